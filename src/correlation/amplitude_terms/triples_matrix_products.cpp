@@ -683,23 +683,53 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
       }
 }
 
+// Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
+// or i, j, k of an element, d and l of the spin of the index they replace
+// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2).
+template <class F>
+double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+  double u = 0;
+  const Index abc[3] = {a, b, c};
+  for (int t = 0; t < 3; ++t) {
+    const Range D = vrange(sp, sp.bv(abc[t]), nv);
+    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
+  }
+  return u;
+}
+template <class F>
+double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
+  double u = 0;
+  const Index ijk[3] = {i, j, k};
+  for (int t = 0; t < 3; ++t) {
+    const Range L = orange(sp, sp.bo(ijk[t]), no);
+    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
+  }
+  return u;
+}
+
+// X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).
+inline double with_virtual(const double* X3, Index d, int t, Index a, Index b, Index c, Index i, Index j, Index k,
+                           Index nv, Index no) {
+  return X3[t == 0 ? at6(d, b, c, i, j, k, nv, nv, nv, no, no)
+                   : (t == 1 ? at6(a, d, c, i, j, k, nv, nv, nv, no, no) : at6(a, b, d, i, j, k, nv, nv, nv, no, no))];
+}
+inline double with_occupied(const double* x, Index l, int t, Index i, Index j, Index k, Index nA, Index no) {
+  return x[nA * (t == 0 ? l + no * (j + no * k) : (t == 1 ? i + no * (l + no * k) : i + no * (j + no * l)))];
+}
+
 // The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
 double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b, Index c,
-                  Index i, Index j, Index k, Index nv, Index no) {
-  const Index nA = triples(nv);
+                  Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
+  const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
   double u = 0;
   if (Fvv)
-    for (Index d = 0; d < nv; ++d) {
-      u += Fvv[at2(d, a, nv)] * T3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)];
-      u += Fvv[at2(d, b, nv)] * T3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)];
-      u += Fvv[at2(d, c, nv)] * T3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
-    }
+    u += virtual_sums(sp, a, b, c, nv, [&](Index d, int t) {
+      return Fvv[at2(d, abc[t], nv)] * with_virtual(T3, d, t, a, b, c, i, j, k, nv, no);
+    });
   if (Foo)
-    for (Index l = 0; l < no; ++l) {
-      u -= Foo[at2(l, i, no)] * x[nA * (l + no * (j + no * k))];
-      u -= Foo[at2(l, j, no)] * x[nA * (i + no * (l + no * k))];
-      u -= Foo[at2(l, k, no)] * x[nA * (i + no * (j + no * l))];
-    }
+    u -= occupied_sums(sp, i, j, k, no, [&](Index l, int t) {
+      return Foo[at2(l, ijk[t], no)] * with_occupied(x, l, t, i, j, k, nA, no);
+    });
   return u;
 }
 
@@ -750,7 +780,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no);
+      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no, sp);
       g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
       g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
            q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
@@ -906,13 +936,13 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     const double* xa = Xt + A;
     double t = 0.25 * ED * X3[at];
     double h = 0;
-    for (Index d = 0; d < nv; ++d)
-      h += IvvD[at2(d, a, nv)] * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
-           IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
-           IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
-    for (Index l = 0; l < no; ++l)
-      h += IooD[at2(l, i, no)] * xa[nA * (l + no * (j + no * k))] +
-           IooD[at2(l, j, no)] * xa[nA * (i + no * (l + no * k))] + IooD[at2(l, k, no)] * xa[nA * (i + no * (j + no * l))];
+    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
+    h += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
+      return IvvD[at2(d, abc[u], nv)] * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
+    });
+    h += occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
+      return IooD[at2(l, ijk[u], no)] * with_occupied(xa, l, u, i, j, k, nA, no);
+    });
     t -= 0.5 * h;
     t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
                 z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
@@ -1040,14 +1070,13 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
     const double* xa = Xt + A;
     double t = EF * X3[at];
-    for (Index l = 0; l < no; ++l)
-      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * xa[nA * (l + no * (j + no * k))] +
-           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * xa[nA * (i + no * (l + no * k))] +
-           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * xa[nA * (i + no * (j + no * l))];
-    for (Index d = 0; d < nv; ++d)
-      t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
-           (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
-           (IvvP[at2(d, c, nv)] - IvvF[at2(d, c, nv)]) * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
+    t -= occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
+      return (IooF[at2(l, ijk[u], no)] + IooH[at2(ijk[u], l, no)]) * with_occupied(xa, l, u, i, j, k, nA, no);
+    });
+    t += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
+      return (IvvP[at2(d, abc[u], nv)] - IvvF[at2(d, abc[u], nv)]) * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
+    });
     t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
          ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
          ring(c, k, a, b, i, j);
