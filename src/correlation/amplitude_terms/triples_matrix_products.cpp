@@ -828,16 +828,20 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     }
   mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
   mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
-  for (Index j = 0; j < no; ++j)
-    for (Index b = 0; b < nv; ++b)
-      for (Index i = 0; i < no; ++i)
-        for (Index a = 0; a < nv; ++a) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l)
-            for (Index d = 0; d < nv; ++d)
-              s += X2[at4(b, d, j, l, nv, nv, no)] * Rvvoo[at4(a, d, i, l, nv, nv, no)];
-          WvovoD[at4(a, i, b, j, nv, no, nv)] = s;
-        }
+  // WvovoD(a,i,b,j) = sum_dl Rvvoo(a,d,i,l) X2(b,d,j,l), one product over the (d,l) compounds.
+  {
+    double* Ra = arena_alloc<double>(2 * vo * vo);
+    double* Xb = Ra + vo * vo;
+    for (Index l = 0; l < no; ++l)
+      for (Index d = 0; d < nv; ++d)
+        for (Index i = 0; i < no; ++i)
+          for (Index a = 0; a < nv; ++a) {
+            Ra[(a + nv * i) + vo * (d + nv * l)] = Rvvoo[at4(a, d, i, l, nv, nv, no)];
+            Xb[(d + nv * l) + vo * (a + nv * i)] = X2[at4(a, d, i, l, nv, nv, no)];
+          }
+    mulmm_ld(Ra, int(vo), 1, Xb, int(vo), 1, WvovoD, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
+    arena_free(Ra);
+  }
   for (Index b = 0; b < nv; ++b)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
