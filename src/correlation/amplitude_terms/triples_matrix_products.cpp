@@ -1483,8 +1483,10 @@ double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, 
   return s;
 }
 
-void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Split sp = split_of(spins, no, nv);
   if (no <= 0 || nv <= 0) return;
   const Index sizes[8] = {oo * oo, vo * vo, oo, vv, vo * vo, vo * vo, vo * vo, vv * oo};
   double* w[8];
@@ -1529,6 +1531,8 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) {
+          // Every term of an element whose spins do not balance is zero.
+          if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue;
           double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
           for (Index e = 0; e < nv; ++e)
             s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];

@@ -44,7 +44,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv,
                   Copies copies = Copies::written, SpinSplit spins = {});
 // R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (Y2 antisymmetric).
-void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv);
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,
+                  SpinSplit spins = {});
 // G1 += 1/4 T3(a,b,c,i,j,k) Rvvoo(b,c,j,k), as sci_H1T3, over contiguous pairs.
 void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins = {});
 

@@ -71,6 +71,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit 
   clear(T3, N3, 0.0);
   clear(C3, N3, 0.0);
   clear(X, N3, 0.0);
+  clear(R3, N3, 0.0);
   sci_T1(T1, Fvo, Foo, Fvv, 0.0, No, Nv);
   sci_T2(T2, Rvvoo, Foo, Fvv, 0.0, No, Nv);
   if (explicit_n9) {
@@ -84,7 +85,9 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit 
     for (int it = 0; it < kPasses && !converged; ++it) {
       copy(R1, Fvo, N1);
       copy(R2, Rvvoo, N2);
-      if (triples) clear(R3, N3, 0.0);
+      // The factorised route's terms and the update touch the canonical elements of R3 alone.
+      if (triples && explicit_n9) clear(R3, N3, 0.0);
+      if (triples && !explicit_n9) sci_T3_canonical(R3, R3, 0.0, No, Nv, spins);
       copy(C1, T1, N1);
       copy(C2, T2, N2);
       sci_S2T11(C2, T1, T1, 0.5, No, Nv);
@@ -116,10 +119,10 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit 
       } else {
         // K(T2, T2 + P/2) + K(P, T2/2 + P/12) into doubles, half of each into triples.
         mix(1.0, 0.5);
-        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv);
+        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv, spins);
         if (triples) sci_H3T22_mm(R3, T2, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left, spins);
         mix(0.5, 1.0 / 12.0);
-        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv);
+        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv, spins);
         if (triples) {
           sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left, spins);
           sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv, spins);

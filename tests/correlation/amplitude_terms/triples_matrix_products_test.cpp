@@ -279,6 +279,10 @@ TEST_P(TriplesMatrixProducts, SpinBlocksEqualTheWholeArrays) {
        [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
          sci_H2T13_mm(r.data(), x[0].data(), x[3].data(), h[8].data(), 1.7, o, v, sp);
        }},
+      {"H2T22", false,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H2T22_mm(r.data(), x[2].data(), x[1].data(), h[8].data(), -0.6, o, v, sp);
+       }},
   };
   const SpinSplit split{int(noa), int(nva)}, misplaced{int(c.nob), int(s.nvb())};
   for (const Term& t : terms) {
