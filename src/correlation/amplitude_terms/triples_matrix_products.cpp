@@ -1398,6 +1398,40 @@ void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const doub
   auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
   auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
   auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
+  if (sp.oa < no || sp.va < nv) {
+    // With a split each sum runs over the spin its doubles amplitude (or Rvooo) allows.
+    auto dsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
+      const int sd = sp.bo(q) + sp.bo(r) - sp.bv(p);
+      if (sd < 0 || sd > 1) return 0.0;
+      const Range D = vrange(sp, sd, nv);
+      double y = 0;
+      for (Index d = D.lo; d < D.lo + D.n; ++d) y += t(d, p, q, r) * v(s_, u, d, w);
+      return y;
+    };
+    auto lsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
+      const int sl = sp.bo(q) + sp.bo(r) - sp.bv(p);
+      if (sl < 0 || sl > 1) return 0.0;
+      const Range L = orange(sp, sl, no);
+      double y = 0;
+      for (Index l = L.lo; l < L.lo + L.n; ++l) y += o(p, l, q, r) * t(s_, u, l, w);
+      return y;
+    };
+    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+      double x = f(a, i) * t(b, c, j, k) + f(a, j) * t(b, c, k, i) + f(a, k) * t(b, c, i, j) +
+                 f(b, i) * t(c, a, j, k) + f(b, j) * t(c, a, k, i) + f(b, k) * t(c, a, i, j) +
+                 f(c, i) * t(a, b, j, k) + f(c, j) * t(a, b, k, i) + f(c, k) * t(a, b, i, j);
+      x += dsum(a, j, k, c, b, i) + dsum(a, k, i, c, b, j) + dsum(a, i, j, c, b, k) + dsum(b, j, k, a, c, i) +
+           dsum(b, k, i, a, c, j) + dsum(b, i, j, a, c, k) + dsum(c, j, k, b, a, i) + dsum(c, k, i, b, a, j) +
+           dsum(c, i, j, b, a, k);
+      x -= lsum(a, j, k, b, c, i) + lsum(a, k, i, b, c, j) + lsum(a, i, j, b, c, k) + lsum(b, j, k, c, a, i) +
+           lsum(b, k, i, c, a, j) + lsum(b, i, j, c, a, k) + lsum(c, j, k, a, b, i) + lsum(c, k, i, a, b, j) +
+           lsum(c, i, j, a, b, k);
+      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+      g = g + x;
+    });
+    if (copies == Copies::written) spread_triples(G3, nv, no, sp);
+    return;
+  }
   for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double x = 0;
     x += f(a, i) * t(b, c, j, k);
