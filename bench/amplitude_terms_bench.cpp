@@ -70,7 +70,8 @@
 // products (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13,
 // sci_H2T22, sci_H1T3 beside their _mm forms; sci_T12, sci_H3T2 beside their
 // _spread forms, the copies by one sweep), run at No = 8, Nv = 16 spin orbitals
-// (water 6-31G, the oxygen 1s frozen); the ratio of the times is the figure of
+// (water 6-31G, the oxygen 1s frozen), the product forms also over the spin
+// blocks of the closed shell (_spin); the ratio of the times is the figure of
 // merit.
 //
 //   bench_amplitude_terms --benchmark_filter=H2T2
@@ -1139,75 +1140,138 @@ struct CcsdtBlocks {
 
 enum class CcsdtTerm { H3T3, H3T22, H3T13, H3T23, H2T3, H2T13, H2T22, H1T3, T12, H3T2 };
 
-template <CcsdtTerm term, bool products>
+// The routes: the generated loops, the products over the whole arrays, and
+// the products over the spin blocks of the closed shell (alpha spin orbitals
+// first, 4 + 4 occupied, 8 + 8 virtual; timing only, on the same blocks).
+enum class CcsdtRoute { loops, whole, spin_blocks };
+
+template <CcsdtTerm term, CcsdtRoute route>
 void ccsdt_term(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);
   const CcsdtBlocks b;
   const int o = kCcsdtNo, v = kCcsdtNv;
+  const bool loops = route == CcsdtRoute::loops;
+  const qv::SpinSplit spins = route == CcsdtRoute::spin_blocks ? qv::SpinSplit{o / 2, v / 2} : qv::SpinSplit{};
+  const qv::Copies copies = qv::Copies::written;
   std::vector<double> r3(b.t3.size(), 0.0), r2(b.t2.size(), 0.0);
   for (auto _ : state) {
     switch (term) {
       case CcsdtTerm::H3T3:
-        (products ? qv::sci_H3T3_mm : qv::sci_H3T3)(r3.data(), b.t3.data(), b.foo.data(), b.fvv.data(),
-                                                    b.oooo.data(), b.vovo.data(), b.vvvv.data(), o, v);
+        if (loops)
+          qv::sci_H3T3(r3.data(), b.t3.data(), b.foo.data(), b.fvv.data(), b.oooo.data(), b.vovo.data(),
+                       b.vvvv.data(), o, v);
+        else
+          qv::sci_H3T3_mm(r3.data(), b.t3.data(), b.foo.data(), b.fvv.data(), b.oooo.data(), b.vovo.data(),
+                          b.vvvv.data(), o, v, copies, spins);
         break;
       case CcsdtTerm::H3T22:
-        (products ? qv::sci_H3T22_mm : qv::sci_H3T22)(r3.data(), b.t2.data(), b.t2.data(), b.fvo.data(),
-                                                      b.vooo.data(), b.vvvo.data(), 0.5, o, v);
+        if (loops)
+          qv::sci_H3T22(r3.data(), b.t2.data(), b.t2.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), 0.5, o, v);
+        else
+          qv::sci_H3T22_mm(r3.data(), b.t2.data(), b.t2.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), 0.5, o,
+                           v, copies, spins);
         break;
       case CcsdtTerm::H3T13:
-        (products ? qv::sci_H3T13_mm : qv::sci_H3T13)(r3.data(), b.t1.data(), b.t3.data(), b.fvo.data(),
-                                                      b.vooo.data(), b.vvvo.data(), 1.0, o, v);
+        if (loops)
+          qv::sci_H3T13(r3.data(), b.t1.data(), b.t3.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), 1.0, o, v);
+        else
+          qv::sci_H3T13_mm(r3.data(), b.t1.data(), b.t3.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), 1.0, o,
+                           v, copies, spins);
         break;
       case CcsdtTerm::H3T23:
-        (products ? qv::sci_H3T23_mm : qv::sci_H3T23)(r3.data(), b.t2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        if (loops)
+          qv::sci_H3T23(r3.data(), b.t2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        else
+          qv::sci_H3T23_mm(r3.data(), b.t2.data(), b.t3.data(), b.vvoo.data(), o, v, copies, spins);
         break;
       case CcsdtTerm::H2T3:
-        (products ? qv::sci_H2T3_mm : qv::sci_H2T3)(r2.data(), b.t3.data(), b.fvo.data(), b.vooo.data(),
-                                                    b.vvvo.data(), o, v);
+        if (loops)
+          qv::sci_H2T3(r2.data(), b.t3.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), o, v);
+        else
+          qv::sci_H2T3_mm(r2.data(), b.t3.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), o, v, spins);
         break;
       case CcsdtTerm::H2T13:
-        (products ? qv::sci_H2T13_mm : qv::sci_H2T13)(r2.data(), b.t1.data(), b.t3.data(), b.vvoo.data(), 1.0, o,
-                                                      v);
+        if (loops)
+          qv::sci_H2T13(r2.data(), b.t1.data(), b.t3.data(), b.vvoo.data(), 1.0, o, v);
+        else
+          qv::sci_H2T13_mm(r2.data(), b.t1.data(), b.t3.data(), b.vvoo.data(), 1.0, o, v, spins);
         break;
       case CcsdtTerm::H2T22:
-        (products ? qv::sci_H2T22_mm : qv::sci_H2T22)(r2.data(), b.t2.data(), b.t2.data(), b.vvoo.data(), 1.0, o,
-                                                      v);
+        if (loops)
+          qv::sci_H2T22(r2.data(), b.t2.data(), b.t2.data(), b.vvoo.data(), 1.0, o, v);
+        else
+          qv::sci_H2T22_mm(r2.data(), b.t2.data(), b.t2.data(), b.vvoo.data(), 1.0, o, v);
         break;
       case CcsdtTerm::H1T3:
-        (products ? qv::sci_H1T3_mm : qv::sci_H1T3)(r2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        if (loops)
+          qv::sci_H1T3(r2.data(), b.t3.data(), b.vvoo.data(), o, v);
+        else
+          qv::sci_H1T3_mm(r2.data(), b.t3.data(), b.vvoo.data(), o, v, spins);
         break;
       case CcsdtTerm::T12:
-        (products ? qv::sci_T12_spread : qv::sci_T12)(r3.data(), b.t1.data(), b.t2.data(), 1.0, o, v);
+        if (loops)
+          qv::sci_T12(r3.data(), b.t1.data(), b.t2.data(), 1.0, o, v);
+        else
+          qv::sci_T12_spread(r3.data(), b.t1.data(), b.t2.data(), 1.0, o, v, copies, spins);
         break;
       case CcsdtTerm::H3T2:
-        (products ? qv::sci_H3T2_spread : qv::sci_H3T2)(r3.data(), b.t2.data(), b.fvo.data(), b.vooo.data(),
-                                                        b.vvvo.data(), o, v);
+        if (loops)
+          qv::sci_H3T2(r3.data(), b.t2.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), o, v);
+        else
+          qv::sci_H3T2_spread(r3.data(), b.t2.data(), b.fvo.data(), b.vooo.data(), b.vvvo.data(), o, v, copies,
+                              spins);
         break;
     }
     benchmark::DoNotOptimize(r3.data());
     benchmark::DoNotOptimize(r2.data());
   }
 }
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, false>)->Name("sci_H3T3_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, true>)->Name("sci_H3T3_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, false>)->Name("sci_H3T22_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, true>)->Name("sci_H3T22_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, false>)->Name("sci_H3T13_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, true>)->Name("sci_H3T13_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, false>)->Name("sci_H3T23_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, true>)->Name("sci_H3T23_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, false>)->Name("sci_H2T3_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, true>)->Name("sci_H2T3_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, false>)->Name("sci_H2T13_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, true>)->Name("sci_H2T13_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, false>)->Name("sci_H2T22_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, true>)->Name("sci_H2T22_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, false>)->Name("sci_H1T3_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, true>)->Name("sci_H1T3_mm_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::T12, false>)->Name("sci_T12_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::T12, true>)->Name("sci_T12_spread_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, false>)->Name("sci_H3T2_loops_8_16")->Unit(benchmark::kMillisecond);
-BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, true>)->Name("sci_H3T2_spread_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, CcsdtRoute::loops>)->Name("sci_H3T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, CcsdtRoute::whole>)->Name("sci_H3T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T3, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H3T3_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, CcsdtRoute::loops>)->Name("sci_H3T22_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, CcsdtRoute::whole>)->Name("sci_H3T22_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T22, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H3T22_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, CcsdtRoute::loops>)->Name("sci_H3T13_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, CcsdtRoute::whole>)->Name("sci_H3T13_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T13, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H3T13_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, CcsdtRoute::loops>)->Name("sci_H3T23_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, CcsdtRoute::whole>)->Name("sci_H3T23_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T23, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H3T23_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, CcsdtRoute::loops>)->Name("sci_H2T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, CcsdtRoute::whole>)->Name("sci_H2T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T3, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H2T3_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, CcsdtRoute::loops>)->Name("sci_H2T13_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, CcsdtRoute::whole>)->Name("sci_H2T13_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T13, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H2T13_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, CcsdtRoute::loops>)->Name("sci_H2T22_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H2T22, CcsdtRoute::whole>)->Name("sci_H2T22_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, CcsdtRoute::loops>)->Name("sci_H1T3_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, CcsdtRoute::whole>)->Name("sci_H1T3_mm_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H1T3, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H1T3_mm_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, CcsdtRoute::loops>)->Name("sci_T12_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, CcsdtRoute::whole>)->Name("sci_T12_spread_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::T12, CcsdtRoute::spin_blocks>)
+    ->Name("sci_T12_spread_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, CcsdtRoute::loops>)->Name("sci_H3T2_loops_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, CcsdtRoute::whole>)->Name("sci_H3T2_spread_8_16")->Unit(benchmark::kMillisecond);
+BENCHMARK(ccsdt_term<CcsdtTerm::H3T2, CcsdtRoute::spin_blocks>)
+    ->Name("sci_H3T2_spread_spin_8_16")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -198,6 +198,8 @@
 //   sci_H3T3_mm, sci_H3T22_mm, sci_H3T13_mm, sci_H3T23_mm, sci_H2T3_mm, sci_H2T13_mm   the same terms
 //   sci_H2T22_mm, sci_H1T3_mm   sci_H2T22 of an antisymmetric Y2, sci_H1T3 of antisymmetric triples
 //   sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread   their loops, copies by one sweep
+//   sci_T3_copies, sci_T3_canonical, sci_T3_canonical_add, sci_T3_canonical_dot   the sweep, and the
+//                             canonical elements set, added, summed; all over the spin blocks of a SpinSplit
 // The closed-shell ones on matrix products (restricted_triples_products.hpp):
 //   rci_H3T3_mm, rci_H3T2_mm, rci_H2T3_mm   the same terms for any blocks, up to the part the two below remove
 //   rci_G3_antisymmetric, rci_G2_symmetric  the closed-shell images of a sigma vector made equal to the bit

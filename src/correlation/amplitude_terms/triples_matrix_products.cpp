@@ -28,10 +28,21 @@
 // leave them, which for antisymmetric R3 are zero already). With
 // Copies::left a kernel sets the canonical elements only, so a residual of
 // several terms pays for one sweep (sci_T3_copies) instead of one a term.
+// Spin blocks (SpinSplit, the alpha spin orbitals first): of the 64 spin
+// patterns of a triples element only the 20 whose alpha counts balance can
+// be nonzero, so with a split the element loops and sweeps visit only those,
+// and each product runs over the spin blocks of its operands that can meet:
+// the slab products gather the triples box by box (one gather serving the
+// products that share a slab), the rings group the vo compounds by
+// bv(x) - bo(p), on which their integrals are block-diagonal, and the other
+// intermediates are classed products, whose rows, summed index and columns
+// fall into classes by spin count and meet only within one class. Elements
+// of the other patterns are left as they were (zero in the driver's arrays).
 // Scratch from the arena: a few (No Nv)^3 doubles per kernel.
 //
 // Tests: tests/correlation/amplitude_terms/triples_matrix_products_test.cpp
-// (against the loops on random antisymmetric blocks).
+// (against the loops on random antisymmetric blocks; with a split, against
+// the whole arrays on spin-conserving ones).
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
 
 #include <algorithm>
@@ -46,7 +57,6 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::at6;
-using amplitude::for_distinct_triples;
 using amplitude::Index;
 
 namespace {
@@ -57,58 +67,135 @@ constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 
 constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
 constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
 
+// The spin split with its beta counts: one spin (all alpha) by default.
+struct Split {
+  Index oa, va;
+  int bo(Index i) const { return i >= oa; }
+  int bv(Index a) const { return a >= va; }
+  int bo3(Index i, Index j, Index k) const { return bo(i) + bo(j) + bo(k); }
+  int bv3(Index a, Index b, Index c) const { return bv(a) + bv(b) + bv(c); }
+};
+Split split_of(SpinSplit s, Index no, Index nv) { return s.oa < 0 ? Split{no, nv} : Split{s.oa, s.va}; }
+
+// fk(i, j, k) for every canonical occupied triple, then f(a, b, c, i, j, k)
+// for its canonical virtual triples of the same beta count (a fastest):
+// the distinct elements in storage order that spin can make nonzero.
+template <class FK, class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, FK&& fk, F&& f) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i) {
+        const int n = sp.bo3(i, j, k);
+        fk(i, j, k);
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a)
+              if (sp.bv3(a, b, c) == n) f(a, b, c, i, j, k);
+      }
+}
+template <class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
+  for_spin_triples(sp, nv, no, [](Index, Index, Index) {}, f);
+}
+
 // Every element of T from its distinct canonical element (a < b < c,
 // i < j < k) with the signs of the two sorting permutations, zero where an
 // index repeats: the 36 signed copies of the loops, in one sweep in storage
-// order (each occupied slab reads one canonical slab, which stays in cache).
-void spread_triples(double* T, Index nv, Index no) {
-  const Index vvv = nv * nv * nv, ooo = no * no * no;
-  Index* at = arena_alloc<Index>(vvv + ooo);
-  double* sign = arena_alloc<double>(vvv + ooo);
-  auto sort_class = [](Index n, Index s1, Index s2, Index* to, double* sg) {
-    for (Index r = 0; r < n; ++r)
-      for (Index q = 0; q < n; ++q)
-        for (Index p = 0; p < n; ++p) {
-          Index t[3] = {p, q, r};
-          double s = 1;
-          for (int pass = 0; pass < 2; ++pass)
-            for (int u = 0; u + 1 < 3; ++u)
-              if (t[u] > t[u + 1]) {
-                std::swap(t[u], t[u + 1]);
-                s = -s;
-              }
-          if (t[0] == t[1] || t[1] == t[2]) s = 0;
-          to[p + n * (q + n * r)] = t[0] + s1 * t[1] + s2 * t[2];
-          sg[p + n * (q + n * r)] = s;
+// order (each occupied slab reads one canonical slab, which stays in cache
+// and gives each canonical element to its six places). With a spin split a
+// slab of n beta occupied indices writes the virtual triples of n beta only.
+void spread_triples(double* T, Index nv, Index no, const Split& sp) {
+  const Index vv = nv * nv, vvv = vv * nv;
+  // The six places of each canonical (a,b,c), the even permutations first, then the repeated-index
+  // places, both by beta count.
+  Index* six = arena_alloc<Index>(6 * triples(nv) + vvv);
+  Index* rep = six + 6 * triples(nv);
+  Index c6[5] = {0, 0, 0, 0, 0}, cr[5] = {0, 0, 0, 0, 0};
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < nv; ++a) {
+        const int n = sp.bv3(a, b, c);
+        if (a < b && b < c) ++c6[n + 1];
+        if (a == b || b == c || a == c) ++cr[n + 1];
+      }
+  for (int n = 0; n < 4; ++n) c6[n + 1] += c6[n], cr[n + 1] += cr[n];
+  {
+    Index f6[4] = {c6[0], c6[1], c6[2], c6[3]}, fr[4] = {cr[0], cr[1], cr[2], cr[3]};
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const int n = sp.bv3(a, b, c);
+          if (a < b && b < c) {
+            Index* p = six + 6 * f6[n]++;
+            p[0] = a + nv * b + vv * c, p[1] = b + nv * c + vv * a, p[2] = c + nv * a + vv * b;
+            p[3] = b + nv * a + vv * c, p[4] = a + nv * c + vv * b, p[5] = c + nv * b + vv * a;
+          }
+          if (a == b || b == c || a == c) rep[fr[n]++] = a + nv * b + vv * c;
         }
-  };
-  sort_class(nv, nv, nv * nv, at, sign);
-  sort_class(no, no, no * no, at + vvv, sign + vvv);
-  for (Index o = 0; o < ooo; ++o) {
-    double* to = T + vvv * o;
-    const double so = sign[vvv + o];
-    if (so == 0) {
-      std::fill(to, to + vvv, 0.0);
-      continue;
-    }
-    const double* from = T + vvv * at[vvv + o];
-    for (Index v = 0; v < vvv; ++v) to[v] = sign[v] == 0 ? 0.0 : sign[v] * so * from[at[v]];
   }
-  arena_free(sign);
-  arena_free(at);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        double* to = T + vvv * (p + no * (q + no * r));
+        const int n = sp.bo3(p, q, r);
+        for (Index k = cr[n]; k < cr[n + 1]; ++k) to[rep[k]] = 0.0;
+        const Index* x = six + 6 * c6[n];
+        const Index* end = six + 6 * c6[n + 1];
+        if (p == q || q == r || p == r) {
+          for (; x < end; ++x) *(to + *x) = 0.0;
+          continue;
+        }
+        // The canonical (i,j,k) and the sign of the permutation that sorts (p,q,r).
+        Index t[3] = {p, q, r};
+        double so = 1;
+        for (int pass = 0; pass < 2; ++pass)
+          for (int u = 0; u + 1 < 3; ++u)
+            if (t[u] > t[u + 1]) {
+              std::swap(t[u], t[u + 1]);
+              so = -so;
+            }
+        const double* from = T + vvv * (t[0] + no * (t[1] + no * t[2]));
+        for (; x < end; x += 6) {
+          const double y = so * from[x[0]];
+          to[x[0]] = y, to[x[1]] = y, to[x[2]] = y;
+          to[x[3]] = -y, to[x[4]] = -y, to[x[5]] = -y;
+        }
+      }
+  arena_free(six);
 }
 
 // X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
 // operand over the pairs of an antisymmetric (d,e).
-void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no) {
+// Only where the spins balance (the rest is never read by the classed products).
+void gather_occupied_triples(double* X3k, const double* X3, Index nv, Index no, const Split& sp) {
   const Index npv = pairs(nv);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < k; ++j)
       for (Index i = 0; i < j; ++i)
-        for (Index a = 0; a < nv; ++a)
+        for (Index a = 0; a < nv; ++a) {
+          const int n = sp.bo3(i, j, k) - sp.bv(a);
           for (Index e = 0; e < nv; ++e)
             for (Index d = 0; d < e; ++d)
-              X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] = X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+              if (sp.bv(d) + sp.bv(e) == n)
+                X3k[pair_at(d, e) + npv * (a + nv * triple_at(i, j, k))] =
+                    X3[at6(d, e, a, i, j, k, nv, nv, nv, no, no)];
+        }
+}
+
+// The classes of the particle ladders: pairs (p<q or all p,q) by beta count, and (c, K) by that of K less c
+// (K = i < j < k), at c + Nv K.
+void virtual_pair_classes(Index* cls, bool packed, const Split& sp, Index nv) {
+  for (Index q = 0; q < nv; ++q)
+    for (Index p = 0; p < (packed ? q : nv); ++p) cls[packed ? pair_at(p, q) : p + nv * q] = sp.bv(p) + sp.bv(q);
+}
+void triple_less_virtual_classes(Index* cls, const Split& sp, Index nv, Index no) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i)
+        for (Index c = 0; c < nv; ++c) {
+          const Index n = sp.bo3(i, j, k) - sp.bv(c);
+          cls[c + nv * triple_at(i, j, k)] = n >= 0 && n <= 2 ? n : -1;
+        }
 }
 
 // Vp(d<e, q) = V(d,e,q) for the first pair of a vvvv-shaped block (m columns).
@@ -119,173 +206,620 @@ void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
       for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
 }
 
-// X3r(d,l; b<c; j<k) = X3(d,b,c,l,j,k): the rings' right operand.
-void gather_rings(double* X3r, const double* X3, Index nv, Index no) {
-  const Index vo = nv * no, npv = pairs(nv);
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < c; ++b)
-          for (Index l = 0; l < no; ++l)
-            for (Index d = 0; d < nv; ++d)
-              X3r[(d + nv * l) + vo * (pair_at(b, c) + npv * pair_at(j, k))] = X3[at6(d, b, c, l, j, k, nv, nv, nv, no, no)];
+// The vo compounds x + Nv p by d = bv(x) - bo(p) (group d + 1: the ring
+// integrals couple only equal d) and the packed pairs p < q by beta count,
+// each with its index inside its class, for the products over compounds and
+// pairs blocked by spin. One arena block; free with vo_classes_free.
+struct VoClasses {
+  Index *group, *local, *member;  // vo, vo, vo (by group)
+  Index start[4], size[3];
+  Index *vcls, *vloc, *ocls, *oloc;  // packed virtual and occupied pairs
+  Index vcount[3], ocount[3];
+  Index at[9];  // offset of the block of pair classes (c1 + 3 c2) in a blocked product, -1 if none
+};
+
+VoClasses vo_classes(const Split& sp, Index nv, Index no) {
+  const Index vo = nv * no, npv = pairs(nv), npo = pairs(no);
+  VoClasses c{};
+  c.group = arena_alloc<Index>(3 * vo + 2 * npv + 2 * npo);
+  c.local = c.group + vo, c.member = c.local + vo, c.vcls = c.member + vo, c.vloc = c.vcls + npv;
+  c.ocls = c.vloc + npv, c.oloc = c.ocls + npo;
+  for (Index p = 0; p < no; ++p)
+    for (Index x = 0; x < nv; ++x) {
+      const Index g = sp.bv(x) - sp.bo(p) + 1;
+      c.group[x + nv * p] = g;
+      c.local[x + nv * p] = c.size[g]++;
+    }
+  c.start[0] = 0;
+  for (int g = 0; g < 3; ++g) c.start[g + 1] = c.start[g] + c.size[g];
+  for (Index xp = 0; xp < vo; ++xp) c.member[c.start[c.group[xp]] + c.local[xp]] = xp;
+  for (Index q = 0; q < nv; ++q)
+    for (Index p = 0; p < q; ++p) {
+      const Index n = sp.bv(p) + sp.bv(q);
+      c.vcls[pair_at(p, q)] = n, c.vloc[pair_at(p, q)] = c.vcount[n]++;
+    }
+  for (Index q = 0; q < no; ++q)
+    for (Index p = 0; p < q; ++p) {
+      const Index n = sp.bo(p) + sp.bo(q);
+      c.ocls[pair_at(p, q)] = n, c.oloc[pair_at(p, q)] = c.ocount[n]++;
+    }
+  return c;
 }
 
-// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c).
-void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no) {
+void vo_classes_free(VoClasses& c) { arena_free(c.group); }
+
+// Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
+// equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
+// of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
+// from rings.at[c]; ring_at reads it (zero where spin makes it so).
+void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no) {
+  const Index vo = nv * no;
+  double* Mg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
+  double* B = Mg + vo * vo;
+  Index at = 0;
+  for (int c = 0; c < 9; ++c) vc.at[c] = -1;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g];
+    if (G == 0) continue;
+    const Index* mem = vc.member + vc.start[g];
+    for (Index t = 0; t < G; ++t)
+      for (Index r = 0; r < G; ++r) Mg[r + G * t] = M[mem[r] + vo * mem[t]];
+    for (int n1 = 0; n1 < 3; ++n1) {
+      const int n2 = n1 + g - 1;
+      if (n2 < 0 || n2 > 2) continue;
+      const Index cols = vc.vcount[n1] * vc.ocount[n2];
+      if (cols == 0) continue;
+      for (Index r = 0; r < no; ++r)
+        for (Index q = 0; q < r; ++q) {
+          if (vc.ocls[pair_at(q, r)] != n2) continue;
+          for (Index z = 0; z < nv; ++z)
+            for (Index y = 0; y < z; ++y) {
+              if (vc.vcls[pair_at(y, z)] != n1) continue;
+              double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
+              for (Index k = 0; k < G; ++k) {
+                const Index d = mem[k] % nv, l = mem[k] / nv;
+                b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
+              }
+            }
+        }
+      mulmm_ld(Mg, int(G), 1, B, int(G), 1, Q + at, int(G), int(G), int(G), int(cols), 1.0, 0.0);
+      vc.at[n1 + 3 * n2] = at;
+      at += G * cols;
+    }
+  }
+  arena_free(Mg);
+}
+
+inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
+  const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
+  return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
+}
+
+// Z(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) W(d,l; c,k), W vo x vo coupling
+// equal d only: block c = n1 + 3 n2 for a<b of n1 beta and i<j of n2 holds
+// Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
+void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double* W, Index nv, Index no) {
+  const Index vo = nv * no;
+  double* Wg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
+  double* B = Wg + vo * vo;
+  Index at = 0;
+  for (int c = 0; c < 9; ++c) vc.at[c] = -1;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g];
+    if (G == 0) continue;
+    const Index* mem = vc.member + vc.start[g];
+    for (Index t = 0; t < G; ++t)
+      for (Index r = 0; r < G; ++r) Wg[r + G * t] = W[mem[r] + vo * mem[t]];
+    for (int n1 = 0; n1 < 3; ++n1) {
+      const int n2 = n1 + g - 1;
+      if (n2 < 0 || n2 > 2) continue;
+      const Index rows = vc.vcount[n1] * vc.ocount[n2];
+      if (rows == 0) continue;
+      for (Index k = 0; k < G; ++k) {
+        const Index d = mem[k] % nv, l = mem[k] / nv;
+        double* b = B + rows * k;
+        for (Index j = 0; j < no; ++j)
+          for (Index i = 0; i < j; ++i) {
+            if (vc.ocls[pair_at(i, j)] != n2) continue;
+            const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
+            for (Index bb = 0; bb < nv; ++bb)
+              for (Index a = 0; a < bb; ++a)
+                if (vc.vcls[pair_at(a, bb)] == n1)
+                  b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
+          }
+      }
+      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Z + at, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
+      vc.at[n1 + 3 * n2] = at;
+      at += rows * G;
+    }
+  }
+  arena_free(Wg);
+}
+
+inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
+  const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
+  return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
+}
+
+// C = A B where spin makes A(r,k) B(k,c) nonzero only if the rows, the
+// summed index and the columns share a class (0..2; -1: none, always zero):
+// one product per class over its rows, k and columns, C held as the blocks
+// (rows of the class x its columns) from at[class]. The caller sets rc, kc,
+// cc; classed_product numbers each inside its class; classed_at reads C.
+constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
+
+struct Classed {
+  Index *rc, *rl, *kc, *kl, *cc, *cl;  // rl, cl: reading keys once the product is formed
+  Index n, k, m;
+  Index at[3], rows[3], ks[3], cols[3];
+};
+
+Classed classed_alloc(Index n, Index k, Index m) {
+  Classed z{};
+  z.rc = arena_alloc<Index>(2 * (n + k + m));
+  z.rl = z.rc + n, z.kc = z.rl + n, z.kl = z.kc + k, z.cc = z.kl + k, z.cl = z.cc + m;
+  z.n = n, z.k = k, z.m = m;
+  return z;
+}
+
+void classed_free(Classed& z) { arena_free(z.rc); }
+
+// codeA 1: A(r,k) at A[r + lda k], -1 at A[k + lda r]; likewise B; beta 1 adds to C of the same classes.
+void classed_product(double* C, Classed& z, const double* A, Index lda, int codeA, const double* B, Index ldb,
+                     int codeB, double beta, double alpha = 1.0) {
+  auto number = [](const Index* cls, Index* loc, Index n, Index count[3]) {
+    count[0] = count[1] = count[2] = 0;
+    for (Index p = 0; p < n; ++p)
+      if (cls[p] >= 0) loc[p] = count[cls[p]]++;
+  };
+  number(z.rc, z.rl, z.n, z.rows);
+  number(z.kc, z.kl, z.k, z.ks);
+  number(z.cc, z.cl, z.m, z.cols);
+  double* Ac = arena_alloc<double>(z.n * z.k + z.k * z.m);
+  double* Bc = Ac + z.n * z.k;
+  Index at = 0;
+  for (int c = 0; c < 3; ++c) {
+    z.at[c] = at;
+    const Index nr = z.rows[c], nk = z.ks[c], nc = z.cols[c];
+    if (nr * nc == 0) continue;
+    at += nr * nc;
+    if (nk == 0) {
+      if (beta == 0) std::fill(C + z.at[c], C + at, 0.0);
+      continue;
+    }
+    for (Index q = 0; q < z.k; ++q) {
+      if (z.kc[q] != c) continue;
+      double* a = Ac + nr * z.kl[q];
+      for (Index r = 0; r < z.n; ++r)
+        if (z.rc[r] == c) a[z.rl[r]] = codeA == 1 ? A[r + lda * q] : A[q + lda * r];
+    }
+    for (Index p = 0; p < z.m; ++p) {
+      if (z.cc[p] != c) continue;
+      double* b = Bc + nk * z.cl[p];
+      for (Index q = 0; q < z.k; ++q)
+        if (z.kc[q] == c) b[z.kl[q]] = codeB == 1 ? B[q + ldb * p] : B[p + ldb * q];
+    }
+    mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), alpha, beta);
+  }
+  // The reading keys: class in the top bits, the row's offset and the column's; equal classes meet.
+  for (Index r = 0; r < z.n; ++r) z.rl[r] = z.rc[r] < 0 ? kNoRow : (z.rc[r] << 48) + z.at[z.rc[r]] + z.rl[r];
+  for (Index p = 0; p < z.m; ++p) z.cl[p] = z.cc[p] < 0 ? kNoColumn : (z.cc[p] << 48) + z.rows[z.cc[p]] * z.cl[p];
+  arena_free(Ac);
+}
+
+inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
+  const Index x = z.rl[r], y = z.cl[p];
+  return (x ^ y) >> 48 ? 0.0 : C[(x + y) & ((Index{1} << 48) - 1)];
+}
+
+// The class of a spin count that must be 0 or 1 (else -1).
+constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
+
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c), where the spins
+// balance (the rest is never read by the classed products).
+void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no, const Split& sp) {
   const Index oo = no * no;
   for (Index c = 0; c < nv; ++c)
     for (Index b = 0; b < c; ++b)
-      for (Index a = 0; a < b; ++a)
+      for (Index a = 0; a < b; ++a) {
+        const int n = sp.bv3(a, b, c);
         for (Index k = 0; k < no; ++k)
           for (Index m = 0; m < no; ++m)
             for (Index l = 0; l < no; ++l)
-              X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+              if (sp.bo3(l, m, k) == n)
+                X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
+      }
+}
+
+// The classes of the hole ladders: occupied pairs (l,m) by beta count, and
+// (z, A) by that of A less z (A = a < b < c), at z + No A or A + nA z.
+void occupied_pair_classes(Index* cls, const Split& sp, Index no) {
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l) cls[l + no * m] = sp.bo(l) + sp.bo(m);
+}
+void triple_less_one_classes(Index* cls, bool a_first, const Split& sp, Index nv, Index no) {
+  const Index nA = triples(nv);
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < c; ++b)
+      for (Index a = 0; a < b; ++a)
+        for (Index z = 0; z < no; ++z) {
+          const Index A = triple_at(a, b, c), n = sp.bv3(a, b, c) - sp.bo(z);
+          cls[a_first ? A + nA * z : z + no * A] = n >= 0 && n <= 2 ? n : -1;
+        }
+}
+
+// The indices of one spin: virtual or occupied, alpha (0) or beta (1).
+struct Range {
+  Index lo, n;
+};
+Range vrange(const Split& sp, int s, Index nv) { return s ? Range{sp.va, nv - sp.va} : Range{0, sp.va}; }
+Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, no - sp.oa} : Range{0, sp.oa}; }
+
+// to(p..) = from(p..) (or +=) over an n[0] x ... x n[5] box, both with their
+// own strides (the first 1) and already at the box's corner.
+void copy_box(double* to, const Index ts[6], const double* from, const Index fs[6], const Index n[6], bool add) {
+  const Index n0 = n[0];
+  for (Index p5 = 0; p5 < n[5]; ++p5)
+    for (Index p4 = 0; p4 < n[4]; ++p4)
+      for (Index p3 = 0; p3 < n[3]; ++p3)
+        for (Index p2 = 0; p2 < n[2]; ++p2) {
+          double* t = to + ts[2] * p2 + ts[3] * p3 + ts[4] * p4 + ts[5] * p5;
+          const double* f = from + fs[2] * p2 + fs[3] * p3 + fs[4] * p4 + fs[5] * p5;
+          if (add)
+            for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
+              for (Index p0 = 0; p0 < n0; ++p0) t[p0] += f[p0];
+          else
+            for (Index p1 = 0; p1 < n[1]; ++p1, t += ts[1], f += fs[1])
+              for (Index p0 = 0; p0 < n0; ++p0) t[p0] = f[p0];
+        }
+}
+
+// The two products over the slabs X3(.,.,.,.,.,u) (n of spin sn counted
+// width times, as n w + k):
+//   lead   Y(r,s,t,n) = sum_u sum_pq X3(p,q,r,s,t,u) B(p,q,n,u), B (Nv,Nv,n,No),
+//          Y (Nv,No,No,n), B conserving spin as an integral <pq||nu>;
+//   trail  Y(p,q,n,u) = sum_rst X3(p,q,r,s,t,u) B(r,s,t,n), B (Nv,No,No,n),
+//          Y (Nv,Nv,n,No), B nonzero where the alpha counts of (r,n) and (s,t)
+//          agree.
+// For one u and (p,q) spin pair the (r,s,t) spin boxes that balance are the
+// same for both, so one gather of X3 (which streams from memory) serves both
+// products. Either term may be absent.
+struct SlabTerm {
+  const double* B;
+  double* Y;
+  Index n;  // indices n
+  bool occupied;
+  Index width;  // columns per n
+};
+
+Range columns(const SlabTerm* t, const Split& sp, int s, Index nv, Index no) {
+  if (t == nullptr) return {0, 0};
+  const Range r = t->occupied ? orange(sp, s, no) : vrange(sp, s, nv);
+  return {r.lo * t->width, r.n * t->width};
+}
+
+void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail, Index nv, Index no,
+                   const Split& sp) {
+  const Index vv = nv * nv, vo = nv * no, voo = vo * no;
+  const Index cl = lead ? lead->n * lead->width : 0, ct = trail ? trail->n * trail->width : 0;
+  const Index sbl[6] = {1, nv, vv, vv * cl, 0, 0}, syl[6] = {1, nv, vo, voo, 0, 0}, sbt[6] = {1, nv, vo, voo, 0, 0},
+              syt[6] = {1, nv, vv, vv * ct, 0, 0};
+  if (lead) std::fill(lead->Y, lead->Y + voo * cl, 0.0);
+  if (trail) std::fill(trail->Y, trail->Y + vv * ct * no, 0.0);
+  double* A = arena_alloc<double>(vv * voo + vv * cl + 2 * voo * cl + 2 * voo * ct + vv * ct);
+  double *Bl = A + vv * voo, *Cl = Bl + vv * cl, *Bt = Cl + 2 * voo * cl, *Ct = Bt + 2 * voo * ct;
+  Index* column = arena_alloc<Index>(2 * voo);
+  // For n of spin sn: the (r,s,t) boxes that meet it, the column of each (r,s,t) in them (-1: none),
+  // and the trailing B over them (the same for every u).
+  Range box[2][8][3], Nl[2], Nt[2];
+  Index at[2][8], nbox[2] = {0, 0}, K[2] = {0, 0};
+  for (int sn = 0; sn < 2; ++sn) {
+    Nl[sn] = columns(lead, sp, sn, nv, no), Nt[sn] = columns(trail, sp, sn, nv, no);
+    std::fill(column + voo * sn, column + voo * (sn + 1), Index{-1});
+    for (int sr = 0; sr < 2; ++sr)
+      for (int ss = 0; ss < 2; ++ss)
+        for (int st = 0; st < 2; ++st) {
+          if (ss + st - sr != sn) continue;
+          const Range R = vrange(sp, sr, nv), S = orange(sp, ss, no), T = orange(sp, st, no);
+          if (R.n * S.n * T.n == 0) continue;
+          box[sn][nbox[sn]][0] = R, box[sn][nbox[sn]][1] = S, box[sn][nbox[sn]][2] = T;
+          at[sn][nbox[sn]++] = K[sn];
+          for (Index t = 0; t < T.n; ++t)
+            for (Index q = 0; q < S.n; ++q)
+              for (Index r = 0; r < R.n; ++r)
+                column[voo * sn + (R.lo + r) + nv * (S.lo + q) + vo * (T.lo + t)] = K[sn] + r + R.n * (q + S.n * t);
+          K[sn] += R.n * S.n * T.n;
+        }
+    if (Nt[sn].n > 0)
+      for (Index b = 0; b < nbox[sn]; ++b) {
+        const Range *R = &box[sn][b][0], *S = &box[sn][b][1], *T = &box[sn][b][2];
+        const Index nb[6] = {R->n, S->n, T->n, Nt[sn].n, 1, 1}, tb[6] = {1, R->n, R->n * S->n, K[sn], 0, 0};
+        copy_box(Bt + voo * ct * sn + at[sn][b], tb, trail->B + at4(R->lo, S->lo, T->lo, Nt[sn].lo, nv, no, no), sbt,
+                 nb, false);
+      }
+  }
+  for (Index u = 0; u < no; ++u) {
+    // The (p,q) spin quadrants that balance for this u, each gathered into its own part of A.
+    struct Quadrant {
+      Range P, Q;
+      int sn;
+      double* a;
+    } quad[4];
+    int nq = 0;
+    double* next = A;
+    for (int sq = 0; sq < 2; ++sq)
+      for (int s_p = 0; s_p < 2; ++s_p) {
+        const int sn = s_p + sq - sp.bo(u);
+        if (sn < 0 || sn > 1 || K[sn] == 0 || (Nl[sn].n == 0 && Nt[sn].n == 0)) continue;
+        const Range P = vrange(sp, s_p, nv), Q = vrange(sp, sq, nv);
+        if (P.n * Q.n == 0) continue;
+        quad[nq++] = {P, Q, sn, next};
+        next += P.n * Q.n * K[sn];
+      }
+    // One pass over the slab in storage order, each (p,q) plane giving its quadrants to their columns.
+    for (Index rst = 0; rst < voo; ++rst) {
+      const double* plane = X3 + vv * (rst + voo * u);
+      for (int w = 0; w < nq; ++w) {
+        const Quadrant& d = quad[w];
+        const Index c = column[voo * d.sn + rst];
+        if (c < 0) continue;
+        double* to = d.a + d.P.n * d.Q.n * c;
+        for (Index q = 0; q < d.Q.n; ++q) {
+          const double* from = plane + d.P.lo + nv * (d.Q.lo + q);
+          for (Index p = 0; p < d.P.n; ++p) to[p + d.P.n * q] = from[p];
+        }
+      }
+    }
+    bool first[2] = {true, true};
+    for (int w = 0; w < nq; ++w) {
+      const Quadrant& d = quad[w];
+      const int sn = d.sn;
+      const Index kk = d.P.n * d.Q.n;
+      if (Nl[sn].n > 0) {
+        const Index nb[6] = {d.P.n, d.Q.n, Nl[sn].n, 1, 1, 1}, tb[6] = {1, d.P.n, kk, 0, 0, 0};
+        copy_box(Bl, tb, lead->B + at4(d.P.lo, d.Q.lo, Nl[sn].lo, u, nv, nv, cl), sbl, nb, false);
+        mulmm_ld(d.a, int(kk), -1, Bl, int(kk), 1, Cl + voo * cl * sn, int(K[sn]), int(K[sn]), int(kk),
+                 int(Nl[sn].n), 1.0, first[sn] ? 0.0 : 1.0);
+        first[sn] = false;
+      }
+      if (Nt[sn].n > 0) {
+        mulmm_ld(d.a, int(kk), 1, Bt + voo * ct * sn, int(K[sn]), 1, Ct, int(kk), int(kk), int(K[sn]),
+                 int(Nt[sn].n), 1.0, 0.0);
+        const Index n[6] = {d.P.n, d.Q.n, Nt[sn].n, 1, 1, 1}, fc[6] = {1, d.P.n, kk, 0, 0, 0};
+        copy_box(trail->Y + at4(d.P.lo, d.Q.lo, Nt[sn].lo, u, nv, nv, ct), syt, Ct, fc, n, false);
+      }
+    }
+    for (int sn = 0; sn < 2; ++sn) {
+      if (first[sn]) continue;
+      for (Index b = 0; b < nbox[sn]; ++b) {
+        const Range *R = &box[sn][b][0], *S = &box[sn][b][1], *T = &box[sn][b][2];
+        const Index n[6] = {R->n, S->n, T->n, Nl[sn].n, 1, 1}, fc[6] = {1, R->n, R->n * S->n, K[sn], 0, 0};
+        copy_box(lead->Y + at4(R->lo, S->lo, T->lo, Nl[sn].lo, nv, no, no), syl, Cl + voo * cl * sn + at[sn][b], fc,
+                 n, true);
+      }
+    }
+  }
+  arena_free(column);
+  arena_free(A);
+}
+
+// x(a) = sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k) for one i, R (Nv,Nv,No,No)
+// conserving spin: (b,c) of the alpha count of (j,k), zero where a and i
+// differ in spin. Each (j,k) runs over b + Nv c ascending (a contiguous dot
+// without a split), the slabs of T3 in storage order.
+void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, Index no, const Split& sp) {
+  std::fill(x, x + nv, 0.0);
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j) {
+      const int n = sp.bo(j) + sp.bo(k);
+      const double* r = R + at4(0, 0, j, k, nv, nv, no);
+      for (Index a = 0; a < nv; ++a) {
+        if (sp.bv(a) != sp.bo(i)) continue;
+        const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
+        double s = x[a];
+        for (Index c = 0; c < nv; ++c) {
+          const int sb = n - sp.bv(c);
+          if (sb < 0 || sb > 1) continue;
+          const Range B = vrange(sp, sb, nv);
+          for (Index b = B.lo; b < B.lo + B.n; ++b) s += t[b + nv * c] * r[b + nv * c];
+        }
+        x[a] = s;
+      }
+    }
 }
 
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
 // sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
-// Fvo(d,l): the triples seen through the singles blocks; scratch Pt (No^2 Nv^2),
-// Rq (No^3 Nv).
+// Fvo(d,l): the triples seen through the singles blocks; TH 2 No^2 Nv^2 long,
+// scratch Pt (No^2 Nv^2), Rq (2 No^3 Nv).
 void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
-                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no) {
+                         const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no,
+                         const Split& sp) {
   const Index vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
-  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l), one product per l into Pt(b,i,j,a).
-  for (Index l = 0; l < no; ++l)
-    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvvo + l * vv * nv, int(vv), 1, Pt, int(voo), int(voo), int(vv),
-             int(nv), 1.0, l == 0 ? 0.0 : 1.0);
+  // TP(a,b,i,j) = sum_del X3(d,e,b,i,j,l) Rvvvo(d,e,a,l) into Pt(b,i,j,a); TH(a,b,i,j) = - sum_dlm
+  // X3(a,b,d,l,m,j) Rvooo(d,i,l,m) and TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l) as the columns
+  // (i, 0) and (i, 1) of one product, Rq(d,l,m; i,w) = - Rvooo(d,i,l,m) and Fvo(d,l) [m = i].
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m)
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) {
+          double* q = Rq + (d + nv * l + vo * m) + voo * 2 * i;
+          q[0] = -Rvooo[at4(d, i, l, m, nv, no, no)];
+          q[voo] = m == i ? Fvo[at2(d, l, nv)] : 0.0;
+        }
+  const SlabTerm lead{Rvvvo, Pt, nv, false, 1}, trail{Rq, TH, no, true, 2};
+  slab_products(X3, &lead, &trail, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) TP[at4(a, b, i, j, nv, nv, no)] = Pt[(b + nv * i + vo * j) + voo * a];
-  // TH(a,b,i,j) = - sum_dlm X3(a,b,d,l,m,j) Rvooo(d,i,l,m), one product per j.
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m)
-      for (Index l = 0; l < no; ++l)
-        for (Index d = 0; d < nv; ++d) Rq[(d + nv * l + vo * m) + voo * i] = Rvooo[at4(d, i, l, m, nv, no, no)];
-  for (Index j = 0; j < no; ++j)
-    mulmm_ld(X3 + j * vv * voo, int(vv), 1, Rq, int(voo), 1, TH + j * vv * no, int(vv), int(vv), int(voo), int(no),
-             -1.0, 0.0);
-  // TF(a,b,i,j) = sum_dl X3(a,b,d,l,i,j) Fvo(d,l), one product per (i,j).
-  for (Index ij = 0; ij < oo; ++ij)
-    mulmm_ld(X3 + ij * vv * vo, int(vv), 1, Fvo, int(vo), 1, TF + ij * vv, int(vv), int(vv), int(vo), 1, 1.0, 0.0);
-}
-
-// O((t, l), A) = X3(A,l,j,k), X3(A,i,l,k), X3(A,i,j,l) for t = 0, 1, 2 over
-// the canonical A = (a < b < c), for one occupied triple (i, j, k): the
-// occupied sums of its elements, read from 3 No slabs of X3 element by
-// element, stride Nv^3 and miss the cache; gathered slab by slab they stream.
-// The element loops run A innermost from 0 (for_distinct_triples), so a
-// kernel gathers when A is 0.
-void occupied_columns(double* O, const double* X3, Index i, Index j, Index k, Index nv, Index no) {
-  const Index vvv = nv * nv * nv, ooo3 = 3 * no;
-  for (Index l = 0; l < no; ++l) {
-    const Index slab[3] = {l + no * (j + no * k), i + no * (l + no * k), i + no * (j + no * l)};
-    for (Index t = 0; t < 3; ++t) {
-      const double* x = X3 + vvv * slab[t];
-      double* to = O + (t + 3 * l);
-      Index A = 0;
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < c; ++b)
-          for (Index a = 0; a < b; ++a) to[ooo3 * A++] = x[a + nv * (b + nv * c)];
-    }
+  // TH(a,b,(i,w),j) holds both: the columns (i, 1) out, the others closed up (never onto one unread).
+  for (Index ij = 0; ij < oo; ++ij) {
+    const double* y = TH + vv * (2 * ij);
+    std::copy(y + vv, y + 2 * vv, TF + vv * ij);
+    if (ij > 0) std::copy(y, y + vv, TH + vv * ij);
   }
 }
 
-// The generated loops' Fock part of one element, o = O at its A (occupied_columns).
-double fock_terms(const double* T3, const double* o, const double* Foo, const double* Fvv, Index a, Index b, Index c,
-                  Index i, Index j, Index k, Index nv, Index no) {
+// Xt(A, p,q,r) = X3(a,b,c,p,q,r) for the canonical A = (a < b < c), A
+// fastest: the occupied sums of the elements (X3(A,l,j,k), X3(A,i,l,k),
+// X3(A,i,j,l) over l), read element by element from the slabs of X3 at
+// stride Nv^3, miss the cache; gathered once they stream. With a spin split
+// the entries whose spins do not balance are zero (they meet zero integrals).
+void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Split& sp) {
+  const Index vvv = nv * nv * nv, nA = triples(nv);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        const Index slab = p + no * (q + no * r);
+        const int n = sp.bo3(p, q, r);
+        const double* x = X3 + vvv * slab;
+        double* to = Xt + nA * slab;
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a) *to++ = sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
+      }
+}
+
+// Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
+// or i, j, k of an element, d and l of the spin of the index they replace
+// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2).
+template <class F>
+double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+  double u = 0;
+  const Index abc[3] = {a, b, c};
+  for (int t = 0; t < 3; ++t) {
+    const Range D = vrange(sp, sp.bv(abc[t]), nv);
+    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
+  }
+  return u;
+}
+template <class F>
+double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
+  double u = 0;
+  const Index ijk[3] = {i, j, k};
+  for (int t = 0; t < 3; ++t) {
+    const Range L = orange(sp, sp.bo(ijk[t]), no);
+    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
+  }
+  return u;
+}
+
+// X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).
+inline double with_virtual(const double* X3, Index d, int t, Index a, Index b, Index c, Index i, Index j, Index k,
+                           Index nv, Index no) {
+  return X3[t == 0 ? at6(d, b, c, i, j, k, nv, nv, nv, no, no)
+                   : (t == 1 ? at6(a, d, c, i, j, k, nv, nv, nv, no, no) : at6(a, b, d, i, j, k, nv, nv, nv, no, no))];
+}
+inline double with_occupied(const double* x, Index l, int t, Index i, Index j, Index k, Index nA, Index no) {
+  return x[nA * (t == 0 ? l + no * (j + no * k) : (t == 1 ? i + no * (l + no * k) : i + no * (j + no * l)))];
+}
+
+// The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
+double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b, Index c,
+                  Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
+  const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
   double u = 0;
   if (Fvv)
-    for (Index d = 0; d < nv; ++d) {
-      u += Fvv[at2(d, a, nv)] * T3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)];
-      u += Fvv[at2(d, b, nv)] * T3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)];
-      u += Fvv[at2(d, c, nv)] * T3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
-    }
+    u += virtual_sums(sp, a, b, c, nv, [&](Index d, int t) {
+      return Fvv[at2(d, abc[t], nv)] * with_virtual(T3, d, t, a, b, c, i, j, k, nv, no);
+    });
   if (Foo)
-    for (Index l = 0; l < no; ++l) {
-      u -= Foo[at2(l, i, no)] * o[3 * l];
-      u -= Foo[at2(l, j, no)] * o[3 * l + 1];
-      u -= Foo[at2(l, k, no)] * o[3 * l + 2];
-    }
+    u -= occupied_sums(sp, i, j, k, no, [&](Index l, int t) {
+      return Foo[at2(l, ijk[t], no)] * with_occupied(x, l, t, i, j, k, nA, no);
+    });
   return u;
 }
 
 }  // namespace
 
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
-                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies) {
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
-    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * npv * npo, vo * vo, vo * npv * npo, oo * no * nA,
-                            oo * no * nA, npv * vv};
-    double* w[8];
-    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
-    double *T3k = w[0], *P = w[1], *T3r = w[2], *M = w[3], *Q = w[4], *T3o = w[5], *H = w[6], *Rp = w[7];
+    const Index sizes[7] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
+                            npv * vv};
+    double* w[7];
+    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6];
     // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
-    gather_occupied_triples(T3k, T3, nv, no);
+    gather_occupied_triples(T3k, T3, nv, no, sp);
     for (Index b = 0; b < nv; ++b)
       for (Index a = 0; a < b; ++a)
         for (Index e = 0; e < nv; ++e)
           for (Index d = 0; d < e; ++d) Rp[pair_at(d, e) + npv * pair_at(a, b)] = Rvvvv[at4(d, e, a, b, nv, nv, nv)];
-    mulmm_ld(Rp, int(npv), -1, T3k, int(npv), 1, P, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
-    gather_rings(T3r, T3, nv, no);
+    Classed cl = classed_alloc(npv, npv, nv * nK);
+    virtual_pair_classes(cl.rc, true, sp, nv);
+    virtual_pair_classes(cl.kc, true, sp, nv);
+    triple_less_virtual_classes(cl.cc, sp, nv, no);
+    classed_product(P, cl, Rp, npv, -1, T3k, npv, 1, 0.0, 2.0);
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
         for (Index i = 0; i < no; ++i)
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
-    mulmm_ld(M, int(vo), 1, T3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
-    gather_virtual_triples(T3o, T3, nv, no);
-    mulmm_ld(Roooo, int(oo), -1, T3o, int(oo), 1, H, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+    VoClasses vc = vo_classes(sp, nv, no);
+    ring_products(Q, vc, M, T3, nv, no);
+    gather_virtual_triples(T3o, T3, nv, no, sp);
+    Classed ch = classed_alloc(oo, oo, no * nA);
+    occupied_pair_classes(ch.rc, sp, no);
+    occupied_pair_classes(ch.kc, sp, no);
+    triple_less_one_classes(ch.cc, false, sp, nv, no);
+    classed_product(H, ch, Roooo, oo, -1, T3o, oo, 1, 0.0);
 
-    auto p_at = [&](Index x, Index y, Index z, Index K) { return P[pair_at(x, y) + npv * (z + nv * K)]; };
+    auto p_at = [&](Index x, Index y, Index z, Index K) { return classed_at(P, cl, pair_at(x, y), z + nv * K); };
     auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-      return Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+      return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
-    auto h_at = [&](Index x, Index y, Index z, Index A) { return H[x + no * y + oo * (z + no * A)]; };
-    double* O = arena_alloc<double>(3 * no * nA);
-    for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
+    double* Xt = arena_alloc<double>(nA * oo * no);
+    if (Foo) virtual_columns(Xt, T3, nv, no, sp);
+    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
-      if (A == 0 && Foo) occupied_columns(O, T3, i, j, k, nv, no);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, O + 3 * no * A, Foo, Fvv, a, b, c, i, j, k, nv, no);
+      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no, sp);
       g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
       g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
            q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
            q_at(c, k, a, b, i, j);
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
-    arena_free(O);
+    arena_free(Xt);
+    classed_free(ch);
+    vo_classes_free(vc);
+    classed_free(cl);
     arena_free(block);
   }
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
-void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies) {
+void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv, Copies copies,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no), nr = npv * npo;
   if (nK == 0 || nA == 0) return;
   const Index nvo2 = nv * npo, nv2o = npv * no;
-  const Index sizes[22] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
-                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
+  const Index sizes[21] = {oo * oo, voo * no, vv * vo, vv * vv, vo * vo, oo, vo, vv, voo * nv, nv2o * no,
+                           nv2o * nvo2, nvo2 * nv2o, nr * vo, nA * no * oo, nA * no * oo, npv * nv * nK,
                            npv * nv * nK, nvo2 * nv, nvo2 * no, nv * nv2o, npv * npv};
-  double* w[22];
-  double* block = arena_carve(w, 22, [&](int k) { return sizes[k]; });
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
-         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *X3r = w[12], *Z3 = w[13], *X3o = w[14],
-         *Z4 = w[15], *X3k = w[16], *Z5 = w[17], *X2p = w[18], *Wr = w[19], *Wp = w[20], *Wvp = w[21];
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *X3o = w[13],
+         *Z4 = w[14], *X3k = w[15], *Z5 = w[16], *X2p = w[17], *Wr = w[18], *Wp = w[19], *Wvp = w[20];
 
-  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), one product per l.
-  for (Index l = 0; l < no; ++l)
-    mulmm_ld(X3 + l * vv * voo, int(vv), -1, Rvvoo + l * vv * no, int(vv), 1, WvoooD, int(voo), int(voo), int(vv),
-             int(no), 1.0, l == 0 ? 0.0 : 1.0);
-  // WvvvoD(a,b,c,i) = sum_dlm X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), one product per i.
+  // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), WvvvoD(a,b,c,i) = sum_dlm
+  // X3(a,b,d,l,m,i) Rvvoo(c,d,l,m), on one pass over X3.
   for (Index c = 0; c < nv; ++c)
     for (Index dlm = 0; dlm < voo; ++dlm) Rp[dlm + voo * c] = Rvvoo[c + nv * dlm];
-  for (Index i = 0; i < no; ++i)
-    mulmm_ld(X3 + i * vv * voo, int(vv), 1, Rp, int(voo), 1, WvvvoD + i * vv * nv, int(vv), int(vv), int(voo),
-             int(nv), 1.0, 0.0);
+  {
+    const SlabTerm lead{Rvvoo, WvoooD, no, true, 1}, trail{Rp, WvvvoD, nv, false, 1};
+    slab_products(X3, &lead, &trail, nv, no, sp);
+  }
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -294,16 +828,20 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     }
   mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
   mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
-  for (Index j = 0; j < no; ++j)
-    for (Index b = 0; b < nv; ++b)
-      for (Index i = 0; i < no; ++i)
-        for (Index a = 0; a < nv; ++a) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l)
-            for (Index d = 0; d < nv; ++d)
-              s += X2[at4(b, d, j, l, nv, nv, no)] * Rvvoo[at4(a, d, i, l, nv, nv, no)];
-          WvovoD[at4(a, i, b, j, nv, no, nv)] = s;
-        }
+  // WvovoD(a,i,b,j) = sum_dl Rvvoo(a,d,i,l) X2(b,d,j,l), one product over the (d,l) compounds.
+  {
+    double* Ra = arena_alloc<double>(2 * vo * vo);
+    double* Xb = Ra + vo * vo;
+    for (Index l = 0; l < no; ++l)
+      for (Index d = 0; d < nv; ++d)
+        for (Index i = 0; i < no; ++i)
+          for (Index a = 0; a < nv; ++a) {
+            Ra[(a + nv * i) + vo * (d + nv * l)] = Rvvoo[at4(a, d, i, l, nv, nv, no)];
+            Xb[(d + nv * l) + vo * (a + nv * i)] = X2[at4(a, d, i, l, nv, nv, no)];
+          }
+    mulmm_ld(Ra, int(vo), 1, Xb, int(vo), 1, WvovoD, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
+    arena_free(Ra);
+  }
   for (Index b = 0; b < nv; ++b)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -328,7 +866,23 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     for (Index u = 0; u < no; ++u)
       for (Index t = 0; t < u; ++t)
         for (Index q = 0; q < nv; ++q) Wr[(q + nv * pair_at(t, u)) + nvo2 * l] = WvoooD[at4(q, t, u, l, nv, no, no)];
-  mulmm_ld(X2r, int(nv2o), 1, Wr, int(nvo2), -1, Z1, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Rows and columns meet l (d) of the spin count of their pair less their single index.
+  Classed c1 = classed_alloc(nv2o, no, nvo2), c2 = classed_alloc(nvo2, nv, nv2o);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < nv; ++q)
+      for (Index p = 0; p < q; ++p) {
+        c1.rc[pair_at(p, q) + npv * r] = spin_class(sp.bv(p) + sp.bv(q) - sp.bo(r));
+        c2.cc[pair_at(p, q) + npv * r] = spin_class(sp.bv(p) + sp.bv(q) - sp.bo(r));
+      }
+  for (Index u = 0; u < no; ++u)
+    for (Index t = 0; t < u; ++t)
+      for (Index q = 0; q < nv; ++q) {
+        c1.cc[q + nv * pair_at(t, u)] = spin_class(sp.bo(t) + sp.bo(u) - sp.bv(q));
+        c2.rc[q + nv * pair_at(t, u)] = spin_class(sp.bo(t) + sp.bo(u) - sp.bv(q));
+      }
+  for (Index l = 0; l < no; ++l) c1.kc[l] = sp.bo(l);
+  for (Index d = 0; d < nv; ++d) c2.kc[d] = sp.bv(d);
+  classed_product(Z1, c1, X2r, nv2o, 1, Wr, nvo2, -1, 0.0);
   // Z2(a,i<j; b<c,k) = sum_d X2(a,d,i,j) WvvvoD(b,c,d,k).
   for (Index d = 0; d < nv; ++d)
     for (Index j = 0; j < no; ++j)
@@ -338,17 +892,10 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     for (Index c = 0; c < nv; ++c)
       for (Index b = 0; b < c; ++b)
         for (Index d = 0; d < nv; ++d) Wp[d + nv * (pair_at(b, c) + npv * k)] = WvvvoD[at4(b, c, d, k, nv, nv, nv)];
-  mulmm_ld(X2p, int(nvo2), 1, Wp, int(nv), 1, Z2, int(nvo2), int(nvo2), int(nv), int(nv2o), 1.0, 0.0);
+  classed_product(Z2, c2, X2p, nvo2, 1, Wp, nv, 1, 0.0);
   // Z3(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) WvovoD(d,l,c,k).
-  for (Index l = 0; l < no; ++l)
-    for (Index d = 0; d < nv; ++d)
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < j; ++i)
-          for (Index b = 0; b < nv; ++b)
-            for (Index a = 0; a < b; ++a)
-              X3r[(pair_at(a, b) + npv * pair_at(i, j)) + nr * (d + nv * l)] =
-                  X3[at6(a, b, d, i, j, l, nv, nv, nv, no, no)];
-  mulmm_ld(X3r, int(nr), 1, WvovoD, int(vo), 1, Z3, int(nr), int(nr), int(vo), int(vo), 1.0, 0.0);
+  VoClasses vc = vo_classes(sp, nv, no);
+  pair_ring_products(Z3, vc, X3, WvovoD, nv, no);
   // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
   for (Index m = 0; m < no; ++m)
     for (Index l = 0; l < no; ++l)
@@ -356,40 +903,50 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
         for (Index c = 0; c < nv; ++c)
           for (Index b = 0; b < c; ++b)
             for (Index a = 0; a < b; ++a)
-              X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
-                  X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
-  mulmm_ld(X3o, int(nA * no), 1, WooooD, int(oo), 1, Z4, int(nA * no), int(nA * no), int(oo), int(oo), 1.0, 0.0);
+              if (sp.bo3(i, l, m) == sp.bv3(a, b, c))
+                X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
+                    X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  Classed c4 = classed_alloc(nA * no, oo, oo);
+  triple_less_one_classes(c4.rc, true, sp, nv, no);
+  occupied_pair_classes(c4.kc, sp, no);
+  occupied_pair_classes(c4.cc, sp, no);
+  classed_product(Z4, c4, X3o, nA * no, 1, WooooD, oo, 1, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
-  gather_occupied_triples(X3k, X3, nv, no);
+  gather_occupied_triples(X3k, X3, nv, no, sp);
   for (Index c = 0; c < nv; ++c)
     for (Index b = 0; b < c; ++b)
       for (Index e = 0; e < nv; ++e)
         for (Index d = 0; d < e; ++d) Wvp[pair_at(d, e) + npv * pair_at(b, c)] = WvvvvD[at4(d, e, b, c, nv, nv, nv)];
-  mulmm_ld(Wvp, int(npv), -1, X3k, int(npv), 1, Z5, int(npv), int(npv), int(npv), int(nv * nK), 2.0, 0.0);
+  Classed c5 = classed_alloc(npv, npv, nv * nK);
+  virtual_pair_classes(c5.rc, true, sp, nv);
+  virtual_pair_classes(c5.kc, true, sp, nv);
+  triple_less_virtual_classes(c5.cc, sp, nv, no);
+  classed_product(Z5, c5, Wvp, npv, -1, X3k, npv, 1, 0.0, 2.0);
 
   auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
-    return Z1[(pair_at(p, q) + npv * r) + nv2o * (s + nv * pair_at(t, u))];
+    return classed_at(Z1, c1, pair_at(p, q) + npv * r, s + nv * pair_at(t, u));
   };
   auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
-    return Z2[(x + nv * pair_at(p, q)) + nvo2 * (pair_at(y, z) + npv * r)];
+    return classed_at(Z2, c2, x + nv * pair_at(p, q), pair_at(y, z) + npv * r);
   };
   auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
-           Z3[(pair_at(x, y) + npv * pair_at(p, q)) + nr * (z + nv * r)];
+           pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
   };
-  double* O = arena_alloc<double>(3 * no * nA);
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  double* Xt = arena_alloc<double>(nA * oo * no);
+  virtual_columns(Xt, X3, nv, no, sp);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
-    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
-    const double* o = O + 3 * no * A;
+    const double* xa = Xt + A;
     double t = 0.25 * ED * X3[at];
     double h = 0;
-    for (Index d = 0; d < nv; ++d)
-      h += IvvD[at2(d, a, nv)] * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
-           IvvD[at2(d, b, nv)] * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
-           IvvD[at2(d, c, nv)] * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
-    for (Index l = 0; l < no; ++l)
-      h += IooD[at2(l, i, no)] * o[3 * l] + IooD[at2(l, j, no)] * o[3 * l + 1] + IooD[at2(l, k, no)] * o[3 * l + 2];
+    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
+    h += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
+      return IvvD[at2(d, abc[u], nv)] * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
+    });
+    h += occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
+      return IooD[at2(l, ijk[u], no)] * with_occupied(xa, l, u, i, j, k, nA, no);
+    });
     t -= 0.5 * h;
     t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
                 z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
@@ -400,31 +957,36 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
          z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
          z3(b, c, j, k, a, i);
-    const Index nAo = nA * no;
-    t += 0.25 * (Z4[(A + nA * i) + nAo * (j + no * k)] - Z4[(A + nA * j) + nAo * (i + no * k)] +
-                 Z4[(A + nA * k) + nAo * (i + no * j)]);
-    t += 0.25 * (Z5[pair_at(b, c) + npv * (a + nv * K)] - Z5[pair_at(a, c) + npv * (b + nv * K)] +
-                 Z5[pair_at(a, b) + npv * (c + nv * K)]);
+    t += 0.25 * (classed_at(Z4, c4, A + nA * i, j + no * k) - classed_at(Z4, c4, A + nA * j, i + no * k) +
+                 classed_at(Z4, c4, A + nA * k, i + no * j));
+    t += 0.25 * (classed_at(Z5, c5, pair_at(b, c), a + nv * K) - classed_at(Z5, c5, pair_at(a, c), b + nv * K) +
+                 classed_at(Z5, c5, pair_at(a, b), c + nv * K));
     R3[at] += t;
   });
-  arena_free(O);
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  arena_free(Xt);
+  classed_free(c5);
+  classed_free(c4);
+  vo_classes_free(vc);
+  classed_free(c2);
+  classed_free(c1);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
 void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, voo = vo * no;
+  const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
-                           vv * oo, voo * no, vo * vo, vo * npv * npo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
+  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+                           vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
                            oo * no * nA, oo * no * nA, npv * vv};
-  double* w[21];
-  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
+  double* w[20];
+  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
-         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13], *X3r = w[14],
-         *Q = w[15], *X3k = w[16], *Z10 = w[17], *X3o = w[18], *Z16 = w[19], *Wq = w[20];
+         *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
+         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19];
   for (Index l = 0; l < no; ++l)
     for (Index a = 0; a < nv; ++a)
       for (Index i = 0; i < no; ++i)
@@ -446,7 +1008,7 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
       IvvP[at2(d, a, nv)] = s;
       IvvF[at2(d, a, nv)] = t;
     }
-  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no, sp);
   for (Index b = 0; b < nv; ++b)
     for (Index c = 0; c < nv; ++c)
       for (Index e = 0; e < nv; ++e)
@@ -481,59 +1043,70 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
       for (Index i = 0; i < no; ++i)
         for (Index a = 0; a < nv; ++a)
           M[(a + nv * i) + vo * (d + nv * l)] = WvovoP[at4(d, i, a, l, nv, no, nv)] - WvovoH[at4(d, i, a, l, nv, no, nv)];
-  gather_rings(X3r, X3, nv, no);
-  mulmm_ld(M, int(vo), 1, X3r, int(vo), 1, Q, int(vo), int(vo), int(vo), int(npv * npo), 1.0, 0.0);
+  VoClasses vc = vo_classes(sp, nv, no);
+  ring_products(Q, vc, M, X3, nv, no);
   // Z10(x,y; z, K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K), both antisymmetric in (d,e).
-  gather_occupied_triples(X3k, X3, nv, no);
+  gather_occupied_triples(X3k, X3, nv, no, sp);
   gather_leading_pairs(Wq, WvvvvP, nv, vv);
-  mulmm_ld(Wq, int(npv), -1, X3k, int(npv), 1, Z10, int(vv), int(vv), int(npv), int(nv * nK), 2.0, 0.0);
+  Classed c10 = classed_alloc(vv, npv, nv * nK);
+  virtual_pair_classes(c10.rc, false, sp, nv);
+  virtual_pair_classes(c10.kc, true, sp, nv);
+  triple_less_virtual_classes(c10.cc, sp, nv, no);
+  classed_product(Z10, c10, Wq, npv, -1, X3k, npv, 1, 0.0, 2.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
-  gather_virtual_triples(X3o, X3, nv, no);
-  mulmm_ld(WooooH, int(oo), 1, X3o, int(oo), 1, Z16, int(oo), int(oo), int(oo), int(no * nA), 1.0, 0.0);
+  gather_virtual_triples(X3o, X3, nv, no, sp);
+  Classed c16 = classed_alloc(oo, oo, no * nA);
+  occupied_pair_classes(c16.rc, sp, no);
+  occupied_pair_classes(c16.kc, sp, no);
+  triple_less_one_classes(c16.cc, false, sp, nv, no);
+  classed_product(Z16, c16, WooooH, oo, 1, X3o, oo, 1, 0.0);
 
   // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
   auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
     const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
                      TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
-    return X1[at2(x, p, nv)] * g - Q[(x + nv * p) + vo * (pair_at(y, z) + npv * pair_at(q, r))];
+    return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
   };
-  double* O = arena_alloc<double>(3 * no * nA);
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  double* Xt = arena_alloc<double>(nA * oo * no);
+  virtual_columns(Xt, X3, nv, no, sp);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
-    if (A == 0) occupied_columns(O, X3, i, j, k, nv, no);
-    const double* o = O + 3 * no * A;
+    const double* xa = Xt + A;
     double t = EF * X3[at];
-    for (Index l = 0; l < no; ++l)
-      t -= (IooF[at2(l, i, no)] + IooH[at2(i, l, no)]) * o[3 * l] +
-           (IooF[at2(l, j, no)] + IooH[at2(j, l, no)]) * o[3 * l + 1] +
-           (IooF[at2(l, k, no)] + IooH[at2(k, l, no)]) * o[3 * l + 2];
-    for (Index d = 0; d < nv; ++d)
-      t += (IvvP[at2(d, a, nv)] - IvvF[at2(d, a, nv)]) * X3[at6(d, b, c, i, j, k, nv, nv, nv, no, no)] +
-           (IvvP[at2(d, b, nv)] - IvvF[at2(d, b, nv)]) * X3[at6(a, d, c, i, j, k, nv, nv, nv, no, no)] +
-           (IvvP[at2(d, c, nv)] - IvvF[at2(d, c, nv)]) * X3[at6(a, b, d, i, j, k, nv, nv, nv, no, no)];
+    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
+    t -= occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
+      return (IooF[at2(l, ijk[u], no)] + IooH[at2(ijk[u], l, no)]) * with_occupied(xa, l, u, i, j, k, nA, no);
+    });
+    t += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
+      return (IvvP[at2(d, abc[u], nv)] - IvvF[at2(d, abc[u], nv)]) * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
+    });
     t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
          ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
          ring(c, k, a, b, i, j);
-    auto z10 = [&](Index p, Index q, Index r) { return Z10[(p + nv * q) + vv * (r + nv * K)]; };
-    auto z16 = [&](Index p, Index q, Index r) { return Z16[(p + no * q) + oo * (r + no * A)]; };
+    auto z10 = [&](Index p, Index q, Index r) { return classed_at(Z10, c10, p + nv * q, r + nv * K); };
+    auto z16 = [&](Index p, Index q, Index r) { return classed_at(Z16, c16, p + no * q, r + no * A); };
     t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  arena_free(O);
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  arena_free(Xt);
+  classed_free(c16);
+  classed_free(c10);
+  vo_classes_free(vc);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
 void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-                 int Nv) {
+                 int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
-  const Index sizes[5] = {vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  const Split sp = split_of(spins, no, nv);
+  const Index sizes[5] = {vv * oo, 2 * vv * oo, vv * oo, vv * oo, 2 * voo * no};
   double* w[5];
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
   double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
-  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
       for (Index b = 0; b < nv; ++b)
@@ -552,8 +1125,9 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
 }
 
 void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* Fvo, const double* Rvooo,
-                  const double* Rvvvo, double x, int No, int Nv, Copies copies) {
+                  const double* Rvvvo, double x, int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, vo = nv * no, voo = vo * no, vvo = vv * no;
+  const Split sp = split_of(spins, no, nv);
   if (triples(no) == 0 || triples(nv) == 0) return;
   const Index npv = pairs(nv), npo = pairs(no), nvo2 = nv * npo, nv2o = npv * no;
   const Index sizes[16] = {voo * no, voo * no, voo * no, vvo * nv, vvo * nv, vo, vo, vo, nvo2 * no, nv2o * nv,
@@ -628,7 +1202,25 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
           const Index at = at4(z, l, q, r, nv, no, no);
           Gp[l + no * (z + nv * pair_at(q, r))] = 2.0 * WvoooF[at] + WvoooP[at];
         }
-  mulmm_ld(Y2r, int(nv2o), 1, Gp, int(no), 1, ZG, int(nv2o), int(nv2o), int(no), int(nvo2), 1.0, 0.0);
+  // Rows (x<y,p) meet l or d of the spin count of (x,y) less p, columns (z,q<r) of (q,r) less z.
+  Classed cg = classed_alloc(nv2o, no, nvo2), co = classed_alloc(nv2o, no, voo), cp = classed_alloc(nvo2, nv, vvo);
+  for (Index p = 0; p < no; ++p)
+    for (Index y = 0; y < nv; ++y)
+      for (Index x = 0; x < y; ++x)
+        cg.rc[pair_at(x, y) + npv * p] = co.rc[pair_at(x, y) + npv * p] = spin_class(sp.bv(x) + sp.bv(y) - sp.bo(p));
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < r; ++q)
+      for (Index z = 0; z < nv; ++z)
+        cg.cc[z + nv * pair_at(q, r)] = cp.rc[z + nv * pair_at(q, r)] = spin_class(sp.bo(q) + sp.bo(r) - sp.bv(z));
+  for (Index l = 0; l < no; ++l) cg.kc[l] = co.kc[l] = sp.bo(l);
+  for (Index d = 0; d < nv; ++d) cp.kc[d] = sp.bv(d);
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index z = 0; z < nv; ++z) co.cc[z + nv * q + vo * r] = spin_class(sp.bo(q) + sp.bo(r) - sp.bv(z));
+  for (Index p = 0; p < no; ++p)
+    for (Index z = 0; z < nv; ++z)
+      for (Index y = 0; y < nv; ++y) cp.cc[y + nv * z + vv * p] = spin_class(sp.bv(y) + sp.bv(z) - sp.bo(p));
+  classed_product(ZG, cg, Y2r, nv2o, 1, Gp, no, 1, 0.0);
   for (Index d = 0; d < nv; ++d)
     for (Index p = 0; p < no; ++p)
       for (Index y = 0; y < nv; ++y)
@@ -640,25 +1232,32 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
           Y2p[d + nv * (z + nv * pair_at(q, r))] = Y2[at4(z, d, q, r, nv, nv, no)];
           Y2q[(z + nv * pair_at(q, r)) + nvo2 * d] = Y2[at4(z, d, q, r, nv, nv, no)];
         }
-  mulmm_ld(WHp, int(nv2o), 1, Y2p, int(nv), 1, ZG, int(nv2o), int(nv2o), int(nv), int(nvo2), 1.0, 1.0);
+  {
+    Classed cd = classed_alloc(nv2o, nv, nvo2);
+    std::copy(cg.rc, cg.rc + nv2o, cd.rc);
+    std::copy(cg.cc, cg.cc + nvo2, cd.cc);
+    std::copy(cp.kc, cp.kc + nv, cd.kc);
+    classed_product(ZG, cd, WHp, nv2o, 1, Y2p, nv, 1, 1.0);
+    classed_free(cd);
+  }
   // ZO(x<y,p; z,q,r) = sum_l Y2(x,y,p,l) WvoooH(z,q,r,l).
-  mulmm_ld(Y2r, int(nv2o), 1, WvoooH, int(voo), -1, ZO, int(nv2o), int(nv2o), int(no), int(voo), 1.0, 0.0);
+  classed_product(ZO, co, Y2r, nv2o, 1, WvoooH, voo, -1, 0.0);
   // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
-  mulmm_ld(Y2q, int(nvo2), 1, WvvvoP, int(nv), 1, ZP, int(nvo2), int(nvo2), int(nv), int(vvo), 1.0, 0.0);
+  classed_product(ZP, cp, Y2q, nvo2, 1, WvvvoP, nv, 1, 0.0);
 
   auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZG[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * pair_at(q2, q3))];
+    return classed_at(ZG, cg, pair_at(p1, p2) + npv * p3, q1 + nv * pair_at(q2, q3));
   };
   auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZO[(pair_at(p1, p2) + npv * p3) + nv2o * (q1 + nv * q2 + vo * q3)];
+    return classed_at(ZO, co, pair_at(p1, p2) + npv * p3, q1 + nv * q2 + vo * q3);
   };
   auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return ZP[(p1 + nv * pair_at(p2, p3)) + nvo2 * (q1 + nv * q2 + vv * q3)];
+    return classed_at(ZP, cp, p1 + nv * pair_at(p2, p3), q1 + nv * q2 + vv * q3);
   };
   auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
     return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
   };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
                u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
                u(c, k, a, b, i, j);
@@ -678,13 +1277,19 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     R3[at] += x * (t + 2 * r);
   });
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  classed_free(cp);
+  classed_free(co);
+  classed_free(cg);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
   arena_free(block);
 }
 
-void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv) {
+void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* V, double x, int No, int Nv,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, voo = nv * oo;
-  const Index sizes[9] = {voo * no, vv * nv * no, nv * no, nv * no, vv * oo, vv * oo, vv * oo, vv * oo, voo * no};
+  const Split sp = split_of(spins, no, nv);
+  const Index sizes[9] = {voo * no,     vv * nv * no, nv * no, nv * no, vv * oo,
+                          2 * vv * oo, vv * oo,      vv * oo, 2 * voo * no};
   double* w[9];
   double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
   double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
@@ -712,21 +1317,11 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
       for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
       Ivo[at2(e, m, nv)] = s;
     }
-  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k), each (l,k) one contiguous dot over (d,c).
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index l = 0; l < no; ++l) {
-          const double* t = T3 + at6(0, 0, a, l, k, i, nv, nv, nv, no, no);
-          const double* v = V + at4(0, 0, l, k, nv, nv, no);
-          for (Index dc = 0; dc < vv; ++dc) s += t[dc] * v[dc];
-        }
-      Svo[at2(a, i, nv)] = s;
-    }
+  // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k).
+  for (Index i = 0; i < no; ++i) pair_dots(Svo + nv * i, T3, V, i, nv, no, sp);
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
   // the loops are twice (four times for the Ivo term) the antisymmetric ones.
-  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no);
+  triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
       for (Index b = 0; b < nv; ++b)
@@ -750,11 +1345,13 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
 // The kernels below sum as the loops they replace, term by term in the same
 // order, on the distinct canonical elements only; the sweep writes the copies.
 
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies) {
+void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies,
+                    SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double y = 0;
     y += u(a, i) * t(b, c, j, k);
     y += u(a, j) * t(b, c, k, i);
@@ -767,14 +1364,16 @@ void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, in
     y += u(c, k) * t(a, b, i, j);
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
   });
-  if (copies == Copies::written) spread_triples(R3, nv, no);
+  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
 }
 
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies) {
+void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies,
+                     SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
   auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double x = 0;
     x += u(a, i) * r(b, c, j, k);
     x += u(b, i) * r(c, a, j, k);
@@ -788,17 +1387,52 @@ void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, 
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
 void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv, Copies copies) {
+                     int No, int Nv, Copies copies, SpinSplit spins) {
   const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
   auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
   auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
   auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
   auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  if (sp.oa < no || sp.va < nv) {
+    // With a split each sum runs over the spin its doubles amplitude (or Rvooo) allows.
+    auto dsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
+      const int sd = sp.bo(q) + sp.bo(r) - sp.bv(p);
+      if (sd < 0 || sd > 1) return 0.0;
+      const Range D = vrange(sp, sd, nv);
+      double y = 0;
+      for (Index d = D.lo; d < D.lo + D.n; ++d) y += t(d, p, q, r) * v(s_, u, d, w);
+      return y;
+    };
+    auto lsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
+      const int sl = sp.bo(q) + sp.bo(r) - sp.bv(p);
+      if (sl < 0 || sl > 1) return 0.0;
+      const Range L = orange(sp, sl, no);
+      double y = 0;
+      for (Index l = L.lo; l < L.lo + L.n; ++l) y += o(p, l, q, r) * t(s_, u, l, w);
+      return y;
+    };
+    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+      double x = f(a, i) * t(b, c, j, k) + f(a, j) * t(b, c, k, i) + f(a, k) * t(b, c, i, j) +
+                 f(b, i) * t(c, a, j, k) + f(b, j) * t(c, a, k, i) + f(b, k) * t(c, a, i, j) +
+                 f(c, i) * t(a, b, j, k) + f(c, j) * t(a, b, k, i) + f(c, k) * t(a, b, i, j);
+      x += dsum(a, j, k, c, b, i) + dsum(a, k, i, c, b, j) + dsum(a, i, j, c, b, k) + dsum(b, j, k, a, c, i) +
+           dsum(b, k, i, a, c, j) + dsum(b, i, j, a, c, k) + dsum(c, j, k, b, a, i) + dsum(c, k, i, b, a, j) +
+           dsum(c, i, j, b, a, k);
+      x -= lsum(a, j, k, b, c, i) + lsum(a, k, i, b, c, j) + lsum(a, i, j, b, c, k) + lsum(b, j, k, c, a, i) +
+           lsum(b, k, i, c, a, j) + lsum(b, i, j, c, a, k) + lsum(c, j, k, a, b, i) + lsum(c, k, i, a, b, j) +
+           lsum(c, i, j, a, b, k);
+      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+      g = g + x;
+    });
+    if (copies == Copies::written) spread_triples(G3, nv, no, sp);
+    return;
+  }
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     double x = 0;
     x += f(a, i) * t(b, c, j, k);
     x += f(a, j) * t(b, c, k, i);
@@ -834,33 +1468,59 @@ void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const doub
     double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
     g = g + x;
   });
-  if (copies == Copies::written) spread_triples(G3, nv, no);
+  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
 }
 
 void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
-                   int Nv) {
+                   int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv;
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
                      Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
     T3[p] = T3[p] + G3[p] / d;
   });
-  spread_triples(T3, nv, no);
+  spread_triples(T3, nv, no, sp);
 }
 
-void sci_T3_copies(double* T3, int No, int Nv) { spread_triples(T3, Nv, No); }
+void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
+  spread_triples(T3, Nv, No, split_of(spins, No, Nv));
+}
 
-void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv) {
+void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, SpinSplit spins) {
   const Index no = No, nv = Nv;
-  for_distinct_triples(nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
     X3[p] = x * T3[p];
   });
 }
 
-void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
+void sci_T3_canonical_add(double* R3, const double* X3, double x, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    R3[p] += x * X3[p];
+  });
+}
+
+double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  double s = 0;
+  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
+    s += X3[p] * Y3[p];
+  });
+  return s;
+}
+
+void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,
+                  SpinSplit spins) {
   const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no;
+  const Split sp = split_of(spins, no, nv);
   if (no <= 0 || nv <= 0) return;
   const Index sizes[8] = {oo * oo, vo * vo, oo, vv, vo * vo, vo * vo, vo * vo, vv * oo};
   double* w[8];
@@ -905,6 +1565,8 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) {
+          // Every term of an element whose spins do not balance is zero.
+          if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue;
           double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
           for (Index e = 0; e < nv; ++e)
             s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
@@ -917,20 +1579,16 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
   arena_free(block);
 }
 
-void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv) {
-  const Index no = No, nv = Nv, vv = nv * nv;
-  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i): each (j,k) one contiguous dot over (b,c).
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double x = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index j = 0; j < no; ++j) {
-          const double* t = T3 + at6(0, 0, a, j, k, i, nv, nv, nv, no, no);
-          const double* r = Rvvoo + at4(0, 0, j, k, nv, nv, no);
-          for (Index bc = 0; bc < vv; ++bc) x += t[bc] * r[bc];
-        }
-      G1[at2(a, i, nv)] += 0.25 * x;
-    }
+void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i).
+  double* y = arena_alloc<double>(nv);
+  for (Index i = 0; i < no; ++i) {
+    pair_dots(y, T3, Rvvoo, i, nv, no, sp);
+    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * y[a];
+  }
+  arena_free(y);
 }
 
 }  // namespace qv

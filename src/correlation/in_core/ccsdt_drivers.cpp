@@ -39,7 +39,7 @@ namespace {
 constexpr int kPasses = 64;
 constexpr double kConverged = 1e-8;
 
-void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
+void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit spins) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, N1 = o * v, N2 = N1 * N1, N3 = N2 * N1;
   const int64_t N4 = explicit_n9 ? N2 * N2 : 0;
   const char* driver = explicit_n9 ? "s_ECCSDT_n9" : "s_ECCSDT";
@@ -67,7 +67,11 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
   };
   clear(T1, N1, 0.0);
   clear(T2, N2, 0.0);
+  // The triples kernels leave the elements whose spins do not balance as they are: zero from here.
   clear(T3, N3, 0.0);
+  clear(C3, N3, 0.0);
+  clear(X, N3, 0.0);
+  clear(R3, N3, 0.0);
   sci_T1(T1, Fvo, Foo, Fvv, 0.0, No, Nv);
   sci_T2(T2, Rvvoo, Foo, Fvv, 0.0, No, Nv);
   if (explicit_n9) {
@@ -81,26 +85,28 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
     for (int it = 0; it < kPasses && !converged; ++it) {
       copy(R1, Fvo, N1);
       copy(R2, Rvvoo, N2);
-      if (triples) clear(R3, N3, 0.0);
+      // The factorised route's terms and the update touch the canonical elements of R3 alone.
+      if (triples && explicit_n9) clear(R3, N3, 0.0);
+      if (triples && !explicit_n9) sci_T3_canonical(R3, R3, 0.0, No, Nv, spins);
       copy(C1, T1, N1);
       copy(C2, T2, N2);
       sci_S2T11(C2, T1, T1, 0.5, No, Nv);
       clear(P, N2, 0.0);
       sci_S2T11(P, T1, T1, 1.0, No, Nv);
-      sci_T3_canonical(C3, T3, 1.0, No, Nv);
+      sci_T3_canonical(C3, T3, 1.0, No, Nv, spins);
       mix(1.0, 1.0 / 6.0);
-      sci_T12_spread(C3, T1, Y, 1.0, No, Nv);
+      sci_T12_spread(C3, T1, Y, 1.0, No, Nv, Copies::written, spins);
       sci_H1T1(R1, C1, Foo, Fvv, Rvovo, No, Nv);
       sci_H1T2(R1, C2, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T1(R2, C1, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T2(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-      sci_H1T3_mm(R1, C3, Rvvoo, No, Nv);
+      sci_H1T3_mm(R1, C3, Rvvoo, No, Nv, spins);
       // The terms into R3 set its canonical elements; one sweep writes the copies after the last.
-      if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv, Copies::left);
-      sci_H2T3_mm(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv);
+      if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv, Copies::left, spins);
+      sci_H2T3_mm(R2, C3, Fvo, Rvooo, Rvvvo, No, Nv, spins);
       if (triples) {
-        sci_H3T2_spread(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv, Copies::left);
-        sci_H3T3_mm(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv, Copies::left);
+        sci_H3T2_spread(R3, C2, Fvo, Rvooo, Rvvvo, No, Nv, Copies::left, spins);
+        sci_H3T3_mm(R3, C3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv, Copies::left, spins);
       }
       if (explicit_n9) {
         clear(C4, N4, 0.0);
@@ -113,33 +119,38 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       } else {
         // K(T2, T2 + P/2) + K(P, T2/2 + P/12) into doubles, half of each into triples.
         mix(1.0, 0.5);
-        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv);
-        if (triples) sci_H3T22_mm(R3, T2, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left);
+        sci_H2T22_mm(R2, T2, Y, Rvvoo, 1.0, No, Nv, spins);
+        if (triples) sci_H3T22_mm(R3, T2, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left, spins);
         mix(0.5, 1.0 / 12.0);
-        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv);
+        sci_H2T22_mm(R2, P, Y, Rvvoo, 1.0, No, Nv, spins);
         if (triples) {
-          sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left);
-          sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv);
-          sci_H3T13_mm(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv, Copies::left);
+          sci_H3T22_mm(R3, P, Y, Fvo, Rvooo, Rvvvo, 0.5, No, Nv, Copies::left, spins);
+          sci_H2T13_mm(R2, T1, T3, Rvvoo, 1.0, No, Nv, spins);
+          sci_H3T13_mm(R3, T1, T3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv, Copies::left, spins);
         }
       }
       if (triples) {
-        sci_T3_canonical(X, T3, 1.0, No, Nv);
+        sci_T3_canonical(X, T3, 1.0, No, Nv, spins);
         mix(0.5, 1.0 / 6.0);
-        sci_T12_spread(X, T1, Y, 1.0, No, Nv);
-        sci_H3T23_mm(R3, T2, X, Rvvoo, No, Nv, Copies::left);
-        sci_T3_canonical(X, T3, 0.5, No, Nv);
-        sci_T12_spread(X, T1, P, 1.0 / 120.0, No, Nv);
-        sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv, Copies::left);
-        sci_T3_copies(R3, No, Nv);
+        sci_T12_spread(X, T1, Y, 1.0, No, Nv, Copies::written, spins);
+        sci_H3T23_mm(R3, T2, X, Rvvoo, No, Nv, Copies::left, spins);
+        sci_T3_canonical(X, T3, 0.5, No, Nv, spins);
+        sci_T12_spread(X, T1, P, 1.0 / 120.0, No, Nv, Copies::written, spins);
+        sci_H3T23_mm(R3, P, X, Rvvoo, No, Nv, Copies::left, spins);
+        // The factorised route's terms set the canonical elements, all the update and the norm read.
+        if (explicit_n9) sci_T3_copies(R3, No, Nv, spins);
       }
       const double E = ic_finite(driver, dot(Fvo, C1, N1) + 0.25 * dot(Rvvoo, C2, N2));
       add(R1, C1, N1, -E);
       add(R2, C2, N2, -E);
-      if (triples) add(R3, C3, N3, -E);
-      const double t1 = std::sqrt(dot(T1, T1, N1)), t2 = std::sqrt(0.25 * dot(T2, T2, N2)),
-                   t3 = std::sqrt(dot(T3, T3, N3) / 36.0), g1 = std::sqrt(dot(R1, R1, N1)),
-                   g2 = std::sqrt(0.25 * dot(R2, R2, N2)), g3 = triples ? std::sqrt(dot(R3, R3, N3) / 36.0) : 0.0;
+      if (triples && explicit_n9) add(R3, C3, N3, -E);
+      if (triples && !explicit_n9) sci_T3_canonical_add(R3, C3, -E, No, Nv, spins);
+      auto norm3 = [&](const double* X) {
+        return explicit_n9 ? std::sqrt(dot(X, X, N3) / 36.0) : std::sqrt(sci_T3_canonical_dot(X, X, No, Nv, spins));
+      };
+      const double t1 = std::sqrt(dot(T1, T1, N1)), t2 = std::sqrt(0.25 * dot(T2, T2, N2)), t3 = norm3(T3),
+                   g1 = std::sqrt(dot(R1, R1, N1)), g2 = std::sqrt(0.25 * dot(R2, R2, N2)),
+                   g3 = triples ? norm3(R3) : 0.0;
       if (explicit_n9)
         std::printf(" E =%12.8lf, T =%12.8lf,%12.8lf,%12.8lf, G =%12.8lf,%12.8lf,%12.8lf\n", E, t1, t2, t3, g1, g2,
                     g3);
@@ -152,7 +163,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
       if (converged) break;
       sci_T1(T1, R1, Foo, Fvv, 0.0, No, Nv);
       sci_T2(T2, R2, Foo, Fvv, 0.0, No, Nv);
-      if (triples) sci_T3_spread(T3, R3, Foo, Fvv, 0.0, No, Nv);
+      if (triples) sci_T3_spread(T3, R3, Foo, Fvv, 0.0, No, Nv, spins);
     }
     if (!converged) ic_not_converged(driver);
   };
@@ -163,7 +174,9 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv) {
 
 }  // namespace
 
-void s_ECCSDT(const char* const in[9], int No, int Nv) { ccsdt(false, in, No, Nv); }
-void s_ECCSDT_n9(const char* const in[9], int No, int Nv) { ccsdt(true, in, No, Nv); }
+void s_ECCSDT(const char* const in[9], int No, int Nv, int Noa, int Nva) {
+  ccsdt(false, in, No, Nv, SpinSplit{Noa, Nva});
+}
+void s_ECCSDT_n9(const char* const in[9], int No, int Nv) { ccsdt(true, in, No, Nv, SpinSplit{}); }
 
 }  // namespace qv

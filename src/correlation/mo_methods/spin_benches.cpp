@@ -80,7 +80,7 @@ void s_cisdi(double*, const Counts& n) { s_ECISDI(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdti(double*, const Counts& n) { s_ECISDTI(kSpinIn, n.No, n.Nv, n.NE); }
 void s_cisdtqi(double*, const Counts& n) { s_ECISDTQI(kSpinIn, n.No, n.Nv, n.NE); }
 
-void s_ccsdt(double*, const Counts& n) { s_ECCSDT(kSpinIn, n.No, n.Nv); }
+void s_ccsdt(double*, const Counts& n) { s_ECCSDT(kSpinIn, n.No, n.Nv, n.oa, n.va); }
 void s_ccsdt_n9(double*, const Counts& n) { s_ECCSDT_n9(kSpinIn, n.No, n.Nv); }
 
 void s_cis2(double*, const Counts& n) { s_ECIS2(kSpinIn, n.No, n.Nv); }

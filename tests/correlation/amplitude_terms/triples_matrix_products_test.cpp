@@ -7,8 +7,11 @@
 // repeated-index elements zeroed. The kernels that keep the loops' sums and
 // write the signed copies by one sweep (sci_T12, sci_H3T1, sci_H3T2, sci_T3
 // beside their _spread forms) agree exactly, and a residual whose terms leave
-// the copies to one closing sweep equals the one each term sweeps. (The
-// closed-shell products: restricted_triples_products_test.cpp.)
+// the copies to one closing sweep equals the one each term sweeps. With the
+// spin split (alpha spin orbitals first) every kernel gives on spin-conserving
+// amplitudes what it gives over the whole arrays, on unequal alpha and beta
+// counts, and a split at the wrong place is seen. (The closed-shell products:
+// restricted_triples_products_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,6 +199,105 @@ TEST_P(TriplesMatrixProducts, OneClosingSweepEqualsASweepPerTerm) {
   EXPECT_EQ(scale > 1e-1, no >= 3);
   EXPECT_EQ(worst, 0.0);
   EXPECT_EQ(deviation(x_once, x_each).first, 0.0);
+}
+
+// Zero the elements whose alpha counts do not balance: the amplitudes of a
+// spin-conserving state (occupied i beta from noa, virtual a from nva).
+void conserve_spin(Vec& x, int rank, I no, I nv, I noa, I nva) {
+  const I nvo = rank == 1 ? nv : (rank == 2 ? nv * nv : nv * nv * nv);
+  for (I at = 0; at < I(x.size()); ++at) {
+    int n = 0;
+    I v = at % nvo, o = at / nvo;
+    for (int k = 0; k < rank; ++k, v /= nv, o /= no) n += int(v % nv >= nva) - int(o % no >= noa);
+    if (n != 0) x[at] = 0.0;
+  }
+}
+
+TEST_P(TriplesMatrixProducts, SpinBlocksEqualTheWholeArrays) {
+  const Case c = kCases[GetParam()];
+  const SpinSystem s = open_system(c.n, c.noa, c.nob, c.seed);
+  const I no = s.no(), nv = s.nv(), noa = c.noa, nva = s.nva();
+  Vec t1 = random_vec(nv * no, c.seed + 31), t2 = antisymmetric_doubles(no, nv, c.seed + 32),
+      y2 = antisymmetric_doubles(no, nv, c.seed + 33), t3 = antisymmetric_triples(no, nv, c.seed + 34),
+      r3 = antisymmetric_triples(no, nv, c.seed + 35);
+  conserve_spin(t1, 1, no, nv, noa, nva);
+  conserve_spin(t2, 2, no, nv, noa, nva);
+  conserve_spin(y2, 2, no, nv, noa, nva);
+  conserve_spin(t3, 3, no, nv, noa, nva);
+  conserve_spin(r3, 3, no, nv, noa, nva);
+  const Vec g2 = random_vec(t2.size(), c.seed + 36);
+  // x: t1, t2, y2, t3; h: foo, fvv, fvo, oooo, vovo, vvvv, vooo, vvvo, vvoo.
+  const Vec x[4] = {t1, t2, y2, t3};
+  const Vec h[9] = {s.so_fock("oo"),   s.so_fock("vv"),   s.so_fock("vo"),   s.so_block("oooo"), s.so_block("vovo"),
+                    s.so_block("vvvv"), s.so_block("vooo"), s.so_block("vvvo"), s.so_block("vvoo")};
+  const int o = int(no), v = int(nv);
+  // Each kernel from its start, into triples (true) or doubles.
+  struct Term {
+    const char* name;
+    bool triples;
+    void (*run)(Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v);
+  };
+  const Term terms[] = {
+      {"H3T3", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H3T3_mm(r.data(), x[3].data(), h[0].data(), h[1].data(), h[3].data(), h[4].data(), h[5].data(), o, v,
+                     Copies::written, sp);
+       }},
+      {"H3T22", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H3T22_mm(r.data(), x[1].data(), x[2].data(), h[2].data(), h[6].data(), h[7].data(), 0.5, o, v,
+                      Copies::written, sp);
+       }},
+      {"H3T13", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H3T13_mm(r.data(), x[0].data(), x[3].data(), h[2].data(), h[6].data(), h[7].data(), -0.7, o, v,
+                      Copies::written, sp);
+       }},
+      {"H3T23", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H3T23_mm(r.data(), x[2].data(), x[3].data(), h[8].data(), o, v, Copies::written, sp);
+       }},
+      {"H3T1 + H3T2 + T12, one sweep", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H3T1_spread(r.data(), x[0].data(), h[8].data(), o, v, Copies::left, sp);
+         sci_H3T2_spread(r.data(), x[1].data(), h[2].data(), h[6].data(), h[7].data(), o, v, Copies::left, sp);
+         sci_T12_spread(r.data(), x[0].data(), x[2].data(), 0.3, o, v, Copies::left, sp);
+         sci_T3_copies(r.data(), o, v, sp);
+       }},
+      {"T3 update, canonical copy", true,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_T3_spread(r.data(), x[3].data(), h[0].data(), h[1].data(), 0.2, o, v, sp);
+         sci_T3_canonical(r.data(), x[3].data(), -0.5, o, v, sp);
+         sci_T3_copies(r.data(), o, v, sp);
+       }},
+      {"H2T3 + H1T3", false,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H2T3_mm(r.data(), x[3].data(), h[2].data(), h[6].data(), h[7].data(), o, v, sp);
+         sci_H1T3_mm(r.data(), x[3].data(), h[8].data(), o, v, sp);
+       }},
+      {"H2T13", false,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H2T13_mm(r.data(), x[0].data(), x[3].data(), h[8].data(), 1.7, o, v, sp);
+       }},
+      {"H2T22", false,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H2T22_mm(r.data(), x[2].data(), x[1].data(), h[8].data(), -0.6, o, v, sp);
+       }},
+  };
+  const SpinSplit split{int(noa), int(nva)}, misplaced{int(c.nob), int(s.nvb())};
+  for (const Term& t : terms) {
+    Vec whole = t.triples ? r3 : g2, blocks = whole, wrong = whole;
+    t.run(whole, x, h, SpinSplit{}, o, v);
+    t.run(blocks, x, h, split, o, v);
+    const auto [worst, scale] = deviation(blocks, whole);
+    EXPECT_EQ(scale > 1e-1, no >= 3 || !t.triples) << t.name;
+    EXPECT_LE(worst, 1e-13 * scale) << t.name;
+    // Unequal counts: the boundaries of the other spin miss nonzero blocks.
+    if (no >= 3 && c.noa != c.nob) {
+      t.run(wrong, x, h, misplaced, o, v);
+      EXPECT_GT(deviation(wrong, whole).first, 1e-3 * scale) << t.name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, TriplesMatrixProducts, testing::Range(0, 3));
