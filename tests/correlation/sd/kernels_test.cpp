@@ -446,6 +446,62 @@ TEST_F(Kernels, FoldedRingsAreTheSeparateOnes) {
   for (const char* x : {r::kAvvoo, r::kQvvoo, r::kGvvoo, r::kTvvoo, r::kRvovo, r::kRvvoo}) disk_free(x);
 }
 
+// The ring on an outer product of singles against the full ring on the
+// tensor D_cbkj = Y_ck Z_bj stored as a doubles record (the route it
+// replaces), every switch, over a start R and with e = 0 over NaN.
+TEST_F(Kernels, RingOnSinglesProductIsTheRingOnItsTensor) {
+  namespace r = sd_rec;
+  const Dense X = make(2, kVvoo), Y = make(7, {kNv, kNo, 1, 1}), Z = make(8, {kNv, kNo, 1, 1});
+  Dense D = make(0, kVvoo);
+  for (int64_t a = 0; a < kNv; ++a)
+    for (int64_t b = 0; b < kNv; ++b)
+      for (int64_t i = 0; i < kNo; ++i)
+        for (int64_t j = 0; j < kNo; ++j) D.at(a, b, i, j) = Y.v[a + kNv * i] * Z.v[b + kNv * j];
+  test::put(r::kQvvoo, X);
+  test::put(r::kAvvoo, D);
+  rsd_alloc(r::kTvo, kNv, kNo, 0, 0, 1);
+  rsd_alloc(r::kZvo, kNv, kNo, 0, 0, 1);
+  if (master) {
+    disk_write(r::kTvo, 0, Y.v.data(), 8 * kNv * kNo);
+    disk_write(r::kZvo, 0, Z.v.data(), 8 * kNv * kNo);
+  }
+  for (int rmode : {1, -1})
+    for (int xmode : {1, -1, 2})
+      for (int ymode : {1, 2, -2, -1})
+        for (double e : {1.0, 0.0}) {
+          SCOPED_TRACE(std::to_string(rmode) + " " + std::to_string(xmode) + " " + std::to_string(ymode) + " " +
+                       std::to_string(e));
+          const Dense R0 = e == 0.0 ? nan_tensor(kVvoo) : make(1, kVvoo);
+          test::put(r::kGvvoo, R0);
+          rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kAvvoo, kNo, kNv, rmode, -0.8, e, xmode, ymode);
+          const Dense full = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+          test::put(r::kGvvoo, R0);
+          rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, rmode, -0.8, e, xmode, ymode);
+          const Dense got = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+          EXPECT_LT(test::relative_error(got, full), 1e-14);
+          if (e != 0.0) {
+            EXPECT_GT(test::relative_error(full, R0), 1e-2);
+          }
+        }
+  // The two H22 forms as the rings they hold: mode 1 (x 1, y 1) + (x 1, y -1)
+  // into R_ba, mode 2 (x 1, y 2) - (x -1, y 1).
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE("H22 " + std::to_string(mode));
+    const Dense R0 = make(1, kVvoo);
+    test::put(r::kGvvoo, R0);
+    rsd_XacikYcbkj_H22(r::kGvvoo, r::kQvvoo, r::kAvvoo, kNo, kNv, mode, 0.9, 1.5);
+    const Dense full = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    test::put(r::kGvvoo, R0);
+    rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, 1, 0.9, 1.5, 1, mode == 1 ? 1 : 2);
+    if (mode == 1) rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, -1, 0.9, 1.0, 1, -1);
+    if (mode == 2) rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, 1, -0.9, 1.0, -1, 1);
+    const Dense got = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    EXPECT_LT(test::relative_error(got, full), 1e-14);
+    EXPECT_GT(test::relative_error(full, R0), 1e-2);
+  }
+  for (const char* x : {r::kGvvoo, r::kZvo, r::kTvo, r::kAvvoo, r::kQvvoo}) disk_free(x);
+}
+
 // A whole record on the master from a dense matrix, and back on every process.
 void put_whole(const char* name, const std::vector<double>& v, int rows, int cols) {
   rsd_alloc(name, rows, cols, 0, 0, 1);
