@@ -15,15 +15,19 @@
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
 namespace {
 
 const double kOne[1] = {1.0};
+const double kTwo[1] = {2.0};
 const double kMinusOne[1] = {-1.0};
 
 // Rows 1 to 14 of CISD: the driver terms, the singles rows and the linear
@@ -208,14 +212,25 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
   sd::cc_left_singles_terms(G1, 1.0, B, 0.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
-  rsd_XacikYcbkj_H22(Q2, Z2, A, No, Nv, 2, 1.0, 0.0);
+  // The rings of Z2 and A = T2 + D (D_abij = -2/3 T1_ai T1_bj): twice those
+  // of Z2 and T2 the bilinear terms below take too, and the parts on D.
+  const char* P1 = sd_rec::kZT1vvoo;
+  const char* P2 = sd_rec::kZT2vvoo;
+  rsd_alloc(P1, Nv, Nv, No, No, 1);
+  rsd_alloc(P2, Nv, Nv, No, No, 1);
+  rsd_XacikYcbkj_H22(P1, Z2, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_add_vvoo(Q2, P1, kTwo, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, -2.0 / 3.0, 1.0, 1, 2);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, 2.0 / 3.0, 1.0, -1, 1);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
   rsd_Xaibi(Q2, Qv, No, Nv, 1, 1.0, 0.0);
   rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 2.0, 1.0);
   rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
   rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
   rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_XacikYcbkj(P2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_add_vvoo(Q2, P2, kTwo, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, -2.0 / 3.0, 1.0, -1, -1);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
@@ -248,14 +263,12 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(B, No, Nv, 0);
   rsd_XabijYbj(B, T1, G1, No, Nv, -2, -2.0 / 3.0, 1.0);
   // The terms bilinear in Z2 and T2, each quadratic term twice.
-  rsd_XacikYcbkj_H22(Q2, Z2, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj_H22(G2, Q2, K, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_XacikYcbkj(G2, P1, K, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_Xaibi(P1, Qv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(P1, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj_H22(G2, P2, K, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(P2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(P2, Qo, No, Nv, -1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
   rsd_add_vvoo(G2, K, &s, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XcbijYca(G2, K, Qv, No, Nv, 1, -2.0, 1.0);
@@ -298,6 +311,8 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
   sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
   rsd_Xbaji(G2, No, Nv, 0);
+  disk_free(P2);
+  disk_free(P1);
 }
 
 }  // namespace qv

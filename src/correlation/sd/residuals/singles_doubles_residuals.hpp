@@ -19,7 +19,8 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
 // The CCSD multiplier residual at converged T1, T2 for multipliers Z1, Z2:
 // G1, G2 hold the right-hand side on entry (F, K for the energy) and leave
 // with (1 - <Z|T>) F, K (when they held F, K) + Z A(T) (the transposed
-// Jacobian), G2 pair symmetrised; B (vvoo) further scratch.
+// Jacobian), G2 pair symmetrised; B (vvoo) further scratch, and two vvoo
+// records of its own while it runs ("ci.ZT1vvoo", "ci.ZT2vvoo").
 void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
                const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
