@@ -1689,6 +1689,10 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
        }},
   };
   for (const Case& k : cases) check(k);
+  // XbcakYbcij by batches of result slices: one slice a batch.
+  const int64_t sr = int64_t{kNv} * kNo * kNo, sy = int64_t{kNv} * kNv * kNo;
+  check_squeezed(cases[0], int64_t{kNv} * kNv * kNv + 1, 2 * (sr + sy + kNv * kNo) / 3);
+  check_squeezed(cases[1], int64_t{N4} * Na * Na + 1, 2 * (int64_t{Na} * Nj * Ni + N4 * Na * Ni + Na * Ni) / 3);
 }
 
 // Ionised-state kernels: voo tensors as (Nv, No, 1, No) records, vvo as
