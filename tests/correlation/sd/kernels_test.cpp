@@ -399,6 +399,9 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
     if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + kNv * kNv + 1, left);
     if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
       check_squeezed(k, 5 * S + 2 * kNv * kNv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
+    // XabckYckij by batches of result slices, one a batch.
+    if (k.name == "rsd_XabckYckij")
+      check_squeezed(k, int64_t{kNv} * kNv * kNv + 1, 2 * (S + int64_t{kNv} * kNo * kNo + kNv * kNo) / 3);
   }
 }
 
