@@ -95,15 +95,20 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabkjYki(G2, A, Qo, No, Nv, 1, -2.0, 1.0);
   // The terms with three-virtual and one-virtual integrals. Their rings on
   // A = T2 + D (D_abij = -2/3 T1_ai T1_bj) run on T2 inside the quadratic
-  // rings below, which share the product; here only their rings on D.
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
-  rsd_XacikYckZbj(G2, Q2, T1, T1, No, Nv, 1, -4.0 / 3.0, 1.0, 1, 2);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+  // rings below, which share the product (X1 and X2 kept till then); here
+  // only their rings on D.
+  const char* X1 = sd_rec::kRT1vvoo;
+  const char* X2 = sd_rec::kRT2vvoo;
+  rsd_alloc(X1, Nv, Nv, No, No, 1);
+  rsd_alloc(X2, Nv, Nv, No, No, 1);
+  rsd_XcbajYci(X1, Rv, T1, No, Nv, 1);
+  rsd_Xaibi(X1, Qv, No, Nv, -1, -1.0, 0.0);
+  rsd_XacikYckZbj(G2, X1, T1, T1, No, Nv, 1, -4.0 / 3.0, 1.0, 1, 2);
+  rsd_XcbajYci(X2, Rv, T1, No, Nv, -1);
+  rsd_Xaibi(X2, Qv, No, Nv, -1, 2.0, 1.0);
   // -2 H22(1) as its two rings.
-  rsd_XacikYckZbj(G2, Q2, T1, T1, No, Nv, 1, 4.0 / 3.0, 1.0, 1, 1);
-  rsd_XacikYckZbj(G2, Q2, T1, T1, No, Nv, -1, 4.0 / 3.0, 1.0, 1, -1);
+  rsd_XacikYckZbj(G2, X2, T1, T1, No, Nv, 1, 4.0 / 3.0, 1.0, 1, 1);
+  rsd_XacikYckZbj(G2, X2, T1, T1, No, Nv, -1, 4.0 / 3.0, 1.0, 1, -1);
   rsd_XcbijYca(G2, A, Qv, No, Nv, 1, 2.0, 1.0);
   rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 1.0);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, -2.0);
@@ -120,22 +125,19 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XbjklYabil(Q3, Ro, A, No, Nv);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   // The quadratic doubles terms (those of CCD, the paired rings merged) with
-  // the rings on the same T2 folded in: K and the first singles-dressed
-  // intermediate (A free now) into the first intermediate, -J~ (the
-  // exchange ring as X_caik) and minus the second into the second.
+  // the rings on the same T2 folded in: K and X1 into the first
+  // intermediate, -J~ (the exchange ring as X_caik) and -X2 into the second.
   rsd_XacikYcbkj_H22(Q2, T2, K, No, Nv, 2, 0.5, 0.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
   rsd_add_vvoo(Q2, K, kOne, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbajYci(A, Rv, T1, No, Nv, 1);
-  rsd_add_vvoo(Q2, A, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_add_vvoo(Q2, X1, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
   rsd_add_vvoo(Q2, J, kMinusOne, 0, 0, 1, 1.0, No, Nv, -1);
-  rsd_XcbajYci(A, Rv, T1, No, Nv, -1);
-  rsd_add_vvoo(Q2, A, kMinusOne, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_add_vvoo(Q2, X2, kMinusOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
   rsd_add_vvoo(G2, T2, &s, 0, 0, 1, 1.0, No, Nv, 0);
@@ -154,6 +156,8 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 2.0, 1.0);
   rsd_ZijklXakYbl(G2, Q4, T1, T1, No, Nv, -2.0, 0);
   rsd_Xbaji(G2, No, Nv, 0);
+  disk_free(X2);
+  disk_free(X1);
 }
 
 void r_TH_CCSD_fixed(const char* K, const char* J, const char* Ro, const char* Rv, const char* T1, const char* T2,
