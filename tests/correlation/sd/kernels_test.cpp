@@ -505,6 +505,72 @@ TEST_F(Kernels, RingOnSinglesProductIsTheRingOnItsTensor) {
   for (const char* x : {r::kGvvoo, r::kZvo, r::kTvo, r::kAvvoo, r::kQvvoo}) disk_free(x);
 }
 
+// The CCSD residuals run their rings on A = T2 - 2/3 T1 T1 as rings on T2
+// that share the product of other rings on T2, plus the rings on the T1 T1
+// part through rsd_XacikYckZbj. The residual: 2 X1 S(A) - 2 H22(1)(X2, A) +
+// 2 X4 S(T2) + 2 H22(1)(X6, T2) as 2 (X1 + X4) S(T2) + 2 H22(1)(X6 - X2, T2) +
+// the parts on D; the multipliers: H22(2)(Z, A) and the ring (-1, -1) of Z
+// and A as twice those of Z and T2 at half weight + the parts on D. Both
+// routes on random blocks.
+TEST_F(Kernels, RingsOnSinglesDressedDoublesShareTheRingsOnT2) {
+  namespace r = sd_rec;
+  const double one = 1.0, minus_one = -1.0, two = 2.0;
+  const Dense R0 = make(1, kVvoo), T = make(4, kVvoo), X1 = make(5, kVvoo), X2 = make(6, kVvoo);
+  const Dense X4 = make(9, kVvoo), X6 = make(10, kVvoo), t1 = make(7, {kNv, kNo, 1, 1});
+  rsd_alloc(r::kTvo, kNv, kNo, 0, 0, 1);
+  if (master) disk_write(r::kTvo, 0, t1.v.data(), 8 * kNv * kNo);
+  test::put(r::kTvvoo, T);
+  test::put(r::kAvvoo, T);
+  rsd_XaiYbj(r::kAvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -1.0 / 3.0, 1.0);
+  test::put(r::kRvvoo, X1);
+  test::put(r::kRvovo, X2);
+  auto residual = [&](bool folded) {
+    test::put(r::kGvvoo, R0);
+    test::put(r::kQvvoo, X4);
+    test::put(r::kBvvoo, X6);
+    if (folded) {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -4.0 / 3.0, 1.0, 1, 2);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvovo, r::kTvo, r::kTvo, kNo, kNv, 1, 4.0 / 3.0, 1.0, 1, 1);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvovo, r::kTvo, r::kTvo, kNo, kNv, -1, 4.0 / 3.0, 1.0, 1, -1);
+      rsd_add_vvoo(r::kQvvoo, r::kRvvoo, &one, 0, 0, 1, 1.0, kNo, kNv, 0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_add_vvoo(r::kBvvoo, r::kRvovo, &minus_one, 0, 0, 1, 1.0, kNo, kNv, 0);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kBvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    } else {
+      rsd_XacikYcbkj(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvovo, r::kAvvoo, kNo, kNv, 1, -2.0, 1.0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kBvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    }
+    return test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+  };
+  const Dense plain = residual(false), folded = residual(true);
+  EXPECT_LT(test::relative_error(folded, plain), 1e-13);
+  EXPECT_GT(test::relative_error(plain, R0), 1e-2);
+  // The multipliers' two rings of Z (here X1) and A.
+  for (int kind : {2, -1}) {
+    SCOPED_TRACE(kind);
+    test::put(r::kGvvoo, R0);
+    if (kind == 2) rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 2, 1.0, 0.0);
+    if (kind == -1) rsd_XacikYcbkj(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 1, 1.0, 0.0, -1, -1);
+    const Dense want = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    if (kind == 2) rsd_XacikYcbkj_H22(r::kQvvoo, r::kRvvoo, r::kTvvoo, kNo, kNv, 2, 0.5, 0.0);
+    if (kind == -1) rsd_XacikYcbkj(r::kQvvoo, r::kRvvoo, r::kTvvoo, kNo, kNv, 1, 0.5, 0.0, -1, -1);
+    test::put(r::kGvvoo, R0);
+    rsd_add_vvoo(r::kGvvoo, r::kQvvoo, &two, 0, 0, 1, 0.0, kNo, kNv, 0);
+    if (kind == 2) {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -2.0 / 3.0, 1.0, 1, 2);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, 2.0 / 3.0, 1.0, -1, 1);
+    } else {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -2.0 / 3.0, 1.0, -1, -1);
+    }
+    EXPECT_LT(test::relative_error(test::gather(r::kGvvoo, kNv, kNv, kNo, kNo), want), 1e-13);
+    EXPECT_GT(test::relative_error(want, R0), 1e-2);
+  }
+  for (const char* x : {r::kBvvoo, r::kQvvoo, r::kGvvoo, r::kRvovo, r::kRvvoo, r::kAvvoo, r::kTvvoo, r::kTvo})
+    disk_free(x);
+}
+
 // A whole record on the master from a dense matrix, and back on every process.
 void put_whole(const char* name, const std::vector<double>& v, int rows, int cols) {
   rsd_alloc(name, rows, cols, 0, 0, 1);
