@@ -399,6 +399,9 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
     if (k.name.rfind("rsd_XacikYcbkj ", 0) == 0) check_squeezed(k, 4 * S + kNv * kNv + 1, left);
     if (k.name.rfind("rsd_XacikYcbkj_H22", 0) == 0)
       check_squeezed(k, 5 * S + 2 * kNv * kNv + 1, k.name == "rsd_XacikYcbkj_H22 2" ? 2 * left : left);
+    // XabckYckij by batches of result slices, one a batch.
+    if (k.name == "rsd_XabckYckij")
+      check_squeezed(k, int64_t{kNv} * kNv * kNv + 1, 2 * (S + int64_t{kNv} * kNo * kNo + kNv * kNo) / 3);
   }
 }
 
@@ -444,6 +447,128 @@ TEST_F(Kernels, FoldedRingsAreTheSeparateOnes) {
   EXPECT_LT(test::relative_error(folded, plain), 1e-13);
   EXPECT_GT(test::relative_error(plain, R0), 1e-2);
   for (const char* x : {r::kAvvoo, r::kQvvoo, r::kGvvoo, r::kTvvoo, r::kRvovo, r::kRvvoo}) disk_free(x);
+}
+
+// The ring on an outer product of singles against the full ring on the
+// tensor D_cbkj = Y_ck Z_bj stored as a doubles record (the route it
+// replaces), every switch, over a start R and with e = 0 over NaN.
+TEST_F(Kernels, RingOnSinglesProductIsTheRingOnItsTensor) {
+  namespace r = sd_rec;
+  const Dense X = make(2, kVvoo), Y = make(7, {kNv, kNo, 1, 1}), Z = make(8, {kNv, kNo, 1, 1});
+  Dense D = make(0, kVvoo);
+  for (int64_t a = 0; a < kNv; ++a)
+    for (int64_t b = 0; b < kNv; ++b)
+      for (int64_t i = 0; i < kNo; ++i)
+        for (int64_t j = 0; j < kNo; ++j) D.at(a, b, i, j) = Y.v[a + kNv * i] * Z.v[b + kNv * j];
+  test::put(r::kQvvoo, X);
+  test::put(r::kAvvoo, D);
+  rsd_alloc(r::kTvo, kNv, kNo, 0, 0, 1);
+  rsd_alloc(r::kZvo, kNv, kNo, 0, 0, 1);
+  if (master) {
+    disk_write(r::kTvo, 0, Y.v.data(), 8 * kNv * kNo);
+    disk_write(r::kZvo, 0, Z.v.data(), 8 * kNv * kNo);
+  }
+  for (int rmode : {1, -1})
+    for (int xmode : {1, -1, 2})
+      for (int ymode : {1, 2, -2, -1})
+        for (double e : {1.0, 0.0}) {
+          SCOPED_TRACE(std::to_string(rmode) + " " + std::to_string(xmode) + " " + std::to_string(ymode) + " " +
+                       std::to_string(e));
+          const Dense R0 = e == 0.0 ? nan_tensor(kVvoo) : make(1, kVvoo);
+          test::put(r::kGvvoo, R0);
+          rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kAvvoo, kNo, kNv, rmode, -0.8, e, xmode, ymode);
+          const Dense full = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+          test::put(r::kGvvoo, R0);
+          rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, rmode, -0.8, e, xmode, ymode);
+          const Dense got = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+          EXPECT_LT(test::relative_error(got, full), 1e-14);
+          if (e != 0.0) {
+            EXPECT_GT(test::relative_error(full, R0), 1e-2);
+          }
+        }
+  // The two H22 forms as the rings they hold: mode 1 (x 1, y 1) + (x 1, y -1)
+  // into R_ba, mode 2 (x 1, y 2) - (x -1, y 1).
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE("H22 " + std::to_string(mode));
+    const Dense R0 = make(1, kVvoo);
+    test::put(r::kGvvoo, R0);
+    rsd_XacikYcbkj_H22(r::kGvvoo, r::kQvvoo, r::kAvvoo, kNo, kNv, mode, 0.9, 1.5);
+    const Dense full = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    test::put(r::kGvvoo, R0);
+    rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, 1, 0.9, 1.5, 1, mode == 1 ? 1 : 2);
+    if (mode == 1) rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, -1, 0.9, 1.0, 1, -1);
+    if (mode == 2) rsd_XacikYckZbj(r::kGvvoo, r::kQvvoo, r::kTvo, r::kZvo, kNo, kNv, 1, -0.9, 1.0, -1, 1);
+    const Dense got = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    EXPECT_LT(test::relative_error(got, full), 1e-14);
+    EXPECT_GT(test::relative_error(full, R0), 1e-2);
+  }
+  for (const char* x : {r::kGvvoo, r::kZvo, r::kTvo, r::kAvvoo, r::kQvvoo}) disk_free(x);
+}
+
+// The CCSD residuals run their rings on A = T2 - 2/3 T1 T1 as rings on T2
+// that share the product of other rings on T2, plus the rings on the T1 T1
+// part through rsd_XacikYckZbj. The residual: 2 X1 S(A) - 2 H22(1)(X2, A) +
+// 2 X4 S(T2) + 2 H22(1)(X6, T2) as 2 (X1 + X4) S(T2) + 2 H22(1)(X6 - X2, T2) +
+// the parts on D; the multipliers: H22(2)(Z, A) and the ring (-1, -1) of Z
+// and A as twice those of Z and T2 at half weight + the parts on D. Both
+// routes on random blocks.
+TEST_F(Kernels, RingsOnSinglesDressedDoublesShareTheRingsOnT2) {
+  namespace r = sd_rec;
+  const double one = 1.0, minus_one = -1.0, two = 2.0;
+  const Dense R0 = make(1, kVvoo), T = make(4, kVvoo), X1 = make(5, kVvoo), X2 = make(6, kVvoo);
+  const Dense X4 = make(9, kVvoo), X6 = make(10, kVvoo), t1 = make(7, {kNv, kNo, 1, 1});
+  rsd_alloc(r::kTvo, kNv, kNo, 0, 0, 1);
+  if (master) disk_write(r::kTvo, 0, t1.v.data(), 8 * kNv * kNo);
+  test::put(r::kTvvoo, T);
+  test::put(r::kAvvoo, T);
+  rsd_XaiYbj(r::kAvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -1.0 / 3.0, 1.0);
+  test::put(r::kRvvoo, X1);
+  test::put(r::kRvovo, X2);
+  auto residual = [&](bool folded) {
+    test::put(r::kGvvoo, R0);
+    test::put(r::kQvvoo, X4);
+    test::put(r::kBvvoo, X6);
+    if (folded) {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -4.0 / 3.0, 1.0, 1, 2);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvovo, r::kTvo, r::kTvo, kNo, kNv, 1, 4.0 / 3.0, 1.0, 1, 1);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvovo, r::kTvo, r::kTvo, kNo, kNv, -1, 4.0 / 3.0, 1.0, 1, -1);
+      rsd_add_vvoo(r::kQvvoo, r::kRvvoo, &one, 0, 0, 1, 1.0, kNo, kNv, 0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_add_vvoo(r::kBvvoo, r::kRvovo, &minus_one, 0, 0, 1, 1.0, kNo, kNv, 0);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kBvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    } else {
+      rsd_XacikYcbkj(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvovo, r::kAvvoo, kNo, kNv, 1, -2.0, 1.0);
+      rsd_XacikYcbkj(r::kGvvoo, r::kQvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0, 1, 2);
+      rsd_XacikYcbkj_H22(r::kGvvoo, r::kBvvoo, r::kTvvoo, kNo, kNv, 1, 2.0, 1.0);
+    }
+    return test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+  };
+  const Dense plain = residual(false), folded = residual(true);
+  EXPECT_LT(test::relative_error(folded, plain), 1e-13);
+  EXPECT_GT(test::relative_error(plain, R0), 1e-2);
+  // The multipliers' two rings of Z (here X1) and A.
+  for (int kind : {2, -1}) {
+    SCOPED_TRACE(kind);
+    test::put(r::kGvvoo, R0);
+    if (kind == 2) rsd_XacikYcbkj_H22(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 2, 1.0, 0.0);
+    if (kind == -1) rsd_XacikYcbkj(r::kGvvoo, r::kRvvoo, r::kAvvoo, kNo, kNv, 1, 1.0, 0.0, -1, -1);
+    const Dense want = test::gather(r::kGvvoo, kNv, kNv, kNo, kNo);
+    if (kind == 2) rsd_XacikYcbkj_H22(r::kQvvoo, r::kRvvoo, r::kTvvoo, kNo, kNv, 2, 0.5, 0.0);
+    if (kind == -1) rsd_XacikYcbkj(r::kQvvoo, r::kRvvoo, r::kTvvoo, kNo, kNv, 1, 0.5, 0.0, -1, -1);
+    test::put(r::kGvvoo, R0);
+    rsd_add_vvoo(r::kGvvoo, r::kQvvoo, &two, 0, 0, 1, 0.0, kNo, kNv, 0);
+    if (kind == 2) {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -2.0 / 3.0, 1.0, 1, 2);
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, 2.0 / 3.0, 1.0, -1, 1);
+    } else {
+      rsd_XacikYckZbj(r::kGvvoo, r::kRvvoo, r::kTvo, r::kTvo, kNo, kNv, 1, -2.0 / 3.0, 1.0, -1, -1);
+    }
+    EXPECT_LT(test::relative_error(test::gather(r::kGvvoo, kNv, kNv, kNo, kNo), want), 1e-13);
+    EXPECT_GT(test::relative_error(want, R0), 1e-2);
+  }
+  for (const char* x : {r::kBvvoo, r::kQvvoo, r::kGvvoo, r::kRvovo, r::kRvvoo, r::kAvvoo, r::kTvvoo, r::kTvo})
+    disk_free(x);
 }
 
 // A whole record on the master from a dense matrix, and back on every process.
@@ -1633,6 +1758,10 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
        }},
   };
   for (const Case& k : cases) check(k);
+  // XbcakYbcij by batches of result slices: one slice a batch.
+  const int64_t sr = int64_t{kNv} * kNo * kNo, sy = int64_t{kNv} * kNv * kNo;
+  check_squeezed(cases[0], int64_t{kNv} * kNv * kNv + 1, 2 * (sr + sy + kNv * kNo) / 3);
+  check_squeezed(cases[1], int64_t{N4} * Na * Na + 1, 2 * (int64_t{Na} * Nj * Ni + N4 * Na * Ni + Na * Ni) / 3);
 }
 
 // Ionised-state kernels: voo tensors as (Nv, No, 1, No) records, vvo as

@@ -11,7 +11,7 @@
 #include "correlation/sd/kernels/kernel_support.hpp"
 // rsd_Xbaji, usd_Xbaji: pair symmetrisation, transposition, antisymmetrisation
 #include "correlation/sd/kernels/pair_exchange.hpp"
-// rsd_/usd_ XacikYcbkj, XcakiYcbkj, XalikYbkjl, XabckYckij ...: rings and mixed classes
+// rsd_/usd_ XacikYcbkj, XacikYckZbj, XcakiYcbkj, XalikYbkjl, XabckYckij ...: rings and mixed classes
 #include "correlation/sd/kernels/particle_hole.hpp"
 // rsd_/usd_ XabcdYcdij, XabijYcdij, XijklYabkl, XklijYabkl, XabklYabij: ladders
 #include "correlation/sd/kernels/pair_pair.hpp"

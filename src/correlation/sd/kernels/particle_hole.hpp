@@ -15,6 +15,10 @@ void rsd_XacikYcbkj(const char* R, const char* X, const char* Y, int No, int Nv,
 // R = e R + c T_abij: mode 1 X_acik Y_cbkj + X_bcik Y_ackj; -1 X_caik Y_cbkj +
 // X_cbik Y_ackj; 2 X_acik (2 Y_cbkj - Y_bckj) - X_caik Y_cbkj; else T = 0.
 void rsd_XacikYcbkj_H22(const char* R, const char* X, const char* Y, int No, int Nv, int mode, double c, double e);
+// rsd_XacikYcbkj with Y'_cbkj formed from D_cbkj = Y_ck Z_bj (Y, Z two-index
+// vo records on the master), the same switches; o^3 v^2 work.
+void rsd_XacikYckZbj(const char* R, const char* X, const char* Y, const char* Z, int No, int Nv, int rmode, double c,
+                     double e, int xmode, int ymode);
 // R = e R + c sum_ck X_caki Y'_cbkj (xmode 1) or X_acki Y'_cbkj (xmode -1),
 // X sliced over i; ymode 2 or -1 as above.
 void rsd_XcakiYcbkj(const char* R, const char* X, const char* Y, int No, int Nv, int rmode, double c, double e,

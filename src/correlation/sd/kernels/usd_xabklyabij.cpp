@@ -1,11 +1,13 @@
-// Occupied four-index intermediate R_klij = e R_klij + c sum_ab X_abkl Y_abij:
-// Y slice j is broadcast from its owner (the restricted form replaces its
-// pair blocks by 2P - P^T), each process adds X_l^T Y_j of its own X slices
-// l into the (k, i) block of its copy, the copies are summed onto the owner.
-// The owned X slices are read once where they fit (each was read once per j),
-// the same products.
+// Occupied four-index intermediate R_klij = e R_klij + c sum_ab X_abkl Y_abij
+// by batches of result slices j, as many as fit: the batch's Y slices are
+// broadcast from their owners (the restricted form replaces their pair
+// blocks by 2P - P^T), each process forms X_l^T [Y_j ...] of its own X
+// slices l (all of them in one product where they fit, else one by one) and
+// places the (k, i) blocks into its copies, which are summed onto the owners.
+// Every element is one product over ab whatever the batch: the same bits.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
+#include <algorithm>
 #include <cstdint>
 
 #include "correlation/sd/kernels/kernel_support.hpp"
@@ -24,43 +26,62 @@ void pp_XabklYabij(const char* R, const char* X, const char* Y, int Ni, int Nj, 
                    bool adapt) {
   KernelTimers t(kVvoooo, "XabklYabij");
   const int64_t ab = int64_t{Na} * Nb, S = ab * Ni, SR = int64_t{Ni} * Nj * Ni, ni = Ni;
-  // The owned slices of X read once when they fit beside the rest.
-  const int64_t own = rsd_local_slices(Nj), kept = batch_slices(S, SR + 2 * S + ni * ni + 1, own);
+  // The owned slices of X read once when they fit beside one result slice.
+  const int64_t own = rsd_local_slices(Nj);
+  const int64_t kept = batch_slices(S, SR + 2 * S + ni * ni * own + 1, own);
   const bool keep = own > 0 && kept >= own;
-  const int64_t held = keep ? own : 1;
-  double* Rj = arena_alloc<double>(SR + S + held * S + ni * ni + 1);
-  double* Yj = Rj + SR;
-  double* Xs = Yj + S;
-  double* G = Xs + held * S;
+  const int64_t held = keep ? own : 1, rows = ni * held;
+  const int64_t h = batch_slices(SR + S + rows * ni, held * S + 1, Nj);
+  double* Xs = arena_alloc<double>(held * S + h * (SR + S + rows * ni) + 1);
+  double* Rb = Xs + held * S;
+  double* Yb = Rb + h * SR;
+  double* G = Yb + h * S;  // [k (l), i (j)]
   if (keep)
     for (int64_t l = 0, q = 0; l < Nj; ++l)
       if (rsd_owns(l)) read_slice(X, l, S, Xs + S * q++);
-  for (int64_t j = 0; j < Nj; ++j) {
-    if (rsd_owns(j)) {
-      read_slice(Y, j, S, Yj);
-      if (e == 0.0) {
-        clear(Rj, SR, 0.0);
+  for (int64_t j0 = 0; j0 < Nj; j0 += h) {
+    const int64_t n = std::min<int64_t>(h, Nj - j0), cols = ni * n;
+    for (int64_t j = 0; j < n; ++j) {
+      double* Rj = Rb + SR * j;
+      double* Yj = Yb + S * j;
+      if (rsd_owns(j0 + j)) {
+        read_slice(Y, j0 + j, S, Yj);
+        if (e == 0.0) {
+          clear(Rj, SR, 0.0);
+        } else {
+          read_slice(R, j0 + j, SR, Rj);
+          scale(Rj, SR, e);
+        }
       } else {
-        read_slice(R, j, SR, Rj);
-        scale(Rj, SR, e);
+        clear(Rj, SR, 0.0);
       }
-    } else {
-      clear(Rj, SR, 0.0);
+      mpi_message(Yj, S, kMsgDouble, rsd_slice_owner(j0 + j), 'b');
+      if (adapt) two_minus_transpose(Yj, Na, Ni);
     }
-    mpi_message(Yj, S, kMsgDouble, rsd_slice_owner(j), 'b');
-    if (adapt) two_minus_transpose(Yj, Na, Ni);
+    // G holds the rows of the owned slices l (q-th at rows ni q) of one
+    // product, or of the one just read.
+    auto place = [&](int64_t l, int64_t q) {
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < ni; ++i)
+          add(Rb + SR * j + ni * l + ni * Nj * i, G + ni * q + rows * (i + ni * j), ni, 1.0);
+    };
+    if (keep && own > 0)
+      mulmm(Xs, Yb, G, static_cast<int>(rows), static_cast<int>(ab), static_cast<int>(cols), c, 0.0, -1, 1, 1);
     for (int64_t l = 0, q = 0; l < Nj; ++l) {
       if (!rsd_owns(l)) continue;
-      const double* Xl = Xs + (keep ? S * q : 0);
+      if (!keep) {
+        read_slice(X, l, S, Xs);
+        mulmm(Xs, Yb, G, Ni, static_cast<int>(ab), static_cast<int>(cols), c, 0.0, -1, 1, 1);
+      }
+      place(l, keep ? q : 0);
       ++q;
-      if (!keep) read_slice(X, l, S, Xs);
-      mulmm(Xl, Yj, G, Ni, static_cast<int>(ab), Ni, c, 0.0, -1, 1, 1);  // [k, i]
-      for (int64_t i = 0; i < ni; ++i) add(Rj + ni * l + ni * Nj * i, G + ni * i, ni, 1.0);
     }
-    reduce_to_owner(Rj, SR, j);
-    if (rsd_owns(j)) write_slice(R, j, SR, Rj);
+    for (int64_t j = 0; j < n; ++j) {
+      reduce_to_owner(Rb + SR * j, SR, j0 + j);
+      if (rsd_owns(j0 + j)) write_slice(R, j0 + j, SR, Rb + SR * j);
+    }
   }
-  arena_free(Rj);
+  arena_free(Xs);
 }
 
 }  // namespace sd

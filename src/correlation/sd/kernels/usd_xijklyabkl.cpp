@@ -1,7 +1,8 @@
-// Hole-hole ladder R_abij += c sum_kl X_ijkl Y_abkl: for each result slice j
-// every process adds the products of the X and Y slices l it owns, and the
-// partial slices are summed onto the owner of j. The owned X and Y slices
-// are read once where they fit (each was read once per j), the same products.
+// Hole-hole ladder R_abij += c sum_kl X_ijkl Y_abkl by batches of result
+// slices j, as many as fit: every process adds Y_(ab),(kl) X_(kl),(ij) over
+// the slices l it owns, all of them in one product (inner extent Ni times
+// the owned slices) where they fit, else one by one, and the partial slices
+// are summed onto the owners of j.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <algorithm>
@@ -19,14 +20,16 @@ namespace qv {
 void usd_XijklYabkl(const char* R, const char* X, const char* Y, int Ni, int Nj, int Na, double c, int Nb) {
   sd::KernelTimers t(sd::kVvoooo, "XijklYabkl");
   const int64_t ab = int64_t{Na} * Nb, S = ab * Ni, SX = int64_t{Ni} * Nj * Ni, ni = Ni;
-  // The owned slices of X and Y read once when they fit beside the rest.
-  const int64_t own = rsd_local_slices(Nj), kept = sd::batch_slices(S + SX, 2 * S + SX + ni * ni + 1, own);
+  // The owned slices of X and Y read once when they fit beside one result slice.
+  const int64_t own = rsd_local_slices(Nj);
+  const int64_t kept = sd::batch_slices(S + SX + ni * ni, 2 * S + SX + ni * ni + 1, own);
   const bool keep = own > 0 && kept >= own;
-  const int64_t held = keep ? own : 1;
-  double* Rj = arena_alloc<double>(S + held * (S + SX) + ni * ni + 1);
-  double* Ys = Rj + S;
+  const int64_t held = keep ? own : 1, rows = ni * held;
+  const int64_t h = sd::batch_slices(S + rows * ni, held * (S + SX) + 1, Nj);
+  double* Ys = arena_alloc<double>(held * (S + SX) + h * (S + rows * ni) + 1);
   double* Xs = Ys + held * S;
-  double* block = Xs + held * SX;
+  double* Rb = Xs + held * SX;
+  double* Bk = Rb + h * S;  // [k (l), i (j)] = X_ijkl
   if (keep)
     for (int64_t l = 0, q = 0; l < Nj; ++l)
       if (rsd_owns(l)) {
@@ -34,27 +37,40 @@ void usd_XijklYabkl(const char* R, const char* X, const char* Y, int Ni, int Nj,
         sd::read_slice(X, l, SX, Xs + q * SX);
         ++q;
       }
-  for (int64_t j = 0; j < Nj; ++j) {
-    if (rsd_owns(j))
-      sd::read_slice(R, j, S, Rj);
-    else
-      clear(Rj, S, 0.0);
-    for (int64_t l = 0, q = 0; l < Nj; ++l) {
-      if (!rsd_owns(l)) continue;
-      const double* Yl = Ys + (keep ? q * S : 0);
-      const double* Xl = Xs + (keep ? q * SX : 0);
-      ++q;
-      if (!keep) {
+  for (int64_t j0 = 0; j0 < Nj; j0 += h) {
+    const int64_t n = std::min<int64_t>(h, Nj - j0);
+    for (int64_t j = 0; j < n; ++j) {
+      if (rsd_owns(j0 + j))
+        sd::read_slice(R, j0 + j, S, Rb + S * j);
+      else
+        clear(Rb + S * j, S, 0.0);
+    }
+    // The X blocks of held slices q (rows ni q) for every column (i, j).
+    auto gather = [&](int64_t q, int64_t r) {
+      const double* x = Xs + q * SX;
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < ni; ++i)
+          for (int64_t k = 0; k < ni; ++k) Bk[ni * r + k + rows * (i + ni * j)] = x[i + ni * (j0 + j) + ni * Nj * k];
+    };
+    if (keep) {
+      for (int64_t q = 0; q < own; ++q) gather(q, q);
+      if (own > 0)
+        mulmm(Ys, Bk, Rb, static_cast<int>(ab), static_cast<int>(rows), static_cast<int>(ni * n), c, 1.0, 1, 1, 1);
+    } else {
+      for (int64_t l = 0; l < Nj; ++l) {
+        if (!rsd_owns(l)) continue;
         sd::read_slice(Y, l, S, Ys);
         sd::read_slice(X, l, SX, Xs);
+        gather(0, 0);
+        mulmm(Ys, Bk, Rb, static_cast<int>(ab), Ni, static_cast<int>(ni * n), c, 1.0, 1, 1, 1);
       }
-      sd::get_block(Xl + ni * j, block, ni, ni, 1, ni * Nj);  // [i, k] = X_ijkl
-      mulmm(Yl, block, Rj, static_cast<int>(ab), Ni, Ni, c, 1.0, 1, -1, 1);
     }
-    sd::reduce_to_owner(Rj, S, j);
-    if (rsd_owns(j)) sd::write_slice(R, j, S, Rj);
+    for (int64_t j = 0; j < n; ++j) {
+      sd::reduce_to_owner(Rb + S * j, S, j0 + j);
+      if (rsd_owns(j0 + j)) sd::write_slice(R, j0 + j, S, Rb + S * j);
+    }
   }
-  arena_free(Rj);
+  arena_free(Ys);
 }
 
 }  // namespace qv

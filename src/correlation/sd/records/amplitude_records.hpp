@@ -42,6 +42,14 @@ inline constexpr const char* kKTvv = "ci.KTvv";
 inline constexpr const char* kKTvooo = "ci.KTvooo";
 inline constexpr const char* kKT1vo = "ci.KT1vo";
 inline constexpr const char* kKT2vo = "ci.KT2vo";
+// The CCSD residual's two singles-dressed intermediates sum_c Rv T1
+// (r_HT_CCSD), kept from the singles-dressed terms to the quadratic rings.
+inline constexpr const char* kRT1vvoo = "ci.RT1vvoo";
+inline constexpr const char* kRT2vvoo = "ci.RT2vvoo";
+// The multiplier residual's two rings of Z2 and T2 (r_TH_CCSD), formed once
+// per residual for the terms on A = T2 - 2/3 T1 T1 and on T2 alike.
+inline constexpr const char* kZT1vvoo = "ci.ZT1vvoo";
+inline constexpr const char* kZT2vvoo = "ci.ZT2vvoo";
 inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
 inline constexpr const char* kG1K = "ci.G1K";
 inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced

@@ -15,15 +15,19 @@
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
 
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
+#include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/excited_state_terms.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
 namespace {
 
 const double kOne[1] = {1.0};
+const double kTwo[1] = {2.0};
 const double kMinusOne[1] = {-1.0};
 
 // Rows 1 to 14 of CISD: the driver terms, the singles rows and the linear
@@ -89,13 +93,22 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 1.0, 1.0);
   rsd_XcbijYca(G2, A, Qv, No, Nv, 1, -2.0, 1.0);
   rsd_XabkjYki(G2, A, Qo, No, Nv, 1, -2.0, 1.0);
-  // The terms with three-virtual and one-virtual integrals.
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
-  rsd_XacikYcbkj(G2, Q2, A, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_XacikYcbkj_H22(G2, Q2, A, No, Nv, 1, -2.0, 1.0);
+  // The terms with three-virtual and one-virtual integrals. Their rings on
+  // A = T2 + D (D_abij = -2/3 T1_ai T1_bj) run on T2 inside the quadratic
+  // rings below, which share the product (X1 and X2 kept till then); here
+  // only their rings on D.
+  const char* X1 = sd_rec::kRT1vvoo;
+  const char* X2 = sd_rec::kRT2vvoo;
+  rsd_alloc(X1, Nv, Nv, No, No, 1);
+  rsd_alloc(X2, Nv, Nv, No, No, 1);
+  rsd_XcbajYci(X1, Rv, T1, No, Nv, 1);
+  rsd_Xaibi(X1, Qv, No, Nv, -1, -1.0, 0.0);
+  rsd_XacikYckZbj(G2, X1, T1, T1, No, Nv, 1, -4.0 / 3.0, 1.0, 1, 2);
+  rsd_XcbajYci(X2, Rv, T1, No, Nv, -1);
+  rsd_Xaibi(X2, Qv, No, Nv, -1, 2.0, 1.0);
+  // -2 H22(1) as its two rings.
+  rsd_XacikYckZbj(G2, X2, T1, T1, No, Nv, 1, 4.0 / 3.0, 1.0, 1, 1);
+  rsd_XacikYckZbj(G2, X2, T1, T1, No, Nv, -1, 4.0 / 3.0, 1.0, 1, -1);
   rsd_XcbijYca(G2, A, Qv, No, Nv, 1, 2.0, 1.0);
   rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 1.0);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, -2.0);
@@ -112,17 +125,19 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XbjklYabil(Q3, Ro, A, No, Nv);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   // The quadratic doubles terms (those of CCD, the paired rings merged) with
-  // the linear rings on the same T2 folded in: K into the first
-  // intermediate, -J~ (the exchange ring as X_caik) into the second.
+  // the rings on the same T2 folded in: K and X1 into the first
+  // intermediate, -J~ (the exchange ring as X_caik) and -X2 into the second.
   rsd_XacikYcbkj_H22(Q2, T2, K, No, Nv, 2, 0.5, 0.0);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
   rsd_add_vvoo(Q2, K, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_add_vvoo(Q2, X1, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
   rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
   rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
   rsd_add_vvoo(Q2, J, kMinusOne, 0, 0, 1, 1.0, No, Nv, -1);
+  rsd_add_vvoo(Q2, X2, kMinusOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
   rsd_add_vvoo(G2, T2, &s, 0, 0, 1, 1.0, No, Nv, 0);
@@ -141,6 +156,8 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 2.0, 1.0);
   rsd_ZijklXakYbl(G2, Q4, T1, T1, No, Nv, -2.0, 0);
   rsd_Xbaji(G2, No, Nv, 0);
+  disk_free(X2);
+  disk_free(X1);
 }
 
 void r_TH_CCSD_fixed(const char* K, const char* J, const char* Ro, const char* Rv, const char* T1, const char* T2,
@@ -199,14 +216,25 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
   sd::cc_left_singles_terms(G1, 1.0, B, 0.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
-  rsd_XacikYcbkj_H22(Q2, Z2, A, No, Nv, 2, 1.0, 0.0);
+  // The rings of Z2 and A = T2 + D (D_abij = -2/3 T1_ai T1_bj): twice those
+  // of Z2 and T2 the bilinear terms below take too, and the parts on D.
+  const char* P1 = sd_rec::kZT1vvoo;
+  const char* P2 = sd_rec::kZT2vvoo;
+  rsd_alloc(P1, Nv, Nv, No, No, 1);
+  rsd_alloc(P2, Nv, Nv, No, No, 1);
+  rsd_XacikYcbkj_H22(P1, Z2, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_add_vvoo(Q2, P1, kTwo, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, -2.0 / 3.0, 1.0, 1, 2);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, 2.0 / 3.0, 1.0, -1, 1);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
   rsd_Xaibi(Q2, Qv, No, Nv, 1, 1.0, 0.0);
   rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 2.0, 1.0);
   rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
   rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
   rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_XacikYcbkj(P2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_add_vvoo(Q2, P2, kTwo, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XacikYckZbj(Q2, Z2, T1, T1, No, Nv, 1, -2.0 / 3.0, 1.0, -1, -1);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
   rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
@@ -239,14 +267,12 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_Xbaji(B, No, Nv, 0);
   rsd_XabijYbj(B, T1, G1, No, Nv, -2, -2.0 / 3.0, 1.0);
   // The terms bilinear in Z2 and T2, each quadratic term twice.
-  rsd_XacikYcbkj_H22(Q2, Z2, T2, No, Nv, 2, 0.5, 0.0);
-  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj_H22(G2, Q2, K, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_XacikYcbkj(G2, P1, K, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_Xaibi(P1, Qv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(P1, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj_H22(G2, P2, K, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(P2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(P2, Qo, No, Nv, -1, 2.0, 1.0);
   rsd_Xii(Qo, &s, No);
   rsd_add_vvoo(G2, K, &s, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XcbijYca(G2, K, Qv, No, Nv, 1, -2.0, 1.0);
@@ -289,6 +315,8 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
   sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
   rsd_Xbaji(G2, No, Nv, 0);
+  disk_free(P2);
+  disk_free(P1);
 }
 
 }  // namespace qv

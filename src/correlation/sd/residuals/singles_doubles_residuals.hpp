@@ -11,7 +11,8 @@ void r_HT_CISD(const char* eo, const char* ev, const char* F, const char* W, con
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
                const char* G2, int No, int Nv);
 // CCSD: the CISD terms plus every term of higher order in T1 and T2; Qo, Qv,
-// Qvo, Q4, Q3, Q2 (oo, vv, vo, oooo, vooo, vvoo) and A (vvoo) scratch.
+// Qvo, Q4, Q3, Q2 (oo, vv, vo, oooo, vooo, vvoo) and A (vvoo) scratch, and
+// two vvoo records of its own while it runs ("ci.RT1vvoo", "ci.RT2vvoo").
 void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
                const char* G2, const char* Qo, const char* Qv, const char* Qvo, const char* Q4, const char* Q3,
@@ -19,7 +20,8 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
 // The CCSD multiplier residual at converged T1, T2 for multipliers Z1, Z2:
 // G1, G2 hold the right-hand side on entry (F, K for the energy) and leave
 // with (1 - <Z|T>) F, K (when they held F, K) + Z A(T) (the transposed
-// Jacobian), G2 pair symmetrised; B (vvoo) further scratch.
+// Jacobian), G2 pair symmetrised; B (vvoo) further scratch, and two vvoo
+// records of its own while it runs ("ci.ZT1vvoo", "ci.ZT2vvoo").
 void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
                const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
