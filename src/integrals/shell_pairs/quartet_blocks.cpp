@@ -7,7 +7,11 @@
 // length, summed with the inner coefficient products into one accumulator
 // per inner contracted pair; the dot products with the outer record's
 // functions then run once per outer record and inner contracted pair, and
-// the outer coefficients follow. The loop order with the fewer operations is
+// the outer coefficients follow. With the plain operator the rows of many
+// inner records are kept and summed into the accumulators in one pass per
+// accumulator (only the non-zero coefficient products), in the order they
+// would be added one record at a time: one branch-free vector loop instead
+// of one short row update per record and coefficient. The loop order with the fewer operations is
 // taken. VxLLLL sums the same way on both sides at once, one cube per
 // primitive quartet: the ket's value rows over the ket records before the
 // dots with each bra record's derivative sets, and the bra's value rows over
@@ -50,6 +54,9 @@ namespace {
 // Doubles of the per-ket-record accumulators of VxLLLL's summed path (8 MB).
 constexpr int64_t kSummedLimit = int64_t{1} << 20;
 int64_t summed_limit = kSummedLimit;
+
+// Doubles of the rows VLLLL folds at once (256 kB).
+constexpr int64_t kFoldedRows = int64_t{1} << 15;
 
 // a += x b element by element, numlib's add inlined: the class kernel's
 // rows are short (four to a few hundred terms) and met once per primitive
@@ -310,9 +317,26 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   double* kboys = ks + nb;         // m + 1 values each
   double* work = kboys + nb * (m + 1);
   int32_t* kept = arena_alloc<int32_t>(nb + 1);
+  // The lanes path folds the rows of up to chunk kept quartets at once: each
+  // accumulator is the sum of those rows times their non-zero inner
+  // coefficient products (weights), formed by combine_listed in increasing
+  // record order, as the rows would be added one quartet at a time.
+  const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
+  const int chunk = lanes ? static_cast<int>(std::clamp<int64_t>(kFoldedRows / block, 1, nin)) : 0;
+  double* coef = lanes ? arena_alloc<double>(int64_t{nin} * ncin) : nullptr;  // [inner record][inner pair]
+  double* weights = lanes ? arena_alloc<double>(ncin * chunk) : nullptr;      // [inner pair][chunk record]
+  double* folded = lanes ? arena_alloc<double>(int64_t{chunk} * block) : nullptr;
+  int32_t* at = lanes ? arena_alloc<int32_t>(ncin * chunk) : nullptr;  // chunk record of each weight
+  int32_t* begin = lanes ? arena_alloc<int32_t>(ncin + 1) : nullptr;   // first weight of each inner pair
+  for (int i = 0; lanes && i < nin; ++i) {
+    const PrimitivePair& pi = inner[i];
+    const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
+    const double* c2 = outer_is_bra ? coef_row(basD, pi.prim_b, ld) : coef_row(basB, pi.prim_b, lb);
+    for (int y = 0; y < n2; ++y)
+      for (int x = 0; x < n1; ++x) coef[int64_t{i} * ncin + y * n1 + x] = c1[x] * c2[y];
+  }
   for (int o = 0; o < nout; ++o) {
     const PrimitivePair& po = outer[o];
-    clear(acc, ncin * block, 0.0);
     clear(used, ncin, 0.0);
     bool any = false;
     const auto fold = [&](int i) {
@@ -321,7 +345,6 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
       // Inner coefficients: (c, d) of the ket, or (a, b) of the bra.
       const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
       const double* c2 = outer_is_bra ? coef_row(basD, pi.prim_b, ld) : coef_row(basB, pi.prim_b, lb);
-      const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
       for (int y = 0; y < n2; ++y)
         for (int x = 0; x < n1; ++x) {
           const double g = c1[x] * c2[y];
@@ -348,11 +371,29 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
         kept[nk++] = i;
       }
       Fint_lanes(kboys, m + 1, m, kR2, kalpha, ks, nk);
-      for (int t = 0; t < nk; ++t) {
-        Wint(w.cube, kboys + int64_t{t} * (m + 1), kR + 3 * t, m);
-        fold(kept[t]);
+      for (int t0 = 0; t0 < nk; t0 += chunk) {
+        const int nt = std::min(chunk, nk - t0);
+        for (int t = 0; t < nt; ++t) {
+          Wint(w.cube, kboys + int64_t{t0 + t} * (m + 1), kR + 3 * (t0 + t), m);
+          side_values(folded + t * block, w.cube, inner[kept[t0 + t]].density, h3(Li), fi, Li, Lo, parity, work);
+        }
+        int32_t terms = 0;
+        for (int64_t k = 0; k < ncin; ++k) {
+          begin[k] = terms;
+          for (int t = 0; t < nt; ++t) {
+            const double g = coef[int64_t{kept[t0 + t]} * ncin + k];
+            if (g == 0.0) continue;
+            weights[terms] = g;
+            at[terms++] = t;
+            used[k] = 1.0;
+          }
+        }
+        begin[ncin] = terms;
+        combine_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin), t0 > 0);
       }
+      for (int64_t k = 0; k < ncin && !any; ++k) any = used[k] != 0.0;
     } else {
+      clear(acc, ncin * block, 0.0);
       for (int i = 0; i < nin; ++i) {
         const PrimitivePair& pi = inner[i];
         if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, m, att, threshold)) continue;
