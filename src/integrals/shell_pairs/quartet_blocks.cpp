@@ -324,9 +324,9 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
   const int chunk = lanes ? static_cast<int>(std::clamp<int64_t>(kFoldedRows / block, 1, nin)) : 0;
   double* coef = lanes ? arena_alloc<double>(int64_t{nin} * ncin) : nullptr;  // [inner record][inner pair]
-  double* weights = lanes ? arena_alloc<double>(ncin * chunk) : nullptr;      // [inner pair][chunk record]
+  double* weights = lanes ? arena_alloc<double>(ncin * chunk + 1) : nullptr;  // non-zero products, by inner pair
   double* folded = lanes ? arena_alloc<double>(int64_t{chunk} * block) : nullptr;
-  int32_t* at = lanes ? arena_alloc<int32_t>(ncin * chunk) : nullptr;  // chunk record of each weight
+  int32_t* at = lanes ? arena_alloc<int32_t>(ncin * chunk + 1) : nullptr;  // chunk record of each weight
   int32_t* begin = lanes ? arena_alloc<int32_t>(ncin + 1) : nullptr;   // first weight of each inner pair
   for (int i = 0; lanes && i < nin; ++i) {
     const PrimitivePair& pi = inner[i];
@@ -378,15 +378,16 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
           side_values(folded + t * block, w.cube, inner[kept[t0 + t]].density, h3(Li), fi, Li, Lo, parity, work);
         }
         int32_t terms = 0;
+        // Without a branch: a zero product is written and overwritten.
         for (int64_t k = 0; k < ncin; ++k) {
           begin[k] = terms;
           for (int t = 0; t < nt; ++t) {
             const double g = coef[int64_t{kept[t0 + t]} * ncin + k];
-            if (g == 0.0) continue;
             weights[terms] = g;
-            at[terms++] = t;
-            used[k] = 1.0;
+            at[terms] = t;
+            terms += g != 0.0 ? 1 : 0;
           }
+          if (terms > begin[k]) used[k] = 1.0;
         }
         begin[ncin] = terms;
         combine_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin), t0 > 0);
