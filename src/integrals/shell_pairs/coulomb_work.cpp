@@ -72,6 +72,11 @@ const double* parity_signs() {
   return table.data();
 }
 
+// Both tables fetched once at start-up: the row kernels run for every
+// primitive quartet, where the guarded fetch cost as much as a short row.
+const int32_t* const kOffsets = cube_offsets();
+const double* const kSigns = parity_signs();
+
 bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
 
 // Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd):
@@ -114,8 +119,8 @@ template <Parity P>
 // the whole vectors of a row first, then its one part vector, then zeros.
 template <Parity P>
 [[gnu::always_inline]] inline void gather_as(double* G, const double* cube, int Hs, int Hd, int ld) {
-  const int32_t* Kx = cube_offsets();
-  const double* sg = parity_signs();
+  const int32_t* Kx = kOffsets;
+  const double* sg = kSigns;
   const int whole = Hd & ~3;
   for (int ts = 0; ts < Hs; ++ts) {
     double* g = G + int64_t{ts} * ld;
@@ -237,8 +242,8 @@ template <Parity P, int V>
 template <Parity P>
 [[gnu::always_inline]] inline void single_row_as(double* a, const double* cube, const double* e, int Hs, int Hd,
                                                  int ld, bool accumulate) {
-  const int32_t* Kx = cube_offsets();
-  const double* sg = parity_signs();
+  const int32_t* Kx = kOffsets;
+  const double* sg = kSigns;
   int t = 0;
   if (ld > 20)
     for (; t + 16 <= ld; t += 16) single_block<P, 4>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
@@ -475,7 +480,7 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
     single_row(A, cube, src, Hs, Hd, ld, parity, accumulate);
     return;
   }
-  const int32_t* Kx = cube_offsets();
+  const int32_t* Kx = kOffsets;
   double* flipped = work;
   double* row = work + ((Hs + 3) & ~3);
   for (int i = 0; i < n; ++i) {
@@ -512,7 +517,7 @@ void cube_column(double* c, const double* cube, int Ld, Parity parity) {
 
 void flip_parity(double* G, int Ls, int Ld) {
   const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
-  const double* sg = parity_signs();
+  const double* sg = kSigns;
   // The padding is left as gathered (zero).
   for (int ts = 0; ts < Hs; ++ts) {
     double* row = G + int64_t{ts} * ld;
@@ -578,7 +583,7 @@ void weigh_rows(double* Y, const double* D, const double* X, int nj, int nk, int
 void wmul_flipped(double* p, const double* cube, const double* coef, int count, int nterm, double* work) {
   if (nterm <= 0 || count <= 0) return;
   copy(work, coef, nterm);
-  const double* sg = parity_signs();
+  const double* sg = kSigns;
   for (int k = 0; k < nterm; ++k) work[k] *= sg[k];
   Wmul(p, cube, work, cube_offsets(), count, nterm);
 }

@@ -39,7 +39,9 @@
 #include <cassert>
 #include <cmath>
 
+#include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
@@ -328,6 +330,14 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   double* folded = lanes ? arena_alloc<double>(int64_t{chunk} * block) : nullptr;
   int32_t* at = lanes ? arena_alloc<int32_t>(ncin * chunk + 1) : nullptr;  // chunk record of each weight
   int32_t* begin = lanes ? arena_alloc<int32_t>(ncin + 1) : nullptr;   // first weight of each inner pair
+  // The sign of each outer term in the rows of an (s s) inner record: the
+  // parity of its degree where the destination carries it.
+  const int32_t* Kx = cube_offsets();
+  const int Ho = h3(Lo);
+  double* sign = lanes ? arena_alloc<double>(ldo) : nullptr;
+  for (int l = 0; lanes && l <= Lo; ++l)
+    for (int u = cartoff(l); u < cartoff(l + 1); ++u)
+      sign[u] = parity == Parity::kDestination && l % 2 == 1 ? -1.0 : 1.0;
   for (int i = 0; lanes && i < nin; ++i) {
     const PrimitivePair& pi = inner[i];
     const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
@@ -375,7 +385,17 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
         const int nt = std::min(chunk, nk - t0);
         for (int t = 0; t < nt; ++t) {
           Wint(w.cube, kboys + int64_t{t0 + t} * (m + 1), kR + 3 * (t0 + t), m);
-          side_values(folded + t * block, w.cube, inner[kept[t0 + t]].density, h3(Li), fi, Li, Lo, parity, work);
+          double* r = folded + t * block;
+          if (Li > 0) {
+            side_values(r, w.cube, inner[kept[t0 + t]].density, h3(Li), fi, Li, Lo, parity, work);
+            continue;
+          }
+          // An (s s) inner record has one row of one term: side_values'
+          // products, sign and padding, without its calls.
+          const double e0 = inner[kept[t0 + t]].density[0];
+          const double* base = w.cube + Kx[0];
+          for (int u = 0; u < Ho; ++u) r[u] = e0 * (sign[u] * base[Kx[u]]);
+          for (int64_t u = Ho; u < ldo; ++u) r[u] = e0 * 0.0;
         }
         int32_t terms = 0;
         // Without a branch: a zero product is written and overwritten.
