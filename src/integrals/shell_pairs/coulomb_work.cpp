@@ -276,15 +276,24 @@ QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, i
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
-// terms (a multiple of 4); a row without terms is zero.
-QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
-                                 const int32_t* beg, int n, bool accumulate) {
+// terms (a multiple of 4); a row without terms is zero. Continue: the sum
+// starts from what A holds (each product added to it in turn), otherwise
+// from zero, A's value added last when accumulate is set.
+template <bool Continue>
+[[gnu::always_inline]] inline void listed_as(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                             const int32_t* beg, int n, bool accumulate) {
   for (int i = 0; i < n; ++i) {
     double* a = A + int64_t{i} * ld;
     const int32_t k0 = beg[i], k1 = beg[i + 1];
     int t = 0;
     for (; t + 16 <= ld; t += 16) {
       v4 x0 = splat(0.0), x1 = x0, x2 = x0, x3 = x0;
+      if (Continue) {
+        x0 = load(a + t);
+        x1 = load(a + t + 4);
+        x2 = load(a + t + 8);
+        x3 = load(a + t + 12);
+      }
       for (int32_t k = k0; k < k1; ++k) {
         const double* g = G + int64_t{pos[k]} * ld + t;
         const v4 c = splat(coef[k]);
@@ -293,7 +302,7 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
         x2 = x2 + c * load(g + 8);
         x3 = x3 + c * load(g + 12);
       }
-      if (accumulate) {
+      if (!Continue && accumulate) {
         x0 = load(a + t) + x0;
         x1 = load(a + t + 4) + x1;
         x2 = load(a + t + 8) + x2;
@@ -306,13 +315,17 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
     }
     for (; t + 8 <= ld; t += 8) {
       v4 x0 = splat(0.0), x1 = x0;
+      if (Continue) {
+        x0 = load(a + t);
+        x1 = load(a + t + 4);
+      }
       for (int32_t k = k0; k < k1; ++k) {
         const double* g = G + int64_t{pos[k]} * ld + t;
         const v4 c = splat(coef[k]);
         x0 = x0 + c * load(g);
         x1 = x1 + c * load(g + 4);
       }
-      if (accumulate) {
+      if (!Continue && accumulate) {
         x0 = load(a + t) + x0;
         x1 = load(a + t + 4) + x1;
       }
@@ -320,12 +333,22 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
       store(a + t + 4, x1);
     }
     for (; t < ld; t += 4) {
-      v4 x = splat(0.0);
+      v4 x = Continue ? load(a + t) : splat(0.0);
       for (int32_t k = k0; k < k1; ++k) x = x + splat(coef[k]) * load(G + int64_t{pos[k]} * ld + t);
-      if (accumulate) x = load(a + t) + x;
+      if (!Continue && accumulate) x = load(a + t) + x;
       store(a + t, x);
     }
   }
+}
+
+QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                 const int32_t* beg, int n, bool accumulate) {
+  listed_as<false>(A, G, ld, coef, pos, beg, n, accumulate);
+}
+
+QV_LANE_CLONES void continue_listed_rows(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                         const int32_t* beg, int n) {
+  listed_as<true>(A, G, ld, coef, pos, beg, n, true);
 }
 
 QV_LANE_CLONES void dots(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld,
@@ -551,6 +574,13 @@ void combine_listed(double* A, const double* G, int ld, const double* coef, cons
   assert(ld % 4 == 0);
   if (n <= 0 || ld <= 0) return;
   apply_listed(A, G, ld, coef, pos, beg, n, accumulate);
+}
+
+void continue_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
+                     int n) {
+  assert(ld % 4 == 0);
+  if (n <= 0 || ld <= 0) return;
+  continue_listed_rows(A, G, ld, coef, pos, beg, n);
 }
 
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {

@@ -322,7 +322,8 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   // The lanes path folds the rows of up to chunk kept quartets at once: each
   // accumulator is the sum of those rows times their non-zero inner
   // coefficient products (weights), formed by combine_listed in increasing
-  // record order, as the rows would be added one quartet at a time.
+  // record order and continued over the later chunks, so that every sum is
+  // the one the rows added one quartet at a time would give, to the bit.
   const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
   const int chunk = lanes ? static_cast<int>(std::clamp<int64_t>(kFoldedRows / block, 1, nin)) : 0;
   double* coef = lanes ? arena_alloc<double>(int64_t{nin} * ncin) : nullptr;  // [inner record][inner pair]
@@ -410,7 +411,11 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
           if (terms > begin[k]) used[k] = 1.0;
         }
         begin[ncin] = terms;
-        combine_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin), t0 > 0);
+        if (t0 == 0) {
+          combine_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin));
+        } else {
+          continue_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin));
+        }
       }
       for (int64_t k = 0; k < ncin && !any; ++k) any = used[k] != 0.0;
     } else {
