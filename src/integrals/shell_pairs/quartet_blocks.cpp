@@ -306,12 +306,12 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   // cubes; nin entries of the kept inner records, their R and m + 1 values.
   const bool lanes = att == nullptr;
   const int64_t nb = lanes ? int64_t{nin} : 0;
-  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo) + nb * (m + 7), m);
+  CoulombScratch w(ncin * block + block + fo * ldo + ncin * q + ncin + side_work(Li, Lo) + nb * (m + 7), m);
   double* acc = w.work;            // per inner coefficient pair: fi rows of ldo
   double* rows = acc + ncin * block;
   double* pad = rows + block;      // the outer record's sets, padded
-  double* X = pad + fo * ldo;      // one contracted-quartet block
-  double* used = X + q;            // 1 where acc holds a contribution
+  double* X = pad + fo * ldo;      // contracted-quartet blocks, one per inner pair
+  double* used = X + ncin * q;     // 1 where acc holds a contribution
   double* kR = used + ncin;        // R = P - Q of each kept quartet (3), then R^2, alpha, s
   double* kR2 = kR + 3 * nb;
   double* kalpha = kR2 + nb;
@@ -431,12 +431,24 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
     const double* o1 = outer_is_bra ? coef_row(basA, po.prim_a, la) : coef_row(basC, po.prim_a, lc);
     const double* o2 = outer_is_bra ? coef_row(basB, po.prim_b, lb) : coef_row(basD, po.prim_b, ld);
     const int m1 = outer_is_bra ? n.nA : n.nC, m2 = outer_is_bra ? n.nB : n.nD;
+    // Where the blocks of all inner pairs follow each other as the rows of
+    // acc do (a bra outer record, or a ket outer record of one function
+    // pair), one call makes them all: each dot is the same sum whatever
+    // rows it is made with.
+    const bool together = outer_is_bra || fo == 1;
+    if (together) {
+      if (outer_is_bra) {
+        dot_rows(X, n.nbra, 1, acc, static_cast<int>(ncin) * n.nket, pad, n.nbra, static_cast<int>(ldo));
+      } else {
+        dot_rows(X, 1, n.nbra, acc, static_cast<int>(ncin) * n.nbra, pad, 1, static_cast<int>(ldo));
+      }
+    }
     for (int64_t k = 0; k < ncin; ++k) {
       if (used[k] == 0.0) continue;
       // X[j + nbra k'] for bra function pair j and ket function pair k'.
-      if (outer_is_bra) {
-        dot_rows(X, n.nbra, 1, acc + k * block, n.nket, pad, n.nbra, static_cast<int>(ldo));
-      } else {
+      double* Xk = X + k * q;
+      if (!together) {
+        Xk = X;
         dot_rows(X, 1, n.nbra, acc + k * block, n.nbra, pad, n.nket, static_cast<int>(ldo));
       }
       for (int y = 0; y < m2; ++y)
@@ -445,7 +457,7 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
           if (f == 0.0) continue;
           const int64_t ab = outer_is_bra ? int64_t{y} * n.nA + x : k;
           const int64_t cd = outer_is_bra ? k : int64_t{y} * n.nC + x;
-          add_row(out + (cd * nab + ab) * q, X, q, f);
+          add_row(out + (cd * nab + ab) * q, Xk, q, f);
         }
     }
   }
