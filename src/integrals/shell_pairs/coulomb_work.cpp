@@ -13,8 +13,8 @@
 //
 // Tests: tests/integrals/shell_pairs/coulomb_quartet_test.cpp (every kernel
 // built on these against an independent Obara-Saika evaluation),
-// tests/integrals/shell_pairs/coulomb_work_test.cpp (the gathered rows, bit
-// for bit, against term-by-term sums).
+// tests/integrals/shell_pairs/coulomb_work_test.cpp (the gathered rows and
+// the continued listed sums, bit for bit, against term-by-term sums).
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
 #include <algorithm>

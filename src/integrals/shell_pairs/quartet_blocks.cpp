@@ -32,7 +32,9 @@
 // each primitive quartet, and the contracted estimate adds |cA cB| times the
 // primitive bound over the records.
 //
-// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp.
+// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp (among them
+// every s, p, d class against its primitive quartets contracted one at a
+// time); bench/exchange_classes_bench.cpp times the alkane classes.
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
 #include <algorithm>
