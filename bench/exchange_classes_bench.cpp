@@ -6,8 +6,8 @@
 // (ps|ps), (pp|ps), (ds|ps), (pp|ss), (ds|ss), (dp|ps), (ds|pp), (dp|ss),
 // (dp|pp), (pp|pp). Each runs on two atom sets: "cc" (C1 C2 | C2 C3) and,
 // where hydrogen carries the l (s or p), "ch" (C1 H1 | C2 H2), the two
-// pairs about one bond apart as most pairs of the walk are. Screening is
-// the walk's primitive screen at tau = 1e-10 (pair lists and quartets).
+// pairs about one bond apart as most pairs of the walk are. The pair lists
+// and the primitive quartets are screened at 1e-10.
 // Counters: contracted shell quartets and primitive quartets per second.
 //
 //   bench_exchange_classes [--benchmark_filter=cc/] [--benchmark_min_time=0.3s]

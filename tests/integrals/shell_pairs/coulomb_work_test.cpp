@@ -112,7 +112,7 @@ TEST(CoulombWork, ContinuedListsAreTheRunningSums) {
     const int n = 5, ng = 9;
     std::vector<double> G(int64_t{ng} * ld);
     for (double& g : G) g = next();
-    // Row i has (i * 3) % 7 terms; the first part takes the first half of each row's terms.
+    // Row i has (i * 3) % 7 terms; the first call takes the first half of each row's terms.
     std::vector<double> c1, c2;
     std::vector<int32_t> p1, p2, b1{0}, b2{0};
     std::vector<double> want(int64_t{n} * ld, 0.0);
