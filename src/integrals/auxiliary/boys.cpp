@@ -7,9 +7,10 @@
 //   F_(i-1) = (2T F_i + e^-T)/(2i - 1).
 // Asymptotic branch: F_0 = sqrt(pi/T)/2, F_(i+1) = F_i (2i + 1)/(2T), exact
 // up to terms of order e^-T (at most 1e-14 relative at T = 2m + 36).
-// Fint_lanes runs Fint's steps over four arguments side by side: the
-// divisions of the recursion and the table's products then overlap instead
-// of waiting on each other, and every value keeps Fint's bits.
+// Fint_lanes runs Fint's steps over four arguments side by side, one vector
+// lane each: the divisions of the recursion and the table's products then
+// overlap instead of waiting on each other, and every value keeps Fint's
+// bits (no fused multiply-add, the same operations in the same order).
 // Series (Fsum, x < 200):
 //   F_n(x) = (e^-x/2) sum_k x^k / ((n + 1/2)(n + 3/2) ... (n + k + 1/2)).
 //
@@ -24,6 +25,8 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -142,63 +145,80 @@ void Fint(double* F, int m, double b, double c, double e) {
   }
 }
 
-void Fint_lanes(double* F, int64_t ld, int m, const double* b, const double* c, const double* e, int n) {
+// Each group of four arguments keeps its values in vectors (one lane per
+// argument) from the table's polynomial to the scaled sequence, so that no
+// step waits on a value stored and loaded again; every lane does Fint's
+// operations in Fint's order.
+QV_LANE_CLONES void Fint_lanes(double* F, int64_t ld, int m, const double* b, const double* c, const double* e,
+                               int n) {
   assert(m >= 0 && m <= kBoysMaxOrder);
   if (first) {
     Ftab(xo, C, isqrt, kBoysIntervals, kBoysDegree, kBoysScale);
     first = 0;
   }
-  // Lanes of the asymptotic branch run the table's steps on a row of zeros
-  // and discard them.
+  // Lanes of the asymptotic branch, and those past n, run the table's steps
+  // on a row of zeros and discard them.
   static const double kZeros[kCoefs] = {};
   constexpr int kLanes = 4;
   for (int i0 = 0; i0 < n; i0 += kLanes) {
     const int L = n - i0 < kLanes ? n - i0 : kLanes;
-    double T[kLanes], d[kLanes] = {}, f[kLanes];
+    double T[kLanes] = {}, d[kLanes] = {}, cl[kLanes] = {}, sl[kLanes] = {}, E[kLanes] = {};
     const double* p[kLanes] = {kZeros, kZeros, kZeros, kZeros};
-    bool table[kLanes] = {};
-    double* G[kLanes];
+    bool table[kLanes] = {true, true, true, true};
+    bool asymptotic = false;
     for (int l = 0; l < L; ++l) {
-      G[l] = F + (i0 + l) * ld;
       T[l] = b[i0 + l] * c[i0 + l];
       assert(T[l] >= 0.0);
+      cl[l] = c[i0 + l];
       table[l] = 2 * m + 36 > T[l];
       if (table[l]) {
         const int k = isqrt[static_cast<int>(10.0 * T[l])];
         d[l] = T[l] - xo[k];
         p[l] = C + k * kIntervalStride + m * kCoefs;
-      }
-    }
-    for (int l = 0; l < kLanes; ++l) f[l] = p[l][kBoysDegree];
-    for (int i = kBoysDegree - 1; i >= 0; --i)
-      for (int l = 0; l < kLanes; ++l) f[l] = f[l] * d[l] + p[l][i];
-    double E[kLanes] = {};
-    for (int l = 0; l < L; ++l) {
-      if (table[l]) {
-        G[l][m] = f[l];
-        if (m > 0) E[l] = std::exp(-T[l]);
       } else {
-        G[l][0] = std::sqrt((std::numbers::pi / 4) / T[l]);
+        asymptotic = true;
       }
     }
-    for (int i = m; i >= 1; --i)
+    const v4 dv = {d[0], d[1], d[2], d[3]};
+    v4 f = {p[0][kBoysDegree], p[1][kBoysDegree], p[2][kBoysDegree], p[3][kBoysDegree]};
+    for (int i = kBoysDegree - 1; i >= 0; --i) f = f * dv + v4{p[0][i], p[1][i], p[2][i], p[3][i]};
+    v4 G[kBoysOrders];
+    G[m] = f;
+    if (m > 0) {
       for (int l = 0; l < L; ++l)
-        if (table[l]) G[l][i - 1] = (T[l] * G[l][i] + E[l] / 2) / (i - 0.5);
-    double rT[kLanes];
-    for (int l = 0; l < L; ++l) rT[l] = table[l] ? 0.0 : 1.0 / T[l];
-    for (int i = 0; i < m; ++i)
-      for (int l = 0; l < L; ++l)
-        if (!table[l]) G[l][i + 1] = G[l][i] * (i + 0.5) * rT[l];
-    double sc[kLanes];
-    for (int l = 0; l < L; ++l) {
-      sc[l] = e[i0 + l] * std::sqrt(c[i0 + l]);
-      G[l][0] = sc[l] * G[l][0];
+        if (table[l]) E[l] = std::exp(-T[l]);
+      const v4 Tv = {T[0], T[1], T[2], T[3]};
+      const v4 half = v4{E[0], E[1], E[2], E[3]} / 2.0;
+      v4 g = f;
+      for (int i = m; i >= 1; --i) {
+        g = (Tv * g + half) / (i - 0.5);
+        G[i - 1] = g;
+      }
     }
-    for (int k = 1; k <= m; ++k)
+    if (asymptotic) {
       for (int l = 0; l < L; ++l) {
-        sc[l] = sc[l] * (-2.0 * c[i0 + l]);
-        G[l][k] = sc[l] * G[l][k];
+        if (table[l]) continue;
+        double a = std::sqrt((std::numbers::pi / 4) / T[l]);
+        G[0][l] = a;
+        const double rT = 1.0 / T[l];
+        for (int i = 0; i < m; ++i) {
+          a = a * (i + 0.5) * rT;
+          G[i + 1][l] = a;
+        }
       }
+    }
+    for (int l = 0; l < L; ++l) sl[l] = e[i0 + l] * std::sqrt(cl[l]);
+    v4 sc = {sl[0], sl[1], sl[2], sl[3]};
+    const v4 cv = {cl[0], cl[1], cl[2], cl[3]};
+    G[0] = sc * G[0];
+    for (int k = 1; k <= m; ++k) {
+      sc = sc * (-2.0 * cv);
+      G[k] = sc * G[k];
+    }
+    for (int l = 0; l < L; ++l) {
+      double* out = F + (i0 + l) * ld;
+      for (int k = 0; k <= m; ++k) out[k] = G[k][l];
+    }
   }
 }
 

@@ -13,8 +13,8 @@
 //
 // Tests: tests/integrals/shell_pairs/coulomb_quartet_test.cpp (every kernel
 // built on these against an independent Obara-Saika evaluation),
-// tests/integrals/shell_pairs/coulomb_work_test.cpp (the gathered rows, bit
-// for bit, against term-by-term sums).
+// tests/integrals/shell_pairs/coulomb_work_test.cpp (the gathered rows and
+// the continued listed sums, bit for bit, against term-by-term sums).
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
 #include <algorithm>
@@ -72,6 +72,11 @@ const double* parity_signs() {
   return table.data();
 }
 
+// Both tables fetched once at start-up: the row kernels run for every
+// primitive quartet, where the guarded fetch cost as much as a short row.
+const int32_t* const kOffsets = cube_offsets();
+const double* const kSigns = parity_signs();
+
 bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
 
 // Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd):
@@ -114,8 +119,8 @@ template <Parity P>
 // the whole vectors of a row first, then its one part vector, then zeros.
 template <Parity P>
 [[gnu::always_inline]] inline void gather_as(double* G, const double* cube, int Hs, int Hd, int ld) {
-  const int32_t* Kx = cube_offsets();
-  const double* sg = parity_signs();
+  const int32_t* Kx = kOffsets;
+  const double* sg = kSigns;
   const int whole = Hd & ~3;
   for (int ts = 0; ts < Hs; ++ts) {
     double* g = G + int64_t{ts} * ld;
@@ -237,8 +242,8 @@ template <Parity P, int V>
 template <Parity P>
 [[gnu::always_inline]] inline void single_row_as(double* a, const double* cube, const double* e, int Hs, int Hd,
                                                  int ld, bool accumulate) {
-  const int32_t* Kx = cube_offsets();
-  const double* sg = parity_signs();
+  const int32_t* Kx = kOffsets;
+  const double* sg = kSigns;
   int t = 0;
   if (ld > 20)
     for (; t + 16 <= ld; t += 16) single_block<P, 4>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
@@ -271,15 +276,24 @@ QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, i
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
-// terms (a multiple of 4); a row without terms is zero.
-QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
-                                 const int32_t* beg, int n, bool accumulate) {
+// terms (a multiple of 4); a row without terms is zero. Continue: the sum
+// starts from what A holds (each product added to it in turn), otherwise
+// from zero, A's value added last when accumulate is set.
+template <bool Continue>
+[[gnu::always_inline]] inline void listed_as(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                             const int32_t* beg, int n, bool accumulate) {
   for (int i = 0; i < n; ++i) {
     double* a = A + int64_t{i} * ld;
     const int32_t k0 = beg[i], k1 = beg[i + 1];
     int t = 0;
     for (; t + 16 <= ld; t += 16) {
       v4 x0 = splat(0.0), x1 = x0, x2 = x0, x3 = x0;
+      if (Continue) {
+        x0 = load(a + t);
+        x1 = load(a + t + 4);
+        x2 = load(a + t + 8);
+        x3 = load(a + t + 12);
+      }
       for (int32_t k = k0; k < k1; ++k) {
         const double* g = G + int64_t{pos[k]} * ld + t;
         const v4 c = splat(coef[k]);
@@ -288,7 +302,7 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
         x2 = x2 + c * load(g + 8);
         x3 = x3 + c * load(g + 12);
       }
-      if (accumulate) {
+      if (!Continue && accumulate) {
         x0 = load(a + t) + x0;
         x1 = load(a + t + 4) + x1;
         x2 = load(a + t + 8) + x2;
@@ -301,13 +315,17 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
     }
     for (; t + 8 <= ld; t += 8) {
       v4 x0 = splat(0.0), x1 = x0;
+      if (Continue) {
+        x0 = load(a + t);
+        x1 = load(a + t + 4);
+      }
       for (int32_t k = k0; k < k1; ++k) {
         const double* g = G + int64_t{pos[k]} * ld + t;
         const v4 c = splat(coef[k]);
         x0 = x0 + c * load(g);
         x1 = x1 + c * load(g + 4);
       }
-      if (accumulate) {
+      if (!Continue && accumulate) {
         x0 = load(a + t) + x0;
         x1 = load(a + t + 4) + x1;
       }
@@ -315,12 +333,22 @@ QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const doubl
       store(a + t + 4, x1);
     }
     for (; t < ld; t += 4) {
-      v4 x = splat(0.0);
+      v4 x = Continue ? load(a + t) : splat(0.0);
       for (int32_t k = k0; k < k1; ++k) x = x + splat(coef[k]) * load(G + int64_t{pos[k]} * ld + t);
-      if (accumulate) x = load(a + t) + x;
+      if (!Continue && accumulate) x = load(a + t) + x;
       store(a + t, x);
     }
   }
+}
+
+QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                 const int32_t* beg, int n, bool accumulate) {
+  listed_as<false>(A, G, ld, coef, pos, beg, n, accumulate);
+}
+
+QV_LANE_CLONES void continue_listed_rows(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                         const int32_t* beg, int n) {
+  listed_as<true>(A, G, ld, coef, pos, beg, n, true);
 }
 
 QV_LANE_CLONES void dots(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld,
@@ -475,7 +503,7 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
     single_row(A, cube, src, Hs, Hd, ld, parity, accumulate);
     return;
   }
-  const int32_t* Kx = cube_offsets();
+  const int32_t* Kx = kOffsets;
   double* flipped = work;
   double* row = work + ((Hs + 3) & ~3);
   for (int i = 0; i < n; ++i) {
@@ -512,7 +540,7 @@ void cube_column(double* c, const double* cube, int Ld, Parity parity) {
 
 void flip_parity(double* G, int Ls, int Ld) {
   const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
-  const double* sg = parity_signs();
+  const double* sg = kSigns;
   // The padding is left as gathered (zero).
   for (int ts = 0; ts < Hs; ++ts) {
     double* row = G + int64_t{ts} * ld;
@@ -548,6 +576,13 @@ void combine_listed(double* A, const double* G, int ld, const double* coef, cons
   apply_listed(A, G, ld, coef, pos, beg, n, accumulate);
 }
 
+void continue_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
+                     int n) {
+  assert(ld % 4 == 0);
+  if (n <= 0 || ld <= 0) return;
+  continue_listed_rows(A, G, ld, coef, pos, beg, n);
+}
+
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {
   const int H = h3(L), ld = hermite_ld(L);
   for (int i = 0; i < n; ++i) {
@@ -578,7 +613,7 @@ void weigh_rows(double* Y, const double* D, const double* X, int nj, int nk, int
 void wmul_flipped(double* p, const double* cube, const double* coef, int count, int nterm, double* work) {
   if (nterm <= 0 || count <= 0) return;
   copy(work, coef, nterm);
-  const double* sg = parity_signs();
+  const double* sg = kSigns;
   for (int k = 0; k < nterm; ++k) work[k] *= sg[k];
   Wmul(p, cube, work, cube_offsets(), count, nterm);
 }

@@ -165,6 +165,12 @@ void combine_rows(double* A, const double* G, int ld, const double* src, int64_t
 void combine_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
                     int n, bool accumulate = false);
 
+// combine_listed's sums continued from what A holds: A[i ld + t] plus each
+// coef[k] G[pos[k] ld + t] in turn, increasing k, as if A's value had been
+// the first term of the sum (a second call continues the first exactly).
+void continue_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
+                     int n);
+
 // P[i ld + t] = v_i[t] for t < h3(L), zero to ld = hermite_ld(L); v_i = v + i stride.
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L);
 

@@ -7,7 +7,11 @@
 // length, summed with the inner coefficient products into one accumulator
 // per inner contracted pair; the dot products with the outer record's
 // functions then run once per outer record and inner contracted pair, and
-// the outer coefficients follow. The loop order with the fewer operations is
+// the outer coefficients follow. With the plain operator the rows of many
+// inner records are kept and summed into the accumulators in one pass per
+// accumulator (only the non-zero coefficient products), in the order they
+// would be added one record at a time: one branch-free vector loop instead
+// of one short row update per record and coefficient. The loop order with the fewer operations is
 // taken. VxLLLL sums the same way on both sides at once, one cube per
 // primitive quartet: the ket's value rows over the ket records before the
 // dots with each bra record's derivative sets, and the bra's value rows over
@@ -28,14 +32,18 @@
 // each primitive quartet, and the contracted estimate adds |cA cB| times the
 // primitive bound over the records.
 //
-// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp.
+// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp (among them
+// every s, p, d class against its primitive quartets contracted one at a
+// time); bench/exchange_classes_bench.cpp times the alkane classes.
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
+#include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
@@ -50,6 +58,9 @@ namespace {
 // Doubles of the per-ket-record accumulators of VxLLLL's summed path (8 MB).
 constexpr int64_t kSummedLimit = int64_t{1} << 20;
 int64_t summed_limit = kSummedLimit;
+
+// Doubles of the rows VLLLL folds at once (256 kB).
+constexpr int64_t kFoldedRows = int64_t{1} << 15;
 
 // a += x b element by element, numlib's add inlined: the class kernel's
 // rows are short (four to a few hundred terms) and met once per primitive
@@ -297,12 +308,12 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   // cubes; nin entries of the kept inner records, their R and m + 1 values.
   const bool lanes = att == nullptr;
   const int64_t nb = lanes ? int64_t{nin} : 0;
-  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo) + nb * (m + 7), m);
+  CoulombScratch w(ncin * block + block + fo * ldo + ncin * q + ncin + side_work(Li, Lo) + nb * (m + 7), m);
   double* acc = w.work;            // per inner coefficient pair: fi rows of ldo
   double* rows = acc + ncin * block;
   double* pad = rows + block;      // the outer record's sets, padded
-  double* X = pad + fo * ldo;      // one contracted-quartet block
-  double* used = X + q;            // 1 where acc holds a contribution
+  double* X = pad + fo * ldo;      // contracted-quartet blocks, one per inner pair
+  double* used = X + ncin * q;     // 1 where acc holds a contribution
   double* kR = used + ncin;        // R = P - Q of each kept quartet (3), then R^2, alpha, s
   double* kR2 = kR + 3 * nb;
   double* kalpha = kR2 + nb;
@@ -310,9 +321,35 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   double* kboys = ks + nb;         // m + 1 values each
   double* work = kboys + nb * (m + 1);
   int32_t* kept = arena_alloc<int32_t>(nb + 1);
+  // The lanes path folds the rows of up to chunk kept quartets at once: each
+  // accumulator is the sum of those rows times their non-zero inner
+  // coefficient products (weights), formed by combine_listed in increasing
+  // record order and continued over the later chunks, so that every sum is
+  // the one the rows added one quartet at a time would give, to the bit.
+  const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
+  const int chunk = lanes ? static_cast<int>(std::clamp<int64_t>(kFoldedRows / block, 1, nin)) : 0;
+  double* coef = lanes ? arena_alloc<double>(int64_t{nin} * ncin) : nullptr;  // [inner record][inner pair]
+  double* weights = lanes ? arena_alloc<double>(ncin * chunk + 1) : nullptr;  // non-zero products, by inner pair
+  double* folded = lanes ? arena_alloc<double>(int64_t{chunk} * block) : nullptr;
+  int32_t* at = lanes ? arena_alloc<int32_t>(ncin * chunk + 1) : nullptr;  // chunk record of each weight
+  int32_t* begin = lanes ? arena_alloc<int32_t>(ncin + 1) : nullptr;   // first weight of each inner pair
+  // The sign of each outer term in the rows of an (s s) inner record: the
+  // parity of its degree where the destination carries it.
+  const int32_t* Kx = cube_offsets();
+  const int Ho = h3(Lo);
+  double* sign = lanes ? arena_alloc<double>(ldo) : nullptr;
+  for (int l = 0; lanes && l <= Lo; ++l)
+    for (int u = cartoff(l); u < cartoff(l + 1); ++u)
+      sign[u] = parity == Parity::kDestination && l % 2 == 1 ? -1.0 : 1.0;
+  for (int i = 0; lanes && i < nin; ++i) {
+    const PrimitivePair& pi = inner[i];
+    const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
+    const double* c2 = outer_is_bra ? coef_row(basD, pi.prim_b, ld) : coef_row(basB, pi.prim_b, lb);
+    for (int y = 0; y < n2; ++y)
+      for (int x = 0; x < n1; ++x) coef[int64_t{i} * ncin + y * n1 + x] = c1[x] * c2[y];
+  }
   for (int o = 0; o < nout; ++o) {
     const PrimitivePair& po = outer[o];
-    clear(acc, ncin * block, 0.0);
     clear(used, ncin, 0.0);
     bool any = false;
     const auto fold = [&](int i) {
@@ -321,7 +358,6 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
       // Inner coefficients: (c, d) of the ket, or (a, b) of the bra.
       const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
       const double* c2 = outer_is_bra ? coef_row(basD, pi.prim_b, ld) : coef_row(basB, pi.prim_b, lb);
-      const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
       for (int y = 0; y < n2; ++y)
         for (int x = 0; x < n1; ++x) {
           const double g = c1[x] * c2[y];
@@ -348,11 +384,44 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
         kept[nk++] = i;
       }
       Fint_lanes(kboys, m + 1, m, kR2, kalpha, ks, nk);
-      for (int t = 0; t < nk; ++t) {
-        Wint(w.cube, kboys + int64_t{t} * (m + 1), kR + 3 * t, m);
-        fold(kept[t]);
+      for (int t0 = 0; t0 < nk; t0 += chunk) {
+        const int nt = std::min(chunk, nk - t0);
+        for (int t = 0; t < nt; ++t) {
+          Wint(w.cube, kboys + int64_t{t0 + t} * (m + 1), kR + 3 * (t0 + t), m);
+          double* r = folded + t * block;
+          if (Li > 0) {
+            side_values(r, w.cube, inner[kept[t0 + t]].density, h3(Li), fi, Li, Lo, parity, work);
+            continue;
+          }
+          // An (s s) inner record has one row of one term: side_values'
+          // products, sign and padding, without its calls.
+          const double e0 = inner[kept[t0 + t]].density[0];
+          const double* base = w.cube + Kx[0];
+          for (int u = 0; u < Ho; ++u) r[u] = e0 * (sign[u] * base[Kx[u]]);
+          for (int64_t u = Ho; u < ldo; ++u) r[u] = e0 * 0.0;
+        }
+        int32_t terms = 0;
+        // Without a branch: a zero product is written and overwritten.
+        for (int64_t k = 0; k < ncin; ++k) {
+          begin[k] = terms;
+          for (int t = 0; t < nt; ++t) {
+            const double g = coef[int64_t{kept[t0 + t]} * ncin + k];
+            weights[terms] = g;
+            at[terms] = t;
+            terms += g != 0.0 ? 1 : 0;
+          }
+          if (terms > begin[k]) used[k] = 1.0;
+        }
+        begin[ncin] = terms;
+        if (t0 == 0) {
+          combine_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin));
+        } else {
+          continue_listed(acc, folded, static_cast<int>(block), weights, at, begin, static_cast<int>(ncin));
+        }
       }
+      for (int64_t k = 0; k < ncin && !any; ++k) any = used[k] != 0.0;
     } else {
+      clear(acc, ncin * block, 0.0);
       for (int i = 0; i < nin; ++i) {
         const PrimitivePair& pi = inner[i];
         if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, m, att, threshold)) continue;
@@ -364,12 +433,24 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
     const double* o1 = outer_is_bra ? coef_row(basA, po.prim_a, la) : coef_row(basC, po.prim_a, lc);
     const double* o2 = outer_is_bra ? coef_row(basB, po.prim_b, lb) : coef_row(basD, po.prim_b, ld);
     const int m1 = outer_is_bra ? n.nA : n.nC, m2 = outer_is_bra ? n.nB : n.nD;
+    // Where the blocks of all inner pairs follow each other as the rows of
+    // acc do (a bra outer record, or a ket outer record of one function
+    // pair), one call makes them all: each dot is the same sum whatever
+    // rows it is made with.
+    const bool together = outer_is_bra || fo == 1;
+    if (together) {
+      if (outer_is_bra) {
+        dot_rows(X, n.nbra, 1, acc, static_cast<int>(ncin) * n.nket, pad, n.nbra, static_cast<int>(ldo));
+      } else {
+        dot_rows(X, 1, n.nbra, acc, static_cast<int>(ncin) * n.nbra, pad, 1, static_cast<int>(ldo));
+      }
+    }
     for (int64_t k = 0; k < ncin; ++k) {
       if (used[k] == 0.0) continue;
       // X[j + nbra k'] for bra function pair j and ket function pair k'.
-      if (outer_is_bra) {
-        dot_rows(X, n.nbra, 1, acc + k * block, n.nket, pad, n.nbra, static_cast<int>(ldo));
-      } else {
+      double* Xk = X + k * q;
+      if (!together) {
+        Xk = X;
         dot_rows(X, 1, n.nbra, acc + k * block, n.nbra, pad, n.nket, static_cast<int>(ldo));
       }
       for (int y = 0; y < m2; ++y)
@@ -378,7 +459,7 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
           if (f == 0.0) continue;
           const int64_t ab = outer_is_bra ? int64_t{y} * n.nA + x : k;
           const int64_t cd = outer_is_bra ? k : int64_t{y} * n.nC + x;
-          add_row(out + (cd * nab + ab) * q, X, q, f);
+          add_row(out + (cd * nab + ab) * q, Xk, q, f);
         }
     }
   }

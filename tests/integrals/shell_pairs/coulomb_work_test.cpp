@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -95,6 +96,44 @@ TEST(CoulombWork, GatheredRowsAreTheTermByTermSums) {
               << Ls << " " << n;
         }
       }
+}
+
+// combine_listed then continue_listed over a list cut in two against the
+// running sums formed term by term (A = 0, then A += coef[k] G[pos[k]] in
+// increasing k), bit for bit, over the row lengths the loops take apart and
+// rows without terms.
+TEST(CoulombWork, ContinuedListsAreTheRunningSums) {
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (const int ld : {4, 8, 12, 16, 20, 28, 36, 84}) {
+    const int n = 5, ng = 9;
+    std::vector<double> G(int64_t{ng} * ld);
+    for (double& g : G) g = next();
+    // Row i has (i * 3) % 7 terms; the first call takes the first half of each row's terms.
+    std::vector<double> c1, c2;
+    std::vector<int32_t> p1, p2, b1{0}, b2{0};
+    std::vector<double> want(int64_t{n} * ld, 0.0);
+    for (int i = 0; i < n; ++i) {
+      const int nt = (i * 3) % 7;
+      for (int k = 0; k < nt; ++k) {
+        const double c = next();
+        const int32_t pos = static_cast<int32_t>((i + 2 * k) % ng);
+        for (int t = 0; t < ld; ++t) want[int64_t{i} * ld + t] += c * G[int64_t{pos} * ld + t];
+        (k < nt / 2 ? c1 : c2).push_back(c);
+        (k < nt / 2 ? p1 : p2).push_back(pos);
+      }
+      b1.push_back(static_cast<int32_t>(c1.size()));
+      b2.push_back(static_cast<int32_t>(c2.size()));
+    }
+    std::vector<double> A(int64_t{n} * ld, 99.0);
+    combine_listed(A.data(), G.data(), ld, c1.data(), p1.data(), b1.data(), n);
+    continue_listed(A.data(), G.data(), ld, c2.data(), p2.data(), b2.data(), n);
+    for (int64_t x = 0; x < int64_t{n} * ld; ++x)
+      ASSERT_EQ(std::bit_cast<uint64_t>(A[x] + 0.0), std::bit_cast<uint64_t>(want[x] + 0.0)) << ld << " " << x;
+  }
 }
 
 }  // namespace

@@ -247,6 +247,59 @@ TEST_F(QuartetBlocks, ClassesAgainstObaraSaika) {
   expect_close(value(make(kGeom, Y, X, X, Y, 4, 1, 0, 0)), reference(make(kGeom, Y, X, X, Y, 4, 1, 0, 0)), 1e-11, "g");
 }
 
+// The class contraction against primitive quartets contracted one at a time
+// (Vaiajakal per bra and ket record, each quartet times its four
+// coefficients): every class of s, p and d shells, with general contraction
+// on the kinds X, Y and Z (Z: two s and two d shells on seven primitives, so
+// that the d classes fold their quartets' rows in several passes), to 1e-13
+// of the block's largest value.
+TEST_F(QuartetBlocks, ClassesAgainstPrimitiveQuartets) {
+  const std::vector<double> e7 = {40.0, 13.0, 5.0, 2.1, 0.9, 0.4, 0.15};
+  const AtomicBasisBlock* Z =
+      block({staged_shell(0, e7, {0.05, 0.2, 0.4, 0.3, 0.2, 0.1, 0.02}),
+             staged_shell(0, e7, {-0.02, -0.1, -0.2, 0.1, 0.5, 0.6, 0.2}), staged_shell(1, {3.0, 0.7}, {0.6, 0.5}),
+             staged_shell(2, e7, {0.01, 0.1, 0.3, 0.4, 0.3, 0.1, 0.05}),
+             staged_shell(2, e7, {0.0, 0.0, -0.1, 0.2, 0.5, 0.4, 0.1})});
+  auto check = [&](const Class& k) {
+    const int la = k.l[0], lb = k.l[1], lc = k.l[2], ld = k.l[3];
+    const Layout L = k.layout();
+    const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], la, lb);
+    const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], lc, ld);
+    const int nbra = (2 * la + 1) * (2 * lb + 1), nket = (2 * lc + 1) * (2 * ld + 1);
+    std::vector<double> want(L.size(), 0.0), X1(int64_t{nbra} * nket);
+    // First-set coefficient of primitive p in shell sh of the l of centre x.
+    auto cf = [&](int x, int p, int sh) {
+      const AtomicBasisBlock* b = k.bas[x];
+      return b->c1[int64_t{p} * b->ns + b->fsl[k.l[x]] + sh];
+    };
+    for (int i = 0; i < bra.n; ++i)
+      for (int j = 0; j < ket.n; ++j) {
+        const PrimitivePair &bp = bra.list[i], &kp = ket.list[j];
+        ASSERT_EQ(Vaiajakal(X1.data(), nullptr, &bp, &kp, nbra, nket, kExactQuartetBlocks), 0);
+        for (int d = 0; d < L.nD; ++d)
+          for (int c = 0; c < L.nC; ++c)
+            for (int b = 0; b < L.nB; ++b)
+              for (int a = 0; a < L.nA; ++a) {
+                const double f = cf(0, bp.prim_a, a) * cf(1, bp.prim_b, b) * cf(2, kp.prim_a, c) * cf(3, kp.prim_b, d);
+                double* w = want.data() + L.at(a, b, c, d, 0, 0, 0, 0);
+                for (int64_t x = 0; x < L.q(); ++x) w[x] += f * X1[x];
+              }
+      }
+    expect_close(value(k), want, 1e-13, "class against its primitive quartets");
+  };
+  const AtomicBasisBlock* kinds[3] = {X, Y, Z};
+  for (int la = 0; la <= 2; ++la)
+    for (int lb = 0; lb <= 2; ++lb)
+      for (int lc = 0; lc <= 2; ++lc)
+        for (int ld = 0; ld <= 2; ++ld) {
+          const int s = la + lb + lc + ld;
+          check(make(kGeom, kinds[s % 3], kinds[(s + 1) % 3], kinds[(s + 2) % 3], kinds[(s + lb) % 3], la, lb, lc, ld));
+        }
+  // 49 records a side: the inner side's rows go in more than one pass.
+  check(make(kGeom, Z, Z, Z, Z, 2, 2, 2, 2));
+  check(make(kGeom, Z, Z, Z, Z, 2, 2, 2, 0));
+}
+
 // (ab|cd) = (ba|cd) = (ab|dc) = (cd|ab) element by element, for classes up
 // to g and some with l up to 9; a diagonal class with one list as bra and
 // ket is symmetric.
