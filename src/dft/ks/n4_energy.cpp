@@ -65,7 +65,8 @@ constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // The Coulomb matrix and exact exchange are built on the density change
 // since the last build, with the change's own density screening, and from
 // the whole density on the first pass, the final one and every
-// kFullExchange-th, so that the screening's omissions do not pile up.
+// kFullExchange-th, so that the screening's omissions do not pile up; the
+// exchange of the whole density is screened on that density.
 constexpr int kFullExchange = 8;
 constexpr double kGradientFloor = 10.0;  // times the first integral cut-off
 // Share of the free arena the kept grid values may take; the exchange keeps
@@ -210,7 +211,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     }
     if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
-              i == 0 ? 1 : 0, 1, cl, 0);
+              i == 0 ? 1 : 0, 1, cl, 0, 1);
       copy_record(ks::kDaBuilt, hf::kDa, np);
       if (!closed) copy_record(ks::kDbBuilt, hf::kDb, np);
     } else if (fraction != 0.0) {
