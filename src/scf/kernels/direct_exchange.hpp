@@ -46,12 +46,14 @@ void set_exchange_list_share(double share);
 // its four exchange blocks (all nd densities) is below tau, its Coulomb
 // terms when the same bound over the blocks (A, B) and (C, D) is; q holds
 // the shell-pair estimates of QffNN (packed over the shells, Q_st Q_uv >=
-// |(mu nu|la si)|). counts, when given, gets added the group quartets
-// visited and those computed.
+// |(mu nu|la si)|). every_coulomb: the Coulomb terms of every quartet,
+// unscreened. counts, when given, gets added the group quartets visited and
+// those computed.
 struct ExchangeScreen {
   const double* q;
   double tau;
   int64_t* counts = nullptr;
+  bool every_coulomb = false;
 };
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

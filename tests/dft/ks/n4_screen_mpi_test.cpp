@@ -4,8 +4,9 @@
 // four-index record of the same densities (every stored value under its
 // eight permutations, record_scf.hpp; each process holds its share of the
 // record, summed here): the whole density screened on itself at the SCF's
-// cut, alone and with the joint Coulomb terms of the same quartets, and a
-// density change screened on itself, accumulated onto the first build.
+// cut, alone and with the joint Coulomb terms of the same quartets (screened
+// too, or of every quartet), and a density change screened on itself,
+// accumulated onto the first build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +106,15 @@ TEST_F(N4ScreenMpi, ScreenedRoutesMatchTheStoredRecord) {
     EXPECT_LT(diff(get("Jn"), jp), 1e-9);
   }
   const std::vector<double> built = get("Ka");
+  // Screen 2, the SCF's first whole build: the exchange as screened above to
+  // the bit, J from every quartet (within 1e-10, as unscreened).
+  put("Jn", std::vector<double>(np_, 0.0));
+  dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 0, 2,
+          "Jn");
+  if (master) {
+    EXPECT_EQ(get("Ka"), built);
+    EXPECT_LT(diff(get("Jn"), jp), 1e-10);
+  }
 
   std::vector<double> R = P;
   for (int64_t i = 0; i < 5; ++i)
