@@ -221,7 +221,7 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
   double* J = coulomb != nullptr ? arena_alloc<double>(nn) : nullptr;
   if (J != nullptr) clear(J, nn, 0.0);
   CoulombAttenuation op{};
-  const ExchangeScreen density_screen{q, cutoff};
+  const ExchangeScreen density_screen{q, cutoff, nullptr, screen == 2};
   FKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, nd,
           screen != 0 ? &density_screen : nullptr, J);
   double* old = master ? arena_alloc<double>(np + 1) : nullptr;

@@ -35,11 +35,13 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 // != 0 first builds the shell-pair estimates and the block-pair process
 // table and writes them under estimates and table; otherwise they are read
 // from there. accumulate != 0 adds to the result records, else replaces.
-// screen != 0 (for density differences) skips the shell-group quartets whose
-// estimate times the largest density element they meet is below cutoff.
+// screen != 0 skips the shell-group quartets whose estimate times the
+// largest density element they meet is below cutoff (ExchangeScreen of
+// direct_exchange.hpp), for a whole density or a density difference.
 // coulomb (closed, nmat 1, 1/r only): the same quartets also give J of the
-// total density 2 D into that record (accumulated and, with screen, screened
-// on its own blocks' density as the exchange is on its).
+// total density 2 D into that record (accumulated and, with screen 1,
+// screened on its own blocks' density as the exchange is on its; with screen
+// 2 the exchange alone is screened and J takes every quartet).
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,

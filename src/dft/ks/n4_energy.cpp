@@ -65,7 +65,8 @@ constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // The Coulomb matrix and exact exchange are built on the density change
 // since the last build, with the change's own density screening, and from
 // the whole density on the first pass, the final one and every
-// kFullExchange-th, so that the screening's omissions do not pile up.
+// kFullExchange-th, so that the screening's omissions do not pile up; the
+// exchange of the whole density is screened on that density.
 constexpr int kFullExchange = 8;
 constexpr double kGradientFloor = 10.0;  // times the first integral cut-off
 // Share of the free arena the kept grid values may take; the exchange keeps
@@ -196,12 +197,12 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
     const bool full = i == 0 || done || i % kFullExchange == 0;
-    // Closed shells with 1/r exchange take the Coulomb change from the
-    // exchange quartets in the same pass; the full builds (the final
-    // energy's among them) keep the Coulomb engine's J.
-    const char* joint = closed && atten == nullptr && fraction != 0.0 && !full ? hf::kFJ : nullptr;
+    // Closed shells with 1/r exchange take J, or its change, from the
+    // exchange quartets in the same pass (the whole J from every quartet);
+    // the final build keeps the Coulomb engine's J, that of the energy.
+    const char* joint = closed && atten == nullptr && fraction != 0.0 && !done ? hf::kFJ : nullptr;
     if (full) {
-      dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
+      if (joint == nullptr) dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
       copy_record(ks::kDJBuilt, ks::kDJ, np);
     } else if (joint == nullptr) {
       density_change(ks::kDJChange, ks::kDJBuilt, ks::kDJ, np);
@@ -210,7 +211,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     }
     if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
-              i == 0 ? 1 : 0, 1, cl, 0);
+              i == 0 ? 1 : 0, 1, cl, 0, joint != nullptr ? 2 : 1, joint);
       copy_record(ks::kDaBuilt, hf::kDa, np);
       if (!closed) copy_record(ks::kDbBuilt, hf::kDb, np);
     } else if (fraction != 0.0) {

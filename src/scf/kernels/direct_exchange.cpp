@@ -336,7 +336,12 @@ double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const B
   walk(basis, table, thr, Form::kPlain, [&](const Quartet& Q) {
     // A quartet is computed when either term's screen keeps it.
     const bool exchange = screen == nullptr || !(bounds.of(Q) < screen->tau);
-    const bool coulomb = J != nullptr && (screen == nullptr || !(bounds.coulomb_of(Q) < screen->tau));
+    const bool coulomb =
+        J != nullptr && (screen == nullptr || screen->every_coulomb || !(bounds.coulomb_of(Q) < screen->tau));
+    if (screen != nullptr && screen->counts != nullptr) {
+      ++screen->counts[0];
+      if (exchange || coulomb) ++screen->counts[1];
+    }
     if (!exchange && !coulomb) return;
     const int64_t q = Q.q();
     double* V = arena_alloc<double>(Q.shells() * q);

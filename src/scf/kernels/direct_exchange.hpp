@@ -41,14 +41,19 @@ struct CoulombAttenuation;
 // result); test hook, a share outside 0 .. 1 restores the default.
 void set_exchange_list_share(double share);
 
-// Density screening of FKff_L1, for builds on density differences: a group
-// quartet is skipped when Q_bra Q_ket max|D| over its four exchange blocks
-// (all nd densities) is below tau, its Coulomb terms when the same bound
-// over the blocks (A, B) and (C, D) is; q holds the shell-pair estimates of
-// QffNN (packed over the shells, Q_st Q_uv >= |(mu nu|la si)|).
+// Density screening of FKff_L1 (of a density or of a density change): a
+// group quartet's exchange terms are skipped when Q_bra Q_ket max|D| over
+// its four exchange blocks (all nd densities) is below tau, its Coulomb
+// terms when the same bound over the blocks (A, B) and (C, D) is; q holds
+// the shell-pair estimates of QffNN (packed over the shells, Q_st Q_uv >=
+// |(mu nu|la si)|). every_coulomb: the Coulomb terms of every quartet,
+// unscreened. counts, when given, gets added the group quartets visited and
+// those computed.
 struct ExchangeScreen {
   const double* q;
   double tau;
+  int64_t* counts = nullptr;
+  bool every_coulomb = false;
 };
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

@@ -148,6 +148,37 @@ TEST_F(DirectExchange, KeptListsDoNotChangeTheResult) {
   set_exchange_list_share(-1.0);
 }
 
+// The density screen on two waters 9 bohr apart (so that the bounds of far
+// pairs fall through the cuts): F of the whole test density against the
+// unscreened F (itself the record's -K above), and the counts. With no cut
+// nothing is skipped and F is the unscreened F to the bit; with a cut each
+// skipped term is below it and F stays within ten cuts (1.3 and 1.1 cuts
+// here), while a tenth and more of the group quartets are skipped (16 and
+// 29 per cent).
+TEST_F(DirectExchange, DensityScreenSkipsOnlyTermsBelowItsCut) {
+  std::vector<TestAtom> atoms = water_b("cc-pVDZ");
+  for (const TestAtom& a : water_b("cc-pVDZ")) atoms.push_back({a.z, a.x + 9.0, a.y, a.z_, a.set});
+  load(atoms);
+  std::vector<double> Q(tri(b_->nshell) + 1);
+  QffNN(b_, Q.data(), 1e-14);
+  const std::vector<double> B = blocked({test_density(n_)});
+  std::vector<double> want(n_ * n_, 0.0);
+  FKff_L1(want.data(), B.data(), nullptr, b_, table_.data(), plan_.data(), kThr, 1);
+  for (const double tau : {0.0, 1e-9, 1e-7}) {
+    int64_t counts[2] = {0, 0};
+    const ExchangeScreen screen{Q.data(), tau, counts};
+    std::vector<double> F(n_ * n_, 0.0);
+    FKff_L1(F.data(), B.data(), nullptr, b_, table_.data(), plan_.data(), kThr, 1, &screen);
+    if (tau == 0.0) {
+      EXPECT_EQ(F, want);
+      EXPECT_EQ(counts[1], counts[0]);
+      continue;
+    }
+    EXPECT_LT(max_diff(F, want), 10 * tau) << tau;
+    EXPECT_LT(10 * counts[1], 9 * counts[0]) << tau;
+  }
+}
+
 // One s function: F + F^T = -(ss|ss) D, with (ss|ss) = 0.7746 hartree for
 // the STO-3G hydrogen function (Szabo and Ostlund, Modern Quantum
 // Chemistry, section 3.5.2).
