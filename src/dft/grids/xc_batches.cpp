@@ -51,11 +51,27 @@ void xc_batch_lay_out(XcBatch& b) {
   const int64_t P = b.P, m = b.m, block = P * m;
   b.kept = nullptr;
   b.phi.assign(b.nc * block, 0.0);
-  for (int64_t p = 0; p < P; ++p)
-    for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
-      const int64_t at = p * m + b.where[b.index[e]];
-      for (int c = 0; c < b.nc; ++c) b.phi[c * block + at] = b.values[e * b.nc + c];
-    }
+  double* __restrict phi = b.phi.data();
+  const double* __restrict values = b.values.data();
+  const int32_t* where = b.where.data();
+  const int32_t* index = b.index.data();
+  if (b.nc == 4) {
+    for (int64_t p = 0; p < P; ++p)
+      for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
+        const int64_t at = p * m + where[index[e]];
+        const double* f = values + 4 * e;
+        phi[at] = f[0];
+        phi[block + at] = f[1];
+        phi[2 * block + at] = f[2];
+        phi[3 * block + at] = f[3];
+      }
+  } else {
+    for (int64_t p = 0; p < P; ++p)
+      for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
+        const int64_t at = p * m + where[index[e]];
+        for (int c = 0; c < b.nc; ++c) phi[c * block + at] = values[e * b.nc + c];
+      }
+  }
   // The marks go with the batch: the next one starts from none.
   for (int32_t f : b.funcs) b.where[f] = -1;
 }
