@@ -83,7 +83,8 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
   // The symmetric block from one triangle of lookups.
   double* Db = b.D.data();
   for (int j = 0; j < m; ++j)
-    for (int i = 0; i <= j; ++i) Db[int64_t{j} * m + i] = Db[int64_t{i} * m + j] = D[packed_index(b.funcs[i], b.funcs[j])];
+    for (int i = 0; i <= j; ++i)
+      Db[int64_t{j} * m + i] = Db[int64_t{i} * m + j] = D[packed_index(b.funcs[i], b.funcs[j])];
   // X^T = D Phi_0^T, point after point as the values.
   const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
   b.X.resize(block);
