@@ -5,6 +5,7 @@
 // Phi_c) the potential matrix is Phi_0^T Q + Q^T Phi_0.
 #include "dft/grids/xc_batches.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dft/grids/fitted_kernels.hpp"
@@ -50,60 +51,110 @@ void xc_batch_lay_out(XcBatch& b) {
   const int64_t P = b.P, m = b.m, block = P * m;
   b.kept = nullptr;
   b.phi.assign(b.nc * block, 0.0);
-  for (int64_t p = 0; p < P; ++p)
-    for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
-      const int64_t at = p * m + b.where[b.index[e]];
-      for (int c = 0; c < b.nc; ++c) b.phi[c * block + at] = b.values[e * b.nc + c];
-    }
+  double* __restrict phi = b.phi.data();
+  const double* __restrict values = b.values.data();
+  const int32_t* where = b.where.data();
+  const int32_t* index = b.index.data();
+  if (b.nc == 4) {
+    for (int64_t p = 0; p < P; ++p)
+      for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
+        const int64_t at = p * m + where[index[e]];
+        const double* f = values + 4 * e;
+        phi[at] = f[0];
+        phi[block + at] = f[1];
+        phi[2 * block + at] = f[2];
+        phi[3 * block + at] = f[3];
+      }
+  } else {
+    for (int64_t p = 0; p < P; ++p)
+      for (int64_t e = b.first[p]; e < b.first[p + 1]; ++e) {
+        const int64_t at = p * m + where[index[e]];
+        for (int c = 0; c < b.nc; ++c) phi[c * block + at] = values[e * b.nc + c];
+      }
+  }
   // The marks go with the batch: the next one starts from none.
   for (int32_t f : b.funcs) b.where[f] = -1;
 }
 
 void xc_batch_density(XcBatch& b, const double* D, double* u) {
-  const int P = b.P, m = b.m;
+  const int P = b.P, m = b.m, nc = b.nc;
   const int64_t block = int64_t{P} * m;
   b.D.resize(int64_t{m} * m);
+  // The symmetric block from one triangle of lookups.
+  double* Db = b.D.data();
   for (int j = 0; j < m; ++j)
-    for (int i = 0; i < m; ++i) b.D[int64_t{j} * m + i] = D[packed_index(b.funcs[i], b.funcs[j])];
+    for (int i = 0; i <= j; ++i)
+      Db[int64_t{j} * m + i] = Db[int64_t{i} * m + j] = D[packed_index(b.funcs[i], b.funcs[j])];
   // X^T = D Phi_0^T, point after point as the values.
   const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
   b.X.resize(block);
-  mulmm_ld(b.D.data(), m, 1, phi, m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
+  mulmm_ld(Db, m, 1, phi, m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
+  // The components' sums side by side: four chains at once, each in its
+  // own order.
   for (int p = 0; p < P; ++p) {
-    const double* x = b.X.data() + int64_t{p} * m;
+    const double* __restrict x = b.X.data() + int64_t{p} * m;
+    const double* __restrict f0 = phi + int64_t{p} * m;
     double* out = u + int64_t{kDensityBlock} * p;
-    for (int c = 0; c < b.nc; ++c) {
-      const double* f = phi + c * block + int64_t{p} * m;
-      double sum = 0.0;
-      for (int j = 0; j < m; ++j) sum += x[j] * f[j];
-      out[c] = c == 0 ? sum : 2.0 * sum;
+    if (nc == 1) {
+      double s0 = 0.0;
+      for (int j = 0; j < m; ++j) s0 += x[j] * f0[j];
+      out[0] = s0;
+      continue;
     }
+    const double* __restrict f1 = f0 + block;
+    const double* __restrict f2 = f1 + block;
+    const double* __restrict f3 = f2 + block;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int j = 0; j < m; ++j) {
+      s0 += x[j] * f0[j];
+      s1 += x[j] * f1[j];
+      s2 += x[j] * f2[j];
+      s3 += x[j] * f3[j];
+    }
+    out[0] = s0;
+    out[1] = 2.0 * s1;
+    out[2] = 2.0 * s2;
+    out[3] = 2.0 * s3;
   }
 }
 
 void xc_batch_potential(XcBatch& b, const double* v, double* F) {
-  const int P = b.P, m = b.m;
+  const int P = b.P, m = b.m, nc = b.nc;
   const int64_t block = int64_t{P} * m;
   const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
   b.Q.resize(block);
+  // One pass per point, each element's operations in the order of
+  // w ((v0 / 2) phi_0 + v1 phi_1 + v2 phi_2 + v3 phi_3).
   for (int p = 0; p < P; ++p) {
     const double* vp = v + 4 * int64_t{p};
-    const double w = b.weight[p];
-    double* q = b.Q.data() + int64_t{p} * m;
-    const double* f0 = phi + int64_t{p} * m;
-    for (int j = 0; j < m; ++j) q[j] = 0.5 * vp[0] * f0[j];
-    for (int c = 1; c < b.nc; ++c) {
-      const double* fc = f0 + c * block;
-      for (int j = 0; j < m; ++j) q[j] += vp[c] * fc[j];
+    const double w = b.weight[p], h0 = 0.5 * vp[0];
+    double* __restrict q = b.Q.data() + int64_t{p} * m;
+    const double* __restrict f0 = phi + int64_t{p} * m;
+    if (nc == 1) {
+      for (int j = 0; j < m; ++j) q[j] = (h0 * f0[j]) * w;
+      continue;
     }
-    for (int j = 0; j < m; ++j) q[j] *= w;
+    const double* __restrict f1 = f0 + block;
+    const double* __restrict f2 = f1 + block;
+    const double* __restrict f3 = f2 + block;
+    const double v1 = vp[1], v2 = vp[2], v3 = vp[3];
+    for (int j = 0; j < m; ++j) q[j] = (((h0 * f0[j] + v1 * f1[j]) + v2 * f2[j]) + v3 * f3[j]) * w;
   }
-  // V = Phi_0^T Q; the matrix is V + V^T.
+  // V = Phi_0^T Q; the matrix is V + V^T, read in tiles so that the
+  // transposed element is near in memory.
   b.V.resize(int64_t{m} * m);
+  const double* V = b.V.data();
   mulmm_ld(phi, m, 1, b.Q.data(), m, -1, b.V.data(), m, m, P, m, 1.0, 0.0);
-  for (int j = 0; j < m; ++j)
-    for (int i = j; i < m; ++i)
-      F[packed_index(b.funcs[i], b.funcs[j])] += b.V[int64_t{j} * m + i] + b.V[int64_t{i} * m + j];
+  constexpr int kTile = 32;
+  for (int j0 = 0; j0 < m; j0 += kTile)
+    for (int i0 = j0; i0 < m; i0 += kTile) {
+      const int j1 = std::min(j0 + kTile, m), i1 = std::min(i0 + kTile, m);
+      for (int j = j0; j < j1; ++j) {
+        const int64_t fj = b.funcs[j];
+        for (int i = std::max(i0, j); i < i1; ++i)
+          F[packed_index(b.funcs[i], fj)] += V[int64_t{j} * m + i] + V[int64_t{i} * m + j];
+      }
+    }
 }
 
 // A kept batch: P and m, the m function numbers (two to a double), the P

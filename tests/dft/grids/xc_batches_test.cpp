@@ -2,9 +2,13 @@
 // function subsets and a random density matrix, the densities of a batch
 // equal grid_D0bbNN/grid_D1bbNN at each point and the potential matrix the
 // sum of grid_V0bbNN/grid_V1bbNN over the points; two batches in a row
-// (other functions) give the same as each alone.
+// (other functions) give the same as each alone. The batch kernels give
+// the bits of the plain route they replaced (mulmm products, one loop per
+// component), for values and gradients, one or two spin densities, and more
+// functions than one inner block of mulmm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -13,6 +17,8 @@
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/xc_batches.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -83,6 +89,90 @@ TEST_P(XcBatches, MatchPerPointKernels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, XcBatches, testing::Values(1, 4));
+
+// The plain route: the density's sums one component after another, Q in
+// three passes, V + V^T column by column.
+void plain_density(const XcBatch& b, const double* D, double* u) {
+  const int P = b.P, m = b.m;
+  const int64_t block = int64_t{P} * m;
+  std::vector<double> Db(int64_t{m} * m), X(block);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) Db[int64_t{j} * m + i] = D[packed_index(b.funcs[i], b.funcs[j])];
+  mulmm_ld(Db.data(), m, 1, b.phi.data(), m, 1, X.data(), m, m, m, P, 1.0, 0.0);
+  for (int p = 0; p < P; ++p)
+    for (int c = 0; c < b.nc; ++c) {
+      double sum = 0.0;
+      for (int j = 0; j < m; ++j) sum += X[int64_t{p} * m + j] * b.phi[c * block + int64_t{p} * m + j];
+      u[kDensityBlock * p + c] = c == 0 ? sum : 2.0 * sum;
+    }
+}
+
+void plain_potential(const XcBatch& b, const double* v, double* F) {
+  const int P = b.P, m = b.m;
+  const int64_t block = int64_t{P} * m;
+  std::vector<double> Q(block), V(int64_t{m} * m);
+  for (int p = 0; p < P; ++p) {
+    double* q = Q.data() + int64_t{p} * m;
+    const double* f0 = b.phi.data() + int64_t{p} * m;
+    for (int j = 0; j < m; ++j) q[j] = 0.5 * v[4 * p] * f0[j];
+    for (int c = 1; c < b.nc; ++c)
+      for (int j = 0; j < m; ++j) q[j] += v[4 * p + c] * f0[c * block + j];
+    for (int j = 0; j < m; ++j) q[j] *= b.weight[p];
+  }
+  mulmm_ld(b.phi.data(), m, 1, Q.data(), m, -1, V.data(), m, m, P, m, 1.0, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int i = j; i < m; ++i)
+      F[packed_index(b.funcs[i], b.funcs[j])] += V[int64_t{j} * m + i] + V[int64_t{i} * m + j];
+}
+
+struct RouteCase {
+  int nc, nspin, nbf, points;
+};
+
+class XcBatchRoutes : public testing::TestWithParam<RouteCase> {
+ protected:
+  void SetUp() override { memm(nullptr, uint64_t{1} << 24, 0); }
+};
+
+TEST_P(XcBatchRoutes, SameBitsAsPlainRoute) {
+  const RouteCase c = GetParam();
+  std::mt19937 rng(31 * c.nbf + 3 * c.nc + c.nspin);
+  std::uniform_real_distribution<double> x(-1.0, 1.0);
+  const int64_t h = int64_t{c.nbf} * (c.nbf + 1) / 2;
+  // Points listing overlapping, unsorted runs of functions.
+  std::vector<Point> pts = random_points(rng, c.points, 0, c.nbf);
+  for (size_t k = 0; k < pts.size(); k += 3) std::reverse(pts[k].index.begin(), pts[k].index.end());
+  std::vector<std::vector<double>> D(c.nspin, std::vector<double>(h));
+  for (std::vector<double>& d : D)
+    for (double& e : d) e = x(rng);
+  XcBatch b;
+  xc_batch_start(b, c.nbf, c.nc);
+  std::vector<double> v;
+  for (const Point& p : pts) {
+    xc_batch_take(b, p.values.data(), p.index.data(), static_cast<int>(p.index.size()), 4, p.w);
+    v.insert(v.end(), p.v, p.v + 4);
+  }
+  xc_batch_lay_out(b);
+  ASSERT_EQ(c.nbf > 256, b.m > 256);
+  for (int s = 0; s < c.nspin; ++s) {
+    std::vector<double> u(kDensityBlock * pts.size(), 0.0), want(u.size(), 0.0);
+    xc_batch_density(b, D[s].data(), u.data());
+    plain_density(b, D[s].data(), want.data());
+    for (size_t k = 0; k < u.size(); ++k) ASSERT_EQ(u[k], want[k]) << s << " " << k;
+    // Each spin its own potential on a matrix that already holds a sum.
+    std::vector<double> F(h), G;
+    for (double& e : F) e = x(rng);
+    G = F;
+    for (double& e : v) e = x(rng);
+    xc_batch_potential(b, v.data(), F.data());
+    plain_potential(b, v.data(), G.data());
+    for (int64_t k = 0; k < h; ++k) ASSERT_EQ(F[k], G[k]) << s << " " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XcBatchRoutes,
+                         testing::Values(RouteCase{1, 1, 37, 21}, RouteCase{4, 1, 37, 21}, RouteCase{1, 2, 61, 128},
+                                         RouteCase{4, 2, 61, 128}, RouteCase{4, 1, 300, 40}, RouteCase{1, 2, 300, 40}));
 
 }  // namespace
 }  // namespace qv
