@@ -1,6 +1,6 @@
 // The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
-// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the quadratic
-// doubles term sci_H2T22 (their generated loops carry the equations), and
+// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the doubles terms
+// sci_H2T2 and sci_H2T22 (their generated loops carry the equations), and
 // sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
 // canonical elements only.
 //
@@ -1515,6 +1515,102 @@ double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, 
     s += X3[p] * Y3[p];
   });
   return s;
+}
+
+// The doubles terms of sci_H2T2 by products, Y antisymmetric: with
+//   A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),  B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k),
+//   L(a<b,i<j) = sum_{c<d} Rvvvv(c,d,a,b) Y(c,d,i,j) + sum_{k<l} Y(a,b,k,l) Roooo(k,l,i,j),
+//   Z(a,i;b,j) = sum_ck Rvovo(c,i,a,k) Y(c,b,k,j)
+// the element is A(a,b,i,j) - A(b,a,i,j) + B(a,b,j,i) - B(a,b,i,j) + L
+// - Z(a,i;b,j) + Z(b,i;a,j) + Z(a,j;b,i) - Z(b,j;a,i). The ladders run per
+// pair class and the ring per vo group g, whose columns are the compounds of
+// group 2 - g (the amplitudes' spins balance).
+void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, npv = pairs(nv), npo = pairs(no);
+  if (no <= 0 || nv <= 0) return;
+  const Split sp = split_of(spins, no, nv);
+  VoClasses vc = vo_classes(sp, nv, no);
+  const Index sizes[7] = {Fvv ? vv * oo : 0, Foo ? vv * oo : 0, npv * npo, 3 * vo * vo, npv * npv, npv * npo,
+                          npo * npo};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  double *A = w[0], *B = w[1], *L = w[2], *Z = w[3], *Rg = w[4], *Tg = w[5], *Og = w[6];
+  double *Wg = Z + vo * vo, *Yg = Wg + vo * vo;
+  if (Fvv) mulmm_ld(Fvv, int(nv), 1, T2, int(nv), 1, A, int(nv), int(nv), int(nv), int(nv * oo), 1.0, 0.0);
+  if (Foo) mulmm_ld(T2, int(vv * no), 1, Foo, int(no), -1, B, int(vv * no), int(vv * no), int(no), int(no), 1.0, 0.0);
+  // The particle and hole ladders per class n of beta counts, L(n) from at[n].
+  Index lat[3] = {0, 0, 0};
+  Index at = 0;
+  for (int n = 0; n < 3; ++n) {
+    const Index V = vc.vcount[n], O = vc.ocount[n];
+    lat[n] = at;
+    if (V * O == 0) continue;
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < b; ++a) {
+        if (vc.vcls[pair_at(a, b)] != n) continue;
+        const Index r = vc.vloc[pair_at(a, b)];
+        for (Index d = 0; d < nv; ++d)
+          for (Index c = 0; c < d; ++c)
+            if (vc.vcls[pair_at(c, d)] == n) Rg[r + V * vc.vloc[pair_at(c, d)]] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
+        for (Index j = 0; j < no; ++j)
+          for (Index i = 0; i < j; ++i)
+            if (vc.ocls[pair_at(i, j)] == n) Tg[r + V * vc.oloc[pair_at(i, j)]] = T2[at4(a, b, i, j, nv, nv, no)];
+      }
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i) {
+        if (vc.ocls[pair_at(i, j)] != n) continue;
+        const Index u = vc.oloc[pair_at(i, j)];
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < l; ++k)
+            if (vc.ocls[pair_at(k, l)] == n) Og[vc.oloc[pair_at(k, l)] + O * u] = Roooo[at4(k, l, i, j, no, no, no)];
+      }
+    mulmm_ld(Rg, int(V), 1, Tg, int(V), 1, L + at, int(V), int(V), int(V), int(O), 1.0, 0.0);
+    mulmm_ld(Tg, int(V), 1, Og, int(O), 1, L + at, int(V), int(V), int(O), int(O), 1.0, 1.0);
+    at += V * O;
+  }
+  // The ring per group g: rows and summed compounds of g, columns of 2 - g.
+  Index zat[3] = {-1, -1, -1};
+  at = 0;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g], H = vc.size[2 - g];
+    if (G * H == 0) continue;
+    const Index *mg = vc.member + vc.start[g], *mh = vc.member + vc.start[2 - g];
+    for (Index t = 0; t < G; ++t) {
+      const Index c = mg[t] % nv, k = mg[t] / nv;
+      for (Index r = 0; r < G; ++r) Wg[r + G * t] = Rvovo[at4(c, mg[r] / nv, mg[r] % nv, k, nv, no, nv)];
+      for (Index u = 0; u < H; ++u) Yg[t + G * u] = T2[at4(c, mh[u] % nv, k, mh[u] / nv, nv, nv, no)];
+    }
+    mulmm_ld(Wg, int(G), 1, Yg, int(G), 1, Z + at, int(G), int(G), int(G), int(H), 1.0, 0.0);
+    zat[g] = at;
+    at += G * H;
+  }
+  auto z = [&](Index a, Index i, Index b, Index j) {
+    const Index g = vc.group[a + nv * i];
+    if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;
+    return Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]];
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0;
+          if (a != b && i != j) {
+            if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
+              if (Fvv) y += A[at4(a, b, i, j, nv, nv, no)] - A[at4(b, a, i, j, nv, nv, no)];
+              if (Foo) y += B[at4(a, b, j, i, nv, nv, no)] - B[at4(a, b, i, j, nv, nv, no)];
+              const Index n = vc.vcls[pair_at(a, b)];
+              y += L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]];
+              y -= z(a, i, b, j) - z(b, i, a, j) - z(a, j, b, i) + z(b, j, a, i);
+            }
+            G2[at4(a, b, i, j, nv, nv, no)] += y;
+            y = G2[at4(a, b, i, j, nv, nv, no)];
+          }
+          G2[at4(a, b, i, j, nv, nv, no)] = G2[at4(b, a, j, i, nv, nv, no)] = y;
+          G2[at4(b, a, i, j, nv, nv, no)] = G2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+  arena_free(block);
+  vo_classes_free(vc);
 }
 
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,
