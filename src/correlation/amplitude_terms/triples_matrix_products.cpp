@@ -666,13 +666,15 @@ void triples_projections(double* TP, double* TH, double* TF, double* Pt, double*
 // Xt(A, p,q,r) = X3(a,b,c,p,q,r) for the canonical A = (a < b < c), A
 // fastest: the occupied sums of the elements (X3(A,l,j,k), X3(A,i,l,k),
 // X3(A,i,j,l) over l), read element by element from the slabs of X3 at
-// stride Nv^3, miss the cache; gathered once they stream. With a spin split
-// the entries whose spins do not balance are zero (they meet zero integrals).
+// stride Nv^3, miss the cache; gathered once they stream. Only the slabs
+// p < q < r are read from X3 (antisymmetric in p,q,r: the others are their
+// signed copies, zero where an index repeats). With a spin split the entries
+// whose spins do not balance are zero (they meet zero integrals).
 void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Split& sp) {
   const Index vvv = nv * nv * nv, nA = triples(nv);
   for (Index r = 0; r < no; ++r)
-    for (Index q = 0; q < no; ++q)
-      for (Index p = 0; p < no; ++p) {
+    for (Index q = 0; q < r; ++q)
+      for (Index p = 0; p < q; ++p) {
         const Index slab = p + no * (q + no * r);
         const int n = sp.bo3(p, q, r);
         const double* x = X3 + vvv * slab;
@@ -680,6 +682,26 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
         for (Index c = 0; c < nv; ++c)
           for (Index b = 0; b < c; ++b)
             for (Index a = 0; a < b; ++a) *to++ = sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
+      }
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        double* to = Xt + nA * (p + no * (q + no * r));
+        if (p == q || q == r || p == r) {
+          std::fill(to, to + nA, 0.0);
+          continue;
+        }
+        if (p < q && q < r) continue;
+        Index t[3] = {p, q, r};
+        double so = 1;
+        for (int pass = 0; pass < 2; ++pass)
+          for (int u = 0; u + 1 < 3; ++u)
+            if (t[u] > t[u + 1]) {
+              std::swap(t[u], t[u + 1]);
+              so = -so;
+            }
+        const double* from = Xt + nA * (t[0] + no * (t[1] + no * t[2]));
+        for (Index A = 0; A < nA; ++A) to[A] = so * from[A];
       }
 }
 
