@@ -607,12 +607,13 @@ void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail
 
 // x(a) = sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k) for one i, R (Nv,Nv,No,No)
 // conserving spin: (b,c) of the alpha count of (j,k), zero where a and i
-// differ in spin. Each (j,k) runs over b + Nv c ascending (a contiguous dot
-// without a split), the slabs of T3 in storage order.
+// differ in spin. Both antisymmetric in (b,c) and in (j,k): four times the
+// sum over b < c, j < k, each (j,k) over b + Nv c ascending, the slabs of T3
+// in storage order.
 void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, Index no, const Split& sp) {
   std::fill(x, x + nv, 0.0);
   for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < no; ++j) {
+    for (Index j = 0; j < k; ++j) {
       const int n = sp.bo(j) + sp.bo(k);
       const double* r = R + at4(0, 0, j, k, nv, nv, no);
       for (Index a = 0; a < nv; ++a) {
@@ -623,11 +624,12 @@ void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, 
           const int sb = n - sp.bv(c);
           if (sb < 0 || sb > 1) continue;
           const Range B = vrange(sp, sb, nv);
-          for (Index b = B.lo; b < B.lo + B.n; ++b) s += t[b + nv * c] * r[b + nv * c];
+          for (Index b = B.lo; b < std::min(B.lo + B.n, c); ++b) s += t[b + nv * c] * r[b + nv * c];
         }
         x[a] = s;
       }
     }
+  for (Index a = 0; a < nv; ++a) x[a] *= 4.0;
 }
 
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
