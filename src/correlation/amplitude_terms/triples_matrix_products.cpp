@@ -417,20 +417,18 @@ inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
 // The class of a spin count that must be 0 or 1 (else -1).
 constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
 
-// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c), where the spins
-// balance (the rest is never read by the classed products).
-void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no, const Split& sp) {
-  const Index oo = no * no;
-  for (Index c = 0; c < nv; ++c)
-    for (Index b = 0; b < c; ++b)
-      for (Index a = 0; a < b; ++a) {
-        const int n = sp.bv3(a, b, c);
-        for (Index k = 0; k < no; ++k)
-          for (Index m = 0; m < no; ++m)
-            for (Index l = 0; l < no; ++l)
-              if (sp.bo3(l, m, k) == n)
-                X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
-      }
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c): the transpose of the
+// virtual columns Xt (virtual_columns), which stream where the slabs of X3
+// would be read at stride Nv^3; eight occupied triples at a time, each
+// written line read from eight streams of Xt.
+void gather_virtual_triples(double* X3o, const double* Xt, Index nv, Index no) {
+  const Index nA = triples(nv), nK = no * no * no;
+  constexpr Index kTile = 8;
+  for (Index K0 = 0; K0 < nK; K0 += kTile) {
+    const Index K1 = std::min(nK, K0 + kTile);
+    for (Index A = 0; A < nA; ++A)
+      for (Index K = K0; K < K1; ++K) X3o[K + nK * A] = Xt[A + nA * K];
+  }
 }
 
 // The classes of the hole ladders: occupied pairs (l,m) by beta count, and
@@ -765,11 +763,11 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
-    const Index sizes[7] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
-                            npv * vv};
-    double* w[7];
-    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
-    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6];
+    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
+                            npv * vv, nA * oo * no};
+    double* w[8];
+    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6], *Xt = w[7];
     // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
     gather_occupied_triples(T3k, T3, nv, no, sp);
     for (Index b = 0; b < nv; ++b)
@@ -787,7 +785,8 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
     VoClasses vc = vo_classes(sp, nv, no);
     ring_products(Q, vc, M, T3, nv, no);
-    gather_virtual_triples(T3o, T3, nv, no, sp);
+    virtual_columns(Xt, T3, nv, no, sp);
+    gather_virtual_triples(T3o, Xt, nv, no);
     Classed ch = classed_alloc(oo, oo, no * nA);
     occupied_pair_classes(ch.rc, sp, no);
     occupied_pair_classes(ch.kc, sp, no);
@@ -799,8 +798,6 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
-    double* Xt = arena_alloc<double>(nA * oo * no);
-    if (Foo) virtual_columns(Xt, T3, nv, no, sp);
     for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
@@ -811,7 +808,6 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
            q_at(c, k, a, b, i, j);
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
-    arena_free(Xt);
     classed_free(ch);
     vo_classes_free(vc);
     classed_free(cl);
@@ -833,7 +829,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   double* w[21];
   double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
-         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *X3o = w[13],
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *Xt = w[13],
          *Z4 = w[14], *X3k = w[15], *Z5 = w[16], *X2p = w[17], *Wr = w[18], *Wp = w[19], *Wvp = w[20];
 
   // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), WvvvoD(a,b,c,i) = sum_dlm
@@ -921,20 +917,12 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   VoClasses vc = vo_classes(sp, nv, no);
   pair_ring_products(Z3, vc, X3, WvovoD, nv, no);
   // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
-  for (Index m = 0; m < no; ++m)
-    for (Index l = 0; l < no; ++l)
-      for (Index i = 0; i < no; ++i)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index a = 0; a < b; ++a)
-              if (sp.bo3(i, l, m) == sp.bv3(a, b, c))
-                X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
-                    X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  virtual_columns(Xt, X3, nv, no, sp);
   Classed c4 = classed_alloc(nA * no, oo, oo);
   triple_less_one_classes(c4.rc, true, sp, nv, no);
   occupied_pair_classes(c4.kc, sp, no);
   occupied_pair_classes(c4.cc, sp, no);
-  classed_product(Z4, c4, X3o, nA * no, 1, WooooD, oo, 1, 0.0);
+  classed_product(Z4, c4, Xt, nA * no, 1, WooooD, oo, 1, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
   gather_occupied_triples(X3k, X3, nv, no, sp);
   for (Index c = 0; c < nv; ++c)
@@ -957,8 +945,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
            pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
   };
-  double* Xt = arena_alloc<double>(nA * oo * no);
-  virtual_columns(Xt, X3, nv, no, sp);
   for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
     const double* xa = Xt + A;
@@ -987,7 +973,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
                  classed_at(Z5, c5, pair_at(a, b), c + nv * K));
     R3[at] += t;
   });
-  arena_free(Xt);
   classed_free(c5);
   classed_free(c4);
   vo_classes_free(vc);
@@ -1003,14 +988,14 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
                            vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
-                           oo * no * nA, oo * no * nA, npv * vv};
-  double* w[20];
-  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
+                           oo * no * nA, oo * no * nA, npv * vv, nA * oo * no};
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
          *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
-         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19];
+         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19], *Xt = w[20];
   for (Index l = 0; l < no; ++l)
     for (Index a = 0; a < nv; ++a)
       for (Index i = 0; i < no; ++i)
@@ -1078,7 +1063,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   triple_less_virtual_classes(c10.cc, sp, nv, no);
   classed_product(Z10, c10, Wq, npv, -1, X3k, npv, 1, 0.0, 2.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
-  gather_virtual_triples(X3o, X3, nv, no, sp);
+  virtual_columns(Xt, X3, nv, no, sp);
+  gather_virtual_triples(X3o, Xt, nv, no);
   Classed c16 = classed_alloc(oo, oo, no * nA);
   occupied_pair_classes(c16.rc, sp, no);
   occupied_pair_classes(c16.kc, sp, no);
@@ -1092,8 +1078,6 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
     return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
   };
-  double* Xt = arena_alloc<double>(nA * oo * no);
-  virtual_columns(Xt, X3, nv, no, sp);
   for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
     const double* xa = Xt + A;
@@ -1114,7 +1098,6 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  arena_free(Xt);
   classed_free(c16);
   classed_free(c10);
   vo_classes_free(vc);
