@@ -197,6 +197,7 @@
 // The same on matrix products (triples_matrix_products.hpp):
 //   sci_H3T3_mm, sci_H3T22_mm, sci_H3T13_mm, sci_H3T23_mm, sci_H2T3_mm, sci_H2T13_mm   the same terms
 //   sci_H2T22_mm, sci_H1T3_mm   sci_H2T22 of an antisymmetric Y2, sci_H1T3 of antisymmetric triples
+//   sci_H2T2_mm               sci_H2T2 of antisymmetric doubles and integrals
 //   sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread   their loops, copies by one sweep
 //   sci_T3_copies, sci_T3_canonical, sci_T3_canonical_add, sci_T3_canonical_dot   the sweep, and the
 //                             canonical elements set, added, summed; all over the spin blocks of a SpinSplit

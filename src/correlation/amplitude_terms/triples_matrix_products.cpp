@@ -1,6 +1,6 @@
 // The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
-// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the quadratic
-// doubles term sci_H2T22 (their generated loops carry the equations), and
+// sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the doubles terms
+// sci_H2T2 and sci_H2T22 (their generated loops carry the equations), and
 // sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
 // canonical elements only.
 //
@@ -417,20 +417,18 @@ inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
 // The class of a spin count that must be 0 or 1 (else -1).
 constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
 
-// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c), where the spins
-// balance (the rest is never read by the classed products).
-void gather_virtual_triples(double* X3o, const double* X3, Index nv, Index no, const Split& sp) {
-  const Index oo = no * no;
-  for (Index c = 0; c < nv; ++c)
-    for (Index b = 0; b < c; ++b)
-      for (Index a = 0; a < b; ++a) {
-        const int n = sp.bv3(a, b, c);
-        for (Index k = 0; k < no; ++k)
-          for (Index m = 0; m < no; ++m)
-            for (Index l = 0; l < no; ++l)
-              if (sp.bo3(l, m, k) == n)
-                X3o[(l + no * m) + oo * (k + no * triple_at(a, b, c))] = X3[at6(a, b, c, l, m, k, nv, nv, nv, no, no)];
-      }
+// X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c): the transpose of the
+// virtual columns Xt (virtual_columns), which stream where the slabs of X3
+// would be read at stride Nv^3; eight occupied triples at a time, each
+// written line read from eight streams of Xt.
+void gather_virtual_triples(double* X3o, const double* Xt, Index nv, Index no) {
+  const Index nA = triples(nv), nK = no * no * no;
+  constexpr Index kTile = 8;
+  for (Index K0 = 0; K0 < nK; K0 += kTile) {
+    const Index K1 = std::min(nK, K0 + kTile);
+    for (Index A = 0; A < nA; ++A)
+      for (Index K = K0; K < K1; ++K) X3o[K + nK * A] = Xt[A + nA * K];
+  }
 }
 
 // The classes of the hole ladders: occupied pairs (l,m) by beta count, and
@@ -607,12 +605,13 @@ void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail
 
 // x(a) = sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k) for one i, R (Nv,Nv,No,No)
 // conserving spin: (b,c) of the alpha count of (j,k), zero where a and i
-// differ in spin. Each (j,k) runs over b + Nv c ascending (a contiguous dot
-// without a split), the slabs of T3 in storage order.
+// differ in spin. Both antisymmetric in (b,c) and in (j,k): four times the
+// sum over b < c, j < k, each (j,k) over b + Nv c ascending, the slabs of T3
+// in storage order.
 void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, Index no, const Split& sp) {
   std::fill(x, x + nv, 0.0);
   for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < no; ++j) {
+    for (Index j = 0; j < k; ++j) {
       const int n = sp.bo(j) + sp.bo(k);
       const double* r = R + at4(0, 0, j, k, nv, nv, no);
       for (Index a = 0; a < nv; ++a) {
@@ -623,11 +622,12 @@ void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, 
           const int sb = n - sp.bv(c);
           if (sb < 0 || sb > 1) continue;
           const Range B = vrange(sp, sb, nv);
-          for (Index b = B.lo; b < B.lo + B.n; ++b) s += t[b + nv * c] * r[b + nv * c];
+          for (Index b = B.lo; b < std::min(B.lo + B.n, c); ++b) s += t[b + nv * c] * r[b + nv * c];
         }
         x[a] = s;
       }
     }
+  for (Index a = 0; a < nv; ++a) x[a] *= 4.0;
 }
 
 // TP(a,b,i,j) = sum_del X3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) =
@@ -666,13 +666,15 @@ void triples_projections(double* TP, double* TH, double* TF, double* Pt, double*
 // Xt(A, p,q,r) = X3(a,b,c,p,q,r) for the canonical A = (a < b < c), A
 // fastest: the occupied sums of the elements (X3(A,l,j,k), X3(A,i,l,k),
 // X3(A,i,j,l) over l), read element by element from the slabs of X3 at
-// stride Nv^3, miss the cache; gathered once they stream. With a spin split
-// the entries whose spins do not balance are zero (they meet zero integrals).
+// stride Nv^3, miss the cache; gathered once they stream. Only the slabs
+// p < q < r are read from X3 (antisymmetric in p,q,r: the others are their
+// signed copies, zero where an index repeats). With a spin split the entries
+// whose spins do not balance are zero (they meet zero integrals).
 void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Split& sp) {
   const Index vvv = nv * nv * nv, nA = triples(nv);
   for (Index r = 0; r < no; ++r)
-    for (Index q = 0; q < no; ++q)
-      for (Index p = 0; p < no; ++p) {
+    for (Index q = 0; q < r; ++q)
+      for (Index p = 0; p < q; ++p) {
         const Index slab = p + no * (q + no * r);
         const int n = sp.bo3(p, q, r);
         const double* x = X3 + vvv * slab;
@@ -680,6 +682,26 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
         for (Index c = 0; c < nv; ++c)
           for (Index b = 0; b < c; ++b)
             for (Index a = 0; a < b; ++a) *to++ = sp.bv3(a, b, c) == n ? x[a + nv * (b + nv * c)] : 0.0;
+      }
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < no; ++q)
+      for (Index p = 0; p < no; ++p) {
+        double* to = Xt + nA * (p + no * (q + no * r));
+        if (p == q || q == r || p == r) {
+          std::fill(to, to + nA, 0.0);
+          continue;
+        }
+        if (p < q && q < r) continue;
+        Index t[3] = {p, q, r};
+        double so = 1;
+        for (int pass = 0; pass < 2; ++pass)
+          for (int u = 0; u + 1 < 3; ++u)
+            if (t[u] > t[u + 1]) {
+              std::swap(t[u], t[u + 1]);
+              so = -so;
+            }
+        const double* from = Xt + nA * (t[0] + no * (t[1] + no * t[2]));
+        for (Index A = 0; A < nA; ++A) to[A] = so * from[A];
       }
 }
 
@@ -741,11 +763,11 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK > 0 && nA > 0) {
-    const Index sizes[7] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
-                            npv * vv};
-    double* w[7];
-    double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
-    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6];
+    const Index sizes[8] = {npv * nv * nK, npv * nv * nK, vo * vo, vo * npv * npo, oo * no * nA, oo * no * nA,
+                            npv * vv, nA * oo * no};
+    double* w[8];
+    double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+    double *T3k = w[0], *P = w[1], *M = w[2], *Q = w[3], *T3o = w[4], *H = w[5], *Rp = w[6], *Xt = w[7];
     // P(a<b; c, K) = 2 sum_d<e Rvvvv(d,e,a,b) T3(d,e,c,K).
     gather_occupied_triples(T3k, T3, nv, no, sp);
     for (Index b = 0; b < nv; ++b)
@@ -763,7 +785,8 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
           for (Index a = 0; a < nv; ++a) M[(a + nv * i) + vo * (d + nv * l)] = Rvovo[at4(d, i, a, l, nv, no, nv)];
     VoClasses vc = vo_classes(sp, nv, no);
     ring_products(Q, vc, M, T3, nv, no);
-    gather_virtual_triples(T3o, T3, nv, no, sp);
+    virtual_columns(Xt, T3, nv, no, sp);
+    gather_virtual_triples(T3o, Xt, nv, no);
     Classed ch = classed_alloc(oo, oo, no * nA);
     occupied_pair_classes(ch.rc, sp, no);
     occupied_pair_classes(ch.kc, sp, no);
@@ -775,8 +798,6 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
       return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
     };
     auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
-    double* Xt = arena_alloc<double>(nA * oo * no);
-    if (Foo) virtual_columns(Xt, T3, nv, no, sp);
     for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
       const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
       double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
@@ -787,7 +808,6 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
            q_at(c, k, a, b, i, j);
       g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
     });
-    arena_free(Xt);
     classed_free(ch);
     vo_classes_free(vc);
     classed_free(cl);
@@ -809,7 +829,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   double* w[21];
   double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooD = w[0], *WvoooD = w[1], *WvvvoD = w[2], *WvvvvD = w[3], *WvovoD = w[4], *IooD = w[5], *IvoD = w[6],
-         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *X3o = w[13],
+         *IvvD = w[7], *Rp = w[8], *X2r = w[9], *Z1 = w[10], *Z2 = w[11], *Z3 = w[12], *Xt = w[13],
          *Z4 = w[14], *X3k = w[15], *Z5 = w[16], *X2p = w[17], *Wr = w[18], *Wp = w[19], *Wvp = w[20];
 
   // WvoooD(a,i,j,k) = sum_del X3(d,e,a,i,j,l) Rvvoo(d,e,k,l), WvvvoD(a,b,c,i) = sum_dlm
@@ -897,20 +917,12 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   VoClasses vc = vo_classes(sp, nv, no);
   pair_ring_products(Z3, vc, X3, WvovoD, nv, no);
   // Z4(a<b<c, i; j,k) = sum_lm X3(a,b,c,i,l,m) WooooD(l,m,j,k).
-  for (Index m = 0; m < no; ++m)
-    for (Index l = 0; l < no; ++l)
-      for (Index i = 0; i < no; ++i)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index a = 0; a < b; ++a)
-              if (sp.bo3(i, l, m) == sp.bv3(a, b, c))
-                X3o[(triple_at(a, b, c) + nA * i) + nA * no * (l + no * m)] =
-                    X3[at6(a, b, c, i, l, m, nv, nv, nv, no, no)];
+  virtual_columns(Xt, X3, nv, no, sp);
   Classed c4 = classed_alloc(nA * no, oo, oo);
   triple_less_one_classes(c4.rc, true, sp, nv, no);
   occupied_pair_classes(c4.kc, sp, no);
   occupied_pair_classes(c4.cc, sp, no);
-  classed_product(Z4, c4, X3o, nA * no, 1, WooooD, oo, 1, 0.0);
+  classed_product(Z4, c4, Xt, nA * no, 1, WooooD, oo, 1, 0.0);
   // Z5(b<c; a, i<j<k) = 2 sum_d<e WvvvvD(d,e,b,c) X3(d,e,a,i,j,k), both antisymmetric in (d,e).
   gather_occupied_triples(X3k, X3, nv, no, sp);
   for (Index c = 0; c < nv; ++c)
@@ -933,8 +945,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
            pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
   };
-  double* Xt = arena_alloc<double>(nA * oo * no);
-  virtual_columns(Xt, X3, nv, no, sp);
   for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
     const double* xa = Xt + A;
@@ -963,7 +973,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
                  classed_at(Z5, c5, pair_at(a, b), c + nv * K));
     R3[at] += t;
   });
-  arena_free(Xt);
   classed_free(c5);
   classed_free(c4);
   vo_classes_free(vc);
@@ -979,14 +988,14 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   const Split sp = split_of(spins, no, nv);
   const Index nK = triples(no), nA = triples(nv), npv = pairs(nv), npo = pairs(no);
   if (nK == 0 || nA == 0) return;
-  const Index sizes[20] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
+  const Index sizes[21] = {oo * oo, vo * vo, vo * vo, vv * oo, 2 * vv * oo, vv * oo, vv * vv, oo, oo, vv, vv,
                            vv * oo, 2 * voo * no, vo * vo, vo * npv * npo, npv * nv * nK, vv * nv * nK,
-                           oo * no * nA, oo * no * nA, npv * vv};
-  double* w[20];
-  double* block = arena_carve(w, 20, [&](int k) { return sizes[k]; });
+                           oo * no * nA, oo * no * nA, npv * vv, nA * oo * no};
+  double* w[21];
+  double* block = arena_carve(w, 21, [&](int k) { return sizes[k]; });
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
          *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
-         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19];
+         *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19], *Xt = w[20];
   for (Index l = 0; l < no; ++l)
     for (Index a = 0; a < nv; ++a)
       for (Index i = 0; i < no; ++i)
@@ -1054,7 +1063,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   triple_less_virtual_classes(c10.cc, sp, nv, no);
   classed_product(Z10, c10, Wq, npv, -1, X3k, npv, 1, 0.0, 2.0);
   // Z16(x,y; z, A) = sum_lm WooooH(x,y,l,m) X3(A,l,m,z).
-  gather_virtual_triples(X3o, X3, nv, no, sp);
+  virtual_columns(Xt, X3, nv, no, sp);
+  gather_virtual_triples(X3o, Xt, nv, no);
   Classed c16 = classed_alloc(oo, oo, no * nA);
   occupied_pair_classes(c16.rc, sp, no);
   occupied_pair_classes(c16.kc, sp, no);
@@ -1068,8 +1078,6 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
     return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
   };
-  double* Xt = arena_alloc<double>(nA * oo * no);
-  virtual_columns(Xt, X3, nv, no, sp);
   for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
     const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
     const double* xa = Xt + A;
@@ -1090,7 +1098,6 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
     t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
     R3[at] += x * t;
   });
-  arena_free(Xt);
   classed_free(c16);
   classed_free(c10);
   vo_classes_free(vc);
@@ -1515,6 +1522,102 @@ double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, 
     s += X3[p] * Y3[p];
   });
   return s;
+}
+
+// The doubles terms of sci_H2T2 by products, Y antisymmetric: with
+//   A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),  B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k),
+//   L(a<b,i<j) = sum_{c<d} Rvvvv(c,d,a,b) Y(c,d,i,j) + sum_{k<l} Y(a,b,k,l) Roooo(k,l,i,j),
+//   Z(a,i;b,j) = sum_ck Rvovo(c,i,a,k) Y(c,b,k,j)
+// the element is A(a,b,i,j) - A(b,a,i,j) + B(a,b,j,i) - B(a,b,i,j) + L
+// - Z(a,i;b,j) + Z(b,i;a,j) + Z(a,j;b,i) - Z(b,j;a,i). The ladders run per
+// pair class and the ring per vo group g, whose columns are the compounds of
+// group 2 - g (the amplitudes' spins balance).
+void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, npv = pairs(nv), npo = pairs(no);
+  if (no <= 0 || nv <= 0) return;
+  const Split sp = split_of(spins, no, nv);
+  VoClasses vc = vo_classes(sp, nv, no);
+  const Index sizes[7] = {Fvv ? vv * oo : 0, Foo ? vv * oo : 0, npv * npo, 3 * vo * vo, npv * npv, npv * npo,
+                          npo * npo};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  double *A = w[0], *B = w[1], *L = w[2], *Z = w[3], *Rg = w[4], *Tg = w[5], *Og = w[6];
+  double *Wg = Z + vo * vo, *Yg = Wg + vo * vo;
+  if (Fvv) mulmm_ld(Fvv, int(nv), 1, T2, int(nv), 1, A, int(nv), int(nv), int(nv), int(nv * oo), 1.0, 0.0);
+  if (Foo) mulmm_ld(T2, int(vv * no), 1, Foo, int(no), -1, B, int(vv * no), int(vv * no), int(no), int(no), 1.0, 0.0);
+  // The particle and hole ladders per class n of beta counts, L(n) from at[n].
+  Index lat[3] = {0, 0, 0};
+  Index at = 0;
+  for (int n = 0; n < 3; ++n) {
+    const Index V = vc.vcount[n], O = vc.ocount[n];
+    lat[n] = at;
+    if (V * O == 0) continue;
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < b; ++a) {
+        if (vc.vcls[pair_at(a, b)] != n) continue;
+        const Index r = vc.vloc[pair_at(a, b)];
+        for (Index d = 0; d < nv; ++d)
+          for (Index c = 0; c < d; ++c)
+            if (vc.vcls[pair_at(c, d)] == n) Rg[r + V * vc.vloc[pair_at(c, d)]] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
+        for (Index j = 0; j < no; ++j)
+          for (Index i = 0; i < j; ++i)
+            if (vc.ocls[pair_at(i, j)] == n) Tg[r + V * vc.oloc[pair_at(i, j)]] = T2[at4(a, b, i, j, nv, nv, no)];
+      }
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i) {
+        if (vc.ocls[pair_at(i, j)] != n) continue;
+        const Index u = vc.oloc[pair_at(i, j)];
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < l; ++k)
+            if (vc.ocls[pair_at(k, l)] == n) Og[vc.oloc[pair_at(k, l)] + O * u] = Roooo[at4(k, l, i, j, no, no, no)];
+      }
+    mulmm_ld(Rg, int(V), 1, Tg, int(V), 1, L + at, int(V), int(V), int(V), int(O), 1.0, 0.0);
+    mulmm_ld(Tg, int(V), 1, Og, int(O), 1, L + at, int(V), int(V), int(O), int(O), 1.0, 1.0);
+    at += V * O;
+  }
+  // The ring per group g: rows and summed compounds of g, columns of 2 - g.
+  Index zat[3] = {-1, -1, -1};
+  at = 0;
+  for (int g = 0; g < 3; ++g) {
+    const Index G = vc.size[g], H = vc.size[2 - g];
+    if (G * H == 0) continue;
+    const Index *mg = vc.member + vc.start[g], *mh = vc.member + vc.start[2 - g];
+    for (Index t = 0; t < G; ++t) {
+      const Index c = mg[t] % nv, k = mg[t] / nv;
+      for (Index r = 0; r < G; ++r) Wg[r + G * t] = Rvovo[at4(c, mg[r] / nv, mg[r] % nv, k, nv, no, nv)];
+      for (Index u = 0; u < H; ++u) Yg[t + G * u] = T2[at4(c, mh[u] % nv, k, mh[u] / nv, nv, nv, no)];
+    }
+    mulmm_ld(Wg, int(G), 1, Yg, int(G), 1, Z + at, int(G), int(G), int(G), int(H), 1.0, 0.0);
+    zat[g] = at;
+    at += G * H;
+  }
+  auto z = [&](Index a, Index i, Index b, Index j) {
+    const Index g = vc.group[a + nv * i];
+    if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;
+    return Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]];
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0;
+          if (a != b && i != j) {
+            if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
+              if (Fvv) y += A[at4(a, b, i, j, nv, nv, no)] - A[at4(b, a, i, j, nv, nv, no)];
+              if (Foo) y += B[at4(a, b, j, i, nv, nv, no)] - B[at4(a, b, i, j, nv, nv, no)];
+              const Index n = vc.vcls[pair_at(a, b)];
+              y += L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]];
+              y -= z(a, i, b, j) - z(b, i, a, j) - z(a, j, b, i) + z(b, j, a, i);
+            }
+            G2[at4(a, b, i, j, nv, nv, no)] += y;
+            y = G2[at4(a, b, i, j, nv, nv, no)];
+          }
+          G2[at4(a, b, i, j, nv, nv, no)] = G2[at4(b, a, j, i, nv, nv, no)] = y;
+          G2[at4(b, a, i, j, nv, nv, no)] = G2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+  arena_free(block);
+  vo_classes_free(vc);
 }
 
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,

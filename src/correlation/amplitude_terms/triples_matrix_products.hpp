@@ -1,7 +1,8 @@
 // The spin-orbital CCSDT terms with triples on matrix products: the same sums
 // as sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3
-// and sci_H2T22 (whose generated loops carry the equations), each contraction
-// one product over packed pair and triple indices, and the signed copies of
+// and the doubles terms sci_H2T2, sci_H2T22 (whose generated loops carry the
+// equations), each contraction one product over packed pair and triple
+// indices, and the signed copies of
 // the triples written by one sweep. Inputs antisymmetric as in the CCSDT driver.
 #pragma once
 
@@ -43,6 +44,10 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
 // R3 += 1/4 sum Rvvoo(d,e,l,m) (X2 ^ X3)(a,b,c,d,e,i,j,k,l,m), as sci_H3T23.
 void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* Rvvoo, int No, int Nv,
                   Copies copies = Copies::written, SpinSplit spins = {});
+// G2 += the Fock (each block may be null), ladder and ring terms of T2, as
+// sci_H2T2 (T2, Rvvvv, Roooo antisymmetric).
+void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins = {});
 // R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (Y2 antisymmetric).
 void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv,
                   SpinSplit spins = {});

@@ -99,7 +99,7 @@ void ccsdt(bool explicit_n9, const char* const in[9], int No, int Nv, SpinSplit 
       sci_H1T1(R1, C1, Foo, Fvv, Rvovo, No, Nv);
       sci_H1T2(R1, C2, Fvo, Rvooo, Rvvvo, No, Nv);
       sci_H2T1(R2, C1, Fvo, Rvooo, Rvvvo, No, Nv);
-      sci_H2T2(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+      sci_H2T2_mm(R2, C2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv, spins);
       sci_H1T3_mm(R1, C3, Rvvoo, No, Nv, spins);
       // The terms into R3 set its canonical elements; one sweep writes the copies after the last.
       if (triples) sci_H3T1_spread(R3, C1, Rvvoo, No, Nv, Copies::left, spins);

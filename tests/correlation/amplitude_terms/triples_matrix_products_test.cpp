@@ -1,6 +1,6 @@
 // The product forms of the CCSDT terms against the loops they replace
-// (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H2T22,
-// and sci_H1T3 on the leading elements of a doubles array), every element, on
+// (sci_H3T3, sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H2T2,
+// sci_H2T22, and sci_H1T3 on the leading elements of a doubles array), every element, on
 // random antisymmetric amplitudes and the spin-orbital blocks of random
 // Hamiltonians; a system
 // with two occupied spin orbitals has no distinct triple and only has its
@@ -21,6 +21,7 @@
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
@@ -104,6 +105,16 @@ TEST_P(TriplesMatrixProducts, AgreeWithTheLoopsOnEveryElement) {
   }
   // Into doubles, repeated-index elements zeroed.
   const Vec g0 = random_vec(t2.size(), c.seed + 6);
+  for (const bool fock : {true, false}) {
+    Vec loops = g0, products = g0;
+    sci_H2T2(loops.data(), t2.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+             vovo.data(), vvvv.data(), int(no), int(nv));
+    sci_H2T2_mm(products.data(), t2.data(), fock ? foo.data() : nullptr, fock ? fvv.data() : nullptr, oooo.data(),
+                vovo.data(), vvvv.data(), int(no), int(nv));
+    const auto [worst, scale] = deviation(products, loops);
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LE(worst, 1e-13 * scale) << "H2T2, Fock " << fock;
+  }
   for (const bool singles : {false, true}) {
     Vec loops = g0, products = g0;
     if (singles) {
@@ -278,6 +289,11 @@ TEST_P(TriplesMatrixProducts, SpinBlocksEqualTheWholeArrays) {
       {"H2T13", false,
        [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
          sci_H2T13_mm(r.data(), x[0].data(), x[3].data(), h[8].data(), 1.7, o, v, sp);
+       }},
+      {"H2T2", false,
+       [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
+         sci_H2T2_mm(r.data(), x[1].data(), h[0].data(), h[1].data(), h[3].data(), h[4].data(), h[5].data(), o, v,
+                     sp);
        }},
       {"H2T22", false,
        [](Vec& r, const Vec* x, const Vec* h, SpinSplit sp, int o, int v) {
