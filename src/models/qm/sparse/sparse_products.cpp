@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 #include "models/qm/sparse/block_updates.hpp"
@@ -37,6 +36,19 @@ SparseBlockMatrix* matrix_over(const int32_t* co, const int32_t* ro, const int32
   M = mi_ma1(M, n);
   std::memcpy(M->col_list, c, sizeof(int32_t) * static_cast<size_t>(rs[n]));
   return mi_ma(M, co, ro, n, 0);
+}
+
+// The stacked rows and packed panels of mi_mulmm1, kept for the process
+// and only grown: the products of an SCF repeat on the same patterns, and
+// fresh pages for every product cost more in faults than they hold.
+double* product_scratch(int64_t n) {
+  static std::vector<double> scratch;
+  if (static_cast<int64_t>(scratch.size()) < n) {
+    scratch.clear();
+    scratch.shrink_to_fit();
+    scratch.resize(static_cast<size_t>(n));
+  }
+  return scratch.data();
 }
 
 }  // namespace
@@ -76,16 +88,16 @@ void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const do
     for (int j = crs[i]; j < crs[i + 1]; ++j) h += size_of(co, cc[j]);
     tall = std::max(tall, h * size_of(ro, i));
   }
-  std::unique_ptr<double[]> panels, S, T;
+  double *panels = nullptr, *S = nullptr, *T = nullptr;
   std::vector<char> ready(n, 0);
   auto screened = [&](int b, int a) { return xnorm && screen2 >= xnorm[b] * ynorm[a]; };
   for (int i = 0; i < n; ++i) {
     if (crs[i] == crs[i + 1]) continue;
     const int m = size_of(ro, i);
     if (!T) {
-      panels.reset(new double[static_cast<size_t>(std::max<int64_t>(at[n], 1))]);
-      S.reset(new double[static_cast<size_t>(std::max<int64_t>(sat[n], 1))]);
-      T.reset(new double[static_cast<size_t>(tall)]);
+      panels = product_scratch(at[n] + sat[n] + tall);
+      S = panels + at[n];
+      T = S + sat[n];
     }
     // C's row i stacked: block j's column c at place[t] + H c.
     int H = 0;
@@ -97,11 +109,11 @@ void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const do
     for (int j = crs[i]; j < crs[i + 1]; ++j) {
       const int w = size_of(co, cc[j]);
       for (int c = 0; c < m; ++c)
-        std::memcpy(T.get() + place[cc[j]] + int64_t{H} * c, C[j] + int64_t{w} * c, sizeof(double) * w);
+        std::memcpy(T + place[cc[j]] + int64_t{H} * c, C[j] + int64_t{w} * c, sizeof(double) * w);
     }
     for (int a = yrs[i]; a < yrs[i + 1]; ++a) {
       const int l = yc[a], k = size_of(inner, l), Hl = height[l];
-      double* Sl = S.get() + sat[l];
+      double* Sl = S + sat[l];
       if (!ready[l]) {
         for (int b = xrs[l]; b < xrs[l + 1]; ++b) {
           const int w = size_of(co, xc[b]);
@@ -118,14 +130,14 @@ void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const do
         int e = b + 1;
         while (e < xrs[l + 1] && slot[xc[e]] == slot[xc[e - 1]] + 1 && !screened(e, a)) ++e;
         const int rows = (e < xrs[l + 1] ? xoff[e] : Hl) - xoff[b];
-        double* to = T.get() + place[xc[b]];
+        double* to = T + place[xc[b]];
         if (b == xrs[l] && e == xrs[l + 1] && e - b > 1) {
           if (ready[l] == 1) {
-            mulmm_pack_left(Sl, Hl, k, 1, panels.get() + at[l]);
+            mulmm_pack_left(Sl, Hl, k, 1, panels + at[l]);
             ready[l] = 2;
           }
           if (place[xc[b]] == 0 && rows == H)
-            mulmm_packed_left(panels.get() + at[l], Y[a], T.get(), H, k, m, alpha, 1.0, 1, 1);
+            mulmm_packed_left(panels + at[l], Y[a], T, H, k, m, alpha, 1.0, 1, 1);
           else
             mulmm_ld(Sl, Hl, 1, Y[a], k, 1, to, H, rows, k, m, alpha, 1.0);
         } else {
@@ -137,7 +149,7 @@ void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const do
     for (int j = crs[i]; j < crs[i + 1]; ++j) {
       const int w = size_of(co, cc[j]);
       for (int c = 0; c < m; ++c)
-        std::memcpy(C[j] + int64_t{w} * c, T.get() + place[cc[j]] + int64_t{H} * c, sizeof(double) * w);
+        std::memcpy(C[j] + int64_t{w} * c, T + place[cc[j]] + int64_t{H} * c, sizeof(double) * w);
       slot[cc[j]] = -1;
     }
   }
