@@ -38,8 +38,29 @@ SparseBlockMatrix* matrix_over(const int32_t* co, const int32_t* ro, const int32
   return mi_ma(M, co, ro, n, 0);
 }
 
+// The stacked rows and packed panels of mi_mulmm1, kept for the process
+// and only grown: the products of an SCF repeat on the same patterns, and
+// fresh pages for every product cost more in faults than they hold.
+double* product_scratch(int64_t n) {
+  static std::vector<double> scratch;
+  if (static_cast<int64_t>(scratch.size()) < n) {
+    scratch.clear();
+    scratch.shrink_to_fit();
+    scratch.resize(static_cast<size_t>(n));
+  }
+  return scratch.data();
+}
+
 }  // namespace
 
+// Each row i of C is gathered once into one stacked array, the blocks of
+// its columns one above the other, and each inner row l of X likewise (once,
+// at its first use). A run of X(l, t) blocks whose columns follow each other
+// in C's row then meets Y(i, l) in one tall product into the stacked row; a
+// run over the whole X row uses that row packed once. An element of C still
+// receives alpha times one chain per block product, in the order of Y's row
+// (a chain depends only on its row, column and inner size), so the bits are
+// those of one mulmm call per block pair.
 void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const double* ynorm, const int32_t* co,
                double alpha, double screen2, const int32_t* inner, const int32_t* ro, const int32_t* xc,
                const int32_t* yc, const int32_t* cc, const int32_t* xrs, const int32_t* yrs, const int32_t* crs,
@@ -47,20 +68,90 @@ void mi_mulmm1(double** X, double** Y, double** C, const double* xnorm, const do
   int ncols = 1;
   for (int j = 0; j < crs[n]; ++j) ncols = cc[j] + 1 > ncols ? cc[j] + 1 : ncols;
   for (int j = 0; j < xrs[n]; ++j) ncols = xc[j] + 1 > ncols ? xc[j] + 1 : ncols;
-  std::vector<int32_t> slot(ncols, -1);
+  std::vector<int32_t> slot(ncols, -1), place(ncols, 0);
+  // Each X row's stacked height, its stacked and packed copies, the place of
+  // each X block in its row, and the largest row of C.
+  std::vector<int32_t> height(n, 0), xoff(static_cast<size_t>(xrs[n]) + 1, 0);
+  std::vector<int64_t> at(n + 1, 0), sat(n + 1, 0);
+  int64_t tall = 1;
+  for (int l = 0; l < n; ++l) {
+    for (int b = xrs[l]; b < xrs[l + 1]; ++b) {
+      xoff[b] = height[l];
+      height[l] += size_of(co, xc[b]);
+    }
+    const int k = size_of(inner, l);
+    at[l + 1] = at[l] + mulmm_left_doubles(height[l], k);
+    sat[l + 1] = sat[l] + int64_t{height[l]} * k;
+  }
+  for (int i = 0; i < n; ++i) {
+    int64_t h = 0;
+    for (int j = crs[i]; j < crs[i + 1]; ++j) h += size_of(co, cc[j]);
+    tall = std::max(tall, h * size_of(ro, i));
+  }
+  double *panels = nullptr, *S = nullptr, *T = nullptr;
+  std::vector<char> ready(n, 0);
+  auto screened = [&](int b, int a) { return xnorm && screen2 >= xnorm[b] * ynorm[a]; };
   for (int i = 0; i < n; ++i) {
     if (crs[i] == crs[i + 1]) continue;
-    for (int j = crs[i]; j < crs[i + 1]; ++j) slot[cc[j]] = j;
+    const int m = size_of(ro, i);
+    if (!T) {
+      panels = product_scratch(at[n] + sat[n] + tall);
+      S = panels + at[n];
+      T = S + sat[n];
+    }
+    // C's row i stacked: block j's column c at place[t] + H c.
+    int H = 0;
+    for (int j = crs[i]; j < crs[i + 1]; ++j) {
+      slot[cc[j]] = j;
+      place[cc[j]] = H;
+      H += size_of(co, cc[j]);
+    }
+    for (int j = crs[i]; j < crs[i + 1]; ++j) {
+      const int w = size_of(co, cc[j]);
+      for (int c = 0; c < m; ++c)
+        std::memcpy(T + place[cc[j]] + int64_t{H} * c, C[j] + int64_t{w} * c, sizeof(double) * w);
+    }
     for (int a = yrs[i]; a < yrs[i + 1]; ++a) {
-      const int l = yc[a];
-      for (int b = xrs[l]; b < xrs[l + 1]; ++b) {
-        const int t = xc[b], j = slot[t];
-        if (j < 0) continue;
-        if (xnorm && screen2 >= xnorm[b] * ynorm[a]) continue;
-        mulmm(X[b], Y[a], C[j], size_of(co, t), size_of(inner, l), size_of(ro, i), alpha, 1.0, 1, 1, 1);
+      const int l = yc[a], k = size_of(inner, l), Hl = height[l];
+      double* Sl = S + sat[l];
+      if (!ready[l]) {
+        for (int b = xrs[l]; b < xrs[l + 1]; ++b) {
+          const int w = size_of(co, xc[b]);
+          for (int c = 0; c < k; ++c)
+            std::memcpy(Sl + xoff[b] + int64_t{Hl} * c, X[b] + int64_t{w} * c, sizeof(double) * w);
+        }
+        ready[l] = 1;
+      }
+      for (int b = xrs[l]; b < xrs[l + 1];) {
+        if (slot[xc[b]] < 0 || screened(b, a)) {
+          ++b;
+          continue;
+        }
+        int e = b + 1;
+        while (e < xrs[l + 1] && slot[xc[e]] == slot[xc[e - 1]] + 1 && !screened(e, a)) ++e;
+        const int rows = (e < xrs[l + 1] ? xoff[e] : Hl) - xoff[b];
+        double* to = T + place[xc[b]];
+        if (b == xrs[l] && e == xrs[l + 1] && e - b > 1) {
+          if (ready[l] == 1) {
+            mulmm_pack_left(Sl, Hl, k, 1, panels + at[l]);
+            ready[l] = 2;
+          }
+          if (place[xc[b]] == 0 && rows == H)
+            mulmm_packed_left(panels + at[l], Y[a], T, H, k, m, alpha, 1.0, 1, 1);
+          else
+            mulmm_ld(Sl, Hl, 1, Y[a], k, 1, to, H, rows, k, m, alpha, 1.0);
+        } else {
+          mulmm_ld(Sl + xoff[b], Hl, 1, Y[a], k, 1, to, H, rows, k, m, alpha, 1.0);
+        }
+        b = e;
       }
     }
-    for (int j = crs[i]; j < crs[i + 1]; ++j) slot[cc[j]] = -1;
+    for (int j = crs[i]; j < crs[i + 1]; ++j) {
+      const int w = size_of(co, cc[j]);
+      for (int c = 0; c < m; ++c)
+        std::memcpy(C[j] + int64_t{w} * c, T + place[cc[j]] + int64_t{H} * c, sizeof(double) * w);
+      slot[cc[j]] = -1;
+    }
   }
 }
 
