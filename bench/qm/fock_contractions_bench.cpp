@@ -16,6 +16,7 @@
 #include "models/qm/fock/coulomb_1p.hpp"
 #include "models/qm/fock/exchange_1p.hpp"
 #include "models/qm/fock/stream_blocks.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "runtime/arena.hpp"
 
 namespace {
@@ -52,11 +53,11 @@ Waters waters(int m) {
   w.R10 = filled(length(qv::qmf::Stream::kCross, 0), 1.3);
   int64_t n3 = 0;
   for (int a = 0; a < w.N; ++a) {
-    const int64_t e = qv::qmf::tri64(w.off[a + 1] - w.off[a]);
+    const int64_t e = qv::packed_size(w.off[a + 1] - w.off[a]);
     n3 += e * (e + 1) * (e + 2) / 6;
   }
   w.R3 = filled(n3, 1.9);
-  w.D = filled(qv::qmf::tri64(w.n), 0.4);
+  w.D = filled(qv::packed_size(w.n), 0.4);
   return w;
 }
 
