@@ -79,8 +79,7 @@ void BM_mulmm_shape(benchmark::State& state) {
     qv::mulmm(a.data(), b.data(), c.data(), n, k, m, 1.0, 0.0, ca, cb, 1);
     benchmark::ClobberMemory();
   }
-  state.counters["GFLOPS"] =
-      benchmark::Counter(2.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFLOPS"] = benchmark::Counter(2.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_mulmm_shape)
     ->Args({195, 1210, 195, -1, 1})   // pair integrals K = B_i^T C_j

@@ -453,8 +453,7 @@ TEST(Mulmm, EdgeSizesBitForBit) {
           for (int64_t j = 0; j < t.m; ++j)
             for (int64_t i = 0; i < ldc; ++i) {
               const int64_t p = i + ldc * j;
-              if (i >= 2 && i < 2 + t.n)
-                around[p] = want[i - 2 + t.n * j];
+              if (i >= 2 && i < 2 + t.n) around[p] = want[i - 2 + t.n * j];
               ASSERT_EQ(bits(c.p[p]), bits(around[p])) << describe(u) << " ld path " << path << " slot " << p;
             }
           ASSERT_TRUE(c.guards_intact()) << describe(u);
