@@ -1,6 +1,7 @@
 // Speed of the serial product mulmm beside a plain triple loop and, when
 // the build found OpenBLAS, beside its single-threaded dgemm (and dsyrk for
-// the packed result A A^T), for square sizes 256, 1024 and 2048.
+// the packed result A A^T), for square sizes 256, 1024 and 2048, and on
+// the shapes of the correlated runs.
 //
 // The counter GFLOPS counts the products the result needs: 2 n^3 for a full
 // C, n (n + 1) n for a packed one (its triangle only).
@@ -78,8 +79,7 @@ void BM_mulmm_shape(benchmark::State& state) {
     qv::mulmm(a.data(), b.data(), c.data(), n, k, m, 1.0, 0.0, ca, cb, 1);
     benchmark::ClobberMemory();
   }
-  state.counters["GFLOPS"] =
-      benchmark::Counter(2.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFLOPS"] = benchmark::Counter(2.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_mulmm_shape)
     ->Args({195, 1210, 195, -1, 1})   // pair integrals K = B_i^T C_j
@@ -95,6 +95,83 @@ BENCHMARK(BM_mulmm_shape)
     ->Args({1210, 246, 51, 1, 1})     // (m|i o) = B_o C
     ->Args({300, 120, 51, 1, 1})      // one shell block of the half transform
     ->Unit(benchmark::kMillisecond);
+
+// Shapes of the coupled-cluster runs: the triples' panels (benzene,
+// cc-pVDZ: 93 x 93 pairs of virtuals by 8649 = 93^2), the doubles' o^2v^2
+// contractions, a cube, and the small domain blocks of the QM model
+// (32 x 32 and 64 x 32, many products in a row). Arguments: n, k, m, codeA,
+// codeB (C full, beta = 1 so that the blocks add as the callers do).
+// GFMA counts n k m fused multiply-adds per second.
+void BM_mulmm_run_shapes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  const int m = static_cast<int>(state.range(2));
+  const int ca = static_cast<int>(state.range(3)), cb = static_cast<int>(state.range(4));
+  const auto a = fill(int64_t{n} * k, 1), b = fill(int64_t{k} * m, 2);
+  auto c = fill(int64_t{n} * m, 3);
+  for (auto _ : state) {
+    qv::mulmm(a.data(), b.data(), c.data(), n, k, m, 1.0, 1.0, ca, cb, 1);
+    benchmark::ClobberMemory();
+  }
+  state.counters["GFMA"] = benchmark::Counter(1.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_mulmm_run_shapes)
+    ->ArgNames({"n", "k", "m", "codeA", "codeB"})
+    ->Args({8649, 108, 186, 1, 1})
+    ->Args({8649, 108, 186, -1, 1})
+    ->Args({93, 8649, 93, -1, 1})
+    ->Args({93, 93, 8649, 1, 1})
+    ->Args({93, 93, 8649, 1, -1})
+    ->Args({300, 300, 300, 1, 1})
+    ->Args({300, 300, 300, -1, -1})
+    ->Args({2000, 200, 2000, 1, 1})
+    ->Args({2000, 2000, 200, 1, 1})
+    ->Args({2000, 2000, 200, -1, 1})
+    ->Args({32, 32, 32, 1, 1})
+    ->Args({32, 32, 32, -1, 1})
+    ->Args({64, 32, 32, 1, 1})
+    ->Args({64, 32, 32, 1, -1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same through mulmm_ld on blocks of larger arrays and through a left
+// operand packed once (mulmm_packed_left). Arguments: n, k, m.
+void BM_mulmm_ld(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  const int m = static_cast<int>(state.range(2));
+  const int lda = n + 7, ldb = k + 5, ldc = n + 3;
+  const auto a = fill(int64_t{lda} * k, 1), b = fill(int64_t{ldb} * m, 2);
+  auto c = fill(int64_t{ldc} * m, 3);
+  for (auto _ : state) {
+    qv::mulmm_ld(a.data(), lda, 1, b.data(), ldb, 1, c.data(), ldc, n, k, m, 1.0, 1.0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["GFMA"] = benchmark::Counter(1.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_mulmm_ld)
+    ->ArgNames({"n", "k", "m"})
+    ->Args({32, 32, 32})
+    ->Args({64, 32, 32})
+    ->Args({300, 300, 300})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_mulmm_packed_left(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  const int m = static_cast<int>(state.range(2));
+  const auto a = fill(int64_t{n} * k, 1), b = fill(int64_t{k} * m, 2);
+  auto c = fill(int64_t{n} * m, 3);
+  std::vector<double> panels(qv::mulmm_left_doubles(n, k));
+  qv::mulmm_pack_left(a.data(), n, k, 1, panels.data());
+  for (auto _ : state) {
+    qv::mulmm_packed_left(panels.data(), b.data(), c.data(), n, k, m, 1.0, 1.0, 1, 1);
+    benchmark::ClobberMemory();
+  }
+  state.counters["GFMA"] = benchmark::Counter(1.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_mulmm_packed_left)
+    ->ArgNames({"n", "k", "m"})
+    ->Args({32, 32, 32})
+    ->Args({93, 93, 8649})
+    ->Args({300, 300, 300})
+    ->Unit(benchmark::kMicrosecond);
 
 // C = A B column by column, the inner loop down a column of A.
 void BM_triple_loop(benchmark::State& state) {

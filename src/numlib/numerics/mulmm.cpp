@@ -16,7 +16,8 @@
 // tile of C is formed from one strip of each, the 24 rows as vector lanes
 // and the 8 columns as broadcasts, one accumulator per element. The AVX-512
 // kernel (3 x 8 registers of 8 lanes), the AVX2 one (12 x 4 tiles of 4
-// lanes) and the portable one (std::fma per element) run the same chains and
+// lanes, over stretches of 64 inner indices that the accumulators carry
+// through the tile) and the portable one (std::fma per element) run the same chains and
 // give the same bits; the path is chosen at run time by what the processor
 // has, and mulmm_path lets the tests run each of them.
 //
@@ -103,14 +104,17 @@ void tile_portable(const double* a, const double* b, int kb, int rows, int cols,
 #define QV_AVX2 __attribute__((target("avx2,fma")))
 #define QV_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
-// MV vectors of 4 rows by NC columns.
+// MV vectors of 4 rows by NC columns over l < kb, the accumulators from +0
+// (first) or from t, where an earlier stretch of the same chains left them:
+// a value stored and loaded again is the same double, so the chains are
+// those of one pass.
 template <int MV, int NC>
-QV_AVX2 inline void tile_avx2_part(const double* a, const double* b, int kb, double* t) {
+QV_AVX2 inline void tile_avx2_part(const double* a, const double* b, int kb, bool first, double* t) {
   __m256d acc[MV][NC];
 #pragma GCC unroll 4
   for (int j = 0; j < NC; ++j)
 #pragma GCC unroll 3
-    for (int v = 0; v < MV; ++v) acc[v][j] = _mm256_setzero_pd();
+    for (int v = 0; v < MV; ++v) acc[v][j] = first ? _mm256_setzero_pd() : _mm256_loadu_pd(t + 4 * v + kMR * j);
   for (int l = 0; l < kb; ++l, a += kMR, b += kNR) {
     __m256d x[MV];
 #pragma GCC unroll 3
@@ -129,36 +133,47 @@ QV_AVX2 inline void tile_avx2_part(const double* a, const double* b, int kb, dou
 }
 
 template <int MV>
-QV_AVX2 inline void tile_avx2_rows(const double* a, const double* b, int kb, int cols, double* t) {
+QV_AVX2 inline void tile_avx2_rows(const double* a, const double* b, int kb, int cols, bool first, double* t) {
   switch (cols) {
     case 1:
-      tile_avx2_part<MV, 1>(a, b, kb, t);
+      tile_avx2_part<MV, 1>(a, b, kb, first, t);
       break;
     case 2:
-      tile_avx2_part<MV, 2>(a, b, kb, t);
+      tile_avx2_part<MV, 2>(a, b, kb, first, t);
       break;
     case 3:
-      tile_avx2_part<MV, 3>(a, b, kb, t);
+      tile_avx2_part<MV, 3>(a, b, kb, first, t);
       break;
     default:
-      tile_avx2_part<MV, 4>(a, b, kb, t);
+      tile_avx2_part<MV, 4>(a, b, kb, first, t);
       break;
   }
 }
 
-// The 24 x 8 tile as 12 x 4 parts.
+// Inner indices per stretch of the AVX2 kernel: a stretch of both strips
+// (12 KiB of A, 4 KiB of B) stays in the first-level cache while the four
+// 12 x 4 parts pass over it, instead of the whole A strip (48 KiB) coming
+// from the second-level cache for each part.
+constexpr int kAvx2Stretch = 64;
+
+// The 24 x 8 tile as 12 x 4 parts, stretch by stretch of l.
 QV_AVX2 inline void tile_avx2(const double* a, const double* b, int kb, int rows, int cols, double* t) {
-  for (int jc = 0; jc < cols; jc += 4) {
-    const int nc = std::min(4, cols - jc);
+  for (int l0 = 0; l0 < kb; l0 += kAvx2Stretch) {
+    const int lb = std::min(kAvx2Stretch, kb - l0);
+    const double* as = a + static_cast<int64_t>(kMR) * l0;
+    const double* bs = b + static_cast<int64_t>(kNR) * l0;
     for (int ic = 0; ic < rows; ic += 12) {
       const int mv = (std::min(12, rows - ic) + 3) / 4;
-      double* tp = t + ic + kMR * jc;
-      if (mv == 3)
-        tile_avx2_rows<3>(a + ic, b + jc, kb, nc, tp);
-      else if (mv == 2)
-        tile_avx2_rows<2>(a + ic, b + jc, kb, nc, tp);
-      else
-        tile_avx2_rows<1>(a + ic, b + jc, kb, nc, tp);
+      for (int jc = 0; jc < cols; jc += 4) {
+        const int nc = std::min(4, cols - jc);
+        double* tp = t + ic + kMR * jc;
+        if (mv == 3)
+          tile_avx2_rows<3>(as + ic, bs + jc, lb, nc, l0 == 0, tp);
+        else if (mv == 2)
+          tile_avx2_rows<2>(as + ic, bs + jc, lb, nc, l0 == 0, tp);
+        else
+          tile_avx2_rows<1>(as + ic, bs + jc, lb, nc, l0 == 0, tp);
+      }
     }
   }
 }

@@ -192,6 +192,35 @@ std::string describe(const Case& t) {
   return ::testing::AssertionSuccess();
 }
 
+// beta C + alpha A B by the documented order of operations, written from
+// its definition with std::fma: C = beta C (beta = 0 clears), then per inner
+// block of 256 indices t = +0, t = fma(A(i, l), B(l, j), t) for l ascending
+// through the block, and C(i, j) += alpha t; the diagonal of codes +-2 is 0.
+std::vector<double> chain_product(const Case& t, const double* a, const double* b, const double* c) {
+  const int64_t cn = packed(t.cc) ? stored(t.cc, t.m, t.m) : stored(t.cc, t.n, t.m);
+  std::vector<double> want(c, c + cn);
+  for (auto& x : want) x = t.beta == 0 ? 0.0 : x * t.beta;
+  std::vector<double> ad(int64_t{t.n} * t.k), bd(int64_t{t.k} * t.m);  // A by rows, B by columns
+  for (int i = 0; i < t.n; ++i)
+    for (int l = 0; l < t.k; ++l) ad[l + int64_t{t.k} * i] = element(a, t.ca, t.n, t.k, i, l);
+  for (int j = 0; j < t.m; ++j)
+    for (int l = 0; l < t.k; ++l) bd[l + int64_t{t.k} * j] = element(b, t.cb, t.k, t.m, l, j);
+  for (int l0 = 0; l0 < t.k; l0 += 256)
+    for (int i = 0; i < t.n; ++i)
+      for (int j = 0; j < t.m; ++j) {
+        double sign;
+        const int64_t pos = c_position(t.cc, t.n, t.m, i, j, &sign);
+        if (pos < 0) continue;
+        double sum = 0.0;
+        for (int l = l0; l < std::min(l0 + 256, t.k); ++l)
+          sum = std::fma(ad[l + int64_t{t.k} * i], bd[l + int64_t{t.k} * j], sum);
+        want[pos] += sign * t.alpha * sum;
+      }
+  if (t.cc == 2 || t.cc == -2)
+    for (int j = 0; j < t.m; ++j) want[int64_t{j} * (j + 1) / 2 + j] = 0.0;
+  return want;
+}
+
 // ---------------------------------------------------------------------------
 
 // Every code triple, on every kernel path, at a size with two row blocks
@@ -354,25 +383,87 @@ TEST(Mulmm, SummationOrderBitForBit) {
       GuardedOperand a(stored(t.ca, t.n, t.k), 3), b(stored(t.cb, t.k, t.m), 4);
       const int64_t cn = packed(t.cc) ? stored(t.cc, t.m, t.m) : stored(t.cc, t.n, t.m);
       GuardedOperand c(cn, 5);
-      std::vector<double> want(c.p, c.p + cn);
-      for (auto& x : want) x = t.beta == 0 ? 0.0 : x * t.beta;
+      const std::vector<double> want = chain_product(t, a.p, b.p, c.p);
       qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, t.ca, t.cb, t.cc);
-      for (int l0 = 0; l0 < t.k; l0 += 256)
-        for (int i = 0; i < t.n; ++i)
-          for (int j = 0; j < t.m; ++j) {
-            double sign;
-            const int64_t pos = c_position(t.cc, t.n, t.m, i, j, &sign);
-            if (pos < 0) continue;
-            double sum = 0.0;
-            for (int l = l0; l < std::min(l0 + 256, t.k); ++l)
-              sum = std::fma(element(a.p, t.ca, t.n, t.k, i, l), element(b.p, t.cb, t.k, t.m, l, j), sum);
-            want[pos] += sign * t.alpha * sum;
-          }
-      if (t.cc == 2 || t.cc == -2)
-        for (int j = 0; j < t.m; ++j) want[int64_t{j} * (j + 1) / 2 + j] = 0.0;
       for (int64_t p = 0; p < cn; ++p)
         ASSERT_EQ(bits(c.p[p]), bits(want[p])) << describe(t) << " path " << path << " slot " << p;
     }
+  }
+}
+
+// Sizes at the edges of the strips (24 rows, 8 columns), the row block (96)
+// and the inner block (256), each dimension in turn, on every kernel path
+// and every code of A and B, through mulmm, mulmm_ld (blocks of larger
+// arrays) and a left operand packed once; and every code of C on square
+// results. Each against the chain emulation bit for bit.
+TEST(Mulmm, EdgeSizesBitForBit) {
+  const int edges[] = {1, 23, 24, 25, 255, 256, 257};
+  std::vector<Case> full, square;
+  for (int e : edges) {
+    full.push_back({e, 20, 9, 0.75, 0.5, 1, 1, 1});
+    full.push_back({9, e, 20, -1.25, 1.0, 1, 1, 1});
+    full.push_back({20, 9, e, 1.0, 0.0, 1, 1, 1});
+    square.push_back({e, 9, e, 0.5, 2.0, 1, -1, 1});
+  }
+  for (int path : kernel_paths()) {
+    const OnPath on(path);
+    for (Case t : full)
+      for (int ca : kCodes)
+        for (int cb : kCodes) {
+          t.ca = ca, t.cb = cb;
+          GuardedOperand a(stored(ca, t.n, t.k), 41), b(stored(cb, t.k, t.m), 42), c(int64_t{t.n} * t.m, 43);
+          const std::vector<double> want = chain_product(t, a.p, b.p, c.p);
+          qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, ca, cb, 1);
+          for (int64_t p = 0; p < c.count; ++p)
+            ASSERT_EQ(bits(c.p[p]), bits(want[p])) << describe(t) << " path " << path << " slot " << p;
+          ASSERT_TRUE(c.guards_intact()) << describe(t);
+        }
+    for (Case t : square)
+      for (int cc : kCodes) {
+        t.cc = cc;
+        const int64_t cn = packed(cc) ? stored(cc, t.m, t.m) : stored(cc, t.n, t.m);
+        GuardedOperand a(stored(t.ca, t.n, t.k), 44), b(stored(t.cb, t.k, t.m), 45), c(cn, 46);
+        const std::vector<double> want = chain_product(t, a.p, b.p, c.p);
+        qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, t.ca, t.cb, cc);
+        for (int64_t p = 0; p < cn; ++p)
+          ASSERT_EQ(bits(c.p[p]), bits(want[p])) << describe(t) << " path " << path << " slot " << p;
+        ASSERT_TRUE(c.guards_intact()) << describe(t);
+      }
+    // mulmm_ld on blocks at an offset inside arrays with longer columns,
+    // both transpositions of each operand, and the packed left operand.
+    for (const Case& t : full)
+      for (int ca : {1, -1})
+        for (int cb : {1, -1}) {
+          const int ra = ca == 1 ? t.n : t.k, ca_cols = ca == 1 ? t.k : t.n;
+          const int rb = cb == 1 ? t.k : t.m, cb_cols = cb == 1 ? t.m : t.k;
+          const int lda = ra + 3, ldb = rb + 2, ldc = t.n + 5;
+          GuardedOperand a(int64_t{lda} * ca_cols, 47), b(int64_t{ldb} * cb_cols, 48), c(int64_t{ldc} * t.m, 49);
+          // The dense blocks the emulation reads, by code 1 or -1.
+          std::vector<double> ab(int64_t{ra} * ca_cols), bb(int64_t{rb} * cb_cols), cblock(int64_t{t.n} * t.m);
+          for (int64_t j = 0; j < ca_cols; ++j)
+            for (int64_t i = 0; i < ra; ++i) ab[i + ra * j] = a.p[1 + i + lda * j];
+          for (int64_t j = 0; j < cb_cols; ++j)
+            for (int64_t i = 0; i < rb; ++i) bb[i + rb * j] = b.p[1 + i + ldb * j];
+          for (int64_t j = 0; j < t.m; ++j)
+            for (int64_t i = 0; i < t.n; ++i) cblock[i + t.n * j] = c.p[2 + i + ldc * j];
+          const Case u{t.n, t.k, t.m, t.alpha, t.beta, ca, cb, 1};
+          const std::vector<double> want = chain_product(u, ab.data(), bb.data(), cblock.data());
+          std::vector<double> around(c.p, c.p + c.count);
+          qv::mulmm_ld(a.p + 1, lda, ca, b.p + 1, ldb, cb, c.p + 2, ldc, t.n, t.k, t.m, t.alpha, t.beta);
+          for (int64_t j = 0; j < t.m; ++j)
+            for (int64_t i = 0; i < ldc; ++i) {
+              const int64_t p = i + ldc * j;
+              if (i >= 2 && i < 2 + t.n) around[p] = want[i - 2 + t.n * j];
+              ASSERT_EQ(bits(c.p[p]), bits(around[p])) << describe(u) << " ld path " << path << " slot " << p;
+            }
+          ASSERT_TRUE(c.guards_intact()) << describe(u);
+
+          std::vector<double> panels(qv::mulmm_left_doubles(t.n, t.k), kNaN), cp(cblock);
+          qv::mulmm_pack_left(ab.data(), t.n, t.k, ca, panels.data());
+          qv::mulmm_packed_left(panels.data(), bb.data(), cp.data(), t.n, t.k, t.m, t.alpha, t.beta, cb, 1);
+          for (size_t p = 0; p < cp.size(); ++p)
+            ASSERT_EQ(bits(cp[p]), bits(want[p])) << describe(u) << " packed left path " << path << " slot " << p;
+        }
   }
 }
 
