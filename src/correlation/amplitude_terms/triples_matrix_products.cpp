@@ -248,6 +248,14 @@ VoClasses vo_classes(const Split& sp, Index nv, Index no) {
 
 void vo_classes_free(VoClasses& c) { arena_free(c.group); }
 
+// The vo x vo coupling C between the members of class group g, G x G.
+void group_block(double* Cg, const VoClasses& vc, const double* C, int g, Index vo) {
+  const Index G = vc.size[g];
+  const Index* mem = vc.member + vc.start[g];
+  for (Index t = 0; t < G; ++t)
+    for (Index r = 0; r < G; ++r) Cg[r + G * t] = C[mem[r] + vo * mem[t]];
+}
+
 // Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
 // equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
 // of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
@@ -262,8 +270,7 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
     const Index G = vc.size[g];
     if (G == 0) continue;
     const Index* mem = vc.member + vc.start[g];
-    for (Index t = 0; t < G; ++t)
-      for (Index r = 0; r < G; ++r) Mg[r + G * t] = M[mem[r] + vo * mem[t]];
+    group_block(Mg, vc, M, g, vo);
     for (int n1 = 0; n1 < 3; ++n1) {
       const int n2 = n1 + g - 1;
       if (n2 < 0 || n2 > 2) continue;
@@ -309,8 +316,7 @@ void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double
     const Index G = vc.size[g];
     if (G == 0) continue;
     const Index* mem = vc.member + vc.start[g];
-    for (Index t = 0; t < G; ++t)
-      for (Index r = 0; r < G; ++r) Wg[r + G * t] = W[mem[r] + vo * mem[t]];
+    group_block(Wg, vc, W, g, vo);
     for (int n1 = 0; n1 < 3; ++n1) {
       const int n2 = n1 + g - 1;
       if (n2 < 0 || n2 > 2) continue;
