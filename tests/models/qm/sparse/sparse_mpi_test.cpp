@@ -323,6 +323,25 @@ BlockSet asked_of(const BlockSet& s, unsigned seed, double density) {
   return w;
 }
 
+// Elements of the gathered blocks T of w that differ from the dense V of s
+// (zero where no owner was asked).
+int64_t wrong_gathered(const SparseBlockMatrix* T, const BlockSet& w, const BlockSet& s, const dvec& V,
+                       const std::vector<int32_t>& owner) {
+  const int N = s.N();
+  int64_t wrong = 0;
+  for (size_t j = 0; j < w.entries.size(); ++j) {
+    const Entry e = w.entries[j];
+    const int C = s.off[e.k + 1] - s.off[e.k];
+    for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
+      for (int c = 0; c < C; ++c) {
+        const int a = s.off[e.i] + r, b = s.off[e.k] + c;
+        const double v = owner[j] < 0 ? 0.0 : (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
+        wrong += T->table[j][r * C + c] != v;
+      }
+  }
+  return wrong;
+}
+
 std::vector<int32_t> owners_of(const BlockSet& w) {
   std::vector<int32_t> owner(w.entries.size());
   for (size_t j = 0; j < owner.size(); ++j)
@@ -345,16 +364,7 @@ TEST_F(QmSparseMpi, GatherByOwnerFromASymmetricStore) {
   std::vector<int32_t> owner = owners_of(w);
   if (!owner.empty()) owner.back() = -1;  // not asked: left zero
   mi_movmm(T->table, S->table, o, o, T->col_list, S->col_list, owner.data(), T->row_start, S->row_start, n, 0);
-  for (size_t j = 0; j < w.entries.size(); ++j) {
-    const Entry e = w.entries[j];
-    const int C = s.off[e.k + 1] - s.off[e.k];
-    for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
-      for (int c = 0; c < C; ++c) {
-        const int a = s.off[e.i] + r, b = s.off[e.k] + c;
-        const double v = owner[j] < 0 ? 0.0 : (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
-        EXPECT_EQ(T->table[j][r * C + c], v) << e.i << "," << e.k;
-      }
-  }
+  EXPECT_EQ(wrong_gathered(T, w, s, V, owner), 0);
   arena_free(S);
 }
 
@@ -938,17 +948,7 @@ TEST_F(QmSparseMpi, AKeptExchangeFetchesTheNewBlocks) {
     mi_movmmk(&move, 1, n, &x);
     EXPECT_EQ(x.kept, seed != 149u);
     x.kept = true;
-    int64_t wrong = 0;
-    for (size_t j = 0; j < w.entries.size(); ++j) {
-      const Entry e = w.entries[j];
-      const int C = s.off[e.k + 1] - s.off[e.k];
-      for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
-        for (int c = 0; c < C; ++c) {
-          const int a = s.off[e.i] + r, b = s.off[e.k] + c;
-          wrong += T->table[j][r * C + c] != (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
-        }
-    }
-    EXPECT_EQ(wrong, 0) << seed;
+    EXPECT_EQ(wrong_gathered(T, w, s, V, owner), 0) << seed;
   }
   arena_free(S);
 }
