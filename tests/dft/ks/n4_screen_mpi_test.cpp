@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dft/ks/n4_coulomb_exchange.hpp"
-#include "dft/ks/n4_densities.hpp"
+#include "dft/ks/n4_water_fixture.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -29,26 +29,13 @@ namespace {
 constexpr double kCut = 1e-14;    // the record's
 constexpr double kScreen = 1e-10;  // the SCF's default cut
 
-class N4ScreenMpi : public testing::Test {
+class N4ScreenMpi : public test::N4Water {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 28, 0);
-    char path[] = "";
-    disk_open(path, -64);
-    b_ = fit_bases(jk_water());
-    n_ = b_.basis->nbf;
-    np_ = n_ * (n_ + 1) / 2;
-    write_record("V1", b_.basis, Writer::kShells, kCut);
+    open_water(kCut);
     for (const char* r : {"Jn", "Da", "Db", "Ka"}) disk_alloc(r, 8 * np_);
     disk_alloc("QNNd", 8 * np_);
     disk_alloc("Kll", 4 * np_);
-  }
-  void TearDown() override { disk_close(); }
-  std::vector<double> pack(const std::vector<double>& M) const {
-    std::vector<double> P(np_);
-    for (int64_t i = 0; i < n_; ++i)
-      for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = M[i * n_ + j];
-    return P;
   }
   void put(const char* name, const std::vector<double>& packed) const {
     if (master) disk_write(name, 0, packed.data(), 8 * np_);
@@ -69,8 +56,6 @@ class N4ScreenMpi : public testing::Test {
     for (double& x : j) x *= 2.0;
     for (double& x : k) x = -x;
   }
-  FitBases b_{};
-  int64_t n_ = 0, np_ = 0;
 };
 
 // Screened on their own densities at the SCF's cut, the builds stay within

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dft/ks/n4_coulomb_exchange.hpp"
-#include "dft/ks/n4_densities.hpp"
+#include "dft/ks/n4_water_fixture.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -26,27 +26,14 @@ namespace {
 
 constexpr double kCut = 1e-14;
 
-class N4Terms : public testing::Test {
+class N4Terms : public test::N4Water {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 28, 0);
-    char path[] = "";
-    disk_open(path, -64);
-    b_ = fit_bases(jk_water());
-    n_ = b_.basis->nbf;
-    np_ = n_ * (n_ + 1) / 2;
-    write_record("V1", b_.basis, Writer::kShells, kCut);
+    open_water(kCut);
     // Records of two matrices each, as the SCF reserves them.
     for (const char* r : {"Jn", "Dn", "Da", "Db", "Ka", "Kb", "K0", "K1", "K2"}) disk_alloc(r, 8 * 3 * np_);
     disk_alloc("QNNd", 8 * np_);
     disk_alloc("Kll", 4 * np_);
-  }
-  void TearDown() override { disk_close(); }
-  std::vector<double> pack(const std::vector<double>& M) const {
-    std::vector<double> P(np_);
-    for (int64_t i = 0; i < n_; ++i)
-      for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = M[i * n_ + j];
-    return P;
   }
   void put(const char* name, const std::vector<std::vector<double>>& packed) const {
     for (size_t k = 0; k < packed.size(); ++k) disk_write(name, 8 * int64_t(k) * np_, packed[k].data(), 8 * np_);
@@ -56,8 +43,6 @@ class N4Terms : public testing::Test {
     disk_read(name, 8 * int64_t{k} * np_, P.data(), 8 * np_);
     return P;
   }
-  FitBases b_{};
-  int64_t n_ = 0, np_ = 0;
 };
 
 TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
