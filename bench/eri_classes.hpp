@@ -57,26 +57,32 @@ inline std::vector<Class> classes;
 
 inline const char* kLetter = "spdfgh";
 
-inline void load_basis() {
-  memm(nullptr, uint64_t{1} << 31, 0);
+// The cc-pVDZ basis of n atoms of charges z at xyz / unit (bohr), in a fresh
+// arena of `bytes`.
+inline BasisBlock* molecule_basis(int n, const int* z, const double (*xyz)[3], double unit, uint64_t bytes) {
+  memm(nullptr, bytes, 0);
   char path[] = "";
   disk_open(path, -64);
-  AtomEntry* e = arena_alloc<AtomEntry>(kAtoms);
-  std::memset(e, 0, sizeof(AtomEntry) * kAtoms);
-  for (int i = 0; i < kAtoms; ++i) {
-    for (int d = 0; d < 3; ++d) e[i].xyz[d] = kXyz[i][d];
-    e[i].z = kZ[i];
+  AtomEntry* e = arena_alloc<AtomEntry>(n);
+  std::memset(e, 0, sizeof(AtomEntry) * n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) e[i].xyz[d] = xyz[i][d] / unit;
+    e[i].z = z[i];
     e[i].fragmult = 1;
     for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
     std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
   }
-  MoleculeBlock* m = mol_conv(e, kAtoms, kAtoms);
-  for (int i = 0; i < kAtoms; ++i) m->charge[i] = kZ[i];
+  MoleculeBlock* m = mol_conv(e, n, n);
+  for (int i = 0; i < n; ++i) m->charge[i] = z[i];
   wrmol("Molecule", m);
   int32_t nucleus = -1;
   inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
          -1);
-  basis = rdbas(1, "Basis", m);
+  return rdbas(1, "Basis", m);
+}
+
+inline void load_basis() {
+  basis = molecule_basis(kAtoms, kZ, kXyz, 1.0, uint64_t{1} << 31);
   for (int c = 0; c < 4; ++c) {
     std::vector<StagedShell> shells(6);
     for (int l = 0; l <= 5; ++l) {

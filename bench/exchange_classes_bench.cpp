@@ -28,6 +28,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
+#include "eri_classes.hpp"
 
 namespace {
 
@@ -57,26 +58,7 @@ struct Class {
 };
 std::vector<Class> classes;
 
-void load_basis() {
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -64);
-  AtomEntry* e = arena_alloc<AtomEntry>(kAtoms);
-  std::memset(e, 0, sizeof(AtomEntry) * kAtoms);
-  for (int i = 0; i < kAtoms; ++i) {
-    for (int d = 0; d < 3; ++d) e[i].xyz[d] = kXyzA[i][d] / kBohr;
-    e[i].z = kZ[i];
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  MoleculeBlock* m = mol_conv(e, kAtoms, kAtoms);
-  for (int i = 0; i < kAtoms; ++i) m->charge[i] = kZ[i];
-  wrmol("Molecule", m);
-  int32_t nucleus = -1;
-  inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
-  basis = rdbas(1, "Basis", m);
-}
+void load_basis() { basis = eri_classes::molecule_basis(kAtoms, kZ, kXyzA, kBohr, uint64_t{1} << 30); }
 
 void add_class(const char* set, const int* atom, int la, int lb, int lc, int ld) {
   Class k;

@@ -248,14 +248,16 @@ VoClasses vo_classes(const Split& sp, Index nv, Index no) {
 
 void vo_classes_free(VoClasses& c) { arena_free(c.group); }
 
-// Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
-// equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
-// of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
-// from rings.at[c]; ring_at reads it (zero where spin makes it so).
-void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no) {
+// For each class block (group g of the vo coupling C; n1 of the virtual pair,
+// n2 = n1 + g - 1 of the occupied pair) that has members: Cg, the G x G
+// coupling between the group's members, and a gather space B go to f, which
+// writes the block's G x m product (m pairs of the class) at out + vc.at[c],
+// c = n1 + 3 n2.
+template <class F>
+void for_class_blocks(double* out, VoClasses& vc, const double* C, Index nv, Index no, F&& f) {
   const Index vo = nv * no;
-  double* Mg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
-  double* B = Mg + vo * vo;
+  double* Cg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
+  double* B = Cg + vo * vo;
   Index at = 0;
   for (int c = 0; c < 9; ++c) vc.at[c] = -1;
   for (int g = 0; g < 3; ++g) {
@@ -263,31 +265,42 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
     if (G == 0) continue;
     const Index* mem = vc.member + vc.start[g];
     for (Index t = 0; t < G; ++t)
-      for (Index r = 0; r < G; ++r) Mg[r + G * t] = M[mem[r] + vo * mem[t]];
+      for (Index r = 0; r < G; ++r) Cg[r + G * t] = C[mem[r] + vo * mem[t]];
     for (int n1 = 0; n1 < 3; ++n1) {
       const int n2 = n1 + g - 1;
       if (n2 < 0 || n2 > 2) continue;
-      const Index cols = vc.vcount[n1] * vc.ocount[n2];
-      if (cols == 0) continue;
-      for (Index r = 0; r < no; ++r)
-        for (Index q = 0; q < r; ++q) {
-          if (vc.ocls[pair_at(q, r)] != n2) continue;
-          for (Index z = 0; z < nv; ++z)
-            for (Index y = 0; y < z; ++y) {
-              if (vc.vcls[pair_at(y, z)] != n1) continue;
-              double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
-              for (Index k = 0; k < G; ++k) {
-                const Index d = mem[k] % nv, l = mem[k] / nv;
-                b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
-              }
-            }
-        }
-      mulmm_ld(Mg, int(G), 1, B, int(G), 1, Q + at, int(G), int(G), int(G), int(cols), 1.0, 0.0);
+      const Index m = vc.vcount[n1] * vc.ocount[n2];
+      if (m == 0) continue;
+      f(out + at, Cg, B, mem, G, n1, n2, m);
       vc.at[n1 + 3 * n2] = at;
-      at += G * cols;
+      at += G * m;
     }
   }
-  arena_free(Mg);
+  arena_free(Cg);
+}
+
+// Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
+// equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
+// of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
+// from rings.at[c]; ring_at reads it (zero where spin makes it so).
+void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no) {
+  for_class_blocks(Q, vc, M, nv, no,
+                   [&](double* Qc, const double* Mg, double* B, const Index* mem, Index G, int n1, int n2, Index cols) {
+                     for (Index r = 0; r < no; ++r)
+                       for (Index q = 0; q < r; ++q) {
+                         if (vc.ocls[pair_at(q, r)] != n2) continue;
+                         for (Index z = 0; z < nv; ++z)
+                           for (Index y = 0; y < z; ++y) {
+                             if (vc.vcls[pair_at(y, z)] != n1) continue;
+                             double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
+                             for (Index k = 0; k < G; ++k) {
+                               const Index d = mem[k] % nv, l = mem[k] / nv;
+                               b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
+                             }
+                           }
+                       }
+                     mulmm_ld(Mg, int(G), 1, B, int(G), 1, Qc, int(G), int(G), int(G), int(cols), 1.0, 0.0);
+                   });
 }
 
 inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
@@ -300,41 +313,23 @@ inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, 
 // equal d only: block c = n1 + 3 n2 for a<b of n1 beta and i<j of n2 holds
 // Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
 void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double* W, Index nv, Index no) {
-  const Index vo = nv * no;
-  double* Wg = arena_alloc<double>(vo * vo + vo * pairs(nv) * pairs(no));
-  double* B = Wg + vo * vo;
-  Index at = 0;
-  for (int c = 0; c < 9; ++c) vc.at[c] = -1;
-  for (int g = 0; g < 3; ++g) {
-    const Index G = vc.size[g];
-    if (G == 0) continue;
-    const Index* mem = vc.member + vc.start[g];
-    for (Index t = 0; t < G; ++t)
-      for (Index r = 0; r < G; ++r) Wg[r + G * t] = W[mem[r] + vo * mem[t]];
-    for (int n1 = 0; n1 < 3; ++n1) {
-      const int n2 = n1 + g - 1;
-      if (n2 < 0 || n2 > 2) continue;
-      const Index rows = vc.vcount[n1] * vc.ocount[n2];
-      if (rows == 0) continue;
-      for (Index k = 0; k < G; ++k) {
-        const Index d = mem[k] % nv, l = mem[k] / nv;
-        double* b = B + rows * k;
-        for (Index j = 0; j < no; ++j)
-          for (Index i = 0; i < j; ++i) {
-            if (vc.ocls[pair_at(i, j)] != n2) continue;
-            const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
-            for (Index bb = 0; bb < nv; ++bb)
-              for (Index a = 0; a < bb; ++a)
-                if (vc.vcls[pair_at(a, bb)] == n1)
-                  b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
-          }
-      }
-      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Z + at, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
-      vc.at[n1 + 3 * n2] = at;
-      at += rows * G;
-    }
-  }
-  arena_free(Wg);
+  for_class_blocks(Z, vc, W, nv, no,
+                   [&](double* Zc, const double* Wg, double* B, const Index* mem, Index G, int n1, int n2, Index rows) {
+                     for (Index k = 0; k < G; ++k) {
+                       const Index d = mem[k] % nv, l = mem[k] / nv;
+                       double* b = B + rows * k;
+                       for (Index j = 0; j < no; ++j)
+                         for (Index i = 0; i < j; ++i) {
+                           if (vc.ocls[pair_at(i, j)] != n2) continue;
+                           const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
+                           for (Index bb = 0; bb < nv; ++bb)
+                             for (Index a = 0; a < bb; ++a)
+                               if (vc.vcls[pair_at(a, bb)] == n1)
+                                 b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
+                         }
+                     }
+                     mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Zc, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
+                   });
 }
 
 inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dft/ks/n4_coulomb_exchange.hpp"
+#include "dft/ks/n4_water_fixture.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -28,26 +29,13 @@ namespace {
 constexpr double kCut = 1e-14;    // the record's
 constexpr double kScreen = 1e-10;  // the SCF's default cut
 
-class N4ScreenMpi : public testing::Test {
+class N4ScreenMpi : public test::N4Water {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 28, 0);
-    char path[] = "";
-    disk_open(path, -64);
-    b_ = fit_bases(jk_water());
-    n_ = b_.basis->nbf;
-    np_ = n_ * (n_ + 1) / 2;
-    write_record("V1", b_.basis, Writer::kShells, kCut);
+    open_water(kCut);
     for (const char* r : {"Jn", "Da", "Db", "Ka"}) disk_alloc(r, 8 * np_);
     disk_alloc("QNNd", 8 * np_);
     disk_alloc("Kll", 4 * np_);
-  }
-  void TearDown() override { disk_close(); }
-  std::vector<double> pack(const std::vector<double>& M) const {
-    std::vector<double> P(np_);
-    for (int64_t i = 0; i < n_; ++i)
-      for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = M[i * n_ + j];
-    return P;
   }
   void put(const char* name, const std::vector<double>& packed) const {
     if (master) disk_write(name, 0, packed.data(), 8 * np_);
@@ -68,22 +56,7 @@ class N4ScreenMpi : public testing::Test {
     for (double& x : j) x *= 2.0;
     for (double& x : k) x = -x;
   }
-  static double diff(const std::vector<double>& a, const std::vector<double>& b) {
-    double d = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
-    return d;
-  }
-  FitBases b_{};
-  int64_t n_ = 0, np_ = 0;
 };
-
-std::vector<double> target_density(int64_t n) {
-  std::vector<double> D(n * n);
-  for (int64_t i = 0; i < n; ++i)
-    for (int64_t j = 0; j <= i; ++j)
-      D[i * n + j] = D[j * n + i] = 0.2 * std::sin(0.7 * i * j + 1.1 * i + 0.3) + (i == j ? 0.3 : 0.0);
-  return D;
-}
 
 // Screened on their own densities at the SCF's cut, the builds stay within
 // 1e-9 of the record (elements up to 1, the unscreened builds agree to
@@ -91,19 +64,19 @@ std::vector<double> target_density(int64_t n) {
 // first build plus a change (over the whole matrix, or scaled to 1e-6, or
 // confined to the first functions) giving the target's J and K.
 TEST_F(N4ScreenMpi, ScreenedRoutesMatchTheStoredRecord) {
-  const std::vector<double> P = test_density(n_), Q = target_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   std::vector<double> jp, kp;
   reference(P, jp, kp);
   put("Da", pack(P));
   dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 1, 1, 1, 0, 1);
   if (master) {
-    EXPECT_LT(diff(get("Ka"), kp), 1e-9);
+    EXPECT_LT(test::max_diff(get("Ka"), kp), 1e-9);
   }
   dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 0, 1,
           "Jn");
   if (master) {
-    EXPECT_LT(diff(get("Ka"), kp), 1e-9);
-    EXPECT_LT(diff(get("Jn"), jp), 1e-9);
+    EXPECT_LT(test::max_diff(get("Ka"), kp), 1e-9);
+    EXPECT_LT(test::max_diff(get("Jn"), jp), 1e-9);
   }
   const std::vector<double> built = get("Ka");
   // Screen 2, the SCF's first whole build: the exchange as screened above to
@@ -113,7 +86,7 @@ TEST_F(N4ScreenMpi, ScreenedRoutesMatchTheStoredRecord) {
           "Jn");
   if (master) {
     EXPECT_EQ(get("Ka"), built);
-    EXPECT_LT(diff(get("Jn"), jp), 1e-10);
+    EXPECT_LT(test::max_diff(get("Jn"), jp), 1e-10);
   }
 
   std::vector<double> R = P;
@@ -137,8 +110,8 @@ TEST_F(N4ScreenMpi, ScreenedRoutesMatchTheStoredRecord) {
     dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1,
             "Jn");
     if (master) {
-      EXPECT_LT(diff(get("Ka"), kt), 1e-9) << "change scaled by " << c.scale;
-      EXPECT_LT(diff(get("Jn"), jt), 1e-9) << "change scaled by " << c.scale;
+      EXPECT_LT(test::max_diff(get("Ka"), kt), 1e-9) << "change scaled by " << c.scale;
+      EXPECT_LT(test::max_diff(get("Jn"), jt), 1e-9) << "change scaled by " << c.scale;
     }
   }
 }

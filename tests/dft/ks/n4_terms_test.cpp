@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dft/ks/n4_coulomb_exchange.hpp"
+#include "dft/ks/n4_water_fixture.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -25,27 +26,14 @@ namespace {
 
 constexpr double kCut = 1e-14;
 
-class N4Terms : public testing::Test {
+class N4Terms : public test::N4Water {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 28, 0);
-    char path[] = "";
-    disk_open(path, -64);
-    b_ = fit_bases(jk_water());
-    n_ = b_.basis->nbf;
-    np_ = n_ * (n_ + 1) / 2;
-    write_record("V1", b_.basis, Writer::kShells, kCut);
+    open_water(kCut);
     // Records of two matrices each, as the SCF reserves them.
     for (const char* r : {"Jn", "Dn", "Da", "Db", "Ka", "Kb", "K0", "K1", "K2"}) disk_alloc(r, 8 * 3 * np_);
     disk_alloc("QNNd", 8 * np_);
     disk_alloc("Kll", 4 * np_);
-  }
-  void TearDown() override { disk_close(); }
-  std::vector<double> pack(const std::vector<double>& M) const {
-    std::vector<double> P(np_);
-    for (int64_t i = 0; i < n_; ++i)
-      for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = M[i * n_ + j];
-    return P;
   }
   void put(const char* name, const std::vector<std::vector<double>>& packed) const {
     for (size_t k = 0; k < packed.size(); ++k) disk_write(name, 8 * int64_t(k) * np_, packed[k].data(), 8 * np_);
@@ -55,25 +43,10 @@ class N4Terms : public testing::Test {
     disk_read(name, 8 * int64_t{k} * np_, P.data(), 8 * np_);
     return P;
   }
-  static double diff(const std::vector<double>& a, const std::vector<double>& b) {
-    double d = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
-    return d;
-  }
-  FitBases b_{};
-  int64_t n_ = 0, np_ = 0;
 };
 
-std::vector<double> other_density(int64_t n) {
-  std::vector<double> D(n * n);
-  for (int64_t i = 0; i < n; ++i)
-    for (int64_t j = 0; j <= i; ++j)
-      D[i * n + j] = D[j * n + i] = 0.2 * std::sin(0.7 * i * j + 1.1 * i + 0.3) + (i == j ? 0.3 : 0.0);
-  return D;
-}
-
 TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   test_scf::Matrix JP, KP, JQ, KQ;
   test_scf::coulomb_exchange("V1", b_.basis, P, JP, KP);
   test_scf::coulomb_exchange("V1", b_.basis, Q, JQ, KQ);
@@ -81,8 +54,8 @@ TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
   put("Jn", {keep, keep, keep});
   put("Dn", {pack(P), pack(Q)});
   dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 2, kCut);
-  EXPECT_LT(diff(get("Jn", 0), pack(JP)), 1e-10);
-  EXPECT_LT(diff(get("Jn", 1), pack(JQ)), 1e-10);
+  EXPECT_LT(test::max_diff(get("Jn", 0), pack(JP)), 1e-10);
+  EXPECT_LT(test::max_diff(get("Jn", 1), pack(JQ)), 1e-10);
   EXPECT_EQ(get("Jn", 2), keep);
 }
 
@@ -96,7 +69,7 @@ TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
 // drop it there). A change of zero gives exactly zero.
 TEST_F(N4Terms, CoulombOfAChangeCompletesTheBuild) {
   constexpr double kScreen = 1e-10;
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   std::vector<double> R = P;
   for (int64_t i = 0; i < 5; ++i)
     for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
@@ -118,7 +91,7 @@ TEST_F(N4Terms, CoulombOfAChangeCompletesTheBuild) {
     // One build each: the screen takes the largest value of all densities.
     put("Dn", {pack(change)});
     dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kScreen);
-    EXPECT_LT(diff(get("Jn", 0), expect), c.tol) << "change scaled by " << c.scale;
+    EXPECT_LT(test::max_diff(get("Jn", 0), expect), c.tol) << "change scaled by " << c.scale;
   }
   put("Dn", {std::vector<double>(np_, 0.0)});
   dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kScreen);
@@ -129,7 +102,7 @@ TEST_F(N4Terms, CoulombOfAChangeCompletesTheBuild) {
 // closed shell reads only the alpha records, open shell takes matrix k of
 // each spin from matrix k of that spin's density.
 TEST_F(N4Terms, ExchangeEqualsTheRecordInEachSpinForm) {
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   test_scf::Matrix J, KP, KQ;
   test_scf::coulomb_exchange("V1", b_.basis, P, J, KP);
   test_scf::coulomb_exchange("V1", b_.basis, Q, J, KQ);
@@ -143,15 +116,15 @@ TEST_F(N4Terms, ExchangeEqualsTheRecordInEachSpinForm) {
   dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
   std::vector<double> half = mKP;
   for (double& x : half) x *= 0.5;
-  EXPECT_LT(diff(get("Ka", 0), half), tol);
+  EXPECT_LT(test::max_diff(get("Ka", 0), half), tol);
   dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1);
-  EXPECT_LT(diff(get("Ka", 0), mKP), tol);
+  EXPECT_LT(test::max_diff(get("Ka", 0), mKP), tol);
 
   dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 0, 2, 0, 0);
-  EXPECT_LT(diff(get("Ka", 0), mKP), tol);
-  EXPECT_LT(diff(get("Ka", 1), mKQ), tol);
-  EXPECT_LT(diff(get("Kb", 0), mKQ), tol);
-  EXPECT_LT(diff(get("Kb", 1), mKP), tol);
+  EXPECT_LT(test::max_diff(get("Ka", 0), mKP), tol);
+  EXPECT_LT(test::max_diff(get("Ka", 1), mKQ), tol);
+  EXPECT_LT(test::max_diff(get("Kb", 0), mKQ), tol);
+  EXPECT_LT(test::max_diff(get("Kb", 1), mKP), tol);
 }
 
 // The SCF's builds on density changes: K(P) plus the screened K(Q - P)
@@ -159,7 +132,7 @@ TEST_F(N4Terms, ExchangeEqualsTheRecordInEachSpinForm) {
 // the first functions (most shell-group quartets meet none of it), and a
 // change of zero adds exactly nothing.
 TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   std::vector<double> R = P;
   for (int64_t i = 0; i < 5; ++i)
     for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
@@ -175,7 +148,7 @@ TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
     dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1);
     std::vector<double> mK = pack(K);
     for (double& x : mK) x = -x;
-    EXPECT_LT(diff(get("Ka", 0), mK), 1e-10);
+    EXPECT_LT(test::max_diff(get("Ka", 0), mK), 1e-10);
   }
   const std::vector<double> before = get("Ka", 0);
   put("Db", {std::vector<double>(np_, 0.0)});
@@ -192,7 +165,7 @@ TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
 // small one, and the exchange still equals the exchange-only call's.
 TEST_F(N4Terms, JointCoulombExchangeMatchesTheSeparateBuilds) {
   constexpr double kScreen = 1e-10;
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = test::other_density(n_);
   std::vector<double> R = P;
   for (int64_t i = 0; i < 5; ++i)
     for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
@@ -207,8 +180,8 @@ TEST_F(N4Terms, JointCoulombExchangeMatchesTheSeparateBuilds) {
   dfn4_FK("K1", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
   dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 0, 0, "Jn");
   EXPECT_EQ(get("Ka", 0), get("K1", 0));
-  EXPECT_LT(diff(get("Jn", 0), jp), 1e-10);
-  EXPECT_LT(diff(get("Jn", 0), get("K0", 0)), 1e-10);
+  EXPECT_LT(test::max_diff(get("Jn", 0), jp), 1e-10);
+  EXPECT_LT(test::max_diff(get("Jn", 0), get("K0", 0)), 1e-10);
 
   struct Case {
     double scale;
@@ -234,7 +207,7 @@ TEST_F(N4Terms, JointCoulombExchangeMatchesTheSeparateBuilds) {
     dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kScreen, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1,
             "Jn");
     EXPECT_EQ(get("Ka", 0), get("K1", 0)) << "change scaled by " << c.scale;
-    EXPECT_LT(diff(get("Jn", 0), jt), c.tol) << "change scaled by " << c.scale;
+    EXPECT_LT(test::max_diff(get("Jn", 0), jt), c.tol) << "change scaled by " << c.scale;
   }
 }
 
@@ -250,7 +223,7 @@ TEST_F(N4Terms, AttenuatedExchangeTendsToThePlainOne) {
   dfn4_FK("K1", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", &tiny, 0, 1, 1, 0);
   dfn4_FK("K2", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", &wide, 0, 1, 1, 0);
   const std::vector<double> plain = get("K0", 0), near = get("K1", 0), far = get("K2", 0);
-  EXPECT_LT(diff(near, plain), 1e-9);
+  EXPECT_LT(test::max_diff(near, plain), 1e-9);
   for (int64_t i = 0; i < n_; ++i) {
     const int64_t d = i * (i + 1) / 2 + i;
     EXPECT_LT(std::fabs(far[d]), std::fabs(plain[d])) << i;
@@ -333,7 +306,7 @@ class N4Derivatives : public N4Terms {
     const std::vector<double> want(q.begin() + at, q.begin() + at + np_);
     double largest = 0.0;
     for (double x : want) largest = std::max(largest, std::fabs(x));
-    EXPECT_LT(diff(F, want), 2e-6) << derivatives;
+    EXPECT_LT(test::max_diff(F, want), 2e-6) << derivatives;
     EXPECT_GT(largest, 0.05);
     for (int c = n3_; c < n3_ + 3; ++c) EXPECT_EQ(get(derivatives, c), std::vector<double>(np_, kFill));
   }
@@ -361,7 +334,7 @@ TEST_F(N4Derivatives, CoulombSecondDerivativesAndMatricesAreDifferences) {
 TEST_F(N4Derivatives, ExchangeSecondDerivativesAndMatricesAreDifferences) {
   constexpr double kFactor = 0.7;
   put("Da", {pack(test_density(n_))});
-  put("Db", {pack(other_density(n_))});
+  put("Db", {pack(test::other_density(n_))});
   for (int closed : {1, 0}) {
     dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
     fill("Hx", nh_);

@@ -309,6 +309,46 @@ TEST_F(QmSparseMpi, HoldersOfMissingBlocks) {
 // Owner of a lower entry under the uneven rule.
 int owner_of(int i, int k) { return std::min((i + 2 * k) % (Nproc + 2), Nproc - 1); }
 
+// Random blocks in both triangles of which the half store `s` holds the mirror,
+// and for each the process that owns it.
+BlockSet asked_of(const BlockSet& s, unsigned seed, double density) {
+  std::set<std::pair<int, int>> stored;
+  for (const Entry& e : s.entries) stored.insert({e.i, e.k});
+  BlockSet w = test::random_set(seed, s.n(), density, false);
+  w.off = s.off;
+  std::vector<Entry> asked;
+  for (const Entry& e : w.entries)
+    if (stored.count({std::max(e.i, e.k), std::min(e.i, e.k)})) asked.push_back(e);
+  w.entries = asked;
+  return w;
+}
+
+// Elements of the gathered blocks T of w that differ from the dense V of s
+// (zero where no owner was asked).
+int64_t wrong_gathered(const SparseBlockMatrix* T, const BlockSet& w, const BlockSet& s, const dvec& V,
+                       const std::vector<int32_t>& owner) {
+  const int N = s.N();
+  int64_t wrong = 0;
+  for (size_t j = 0; j < w.entries.size(); ++j) {
+    const Entry e = w.entries[j];
+    const int C = s.off[e.k + 1] - s.off[e.k];
+    for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
+      for (int c = 0; c < C; ++c) {
+        const int a = s.off[e.i] + r, b = s.off[e.k] + c;
+        const double v = owner[j] < 0 ? 0.0 : (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
+        wrong += T->table[j][r * C + c] != v;
+      }
+  }
+  return wrong;
+}
+
+std::vector<int32_t> owners_of(const BlockSet& w) {
+  std::vector<int32_t> owner(w.entries.size());
+  for (size_t j = 0; j < owner.size(); ++j)
+    owner[j] = owner_of(std::max(w.entries[j].i, w.entries[j].k), std::min(w.entries[j].i, w.entries[j].k));
+  return owner;
+}
+
 TEST_F(QmSparseMpi, GatherByOwnerFromASymmetricStore) {
   // Source: a symmetric matrix by half, distributed; target: each process
   // asks for its own random blocks in both triangles (mode 0).
@@ -318,31 +358,13 @@ TEST_F(QmSparseMpi, GatherByOwnerFromASymmetricStore) {
   dvec V = test::random_values(137, N);
   SparseBlockMatrix* S = test::lay_out(s, mine, o, 0);
   test::fill(S, s, V);
-  std::set<std::pair<int, int>> stored;
-  for (const Entry& e : s.entries) stored.insert({e.i, e.k});
-  BlockSet w = test::random_set(300 + Iproc, n, 0.4, false);
-  w.off = s.off;
-  std::vector<Entry> asked;
-  for (const Entry& e : w.entries)
-    if (stored.count({std::max(e.i, e.k), std::min(e.i, e.k)})) asked.push_back(e);
-  w.entries = asked;
+  const BlockSet w = asked_of(s, 300 + Iproc, 0.4);
   SparseBlockMatrix* T = test::lay_out(
       w, [](const Entry&) { return true; }, o, 0);
-  std::vector<int32_t> owner(w.entries.size());
-  for (size_t j = 0; j < owner.size(); ++j)
-    owner[j] = owner_of(std::max(w.entries[j].i, w.entries[j].k), std::min(w.entries[j].i, w.entries[j].k));
+  std::vector<int32_t> owner = owners_of(w);
   if (!owner.empty()) owner.back() = -1;  // not asked: left zero
   mi_movmm(T->table, S->table, o, o, T->col_list, S->col_list, owner.data(), T->row_start, S->row_start, n, 0);
-  for (size_t j = 0; j < w.entries.size(); ++j) {
-    const Entry e = w.entries[j];
-    const int C = s.off[e.k + 1] - s.off[e.k];
-    for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
-      for (int c = 0; c < C; ++c) {
-        const int a = s.off[e.i] + r, b = s.off[e.k] + c;
-        const double v = owner[j] < 0 ? 0.0 : (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
-        EXPECT_EQ(T->table[j][r * C + c], v) << e.i << "," << e.k;
-      }
-  }
+  EXPECT_EQ(wrong_gathered(T, w, s, V, owner), 0);
   arena_free(S);
 }
 
@@ -913,19 +935,10 @@ TEST_F(QmSparseMpi, AKeptExchangeFetchesTheNewBlocks) {
   const int N = s.N(), n = s.n();
   const int32_t* o = s.off.data();
   SparseBlockMatrix* S = test::lay_out(s, mine, o, 0);
-  std::set<std::pair<int, int>> stored;
-  for (const Entry& e : s.entries) stored.insert({e.i, e.k});
-  BlockSet w = test::random_set(310 + Iproc, n, 0.5, false);
-  w.off = s.off;
-  std::vector<Entry> asked;
-  for (const Entry& e : w.entries)
-    if (stored.count({std::max(e.i, e.k), std::min(e.i, e.k)})) asked.push_back(e);
-  w.entries = asked;
+  const BlockSet w = asked_of(s, 310 + Iproc, 0.5);
   SparseBlockMatrix* T = test::lay_out(
       w, [](const Entry&) { return true; }, o, 0);
-  std::vector<int32_t> owner(w.entries.size());
-  for (size_t j = 0; j < owner.size(); ++j)
-    owner[j] = owner_of(std::max(w.entries[j].i, w.entries[j].k), std::min(w.entries[j].i, w.entries[j].k));
+  const std::vector<int32_t> owner = owners_of(w);
   const BlockMove move{T->table, S->table, o, o, T->col_list, S->col_list, owner.data(), T->row_start, S->row_start, 0};
   MoveExchange x;
   for (unsigned seed : {149u, 151u, 157u}) {
@@ -935,17 +948,7 @@ TEST_F(QmSparseMpi, AKeptExchangeFetchesTheNewBlocks) {
     mi_movmmk(&move, 1, n, &x);
     EXPECT_EQ(x.kept, seed != 149u);
     x.kept = true;
-    int64_t wrong = 0;
-    for (size_t j = 0; j < w.entries.size(); ++j) {
-      const Entry e = w.entries[j];
-      const int C = s.off[e.k + 1] - s.off[e.k];
-      for (int r = 0; r < s.off[e.i + 1] - s.off[e.i]; ++r)
-        for (int c = 0; c < C; ++c) {
-          const int a = s.off[e.i] + r, b = s.off[e.k] + c;
-          wrong += T->table[j][r * C + c] != (e.k <= e.i ? V[a * N + b] : V[b * N + a]);
-        }
-    }
-    EXPECT_EQ(wrong, 0) << seed;
+    EXPECT_EQ(wrong_gathered(T, w, s, V, owner), 0) << seed;
   }
   arena_free(S);
 }
