@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dft/grids/density_kernels.hpp"
@@ -172,7 +173,12 @@ TEST_P(XcBatchRoutes, SameBitsAsPlainRoute) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, XcBatchRoutes,
                          testing::Values(RouteCase{1, 1, 37, 21}, RouteCase{4, 1, 37, 21}, RouteCase{1, 2, 61, 128},
-                                         RouteCase{4, 2, 61, 128}, RouteCase{4, 1, 300, 40}, RouteCase{1, 2, 300, 40}));
+                                         RouteCase{4, 2, 61, 128}, RouteCase{4, 1, 300, 40}, RouteCase{1, 2, 300, 40}),
+                         [](const testing::TestParamInfo<RouteCase>& i) {
+                           const RouteCase& c = i.param;
+                           return "c" + std::to_string(c.nc) + "s" + std::to_string(c.nspin) + "f" +
+                                  std::to_string(c.nbf) + "p" + std::to_string(c.points);
+                         });
 
 }  // namespace
 }  // namespace qv
