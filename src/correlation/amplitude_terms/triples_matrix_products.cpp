@@ -67,6 +67,18 @@ constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 
 constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
 constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
 
+// t sorted ascending; the sign of the permutation that sorts it.
+inline double sort3(Index t[3]) {
+  double sign = 1;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int u = 0; u + 1 < 3; ++u)
+      if (t[u] > t[u + 1]) {
+        std::swap(t[u], t[u + 1]);
+        sign = -sign;
+      }
+  return sign;
+}
+
 // The spin split with its beta counts: one spin (all alpha) by default.
 struct Split {
   Index oa, va;
@@ -147,13 +159,7 @@ void spread_triples(double* T, Index nv, Index no, const Split& sp) {
         }
         // The canonical (i,j,k) and the sign of the permutation that sorts (p,q,r).
         Index t[3] = {p, q, r};
-        double so = 1;
-        for (int pass = 0; pass < 2; ++pass)
-          for (int u = 0; u + 1 < 3; ++u)
-            if (t[u] > t[u + 1]) {
-              std::swap(t[u], t[u + 1]);
-              so = -so;
-            }
+        const double so = sort3(t);
         const double* from = T + vvv * (t[0] + no * (t[1] + no * t[2]));
         for (; x < end; x += 6) {
           const double y = so * from[x[0]];
@@ -688,13 +694,7 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
         }
         if (p < q && q < r) continue;
         Index t[3] = {p, q, r};
-        double so = 1;
-        for (int pass = 0; pass < 2; ++pass)
-          for (int u = 0; u + 1 < 3; ++u)
-            if (t[u] > t[u + 1]) {
-              std::swap(t[u], t[u + 1]);
-              so = -so;
-            }
+        const double so = sort3(t);
         const double* from = Xt + nA * (t[0] + no * (t[1] + no * t[2]));
         for (Index A = 0; A < nA; ++A) to[A] = so * from[A];
       }
