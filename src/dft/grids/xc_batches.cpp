@@ -14,6 +14,13 @@
 
 namespace qv {
 
+namespace {
+
+// The batch's value blocks: in a store when kept, else its own.
+const double* batch_values(const XcBatch& b) { return b.kept != nullptr ? b.kept : b.phi.data(); }
+
+}  // namespace
+
 void xc_batch_start(XcBatch& b, int nbf, int nc) {
   b.nc = nc;
   b.kept = nullptr;
@@ -86,7 +93,7 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
     for (int i = 0; i <= j; ++i)
       Db[int64_t{j} * m + i] = Db[int64_t{i} * m + j] = D[packed_index(b.funcs[i], b.funcs[j])];
   // X^T = D Phi_0^T, point after point as the values.
-  const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
+  const double* phi = batch_values(b);
   b.X.resize(block);
   mulmm_ld(Db, m, 1, phi, m, 1, b.X.data(), m, m, m, P, 1.0, 0.0);
   // The components' sums side by side: four chains at once, each in its
@@ -121,7 +128,7 @@ void xc_batch_density(XcBatch& b, const double* D, double* u) {
 void xc_batch_potential(XcBatch& b, const double* v, double* F) {
   const int P = b.P, m = b.m, nc = b.nc;
   const int64_t block = int64_t{P} * m;
-  const double* phi = b.kept != nullptr ? b.kept : b.phi.data();
+  const double* phi = batch_values(b);
   b.Q.resize(block);
   // One pass per point, each element's operations in the order of
   // w ((v0 / 2) phi_0 + v1 phi_1 + v2 phi_2 + v3 phi_3).
@@ -174,7 +181,7 @@ bool xc_kept_put(XcKept& k, const XcBatch& b) {
   std::memcpy(at + 2, b.funcs.data(), sizeof(int32_t) * m);
   double* w = at + 2 + (m + 1) / 2;
   std::memcpy(w, b.weight.data(), sizeof(double) * P);
-  std::memcpy(w + P, b.kept != nullptr ? b.kept : b.phi.data(), sizeof(double) * b.nc * P * m);
+  std::memcpy(w + P, batch_values(b), sizeof(double) * b.nc * P * m);
   k.used += size;
   return true;
 }
