@@ -509,6 +509,4 @@ void Energy_HF2(const char* theory, int level) {
   if (master) arena_free(r.block);
 }
 
-void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
-
 }  // namespace qv
