@@ -292,7 +292,7 @@ void print_summary(const MoleculeBlock* m, const Setting& s, const Counts& n, co
       "\n +---------------------------------------\n | Number of atoms                  %5d\n"
       " | Charge of molecule               %5d\n | Spin multiplicity                %5d\n"
       " | Number of alpha electrons        %5d\n | Number of beta  electrons        %5d\n"
-      " | Number of core  electrons        %5d\n | Theoretical Method        %12s\n",
+      " | Number of core  orbitals         %5d\n | Theoretical Method        %12s\n",
       m->natom, m->fragcharge[0], m->fragmult[0], n.na[0], n.nb[0], g.core[0], s.theory);
   if (s.dft > 0) std::printf(" | Approximation to E(xc) %15s\n", functional);
   std::printf(" | Dimension of wavefunction basis  %5d\n", s.nbasis);

@@ -172,7 +172,7 @@ TEST_F(ScfInput, ClosedShellHartreeFockDefaults) {
   EXPECT_EQ(disk_inquire("ns_v"), 1);
 
   EXPECT_NE(out.find(" | Number of atoms                      3\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(" | Number of core  electrons            1\n"), std::string::npos);
+  EXPECT_NE(out.find(" | Number of core  orbitals             1\n"), std::string::npos);
   EXPECT_NE(out.find(" | Theoretical Method                  HF\n"), std::string::npos);
   EXPECT_NE(out.find(" | Hamiltonian: non-relativistic\n +---------------------------------------\n"),
             std::string::npos);

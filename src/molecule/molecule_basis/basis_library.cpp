@@ -416,7 +416,7 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
-             int alternative, int nkinds, int mode) {
+             int alternative, int nkinds, int mode, char* kind_sets) {
   int error = 0;
   FILE* f = lib_open(library, &error);
   if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
@@ -476,6 +476,13 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   std::memcpy(pattern.data(), fallback.data(), pattern.size());
 
   const size_t lw = static_cast<size_t>(label_width);
+  if (kind_sets != nullptr) std::memset(kind_sets, 0, lw * static_cast<size_t>(nkinds));
+  // The set's name in the report: the pattern's first alternative.
+  auto name_set = [&](int k) {
+    if (kind_sets == nullptr) return;
+    const size_t n = std::min(std::strcspn(pattern.data(), "|"), lw - 1);
+    std::memcpy(kind_sets + lw * static_cast<size_t>(k), pattern.data(), n);
+  };
   for (;; len = lib_word(f, w, sizeof w)) {
     if (len == 0 || (w[0] == '$' && !lib_word_is(w, "$end"))) stopf("\n'%s': no $end\n", group);
     if (lib_word_is(w, "$end")) break;
@@ -511,11 +518,13 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
                                        : read_segmented(r, out, count);
     if (first < 0) continue;
     nshells[first] = ns;
+    name_set(first);
     if (std::strcmp(pattern.data(), "*") == 0) {
       for (int k = first + 1; k < nkinds; ++k) {
         if (kind_z[k] != z) continue;
         std::memcpy(area + int64_t{kMaxKindShells} * k, out, sizeof(StagedShell) * static_cast<size_t>(ns));
         nshells[k] = ns;
+        name_set(k);
       }
     }
   }
