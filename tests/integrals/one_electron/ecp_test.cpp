@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -230,17 +231,20 @@ TEST_F(Ecp, ProjectionsAgainstSphereQuadrature) {
   const int L = 3;
   for (const auto& R : offsets)
     for (double alpha : {0.05, 0.8, 3.0})
-      for (double r : {0.2, 0.7, 1.5})
+      for (double r : {1e-5, 1e-3, 0.2, 0.7, 1.5})
         for (int l = 0; l <= 3; ++l) {
           const int size = (2 * l + 1) * (L + 1) * (L + 1);
           std::vector<double> got(10 * size);
           ecp_vra(got.data(), R, L, l, 2, r, alpha);
           const std::vector<double> want = sphere_projection(R, L, l, r, alpha);
           // The Hermite expansion of a polynomial times a Gaussian that is wide
-          // against the radius cancels: rounding grows as (1/(alpha r^2))^((l+L)/2)
-          // (to about 1e-6 of the block for alpha = 0.05, r = 0.2, l = L = 3).
-          const double scale = std::max(max_abs(want), 1e-3);
-          const double tol = 3e-14 * std::pow(1.0 + 1.0 / (alpha * r * r), 0.5 * (l + L));
+          // against the radius cancels: rounding grows as (1/(alpha r^2))^((l+L)/2),
+          // which the near-centre form stops at alpha r^2 = 1/4 (before it, the
+          // degree-3 block at r = 1e-5 was 0.06 where it is 1e-16). Rounding is
+          // measured against the primitive's largest value, that of r^l exp(-alpha r^2).
+          const double peak = l == 0 ? 1.0 : std::pow(l / (2.0 * alpha * std::exp(1.0)), 0.5 * l);
+          const double scale = std::max(max_abs(want), peak);
+          const double tol = 3e-14 * std::pow(1.0 + 1.0 / std::max(alpha * r * r, 0.25), 0.5 * (l + L));
           for (int k = 0; k < size; ++k)
             ASSERT_NEAR(got[k], want[k], tol * scale) << R[0] << " a " << alpha << " r " << r << " l " << l << " " << k;
           if (R[0] < 0.1) continue;  // derivatives: the difference step needs R well away from the centre
@@ -384,6 +388,117 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
   ECLNN(Vl.data(), b_, &local);
   const double scale = max_abs(Vl);
   for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(Vs[k], Vl[k], 1e-7 * scale) << k;
+}
+
+// Values of every function of an atom (block at B) at the point x.
+void atom_values(const AtomicBasisBlock* A, const double* B, const double* x, double* out) {
+  const double v[3] = {x[0] - B[0], x[1] - B[1], x[2] - B[2]};
+  const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  double S[2 * kSphereDegree + 1];
+  for (int s = 0; s < A->ns; ++s) {
+    const int l = A->lshell[s];
+    double radial = 0.0;
+    for (int i = 0; i < A->np; ++i) radial += A->c1[i * A->ns + s] * std::exp(-A->exps[i] * d2);
+    solid(l, v, S);
+    for (int m = 0; m < 2 * l + 1; ++m) out[A->fshell[s] + m] = radial * S[m];
+  }
+}
+
+// Unit-normalised real spherical harmonics of degree l at (theta, phi) from
+// the standard library's associated Legendre functions: an angular
+// convention of their own, which the sum over m of a projector does not see.
+void unit_harmonics(int l, double theta, double phi, double* out) {
+  out[0] = std::sph_legendre(l, 0, theta);
+  for (int m = 1; m <= l; ++m) {
+    const double y = std::sqrt(2.0) * std::sph_legendre(l, m, theta);
+    out[2 * m - 1] = y * std::cos(m * phi);
+    out[2 * m] = y * std::sin(m * phi);
+  }
+}
+
+// The semi-local matrix of one channel l, sum_m <mu| lm> U_l(r) <lm |nu>,
+// against the direct quadrature of that form: the projections int Y_lm
+// mu(C + r W) dW by Gauss-Legendre in cos(theta) times the trapezoid rule in
+// phi, then int r^2 U_l P_mu P_nu dr by Gauss-Legendre on panels of [0, 6]
+// (every exponent of U at least 2, so nothing is left beyond). Functions on
+// the centre and on two atoms off it, s to f; each channel with terms of
+// powers 0, 1 and 2 (r^2 U = sum c r^n exp(-a r^2)). One channel in error by
+// a few per cent of its matrix fails.
+TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
+  double xyz[9] = {0.0, 0.0, 0.0, 0.4, -0.9, 1.6, -1.2, 0.5, -0.7};
+  b_ = staged_basis({{staged_shell(0, {1.3, 0.4}, {0.6, 0.5}), staged_shell(1, {0.9}, {1.0}),
+                      staged_shell(2, {0.7}, {1.0}), staged_shell(3, {0.6}, {1.0})},
+                     {staged_shell(0, {0.8}, {1.0}), staged_shell(1, {0.45, 1.7}, {0.7, 0.4}),
+                      staged_shell(2, {1.1}, {1.0}), staged_shell(3, {0.5}, {1.0})},
+                     {staged_shell(0, {0.3}, {1.0}), staged_shell(1, {1.5}, {1.0}), staged_shell(2, {0.35}, {1.0})}},
+                    xyz);
+  n_ = b_->nbf;
+  const int A = b_->natom, L = kSphereDegree;
+  constexpr int kNh = (kSphereDegree + 1) * (kSphereDegree + 1);
+  // Radial rule: 6 panels of 16 Gauss-Legendre points on [0, 6].
+  std::vector<double> gx, gw, rr, rw;
+  gauss_legendre(16, gx, gw);
+  for (int p = 0; p < 6; ++p)
+    for (int i = 0; i < 16; ++i) rr.push_back(p + 0.5 * (gx[i] + 1.0)), rw.push_back(0.5 * gw[i]);
+  std::vector<double> mu, wmu;
+  const int nmu = 32, nphi = 64;
+  gauss_legendre(nmu, mu, wmu);
+  // P[(k n_ + f) kNh + j^2 + p]: projection of function f at radius k.
+  const int nk = static_cast<int>(rr.size());
+  std::vector<double> P(int64_t{nk} * n_ * kNh, 0.0), values(n_), Y(kNh);
+  for (int i = 0; i < nmu; ++i)
+    for (int q = 0; q < nphi; ++q) {
+      const double theta = std::acos(mu[i]), phi = 2.0 * kPi * q / nphi, w = wmu[i] * 2.0 * kPi / nphi;
+      const double W[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), mu[i]};
+      for (int j = 0; j <= L; ++j) unit_harmonics(j, theta, phi, Y.data() + j * j);
+      for (int k = 0; k < nk; ++k) {
+        const double x[3] = {rr[k] * W[0], rr[k] * W[1], rr[k] * W[2]};
+        for (int a = 0; a < A; ++a) atom_values(b_->atoms[a], b_->xyz + 3 * a, x, values.data() + b_->fatom[a]);
+        for (int f = 0; f < n_; ++f) {
+          double* row = P.data() + (int64_t{k} * n_ + f) * kNh;
+          for (int h = 0; h < kNh; ++h) row[h] += w * values[f] * Y[h];
+        }
+      }
+    }
+  const struct {
+    int l;
+    std::vector<std::array<double, 3>> terms;  // c, n, a
+  } cases[] = {
+      {0, {{3.15, 0, 4.2}, {25.9, 1, 9.4}, {-12.5, 2, 2.1}}},
+      {1, {{2.15, 0, 3.3}, {62.9, 1, 9.6}, {26.4, 2, 2.4}}},
+      {2, {{3.15, 0, 3.1}, {45.3, 1, 8.9}, {16.6, 2, 2.2}}},
+      {3, {{3.96, 0, 13.5}, {51.9, 1, 7.4}, {13.96, 2, 2.33}}},
+      {3, {{1.0, 2, 2.0}}},
+  };
+  for (const auto& c : cases) {
+    EcpEntry e = none();
+    e.ncore = 2;
+    e.lmax = c.l + 1;
+    e.nsemi[c.l] = static_cast<int32_t>(c.terms.size());
+    for (size_t t = 0; t < c.terms.size(); ++t) {
+      e.csemi[c.l][t] = c.terms[t][0];
+      e.psemi[c.l][t] = static_cast<int32_t>(c.terms[t][1]);
+      e.asemi[c.l][t] = c.terms[t][2];
+    }
+    std::vector<EcpEntry> ecp = {e, none(), none()};
+    std::vector<double> V(npk(), 0.0), want(npk(), 0.0);
+    ECPNN(V.data(), b_, ecp.data(), 0);
+    for (int k = 0; k < nk; ++k) {
+      double r2u = 0.0;
+      for (const auto& t : c.terms) r2u += t[0] * std::pow(rr[k], t[1]) * std::exp(-t[2] * rr[k] * rr[k]);
+      for (int f = 0; f < n_; ++f)
+        for (int g = 0; g <= f; ++g) {
+          const double* pf = P.data() + (int64_t{k} * n_ + f) * kNh + c.l * c.l;
+          const double* pg = P.data() + (int64_t{k} * n_ + g) * kNh + c.l * c.l;
+          double s = 0.0;
+          for (int m = 0; m < 2 * c.l + 1; ++m) s += pf[m] * pg[m];
+          want[tri(f) + g] += rw[k] * r2u * s;
+        }
+    }
+    const double scale = max_abs(want);
+    ASSERT_GT(scale, 1e-2) << c.l;
+    for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(V[k], want[k], 1e-7 * scale) << "l " << c.l << " element " << k;
+  }
 }
 
 // Gradients of tr(D V) against central differences (step 1e-4 bohr) along one
