@@ -313,6 +313,36 @@ TEST_F(Ecp, LocalTermsInClosedForm) {
   EXPECT_EQ(V, start);
 }
 
+// The local term of power 0, c exp(-a r^2)/r^2 on a pair Gaussian
+// exp(-p |x - P|^2): f0ecp's (2 d/dR2)^k f, k = 0 .. 8, against
+//   (2 pi^(3/2)/sqrt(p + a)) int_0^1 (-2 (p - b u^2))^k exp(-R2 (p - b u^2)) du,
+// b = p^2/(p + a), by mpmath 1.3.0 quad at 40 digits; on the centre, near
+// it, away from it and for a tight term. 1e-12 of each value.
+TEST_F(Ecp, PowerZeroLocalTermAgainstHighPrecision) {
+  const struct {
+    double R2, p, a, v[9];
+  } cases[] = {
+      {0, 1.3, 1.07, {7.2340354338870828, -15.369527322686114, 33.962171669529245, -77.358635248172047, 180.31046719627558, -427.65403231600401, 1027.8254381456654, -2495.6707154809832, 6108.5869622484325}},
+      {1e-4, 0.4, 1.07, {9.1850249684902969, -6.6815309677717688, 4.8990853022935354, -3.6184623009910163, 2.6904727655144562, -2.0126144616546542, 1.5137851373583413, -1.1441949100085702, 0.86865435656494642}},
+      {0.3, 2.1, 0.18, {4.8406785650355988, -13.074534862897286, 42.363130228969078, -149.23155093697661, 549.48633712430997, -2078.2162676324218, 8001.5905168807579, -31201.905185871836, 122831.50945762686}},
+      {2.5, 0.9, 4.5, {0.57604773821297784, -0.97332639347033561, 1.6495024914869953, -2.8034775356100303, 4.7779680223133422, -8.1647298979748064, 13.987555380682536, -24.021021007117623, 41.3465051095008}},
+      {9.3, 1.6, 1.07, {0.0010521477150996321, -0.0015952523307949007, 0.0024783427921523872, -0.003967965074746631, 0.0065926859167631313, -0.011456689307451465, 0.020990986792768814, -0.040825544942290721, 0.084621431227104267}},
+      {16, 14, 0.22, {0.00020976029844588494, -0.00011714679650703778, 6.871669236377004e-5, -4.2879659415909973e-5, 2.887586308210976e-5, -2.1288923950344772e-5, 1.7389813251492057e-5, -1.5851914417158549e-5, 1.6149017567335022e-5}},
+      {0.02, 240, 880, {0.004055246203938477, -1.7662748384163465, 773.65348539445681, -340727.18687146739, 150851673.39747552, -67123738509.492316, 30010682995238.276, -13478285610608040.0, 6.0790340095260576e+18}},
+  };
+  for (const auto& c : cases) {
+    double w[9];
+    f0ecp(w, 8, c.R2, c.p, c.a);
+    for (int k = 0; k <= 8; ++k)
+      EXPECT_NEAR(w[k], c.v[k], 1e-12 * std::fabs(c.v[k])) << c.R2 << " " << c.p << " " << c.a << " k " << k;
+  }
+  // Beyond exp(-40) of the pair against the term: nothing.
+  double w[3] = {1.0, 1.0, 1.0};
+  f0ecp(w, 2, 100.0, 1.0, 1.0);
+  EXPECT_EQ(w[0], 0.0);
+  EXPECT_EQ(w[2], 0.0);
+}
+
 // A kinetic-correction record (kind -2) of terms c exp(-a r^2) around C.
 EcpEntry kinetic(std::vector<std::pair<double, double>> terms) {
   EcpEntry e;
@@ -506,11 +536,13 @@ TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
 // zero sums over the atoms; the second derivatives against differences of the
 // gradients and the window derivative matrices against differences of the
 // matrices along the same direction (each also for the kinetic correction).
-// Two silver atoms and a hydrogen; per-atom matrices (semi-local and local)
+// Two silver atoms (the second with a local term of power 0) and a hydrogen; per-atom matrices (semi-local and local)
 // add up to the whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  // The second silver atom's local part also has a term of power 0.
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
+  ecp[2].plocal[2] = 0, ecp[2].clocal[2] = -0.75, ecp[2].alocal[2] = 4.5, ecp[2].nlocal = 3;
   // Kinetic-correction terms on a silver atom and the hydrogen.
   const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();
