@@ -14,7 +14,8 @@
 // blocks or contract with derivative densities.
 //
 // Tests: tests/integrals/one_electron/ecp_test.cpp (a constant term gives
-// c S, a one-atom grid quadrature, differences) and
+// c S, a one-atom grid quadrature, the power-0 term against 40-digit values,
+// differences) and
 // tests/integrals/one_electron/one_electron_mpi_test.cpp.
 #include "integrals/one_electron/ecp_local.hpp"
 
