@@ -182,7 +182,7 @@ constexpr WordAction kWithMolecule[] = {
     {"FUNCTIONAL", DFunc},
     {"ISOGRID", [] { Energy(0); IsoGrid(); }},
     {"STERIC", Steric, true},
-    {"DIMER", Dimer},
+    {"DIMER", Dimer, true},
     {"COMPARE",
      [] {
        if (master) {

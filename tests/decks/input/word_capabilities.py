@@ -123,6 +123,7 @@ ROWS = [
     ("gradient_lehf", "1", control("lehf", "gradient"), NO_GRADIENT % ("GRADIENT", "LEHF"), 1, BEFORE_MOLECULE, {}),
     ("gradient_gci", "1", control("gci", "gradient"), NO_GRADIENT % ("GRADIENT", "GCI"), 1, BEFORE_MOLECULE, {}),
     ("optimize_am", "1", control("am", "optimize"), NO_GRADIENT % ("OPTIMIZE", "AM"), 1, BEFORE_MOLECULE, {}),
+    ("dimer_r_mp2", "1", control("r_mp2", "dimer"), NO_GRADIENT % ("DIMER", "R_MP2"), 1, BEFORE_MOLECULE, {}),
     ("gradient_qm_n2f", "1 2", control("qm_n2f", "gradient"), NO_GRADIENT % ("GRADIENT", "QM_N2F"), 1,
      BEFORE_MOLECULE, {}),
     # Another MPI's launcher: its N copies each ran the whole job with status 0.
