@@ -19,8 +19,9 @@
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
 // Refused when read: a theory word no folder declares (naming the word of a
-// common name), a state asked of a model word, a print key the program does
-// not read and MOLDEN with nothing to write, an a137 number outside 1 .. 1e10, a negative weight,
+// common name), fit=0 with a word of the fitted drivers, a state asked of a
+// model word, a print key the program does not read and MOLDEN with nothing
+// to write, an a137 number outside 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
 // between 0 and 0.001 nm, a save path where no file can be made, a print key
 // of the molecular-basis-function projections with four above 1.
@@ -407,6 +408,12 @@ void input0_from(FILE* deck) {
   else if (ntheory(in.theory, "FIT") > 0)
     fit = 'V';
   if (std::strncmp(in.theory, "RI", 2) == 0) fit = 'V';
+  // Without fit functions a word of the fitted drivers would reach the
+  // Hartree-Fock driver, which does not know it, and end with its SCF.
+  if (const TheoryWord* t = theory_word(in.theory);
+      fit == 0 && t != nullptr && t->fit &&
+      (t->road == Road::kPairFit || t->road == Road::kLocalFit || t->road == Road::kOther))
+    refuse_in("control", "fit=%s: theory %s runs with fit functions only", in.fit, in.theory);
   disk_write_int32(rec::kFit, fit);
 
   int32_t num_nd = 0;

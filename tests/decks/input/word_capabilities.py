@@ -78,6 +78,12 @@ ROWS = [
     ("rihfx", "1", control("rihfx"),
      "*** error in '$control' : theory=RIHFX names no method (the theory words are those of the README)", 1,
      BEFORE_MOLECULE, {}),
+    # ... or one of the fitted drivers sent without its fit functions to the
+    # Hartree-Fock driver, which ran its SCF for it.
+    ("fit0_lehf", "1 2", control("lehf", extra="fit=0 "),
+     "*** error in '$control' : fit=0: theory LEHF runs with fit functions only", 1, BEFORE_MOLECULE, {}),
+    ("fit0_test_vnnnn", "1", control("test_vnnnn", extra="fit=0 "),
+     "*** error in '$control' : fit=0: theory TEST_VNNNN runs with fit functions only", 1, BEFORE_MOLECULE, {}),
     # A state asked of a word of one state: the ground state was reported as it.
     ("state_hf", "1 2", control("hf", extra="state=1,5 "), ONE_STATE % ("1 5", "HF"), 1, BEFORE_GUESS, {}),
     ("state_ridft", "1", control("ridft", extra="state=1,5 "), ONE_STATE % ("1 5", "RIDFT"), 1, BEFORE_GUESS, {}),
