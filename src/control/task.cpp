@@ -1,6 +1,7 @@
 // The task dispatcher: reads "control", takes the task word and calls the
 // driver it names. Tasks that need no molecule run at once; all others run
-// after the theory input; a word that names no task is refused before it.
+// after the theory input; a word that names no task is refused before it,
+// and so is a task over gradients on a theory word that has none.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

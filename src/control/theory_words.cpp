@@ -1,5 +1,6 @@
-// Theory-word predicates from the words the folders declare; the joining of
-// the folders' method and model rows.
+// Theory-word predicates from the words the folders declare (what a word
+// is, whether it has a gradient, whether it reads "$control state"); the
+// joining of the folders' method and model rows.
 #include "control/theory_words.hpp"
 
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "correlation/casscf/method_rows.hpp"
 #include "correlation/configuration_ci/method_rows.hpp"
 #include "correlation/conventional/method_rows.hpp"
+#include "correlation/in_memory/in_core_words.hpp"
 #include "correlation/in_memory/method_rows.hpp"
 #include "correlation/mcscf/method_rows.hpp"
 #include "correlation/mo_methods/method_rows.hpp"
@@ -21,11 +23,10 @@
 #include "models/mm/force_field/model_rows.hpp"
 #include "models/mm/model_rows.hpp"
 #include "models/qm/energy/model_rows.hpp"
-#include "correlation/in_memory/in_core_words.hpp"
 #include "runtime/model_rows.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
-#include "scf/hf_energy/method_dispatch.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
+#include "scf/hf_energy/method_dispatch.hpp"
 #include "scf/local/method_rows.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/method_rows.hpp"
