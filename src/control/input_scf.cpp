@@ -462,6 +462,12 @@ void inpscf() {
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
   const TheoryWord* word = theory_word(s.theory);
   if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
+  // A word of one state would report its ground state as the state asked for.
+  int32_t state[3] = {0, 0, 1};
+  disk_read(rec::kState, 0, state, sizeof state);
+  if ((state[0] != 0 || state[2] != 1) && !theory_reads_states(s.theory, in.direct))
+    stopf(" $control state=%d %d: theory %s computes the ground state alone (state=0 1)%s\n", state[0], state[2],
+          s.theory, in.direct == -2047 ? " on the in-memory path" : "");
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;
@@ -482,10 +488,15 @@ void inpscf() {
   // The fitted Kohn-Sham SCF of these words has no exact exchange; the
   // words whose SCF has it are named, for the hybrid to run there.
   if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0) {
+    // The words that run hybrids compute no excited states.
+    if (word->excited || word->states)
+      stopf(" functional '%s' has exact exchange: not with theory %s; the excited states of hybrids are not"
+            " computed (theory %s takes functionals without exact exchange)\n",
+            functional, s.theory, s.theory);
     std::string with;
     for (const TheoryWord* w : theory_words())
       if (w->hybrids) with += std::string(with.empty() ? "" : ", ") + w->word;
-    stopf("\n functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
+    stopf(" functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
           with.c_str());
   }
   settle_zero(f, s.dft);

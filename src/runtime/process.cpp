@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -43,8 +44,38 @@ double walltime() {
   return std::chrono::duration<double>(now - origin).count();
 }
 
+namespace {
+
+// The variables each launcher gives the processes it starts: MPICH's
+// (Hydra's PMI) and another MPI's (Open MPI, PMIx).
+constexpr const char* kOwnLauncher[] = {"PMI_RANK", "PMI_SIZE", "PMI_FD", "PMI_PORT", "PMI_ID"};
+constexpr const char* kForeignLauncher[] = {"OMPI_COMM_WORLD_SIZE", "OMPI_COMM_WORLD_RANK", "OMPI_UNIVERSE_SIZE",
+                                            "PMIX_RANK", "PMIX_NAMESPACE"};
+
+// Another MPI's launcher starts N single processes of this MPICH program,
+// each doing the whole run and ending with status 0: refused before
+// anything, the line printed by its first process only.
+void refuse_foreign_launcher() {
+  for (const char* v : kOwnLauncher)
+    if (std::getenv(v) != nullptr) return;
+  for (const char* v : kForeignLauncher) {
+    const char* value = std::getenv(v);
+    if (value == nullptr) continue;
+    const char* rank = std::getenv("OMPI_COMM_WORLD_RANK");
+    if (rank == nullptr) rank = std::getenv("PMIX_RANK");
+    if (rank == nullptr || std::strcmp(rank, "0") == 0)
+      stopf(" started by another MPI's launcher (%s=%s): this program is built with MPICH; start it with"
+            " mpiexec.mpich -n N\n",
+            v, value);
+    stop();
+  }
+}
+
+}  // namespace
+
 void beginp(int* argc, char*** argv) {
   walltime();  // fixes the origin unless an earlier call did, so start-up counts
+  refuse_foreign_launcher();
   mpi_init(argc, argv);
   mpi_comm_size(&Nproc);
   mpi_comm_rank(&Iproc);

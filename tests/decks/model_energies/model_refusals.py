@@ -144,7 +144,8 @@ ROWS = [
     ("DFT hybrid", "1", DFT.format(word="dft"),
      " functional 'B3LYP' has exact exchange: not with theory DFT; " + HYBRIDS, {}),
     ("DFCIS hybrid", "1", DFT.format(word="dfcis"),
-     " functional 'B3LYP' has exact exchange: not with theory DFCIS; " + HYBRIDS, {}),
+     " functional 'B3LYP' has exact exchange: not with theory DFCIS; the excited states of hybrids are not computed"
+     " (theory DFCIS takes functionals without exact exchange)", {}),
 ]
 
 
