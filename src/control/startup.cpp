@@ -16,6 +16,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/input_files.hpp"
+#include "runtime/input_text.hpp"
 #include "runtime/message.hpp"
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
@@ -119,6 +120,7 @@ void setfio(char** names, int count) {
       stop();
     }
     clearerr(stdin);
+    check_deck_text(stdin, input);
   } else {
     std::fclose(stdin);
   }
