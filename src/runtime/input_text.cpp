@@ -26,6 +26,7 @@ bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 constexpr const char* kDeckGroups[] = {"control", "system", "molecule", "scf", "dft", "grid", "integral", "guess",
                                        "optimize", "energy"};
 constexpr int kMinAbbreviation = 3;
+constexpr int kShownName = 33;  // characters of a group name a refusal shows, and the terminator
 
 // The word behind the "$" at p: [p + 1, end).
 std::size_t word_end(const char* text, std::size_t n, std::size_t p) {
@@ -45,7 +46,8 @@ void copy_word(const char* text, std::size_t b, std::size_t e, char* to, int byt
   std::size_t k = 0;
   for (; b + k < e && k + 1 < static_cast<std::size_t>(bytes); ++k) {
     const char c = text[b + k];
-    to[k] = c == '\0' ? '?' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    to[k] = std::isprint(static_cast<unsigned char>(c)) == 0 ? '?'
+                                                             : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   to[k] = '\0';
 }
@@ -123,7 +125,7 @@ int abbreviated_group(const char* text, std::size_t n, std::span<const char* con
 
 void check_input_text(FILE* stream, const char* who, const char* file) {
   const std::string text = read_all(stream);
-  char group[64];
+  char group[kShownName];
   if (const int line = nul_in_group(text.data(), text.size(), group, sizeof group); line > 0)
     stopf(" %s '%s': line %d: a NUL byte in group '$%s'; allowed text only (a NUL byte only in a comment, outside"
           " the groups)\n", who, file, line, group);
@@ -132,7 +134,7 @@ void check_input_text(FILE* stream, const char* who, const char* file) {
 void check_deck_text(FILE* stream, const char* file) {
   check_input_text(stream, "input file", file);
   const std::string text = read_all(stream);
-  char word[64];
+  char word[kShownName];
   const char* full = nullptr;
   if (const int line = abbreviated_group(text.data(), text.size(), kDeckGroups, word, sizeof word, &full); line > 0)
     stopf(" input file '%s': line %d: '$%s' names no group; a group name is written whole: '$%s'\n", file, line, word,

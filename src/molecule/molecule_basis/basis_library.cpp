@@ -423,11 +423,16 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   int error = 0;
   FILE* f = lib_open(library, &error);
   if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
-  if (f != stdin) check_input_text(f, "basis library", library);
   const std::string where = f == stdin ? std::string("the input file") : "'" + std::string(library) + "'";
   if (keyword(f, group, 1) == 0)
     stopf(" basis library %s: no group '$%s' (an empty file, or none of the groups of a library); allowed a text"
           " file of '$%s' groups, named by $control basis=\n", where.c_str(), group, group);
+  // The deck was checked as it was opened; a library file is checked here,
+  // its group then found again.
+  if (f != stdin) {
+    check_input_text(f, "basis library", library);
+    keyword(f, group, 1);
+  }
 
   // One staging block for all kinds, then one kind's worth of scratch for
   // the entries that match no kind.

@@ -100,12 +100,12 @@ class Scanner {
     }
   }
   void commit() { taken_.clear(); }
-  // The line (from 1) of the stream where the scanner stands, 0 when the
+  // The line (from 1) of the last character the scanner took, 0 when the
   // stream cannot say (not seekable); the stream's position is kept.
   int line() {
     const long here = std::ftell(f_);
     if (here < 0) return 0;
-    const long at = here - static_cast<long>(back_.size());
+    const long at = here - static_cast<long>(back_.size()) - 1;
     std::rewind(f_);
     int n = 1;
     for (long k = 0; k < at; ++k) {

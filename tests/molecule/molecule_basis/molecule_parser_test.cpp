@@ -497,7 +497,7 @@ TEST_F(MolParser, SyntaxErrors) {
       {"$molecule cartesian 8 0 0 0 a=x $end",
        refused("atom 1: a = 'x'; allowed a finite number >= 0 (the nucleus exponent)")},
       {"$molecule cartesian 8 0 0 0 mass=inf $end", refused("atom 1: mass = 'inf'; allowed a finite number > 0 (u)")},
-      {"$molecule cartesian\n 8 0 0 0\n", refused("no $end: the file ends after 1 atoms", 3)},
+      {"$molecule cartesian\n 8 0 0 0\n", refused("no $end: the file ends after 1 atoms", 2)},
       {"$molecule cartesian\n 8 0 0 0\n$control task=energy $end\n",
        refused("no $end before '$control' (after 1 atoms)", 3)},
       {"$molecule periodic 3 3 3 90 90 90 1 1 1 z-matrix 8 $end",
