@@ -560,8 +560,13 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   }
   if (missing >= 0) {
     const int zk = kind_z[missing];
-    const std::string label(kind_labels + lw * static_cast<size_t>(missing),
+    const std::string whole(kind_labels + lw * static_cast<size_t>(missing),
                             strnlen(kind_labels + lw * static_cast<size_t>(missing), lw));
+    // The part of an "a&b" label that this group reads (as bset_str takes it).
+    std::string label = whole;
+    for (int k = 0; k < alternative && label.find('&') != std::string::npos; ++k) label.erase(0, label.find('&') + 1);
+    label = label.substr(0, label.find('&'));
+    if (label != whole) label += "' of '" + whole;
     const std::string& known = sets[static_cast<size_t>(missing)];
     std::printf(" basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s\n",
                 where.c_str(), atsymb(zk), zk, label.c_str(), group, others.empty() ? "" : ", nor for ",
