@@ -431,7 +431,8 @@ class Parser {
       if (key == kKeys) break;
       if (!header_value(static_cast<Key>(key))) {
         if (key == kUnits && !unit_word_.empty())
-          return fail("units = %s; allowed %s", shown(unit_word_).c_str(), kUnitCodes);
+          return fail("units = %s (the code of its first two letters); allowed %s", shown(unit_word_).c_str(),
+                      kUnitCodes);
         return fail("%s needs %s%s", kKeyWords[key], key == kPeriodic ? "" : "= and ", kKeyValues[key]);
       }
       if (++items == kHeaderItems) break;
@@ -471,15 +472,15 @@ class Parser {
         if (!in_.literal('=')) return false;
         const std::string code = in_.word("$");
         if (code.empty()) return false;
-        // The whole word: "angstrom" and "bohr" are no codes (their first
-        // letters would read as the units in and out).
-        std::string upper = code;
+        // The code is the word's first two letters ("angstrom" reads as AN):
+        // refused here, naming the word, when it is no code.
+        unit_ = code.substr(0, 2);
+        std::string upper = unit_;
         ucase(upper.data());
         if (upper != "A" && upper != "B" && upper != "AB" && upper != "BA") {
           unit_word_ = code;
           return false;
         }
-        unit_ = upper;
         return true;
       }
       case kSymmetry: {

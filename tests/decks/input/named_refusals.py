@@ -77,8 +77,8 @@ def mol(lines):
 ROWS = [
     # The molecule group: the unit word, a coordinate, the mode word, the end, a set label.
     dict(name="units_word", np="1 2", deck=mol(" units=angstrom cartesian\n" + ATOMS + "$end\n"),
-         line="*** error in '$molecule' : line 3: units = 'angstrom'; allowed A, B, AB or BA (the unit of the"
-              " input, then of the printed geometry: A angstrom, B bohr)"),
+         line="*** error in '$molecule' : line 3: units = 'angstrom' (the code of its first two letters); allowed"
+              " A, B, AB or BA (the unit of the input, then of the printed geometry: A angstrom, B bohr)"),
     dict(name="coordinate_typo", np="1", deck=mol(" cartesian\n 8 0 0 0\n 1 0 0.75.7 0.5\n 1 0 -0.75 0.5\n$end\n"),
          line="*** error in '$molecule' : line 5: atom 2: y = '0.75.7'; allowed Z x y z, an atomic number and three"
               " finite numbers"),

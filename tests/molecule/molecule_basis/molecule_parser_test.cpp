@@ -206,13 +206,21 @@ TEST_F(MolParser, UnitCodes) {
     EXPECT_EQ(p.bohrout, c.bohrout) << c.code;
     arena_free(p.e);
   }
-  // A code is the whole word: "angstrom" is no "AN", nor "abc" an "AB".
-  for (const char* word : {"bohr", "angstrom", "x", "abc", "aa"}) {
+  // A code is a word's first two letters ("abc" reads as AB): a word whose
+  // first two are no code is refused as it is read, naming the word.
+  for (const char* word : {"bohr", "angstrom", "x", "aa"}) {
     Parsed p = parse(std::string("$molecule\n units=") + word + " cartesian 8 0 0 0 $end\n");
     EXPECT_EQ(p.n, -1);
     EXPECT_EQ(p.e, nullptr);
-    EXPECT_EQ(p.out, refused("units = '" + std::string(word) + "'; allowed " + kUnitCodes, 2));
+    EXPECT_EQ(p.out, refused("units = '" + std::string(word) + "' (the code of its first two letters); allowed " +
+                                 kUnitCodes,
+                             2));
   }
+  Parsed cut = parse("$molecule units=abc cartesian 8 0 0 1 $end\n");
+  ASSERT_EQ(cut.n, 1);
+  EXPECT_EQ(cut.bohrout, 1);
+  EXPECT_DOUBLE_EQ(cut.e[0].xyz[2], 1.0 / 0.529177249);
+  arena_free(cut.e);
 }
 
 TEST_F(MolParser, HeaderItems) {
