@@ -481,8 +481,10 @@ void inpscf() {
   if (xcname(&f, functional) < 0) {
     const char* alias = xcname_alias(functional);
     const std::string note = alias != nullptr ? std::string(" (") + functional + " is functional " + alias + ")" : "";
-    stopf("\n*** error in '$dft' : functional = %s is no name of the table, with finite numbers in parentheses where"
-          " it takes them%s; allowed %s\n", functional, note.c_str(), xcname_list());
+    stopf(
+        "\n*** error in '$dft' : functional = %s is no name of the table, with finite numbers in parentheses where"
+        " it takes them%s; allowed %s\n",
+        functional, note.c_str(), xcname_list());
   }
   // The fitted Kohn-Sham SCF of these words has no exact exchange; the
   // words whose SCF has it are named, for the hybrid to run there.

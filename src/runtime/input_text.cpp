@@ -20,11 +20,11 @@ namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The groups every run reads from the deck: an abbreviation of one of them
-// is refused (names of other groups only where it is none of these, so that
-// no group of its own is taken for one).
-constexpr const char* kDeckGroups[] = {"control", "system", "molecule", "scf", "dft", "grid", "integral", "guess",
-                                       "optimize", "energy"};
+// The groups every run reads from the deck, whose abbreviations are refused.
+// The other groups are read by their tasks and models, and no table here
+// holds them all: none of their names is a shorter beginning of these.
+constexpr const char* kDeckGroups[] = {"control", "system",   "molecule", "scf",      "dft",
+                                       "grid",    "integral", "guess",    "optimize", "energy"};
 constexpr int kMinAbbreviation = 3;
 constexpr int kShownName = 33;  // characters of a group name a refusal shows, and the terminator
 
@@ -46,8 +46,9 @@ void copy_word(const char* text, std::size_t b, std::size_t e, char* to, int byt
   std::size_t k = 0;
   for (; b + k < e && k + 1 < static_cast<std::size_t>(bytes); ++k) {
     const char c = text[b + k];
-    to[k] = std::isprint(static_cast<unsigned char>(c)) == 0 ? '?'
-                                                             : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    to[k] = std::isprint(static_cast<unsigned char>(c)) == 0
+                ? '?'
+                : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   to[k] = '\0';
 }
@@ -92,8 +93,8 @@ int nul_in_group(const char* text, std::size_t n, char* group, int group_bytes) 
   return 0;
 }
 
-int abbreviated_group(const char* text, std::size_t n, std::span<const char* const> names, char* word,
-                      int word_bytes, const char** full) {
+int abbreviated_group(const char* text, std::size_t n, std::span<const char* const> names, char* word, int word_bytes,
+                      const char** full) {
   int line = 1;
   for (std::size_t p = 0; p < n; ++p) {
     if (text[p] == '\n') {
@@ -127,8 +128,10 @@ void check_input_text(FILE* stream, const char* who, const char* file) {
   const std::string text = read_all(stream);
   char group[kShownName];
   if (const int line = nul_in_group(text.data(), text.size(), group, sizeof group); line > 0)
-    stopf(" %s '%s': line %d: a NUL byte in group '$%s'; allowed text only (a NUL byte only in a comment, outside"
-          " the groups)\n", who, file, line, group);
+    stopf(
+        " %s '%s': line %d: a NUL byte in group '$%s'; allowed text only (a NUL byte only in a comment, outside"
+        " the groups)\n",
+        who, file, line, group);
 }
 
 void check_deck_text(FILE* stream, const char* file) {

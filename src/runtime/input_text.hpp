@@ -17,8 +17,8 @@ int nul_in_group(const char* text, std::size_t n, char* group, int group_bytes);
 // The first "$word" of the text that is a shorter beginning (3 or more
 // characters) of one of the names and itself none of them: its line, the
 // word in *word and the name it begins in *full; 0 when there is none.
-int abbreviated_group(const char* text, std::size_t n, std::span<const char* const> names, char* word,
-                      int word_bytes, const char** full);
+int abbreviated_group(const char* text, std::size_t n, std::span<const char* const> names, char* word, int word_bytes,
+                      const char** full);
 // Stops with one line naming the file and the line when the stream holds
 // a NUL byte inside a group ("who" names the file's role: "input file",
 // "basis library"). Rewinds the stream before and after.

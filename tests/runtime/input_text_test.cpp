@@ -24,8 +24,8 @@ TEST(InputText, NulBytesInsideGroupsOnly) {
       {with_nul("A comment", " before\n$scf\n iterations=4\n") + "$end\n", 0, ""},
       {with_nul("$basis\nset = STO-3G\n1 1\n0 3\n 130.7", "932 0.1\n$end\n"), 5, "basis"},
       {with_nul("$molecule\n cartesian\n 8 0 0 0", "\n"), 3, "molecule"},  // no $end: the group runs on
-      {with_nul("$END $scf $End\n", ""), 0, ""},                          // any case closes a group
-      {with_nul("$con", "trol theory=hf $end\n"), 1, "con?trol"},           // inside the group's own name
+      {with_nul("$END $scf $End\n", ""), 0, ""},                           // any case closes a group
+      {with_nul("$con", "trol theory=hf $end\n"), 1, "con?trol"},          // inside the group's own name
   };
   for (const auto& c : cases) {
     char group[33] = "";
@@ -48,8 +48,8 @@ TEST(InputText, AbbreviatedGroupNames) {
       {"A deck.\n$contr task=energy $end\n", 2, "contr", "control"},
       {"$CONTR task=energy $end\n", 1, "contr", "control"},
       {"$mol\n cartesian\n 8 0 0 0\n$end\n", 1, "mol", "molecule"},
-      {"$sc iterations=3 $end\n", 0, "", ""},             // two letters: too short to name a group
-      {"$controls task=energy $end\n", 0, "", ""},        // longer, no beginning of a name
+      {"$sc iterations=3 $end\n", 0, "", ""},       // two letters: too short to name a group
+      {"$controls task=energy $end\n", 0, "", ""},  // longer, no beginning of a name
       {"$scfx iterations=3 $end\n", 0, "", ""},
       {"costs $5 and $sys: read\n$system $end\n", 1, "sys:", ""},  // ':' is part of the word: no beginning
   };

@@ -18,10 +18,10 @@
 #include "molecule/molecule_basis/basis_library.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,8 +425,10 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
   const std::string where = f == stdin ? std::string("the input file") : "'" + std::string(library) + "'";
   if (keyword(f, group, 1) == 0)
-    stopf(" basis library %s: no group '$%s' (an empty file, or none of the groups of a library); allowed a text"
-          " file of '$%s' groups, named by $control basis=\n", where.c_str(), group, group);
+    stopf(
+        " basis library %s: no group '$%s' (an empty file, or none of the groups of a library); allowed a text"
+        " file of '$%s' groups, named by $control basis=\n",
+        where.c_str(), group, group);
   // The deck was checked as it was opened; a library file is checked here,
   // its group then found again.
   if (f != stdin) {
@@ -555,7 +557,9 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
       missing = k;
     } else {
       others += std::string(others.empty() ? "" : ", ") + atsymb(kind_z[k]) + " '" +
-                std::string(kind_labels + lw * static_cast<size_t>(k), strnlen(kind_labels + lw * static_cast<size_t>(k), lw)) + "'";
+                std::string(kind_labels + lw * static_cast<size_t>(k),
+                            strnlen(kind_labels + lw * static_cast<size_t>(k), lw)) +
+                "'";
     }
   }
   if (missing >= 0) {
@@ -568,9 +572,10 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
     label = label.substr(0, label.find('&'));
     if (label != whole) label += "' of '" + whole;
     const std::string& known = sets[static_cast<size_t>(missing)];
-    std::printf(" basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s\n",
-                where.c_str(), atsymb(zk), zk, label.c_str(), group, others.empty() ? "" : ", nor for ",
-                others.c_str(), atsymb(zk), known.empty() ? "no set" : ("the sets " + known).c_str());
+    std::printf(
+        " basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s\n",
+        where.c_str(), atsymb(zk), zk, label.c_str(), group, others.empty() ? "" : ", nor for ", others.c_str(),
+        atsymb(zk), known.empty() ? "no set" : ("the sets " + known).c_str());
   }
   *shells = area;
 }

@@ -374,8 +374,7 @@ constexpr const char* kKeyValues[kKeys] = {"an integer",
                                            "six finite numbers a b c alpha beta gamma and three integers na nb nc"};
 constexpr const char kUnitCodes[] =
     "A, B, AB or BA (the unit of the input, then of the printed geometry: A angstrom, B bohr)";
-constexpr const char kCartesianDue[] =
-    "an atom line Z x y z, '/', charge =, multiplicity =, set =, z-matrix or $end";
+constexpr const char kCartesianDue[] = "an atom line Z x y z, '/', charge =, multiplicity =, set =, z-matrix or $end";
 constexpr const char kZmatrixDue[] = "a Z-matrix atom line, set = or $end";
 constexpr const char kZmatrixLine[] =
     "Z, then i r, j angle, k torsion: whole numbers of earlier atoms (or ^m) and finite numbers";
@@ -387,8 +386,8 @@ constexpr const char kHeadDue[] =
 // One call of inp_coord.
 class Parser {
  public:
-  Parser(FILE* stream, const char* group, int* symlevel, double* symtol, int* bohrout, double* radius, double* cell, int* repeat,
-         int* charge, int* multiplicity, int* connect)
+  Parser(FILE* stream, const char* group, int* symlevel, double* symtol, int* bohrout, double* radius, double* cell,
+         int* repeat, int* charge, int* multiplicity, int* connect)
       : in_(stream),
         group_(group),
         symlevel_(symlevel),
@@ -929,8 +928,8 @@ void inp_conn_n(int32_t* bonds, int32_t* orders, int k, int n) {
       int t = 0;
       while (t < k && row[t] != j && row[t] != -1) ++t;
       if (t == k)
-        stopf("*** error in '$molecule' : atom %d: bond to atom %d makes more than %d bond partners of atom %d\n", j + 1,
-              b + 1, k, b + 1);
+        stopf("*** error in '$molecule' : atom %d: bond to atom %d makes more than %d bond partners of atom %d\n",
+              j + 1, b + 1, k, b + 1);
       row[t] = j;
       orders[int64_t{k} * b + t] = orders[int64_t{k} * j + s];
     }

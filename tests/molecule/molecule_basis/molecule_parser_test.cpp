@@ -39,8 +39,7 @@ const std::string kCartesianDue =
     " where an atom line Z x y z, '/', charge =, multiplicity =, set =, z-matrix or $end is due";
 const std::string kZmatrixLine =
     "; allowed Z, then i r, j angle, k torsion: whole numbers of earlier atoms (or ^m) and finite numbers";
-const std::string kNoEarlier =
-    " names no other earlier atom; allowed an earlier atom's number or ^m (m atoms back)";
+const std::string kNoEarlier = " names no other earlier atom; allowed an earlier atom's number or ^m (m atoms back)";
 
 class MolParser : public testing::Test {
  protected:
@@ -212,9 +211,9 @@ TEST_F(MolParser, UnitCodes) {
     Parsed p = parse(std::string("$molecule\n units=") + word + " cartesian 8 0 0 0 $end\n");
     EXPECT_EQ(p.n, -1);
     EXPECT_EQ(p.e, nullptr);
-    EXPECT_EQ(p.out, refused("units = '" + std::string(word) + "' (the code of its first two letters); allowed " +
-                                 kUnitCodes,
-                             2));
+    EXPECT_EQ(
+        p.out,
+        refused("units = '" + std::string(word) + "' (the code of its first two letters); allowed " + kUnitCodes, 2));
   }
   Parsed cut = parse("$molecule units=abc cartesian 8 0 0 1 $end\n");
   ASSERT_EQ(cut.n, 1);
@@ -489,7 +488,8 @@ TEST_F(MolParser, SyntaxErrors) {
       {"$molecule molecule 8 0 0 0 $end", refused("'molecule'" + kHeadDue)},
       {"$molecule\n set = sto-3g\n 8 0 0 0 $end", refused("'set'" + kHeadDue, 2)},
       {"$molecule cartesian $end", refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
-      {"$molecule cartesian / set=x $end", refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
+      {"$molecule cartesian / set=x $end",
+       refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
       {"$molecule $end", refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
       {"$molecule cartesian 8 0 0 0 hydrogen 1 0 0 1 $end", refused("'hydrogen'" + kCartesianDue)},
       {"$molecule cartesian 8 0 0 $end",
@@ -544,7 +544,8 @@ TEST_F(MolParser, RefusedValues) {
     std::string out;  // "*": checked below
   } cases[] = {
       // Atomic numbers beyond the element data (Z = 105) are refused, not clamped.
-      {"$molecule cartesian 106 0 0 0 $end", refused("atom 1: atomic number 106 lies beyond the element data (up to 105)")},
+      {"$molecule cartesian 106 0 0 0 $end",
+       refused("atom 1: atomic number 106 lies beyond the element data (up to 105)")},
       {"$molecule cartesian 8 0 0 0 -106 0 0 1 $end",
        refused("atom 2: atomic number -106 lies beyond the element data (up to 105)")},
       {"$molecule z-matrix 8 1 1 1.0 200 1 1.0 2 90 $end",
@@ -552,8 +553,10 @@ TEST_F(MolParser, RefusedValues) {
       {"$molecule cartesian set(106) = sto-3g 8 0 0 0 $end",
        refused("set(106): atomic number beyond the element data (up to 105)")},
       // A given mass must be positive, a nucleus exponent not negative.
-      {"$molecule cartesian 8 0 0 0 1 0 0 1 mass=0 $end", refused("atom 2: mass = 0 is not positive; allowed mass > 0 (u)")},
-      {"$molecule cartesian 8 0 0 0 mass=-16 $end", refused("atom 1: mass = -16 is not positive; allowed mass > 0 (u)")},
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 mass=0 $end",
+       refused("atom 2: mass = 0 is not positive; allowed mass > 0 (u)")},
+      {"$molecule cartesian 8 0 0 0 mass=-16 $end",
+       refused("atom 1: mass = -16 is not positive; allowed mass > 0 (u)")},
       {"$molecule cartesian 8 0 0 0 a=-1 $end", refused("atom 1: nucleus exponent a = -1 is negative; allowed a >= 0")},
       // Over-long texts: their length and the limit, no more than a prefix of the text.
       {"$molecule cartesian set = " + long32 + " 8 0 0 0 $end",
@@ -574,8 +577,10 @@ TEST_F(MolParser, RefusedValues) {
       // Bond partners outside 1 .. atoms, or the atom itself.
       {"$molecule cartesian 8 0 0 0 k=3 1 0 0 1 $end",
        refused("atom 1: bond partner k = 3; allowed the number of another atom, 1 to 2")},
-      {"$molecule cartesian 8 0 0 0 k=2,0 1 0 0 1 $end", refused("atom 1: bond partner k = 0; allowed the number of another atom")},
-      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=-1 $end", refused("atom 2: bond partner k = -1; allowed the number of another atom")},
+      {"$molecule cartesian 8 0 0 0 k=2,0 1 0 0 1 $end",
+       refused("atom 1: bond partner k = 0; allowed the number of another atom")},
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=-1 $end",
+       refused("atom 2: bond partner k = -1; allowed the number of another atom")},
       {"$molecule cartesian 8 0 0 0 1 0 0 1 k=1,2 $end",
        refused("atom 2: bond partner k = 2; allowed the number of another atom, 1 to 2")},
   };
@@ -675,7 +680,8 @@ TEST_F(MolParser, SymmetricBondLists) {
   QV_EXPECT_STOP(inp_conn_n(full, full_o, 2, 4), "atom 4: bond to atom 1 makes more than 2 bond partners of atom 1");
   int32_t out[2] = {5, -1};
   int32_t out_o[2] = {1, 0};
-  QV_EXPECT_STOP(inp_conn_n(out, out_o, 1, 2), "atom 1: bond partner k = 6; allowed the number of another atom, 1 to 2");
+  QV_EXPECT_STOP(inp_conn_n(out, out_o, 1, 2),
+                 "atom 1: bond partner k = 6; allowed the number of another atom, 1 to 2");
 }
 
 }  // namespace
