@@ -115,9 +115,11 @@ constexpr int kEchoTailBytes = 4096;  // the reason is the last line of the repo
 char echo_path[kEchoPathBytes] = "";
 
 // Master: the last non-blank line of the report file on standard error,
-// unless standard error is that file already (it would then stand twice).
+// unless standard error is that file already (it would then stand twice) or
+// the report could not be written (its last line is then no reason, and
+// the failed write has said so on standard error itself).
 void echo_reason() {
-  if (!master || echo_path[0] == '\0') return;
+  if (!master || echo_path[0] == '\0' || std::ferror(stdout) != 0) return;
   struct stat out {};
   struct stat err {};
   if (fstat(2, &err) == 0 && fstat(1, &out) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
