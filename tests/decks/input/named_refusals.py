@@ -118,6 +118,10 @@ ROWS = [
          files={"lib.lib": LIBRARY.replace("130.70932", "130.7\0932").encode()},
          line=" basis library './lib.lib': line 10: a NUL byte in group '$basis'; allowed text only (a NUL byte only"
               " in a comment, outside the groups)"),
+    dict(name="library_nul_ecp", np="1", deck=LIB_HF + WATER,
+         files={"lib.lib": (LIBRARY + "$ecp\n 8\0 2\n$end\n").encode()},
+         line=" basis library './lib.lib': line 23: a NUL byte in group '$ecp'; allowed text only (a NUL byte only"
+              " in a comment, outside the groups)"),
     dict(name="library_set_missing", np="1", deck=LIB_HF + WATER.replace("STO-3G", "cc-pVQZ"),
          files={"lib.lib": LIBRARY.replace("set = STO-3G", "set = STO-3G|sto-3g")},
          line=" basis library './lib.lib': no data for O (Z = 8) in set 'cc-pVQZ' of group '$basis', nor for H"
