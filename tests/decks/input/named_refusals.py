@@ -198,8 +198,9 @@ def run_once(args, row, np_, to_file):
         if to_file:
             if stdout.strip():
                 faults.append("standard output is not empty")
-            if errors.count(echo.rstrip()) != 1:
-                faults.append(f"the line {echo[:60]!r}... appears {errors.count(echo.rstrip())} times on standard error")
+            got = errors.count(echo.rstrip())
+            if got != 1:
+                faults.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
         elif echo.rstrip() in errors:
             faults.append("the line is repeated on standard error though the report is standard output")
         faults += [f"{word!r} in the report" for word in absent if any(word in l for l in lines)]
