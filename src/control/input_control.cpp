@@ -13,7 +13,7 @@
 // | nucleus    | text 64     | ""         | "nuc": -1 none, 1 FINITE, 2 NEW, 0   |
 // | basis      | text 128    | ""         | "bfname": library file               |
 // | derivative | text 64     | ""         | ANALYTIC or NUMERIC: "num_*"         |
-// | field      | double 3    | 0, 0, 0    | "field"                              |
+// | field      | double 3    | 0, 0, 0    | "field", a.u., each -1 to 1          |
 // | wavelength | double 128  | -1         | nm, ended by a negative: "wave"      |
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
@@ -57,6 +57,9 @@ namespace {
 constexpr int kMaxStates = 1024;
 constexpr double kNoWeight = -1.0;  // a weight not given
 constexpr int kMaxWavelengths = 128;
+// A field of 1 a.u. (5e11 V/m) already tears the electrons from a molecule;
+// a larger one leaves the SCF nothing to converge to.
+constexpr double kMaxField = 1.0;
 constexpr double kA137Old = 137.0359895;
 constexpr double kA137New = 137.035999173;
 constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
@@ -331,7 +334,7 @@ void input0_from(FILE* deck) {
                            {"nucleus", kGroupText, sizeof in.nucleus, in.nucleus},
                            {"basis", kGroupText, sizeof in.basis, in.basis},
                            {"derivative", kGroupText, sizeof in.derivative, in.derivative},
-                           {"field", kGroupReal, 3, in.field},
+                           {"field", kGroupReal, 3, in.field, from_to(-kMaxField, kMaxField)},
                            {"wavelength", kGroupReal, kMaxWavelengths, in.wavelength},
                            {"fit", kGroupText, sizeof in.fit, in.fit},
                            {"save", kGroupText, sizeof in.save, in.save},

@@ -484,7 +484,14 @@ void inpscf() {
                             : s.dft > 0                                  ? "PBE"
                                                                          : "HF");
   if (s.dft == 0) g.fitxc = 0;
-  if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
+  if (xcname(&f, functional) < 0) {
+    const char* alias = xcname_alias(functional);
+    const std::string note = alias != nullptr ? std::string(" (") + functional + " is functional " + alias + ")" : "";
+    stopf(
+        "\n*** error in '$dft' : functional = %s is no name of the table, with finite numbers in parentheses where"
+        " it takes them%s; allowed %s\n",
+        functional, note.c_str(), xcname_list());
+  }
   // The fitted Kohn-Sham SCF of these words has no exact exchange; the
   // words whose SCF has it are named, for the hybrid to run there.
   if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0) {

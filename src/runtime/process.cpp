@@ -4,8 +4,10 @@
 // tools can use every service without an MPI launcher.
 #include "runtime/process.hpp"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,9 +141,52 @@ int unread_output() {
   return total;
 }
 
+constexpr int kEchoPathBytes = 4096;
+constexpr int kEchoTailBytes = 4096;  // the reason is the last line of the report
+char echo_path[kEchoPathBytes] = "";
+
+// Master: the last non-blank line of the report file on standard error,
+// unless standard error is that file already (it would then stand twice) or
+// the report could not be written (its last line is then no reason, and
+// the failed write has said so on standard error itself).
+void echo_reason() {
+  if (!master || echo_path[0] == '\0' || std::ferror(stdout) != 0) return;
+  struct stat out {};
+  struct stat err {};
+  if (fstat(2, &err) == 0 && fstat(1, &out) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
+  const int fd = open(echo_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char tail[kEchoTailBytes + 1];
+  struct stat st {};
+  ssize_t n = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t from = st.st_size > kEchoTailBytes ? st.st_size - kEchoTailBytes : 0;
+    n = pread(fd, tail, kEchoTailBytes, from);
+  }
+  close(fd);
+  if (n <= 0) return;
+  ssize_t end = n;
+  while (end > 0 && (tail[end - 1] == '\n' || tail[end - 1] == ' ' || tail[end - 1] == '\r')) --end;
+  ssize_t begin = end;
+  while (begin > 0 && tail[begin - 1] != '\n') --begin;
+  if (begin == end) return;
+  tail[end] = '\n';
+  ssize_t at = begin;
+  while (at <= end) {
+    const ssize_t w = write(2, tail + at, static_cast<size_t>(end + 1 - at));
+    if (w <= 0) break;
+    at += w;
+  }
+}
+
 }  // namespace
 
 void set_stop_hook(void (*hook)()) { stop_hook = hook; }
+
+void set_stop_echo(const char* report_path) {
+  echo_path[0] = '\0';
+  if (report_path != nullptr && std::strlen(report_path) < sizeof echo_path) std::strcpy(echo_path, report_path);
+}
 
 void stop() {
   if (stop_hook != nullptr) {
@@ -150,6 +195,7 @@ void stop() {
     hook();
   }
   std::fflush(stdout);
+  echo_reason();
   std::fflush(stderr);
   disk_remove_files();
   if (Nproc > 1 && mpi_active()) {

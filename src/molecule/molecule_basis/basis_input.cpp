@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
@@ -406,9 +407,13 @@ void bascover(const char* record, const char* molecule, const char* atoms, const
     if (m->z[i] <= 0 || b->atoms[i]->nf > 0) continue;
     const int64_t electrons =
         m->z[i] - 2 * int64_t{entries[int64_t{atoms_entry::kInts} * i + atoms_entry::kEcpOrbitals]};
+    // The set the library lacks, named again on this last line.
+    const char* label = m->setname + int64_t{m->labellen} * i;
+    const std::string set = "'" + std::string(label, strnlen(label, static_cast<size_t>(m->labellen))) + "'";
     if (electrons > 0)
-      stopf(" atom %d (%s): %lld electrons and no %s in '%s'\n", i + 1, atsymb(m->z[i]),
-            static_cast<long long>(electrons), what, record);
+      stopf(" atom %d (%s): %lld electrons and no %s in '%s' (the library has no data for its set %s)\n", i + 1,
+            atsymb(m->z[i]), static_cast<long long>(electrons), what, record,
+            label[0] != '\0' ? set.c_str() : "of no name, its default");
   }
   arena_free(m);
 }

@@ -426,7 +426,7 @@ TEST_F(BasisInputDeathTest, Refusals) {
       },
       "^ zero c\n");
   QV_EXPECT_STOP(inpbas(library_.c_str(), "nosuch", "Basis", "Molecule", "Nbasis", nullptr, kC, nullptr, 0, 0, 0, -1),
-                 "\n'nosuch'\\?\n");
+                 ": no group '\\$nosuch'");
 }
 
 }  // namespace
