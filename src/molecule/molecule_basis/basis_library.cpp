@@ -521,17 +521,21 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
       if (kind_z[k] == z && (", " + known + ", ").find(", " + named + ", ") == std::string::npos)
         known += (known.empty() ? "" : ", ") + named;
     }
+    // Every kind of the element whose label names the set takes the entry:
+    // two labels may differ only in their other alternatives ("cc-pVDZ" and
+    // "cc-pVDZ&def2-universal-jkfit" share the orbital set).
+    auto takes = [&](int k) {
+      if (kind_z[k] != z) return false;
+      const char* label = kind_labels + lw * static_cast<size_t>(k);
+      return (label[0] != '\0' ? bset_str(pattern.data(), label, label_width, alternative)
+                                : bset_str(pattern.data(), fallback.data(), wbytes, alternative)) != 0;
+    };
     int first = -1;
     bool taken = false;
     for (int k = 0; k < nkinds; ++k) {
-      if (kind_z[k] != z) continue;
-      const char* label = kind_labels + lw * static_cast<size_t>(k);
-      const int match = label[0] != '\0' ? bset_str(pattern.data(), label, label_width, alternative)
-                                         : bset_str(pattern.data(), fallback.data(), wbytes, alternative);
-      if (match == 0) continue;
+      if (!takes(k)) continue;
       if (first < 0) first = k;
       if (nshells[k] >= 0) taken = true;
-      if (match == 1) break;
     }
     if (taken) stopf("'%s'?\n", pattern.data());
 
@@ -542,13 +546,11 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
     if (first < 0) continue;
     nshells[first] = ns;
     name_set(first);
-    if (std::strcmp(pattern.data(), "*") == 0) {
-      for (int k = first + 1; k < nkinds; ++k) {
-        if (kind_z[k] != z) continue;
-        std::memcpy(area + int64_t{kMaxKindShells} * k, out, sizeof(StagedShell) * static_cast<size_t>(ns));
-        nshells[k] = ns;
-        name_set(k);
-      }
+    for (int k = first + 1; k < nkinds; ++k) {
+      if (!takes(k)) continue;
+      std::memcpy(area + int64_t{kMaxKindShells} * k, out, sizeof(StagedShell) * static_cast<size_t>(ns));
+      nshells[k] = ns;
+      name_set(k);
     }
   }
   lib_close(f);

@@ -208,6 +208,27 @@ TEST_F(BasisLibrary, LabelsDefaultWordAndAlternatives) {
   EXPECT_EQ(r.shell(2, 0).exponent[0], 4.0);  // alternative 1 of "X&B" is B, not A
 }
 
+TEST_F(BasisLibrary, KindsSharingTheAlternativeShareTheEntry) {
+  // Two hydrogen kinds whose labels name the same orbital set and differ in
+  // the fit set: both take the orbital entry, each its own fit entry.
+  const Kinds k({{1, "A"}, {8, "A"}, {1, "A&F"}, {1, "B&F"}});
+  const std::string lib =
+      "$basis\n set = A\n 1 1\n 0 1\n 1.0 1.0\n 8 1\n 0 1\n 8.0 1.0\n"
+      " set = B\n 1 1\n 0 1\n 3.0 1.0\n"
+      " set = F\n 1 1\n 0 1\n 2.0 1.0\n$end\n";
+  const Read orbital = read(lib, k, 0, 0);
+  ASSERT_EQ(orbital.nshells, (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(orbital.shell(0, 0).exponent[0], 1.0);
+  EXPECT_EQ(orbital.shell(2, 0).exponent[0], 1.0);
+  EXPECT_EQ(orbital.shell(2, 0).c[0][0], orbital.shell(0, 0).c[0][0]);
+  EXPECT_EQ(orbital.shell(3, 0).exponent[0], 3.0);
+  const Read fit = read(lib, k, 0, 1);
+  ASSERT_EQ(fit.nshells, (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(fit.shell(0, 0).exponent[0], 1.0);  // a label without a second part gives its last
+  EXPECT_EQ(fit.shell(2, 0).exponent[0], 2.0);
+  EXPECT_EQ(fit.shell(3, 0).exponent[0], 2.0);
+}
+
 TEST_F(BasisLibrary, StarGivesEveryKindOfTheElement) {
   const Kinds k({{6, "A"}, {1, ""}, {6, "B"}});
   const Read r = read("$basis\n set = *\n 6 1\n 0 1\n 5.0 1.0\n 1 1\n 0 1\n 1.5 1.0\n$end\n", k);
