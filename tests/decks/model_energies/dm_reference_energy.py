@@ -148,6 +148,17 @@ def parse_dm(path):
             p.setdefault("vb", {})[(int(v[0]), int(v[1]), int(v[2]))] = [float(x) for x in v[3:9]]
         elif key == "ub":
             p["ub"][(int(v[0]), int(v[1]))] = [float(x) for x in v[2:7]]
+        elif key == "qb":
+            # weights of the pair's first value (c0), of its trace (c1) and of its own quadrupole
+            # (c2) for the multipoles of order k on an atom of element Z1 bonded to one of Z2
+            w = p.setdefault("qb", {}).setdefault((int(v[0]), int(v[1])), [0.0] * 8)
+            k, vals = int(v[2]), [float(x) for x in v[3:6]]
+            both = element(p, int(v[0]))[2] and element(p, int(v[1]))[2]
+            w[k - 1] = vals[0]
+            if both:
+                w[2 + k] = vals[1]
+            if both and k > 1:
+                w[4 + k] = vals[2]
         elif key == "ra":
             p["ra"][int(v[0])] = float(v[1])
         elif key == "rb":
@@ -499,10 +510,206 @@ def multipole_energy(p, Z, R, q, mult, wrong=""):
     return E
 
 
+def quadrupole(T):
+    """The five real solid-harmonic components (m = 0, 1c, 1s, 2c, 2s) of a symmetric Cartesian
+    tensor T (indices x, y, z = 0, 1, 2)."""
+    return [(2 * T[2][2] - T[0][0] - T[1][1]) / math.sqrt(5), math.sqrt(12 / 5) * T[0][2],
+            math.sqrt(12 / 5) * T[1][2], math.sqrt(3 / 5) * (T[0][0] - T[1][1]), math.sqrt(12 / 5) * T[0][1]]
+
+
+def axis_vector(ra, rb):
+    """The unit vector across the pair made from the Cartesian axis on which the pair's separation
+    is shortest (the first of equal ones)."""
+    r = [a - b for a, b in zip(ra, rb)]
+    k = min(range(3), key=lambda c: (abs(r[c]), c))
+    rr = sum(x * x for x in r)
+    v = [(1.0 if c == k else 0.0) - r[k] / rr * r[c] for c in range(3)]
+    s = math.sqrt(sum(x * x for x in v))
+    return [x / s for x in v]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def listed_state(Z, report, variant, p, listing=-1):
+    """The one-centre blocks (4 x 4 lower triangles, orbitals s, z, x, y; None for a one-orbital
+    atom) and the pairs (j, i, first value, the rest) of the final state as listed: under dd1 the
+    second block listing (the density blocks), the pair value and the perpendicular block (s0, s1,
+    s2); under DDb1 the projected blocks, h^2 and the pi vector (w_z, w_x, w_y). listing 0 takes
+    the first block listing (under dd1 the atomic blocks of the map)."""
+    lines = report.splitlines()
+    starts = [k for k, line in enumerate(lines) if re.fullmatch(r" +\d+ d = +\S+", line)]
+    listings = 2 if variant == "dd1" else 1
+    first = (listings - 1 if listing < 0 else listing) * len(Z)
+    blocks = []
+    for a, k in enumerate(starts[first:first + len(Z)]):
+        blocks.append([[float(x) for x in lines[k + 1 + r].split()[:r + 1]] for r in range(4)]
+                      if element(p, Z[a])[2] else None)
+    pairs = []
+    for line in lines:
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})(?: +(-?\d+\.\d{8}) +\|(.*))?", line)
+        if m:
+            rest = [float(v) for v in m.group(5).split()] if m.group(5) else []
+            pairs.append([int(m.group(1)) - 1, int(m.group(2)) - 1, float(m.group(3)),
+                          rest[:3] if variant == "dd1" else rest[2:5]])
+    return blocks, pairs
+
+
+WRONG_M = ("the one-centre dipole's sign flipped", "the pair part left out", "the qb record of the other order",
+           "the pair's frame b = u x a", "the pair trace terms left out", "the DDb1 tensor without its (w.e)^2 part",
+           "the one-centre part from the atomic blocks")
+
+
+def form_multipoles(p, Z, R, blocks, pairs, variant, wrong=""):
+    """Per atom, per order l = 1 .. lmul, the 2l + 1 multipole components of the listed state: the
+    one-centre part va.c_l times the dipole 2 (B_sz, B_sx, B_sy) and the quadrupole of the p-p block
+    of the atom's block B; the pair part of every pair (j < i) on both atoms a (partner b): the
+    pair's first value t (dd1; h^2 under DDb1) times qb.c0_l (record (e_a, e_b)) times the bare
+    column of order l of R_a - R_b, and for two four-orbital atoms its trace times qb.c1_l times
+    the same column and qb.c2_2 times its quadrupole. The pair tensor: dd1 s0 a a^T + s1 (a b^T +
+    b a^T) + s2 b b^T, a the pair's axis vector, b = a x u, u the unit vector from i to j; DDb1
+    w_p w_p^T + (w.u)^2 (I - u u^T), w_p the part of the pi vector w across the pair."""
+    L = [element(p, z)[4] for z in Z]
+    mult = [[[0.0] * (2 * l + 1) for l in range(1, L[a] + 1)] for a in range(len(Z))]
+    for a, B in enumerate(blocks):
+        if B is None:
+            continue
+        dip = [2 * B[1][0], 2 * B[2][0], 2 * B[3][0]]
+        if wrong == "the one-centre dipole's sign flipped":
+            dip = [-x for x in dip]
+        T = [[B[max(r, c) + 1][min(r, c) + 1] for c in (1, 2, 0)] for r in (1, 2, 0)]
+        for l, part in ((1, dip), (2, quadrupole(T))):
+            if L[a] >= l:
+                mult[a][l - 1] = [x + p["va"][(Z[a], l)][3] * y for x, y in zip(mult[a][l - 1], part)]
+    if wrong == "the pair part left out":
+        return mult
+    four = [element(p, z)[2] != 0 for z in Z]
+    for j, i, t, rest in pairs:
+        tensor = None
+        if four[i] and four[j]:
+            d = [x - y for x, y in zip(R[j], R[i])]
+            rho = math.sqrt(sum(x * x for x in d))
+            u = [x / rho for x in d]
+            if variant == "dd1":
+                ax = axis_vector(R[j], R[i])
+                bx = cross(u, ax) if wrong == "the pair's frame b = u x a" else cross(ax, u)
+                s0, s1, s2 = rest
+                tensor = [[s0 * ax[r] * ax[c] + s1 * (ax[r] * bx[c] + bx[r] * ax[c]) + s2 * bx[r] * bx[c]
+                           for c in range(3)] for r in range(3)]
+            else:
+                w = [rest[1], rest[2], rest[0]]
+                al = sum(x * y for x, y in zip(w, u))
+                wp = [x - al * y for x, y in zip(w, u)]
+                if wrong == "the DDb1 tensor without its (w.e)^2 part":
+                    al = 0.0
+                tensor = [[wp[r] * wp[c] + al * al * ((1.0 if r == c else 0.0) - u[r] * u[c]) for c in range(3)]
+                          for r in range(3)]
+        for a, b in ((j, i), (i, j)):
+            key = (Z[b], Z[a]) if wrong == "the qb record of the other order" else (Z[a], Z[b])
+            w = p.get("qb", {}).get(key, [0.0] * 8)
+            d = [x - y for x, y in zip(R[a], R[b])]
+            for l in range(1, L[a] + 1):
+                col = multipole_block(d, l, 0)[0]
+                f = t * w[l - 1]
+                if tensor is not None and wrong != "the pair trace terms left out":
+                    f += sum(tensor[c][c] for c in range(3)) * w[l + 2]
+                mult[a][l - 1] = [x + f * y for x, y in zip(mult[a][l - 1], col)]
+            if tensor is not None and L[a] >= 2:
+                mult[a][1] = [x + w[6] * y for x, y in zip(mult[a][1], quadrupole(tensor))]
+    return mult
+
+
+def multipole_rounding(p, Z, R, blocks, pairs, variant, mult):
+    """Per component, a bound on what the listing's last decimal moves the formed multipoles by:
+    the sum over the listed numbers of |dm/dx| 5e-9, and over the pairs not listed (below 2^-24)
+    of the same with 2^-24 (central differences; the multipoles are at most quadratic in the
+    listed values)."""
+    err = [[[0.0] * len(c) for c in m] for m in mult]
+    h = 1e-5
+
+    def add(up, down, scale):
+        for a in range(len(Z)):
+            for l in range(len(mult[a])):
+                for c in range(len(mult[a][l])):
+                    err[a][l][c] += abs(up[a][l][c] - down[a][l][c]) / (2 * h) * scale
+
+    four = [element(p, z)[2] != 0 for z in Z]
+    listed = {(j, i) for j, i, _, _ in pairs}
+    hidden = [[j, i, 0.0, [0.0] * 3 if four[i] and four[j] else []]
+              for i in range(len(Z)) for j in range(i) if (j, i) not in listed]
+    everything = pairs + hidden
+    slots = [(B[r], c, 5e-9) for B in blocks if B is not None for r in range(4) for c in range(r + 1)]
+    for k, pair in enumerate(everything):
+        scale = 5e-9 if k < len(pairs) else 2.0 ** -24
+        slots += [(pair, 2, scale)] + [(pair[3], k, scale) for k in range(len(pair[3]))]
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = form_multipoles(p, Z, R, blocks, everything, variant)
+        box[k] = x - h
+        down = form_multipoles(p, Z, R, blocks, everything, variant)
+        box[k] = x
+        add(up, down, scale)
+    return err
+
+
 WRONG_EVM = ("the bond-direction coupling left out", "the self term without its half", "vb of the pair (e_j, e_i)",
              "the charge-multipole term undamped", "Vm0's sign flipped")
 WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
          "E0a with +1/2 v")
+
+
+def evm_bound(p, Z, R, q, mult, err):
+    """The sum over the multipole components of |dEvm/dm| times the component's bound err (Evm is
+    quadratic in m; central differences)."""
+    bound, h = 0.0, 1e-3
+    for a in range(len(Z)):
+        for l, comps in enumerate(mult[a]):
+            for c in range(len(comps)):
+                x = comps[c]
+                comps[c] = x + h
+                up = multipole_energy(p, Z, R, q, mult)
+                comps[c] = x - h
+                down = multipole_energy(p, Z, R, q, mult)
+                comps[c] = x
+                bound += abs(up - down) / (2 * h) * err[a][l][c]
+    return bound
+
+
+class Margins:
+    """The wrong answers of every term over the molecules: each prints its move with the run and
+    its smallest separation over the molecules (move over tolerance) at the end."""
+
+    def __init__(self):
+        self.moves = {}
+
+    def add(self, term, wrong, move, tol, case, ratio=None):
+        """move: the wrong answer's largest move; ratio, where the term has several values of
+        their own tolerances: the largest move over tolerance among them."""
+        if move <= 1e-12:
+            return
+        ratio = move / tol if ratio is None else ratio
+        print(f"  nearest wrong answer for {term}, {wrong}: moves it by {move:.3e}, {ratio:.3g} times its"
+              f" tolerance" + (f" {tol:.1e}" if tol else ""))
+        self.moves.setdefault(term, {}).setdefault(wrong, []).append((ratio, case))
+
+    def report(self):
+        """Per term the wrong answer of the smallest separation over the molecules; 1 where a wrong
+        answer is inside its tolerance in every molecule it moves (told from the right one nowhere)."""
+        failures = 0
+        for term, wrongs in self.moves.items():
+            for wrong, cases in wrongs.items():
+                inside = [c for r, c in cases if r <= 1]
+                if len(inside) == len(cases):
+                    print(f"{term}: the wrong answer {wrong} is not told from the right one")
+                    failures += 1
+            weakest = min((min(cases), wrong, sum(1 for r, _ in cases if r <= 1), len(cases))
+                          for wrong, cases in wrongs.items())
+            (ratio, case), wrong, inside, count = weakest
+            print(f"{term}: smallest separation {ratio:.3g} times its tolerance, {wrong} ({case});"
+                  f" inside the tolerance in {inside} of {count} molecules")
+        return failures
 
 
 def main():
@@ -511,12 +718,13 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
-    largest_evm, moves_evm = 0.0, {}
+    failures, largest = 0, {}
+    margins = Margins()
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
             for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else DD1_CASES):
+                case = f"{label} {name}"
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
@@ -532,106 +740,108 @@ def main():
                 total = float(re.search(r"^ E   = *(\S+)", report, re.M).group(1))
                 eng = deck_script.energy(report)
                 rows = re.findall(r"^ +\d+ +[A-Za-z]+ +(-?\d+\.\d{4}) +(-?\d+\.\d{6}) (.*)$", report, re.M)
-                print(f"{label} {name}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
-                checks = [(k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
-                checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
-                # dipole -sum q R - sqrt(3) sum m (order-1 components listed z, x, y; 5 decimals)
-                mu = [-sum((q2[a] - element(p, Z[a])[1]) * R[a][c] for a in range(len(Z))) for c in range(3)]
-                mult = [0.0, 0.0, 0.0]
-                for a in range(len(Z)):
-                    parts = rows[a][2].split("|")
-                    if len(parts) > 2:
-                        mz, mx, my = (float(v) for v in parts[2].split())
-                        mult = [mult[0] + mx, mult[1] + my, mult[2] + mz]
-                mu = [v - math.sqrt(3) * w for v, w in zip(mu, mult)]
-                tol_d = math.sqrt(3) * 5e-6 * len(Z) + 1e-8
+                if len(rows) != len(Z):
+                    sys.exit(f"{len(rows)} charge rows, not {len(Z)}, in:\n{report[-3000:]}")
+                print(f"{case}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
+                checks = [(k, k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
+                checks += [("q", f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
+                for wrong in WRONG:
+                    Tw, _ = charge_model(p, Z, R, charge, wrong)
+                    for k in T:
+                        margins.add(k, wrong, abs(Tw[k] - T[k]), TOL_TERM, case)
+
+                # the multipoles formed from the listed state against the listed ones (5 decimals)
+                blocks, pairs = listed_state(Z, report, label, p)
+                mult = form_multipoles(p, Z, R, blocks, pairs, label)
+                err = multipole_rounding(p, Z, R, blocks, pairs, label, mult)
+                listed = [[[float(v) for v in part.split()] for part in rows[a][2].split("|")[2::2]]
+                          for a in range(len(Z))]
+                tol_m = [[[5e-6 + 1.01 * e + 1e-12 for e in el] for el in ea] for ea in err]
+                worst = max(((abs(x - y) - t, f"atom {a + 1} order {l + 1} component {c}", x, y, t)
+                             for a in range(len(Z)) for l in range(len(mult[a]))
+                             for c, (x, y, t) in enumerate(zip(listed[a][l], mult[a][l], tol_m[a][l]))),
+                            default=None)
+                if worst:
+                    checks += [("multipoles", f"multipoles formed from the listed state, the farthest {worst[1]}",
+                                worst[2], worst[3], worst[4])]
+                wrong_mult = {}
+                for wrong in WRONG_M:
+                    if wrong == "the one-centre part from the atomic blocks":
+                        if label != "dd1":
+                            continue
+                        mw = form_multipoles(p, Z, R, listed_state(Z, report, label, p, 0)[0], pairs, label)
+                    else:
+                        mw = form_multipoles(p, Z, R, blocks, pairs, label, wrong)
+                    wrong_mult[wrong] = mw
+                    # the separation of the wrong multipoles from the right ones: the component
+                    # farthest out of its tolerance
+                    moved = [(abs(x - y), abs(x - y) / t) for a in range(len(Z)) for l in range(len(mult[a]))
+                             for x, y, t in zip(mw[a][l], mult[a][l], tol_m[a][l])]
+                    margins.add("multipoles", wrong, max(moved)[0] if moved else 0.0, 0.0, case,
+                                max(r for _, r in moved) if moved else 0.0)
+
+                # the dipole -sum q R - sqrt(3) sum m (q and the order-1 multipoles formed here)
+                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+
+                def dipole(m):
+                    return [-sum(q[a] * R[a][c] for a in range(len(Z)))
+                            - math.sqrt(3) * sum(m[a][0][(c + 1) % 3] for a in range(len(Z)) if m[a])
+                            for c in range(3)]
+
+                mu = dipole(mult)
                 got_mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-                checks += [(f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d) for c in range(3)]
-                print(f"  nearest wrong answer, the multipoles left out of the dipole: moves it by"
-                      f" {math.sqrt(3) * max(abs(w) for w in mult):.3e}")
+                # the dipole prints 9 digits
+                tol_d = [math.sqrt(3) * 1.01 * sum(err[a][0][(c + 1) % 3] for a in range(len(Z)) if err[a])
+                         + 5e-9 * abs(got_mu[c]) + 1e-12 for c in range(3)]
+                checks += [("dipole", f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d[c]) for c in range(3)]
+                zero = [[[0.0] * len(c) for c in m] for m in mult]
+                for wrong, mw in list(wrong_mult.items()) + [("the multipoles left out", zero)]:
+                    moved = [abs(x - y) for x, y in zip(dipole(mw), mu)]
+                    margins.add("dipole", wrong, max(moved), 0.0, case, max(m / t for m, t in zip(moved, tol_d)))
                 if field:
                     F = field[0]
                     Er = sum(a * b for a, b in zip(F, mu))
-                    checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
-                    print(f"  nearest wrong answer, Er without its multipole part: moves it by"
-                          f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
-                mult = []
-                for a in range(len(Z)):
-                    parts = rows[a][2].split("|")
-                    mult.append([[float(v) for v in parts[g].split()] for g in range(2, len(parts), 2)])
-                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+                    tol_r = sum(abs(a) * t for a, t in zip(F, tol_d)) + 1e-10
+                    checks += [("Er", "Er = F . dipole", got.get("Er", math.nan), Er, tol_r)]
+                    margins.add("Er", "Er without its multipole part",
+                                abs(sum(a * b for a, b in zip(F, dipole(zero))) - Er), tol_r, case)
+
+                # Evm at the multipoles and the charges formed here
                 Evm = multipole_energy(p, Z, R, q, mult)
-                # the multipoles are listed with 5 decimals: Evm is quadratic in them, so the
-                # bound is the sum over components of |dEvm/dm| times 5e-6
-                bound, h = 0.0, 1e-3
-                for a in range(len(Z)):
-                    for comps in mult[a]:
-                        for c in range(len(comps)):
-                            x = comps[c]
-                            comps[c] = x + h
-                            up = multipole_energy(p, Z, R, q, mult)
-                            comps[c] = x - h
-                            down = multipole_energy(p, Z, R, q, mult)
-                            comps[c] = x
-                            bound += abs(up - down) / (2 * h) * 5e-6
-                tol_evm = 1.01 * bound + 1e-10
-                checks += [("Evm from the listed multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
+                tol_evm = 1.01 * evm_bound(p, Z, R, q, mult, err) + 1e-10
+                checks += [("Evm", "Evm from the multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
                 for wrong in WRONG_EVM:
-                    move = abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm)
-                    if move > 0:
-                        print(f"  nearest wrong answer, {wrong}: moves Evm by {move:.3e} (tolerance {tol_evm:.1e})")
-                        moves_evm[wrong] = max(moves_evm.get(wrong, (0.0,)), (move, tol_evm, f"{label} {name}"))
-                largest_evm = max(largest_evm, abs(got["Evm"] - Evm))
+                    margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm), tol_evm, case)
+                for wrong, mw in wrong_mult.items():
+                    margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mw) - Evm), tol_evm, case)
+
                 Eb = bond_energy(p, Z, R, report, label)
-                checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
-                if label == "DDb1":
-                    for pair, listed, formed in pi_vectors(Z, R, report, p):
-                        checks += [(f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
-                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed, formed)]
-                if label == "dd1" and not any(element(p, z)[2] for z in Z):
-                    Eda = eda_one_orbital(p, Z, report)
-                    checks += [("Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
-                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
-                        print(f"  nearest wrong answer, {wrong}: moves Eda by"
-                              f" {abs(eda_one_orbital(p, Z, report, wrong) - Eda):.3e}")
-                Eha = one_centre_energy(p, Z, report, label)
-                checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
-                print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
+                checks += [("Eb", "Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
                 for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
                               "the second coefficient set left out", "S without its (w.e)^2 part"):
-                    move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
-                    if move > 0:
-                        print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
-                        nearest_eb = min(nearest_eb, (move, f"{wrong} ({label} {name})"))
-                checks += [("sum of the printed terms", total, sum(got.values()), TOL_SUM),
-                           ("energy", eng, total, TOL_ENG)]
-                if len(rows) != len(Z):
-                    sys.exit(f"{len(rows)} charge rows, not {len(Z)}, in:\n{report[-3000:]}")
-                for what, a, b, tol in checks:
+                    margins.add("Eb", wrong, abs(bond_energy(p, Z, R, report, label, wrong) - Eb), TOL_EB, case)
+                if label == "DDb1":
+                    for pair, listed_pi, formed in pi_vectors(Z, R, report, p):
+                        checks += [("pi vector", f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
+                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed_pi, formed)]
+                if label == "dd1" and not any(element(p, z)[2] for z in Z):
+                    Eda = eda_one_orbital(p, Z, report)
+                    checks += [("Eda", "Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
+                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
+                        margins.add("Eda", wrong, abs(eda_one_orbital(p, Z, report, wrong) - Eda), TOL_EHA, case)
+                Eha = one_centre_energy(p, Z, report, label)
+                checks += [("Eha", "Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
+                margins.add("Eha", "Eha's sign flipped", 2 * abs(Eha), TOL_EHA, case)
+                checks += [("sum", "sum of the printed terms", total, sum(got.values()), TOL_SUM),
+                           ("energy", "energy", eng, total, TOL_ENG)]
+                for term, what, a, b, tol in checks:
                     ok = abs(a - b) <= tol
                     failures += 0 if ok else 1
-                    if what in T:
-                        largest = max(largest, abs(a - b))
-                    if what.startswith("Eb"):
-                        largest_eb = max(largest_eb, abs(a - b))
-                    print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.0e})"
+                    largest[term] = max(largest.get(term, 0.0), abs(a - b))
+                    print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.1e})"
                           f" {'ok' if ok else 'FAIL'}")
-                for wrong in WRONG:
-                    Tw, _ = charge_model(p, Z, R, charge, wrong)
-                    move = max(abs(Tw[k] - T[k]) for k in T)
-                    if move > 1e-12:
-                        print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
-                        nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
-    print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
-    print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
-    # each wrong answer of Evm must stand out of its tolerance in at least one case
-    worst = min(((m / t, w, m, t, c) for w, (m, t, c) in moves_evm.items()), default=None)
-    if worst:
-        print(f"largest Evm difference {largest_evm:.2e}; nearest wrong answer {worst[1]} ({worst[4]}):"
-              f" {worst[2]:.2e}, {worst[0]:.0f} times its tolerance")
-        if worst[0] <= 2:
-            print("a wrong answer of Evm is not told from the right one")
-            failures += 1
+    print("largest differences: " + ", ".join(f"{k} {v:.2e}" for k, v in largest.items()))
+    failures += margins.report()
     print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 
