@@ -129,6 +129,14 @@ def parse_dm(path):
             p["eb"][frozenset((int(v[0]), int(v[1])))] = [sets[0], sets[3], sets[1], sets[4], sets[2], sets[5]]
         elif key in ("ws", "wv", "ab"):
             p[key] = [float(x) for x in v[:2]]
+        elif key == "aw":
+            p["aw"] = [float(x) for x in v[:3]]
+        elif key == "oa":
+            # the atom weight wa of the pair map (then wc, b, a)
+            p.setdefault("oa", {})[int(v[0])] = [float(x) for x in v[1:5]]
+        elif key == "ob":
+            # per set s the steepness a, centre o and weight w of the pair's bond switch
+            p.setdefault("ob", {})[frozenset((int(v[0]), int(v[1])))] = [float(x) for x in v[2:8]]
         elif key == "un":
             p["un"].setdefault(v[0], [float(x) for x in v[1:3]])
         elif key == "sa":
@@ -556,6 +564,153 @@ def listed_state(Z, report, variant, p, listing=-1):
     return blocks, pairs
 
 
+def orbital_vector(e):
+    """(1, e) in the orbital order s, z, x, y of a Cartesian unit vector e."""
+    return [1.0, e[2], e[0], e[1]]
+
+
+def listed_angles(report):
+    """The mixing angle phi of each four-orbital atom, twice the listed half-angle "a =" (8 decimals)."""
+    return [2 * float(v) for v in re.findall(r"^ +\d+ a = +(\S+)$", report, re.M)]
+
+
+def hinge(y):
+    """The smooth positive part y exp(-e^-y / y) of y (0 for y <= 0)."""
+    return y * math.exp(-math.exp(-y) / y) if y > 0 else 0.0
+
+
+def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
+    """The new value of every pair of a one-orbital atom (00 and 01 pairs) under the dd1 map at the
+    pair state d ({(j, i): the pair's values}, every pair), the atomic blocks P (4 x 4 lower triangles
+    of the four-orbital atoms) and the mixing angles phi: the pair sums (a one-orbital atom: the sum
+    s of its pair values; a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks and
+    A1 the sum over all its pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C =
+    A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p), (c, s) = (cos phi, sin phi), the
+    diagonal quantity F = C + (I - P)^2 (a one-orbital atom: s + (1 - zcore)^2), and, with the
+    pair's own part taken out (y = F - h, Y = F - the weighted h (1, e)(1, e)^T),
+    x = beta w - lambda_1 y - lambda_4 q, q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the
+    block's value on the atom's hybrid towards its one-orbital partner (00: lambda_i y_i in its place),
+    beta the bond switch 1/(1 + exp(a0 (r - o0))) and w = w0^2 of the pair's ob line, lambda the
+    atoms' oa weights; the new value is w g(k0 x / w) / ((w + lambda_1 + lambda_4) k0), g the smooth
+    positive part, k0 = aw[0]."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    order4 = [a for a in range(n) if four[a]]
+    cs = {a: (math.cos(phi[m]), math.sin(phi[m])) for m, a in enumerate(order4)}
+    s1 = [0.0] * n
+    A0 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
+    A1 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
+
+    def unit(a, b):
+        v = [x - y for x, y in zip(R[b], R[a])]
+        r = math.sqrt(sum(x * x for x in v))
+        return [x / r for x in v]
+
+    for (j, i), vals in d.items():
+        h = vals[0]
+        for a, b in ((j, i), (i, j)):
+            if not four[a]:
+                s1[a] += h
+                continue
+            o = orbital_vector(unit(a, b))
+            for r_ in range(4):
+                for c_ in range(4):
+                    A1[a][r_][c_] += h * o[r_] * o[c_]
+        if four[i] and four[j]:
+            u = unit(i, j)
+            ax = axis_vector(R[j], R[i])
+            bx = cross(ax, u)
+            q1, q2, q3 = vals[1:4]
+            for a in (i, j):
+                for r_ in range(3):
+                    for c_ in range(3):
+                        t = q1 * ax[r_] * ax[c_] + q2 * (ax[r_] * bx[c_] + bx[r_] * ax[c_]) + q3 * bx[r_] * bx[c_]
+                        A0[a][(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1] += t
+
+    def weights(a):
+        c, s = cs[a]
+        return [[(1 + c) / 2 if r_ == c_ == 0 else s / 2 if (r_ == 0) != (c_ == 0) else (1 - c) / 2
+                 for c_ in range(4)] for r_ in range(4)]
+
+    F = {}
+    for a in range(n):
+        if not four[a]:
+            F[a] = s1[a] + (1 - element(p, Z[a])[1]) ** 2
+            continue
+        W = weights(a)
+        B = [[P[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
+        M = [[B[r_][c_] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
+        F[a] = [[A0[a][r_][c_] + W[r_][c_] * A1[a][r_][c_] + sum(M[r_][k] * M[k][c_] for k in range(4))
+                 for c_ in range(4)] for r_ in range(4)]
+    k0 = p["aw"][0]
+    out = {}
+    for (j, i), vals in d.items():
+        if four[i] and four[j]:
+            continue
+        h = 0.0 if wrong == "the pair's own part kept" else vals[0]
+        a_, o_, w_ = p["ob"][frozenset((Z[i], Z[j]))][0:3]
+        beta = 1 / (1 + math.exp(a_ * (math.dist(R[i], R[j]) - o_)))
+        omega = w_ * w_
+        lam = [p["oa"][Z[j]][0], p["oa"][Z[i]][0]]
+        if not four[i] and not four[j]:
+            x = beta * omega - lam[0] * (F[j] - h) - lam[1] * (F[i] - h)
+        else:
+            one, at4 = (i, j) if four[j] else (j, i)
+            c, s = cs[at4]
+            o = orbital_vector(unit(at4, one))
+            W = weights(at4)
+            Y = [[F[at4][r_][c_] - W[r_][c_] * h * o[r_] * o[c_] for c_ in range(4)] for r_ in range(4)]
+            e = o[1:]
+            sp = sum(Y[0][k + 1] * e[k] for k in range(3))
+            pp = sum(Y[r_ + 1][c_ + 1] * e[r_] * e[c_] for r_ in range(3) for c_ in range(3))
+            if wrong == "the hybrid pointing away from the partner":
+                sp = -sp
+            q = (1 + c) / 2 * Y[0][0] + s * sp + (1 - c) / 2 * pp
+            l1, l4 = (lam[1], lam[0]) if four[j] else (lam[0], lam[1])
+            x = beta * omega - l1 * (F[one] - h) - l4 * q
+        wa = lam[0] + lam[1]
+        omega_d = 0.0 if wrong == "the pair's weight left out of the denominator" else omega
+        out[(j, i)] = omega * hinge(k0 * x / omega) / ((omega_d + wa) * k0)
+    return out
+
+
+WRONG_T = ("the hybrid pointing away from the partner", "the pair's weight left out of the denominator",
+           "the pair's own part kept")
+
+
+def dd1_fixed_point(p, Z, R, report, pairs):
+    """The listed state's 00 and 01 pair values, the same formed by the pair update of the map at
+    the listed state (pairs not listed taken as 0), and per pair a bound on what the listing's last
+    decimal moves the formed value by (pair values and atomic blocks 5e-9, the angles 1e-8, pairs
+    not listed 2^-24; central differences)."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    d = {(j, i): [0.0] * (4 if four[i] and four[j] else 1) for i in range(n) for j in range(i)}
+    hidden = set(d)
+    for j, i, t, rest in pairs:
+        d[(j, i)] = [t] + rest
+        hidden.discard((j, i))
+    P = listed_state(Z, report, "dd1", p, 0)[0]
+    phi = listed_angles(report)
+    formed = dd1_pair_update(p, Z, R, d, P, phi)
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound = {k: (2.0 ** -24 if k in hidden else 5e-9) for k in formed}
+    h = 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = dd1_pair_update(p, Z, R, d, P, phi)
+        box[k] = x - h
+        down = dd1_pair_update(p, Z, R, d, P, phi)
+        box[k] = x
+        for key in formed:
+            bound[key] += abs(up[key] - down[key]) / (2 * h) * scale
+    wrongs = {w: dd1_pair_update(p, Z, R, d, P, phi, w) for w in WRONG_T}
+    return {k: d[k][0] for k in formed}, formed, bound, wrongs
+
+
 WRONG_M = ("the one-centre dipole's sign flipped", "the pair part left out", "the qb record of the other order",
            "the pair's frame b = u x a", "the pair trace terms left out", "the DDb1 tensor without its (w.e)^2 part",
            "the one-centre part from the atomic blocks")
@@ -814,6 +969,17 @@ def main():
                     margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm), tol_evm, case)
                 for wrong, mw in wrong_mult.items():
                     margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mw) - Evm), tol_evm, case)
+
+                if label == "dd1":
+                    # the listed pair values against the map's pair update at the listed state
+                    listed_d, formed_d, bound_d, wrong_d = dd1_fixed_point(p, Z, R, report, pairs)
+                    far = max(formed_d, key=lambda k: abs(formed_d[k] - listed_d[k]) - 1.01 * bound_d[k])
+                    checks += [("fixed point", f"pair {far[0] + 1}-{far[1] + 1} of {len(formed_d)} (00 and 01) of the"
+                                f" map at the listed state", listed_d[far], formed_d[far], 1.01 * bound_d[far])]
+                    for wrong, Tw in wrong_d.items():
+                        moved = [(abs(Tw[k] - formed_d[k]), abs(Tw[k] - formed_d[k]) / (1.01 * bound_d[k]))
+                                 for k in formed_d]
+                        margins.add("fixed point", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
 
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb", "Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
