@@ -37,31 +37,78 @@ ethanes under DDb1 and a hydrogen chain under dd1.
   DDb1 it is some -4.5e-5 (sign flip 9e-5); under dd1 in water it vanishes to 1e-9 and the check is
   empty.
 
-- The dipole -sum q_i R_i - sqrt(3) sum m_i (q the charges formed here, m the order-1 multipoles
-  of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
-  field F the term Er = F . dipole (methanol in a field; the field does not move the state).
-
-- Eda of a chain of unbonded hydrogen atoms under dd1 (one orbital each, where its derived block
-  is the sum s of the atom's pair values): sum w4 (s + D^2 - 2 D + d2)^2 (ea w4 and d2, D the
-  listed density block, 8 decimals); leaving out s moves it by 2e-5.
-- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the listed multipoles m (5 decimals; the tolerance is
-  the sum over components of |dEvm/dm| times 5e-6) and the charges q formed here: Vm0 couples the
+- The atomic multipoles (orders 1 and 2) formed from the listed final state, not read: per atom
+  the one-centre part va.c_l times the dipole 2 (B_sz, B_sx, B_sy) and the quadrupole of the p-p
+  part of its block B (dd1: the density blocks, the second listing; DDb1: the projected blocks),
+  and per pair (j < i), on both atoms a with partner b, the pair's first value t (dd1; h^2 under
+  DDb1) times qb.c0_l of the record (e_a, e_b) times the bare column of order l of R_a - R_b, and
+  for two four-orbital atoms the trace of the pair tensor times qb.c1_l times that column plus
+  qb.c2_2 times its quadrupole. The pair tensor: dd1 s0 a a^T + s1 (a b^T + b a^T) + s2 b b^T from
+  the listed perpendicular block, a the axis vector made from the Cartesian axis on which the
+  separation is shortest, b = a x u, u the unit vector from i to j; DDb1 w_p w_p^T + (w.u)^2
+  (I - u u^T) from the listed pi vector w, w_p its part across the pair. The listed multipoles (5
+  decimals) must agree to 5e-6 plus the formed ones' bound: the sum over the listed numbers of
+  |dm/dx| times their last decimal (5e-9; 2^-24 for the pairs not listed).
+- The dipole -sum q_i R_i - sqrt(3) sum m_i, q the charges and m the order-1 multipoles formed
+  here (the printed 9 digits, the bound of the formed multipoles), and in a field F the term Er =
+  F . dipole (methanol in a field; the field does not move the state).
+- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the multipoles and charges formed here (the tolerance the
+  sum over components of |dEvm/dm| times the multipoles' bound, 3e-10 to 2e-9): Vm0 couples the
   multipole of order l at atom i to the charge at j through the real solid-harmonic interaction
   (-1)^lb S_lb(d) S_la(d) 1/|R| (S = sqrt(4 pi) r^l Y, R = R_i - R_j) damped by the Tang-Toennies
   function of order 2l at the exponent 2 a b / (a + b) (va a of the order, ua a of j), and to
   i's own charge through kappa e^(-beta (h - rho)) (h/rho)^(beta rho) h^(l+1) times the same
   interaction (vb v, a, o of the line "vb Z_i Z_j l"); Vmm joins the multipoles of two atoms in
   the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
-  the vb line's (Z1, Z2), the multipole's element first (the other order moves Evm by 7.9e-4,
-  336 times its tolerance, the nearest wrong answer).
-Eda of molecules with four-orbital atoms is not formed here: it acts on the derived blocks of the
-map, which no listing prints. The printed total must be the sum of the printed terms. Eb must
+  the vb line's (Z1, Z2), the multipole's element first.
+- The dd1 state a fixed point of the map: every pair of a one-orbital atom (00 and 01 pairs; not
+  those of two four-orbital atoms) formed by the map's pair update at the listed state must be the
+  listed value (0 for a pair not listed) to the bound of the listing's last decimals (pair values
+  and atomic blocks 5e-9, the angles 1e-8, the pairs not listed 2^-24; 5e-9 to 1.2e-8; the run
+  converges to 2^-36). The update: the pair sums (a one-orbital atom: the sum s of its pair values;
+  a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks, A1 the sum over all its
+  pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C = A0 + A1 weighted by
+  (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) at the listed mixing angle phi = 2 a (c, s its cosine
+  and sine), the diagonal quantity F = C + (I - P)^2 with P the listed atomic block (the first block
+  listing; a one-orbital atom: s + (1 - zcore)^2); with the pair's own part taken out (y = F - h;
+  Y = F less h (1, e)(1, e)^T weighted), x = beta w - lambda_j y_j - lambda_i y_i (00) or beta w -
+  lambda_1 y - lambda_4 q (01), q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the block on
+  the hybrid towards the one-orbital partner, beta = 1/(1 + exp(a0 (r - o0))) and w = w0^2 of the
+  pair's ob line, lambda the oa weights; the new value w g(k0 x / w) / ((w + lambda_1 + lambda_2)
+  k0), g(y) = y exp(-e^-y / y) (0 for y <= 0), k0 = aw[0]. The atomic blocks and angles are the
+  listed ones: the atomic solve that makes them, and the pairs of two four-orbital atoms, are not
+  formed here.
+- Eda under dd1 = sum over atoms ea.w4 tr((W + ea.d2 I)^2), W = C + D D - 2 D, C the derived
+  blocks formed here at the listed pair values and angles (as above), D the listed density blocks
+  (a one-orbital atom: w4 (s + D^2 - 2 D + d2)^2); the tolerance the same bound of the listing's
+  last decimals (1e-8 to 1.8e-7); leaving out C moves it 120 times that or more.
+
+Faults planted in a scratch copy of the program, each failing lines of this check: the one-centre
+dipoles and their adjoint with the sign flipped (energy and gradient consistent) fail, in every
+molecule but the hydrogen chain, "multipoles formed from the listed state" (by 3.5e-3 in methanol,
+700 times its tolerance; not in dd1 water, where they are 2e-6), "dipole x/y/z" and "Evm from the
+multipoles and the charges formed here" (methanol dd1 -3.0e-5 against 2.0e-4), 61 lines; the dd1
+energy deck's Evm number fails too. The pair's own value left in the second atom's reduced quantity
+of a 00 pair fails "pair 1-2 of 6 (00 and 01) of the map at the listed state" in the hydrogen chain
+(2.4e-7, 42 times its tolerance); the two atoms' weights swapped in the 01 pair update fail that
+line in the other five dd1 molecules (7e-5 in methanol) and the dd1 energy deck's Evm and Eb.
+
+Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints.
+The printed total must be the sum of the printed terms. Eb must
 agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity, moves it by
 2.8e-7 in the hydrogen chain, 5e-7 in water under dd1 and 1.4e-4 in methanol). Each term prints
 10 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to
 1e-9, the energy of "eng> E=" (14 digits) the printed total to 6e-11.
-The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
-moves Ev0 by 2.8e-2).
+The nearest wrong answers are printed with the run, and at the end, per term, the smallest
+separation over the molecules (move over tolerance) of its wrong answers and in how many molecules
+the weakest sits inside its tolerance; a wrong answer inside its tolerance in every molecule it
+moves fails. Those that sit inside in some molecule do so in dd1 water only, where the
+multipoles (1e-6), Eha (1e-9) and the O-H pair values (1e-6) nearly vanish: Eha's sign, the self
+term of Evm, the hybrid's direction and the pair's own part in the pair update, and the one-centre
+dipole's sign, the one-centre part from the atomic blocks, the pair part and the qb record's order
+in the listed multipoles; in every other molecule each is outside, the nearest 4.6 times (the pair
+part of the listed multipoles). The tolerance of the listed multipoles is the print's,
+5e-6; the dipole and Evm, formed from the same multipoles to 1e-8 and 1e-9, tell them further.
 
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
@@ -98,7 +145,7 @@ ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13)
 ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
                (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
 DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
-# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each, so Eda has its closed form)
+# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each: every pair a 00 pair)
 H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.6), (1, 0.0, 0.3, 3.3), (1, 0.2, 0.1, 4.9)]
 DD1_CASES = [("hydrogen chain", H4, 0)]
 CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
@@ -433,26 +480,6 @@ def pi_vectors(Z, R, report, p):
     return out
 
 
-def eda_one_orbital(p, Z, report, wrong=""):
-    """Eda of a molecule of one-orbital atoms under dd1: sum w4 (s + D^2 - 2 D + d2)^2, s the sum of
-    the atom's listed pair values (8 decimals), D its density block (the second block listing)."""
-    s = [0.0] * len(Z)
-    for line in report.splitlines():
-        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})", line)
-        if m:
-            for a in (int(m.group(1)) - 1, int(m.group(2)) - 1):
-                s[a] += float(m.group(3))
-    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[len(Z):]]
-    E = 0.0
-    for a, z in enumerate(Z):
-        d2, w4 = p["eda"][z]
-        if wrong == "Eda without the pair sums":
-            s[a] = 0.0
-        t = s[a] + D[a] * D[a] - 2 * D[a] + (-d2 if wrong == "Eda's shift with the other sign" else d2)
-        E += w4 * t * t
-    return E
-
-
 def one_centre_energy(p, Z, report, variant, wrong=""):
     """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre blocks B of the final
     state (8 decimals): under dd1 the second block listing (the density blocks), under DDb1 the only
@@ -579,20 +606,13 @@ def hinge(y):
     return y * math.exp(-math.exp(-y) / y) if y > 0 else 0.0
 
 
-def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
-    """The new value of every pair of a one-orbital atom (00 and 01 pairs) under the dd1 map at the
-    pair state d ({(j, i): the pair's values}, every pair), the atomic blocks P (4 x 4 lower triangles
-    of the four-orbital atoms) and the mixing angles phi: the pair sums (a one-orbital atom: the sum
-    s of its pair values; a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks and
-    A1 the sum over all its pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C =
-    A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p), (c, s) = (cos phi, sin phi), the
-    diagonal quantity F = C + (I - P)^2 (a one-orbital atom: s + (1 - zcore)^2), and, with the
-    pair's own part taken out (y = F - h, Y = F - the weighted h (1, e)(1, e)^T),
-    x = beta w - lambda_1 y - lambda_4 q, q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the
-    block's value on the atom's hybrid towards its one-orbital partner (00: lambda_i y_i in its place),
-    beta the bond switch 1/(1 + exp(a0 (r - o0))) and w = w0^2 of the pair's ob line, lambda the
-    atoms' oa weights; the new value is w g(k0 x / w) / ((w + lambda_1 + lambda_4) k0), g the smooth
-    positive part, k0 = aw[0]."""
+def derived_blocks(p, Z, R, d, phi):
+    """The derived blocks of the dd1 state at the pair values d ({(j, i): the pair's values}, every
+    pair) and the mixing angles phi: a one-orbital atom the sum s of its pair values; a four-orbital
+    atom C = A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p), (c, s) = (cos phi, sin
+    phi), A0 the sum of its 11 pairs' perpendicular blocks and A1 the sum over all its pairs of h
+    (1, e)(1, e)^T, h the pair's first value, e towards the partner (4 x 4, orbitals s, z, x, y).
+    Also the angle pairs (c, s) by atom."""
     n = len(Z)
     four = [element(p, z)[2] != 0 for z in Z]
     order4 = [a for a in range(n) if four[a]]
@@ -600,24 +620,18 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
     s1 = [0.0] * n
     A0 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
     A1 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
-
-    def unit(a, b):
-        v = [x - y for x, y in zip(R[b], R[a])]
-        r = math.sqrt(sum(x * x for x in v))
-        return [x / r for x in v]
-
     for (j, i), vals in d.items():
         h = vals[0]
         for a, b in ((j, i), (i, j)):
             if not four[a]:
                 s1[a] += h
                 continue
-            o = orbital_vector(unit(a, b))
+            o = orbital_vector(unit_vector(R[a], R[b]))
             for r_ in range(4):
                 for c_ in range(4):
                     A1[a][r_][c_] += h * o[r_] * o[c_]
         if four[i] and four[j]:
-            u = unit(i, j)
+            u = unit_vector(R[i], R[j])
             ax = axis_vector(R[j], R[i])
             bx = cross(ax, u)
             q1, q2, q3 = vals[1:4]
@@ -626,22 +640,51 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
                     for c_ in range(3):
                         t = q1 * ax[r_] * ax[c_] + q2 * (ax[r_] * bx[c_] + bx[r_] * ax[c_]) + q3 * bx[r_] * bx[c_]
                         A0[a][(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1] += t
+    C = {}
+    for a in range(n):
+        if not four[a]:
+            C[a] = s1[a]
+            continue
+        W = angle_weights(cs[a])
+        C[a] = [[A0[a][r_][c_] + W[r_][c_] * A1[a][r_][c_] for c_ in range(4)] for r_ in range(4)]
+    return C, cs
 
-    def weights(a):
-        c, s = cs[a]
-        return [[(1 + c) / 2 if r_ == c_ == 0 else s / 2 if (r_ == 0) != (c_ == 0) else (1 - c) / 2
-                 for c_ in range(4)] for r_ in range(4)]
 
+def unit_vector(ra, rb):
+    """The unit vector from ra towards rb."""
+    v = [x - y for x, y in zip(rb, ra)]
+    r = math.sqrt(sum(x * x for x in v))
+    return [x / r for x in v]
+
+
+def angle_weights(cs):
+    """The weights (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) of an angle pair, as a 4 x 4 array."""
+    c, s = cs
+    return [[(1 + c) / 2 if r_ == c_ == 0 else s / 2 if (r_ == 0) != (c_ == 0) else (1 - c) / 2
+             for c_ in range(4)] for r_ in range(4)]
+
+
+def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
+    """The new value of every pair of a one-orbital atom (00 and 01 pairs) under the dd1 map at the
+    pair state d ({(j, i): the pair's values}, every pair), the atomic blocks P (4 x 4 lower triangles
+    of the four-orbital atoms) and the mixing angles phi: the derived blocks C, the diagonal
+    quantity F = C + (I - P)^2 (a one-orbital atom: s + (1 - zcore)^2), and, with the pair's own part
+    taken out (y = F - h, Y = F - the weighted h (1, e)(1, e)^T), x = beta w - lambda_1 y - lambda_4 q,
+    q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the block's value on the atom's hybrid
+    towards its one-orbital partner (00: lambda_i y_i in its place), beta the bond switch
+    1/(1 + exp(a0 (r - o0))) and w = w0^2 of the pair's ob line, lambda the atoms' oa weights; the new
+    value is w g(k0 x / w) / ((w + lambda_1 + lambda_4) k0), g the smooth positive part, k0 = aw[0]."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    C, cs = derived_blocks(p, Z, R, d, phi)
     F = {}
     for a in range(n):
         if not four[a]:
-            F[a] = s1[a] + (1 - element(p, Z[a])[1]) ** 2
+            F[a] = C[a] + (1 - element(p, Z[a])[1]) ** 2
             continue
-        W = weights(a)
         B = [[P[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
         M = [[B[r_][c_] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
-        F[a] = [[A0[a][r_][c_] + W[r_][c_] * A1[a][r_][c_] + sum(M[r_][k] * M[k][c_] for k in range(4))
-                 for c_ in range(4)] for r_ in range(4)]
+        F[a] = [[C[a][r_][c_] + sum(M[r_][k] * M[k][c_] for k in range(4)) for c_ in range(4)] for r_ in range(4)]
     k0 = p["aw"][0]
     out = {}
     for (j, i), vals in d.items():
@@ -657,8 +700,8 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
         else:
             one, at4 = (i, j) if four[j] else (j, i)
             c, s = cs[at4]
-            o = orbital_vector(unit(at4, one))
-            W = weights(at4)
+            o = orbital_vector(unit_vector(R[at4], R[one]))
+            W = angle_weights(cs[at4])
             Y = [[F[at4][r_][c_] - W[r_][c_] * h * o[r_] * o[c_] for c_ in range(4)] for r_ in range(4)]
             e = o[1:]
             sp = sum(Y[0][k + 1] * e[k] for k in range(3))
@@ -674,6 +717,62 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
     return out
 
 
+def eda_dd1(p, Z, R, d, D, phi, wrong=""):
+    """Eda of the dd1 state = sum over atoms w4 tr((W + d2 I)^2), W = C + D D - 2 D, C the derived
+    blocks at the pair values d and angles phi, D the density blocks (4 x 4 lower triangles; a
+    one-orbital atom: w4 (s + D^2 - 2 D + d2)^2, s the sum of its pair values)."""
+    C, _ = derived_blocks(p, Z, R, d, phi)
+    E = 0.0
+    for a, z in enumerate(Z):
+        d2, w4 = p["eda"][z]
+        if wrong == "Eda's shift with the other sign":
+            d2 = -d2
+        if not element(p, z)[2]:
+            c = 0.0 if wrong == "Eda without the pair sums" else C[a]
+            E += w4 * (c + D[a] * D[a] - 2 * D[a] + d2) ** 2
+            continue
+        B = [[D[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
+        E += w4 * sum(((0.0 if wrong == "Eda without the pair sums" else C[a][r_][c_])
+                       + sum(B[r_][k] * B[k][c_] for k in range(4)) - 2 * B[r_][c_] + (d2 if r_ == c_ else 0.0)) ** 2
+                      for r_ in range(4) for c_ in range(4))
+    return E
+
+
+def dd1_listed(p, Z, report, pairs):
+    """The listed dd1 state: every pair's values (0 for a pair not listed) and the set of those not
+    listed, the density blocks (a one-orbital atom its value) and the mixing angles."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    d = {(j, i): [0.0] * (4 if four[i] and four[j] else 1) for i in range(n) for j in range(i)}
+    hidden = set(d)
+    for j, i, t, rest in pairs:
+        d[(j, i)] = [t] + rest
+        hidden.discard((j, i))
+    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[n:]]
+    blocks = listed_state(Z, report, "dd1", p)[0]
+    D = [blocks[a] if four[a] else D[a] for a in range(n)]
+    return d, hidden, D, listed_angles(report)
+
+
+def eda_bound(p, Z, R, d, hidden, D, phi):
+    """A bound on what the listing's last decimals move the formed Eda by (pair values and blocks
+    5e-9, the angles 1e-8, the pairs not listed 2^-24; central differences)."""
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in D if isinstance(B, list) for r in range(4) for c in range(r + 1)]
+    slots += [(D, a, 5e-9) for a in range(len(D)) if not isinstance(D[a], list)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound, h = 0.0, 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = eda_dd1(p, Z, R, d, D, phi)
+        box[k] = x - h
+        down = eda_dd1(p, Z, R, d, D, phi)
+        box[k] = x
+        bound += abs(up - down) / (2 * h) * scale
+    return bound
+
+
 WRONG_T = ("the hybrid pointing away from the partner", "the pair's weight left out of the denominator",
            "the pair's own part kept")
 
@@ -683,15 +782,8 @@ def dd1_fixed_point(p, Z, R, report, pairs):
     the listed state (pairs not listed taken as 0), and per pair a bound on what the listing's last
     decimal moves the formed value by (pair values and atomic blocks 5e-9, the angles 1e-8, pairs
     not listed 2^-24; central differences)."""
-    n = len(Z)
-    four = [element(p, z)[2] != 0 for z in Z]
-    d = {(j, i): [0.0] * (4 if four[i] and four[j] else 1) for i in range(n) for j in range(i)}
-    hidden = set(d)
-    for j, i, t, rest in pairs:
-        d[(j, i)] = [t] + rest
-        hidden.discard((j, i))
+    d, hidden, _, phi = dd1_listed(p, Z, report, pairs)
     P = listed_state(Z, report, "dd1", p, 0)[0]
-    phi = listed_angles(report)
     formed = dd1_pair_update(p, Z, R, d, P, phi)
     slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
     slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
@@ -990,11 +1082,15 @@ def main():
                     for pair, listed_pi, formed in pi_vectors(Z, R, report, p):
                         checks += [("pi vector", f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
                                    for what, a, b in zip(("S", "|w|", "|w.e|"), listed_pi, formed)]
-                if label == "dd1" and not any(element(p, z)[2] for z in Z):
-                    Eda = eda_one_orbital(p, Z, report)
-                    checks += [("Eda", "Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
+                if label == "dd1":
+                    d_all, hidden, D_all, phi_all = dd1_listed(p, Z, report, pairs)
+                    Eda = eda_dd1(p, Z, R, d_all, D_all, phi_all)
+                    tol_eda = 1.01 * eda_bound(p, Z, R, d_all, hidden, D_all, phi_all) + 1e-10
+                    checks += [("Eda", "Eda from the listed pair values, angles and density blocks", got["Eda"], Eda,
+                                tol_eda)]
                     for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
-                        margins.add("Eda", wrong, abs(eda_one_orbital(p, Z, report, wrong) - Eda), TOL_EHA, case)
+                        margins.add("Eda", wrong, abs(eda_dd1(p, Z, R, d_all, D_all, phi_all, wrong) - Eda), tol_eda,
+                                    case)
                 Eha = one_centre_energy(p, Z, report, label)
                 checks += [("Eha", "Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
                 margins.add("Eha", "Eha's sign flipped", 2 * abs(Eha), TOL_EHA, case)
