@@ -61,23 +61,29 @@ ethanes under DDb1 and a hydrogen chain under dd1.
   interaction (vb v, a, o of the line "vb Z_i Z_j l"); Vmm joins the multipoles of two atoms in
   the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
   the vb line's (Z1, Z2), the multipole's element first.
-- The dd1 state a fixed point of the map: every pair of a one-orbital atom (00 and 01 pairs; not
-  those of two four-orbital atoms) formed by the map's pair update at the listed state must be the
-  listed value (0 for a pair not listed) to the bound of the listing's last decimals (pair values
-  and atomic blocks 5e-9, the angles 1e-8, the pairs not listed 2^-24; 5e-9 to 1.2e-8; the run
-  converges to 2^-36). The update: the pair sums (a one-orbital atom: the sum s of its pair values;
-  a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks, A1 the sum over all its
-  pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C = A0 + A1 weighted by
-  (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) at the listed mixing angle phi = 2 a (c, s its cosine
-  and sine), the diagonal quantity F = C + (I - P)^2 with P the listed atomic block (the first block
-  listing; a one-orbital atom: s + (1 - zcore)^2); with the pair's own part taken out (y = F - h;
-  Y = F less h (1, e)(1, e)^T weighted), x = beta w - lambda_j y_j - lambda_i y_i (00) or beta w -
-  lambda_1 y - lambda_4 q (01), q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the block on
-  the hybrid towards the one-orbital partner, beta = 1/(1 + exp(a0 (r - o0))) and w = w0^2 of the
-  pair's ob line, lambda the oa weights; the new value w g(k0 x / w) / ((w + lambda_1 + lambda_2)
-  k0), g(y) = y exp(-e^-y / y) (0 for y <= 0), k0 = aw[0]. The atomic blocks and angles are the
-  listed ones: the atomic solve that makes them, and the pairs of two four-orbital atoms, are not
-  formed here.
+- The dd1 state a fixed point of the map: every pair value formed by the map's pair update at the
+  listed state must be the listed value (0 for a pair not listed) to the bound of the listing's
+  last decimals (pair values and atomic blocks 5e-9, the angles 1e-8, the pairs not listed 2^-24;
+  5e-9 to 1.2e-8; the run converges to 2^-36). The update: the pair sums (a one-orbital atom: the
+  sum s of its pair values; a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks,
+  A1 the sum over all its pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C =
+  A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) at the listed mixing angle phi =
+  2 a (c, s its cosine and sine), the diagonal quantity F = C + (I - P)^2 with P the listed atomic
+  block (the first block listing; a one-orbital atom: s + (1 - zcore)^2); with the pair's own part
+  taken out (y = F - h; Y = F less the weighted h (1, e)(1, e)^T and, for two four-orbital atoms,
+  the perpendicular block), x = beta w - lambda_j y_j - lambda_i y_i (00), beta w - lambda_1 y -
+  lambda_4 q (01) or beta_s w_s - lambda_j q_j - lambda_i q_i (11), q = (1 + c)/2 Y_ss + s Y_sp.e +
+  (1 - c)/2 e^T Y_pp e the block on the atom's hybrid towards its partner, beta = 1/(1 + exp(a0 (r -
+  o0))) and w = w0^2 of the pair's ob line, lambda the oa weights; the new value w g(k0 x / w) /
+  ((w + lambda_1 + lambda_2) k0), g(y) = y exp(-e^-y / y) (0 for y <= 0), k0 = aw[0]. The
+  perpendicular block of two four-orbital atoms: M = (a.S a, a.S b, b.S b), S = lambda_j Yj_pp +
+  lambda_i Yi_pp, through the two-eigenvalue function: h the half-gap of M's eigenvalues, s = a(kx
+  h)/kx (a(y) = ln(e^y + e^-y - 1), kx = aw[2]/(lambda_j + lambda_i)), u = beta_p w_p - (M00 +
+  M11)/2 (beta_p twice the second switch of the ob line, w_p = w1^2), P = g(k (u + s)), Q = g(k (u -
+  m s)) (k = aw[1]/w_p, m = 1 + 2 w_p/(lambda_j + lambda_i)), the new block F I - G (M - mean I)/h
+  with F = t P + q Q, G = t (P - Q), t = 1/(2 (w_p + lambda_j + lambda_i) k), q = 1/((2 w_p +
+  lambda_j + lambda_i) k) - t. The atomic blocks and angles are the listed ones: the atomic solve
+  that makes them is not formed here.
 - Eda under dd1 = sum over atoms ea.w4 tr((W + ea.d2 I)^2), W = C + D D - 2 D, C the derived
   blocks formed here at the listed pair values and angles (as above), D the listed density blocks
   (a one-orbital atom: w4 (s + D^2 - 2 D + d2)^2); the tolerance the same bound of the listing's
@@ -87,11 +93,12 @@ Faults planted in a scratch copy of the program, each failing lines of this chec
 dipoles and their adjoint with the sign flipped (energy and gradient consistent) fail, in every
 molecule but the hydrogen chain, "multipoles formed from the listed state" (by 3.5e-3 in methanol,
 700 times its tolerance; not in dd1 water, where they are 2e-6), "dipole x/y/z" and "Evm from the
-multipoles and the charges formed here" (methanol dd1 -3.0e-5 against 2.0e-4), 61 lines; the dd1
-energy deck's Evm number fails too. The pair's own value left in the second atom's reduced quantity
-of a 00 pair fails "pair 1-2 of 6 (00 and 01) of the map at the listed state" in the hydrogen chain
-(2.4e-7, 42 times its tolerance); the two atoms' weights swapped in the 01 pair update fail that
-line in the other five dd1 molecules (7e-5 in methanol) and the dd1 energy deck's Evm and Eb.
+multipoles and the charges formed here" (methanol dd1 -3.0e-5 against 2.0e-4), 61 lines, and the
+Evm numbers of the dd1 and DDb1 energy decks. The pair's own value left in the second atom's
+reduced quantity of a 00 pair fails "value 0 of the pair 1-2 (of 6 values) of the map at the
+listed state" in the hydrogen chain (2.4e-7, 42 times its tolerance); the two atoms' weights
+swapped in the 01 pair update fail that line in the other five dd1 molecules ("value 0 of the pair
+2-6 (of 18 values)" in methanol, by 7e-5) and the Evm and Eb numbers of the dd1 energy deck.
 
 Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints.
 The printed total must be the sum of the printed terms. Eb must
@@ -102,12 +109,13 @@ agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity
 The nearest wrong answers are printed with the run, and at the end, per term, the smallest
 separation over the molecules (move over tolerance) of its wrong answers and in how many molecules
 the weakest sits inside its tolerance; a wrong answer inside its tolerance in every molecule it
-moves fails. Those that sit inside in some molecule do so in dd1 water only, where the
-multipoles (1e-6), Eha (1e-9) and the O-H pair values (1e-6) nearly vanish: Eha's sign, the self
-term of Evm, the hybrid's direction and the pair's own part in the pair update, and the one-centre
-dipole's sign, the one-centre part from the atomic blocks, the pair part and the qb record's order
-in the listed multipoles; in every other molecule each is outside, the nearest 4.6 times (the pair
-part of the listed multipoles). The tolerance of the listed multipoles is the print's,
+moves fails. Those that sit inside in some molecule do so in dd1 water, where the multipoles
+(1e-6), Eha (1e-9) and the O-H pair values (1e-6) nearly vanish (Eha's sign, the self term of Evm,
+the hybrid's direction and the pair's own part in the pair update, and the one-centre dipole's
+sign, the one-centre part from the atomic blocks, the pair part and the qb record's order in the
+listed multipoles), and, for the second bond switch not doubled, in the methanols, whose C-O
+perpendicular block is 0 (ethane's moves by 1.9e-2); in every other molecule each is outside, the
+nearest 4.6 times (the pair part of the listed multipoles). The tolerance of the listed multipoles is the print's,
 5e-6; the dipole and Evm, formed from the same multipoles to 1e-8 and 1e-9, tell them further.
 
 Usage: dm_reference_energy.py --binary PATH --decks DIR
@@ -664,6 +672,27 @@ def angle_weights(cs):
              for c_ in range(4)] for r_ in range(4)]
 
 
+def block_function(M, c, w, wa, az, ax):
+    """The perpendicular values of a pair from its packed 2 x 2 block M = (M00, M10, M11): with the
+    half-gap h of M's eigenvalues, the smooth absolute value s = a(kx h)/kx (a(y) = ln(e^y + e^-y -
+    1), kx = ax/wa), u = c w - (M00 + M11)/2, P = g(k (u + s)), Q = g(k (u - m s)) (k = az/w, m = 1 +
+    2 w/wa), F = t P + q Q and G = t (P - Q) (t = 1/(2 (w + wa) k), q = 1/((2 w + wa) k) - t): F I -
+    G (M - mean I)/h, the upper eigenvalue's value F - G and the lower one's F + G."""
+    d, e = M[2] - M[0], -2 * M[1]
+    D = d * d + e * e
+    h, cs, sn = (math.sqrt(D) / 2, d / math.sqrt(D), e / math.sqrt(D)) if D > 0 else (0.0, 1.0, 0.0)
+    u = c * w - (M[0] + M[2]) / 2
+    kx, k = ax / wa, az / w
+    m = 1 + 2 * w / wa
+    t = 1 / (2 * (w + wa) * k)
+    q = 1 / ((2 * w + wa) * k) - t
+    y = kx * h
+    sm = math.log(math.exp(y) + math.exp(-y) - 1) / kx
+    P, Q = hinge(k * (u + sm)), hinge(k * (u - m * sm))
+    F, G = t * P + q * Q, t * (P - Q)
+    return [F + G * cs, G * sn, F - G * cs]
+
+
 def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
     """The new value of every pair of a one-orbital atom (00 and 01 pairs) under the dd1 map at the
     pair state d ({(j, i): the pair's values}, every pair), the atomic blocks P (4 x 4 lower triangles
@@ -685,12 +714,13 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
         B = [[P[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
         M = [[B[r_][c_] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
         F[a] = [[C[a][r_][c_] + sum(M[r_][k] * M[k][c_] for k in range(4)) for c_ in range(4)] for r_ in range(4)]
-    k0 = p["aw"][0]
+    k0, k1, k2 = p["aw"]
     out = {}
     for (j, i), vals in d.items():
-        if four[i] and four[j]:
-            continue
         h = 0.0 if wrong == "the pair's own part kept" else vals[0]
+        if four[i] and four[j]:
+            out[(j, i)] = pair_update_11(p, Z, R, i, j, vals, F, cs, (k0, k1, k2), wrong)
+            continue
         a_, o_, w_ = p["ob"][frozenset((Z[i], Z[j]))][0:3]
         beta = 1 / (1 + math.exp(a_ * (math.dist(R[i], R[j]) - o_)))
         omega = w_ * w_
@@ -713,8 +743,57 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
             x = beta * omega - l1 * (F[one] - h) - l4 * q
         wa = lam[0] + lam[1]
         omega_d = 0.0 if wrong == "the pair's weight left out of the denominator" else omega
-        out[(j, i)] = omega * hinge(k0 * x / omega) / ((omega_d + wa) * k0)
+        out[(j, i)] = [omega * hinge(k0 * x / omega) / ((omega_d + wa) * k0)]
     return out
+
+
+def pair_update_11(p, Z, R, i, j, vals, F, cs, kappa, wrong):
+    """The four new values of a pair of two four-orbital atoms: with the pair's own part taken out of
+    both atoms' F (Y = F - the weighted h (1, e)(1, e)^T - the perpendicular block), the axial value
+    from x = beta_s w_s - lambda_j q_j - lambda_i q_i (q on each atom's hybrid towards the other) as
+    for a 01 pair, and the perpendicular block from M = (a.S a, a.S b, b.S b), S = lambda_j Yj_pp +
+    lambda_i Yi_pp, through the block function at c = beta_p, w = w_p, wa = lambda_j + lambda_i, az =
+    k1, ax = k2; beta_s, beta_p = the two bond switches of the ob line (the second doubled), w_s, w_p
+    their weights squared."""
+    k0, k1, k2 = kappa
+    u = unit_vector(R[i], R[j])
+    ax = axis_vector(R[j], R[i])
+    bx = cross(ax, u)
+    h = 0.0 if wrong == "the pair's own part kept" else vals[0]
+    perp = [[0.0] * 4 for _ in range(4)]
+    for r_ in range(3):
+        for c_ in range(3):
+            perp[(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1] = (vals[1] * ax[r_] * ax[c_] + vals[2] * (ax[r_] * bx[c_]
+                                                        + bx[r_] * ax[c_]) + vals[3] * bx[r_] * bx[c_])
+    if wrong == "the pair's own part kept":
+        perp = [[0.0] * 4 for _ in range(4)]
+    r = math.dist(R[i], R[j])
+    a0, o0, w0, a1, o1, w1 = p["ob"][frozenset((Z[i], Z[j]))][0:6]
+    beta_s = 1 / (1 + math.exp(a0 * (r - o0)))
+    beta_p = (1 if wrong == "the perpendicular bond switch not doubled" else 2) / (1 + math.exp(a1 * (r - o1)))
+    ws, wp = w0 * w0, w1 * w1
+    lam = {j: p["oa"][Z[j]][0], i: p["oa"][Z[i]][0]}
+    x = beta_s * ws
+    S = [[0.0] * 3 for _ in range(3)]
+    for a, b in ((j, i), (i, j)):
+        o = orbital_vector(unit_vector(R[a], R[b]))
+        W = angle_weights(cs[a])
+        Y = [[F[a][r_][c_] - W[r_][c_] * h * o[r_] * o[c_] - perp[r_][c_] for c_ in range(4)] for r_ in range(4)]
+        e = o[1:]
+        sp = sum(Y[0][k + 1] * e[k] for k in range(3))
+        pp = sum(Y[r_ + 1][c_ + 1] * e[r_] * e[c_] for r_ in range(3) for c_ in range(3))
+        if wrong == "the hybrid pointing away from the partner":
+            sp = -sp
+        c, s = cs[a]
+        x -= lam[a] * ((1 + c) / 2 * Y[0][0] + s * sp + (1 - c) / 2 * pp)
+        # the p-p part in Cartesian order x, y, z (orbitals 2, 3, 1)
+        for r_ in range(3):
+            for c_ in range(3):
+                S[r_][c_] += lam[a] * Y[(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1]
+    wa = lam[i] + lam[j]
+    d0 = ws * hinge(k0 * x / ws) / ((ws + wa) * k0)
+    M = [sum(v1[r_] * S[r_][c_] * v2[c_] for r_ in range(3) for c_ in range(3)) for v1, v2 in ((ax, ax), (ax, bx), (bx, bx))]
+    return [d0] + block_function(M, beta_p, wp, wa, k1, k2)
 
 
 def eda_dd1(p, Z, R, d, D, phi, wrong=""):
@@ -774,7 +853,7 @@ def eda_bound(p, Z, R, d, hidden, D, phi):
 
 
 WRONG_T = ("the hybrid pointing away from the partner", "the pair's weight left out of the denominator",
-           "the pair's own part kept")
+           "the pair's own part kept", "the perpendicular bond switch not doubled")
 
 
 def dd1_fixed_point(p, Z, R, report, pairs):
@@ -788,7 +867,7 @@ def dd1_fixed_point(p, Z, R, report, pairs):
     slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
     slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
     slots += [(phi, m, 1e-8) for m in range(len(phi))]
-    bound = {k: (2.0 ** -24 if k in hidden else 5e-9) for k in formed}
+    bound = {k: [2.0 ** -24 if k in hidden else 5e-9] * len(v) for k, v in formed.items()}
     h = 1e-6
     for box, k, scale in slots:
         x = box[k]
@@ -798,9 +877,10 @@ def dd1_fixed_point(p, Z, R, report, pairs):
         down = dd1_pair_update(p, Z, R, d, P, phi)
         box[k] = x
         for key in formed:
-            bound[key] += abs(up[key] - down[key]) / (2 * h) * scale
+            for v in range(len(formed[key])):
+                bound[key][v] += abs(up[key][v] - down[key][v]) / (2 * h) * scale
     wrongs = {w: dd1_pair_update(p, Z, R, d, P, phi, w) for w in WRONG_T}
-    return {k: d[k][0] for k in formed}, formed, bound, wrongs
+    return d, formed, bound, wrongs
 
 
 WRONG_M = ("the one-centre dipole's sign flipped", "the pair part left out", "the qb record of the other order",
@@ -1065,12 +1145,16 @@ def main():
                 if label == "dd1":
                     # the listed pair values against the map's pair update at the listed state
                     listed_d, formed_d, bound_d, wrong_d = dd1_fixed_point(p, Z, R, report, pairs)
-                    far = max(formed_d, key=lambda k: abs(formed_d[k] - listed_d[k]) - 1.01 * bound_d[k])
-                    checks += [("fixed point", f"pair {far[0] + 1}-{far[1] + 1} of {len(formed_d)} (00 and 01) of the"
-                                f" map at the listed state", listed_d[far], formed_d[far], 1.01 * bound_d[far])]
+                    values = [(k, v) for k in formed_d for v in range(len(formed_d[k]))]
+                    far = max(values, key=lambda kv: abs(formed_d[kv[0]][kv[1]] - listed_d[kv[0]][kv[1]])
+                              - 1.01 * bound_d[kv[0]][kv[1]])
+                    (fj, fi), fv = far
+                    checks += [("fixed point", f"value {fv} of the pair {fj + 1}-{fi + 1} (of {len(values)} values) of"
+                                f" the map at the listed state", listed_d[far[0]][fv], formed_d[far[0]][fv],
+                                1.01 * bound_d[far[0]][fv])]
                     for wrong, Tw in wrong_d.items():
-                        moved = [(abs(Tw[k] - formed_d[k]), abs(Tw[k] - formed_d[k]) / (1.01 * bound_d[k]))
-                                 for k in formed_d]
+                        moved = [(abs(Tw[k][v] - formed_d[k][v]), abs(Tw[k][v] - formed_d[k][v]) / (1.01 * bound_d[k][v]))
+                                 for k, v in values]
                         margins.add("fixed point", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
 
                 Eb = bond_energy(p, Z, R, report, label)
