@@ -82,8 +82,13 @@ ethanes under DDb1 and a hydrogen chain under dd1.
   M11)/2 (beta_p twice the second switch of the ob line, w_p = w1^2), P = g(k (u + s)), Q = g(k (u -
   m s)) (k = aw[1]/w_p, m = 1 + 2 w_p/(lambda_j + lambda_i)), the new block F I - G (M - mean I)/h
   with F = t P + q Q, G = t (P - Q), t = 1/(2 (w_p + lambda_j + lambda_i) k), q = 1/((2 w_p +
-  lambda_j + lambda_i) k) - t. The atomic blocks and angles are the listed ones: the atomic solve
-  that makes them is not formed here.
+  lambda_j + lambda_i) k) - t.
+- The atomic stage of the map at the listed state: per four-orbital atom the listed atomic block P
+  (D = P - I) and angle phi make Tr((D^2 + W(phi))^2) + (b/2)(1 - cos(phi - phi0)) stationary at
+  Tr D = zcore - 4, W(phi) the derived block, b = oa.wc / oa.wa, phi0 = 2 pi/3: the trace, {R, D} -
+  (tr {R, D}/4) I (R = D^2 + W) and 2 Tr(R W') + (b/2) sin(phi - phi0) (W' the axial sum weighted by
+  (-s/2, c/2, s/2)) must vanish to the same bound (1e-11 to 8e-8). In methanol and ethane the
+  carbon's block is I (its part of the check is then the angle's alone).
 - Eda under dd1 = sum over atoms ea.w4 tr((W + ea.d2 I)^2), W = C + D D - 2 D, C the derived
   blocks formed here at the listed pair values and angles (as above), D the listed density blocks
   (a one-orbital atom: w4 (s + D^2 - 2 D + d2)^2); the tolerance the same bound of the listing's
@@ -655,7 +660,7 @@ def derived_blocks(p, Z, R, d, phi):
             continue
         W = angle_weights(cs[a])
         C[a] = [[A0[a][r_][c_] + W[r_][c_] * A1[a][r_][c_] for c_ in range(4)] for r_ in range(4)]
-    return C, cs
+    return C, cs, A1
 
 
 def unit_vector(ra, rb):
@@ -705,7 +710,7 @@ def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
     value is w g(k0 x / w) / ((w + lambda_1 + lambda_4) k0), g the smooth positive part, k0 = aw[0]."""
     n = len(Z)
     four = [element(p, z)[2] != 0 for z in Z]
-    C, cs = derived_blocks(p, Z, R, d, phi)
+    C, cs, _ = derived_blocks(p, Z, R, d, phi)
     F = {}
     for a in range(n):
         if not four[a]:
@@ -800,7 +805,7 @@ def eda_dd1(p, Z, R, d, D, phi, wrong=""):
     """Eda of the dd1 state = sum over atoms w4 tr((W + d2 I)^2), W = C + D D - 2 D, C the derived
     blocks at the pair values d and angles phi, D the density blocks (4 x 4 lower triangles; a
     one-orbital atom: w4 (s + D^2 - 2 D + d2)^2, s the sum of its pair values)."""
-    C, _ = derived_blocks(p, Z, R, d, phi)
+    C, _, _ = derived_blocks(p, Z, R, d, phi)
     E = 0.0
     for a, z in enumerate(Z):
         d2, w4 = p["eda"][z]
@@ -850,6 +855,61 @@ def eda_bound(p, Z, R, d, hidden, D, phi):
         box[k] = x
         bound += abs(up - down) / (2 * h) * scale
     return bound
+
+
+def atomic_residuals(p, Z, R, d, P, phi, wrong=""):
+    """The atomic stage of the map at the listed state: per four-orbital atom the block D = P - I and
+    the angle phi minimise Tr((D^2 + W(phi))^2) + (b/2)(1 - cos(phi - phi0)) at Tr D = zcore - 4,
+    W(phi) the derived block at phi, b = oa.wc / oa.wa, phi0 = 2 pi/3. Its residuals, which vanish
+    there: the trace, the packed {R, D} - (tr {R, D} / 4) I (R = D^2 + W, the gradient at fixed
+    trace) and 2 Tr(R W') + (b/2) sin(phi - phi0), W' the axial sum weighted by (-s/2, c/2, s/2)."""
+    C, cs, A1 = derived_blocks(p, Z, R, d, phi)
+    out = []
+    order4 = [a for a, z in enumerate(Z) if element(p, z)[2]]
+    for m, a in enumerate(order4):
+        c, s = cs[a]
+        wa, wc = p["oa"][Z[a]][0:2]
+        b = 0.0 if wrong == "the angle's pull left out" else wc / wa
+        Dm = [[P[a][max(r_, c_)][min(r_, c_)] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
+        W = C[a]
+        Rm = [[sum(Dm[r_][k] * Dm[k][c_] for k in range(4)) + W[r_][c_] for c_ in range(4)] for r_ in range(4)]
+        K = [[sum(Rm[r_][k] * Dm[k][c_] + Dm[r_][k] * Rm[k][c_] for k in range(4)) for c_ in range(4)]
+             for r_ in range(4)]
+        lam = sum(K[k][k] for k in range(4)) / 4
+        res = [sum(P[a][k][k] for k in range(4)) - element(p, Z[a])[1]]
+        res += [K[r_][c_] - (lam if r_ == c_ else 0.0) for r_ in range(4) for c_ in range(r_ + 1)]
+        sp = -1.0 if wrong == "the angle derivative of the s-p weight with the other sign" else 1.0
+        Wd = [[(-s / 2 if r_ == c_ == 0 else sp * c / 2 if (r_ == 0) != (c_ == 0) else s / 2) * A1[a][r_][c_]
+               for c_ in range(4)] for r_ in range(4)]
+        res.append(2 * sum(Rm[r_][c_] * Wd[r_][c_] for r_ in range(4) for c_ in range(4))
+                   + b / 2 * math.sin(phi[m] - 2 * math.pi / 3))
+        out += res
+    return out
+
+
+def atomic_check(p, Z, R, report, pairs):
+    """The residuals of the atomic stage at the listed state, a bound on what the listing's last
+    decimals move each by (as for the pair update), and those of the wrong forms."""
+    d, hidden, _, phi = dd1_listed(p, Z, report, pairs)
+    P = listed_state(Z, report, "dd1", p, 0)[0]
+    res = atomic_residuals(p, Z, R, d, P, phi)
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound, h = [0.0] * len(res), 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = atomic_residuals(p, Z, R, d, P, phi)
+        box[k] = x - h
+        down = atomic_residuals(p, Z, R, d, P, phi)
+        box[k] = x
+        bound = [b + abs(u - v) / (2 * h) * scale for b, u, v in zip(bound, up, down)]
+    wrongs = {w: atomic_residuals(p, Z, R, d, P, phi, w) for w in WRONG_A}
+    return res, bound, wrongs
+
+
+WRONG_A = ("the angle's pull left out", "the angle derivative of the s-p weight with the other sign")
 
 
 WRONG_T = ("the hybrid pointing away from the partner", "the pair's weight left out of the denominator",
@@ -1156,6 +1216,14 @@ def main():
                         moved = [(abs(Tw[k][v] - formed_d[k][v]), abs(Tw[k][v] - formed_d[k][v]) / (1.01 * bound_d[k][v]))
                                  for k, v in values]
                         margins.add("fixed point", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
+                    res, bound_a, wrong_a = atomic_check(p, Z, R, report, pairs)
+                    if res:
+                        k = max(range(len(res)), key=lambda k: abs(res[k]) - 1.01 * bound_a[k] - 1e-12)
+                        checks += [("atomic stage", f"residual {k} (of {len(res)}) of the atomic blocks and angles at"
+                                    f" the listed state", res[k], 0.0, 1.01 * bound_a[k] + 1e-12)]
+                        for wrong, rw in wrong_a.items():
+                            moved = [(abs(x - y), abs(x - y) / (1.01 * t + 1e-12)) for x, y, t in zip(rw, res, bound_a)]
+                            margins.add("atomic stage", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
 
                 Eb = bond_energy(p, Z, R, report, label)
                 checks += [("Eb", "Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
