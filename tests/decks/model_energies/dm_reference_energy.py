@@ -105,23 +105,24 @@ listed state" in the hydrogen chain (2.4e-7, 42 times its tolerance); the two at
 swapped in the 01 pair update fail that line in the other five dd1 molecules ("value 0 of the pair
 2-6 (of 18 values)" in methanol, by 7e-5) and the Evm and Eb numbers of the dd1 energy deck.
 
-Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints.
-The printed total must be the sum of the printed terms. Eb must
-agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity, moves it by
-2.8e-7 in the hydrogen chain, 5e-7 in water under dd1 and 1.4e-4 in methanol). Each term prints
-10 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to
-1e-9, the energy of "eng> E=" (14 digits) the printed total to 6e-11.
+Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints. The
+printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer,
+the bond function taken as the identity, moves it by 2.8e-7 in the hydrogen chain, 5e-7 in water
+under dd1 and 1.4e-4 in methanol). Each term prints 10 decimals: E0a, E0v and Ev0 must agree to
+2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9, the energy of "eng> E=" (14 digits) the
+printed total to 6e-11.
 The nearest wrong answers are printed with the run, and at the end, per term, the smallest
 separation over the molecules (move over tolerance) of its wrong answers and in how many molecules
 the weakest sits inside its tolerance; a wrong answer inside its tolerance in every molecule it
-moves fails. Those that sit inside in some molecule do so in dd1 water, where the multipoles
-(1e-6), Eha (1e-9) and the O-H pair values (1e-6) nearly vanish (Eha's sign, the self term of Evm,
-the hybrid's direction and the pair's own part in the pair update, and the one-centre dipole's
-sign, the one-centre part from the atomic blocks, the pair part and the qb record's order in the
-listed multipoles), and, for the second bond switch not doubled, in the methanols, whose C-O
-perpendicular block is 0 (ethane's moves by 1.9e-2); in every other molecule each is outside, the
-nearest 4.6 times (the pair part of the listed multipoles). The tolerance of the listed multipoles is the print's,
-5e-6; the dipole and Evm, formed from the same multipoles to 1e-8 and 1e-9, tell them further.
+moves fails. Those that sit inside in some molecule do so in dd1 water, where the multipoles (1e-6),
+Eha (1e-9) and the O-H pair values (1e-6) nearly vanish (Eha's sign, the self term of Evm, the
+hybrid's direction and the pair's own part in the pair update, the angle's pull and the sign of the
+s-p weight's derivative in the atomic stage, and the one-centre dipole's sign, the one-centre part
+from the atomic blocks, the pair part and the qb record's order in the listed multipoles), and, for
+the second bond switch not doubled, in the methanols, whose C-O perpendicular block is 0 (ethane's
+moves by 1.9e-2); in every other molecule each is outside, the nearest 4.6 times (the pair part of
+the listed multipoles). The tolerance of the listed multipoles is the print's, 5e-6; the dipole and
+Evm, formed from the same multipoles to 1e-8 and 1e-9, tell them further.
 
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
