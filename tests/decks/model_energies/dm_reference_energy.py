@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy, the Eha and Evm terms, the dipole and the field term
-of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
-the values formed here from the model's definition, term by term, with the standard library only:
+"""The DM charge-model terms, the atomic multipoles, the bond energy, the Eha, Eda and Evm terms, the
+dipole and the field term of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
+dm_ddb1_test.lib) variants, and the dd1 state as the fixed point of its map, against the values
+formed here from the model's definition, term by term, with the standard library only:
 methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
 guess) and ethane, each under both variants (the charge model is the same in both), two distorted
 ethanes under DDb1 and a hydrogen chain under dd1.
