@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The DM charge-model terms, the bond energy, the Eha and Evm terms, the dipole and the field term
-of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8, dm_ddb1_test.lib) variants against
-the values formed here from the model's definition, term by term, with the standard library only:
+"""The DM charge-model terms, the atomic multipoles, the bond energy, the Eha, Eda and Evm terms, the
+dipole and the field term of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
+dm_ddb1_test.lib) variants, and the dd1 state as the fixed point of its map, against the values
+formed here from the model's definition, term by term, with the standard library only:
 methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
 guess) and ethane, each under both variants (the charge model is the same in both), two distorted
 ethanes under DDb1 and a hydrogen chain under dd1.
@@ -37,31 +38,92 @@ ethanes under DDb1 and a hydrogen chain under dd1.
   DDb1 it is some -4.5e-5 (sign flip 9e-5); under dd1 in water it vanishes to 1e-9 and the check is
   empty.
 
-- The dipole -sum q_i R_i - sqrt(3) sum m_i (q the charges formed here, m the order-1 multipoles
-  of the charge table, listed z, x, y with 5 decimals, so to sqrt(3) 5e-6 per atom), and in a
-  field F the term Er = F . dipole (methanol in a field; the field does not move the state).
-
-- Eda of a chain of unbonded hydrogen atoms under dd1 (one orbital each, where its derived block
-  is the sum s of the atom's pair values): sum w4 (s + D^2 - 2 D + d2)^2 (ea w4 and d2, D the
-  listed density block, 8 decimals); leaving out s moves it by 2e-5.
-- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the listed multipoles m (5 decimals; the tolerance is
-  the sum over components of |dEvm/dm| times 5e-6) and the charges q formed here: Vm0 couples the
+- The atomic multipoles (orders 1 and 2) formed from the listed final state, not read: per atom
+  the one-centre part va.c_l times the dipole 2 (B_sz, B_sx, B_sy) and the quadrupole of the p-p
+  part of its block B (dd1: the density blocks, the second listing; DDb1: the projected blocks),
+  and per pair (j < i), on both atoms a with partner b, the pair's first value t (dd1; h^2 under
+  DDb1) times qb.c0_l of the record (e_a, e_b) times the bare column of order l of R_a - R_b, and
+  for two four-orbital atoms the trace of the pair tensor times qb.c1_l times that column plus
+  qb.c2_2 times its quadrupole. The pair tensor: dd1 s0 a a^T + s1 (a b^T + b a^T) + s2 b b^T from
+  the listed perpendicular block, a the axis vector made from the Cartesian axis on which the
+  separation is shortest, b = a x u, u the unit vector from i to j; DDb1 w_p w_p^T + (w.u)^2
+  (I - u u^T) from the listed pi vector w, w_p its part across the pair. The listed multipoles (5
+  decimals) must agree to 5e-6 plus the formed ones' bound: the sum over the listed numbers of
+  |dm/dx| times their last decimal (5e-9; 2^-24 for the pairs not listed).
+- The dipole -sum q_i R_i - sqrt(3) sum m_i, q the charges and m the order-1 multipoles formed
+  here (the printed 9 digits, the bound of the formed multipoles), and in a field F the term Er =
+  F . dipole (methanol in a field; the field does not move the state).
+- Evm = m.Vm0 q + 1/2 m^T (Vmm + D) m at the multipoles and charges formed here (the tolerance the
+  sum over components of |dEvm/dm| times the multipoles' bound, 3e-10 to 2e-9): Vm0 couples the
   multipole of order l at atom i to the charge at j through the real solid-harmonic interaction
   (-1)^lb S_lb(d) S_la(d) 1/|R| (S = sqrt(4 pi) r^l Y, R = R_i - R_j) damped by the Tang-Toennies
   function of order 2l at the exponent 2 a b / (a + b) (va a of the order, ua a of j), and to
   i's own charge through kappa e^(-beta (h - rho)) (h/rho)^(beta rho) h^(l+1) times the same
   interaction (vb v, a, o of the line "vb Z_i Z_j l"); Vmm joins the multipoles of two atoms in
   the same way at order 2(l + k); D holds va v on the diagonal. The ordered pair (e_i, e_j) is
-  the vb line's (Z1, Z2), the multipole's element first (the other order moves Evm by 7.9e-4,
-  336 times its tolerance, the nearest wrong answer).
-Eda of molecules with four-orbital atoms is not formed here: it acts on the derived blocks of the
-map, which no listing prints. The printed total must be the sum of the printed terms. Eb must
-agree to 2e-8 (the nearest wrong answer, the bond function taken as the identity, moves it by
-2.8e-7 in the hydrogen chain, 5e-7 in water under dd1 and 1.4e-4 in methanol). Each term prints
-10 decimals: E0a, E0v and Ev0 must agree to 2e-10, q + zcore (6 decimals) to 1e-6, the sum to
-1e-9, the energy of "eng> E=" (14 digits) the printed total to 6e-11.
-The nearest wrong answers are printed with the run (the smallest, the first stage without wv[0],
-moves Ev0 by 2.8e-2).
+  the vb line's (Z1, Z2), the multipole's element first.
+- The dd1 state a fixed point of the map: every pair value formed by the map's pair update at the
+  listed state must be the listed value (0 for a pair not listed) to the bound of the listing's
+  last decimals (pair values and atomic blocks 5e-9, the angles 1e-8, the pairs not listed 2^-24;
+  5e-9 to 1.2e-8; the run converges to 2^-36). The update: the pair sums (a one-orbital atom: the
+  sum s of its pair values; a four-orbital atom: A0 the sum of its 11 pairs' perpendicular blocks,
+  A1 the sum over all its pairs of h (1, e)(1, e)^T, e towards the partner), the derived block C =
+  A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) at the listed mixing angle phi =
+  2 a (c, s its cosine and sine), the diagonal quantity F = C + (I - P)^2 with P the listed atomic
+  block (the first block listing; a one-orbital atom: s + (1 - zcore)^2); with the pair's own part
+  taken out (y = F - h; Y = F less the weighted h (1, e)(1, e)^T and, for two four-orbital atoms,
+  the perpendicular block), x = beta w - lambda_j y_j - lambda_i y_i (00), beta w - lambda_1 y -
+  lambda_4 q (01) or beta_s w_s - lambda_j q_j - lambda_i q_i (11), q = (1 + c)/2 Y_ss + s Y_sp.e +
+  (1 - c)/2 e^T Y_pp e the block on the atom's hybrid towards its partner, beta = 1/(1 + exp(a0 (r -
+  o0))) and w = w0^2 of the pair's ob line, lambda the oa weights; the new value w g(k0 x / w) /
+  ((w + lambda_1 + lambda_2) k0), g(y) = y exp(-e^-y / y) (0 for y <= 0), k0 = aw[0]. The
+  perpendicular block of two four-orbital atoms: M = (a.S a, a.S b, b.S b), S = lambda_j Yj_pp +
+  lambda_i Yi_pp, through the two-eigenvalue function: h the half-gap of M's eigenvalues, s = a(kx
+  h)/kx (a(y) = ln(e^y + e^-y - 1), kx = aw[2]/(lambda_j + lambda_i)), u = beta_p w_p - (M00 +
+  M11)/2 (beta_p twice the second switch of the ob line, w_p = w1^2), P = g(k (u + s)), Q = g(k (u -
+  m s)) (k = aw[1]/w_p, m = 1 + 2 w_p/(lambda_j + lambda_i)), the new block F I - G (M - mean I)/h
+  with F = t P + q Q, G = t (P - Q), t = 1/(2 (w_p + lambda_j + lambda_i) k), q = 1/((2 w_p +
+  lambda_j + lambda_i) k) - t.
+- The atomic stage of the map at the listed state: per four-orbital atom the listed atomic block P
+  (D = P - I) and angle phi make Tr((D^2 + W(phi))^2) + (b/2)(1 - cos(phi - phi0)) stationary at
+  Tr D = zcore - 4, W(phi) the derived block, b = oa.wc / oa.wa, phi0 = 2 pi/3: the trace, {R, D} -
+  (tr {R, D}/4) I (R = D^2 + W) and 2 Tr(R W') + (b/2) sin(phi - phi0) (W' the axial sum weighted by
+  (-s/2, c/2, s/2)) must vanish to the same bound (1e-11 to 8e-8). In methanol and ethane the
+  carbon's block is I (its part of the check is then the angle's alone).
+- Eda under dd1 = sum over atoms ea.w4 tr((W + ea.d2 I)^2), W = C + D D - 2 D, C the derived
+  blocks formed here at the listed pair values and angles (as above), D the listed density blocks
+  (a one-orbital atom: w4 (s + D^2 - 2 D + d2)^2); the tolerance the same bound of the listing's
+  last decimals (1e-8 to 1.8e-7); leaving out C moves it 120 times that or more.
+
+Faults planted in a scratch copy of the program, each failing lines of this check: the one-centre
+dipoles and their adjoint with the sign flipped (energy and gradient consistent) fail, in every
+molecule but the hydrogen chain, "multipoles formed from the listed state" (by 3.5e-3 in methanol,
+700 times its tolerance; not in dd1 water, where they are 2e-6), "dipole x/y/z" and "Evm from the
+multipoles and the charges formed here" (methanol dd1 -3.0e-5 against 2.0e-4), 61 lines, and the
+Evm numbers of the dd1 and DDb1 energy decks. The pair's own value left in the second atom's
+reduced quantity of a 00 pair fails "value 0 of the pair 1-2 (of 6 values) of the map at the
+listed state" in the hydrogen chain (2.4e-7, 42 times its tolerance); the two atoms' weights
+swapped in the 01 pair update fail that line in the other five dd1 molecules ("value 0 of the pair
+2-6 (of 18 values)" in methanol, by 7e-5) and the Evm and Eb numbers of the dd1 energy deck.
+
+Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints. The
+printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer,
+the bond function taken as the identity, moves it by 2.8e-7 in the hydrogen chain, 5e-7 in water
+under dd1 and 1.4e-4 in methanol). Each term prints 10 decimals: E0a, E0v and Ev0 must agree to
+2e-10, q + zcore (6 decimals) to 1e-6, the sum to 1e-9, the energy of "eng> E=" (14 digits) the
+printed total to 6e-11.
+The nearest wrong answers are printed with the run, and at the end, per term, the smallest
+separation over the molecules (move over tolerance) of its wrong answers and in how many molecules
+the weakest sits inside its tolerance; a wrong answer inside its tolerance in every molecule it
+moves fails. Those that sit inside in some molecule do so in dd1 water, where the multipoles (1e-6),
+Eha (1e-9) and the O-H pair values (1e-6) nearly vanish (Eha's sign, the self term of Evm, the
+hybrid's direction and the pair's own part in the pair update, the angle's pull and the sign of the
+s-p weight's derivative in the atomic stage, and the one-centre dipole's sign, the one-centre part
+from the atomic blocks, the pair part and the qb record's order in the listed multipoles), and, for
+the second bond switch not doubled, in the methanols, whose C-O perpendicular block is 0 (ethane's
+moves by 1.9e-2); in every other molecule each is outside, the nearest 4.6 times (the pair part of
+the listed multipoles). The tolerance of the listed multipoles is the print's, 5e-6; the dipole and
+Evm, formed from the same multipoles to 1e-8 and 1e-9, tell them further.
 
 Usage: dm_reference_energy.py --binary PATH --decks DIR
 """
@@ -98,7 +160,7 @@ ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13)
 ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
                (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
 DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
-# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each, so Eda has its closed form)
+# under dd1 only, a chain of unbonded hydrogen atoms (one orbital each: every pair a 00 pair)
 H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.6), (1, 0.0, 0.3, 3.3), (1, 0.2, 0.1, 4.9)]
 DD1_CASES = [("hydrogen chain", H4, 0)]
 CASES = [("methanol", METHANOL, 0), ("water", WATER, 0), ("methanol cation", METHANOL, 1), ("ethane", ETHANE, 0),
@@ -129,6 +191,14 @@ def parse_dm(path):
             p["eb"][frozenset((int(v[0]), int(v[1])))] = [sets[0], sets[3], sets[1], sets[4], sets[2], sets[5]]
         elif key in ("ws", "wv", "ab"):
             p[key] = [float(x) for x in v[:2]]
+        elif key == "aw":
+            p["aw"] = [float(x) for x in v[:3]]
+        elif key == "oa":
+            # the atom weight wa of the pair map (then wc, b, a)
+            p.setdefault("oa", {})[int(v[0])] = [float(x) for x in v[1:5]]
+        elif key == "ob":
+            # per set s the steepness a, centre o and weight w of the pair's bond switch
+            p.setdefault("ob", {})[frozenset((int(v[0]), int(v[1])))] = [float(x) for x in v[2:8]]
         elif key == "un":
             p["un"].setdefault(v[0], [float(x) for x in v[1:3]])
         elif key == "sa":
@@ -148,6 +218,17 @@ def parse_dm(path):
             p.setdefault("vb", {})[(int(v[0]), int(v[1]), int(v[2]))] = [float(x) for x in v[3:9]]
         elif key == "ub":
             p["ub"][(int(v[0]), int(v[1]))] = [float(x) for x in v[2:7]]
+        elif key == "qb":
+            # weights of the pair's first value (c0), of its trace (c1) and of its own quadrupole
+            # (c2) for the multipoles of order k on an atom of element Z1 bonded to one of Z2
+            w = p.setdefault("qb", {}).setdefault((int(v[0]), int(v[1])), [0.0] * 8)
+            k, vals = int(v[2]), [float(x) for x in v[3:6]]
+            both = element(p, int(v[0]))[2] and element(p, int(v[1]))[2]
+            w[k - 1] = vals[0]
+            if both:
+                w[2 + k] = vals[1]
+            if both and k > 1:
+                w[4 + k] = vals[2]
         elif key == "ra":
             p["ra"][int(v[0])] = float(v[1])
         elif key == "rb":
@@ -414,26 +495,6 @@ def pi_vectors(Z, R, report, p):
     return out
 
 
-def eda_one_orbital(p, Z, report, wrong=""):
-    """Eda of a molecule of one-orbital atoms under dd1: sum w4 (s + D^2 - 2 D + d2)^2, s the sum of
-    the atom's listed pair values (8 decimals), D its density block (the second block listing)."""
-    s = [0.0] * len(Z)
-    for line in report.splitlines():
-        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})", line)
-        if m:
-            for a in (int(m.group(1)) - 1, int(m.group(2)) - 1):
-                s[a] += float(m.group(3))
-    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[len(Z):]]
-    E = 0.0
-    for a, z in enumerate(Z):
-        d2, w4 = p["eda"][z]
-        if wrong == "Eda without the pair sums":
-            s[a] = 0.0
-        t = s[a] + D[a] * D[a] - 2 * D[a] + (-d2 if wrong == "Eda's shift with the other sign" else d2)
-        E += w4 * t * t
-    return E
-
-
 def one_centre_energy(p, Z, report, variant, wrong=""):
     """Eha = sum over four-orbital atoms h (tr B / 4 - B_ss) of the one-centre blocks B of the final
     state (8 decimals): under dd1 the second block listing (the density blocks), under DDb1 the only
@@ -499,10 +560,545 @@ def multipole_energy(p, Z, R, q, mult, wrong=""):
     return E
 
 
+def quadrupole(T):
+    """The five real solid-harmonic components (m = 0, 1c, 1s, 2c, 2s) of a symmetric Cartesian
+    tensor T (indices x, y, z = 0, 1, 2)."""
+    return [(2 * T[2][2] - T[0][0] - T[1][1]) / math.sqrt(5), math.sqrt(12 / 5) * T[0][2],
+            math.sqrt(12 / 5) * T[1][2], math.sqrt(3 / 5) * (T[0][0] - T[1][1]), math.sqrt(12 / 5) * T[0][1]]
+
+
+def axis_vector(ra, rb):
+    """The unit vector across the pair made from the Cartesian axis on which the pair's separation
+    is shortest (the first of equal ones)."""
+    r = [a - b for a, b in zip(ra, rb)]
+    k = min(range(3), key=lambda c: (abs(r[c]), c))
+    rr = sum(x * x for x in r)
+    v = [(1.0 if c == k else 0.0) - r[k] / rr * r[c] for c in range(3)]
+    s = math.sqrt(sum(x * x for x in v))
+    return [x / s for x in v]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def listed_state(Z, report, variant, p, listing=-1):
+    """The one-centre blocks (4 x 4 lower triangles, orbitals s, z, x, y; None for a one-orbital
+    atom) and the pairs (j, i, first value, the rest) of the final state as listed: under dd1 the
+    second block listing (the density blocks), the pair value and the perpendicular block (s0, s1,
+    s2); under DDb1 the projected blocks, h^2 and the pi vector (w_z, w_x, w_y). listing 0 takes
+    the first block listing (under dd1 the atomic blocks of the map)."""
+    lines = report.splitlines()
+    starts = [k for k, line in enumerate(lines) if re.fullmatch(r" +\d+ d = +\S+", line)]
+    listings = 2 if variant == "dd1" else 1
+    first = (listings - 1 if listing < 0 else listing) * len(Z)
+    blocks = []
+    for a, k in enumerate(starts[first:first + len(Z)]):
+        blocks.append([[float(x) for x in lines[k + 1 + r].split()[:r + 1]] for r in range(4)]
+                      if element(p, Z[a])[2] else None)
+    pairs = []
+    for line in lines:
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})(?: +(-?\d+\.\d{8}) +\|(.*))?", line)
+        if m:
+            rest = [float(v) for v in m.group(5).split()] if m.group(5) else []
+            pairs.append([int(m.group(1)) - 1, int(m.group(2)) - 1, float(m.group(3)),
+                          rest[:3] if variant == "dd1" else rest[2:5]])
+    return blocks, pairs
+
+
+def orbital_vector(e):
+    """(1, e) in the orbital order s, z, x, y of a Cartesian unit vector e."""
+    return [1.0, e[2], e[0], e[1]]
+
+
+def listed_angles(report):
+    """The mixing angle phi of each four-orbital atom, twice the listed half-angle "a =" (8 decimals)."""
+    return [2 * float(v) for v in re.findall(r"^ +\d+ a = +(\S+)$", report, re.M)]
+
+
+def hinge(y):
+    """The smooth positive part y exp(-e^-y / y) of y (0 for y <= 0)."""
+    return y * math.exp(-math.exp(-y) / y) if y > 0 else 0.0
+
+
+def derived_blocks(p, Z, R, d, phi):
+    """The derived blocks of the dd1 state at the pair values d ({(j, i): the pair's values}, every
+    pair) and the mixing angles phi: a one-orbital atom the sum s of its pair values; a four-orbital
+    atom C = A0 + A1 weighted by (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p), (c, s) = (cos phi, sin
+    phi), A0 the sum of its 11 pairs' perpendicular blocks and A1 the sum over all its pairs of h
+    (1, e)(1, e)^T, h the pair's first value, e towards the partner (4 x 4, orbitals s, z, x, y).
+    Also the angle pairs (c, s) by atom."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    order4 = [a for a in range(n) if four[a]]
+    cs = {a: (math.cos(phi[m]), math.sin(phi[m])) for m, a in enumerate(order4)}
+    s1 = [0.0] * n
+    A0 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
+    A1 = {a: [[0.0] * 4 for _ in range(4)] for a in order4}
+    for (j, i), vals in d.items():
+        h = vals[0]
+        for a, b in ((j, i), (i, j)):
+            if not four[a]:
+                s1[a] += h
+                continue
+            o = orbital_vector(unit_vector(R[a], R[b]))
+            for r_ in range(4):
+                for c_ in range(4):
+                    A1[a][r_][c_] += h * o[r_] * o[c_]
+        if four[i] and four[j]:
+            u = unit_vector(R[i], R[j])
+            ax = axis_vector(R[j], R[i])
+            bx = cross(ax, u)
+            q1, q2, q3 = vals[1:4]
+            for a in (i, j):
+                for r_ in range(3):
+                    for c_ in range(3):
+                        t = q1 * ax[r_] * ax[c_] + q2 * (ax[r_] * bx[c_] + bx[r_] * ax[c_]) + q3 * bx[r_] * bx[c_]
+                        A0[a][(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1] += t
+    C = {}
+    for a in range(n):
+        if not four[a]:
+            C[a] = s1[a]
+            continue
+        W = angle_weights(cs[a])
+        C[a] = [[A0[a][r_][c_] + W[r_][c_] * A1[a][r_][c_] for c_ in range(4)] for r_ in range(4)]
+    return C, cs, A1
+
+
+def unit_vector(ra, rb):
+    """The unit vector from ra towards rb."""
+    v = [x - y for x, y in zip(rb, ra)]
+    r = math.sqrt(sum(x * x for x in v))
+    return [x / r for x in v]
+
+
+def angle_weights(cs):
+    """The weights (1 + c)/2 (s-s), s/2 (s-p), (1 - c)/2 (p-p) of an angle pair, as a 4 x 4 array."""
+    c, s = cs
+    return [[(1 + c) / 2 if r_ == c_ == 0 else s / 2 if (r_ == 0) != (c_ == 0) else (1 - c) / 2
+             for c_ in range(4)] for r_ in range(4)]
+
+
+def block_function(M, c, w, wa, az, ax):
+    """The perpendicular values of a pair from its packed 2 x 2 block M = (M00, M10, M11): with the
+    half-gap h of M's eigenvalues, the smooth absolute value s = a(kx h)/kx (a(y) = ln(e^y + e^-y -
+    1), kx = ax/wa), u = c w - (M00 + M11)/2, P = g(k (u + s)), Q = g(k (u - m s)) (k = az/w, m = 1 +
+    2 w/wa), F = t P + q Q and G = t (P - Q) (t = 1/(2 (w + wa) k), q = 1/((2 w + wa) k) - t): F I -
+    G (M - mean I)/h, the upper eigenvalue's value F - G and the lower one's F + G."""
+    d, e = M[2] - M[0], -2 * M[1]
+    D = d * d + e * e
+    h, cs, sn = (math.sqrt(D) / 2, d / math.sqrt(D), e / math.sqrt(D)) if D > 0 else (0.0, 1.0, 0.0)
+    u = c * w - (M[0] + M[2]) / 2
+    kx, k = ax / wa, az / w
+    m = 1 + 2 * w / wa
+    t = 1 / (2 * (w + wa) * k)
+    q = 1 / ((2 * w + wa) * k) - t
+    y = kx * h
+    sm = math.log(math.exp(y) + math.exp(-y) - 1) / kx
+    P, Q = hinge(k * (u + sm)), hinge(k * (u - m * sm))
+    F, G = t * P + q * Q, t * (P - Q)
+    return [F + G * cs, G * sn, F - G * cs]
+
+
+def dd1_pair_update(p, Z, R, d, P, phi, wrong=""):
+    """The new value of every pair of a one-orbital atom (00 and 01 pairs) under the dd1 map at the
+    pair state d ({(j, i): the pair's values}, every pair), the atomic blocks P (4 x 4 lower triangles
+    of the four-orbital atoms) and the mixing angles phi: the derived blocks C, the diagonal
+    quantity F = C + (I - P)^2 (a one-orbital atom: s + (1 - zcore)^2), and, with the pair's own part
+    taken out (y = F - h, Y = F - the weighted h (1, e)(1, e)^T), x = beta w - lambda_1 y - lambda_4 q,
+    q = (1 + c)/2 Y_ss + s Y_sp.e + (1 - c)/2 e^T Y_pp e the block's value on the atom's hybrid
+    towards its one-orbital partner (00: lambda_i y_i in its place), beta the bond switch
+    1/(1 + exp(a0 (r - o0))) and w = w0^2 of the pair's ob line, lambda the atoms' oa weights; the new
+    value is w g(k0 x / w) / ((w + lambda_1 + lambda_4) k0), g the smooth positive part, k0 = aw[0]."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    C, cs, _ = derived_blocks(p, Z, R, d, phi)
+    F = {}
+    for a in range(n):
+        if not four[a]:
+            F[a] = C[a] + (1 - element(p, Z[a])[1]) ** 2
+            continue
+        B = [[P[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
+        M = [[B[r_][c_] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
+        F[a] = [[C[a][r_][c_] + sum(M[r_][k] * M[k][c_] for k in range(4)) for c_ in range(4)] for r_ in range(4)]
+    k0, k1, k2 = p["aw"]
+    out = {}
+    for (j, i), vals in d.items():
+        h = 0.0 if wrong == "the pair's own part kept" else vals[0]
+        if four[i] and four[j]:
+            out[(j, i)] = pair_update_11(p, Z, R, i, j, vals, F, cs, (k0, k1, k2), wrong)
+            continue
+        a_, o_, w_ = p["ob"][frozenset((Z[i], Z[j]))][0:3]
+        beta = 1 / (1 + math.exp(a_ * (math.dist(R[i], R[j]) - o_)))
+        omega = w_ * w_
+        lam = [p["oa"][Z[j]][0], p["oa"][Z[i]][0]]
+        if not four[i] and not four[j]:
+            x = beta * omega - lam[0] * (F[j] - h) - lam[1] * (F[i] - h)
+        else:
+            one, at4 = (i, j) if four[j] else (j, i)
+            c, s = cs[at4]
+            o = orbital_vector(unit_vector(R[at4], R[one]))
+            W = angle_weights(cs[at4])
+            Y = [[F[at4][r_][c_] - W[r_][c_] * h * o[r_] * o[c_] for c_ in range(4)] for r_ in range(4)]
+            e = o[1:]
+            sp = sum(Y[0][k + 1] * e[k] for k in range(3))
+            pp = sum(Y[r_ + 1][c_ + 1] * e[r_] * e[c_] for r_ in range(3) for c_ in range(3))
+            if wrong == "the hybrid pointing away from the partner":
+                sp = -sp
+            q = (1 + c) / 2 * Y[0][0] + s * sp + (1 - c) / 2 * pp
+            l1, l4 = (lam[1], lam[0]) if four[j] else (lam[0], lam[1])
+            x = beta * omega - l1 * (F[one] - h) - l4 * q
+        wa = lam[0] + lam[1]
+        omega_d = 0.0 if wrong == "the pair's weight left out of the denominator" else omega
+        out[(j, i)] = [omega * hinge(k0 * x / omega) / ((omega_d + wa) * k0)]
+    return out
+
+
+def pair_update_11(p, Z, R, i, j, vals, F, cs, kappa, wrong):
+    """The four new values of a pair of two four-orbital atoms: with the pair's own part taken out of
+    both atoms' F (Y = F - the weighted h (1, e)(1, e)^T - the perpendicular block), the axial value
+    from x = beta_s w_s - lambda_j q_j - lambda_i q_i (q on each atom's hybrid towards the other) as
+    for a 01 pair, and the perpendicular block from M = (a.S a, a.S b, b.S b), S = lambda_j Yj_pp +
+    lambda_i Yi_pp, through the block function at c = beta_p, w = w_p, wa = lambda_j + lambda_i, az =
+    k1, ax = k2; beta_s, beta_p = the two bond switches of the ob line (the second doubled), w_s, w_p
+    their weights squared."""
+    k0, k1, k2 = kappa
+    u = unit_vector(R[i], R[j])
+    ax = axis_vector(R[j], R[i])
+    bx = cross(ax, u)
+    h = 0.0 if wrong == "the pair's own part kept" else vals[0]
+    perp = [[0.0] * 4 for _ in range(4)]
+    for r_ in range(3):
+        for c_ in range(3):
+            perp[(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1] = (vals[1] * ax[r_] * ax[c_] + vals[2] * (ax[r_] * bx[c_]
+                                                        + bx[r_] * ax[c_]) + vals[3] * bx[r_] * bx[c_])
+    if wrong == "the pair's own part kept":
+        perp = [[0.0] * 4 for _ in range(4)]
+    r = math.dist(R[i], R[j])
+    a0, o0, w0, a1, o1, w1 = p["ob"][frozenset((Z[i], Z[j]))][0:6]
+    beta_s = 1 / (1 + math.exp(a0 * (r - o0)))
+    beta_p = (1 if wrong == "the perpendicular bond switch not doubled" else 2) / (1 + math.exp(a1 * (r - o1)))
+    ws, wp = w0 * w0, w1 * w1
+    lam = {j: p["oa"][Z[j]][0], i: p["oa"][Z[i]][0]}
+    x = beta_s * ws
+    S = [[0.0] * 3 for _ in range(3)]
+    for a, b in ((j, i), (i, j)):
+        o = orbital_vector(unit_vector(R[a], R[b]))
+        W = angle_weights(cs[a])
+        Y = [[F[a][r_][c_] - W[r_][c_] * h * o[r_] * o[c_] - perp[r_][c_] for c_ in range(4)] for r_ in range(4)]
+        e = o[1:]
+        sp = sum(Y[0][k + 1] * e[k] for k in range(3))
+        pp = sum(Y[r_ + 1][c_ + 1] * e[r_] * e[c_] for r_ in range(3) for c_ in range(3))
+        if wrong == "the hybrid pointing away from the partner":
+            sp = -sp
+        c, s = cs[a]
+        x -= lam[a] * ((1 + c) / 2 * Y[0][0] + s * sp + (1 - c) / 2 * pp)
+        # the p-p part in Cartesian order x, y, z (orbitals 2, 3, 1)
+        for r_ in range(3):
+            for c_ in range(3):
+                S[r_][c_] += lam[a] * Y[(r_ + 1) % 3 + 1][(c_ + 1) % 3 + 1]
+    wa = lam[i] + lam[j]
+    d0 = ws * hinge(k0 * x / ws) / ((ws + wa) * k0)
+    M = [sum(v1[r_] * S[r_][c_] * v2[c_] for r_ in range(3) for c_ in range(3)) for v1, v2 in ((ax, ax), (ax, bx), (bx, bx))]
+    return [d0] + block_function(M, beta_p, wp, wa, k1, k2)
+
+
+def eda_dd1(p, Z, R, d, D, phi, wrong=""):
+    """Eda of the dd1 state = sum over atoms w4 tr((W + d2 I)^2), W = C + D D - 2 D, C the derived
+    blocks at the pair values d and angles phi, D the density blocks (4 x 4 lower triangles; a
+    one-orbital atom: w4 (s + D^2 - 2 D + d2)^2, s the sum of its pair values)."""
+    C, _, _ = derived_blocks(p, Z, R, d, phi)
+    E = 0.0
+    for a, z in enumerate(Z):
+        d2, w4 = p["eda"][z]
+        if wrong == "Eda's shift with the other sign":
+            d2 = -d2
+        if not element(p, z)[2]:
+            c = 0.0 if wrong == "Eda without the pair sums" else C[a]
+            E += w4 * (c + D[a] * D[a] - 2 * D[a] + d2) ** 2
+            continue
+        B = [[D[a][max(r_, c_)][min(r_, c_)] for c_ in range(4)] for r_ in range(4)]
+        E += w4 * sum(((0.0 if wrong == "Eda without the pair sums" else C[a][r_][c_])
+                       + sum(B[r_][k] * B[k][c_] for k in range(4)) - 2 * B[r_][c_] + (d2 if r_ == c_ else 0.0)) ** 2
+                      for r_ in range(4) for c_ in range(4))
+    return E
+
+
+def dd1_listed(p, Z, report, pairs):
+    """The listed dd1 state: every pair's values (0 for a pair not listed) and the set of those not
+    listed, the density blocks (a one-orbital atom its value) and the mixing angles."""
+    n = len(Z)
+    four = [element(p, z)[2] != 0 for z in Z]
+    d = {(j, i): [0.0] * (4 if four[i] and four[j] else 1) for i in range(n) for j in range(i)}
+    hidden = set(d)
+    for j, i, t, rest in pairs:
+        d[(j, i)] = [t] + rest
+        hidden.discard((j, i))
+    D = [float(v) for v in re.findall(r"^ +\d+ d = +(\S+)$", report, re.M)[n:]]
+    blocks = listed_state(Z, report, "dd1", p)[0]
+    D = [blocks[a] if four[a] else D[a] for a in range(n)]
+    return d, hidden, D, listed_angles(report)
+
+
+def eda_bound(p, Z, R, d, hidden, D, phi):
+    """A bound on what the listing's last decimals move the formed Eda by (pair values and blocks
+    5e-9, the angles 1e-8, the pairs not listed 2^-24; central differences)."""
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in D if isinstance(B, list) for r in range(4) for c in range(r + 1)]
+    slots += [(D, a, 5e-9) for a in range(len(D)) if not isinstance(D[a], list)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound, h = 0.0, 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = eda_dd1(p, Z, R, d, D, phi)
+        box[k] = x - h
+        down = eda_dd1(p, Z, R, d, D, phi)
+        box[k] = x
+        bound += abs(up - down) / (2 * h) * scale
+    return bound
+
+
+def atomic_residuals(p, Z, R, d, P, phi, wrong=""):
+    """The atomic stage of the map at the listed state: per four-orbital atom the block D = P - I and
+    the angle phi minimise Tr((D^2 + W(phi))^2) + (b/2)(1 - cos(phi - phi0)) at Tr D = zcore - 4,
+    W(phi) the derived block at phi, b = oa.wc / oa.wa, phi0 = 2 pi/3. Its residuals, which vanish
+    there: the trace, the packed {R, D} - (tr {R, D} / 4) I (R = D^2 + W, the gradient at fixed
+    trace) and 2 Tr(R W') + (b/2) sin(phi - phi0), W' the axial sum weighted by (-s/2, c/2, s/2)."""
+    C, cs, A1 = derived_blocks(p, Z, R, d, phi)
+    out = []
+    order4 = [a for a, z in enumerate(Z) if element(p, z)[2]]
+    for m, a in enumerate(order4):
+        c, s = cs[a]
+        wa, wc = p["oa"][Z[a]][0:2]
+        b = 0.0 if wrong == "the angle's pull left out" else wc / wa
+        Dm = [[P[a][max(r_, c_)][min(r_, c_)] - (1.0 if r_ == c_ else 0.0) for c_ in range(4)] for r_ in range(4)]
+        W = C[a]
+        Rm = [[sum(Dm[r_][k] * Dm[k][c_] for k in range(4)) + W[r_][c_] for c_ in range(4)] for r_ in range(4)]
+        K = [[sum(Rm[r_][k] * Dm[k][c_] + Dm[r_][k] * Rm[k][c_] for k in range(4)) for c_ in range(4)]
+             for r_ in range(4)]
+        lam = sum(K[k][k] for k in range(4)) / 4
+        res = [sum(P[a][k][k] for k in range(4)) - element(p, Z[a])[1]]
+        res += [K[r_][c_] - (lam if r_ == c_ else 0.0) for r_ in range(4) for c_ in range(r_ + 1)]
+        sp = -1.0 if wrong == "the angle derivative of the s-p weight with the other sign" else 1.0
+        Wd = [[(-s / 2 if r_ == c_ == 0 else sp * c / 2 if (r_ == 0) != (c_ == 0) else s / 2) * A1[a][r_][c_]
+               for c_ in range(4)] for r_ in range(4)]
+        res.append(2 * sum(Rm[r_][c_] * Wd[r_][c_] for r_ in range(4) for c_ in range(4))
+                   + b / 2 * math.sin(phi[m] - 2 * math.pi / 3))
+        out += res
+    return out
+
+
+def atomic_check(p, Z, R, report, pairs):
+    """The residuals of the atomic stage at the listed state, a bound on what the listing's last
+    decimals move each by (as for the pair update), and those of the wrong forms."""
+    d, hidden, _, phi = dd1_listed(p, Z, report, pairs)
+    P = listed_state(Z, report, "dd1", p, 0)[0]
+    res = atomic_residuals(p, Z, R, d, P, phi)
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound, h = [0.0] * len(res), 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = atomic_residuals(p, Z, R, d, P, phi)
+        box[k] = x - h
+        down = atomic_residuals(p, Z, R, d, P, phi)
+        box[k] = x
+        bound = [b + abs(u - v) / (2 * h) * scale for b, u, v in zip(bound, up, down)]
+    wrongs = {w: atomic_residuals(p, Z, R, d, P, phi, w) for w in WRONG_A}
+    return res, bound, wrongs
+
+
+WRONG_A = ("the angle's pull left out", "the angle derivative of the s-p weight with the other sign")
+
+
+WRONG_T = ("the hybrid pointing away from the partner", "the pair's weight left out of the denominator",
+           "the pair's own part kept", "the perpendicular bond switch not doubled")
+
+
+def dd1_fixed_point(p, Z, R, report, pairs):
+    """The listed state's 00 and 01 pair values, the same formed by the pair update of the map at
+    the listed state (pairs not listed taken as 0), and per pair a bound on what the listing's last
+    decimal moves the formed value by (pair values and atomic blocks 5e-9, the angles 1e-8, pairs
+    not listed 2^-24; central differences)."""
+    d, hidden, _, phi = dd1_listed(p, Z, report, pairs)
+    P = listed_state(Z, report, "dd1", p, 0)[0]
+    formed = dd1_pair_update(p, Z, R, d, P, phi)
+    slots = [(d[k], v, 2.0 ** -24 if k in hidden else 5e-9) for k in d for v in range(len(d[k]))]
+    slots += [(B[r], c, 5e-9) for B in P if B is not None for r in range(4) for c in range(r + 1)]
+    slots += [(phi, m, 1e-8) for m in range(len(phi))]
+    bound = {k: [2.0 ** -24 if k in hidden else 5e-9] * len(v) for k, v in formed.items()}
+    h = 1e-6
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = dd1_pair_update(p, Z, R, d, P, phi)
+        box[k] = x - h
+        down = dd1_pair_update(p, Z, R, d, P, phi)
+        box[k] = x
+        for key in formed:
+            for v in range(len(formed[key])):
+                bound[key][v] += abs(up[key][v] - down[key][v]) / (2 * h) * scale
+    wrongs = {w: dd1_pair_update(p, Z, R, d, P, phi, w) for w in WRONG_T}
+    return d, formed, bound, wrongs
+
+
+WRONG_M = ("the one-centre dipole's sign flipped", "the pair part left out", "the qb record of the other order",
+           "the pair's frame b = u x a", "the pair trace terms left out", "the DDb1 tensor without its (w.e)^2 part",
+           "the one-centre part from the atomic blocks")
+
+
+def form_multipoles(p, Z, R, blocks, pairs, variant, wrong=""):
+    """Per atom, per order l = 1 .. lmul, the 2l + 1 multipole components of the listed state: the
+    one-centre part va.c_l times the dipole 2 (B_sz, B_sx, B_sy) and the quadrupole of the p-p block
+    of the atom's block B; the pair part of every pair (j < i) on both atoms a (partner b): the
+    pair's first value t (dd1; h^2 under DDb1) times qb.c0_l (record (e_a, e_b)) times the bare
+    column of order l of R_a - R_b, and for two four-orbital atoms its trace times qb.c1_l times
+    the same column and qb.c2_2 times its quadrupole. The pair tensor: dd1 s0 a a^T + s1 (a b^T +
+    b a^T) + s2 b b^T, a the pair's axis vector, b = a x u, u the unit vector from i to j; DDb1
+    w_p w_p^T + (w.u)^2 (I - u u^T), w_p the part of the pi vector w across the pair."""
+    L = [element(p, z)[4] for z in Z]
+    mult = [[[0.0] * (2 * l + 1) for l in range(1, L[a] + 1)] for a in range(len(Z))]
+    for a, B in enumerate(blocks):
+        if B is None:
+            continue
+        dip = [2 * B[1][0], 2 * B[2][0], 2 * B[3][0]]
+        if wrong == "the one-centre dipole's sign flipped":
+            dip = [-x for x in dip]
+        T = [[B[max(r, c) + 1][min(r, c) + 1] for c in (1, 2, 0)] for r in (1, 2, 0)]
+        for l, part in ((1, dip), (2, quadrupole(T))):
+            if L[a] >= l:
+                mult[a][l - 1] = [x + p["va"][(Z[a], l)][3] * y for x, y in zip(mult[a][l - 1], part)]
+    if wrong == "the pair part left out":
+        return mult
+    four = [element(p, z)[2] != 0 for z in Z]
+    for j, i, t, rest in pairs:
+        tensor = None
+        if four[i] and four[j]:
+            d = [x - y for x, y in zip(R[j], R[i])]
+            rho = math.sqrt(sum(x * x for x in d))
+            u = [x / rho for x in d]
+            if variant == "dd1":
+                ax = axis_vector(R[j], R[i])
+                bx = cross(u, ax) if wrong == "the pair's frame b = u x a" else cross(ax, u)
+                s0, s1, s2 = rest
+                tensor = [[s0 * ax[r] * ax[c] + s1 * (ax[r] * bx[c] + bx[r] * ax[c]) + s2 * bx[r] * bx[c]
+                           for c in range(3)] for r in range(3)]
+            else:
+                w = [rest[1], rest[2], rest[0]]
+                al = sum(x * y for x, y in zip(w, u))
+                wp = [x - al * y for x, y in zip(w, u)]
+                if wrong == "the DDb1 tensor without its (w.e)^2 part":
+                    al = 0.0
+                tensor = [[wp[r] * wp[c] + al * al * ((1.0 if r == c else 0.0) - u[r] * u[c]) for c in range(3)]
+                          for r in range(3)]
+        for a, b in ((j, i), (i, j)):
+            key = (Z[b], Z[a]) if wrong == "the qb record of the other order" else (Z[a], Z[b])
+            w = p.get("qb", {}).get(key, [0.0] * 8)
+            d = [x - y for x, y in zip(R[a], R[b])]
+            for l in range(1, L[a] + 1):
+                col = multipole_block(d, l, 0)[0]
+                f = t * w[l - 1]
+                if tensor is not None and wrong != "the pair trace terms left out":
+                    f += sum(tensor[c][c] for c in range(3)) * w[l + 2]
+                mult[a][l - 1] = [x + f * y for x, y in zip(mult[a][l - 1], col)]
+            if tensor is not None and L[a] >= 2:
+                mult[a][1] = [x + w[6] * y for x, y in zip(mult[a][1], quadrupole(tensor))]
+    return mult
+
+
+def multipole_rounding(p, Z, R, blocks, pairs, variant, mult):
+    """Per component, a bound on what the listing's last decimal moves the formed multipoles by:
+    the sum over the listed numbers of |dm/dx| 5e-9, and over the pairs not listed (below 2^-24)
+    of the same with 2^-24 (central differences; the multipoles are at most quadratic in the
+    listed values)."""
+    err = [[[0.0] * len(c) for c in m] for m in mult]
+    h = 1e-5
+
+    def add(up, down, scale):
+        for a in range(len(Z)):
+            for l in range(len(mult[a])):
+                for c in range(len(mult[a][l])):
+                    err[a][l][c] += abs(up[a][l][c] - down[a][l][c]) / (2 * h) * scale
+
+    four = [element(p, z)[2] != 0 for z in Z]
+    listed = {(j, i) for j, i, _, _ in pairs}
+    hidden = [[j, i, 0.0, [0.0] * 3 if four[i] and four[j] else []]
+              for i in range(len(Z)) for j in range(i) if (j, i) not in listed]
+    everything = pairs + hidden
+    slots = [(B[r], c, 5e-9) for B in blocks if B is not None for r in range(4) for c in range(r + 1)]
+    for k, pair in enumerate(everything):
+        scale = 5e-9 if k < len(pairs) else 2.0 ** -24
+        slots += [(pair, 2, scale)] + [(pair[3], k, scale) for k in range(len(pair[3]))]
+    for box, k, scale in slots:
+        x = box[k]
+        box[k] = x + h
+        up = form_multipoles(p, Z, R, blocks, everything, variant)
+        box[k] = x - h
+        down = form_multipoles(p, Z, R, blocks, everything, variant)
+        box[k] = x
+        add(up, down, scale)
+    return err
+
+
 WRONG_EVM = ("the bond-direction coupling left out", "the self term without its half", "vb of the pair (e_j, e_i)",
              "the charge-multipole term undamped", "Vm0's sign flipped")
 WRONG = ("E0v's sign flipped", "Ev0 without its half", "the first stage without wv[0]", "ub of the pair (e_j, e_i)",
          "E0a with +1/2 v")
+
+
+def evm_bound(p, Z, R, q, mult, err):
+    """The sum over the multipole components of |dEvm/dm| times the component's bound err (Evm is
+    quadratic in m; central differences)."""
+    bound, h = 0.0, 1e-3
+    for a in range(len(Z)):
+        for l, comps in enumerate(mult[a]):
+            for c in range(len(comps)):
+                x = comps[c]
+                comps[c] = x + h
+                up = multipole_energy(p, Z, R, q, mult)
+                comps[c] = x - h
+                down = multipole_energy(p, Z, R, q, mult)
+                comps[c] = x
+                bound += abs(up - down) / (2 * h) * err[a][l][c]
+    return bound
+
+
+class Margins:
+    """The wrong answers of every term over the molecules: each prints its move with the run and
+    its smallest separation over the molecules (move over tolerance) at the end."""
+
+    def __init__(self):
+        self.moves = {}
+
+    def add(self, term, wrong, move, tol, case, ratio=None):
+        """move: the wrong answer's largest move; ratio, where the term has several values of
+        their own tolerances: the largest move over tolerance among them."""
+        if move <= 1e-12:
+            return
+        ratio = move / tol if ratio is None else ratio
+        print(f"  nearest wrong answer for {term}, {wrong}: moves it by {move:.3e}, {ratio:.3g} times its"
+              f" tolerance" + (f" {tol:.1e}" if tol else ""))
+        self.moves.setdefault(term, {}).setdefault(wrong, []).append((ratio, case))
+
+    def report(self):
+        """Per term the wrong answer of the smallest separation over the molecules; 1 where a wrong
+        answer is inside its tolerance in every molecule it moves (told from the right one nowhere)."""
+        failures = 0
+        for term, wrongs in self.moves.items():
+            for wrong, cases in wrongs.items():
+                inside = [c for r, c in cases if r <= 1]
+                if len(inside) == len(cases):
+                    print(f"{term}: the wrong answer {wrong} is not told from the right one")
+                    failures += 1
+            weakest = min((min(cases), wrong, sum(1 for r, _ in cases if r <= 1), len(cases))
+                          for wrong, cases in wrongs.items())
+            (ratio, case), wrong, inside, count = weakest
+            print(f"{term}: smallest separation {ratio:.3g} times its tolerance, {wrong} ({case});"
+                  f" inside the tolerance in {inside} of {count} molecules")
+        return failures
 
 
 def main():
@@ -511,12 +1107,13 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    failures, largest, largest_eb, nearest, nearest_eb = 0, 0.0, 0.0, (math.inf, ""), (math.inf, "")
-    largest_evm, moves_evm = 0.0, {}
+    failures, largest = 0, {}
+    margins = Margins()
     with deck_script.scratch(here, "qvdmref.") as (work, env):
         for label, lib in SETS:
             p = parse_dm(os.path.join(here, lib))
             for name, mol, charge, *field in CASES + (DDB1_CASES if label == "DDb1" else DD1_CASES):
+                case = f"{label} {name}"
                 Z = [a[0] for a in mol]
                 R = [list(a[1:]) for a in mol]
                 T, q2 = charge_model(p, Z, R, charge)
@@ -532,106 +1129,135 @@ def main():
                 total = float(re.search(r"^ E   = *(\S+)", report, re.M).group(1))
                 eng = deck_script.energy(report)
                 rows = re.findall(r"^ +\d+ +[A-Za-z]+ +(-?\d+\.\d{4}) +(-?\d+\.\d{6}) (.*)$", report, re.M)
-                print(f"{label} {name}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
-                checks = [(k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
-                checks += [(f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
-                # dipole -sum q R - sqrt(3) sum m (order-1 components listed z, x, y; 5 decimals)
-                mu = [-sum((q2[a] - element(p, Z[a])[1]) * R[a][c] for a in range(len(Z))) for c in range(3)]
-                mult = [0.0, 0.0, 0.0]
-                for a in range(len(Z)):
-                    parts = rows[a][2].split("|")
-                    if len(parts) > 2:
-                        mz, mx, my = (float(v) for v in parts[2].split())
-                        mult = [mult[0] + mx, mult[1] + my, mult[2] + mz]
-                mu = [v - math.sqrt(3) * w for v, w in zip(mu, mult)]
-                tol_d = math.sqrt(3) * 5e-6 * len(Z) + 1e-8
+                if len(rows) != len(Z):
+                    sys.exit(f"{len(rows)} charge rows, not {len(Z)}, in:\n{report[-3000:]}")
+                print(f"{case}: " + ", ".join(f"{k} {v:.10f}" for k, v in T.items()))
+                checks = [(k, k, got.get(k, math.nan), T[k], TOL_TERM) for k in T]
+                checks += [("q", f"q + zcore of atom {a + 1}", float(rows[a][1]), q2[a], TOL_Q) for a in range(len(Z))]
+                for wrong in WRONG:
+                    Tw, _ = charge_model(p, Z, R, charge, wrong)
+                    for k in T:
+                        margins.add(k, wrong, abs(Tw[k] - T[k]), TOL_TERM, case)
+
+                # the multipoles formed from the listed state against the listed ones (5 decimals)
+                blocks, pairs = listed_state(Z, report, label, p)
+                mult = form_multipoles(p, Z, R, blocks, pairs, label)
+                err = multipole_rounding(p, Z, R, blocks, pairs, label, mult)
+                listed = [[[float(v) for v in part.split()] for part in rows[a][2].split("|")[2::2]]
+                          for a in range(len(Z))]
+                tol_m = [[[5e-6 + 1.01 * e + 1e-12 for e in el] for el in ea] for ea in err]
+                worst = max(((abs(x - y) - t, f"atom {a + 1} order {l + 1} component {c}", x, y, t)
+                             for a in range(len(Z)) for l in range(len(mult[a]))
+                             for c, (x, y, t) in enumerate(zip(listed[a][l], mult[a][l], tol_m[a][l]))),
+                            default=None)
+                if worst:
+                    checks += [("multipoles", f"multipoles formed from the listed state, the farthest {worst[1]}",
+                                worst[2], worst[3], worst[4])]
+                wrong_mult = {}
+                for wrong in WRONG_M:
+                    if wrong == "the one-centre part from the atomic blocks":
+                        if label != "dd1":
+                            continue
+                        mw = form_multipoles(p, Z, R, listed_state(Z, report, label, p, 0)[0], pairs, label)
+                    else:
+                        mw = form_multipoles(p, Z, R, blocks, pairs, label, wrong)
+                    wrong_mult[wrong] = mw
+                    # the separation of the wrong multipoles from the right ones: the component
+                    # farthest out of its tolerance
+                    moved = [(abs(x - y), abs(x - y) / t) for a in range(len(Z)) for l in range(len(mult[a]))
+                             for x, y, t in zip(mw[a][l], mult[a][l], tol_m[a][l])]
+                    margins.add("multipoles", wrong, max(moved)[0] if moved else 0.0, 0.0, case,
+                                max(r for _, r in moved) if moved else 0.0)
+
+                # the dipole -sum q R - sqrt(3) sum m (q and the order-1 multipoles formed here)
+                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+
+                def dipole(m):
+                    return [-sum(q[a] * R[a][c] for a in range(len(Z)))
+                            - math.sqrt(3) * sum(m[a][0][(c + 1) % 3] for a in range(len(Z)) if m[a])
+                            for c in range(3)]
+
+                mu = dipole(mult)
                 got_mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
-                checks += [(f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d) for c in range(3)]
-                print(f"  nearest wrong answer, the multipoles left out of the dipole: moves it by"
-                      f" {math.sqrt(3) * max(abs(w) for w in mult):.3e}")
+                # the dipole prints 9 digits
+                tol_d = [math.sqrt(3) * 1.01 * sum(err[a][0][(c + 1) % 3] for a in range(len(Z)) if err[a])
+                         + 5e-9 * abs(got_mu[c]) + 1e-12 for c in range(3)]
+                checks += [("dipole", f"dipole {'xyz'[c]}", got_mu[c], mu[c], tol_d[c]) for c in range(3)]
+                zero = [[[0.0] * len(c) for c in m] for m in mult]
+                for wrong, mw in list(wrong_mult.items()) + [("the multipoles left out", zero)]:
+                    moved = [abs(x - y) for x, y in zip(dipole(mw), mu)]
+                    margins.add("dipole", wrong, max(moved), 0.0, case, max(m / t for m, t in zip(moved, tol_d)))
                 if field:
                     F = field[0]
                     Er = sum(a * b for a, b in zip(F, mu))
-                    checks += [("Er = F . dipole", got.get("Er", math.nan), Er, tol_d * math.hypot(*F) + 1e-10)]
-                    print(f"  nearest wrong answer, Er without its multipole part: moves it by"
-                          f" {math.sqrt(3) * abs(sum(a * b for a, b in zip(F, mult))):.3e}")
-                mult = []
-                for a in range(len(Z)):
-                    parts = rows[a][2].split("|")
-                    mult.append([[float(v) for v in parts[g].split()] for g in range(2, len(parts), 2)])
-                q = [q2[a] - element(p, Z[a])[1] for a in range(len(Z))]
+                    tol_r = sum(abs(a) * t for a, t in zip(F, tol_d)) + 1e-10
+                    checks += [("Er", "Er = F . dipole", got.get("Er", math.nan), Er, tol_r)]
+                    margins.add("Er", "Er without its multipole part",
+                                abs(sum(a * b for a, b in zip(F, dipole(zero))) - Er), tol_r, case)
+
+                # Evm at the multipoles and the charges formed here
                 Evm = multipole_energy(p, Z, R, q, mult)
-                # the multipoles are listed with 5 decimals: Evm is quadratic in them, so the
-                # bound is the sum over components of |dEvm/dm| times 5e-6
-                bound, h = 0.0, 1e-3
-                for a in range(len(Z)):
-                    for comps in mult[a]:
-                        for c in range(len(comps)):
-                            x = comps[c]
-                            comps[c] = x + h
-                            up = multipole_energy(p, Z, R, q, mult)
-                            comps[c] = x - h
-                            down = multipole_energy(p, Z, R, q, mult)
-                            comps[c] = x
-                            bound += abs(up - down) / (2 * h) * 5e-6
-                tol_evm = 1.01 * bound + 1e-10
-                checks += [("Evm from the listed multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
+                tol_evm = 1.01 * evm_bound(p, Z, R, q, mult, err) + 1e-10
+                checks += [("Evm", "Evm from the multipoles and the charges formed here", got["Evm"], Evm, tol_evm)]
                 for wrong in WRONG_EVM:
-                    move = abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm)
-                    if move > 0:
-                        print(f"  nearest wrong answer, {wrong}: moves Evm by {move:.3e} (tolerance {tol_evm:.1e})")
-                        moves_evm[wrong] = max(moves_evm.get(wrong, (0.0,)), (move, tol_evm, f"{label} {name}"))
-                largest_evm = max(largest_evm, abs(got["Evm"] - Evm))
+                    margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mult, wrong) - Evm), tol_evm, case)
+                for wrong, mw in wrong_mult.items():
+                    margins.add("Evm", wrong, abs(multipole_energy(p, Z, R, q, mw) - Evm), tol_evm, case)
+
+                if label == "dd1":
+                    # the listed pair values against the map's pair update at the listed state
+                    listed_d, formed_d, bound_d, wrong_d = dd1_fixed_point(p, Z, R, report, pairs)
+                    values = [(k, v) for k in formed_d for v in range(len(formed_d[k]))]
+                    far = max(values, key=lambda kv: abs(formed_d[kv[0]][kv[1]] - listed_d[kv[0]][kv[1]])
+                              - 1.01 * bound_d[kv[0]][kv[1]])
+                    (fj, fi), fv = far
+                    checks += [("fixed point", f"value {fv} of the pair {fj + 1}-{fi + 1} (of {len(values)} values) of"
+                                f" the map at the listed state", listed_d[far[0]][fv], formed_d[far[0]][fv],
+                                1.01 * bound_d[far[0]][fv])]
+                    for wrong, Tw in wrong_d.items():
+                        moved = [(abs(Tw[k][v] - formed_d[k][v]), abs(Tw[k][v] - formed_d[k][v]) / (1.01 * bound_d[k][v]))
+                                 for k, v in values]
+                        margins.add("fixed point", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
+                    res, bound_a, wrong_a = atomic_check(p, Z, R, report, pairs)
+                    if res:
+                        k = max(range(len(res)), key=lambda k: abs(res[k]) - 1.01 * bound_a[k] - 1e-12)
+                        checks += [("atomic stage", f"residual {k} (of {len(res)}) of the atomic blocks and angles at"
+                                    f" the listed state", res[k], 0.0, 1.01 * bound_a[k] + 1e-12)]
+                        for wrong, rw in wrong_a.items():
+                            moved = [(abs(x - y), abs(x - y) / (1.01 * t + 1e-12)) for x, y, t in zip(rw, res, bound_a)]
+                            margins.add("atomic stage", wrong, max(moved)[0], 0.0, case, max(r for _, r in moved))
+
                 Eb = bond_energy(p, Z, R, report, label)
-                checks += [("Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
-                if label == "DDb1":
-                    for pair, listed, formed in pi_vectors(Z, R, report, p):
-                        checks += [(f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
-                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed, formed)]
-                if label == "dd1" and not any(element(p, z)[2] for z in Z):
-                    Eda = eda_one_orbital(p, Z, report)
-                    checks += [("Eda from the listed pair values and density blocks", got["Eda"], Eda, TOL_EHA)]
-                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
-                        print(f"  nearest wrong answer, {wrong}: moves Eda by"
-                              f" {abs(eda_one_orbital(p, Z, report, wrong) - Eda):.3e}")
-                Eha = one_centre_energy(p, Z, report, label)
-                checks += [("Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
-                print(f"  nearest wrong answer, Eha's sign flipped: moves Eha by {2 * abs(Eha):.3e}")
+                checks += [("Eb", "Eb from the printed pair state", got["Eb"], Eb, TOL_EB)]
                 for wrong in ("the pair coefficient's sign flipped", "the bond function the identity",
                               "the second coefficient set left out", "S without its (w.e)^2 part"):
-                    move = abs(bond_energy(p, Z, R, report, label, wrong) - Eb)
-                    if move > 0:
-                        print(f"  nearest wrong answer, {wrong}: moves Eb by {move:.3e}")
-                        nearest_eb = min(nearest_eb, (move, f"{wrong} ({label} {name})"))
-                checks += [("sum of the printed terms", total, sum(got.values()), TOL_SUM),
-                           ("energy", eng, total, TOL_ENG)]
-                if len(rows) != len(Z):
-                    sys.exit(f"{len(rows)} charge rows, not {len(Z)}, in:\n{report[-3000:]}")
-                for what, a, b, tol in checks:
+                    margins.add("Eb", wrong, abs(bond_energy(p, Z, R, report, label, wrong) - Eb), TOL_EB, case)
+                if label == "DDb1":
+                    for pair, listed_pi, formed in pi_vectors(Z, R, report, p):
+                        checks += [("pi vector", f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
+                                   for what, a, b in zip(("S", "|w|", "|w.e|"), listed_pi, formed)]
+                if label == "dd1":
+                    d_all, hidden, D_all, phi_all = dd1_listed(p, Z, report, pairs)
+                    Eda = eda_dd1(p, Z, R, d_all, D_all, phi_all)
+                    tol_eda = 1.01 * eda_bound(p, Z, R, d_all, hidden, D_all, phi_all) + 1e-10
+                    checks += [("Eda", "Eda from the listed pair values, angles and density blocks", got["Eda"], Eda,
+                                tol_eda)]
+                    for wrong in ("Eda without the pair sums", "Eda's shift with the other sign"):
+                        margins.add("Eda", wrong, abs(eda_dd1(p, Z, R, d_all, D_all, phi_all, wrong) - Eda), tol_eda,
+                                    case)
+                Eha = one_centre_energy(p, Z, report, label)
+                checks += [("Eha", "Eha from the printed one-centre blocks", got["Eha"], Eha, TOL_EHA)]
+                margins.add("Eha", "Eha's sign flipped", 2 * abs(Eha), TOL_EHA, case)
+                checks += [("sum", "sum of the printed terms", total, sum(got.values()), TOL_SUM),
+                           ("energy", "energy", eng, total, TOL_ENG)]
+                for term, what, a, b, tol in checks:
                     ok = abs(a - b) <= tol
                     failures += 0 if ok else 1
-                    if what in T:
-                        largest = max(largest, abs(a - b))
-                    if what.startswith("Eb"):
-                        largest_eb = max(largest_eb, abs(a - b))
-                    print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.0e})"
+                    largest[term] = max(largest.get(term, 0.0), abs(a - b))
+                    print(f"  {what} {a:.10f}, reference {b:.10f}, difference {a - b:.2e} (tolerance {tol:.1e})"
                           f" {'ok' if ok else 'FAIL'}")
-                for wrong in WRONG:
-                    Tw, _ = charge_model(p, Z, R, charge, wrong)
-                    move = max(abs(Tw[k] - T[k]) for k in T)
-                    if move > 1e-12:
-                        print(f"  nearest wrong answer, {wrong}: moves a term by {move:.3e}")
-                        nearest = min(nearest, (move, f"{wrong} ({label} {name})"))
-    print(f"largest term difference {largest:.2e}; nearest wrong answer {nearest[1]}: {nearest[0]:.2e}")
-    print(f"largest Eb difference {largest_eb:.2e}; nearest wrong answer {nearest_eb[1]}: {nearest_eb[0]:.2e}")
-    # each wrong answer of Evm must stand out of its tolerance in at least one case
-    worst = min(((m / t, w, m, t, c) for w, (m, t, c) in moves_evm.items()), default=None)
-    if worst:
-        print(f"largest Evm difference {largest_evm:.2e}; nearest wrong answer {worst[1]} ({worst[4]}):"
-              f" {worst[2]:.2e}, {worst[0]:.0f} times its tolerance")
-        if worst[0] <= 2:
-            print("a wrong answer of Evm is not told from the right one")
-            failures += 1
+    print("largest differences: " + ", ".join(f"{k} {v:.2e}" for k, v in largest.items()))
+    failures += margins.report()
     print("DM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 

@@ -34,6 +34,9 @@ The printed matrix "H:" (8 decimals) must agree to 1e-8 element by element, the 
 s-p direction reversed leaves every level unchanged without the fo word (a sign change of the O p
 functions) and is caught there only by the matrix elements; the smallest of the others (the geometric for the harmonic
 mean of a one-star record) moves the energy by 1.2e-5 and the matrix by 3e-5.
+At the end: the smallest separation over the molecules (the larger of the matrix's and the
+energy's move over its tolerance) of every wrong answer, the weakest printed (4e4 times, the
+geometric mean on the OH radical).
 
 Usage: qm_reference_energy.py --binary PATH --decks DIR
 """
@@ -336,7 +339,7 @@ def main():
     ap.add_argument("--decks", required=True)
     args = ap.parse_args()
     here = os.path.abspath(os.path.join(args.decks, "model_energies"))
-    failures, largest, nearest = 0, 0.0, []
+    failures, largest, nearest, separations = 0, 0.0, [], {}
     with deck_script.scratch(here, "qvqmref.") as (work, env):
         runs = [(SETS[0],) + c for c in CASES] + [(s,) + c for s in SETS[1:3] for c in CASES[1:3]]
         runs += [(SETS[3],) + c for c in CASES[2:]]
@@ -382,12 +385,24 @@ def main():
                 if mH > 0:
                     print(f"  nearest wrong answer, {wrong}: moves H by {mH:.3e}, the energy by {mE:.3e}")
                     nearest.append((max(mH, abs(mE)), f"{wrong} ({name})"))
+                    separations.setdefault(wrong, []).append((max(mH / TOL_H, abs(mE) / TOL_E), name))
             for wrong in ("eb without its aeb scale", "the shift added") if p["eb"] else ():
                 mE = zeroth_order(p, Z, R, wrong) - E0
                 print(f"  nearest wrong answer in the zeroth-order terms, {wrong}: moves the energy by {mE:.3e}")
                 nearest.append((abs(mE), f"{wrong}, zeroth order ({name})"))
+                separations.setdefault(wrong, []).append((abs(mE) / TOL_E, name))
     m = min(nearest)
     print(f"largest energy difference {largest:.2e}; nearest wrong answer {m[1]}: {m[0]:.2e}")
+    # the smallest separation over the molecules (the matrix's or the energy's move over its
+    # tolerance, whichever is larger) of each wrong answer, and the weakest of them
+    (ratio, case), wrong = min((min(c), w) for w, c in separations.items())
+    inside = sum(1 for r, _ in separations[wrong] if r <= 1)
+    print(f"smallest separation {ratio:.3g} times the tolerance, {wrong} ({case}); inside the tolerance in"
+          f" {inside} of {len(separations[wrong])} molecules")
+    for w, c in separations.items():
+        if all(r <= 1 for r, _ in c):
+            print(f"the wrong answer {w} is not told from the right one")
+            failures += 1
     print("QM reference: " + ("all hold" if not failures else f"{failures} FAILED"))
     return 1 if failures else 0
 

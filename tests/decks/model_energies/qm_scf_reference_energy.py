@@ -44,8 +44,15 @@ the double factorials moves E2 by up to 3e-2, flipping the sign of the (1, 0) co
 Ev by 1.2e-2 to 0.18.
 
 Tolerances: each term prints 8 decimals, so E0, E1, E2, E2s, E6, E3 and Ev to 6e-9; the
-stationarity difference to 1e-6 (kappa 1e-4, 13-decimal energies). The nearest wrong answers are
-printed with the run.
+stationarity difference to 1e-6 (kappa 1e-4, 13-decimal energies). The 8 decimals leave some wrong
+answers inside 6e-9 on some molecules (E6 with the r^-6 exchange sign flipped moves it by 7e-10 to
+9e-7 over the 13 cases, inside on 4; E6's arithmetic mean and E2s without the double factorials
+likewise), so the reported energy (14 digits) is also held against the sum of the terms formed
+here, to 1e-11 + 5e-14 |E| (the largest difference is 3.6e-12, methane): there every wrong answer
+is outside the tolerance on every case, the closest (E6's arithmetic mean, the methyl radical) 6
+times. The nearest wrong answers are printed with the run, and at the end, per term, the smallest
+separation over the cases (move over tolerance) and on how many cases the weakest wrong answer
+sits inside.
 
 Usage: qm_scf_reference_energy.py --binary PATH --decks DIR
 """
@@ -88,6 +95,7 @@ TOL_TERM = 6e-9
 TOL_G = 1e-6
 KAPPA = 1e-4
 TOL_C = 1e-10
+TOL_SUM = 1e-11
 TERMS = ("E0", "E1", "E2", "E6", "E3", "Ev")
 
 
@@ -279,6 +287,9 @@ def main():
                        ("electrons in P", in_p - na - nb, TOL_C),
                        ("printed terms sum to E", t["E"] - total, 4e-8),
                        ("reported energy", got - t["E"], 5e-9)]
+            formed = sum(ref[k] for k in ("E0",) + SCF_TERMS)
+            tol_sum = TOL_SUM + 5e-14 * abs(got)
+            checks += [("energy from the terms formed here", got - formed, tol_sum)]
             for what, diff, tol in checks:
                 ok = abs(diff) <= tol
                 failures += 0 if ok else 1
@@ -298,12 +309,27 @@ def main():
                 Hw = kind0.hamiltonian(p, Z, R, wrong)
                 wrongs.append(("E1", wrong, sum(Hw[i][j] * P[i][j] for i in range(n) for j in range(n)) - ref["E1"],
                                TOL_E1))
+            # a wrong term moves the energy formed here by what it moves the terms by
+            moved_sum = {}
+            for term, wrong, diff, tol in wrongs:
+                if term != "gradient along the turn":
+                    moved_sum[wrong] = moved_sum.get(wrong, 0.0) + diff
+            wrongs += [("energy from the terms formed here", w, d, tol_sum) for w, d in moved_sum.items()]
             for term, wrong, diff, tol in wrongs:
                 if abs(diff) > 1e-12:
                     print(f"  nearest wrong answer for {term}, {wrong}: moves it by {diff:.3e}")
                     nearest.append((term, abs(diff), f"{wrong} ({name}, {set_name})", tol))
-    # each wrong answer must be seen in at least one case: its largest move over the cases
-    for term in ("E0",) + SCF_TERMS + ("gradient along the turn",):
+    # each wrong answer must be seen in at least one case: its largest move over the cases; and
+    # per term the smallest separation over the cases (move over tolerance) of its wrong answers
+    for term in ("E0",) + SCF_TERMS + ("gradient along the turn", "energy from the terms formed here"):
+        cases = {}
+        for t_, move, what, tol in nearest:
+            if t_ == term:
+                cases.setdefault(what.split(" (")[0], []).append((move / tol, what))
+        ratio, what = min(min(c) for c in cases.values())
+        inside = sum(1 for r, _ in cases[what.split(" (")[0]] if r <= 1)
+        print(f"{term}: smallest separation {ratio:.3g} times its tolerance, {what}; inside the tolerance in"
+              f" {inside} of {len(cases[what.split(' (')[0]])} cases")
         moves = {}
         for t_, move, what, tol in nearest:
             if t_ == term:
