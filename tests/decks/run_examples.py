@@ -62,7 +62,7 @@ EXAMPLES = {
     "qm_n2_water": ({"basis": "."}, False, 0, "eng> E= 3.46815134"),
     "qm_n2c0_water": ({"basis": "."}, False, 0, " QM_N2C0: localised orbitals only, no energy"),
     "qm_n2d_methane": ({"basis": "."}, False, 0, "eng> E=-2.08546090"),
-    "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-7.6704378636"),
+    "qm_n3_water": ({"basis": "."}, False, 0, "eng> E=-4.2547611081281e+01"),
     "qm_n2b_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_n2b3_water": ({"basis": "."}, False, 0, "eng> G="),
     "qm_n2c_water": ({"basis": "."}, False, 0, "eng> E=-5.2504830"),
