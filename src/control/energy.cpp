@@ -180,9 +180,7 @@ void electronic_structure(const Dispatch& d) {
                  2 * core, active, iterations, convergence, cutoffs);
     return;
   }
-  if (direct == -255)
-    Energy_HF2_M(rec::kMolecule, "Basis", "Ca", rec::kEnergy, t, d.level);
-  else if (direct == -2047)
+  if (direct == -2047)
     InCore(d.level);
   else if (fit != 0 && road == Road::kPairFit)
     Energy_LE(t, d.level);

@@ -13,12 +13,15 @@
 // | nucleus    | text 64     | ""         | "nuc": -1 none, 1 FINITE, 2 NEW, 0   |
 // | basis      | text 128    | ""         | "bfname": library file               |
 // | derivative | text 64     | ""         | ANALYTIC or NUMERIC: "num_*"         |
-// | field      | double 3    | 0, 0, 0    | "field"                              |
+// | field      | double 3    | 0, 0, 0    | "field", a.u., each -1 to 1          |
 // | wavelength | double 128  | -1         | nm, ended by a negative: "wave"      |
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
-// Refused when read: an a137 number outside 1 .. 1e10, a negative weight,
+// Refused when read: a theory word no folder declares (naming the word of a
+// common name), fit=0 with a word of the fitted drivers, a state asked of a
+// model word, a print key the program does not read and MOLDEN with nothing
+// to write, an a137 number outside 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
 // between 0 and 0.001 nm, a save path where no file can be made, a print key
 // of the molecular-basis-function projections with four above 1.
@@ -45,6 +48,7 @@
 #include "runtime/strings.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
+#include "dft/xc/functional_names.hpp"
 
 namespace qv {
 
@@ -53,6 +57,9 @@ namespace {
 constexpr int kMaxStates = 1024;
 constexpr double kNoWeight = -1.0;  // a weight not given
 constexpr int kMaxWavelengths = 128;
+// A field of 1 a.u. (5e11 V/m) already tears the electrons from a molecule;
+// a larger one leaves the SCF nothing to converge to.
+constexpr double kMaxField = 1.0;
 constexpr double kA137Old = 137.0359895;
 constexpr double kA137New = 137.035999173;
 constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
@@ -95,6 +102,147 @@ bool analytic_by_default(const char* theory, int four) {
   if (t != nullptr && t->analytic) return true;
   const ModelRow* model = model_row(theory);
   return model != nullptr && model->analytic;
+}
+
+// Names of methods as other programs and papers write them, and the words
+// that run them here; a name of the functional table is pointed to the
+// Kohn-Sham words (below).
+struct CommonName {
+  const char* name;
+  const char* is;
+};
+constexpr CommonName kCommonNames[] = {
+    {"CCSD(T)", "CCSD(T) is theory CCSD4T"},
+    {"CCSD_T", "CCSD(T) is theory CCSD4T"},
+    {"CCSD-T", "CCSD(T) is theory CCSD4T"},
+    {"CCSD[T]", "CCSD[T] is theory CCSD4T#2"},
+    {"CCSDT", "CCSDT is the spin-orbital bench word S_CCSDT (one process, task energy); CCSD(T) is theory CCSD4T"},
+    {"EOM-CCSD", "the CCSD excited state is theory CCSDSD (state=k n)"},
+    {"MP4", "MP4 is theory MP4SDTQ"},
+    {"MP4(SDQ)", "MP4(SDQ) is theory MP4SDQ"},
+    {"SCF", "SCF is theory HF"},
+    {"RHF", "RHF is theory HF"},
+    {"UHF", "UHF is theory HF with $scf restrict=0"},
+    {"ROHF", "ROHF is theory HF with $scf restrict=1"},
+    {"RI-HF", "RI-HF is theory RIHF"},
+    {"DF-HF", "DF-HF is theory RIHF"},
+    {"RI-MP2", "RI-MP2 is theory RIMP2"},
+    {"DF-MP2", "DF-MP2 is theory RIMP2"},
+    {"TD-DFT", "TD-DFT is theory TDDFT"},
+    {"PBE0", "PBE0 is functional PBE1 (theory RIDFT or DFT_N4 with $dft functional=pbe1)"},
+};
+
+// A word no folder declares would run Hartree-Fock and end as if it had
+// computed the method named: it is refused, with the word of a common name.
+void check_theory_word(const char* theory) {
+  if (theory_word_known(theory)) return;
+  for (const CommonName& c : kCommonNames)
+    if (std::strcmp(theory, c.name) == 0) refuse_in("control", "theory=%s names no method; %s", theory, c.is);
+  FunctionalDescriptor f{};
+  if (xcname(&f, theory) == 0) {
+    if (f.hf_frac == 0.0) refuse_in("control", "theory=%s names no method; %s is theory DFT with $dft functional=%s",
+                                    theory, theory, theory);
+    // The words whose SCF has exact exchange, as the folders declare them.
+    char words[128] = {};
+    for (const TheoryWord* w : theory_words())
+      if (w->hybrids) {
+        if (words[0] != '\0') std::strncat(words, " or ", sizeof words - std::strlen(words) - 1);
+        std::strncat(words, w->word, sizeof words - std::strlen(words) - 1);
+      }
+    refuse_in("control", "theory=%s names no method; %s is theory %s with $dft functional=%s", theory, theory, words,
+              theory);
+  }
+  refuse_in("control", "theory=%s names no method (the theory words are those of the README)", theory);
+}
+
+// The print keys the program reads, and what each prints.
+struct PrintKey {
+  const char* key;
+  const char* prints;
+};
+constexpr PrintKey kPrintKeys[] = {
+    {"ENERGY", "the result block of every evaluation"},
+    {"ENERGIES", "all orbital energies (-ENERGIES none)"},
+    {"VECTORS", "the orbitals"},
+    {"MOLDEN", "Molden files of what VECTORS, NATURAL and LOCALIZE print, and of the modes of task HESSIAN"},
+    {"NATURAL", "natural orbitals"},
+    {"LOCALIZE", "localised orbitals"},
+    {"S2", "<S^2>"},
+    {"BONDS", "bond orders"},
+    {"CHARGES", "stockholder charges"},
+    {"CHARGE_B", "charges of the fit partition"},
+    {"CHARGE_N", "charges of the basis partition"},
+    {"CHARGE_F", "fragment charges"},
+    {"NEWCHARGE", "charges of the new partition"},
+    {"DENSITY", "the density"},
+    {"ISODENSITY", "the potential on an isodensity surface"},
+    {"PLOT", "density plot files"},
+    {"DMATRIX", "density matrices"},
+    {"FMATRIX", "Fock matrices"},
+    {"AFIT", "multipole fits"},
+    {"DFIT", "density fits"},
+    {"D2F1", "the fit response"},
+    {"D2EXC", "exchange-correlation Taylor terms"},
+    {"D2EXCNN", "exchange-correlation Taylor terms of the density matrices"},
+    {"MBF", "the projection onto molecular basis functions"},
+    {"MBF0", "the projection, mode 0"},
+    {"MBF1", "the projection, mode -1"},
+    {"MBF2", "the projection, mode -2"},
+    {"MOBF", "the orbital projection"},
+    {"MPBF", "the polarised projection"},
+    {"M0BF", "the fixed projection"},
+    {"MINIMAL", "minimal-basis atoms"},
+    {"MINIMAL0", "minimal valence orbitals"},
+    {"FIT", "the fit set"},
+    {"GRID", "the grid"},
+    {"EFG", "electric field gradients"},
+    {"ESR", "spin densities at the nuclei"},
+    {"DIPOLE", "the transition-dipole table"},
+    {"HFERROR", "the Hartree-Fock error estimate"},
+    {"PGMODEL", "the polarisable-gas model"},
+    {"C6D", "C6 terms"},
+    {"C6P", "C6 terms per point"},
+    {"VDW", "the C6 double sum"},
+    {"TEST_VA", "the attenuated-Coulomb fit check"},
+    {"TEST_V6", "the damped r^-6 fit check"},
+    {"TEST_DF6", "the dispersion model's point check"},
+    {"TEST_GRID2", "the grid check"},
+    {"TEST_PS", "the grid-projection check"},
+    {"TEST_PS1", "the grid-projection check on the sgrid"},
+    {"TEST_PS2", "the grid-projection check of the density"},
+    {"GUESS", "the guess"},
+    {"ATOMIC", "the atomic guess"},
+    {"E2DIPOLE", "the MP2 dipole"},
+    {"LCCD_CHECKS", "the LCCD+MP2 checks"},
+    {"PT4DOO", "the PT4 occupied-block check"},
+    {"PT4YNO", "the PT4 Lagrangian check"},
+};
+
+// Keys "KEY1+KEY2-KEY3": a key the program does not read would be left
+// out unsaid, and MOLDEN alone writes nothing.
+void check_print_keys(const char* keys, const char* task) {
+  char key[rec::kNameBytes];
+  for (const char* at = keys; *at != '\0';) {
+    const size_t n = std::strcspn(at, "+-");
+    std::memcpy(key, at, n);
+    key[n] = '\0';
+    at += n + (at[n] != '\0' ? 1 : 0);
+    if (n == 0) continue;
+    bool known = false;
+    for (const PrintKey& k : kPrintKeys) known = known || std::strcmp(key, k.key) == 0;
+    if (known) continue;
+    char all[1024] = {};
+    for (const PrintKey& k : kPrintKeys) {
+      if (all[0] != '\0') std::strncat(all, ", ", sizeof all - std::strlen(all) - 1);
+      std::strncat(all, k.key, sizeof all - std::strlen(all) - 1);
+    }
+    refuse_in("control", "print=%s: key %s names nothing; the keys are %s", keys, key, all);
+  }
+  const bool modes = std::strcmp(task, "HESSIAN") == 0 || std::strcmp(task, "OPTIMIZE+HESSIAN") == 0;
+  if (strkey(keys, "MOLDEN") > 0 && strkey(keys, "VECTORS") <= 0 && strkey(keys, "NATURAL") <= 0 &&
+      strkey(keys, "LOCALIZE") <= 0 && !modes)
+    refuse_in("control", "print=%s: MOLDEN alone writes nothing; it writes the orbitals with VECTORS"
+              " (print=vectors+molden), NATURAL or LOCALIZE, or the modes of task HESSIAN", keys);
 }
 
 // A speed of light given as a number (atomic units): from 1, where every
@@ -186,7 +334,7 @@ void input0_from(FILE* deck) {
                            {"nucleus", kGroupText, sizeof in.nucleus, in.nucleus},
                            {"basis", kGroupText, sizeof in.basis, in.basis},
                            {"derivative", kGroupText, sizeof in.derivative, in.derivative},
-                           {"field", kGroupReal, 3, in.field},
+                           {"field", kGroupReal, 3, in.field, from_to(-kMaxField, kMaxField)},
                            {"wavelength", kGroupReal, kMaxWavelengths, in.wavelength},
                            {"fit", kGroupText, sizeof in.fit, in.fit},
                            {"save", kGroupText, sizeof in.save, in.save},
@@ -207,6 +355,12 @@ void input0_from(FILE* deck) {
   ucase(in.fit);
   ucase(in.derivative);
   ucase(in.print);
+  check_theory_word(in.theory);
+  check_print_keys(in.print, in.task);
+  // A model computes one state; a state asked of it would be left unsaid.
+  if (model_row(in.theory) != nullptr && (in.state[0] != 0 || (in.state[1] != -1 && in.state[1] != 1)))
+    refuse_in("control", "state=%d %d: theory %s computes the ground state alone (state=0 1)", in.state[0],
+              in.state[1], in.theory);
   // The four-component roads run no post-SCF analysis, and their orbitals
   // are no real functions to project: the key would be left out unsaid.
   if (in.four >= 2)
@@ -257,6 +411,12 @@ void input0_from(FILE* deck) {
   else if (ntheory(in.theory, "FIT") > 0)
     fit = 'V';
   if (std::strncmp(in.theory, "RI", 2) == 0) fit = 'V';
+  // Without fit functions a word of the fitted drivers would reach the
+  // Hartree-Fock driver, which does not know it, and end with its SCF.
+  if (const TheoryWord* t = theory_word(in.theory);
+      fit == 0 && t != nullptr && t->fit &&
+      (t->road == Road::kPairFit || t->road == Road::kLocalFit || t->road == Road::kOther))
+    refuse_in("control", "fit=%s: theory %s runs with fit functions only", in.fit, in.theory);
   disk_write_int32(rec::kFit, fit);
 
   int32_t num_nd = 0;

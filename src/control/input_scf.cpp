@@ -292,7 +292,7 @@ void print_summary(const MoleculeBlock* m, const Setting& s, const Counts& n, co
       "\n +---------------------------------------\n | Number of atoms                  %5d\n"
       " | Charge of molecule               %5d\n | Spin multiplicity                %5d\n"
       " | Number of alpha electrons        %5d\n | Number of beta  electrons        %5d\n"
-      " | Number of core  electrons        %5d\n | Theoretical Method        %12s\n",
+      " | Number of core  orbitals         %5d\n | Theoretical Method        %12s\n",
       m->natom, m->fragcharge[0], m->fragmult[0], n.na[0], n.nb[0], g.core[0], s.theory);
   if (s.dft > 0) std::printf(" | Approximation to E(xc) %15s\n", functional);
   std::printf(" | Dimension of wavefunction basis  %5d\n", s.nbasis);
@@ -462,6 +462,12 @@ void inpscf() {
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
   const TheoryWord* word = theory_word(s.theory);
   if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
+  // A word of one state would report its ground state as the state asked for.
+  int32_t state[3] = {0, 0, 1};
+  disk_read(rec::kState, 0, state, sizeof state);
+  if ((state[0] != 0 || state[2] != 1) && !theory_reads_states(s.theory, in.direct))
+    stopf(" $control state=%d %d: theory %s computes the ground state alone (state=0 1)%s\n", state[0], state[2],
+          s.theory, in.direct == -2047 ? " on the in-memory path" : "");
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;
@@ -478,14 +484,26 @@ void inpscf() {
                             : s.dft > 0                                  ? "PBE"
                                                                          : "HF");
   if (s.dft == 0) g.fitxc = 0;
-  if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
+  if (xcname(&f, functional) < 0) {
+    const char* alias = xcname_alias(functional);
+    const std::string note = alias != nullptr ? std::string(" (") + functional + " is functional " + alias + ")" : "";
+    stopf(
+        "\n*** error in '$dft' : functional = %s is no name of the table, with finite numbers in parentheses where"
+        " it takes them%s; allowed %s\n",
+        functional, note.c_str(), xcname_list());
+  }
   // The fitted Kohn-Sham SCF of these words has no exact exchange; the
   // words whose SCF has it are named, for the hybrid to run there.
   if (word != nullptr && word->no_exact_exchange && f.hf_frac != 0.0) {
+    // The words that run hybrids compute no excited states.
+    if (word->excited || word->states)
+      stopf(" functional '%s' has exact exchange: not with theory %s; the excited states of hybrids are not"
+            " computed (theory %s takes functionals without exact exchange)\n",
+            functional, s.theory, s.theory);
     std::string with;
     for (const TheoryWord* w : theory_words())
       if (w->hybrids) with += std::string(with.empty() ? "" : ", ") + w->word;
-    stopf("\n functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
+    stopf(" functional '%s' has exact exchange: not with theory %s; theories %s run hybrids\n", functional, s.theory,
           with.c_str());
   }
   settle_zero(f, s.dft);

@@ -16,6 +16,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/input_files.hpp"
+#include "runtime/input_text.hpp"
 #include "runtime/message.hpp"
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
@@ -71,6 +72,9 @@ bool expand_marker(const char* name, char* out) {
   return n >= 0 && n < kOutputNameBytes;
 }
 
+// The deck's name as given (argument or variable "input"), master.
+const char* deck_name = nullptr;
+
 }  // namespace
 
 void sigh(int signal_number) {
@@ -103,6 +107,7 @@ void setsig() {
 void setfio(char** names, int count) {
   if (master) {
     const char* input = count >= 1 ? names[0] : std::getenv("input");
+    deck_name = input;
     if (input == nullptr || input[0] == '\0') {
       std::fprintf(stderr, " no input file: name it on the command line or in the variable 'input'\n");
       stop();
@@ -199,6 +204,8 @@ void fix_system_pairs(SystemSettings& s) {
 
 void prepare() {
   if (master) check_report();
+  // The deck's bytes and group names, in the report (bound by now).
+  if (master) check_deck_text(stdin, deck_name != nullptr ? deck_name : "");
   SystemSettings s{};
   if (master) {
     defmem(s.memory, s.disk, s.path);

@@ -1,6 +1,7 @@
 // The task dispatcher: reads "control", takes the task word and calls the
 // driver it names. Tasks that need no molecule run at once; all others run
-// after the theory input; a word that names no task is refused before it.
+// after the theory input; a word that names no task is refused before it,
+// and so is a task over gradients on a theory word that has none.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@ namespace {
 struct WordAction {
   const char* word;
   void (*run)();
+  bool gradients = false;  // it evaluates nuclear gradients (or Hessians)
 };
 
 // Tasks without a molecule.
@@ -126,45 +128,46 @@ constexpr WordAction kWithMolecule[] = {
     {"ENERGY", [] { Energy(0); }},
     {"GUESS", Guess},
     {"FRAGMENT_GUESS", [] { atwfn(0); frag_guess(); }},
-    {"GRADIENT", [] { Energy(1); }},
-    {"OPTIMIZE", [] { unless_failed(Optimize()); }},
-    {"HESSIAN", numhess_then_vibran},
+    {"GRADIENT", [] { Energy(1); }, true},
+    {"OPTIMIZE", [] { unless_failed(Optimize()); }, true},
+    {"HESSIAN", numhess_then_vibran, true},
     {"OPTIMIZE+HESSIAN",
      [] {
        unless_failed(Optimize());
        numhess_then_vibran();
-     }},
-    {"CONICAL", Conical},
-    {"LOOP", Loop},
-    {"ANHARMONIC", [] { NumHess(); Anharmonic(); }},
-    {"DIPOLE", [] { Dipole(1, 1); }},
-    {"DIPOLE1X", [] { Dipole(1, 0); }},
+     },
+     true},
+    {"CONICAL", Conical, true},
+    {"LOOP", Loop, true},
+    {"ANHARMONIC", [] { NumHess(); Anharmonic(); }, true},
+    {"DIPOLE", [] { Dipole(1, 1); }, true},
+    {"DIPOLE1X", [] { Dipole(1, 0); }, true},
     {"DIPOLE1", [] { Dipole(0, 0); }},
     {"DIPOLE2", [] { Dipole(0, 1); }},
     {"POLARIZABILITY", [] { response_task("POLARIZABILITY", rec::kPolariz); }},
     {"NMR", [] { response_task("NMR", rec::kMagnetic); }},
     {"NSS_NUM", NSS_num},
-    {"SCAN", [] { unless_failed(Scan()); }},
-    {"STRETCH", [] { unless_failed(Stretch()); }},
-    {"OPT_N1", Optim1},
-    {"THERMOSTAT", Thermostat},
-    {"DYNAMIC", Dynamic},
-    {"WALK", Walk},
-    {"DYNAMICN2", DynamicN2},
+    {"SCAN", [] { unless_failed(Scan()); }, true},
+    {"STRETCH", [] { unless_failed(Stretch()); }, true},
+    {"OPT_N1", Optim1, true},
+    {"THERMOSTAT", Thermostat, true},
+    {"DYNAMIC", Dynamic, true},
+    {"WALK", Walk, true},
+    {"DYNAMICN2", DynamicN2, true},
     {"DYNAMIC1P", Dynamic1p},
     {"MM0DIMER", MMDimer},
-    {"SADDLE", Saddle},
-    {"IRC", IRCX},
-    {"IRC4", IRCX4},
-    {"EXTREMAL", Extremal1},
-    {"EXTREMAL2", Extremal},
-    {"CHAIN", [] { unless_failed(Chain()); }},
+    {"SADDLE", Saddle, true},
+    {"IRC", IRCX, true},
+    {"IRC4", IRCX4, true},
+    {"EXTREMAL", Extremal1, true},
+    {"EXTREMAL2", Extremal, true},
+    {"CHAIN", [] { unless_failed(Chain()); }, true},
     {"PATH0", Path0},
-    {"PATH", PathN1},
-    {"PATHR", PathR},
-    {"PATHX", PathX},
-    {"TRANSIT", TransitR},
-    {"PRESS", Press},
+    {"PATH", PathN1, true},
+    {"PATHR", PathR, true},
+    {"PATHX", PathX, true},
+    {"TRANSIT", TransitR, true},
+    {"PRESS", Press, true},
     {"FORCECONST", ForceConst},
     {"POTENTIAL", Potential},
     {"R_N", mol_r_n},
@@ -179,8 +182,8 @@ constexpr WordAction kWithMolecule[] = {
     {"D1FIT", D1fit},
     {"FUNCTIONAL", DFunc},
     {"ISOGRID", [] { Energy(0); IsoGrid(); }},
-    {"STERIC", Steric},
-    {"DIMER", Dimer},
+    {"STERIC", Steric, true},
+    {"DIMER", Dimer, true},
     {"COMPARE",
      [] {
        if (master) {
@@ -222,6 +225,17 @@ void Task() {
     stop_together(" $control task=%s names no task (ENERGY, GRADIENT, OPTIMIZE, HESSIAN and the others of the"
                   " README)\n",
                   task);
+
+  // A word without a gradient would hand zeros (or the SCF's) to a task
+  // over gradients, which would end as if it had its result.
+  char theory[rec::kWordBytes] = {};
+  if (master) disk_read(rec::kTheory, 0, theory, rec::kWordBytes);
+  mpi_message(theory, rec::kWordBytes, kMsgChar, 0, 'b');
+  theory[rec::kWordBytes - 1] = '\0';
+  for (const auto& t : kWithMolecule)
+    if (t.gradients && std::strcmp(task, t.word) == 0 && !theory_has_gradient(theory))
+      stop_together(" $control task=%s needs the nuclear gradient: theory %s has none (task energy only)\n", task,
+                    theory);
 
   Input1();
   for (const auto& t : kWithMolecule) {

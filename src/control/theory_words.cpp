@@ -1,5 +1,6 @@
-// Theory-word predicates from the words the folders declare; the joining of
-// the folders' method and model rows.
+// Theory-word predicates from the words the folders declare (what a word
+// is, whether it has a gradient, whether it reads "$control state"); the
+// joining of the folders' method and model rows.
 #include "control/theory_words.hpp"
 
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "correlation/casscf/method_rows.hpp"
 #include "correlation/configuration_ci/method_rows.hpp"
 #include "correlation/conventional/method_rows.hpp"
+#include "correlation/in_memory/in_core_words.hpp"
 #include "correlation/in_memory/method_rows.hpp"
 #include "correlation/mcscf/method_rows.hpp"
 #include "correlation/mo_methods/method_rows.hpp"
@@ -21,7 +23,10 @@
 #include "models/mm/force_field/model_rows.hpp"
 #include "models/mm/model_rows.hpp"
 #include "models/qm/energy/model_rows.hpp"
+#include "runtime/model_rows.hpp"
+#include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
+#include "scf/hf_energy/method_dispatch.hpp"
 #include "scf/local/method_rows.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/method_rows.hpp"
@@ -32,9 +37,9 @@ namespace {
 
 // The guess densities, and the test tasks' fitted words.
 constexpr TheoryWord kWords[] = {
-    {.word = "GUESS", .road = Road::kGuess},
-    {.word = "TEST_VMNN", .road = Road::kOther, .fit = true},
-    {.word = "TEST_VNNNN", .road = Road::kOther, .fit = true},
+    {.word = "GUESS", .road = Road::kGuess, .energies_only = true},
+    {.word = "TEST_VMNN", .road = Road::kOther, .fit = true, .energies_only = true},
+    {.word = "TEST_VNNNN", .road = Road::kOther, .fit = true, .energies_only = true},
 };
 
 }  // namespace
@@ -49,6 +54,26 @@ int ntheory(const char* theory, const char* property) {
   if (prop == "CI") return t->ci_input ? 1 : 0;
   if (prop == "DUAL") return t->dual ? 1 : 0;
   return 0;
+}
+
+bool theory_word_known(const char* theory) {
+  return model_row(theory) != nullptr || theory_word(theory) != nullptr || hf_theory_known(theory) != 0;
+}
+
+bool theory_has_gradient(const char* theory) {
+  if (const ModelRow* m = model_row(theory)) return m->gradient;
+  const TheoryWord* t = theory_word(theory);
+  // The Hartree-Fock road's words (and those only a method row names) have
+  // the gradient its stage gives them.
+  if (t == nullptr || t->road == Road::kHartreeFock) return hf_word_gradient(theory);
+  return !t->energies_only;
+}
+
+bool theory_reads_states(const char* theory, int direct) {
+  if (model_row(theory) != nullptr) return false;
+  if (direct == -2047 && in_core_follows_states(in_core_method(theory).word)) return true;
+  const TheoryWord* t = theory_word(theory);
+  return t != nullptr && (t->excited || t->states);
 }
 
 void register_method_rows() {

@@ -9,5 +9,13 @@ int ntheory(const char* theory, const char* property);
 // Joins the theory words, method rows and model rows of every method and
 // model folder (start-up; a second call does nothing).
 void register_method_rows();
+// True when a folder's word, method row or model row names the (upper-case) word.
+bool theory_word_known(const char* theory);
+// False when the word has no nuclear gradient in any case: a task over
+// gradients would take zeros, or the SCF's, for its result.
+bool theory_has_gradient(const char* theory);
+// True when "$control state" chooses among the states the word computes
+// (direct: "$integral direct", whose -2047 is the in-memory path).
+bool theory_reads_states(const char* theory, int direct);
 
 }  // namespace qv

@@ -31,7 +31,6 @@
 //                       matrices and their embedding (XdistN3, anndist)
 //   fm_test.cpp         task FMTEST (FmTest): minimal-basis matrices of "mbf", their
 //                       orbitals, densities and populations, or the QM test bench
-//   pending.cpp         nothing pending
 #pragma once
 
 namespace qv {

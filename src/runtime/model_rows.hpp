@@ -43,6 +43,7 @@ struct ModelRow {
   bool elements = false;                              // master_input reads the elements present
   bool hessian = true;                                // the "energy" group may ask for a Hessian
   bool analytic = false;                              // its gradient is analytic by default
+  bool gradient = true;                               // false: no gradient, the tasks over gradients are refused
 };
 
 // Joining (once, at start-up).

@@ -4,13 +4,16 @@
 // tools can use every service without an MPI launcher.
 #include "runtime/process.hpp"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -43,8 +46,38 @@ double walltime() {
   return std::chrono::duration<double>(now - origin).count();
 }
 
+namespace {
+
+// The variables each launcher gives the processes it starts: MPICH's
+// (Hydra's PMI) and another MPI's (Open MPI, PMIx).
+constexpr const char* kOwnLauncher[] = {"PMI_RANK", "PMI_SIZE", "PMI_FD", "PMI_PORT", "PMI_ID"};
+constexpr const char* kForeignLauncher[] = {"OMPI_COMM_WORLD_SIZE", "OMPI_COMM_WORLD_RANK", "OMPI_UNIVERSE_SIZE",
+                                            "PMIX_RANK", "PMIX_NAMESPACE"};
+
+// Another MPI's launcher starts N single processes of this MPICH program,
+// each doing the whole run and ending with status 0: refused before
+// anything, the line printed by its first process only.
+void refuse_foreign_launcher() {
+  for (const char* v : kOwnLauncher)
+    if (std::getenv(v) != nullptr) return;
+  for (const char* v : kForeignLauncher) {
+    const char* value = std::getenv(v);
+    if (value == nullptr) continue;
+    const char* rank = std::getenv("OMPI_COMM_WORLD_RANK");
+    if (rank == nullptr) rank = std::getenv("PMIX_RANK");
+    if (rank == nullptr || std::strcmp(rank, "0") == 0)
+      stopf(" started by another MPI's launcher (%s=%s): this program is built with MPICH; start it with"
+            " mpiexec.mpich -n N\n",
+            v, value);
+    stop();
+  }
+}
+
+}  // namespace
+
 void beginp(int* argc, char*** argv) {
   walltime();  // fixes the origin unless an earlier call did, so start-up counts
+  refuse_foreign_launcher();
   mpi_init(argc, argv);
   mpi_comm_size(&Nproc);
   mpi_comm_rank(&Iproc);
@@ -108,9 +141,52 @@ int unread_output() {
   return total;
 }
 
+constexpr int kEchoPathBytes = 4096;
+constexpr int kEchoTailBytes = 4096;  // the reason is the last line of the report
+char echo_path[kEchoPathBytes] = "";
+
+// Master: the last non-blank line of the report file on standard error,
+// unless standard error is that file already (it would then stand twice) or
+// the report could not be written (its last line is then no reason, and
+// the failed write has said so on standard error itself).
+void echo_reason() {
+  if (!master || echo_path[0] == '\0' || std::ferror(stdout) != 0) return;
+  struct stat out {};
+  struct stat err {};
+  if (fstat(2, &err) == 0 && fstat(1, &out) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
+  const int fd = open(echo_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char tail[kEchoTailBytes + 1];
+  struct stat st {};
+  ssize_t n = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t from = st.st_size > kEchoTailBytes ? st.st_size - kEchoTailBytes : 0;
+    n = pread(fd, tail, kEchoTailBytes, from);
+  }
+  close(fd);
+  if (n <= 0) return;
+  ssize_t end = n;
+  while (end > 0 && (tail[end - 1] == '\n' || tail[end - 1] == ' ' || tail[end - 1] == '\r')) --end;
+  ssize_t begin = end;
+  while (begin > 0 && tail[begin - 1] != '\n') --begin;
+  if (begin == end) return;
+  tail[end] = '\n';
+  ssize_t at = begin;
+  while (at <= end) {
+    const ssize_t w = write(2, tail + at, static_cast<size_t>(end + 1 - at));
+    if (w <= 0) break;
+    at += w;
+  }
+}
+
 }  // namespace
 
 void set_stop_hook(void (*hook)()) { stop_hook = hook; }
+
+void set_stop_echo(const char* report_path) {
+  echo_path[0] = '\0';
+  if (report_path != nullptr && std::strlen(report_path) < sizeof echo_path) std::strcpy(echo_path, report_path);
+}
 
 void stop() {
   if (stop_hook != nullptr) {
@@ -119,6 +195,7 @@ void stop() {
     hook();
   }
   std::fflush(stdout);
+  echo_reason();
   std::fflush(stderr);
   disk_remove_files();
   if (Nproc > 1 && mpi_active()) {

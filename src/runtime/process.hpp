@@ -25,6 +25,11 @@ int mhost();
 // standard output elsewhere for a while puts it back, so that the reason for
 // the stop is seen.
 void set_stop_hook(void (*hook)());
+// The report's file (set when standard output is bound to one): stop() then
+// gives the master's last report line, the reason, on standard error too, so
+// that a refusal is seen where the report is not. Null: the report is
+// standard output itself and nothing is repeated.
+void set_stop_echo(const char* report_path);
 // printf-style reason on standard output, then stop().
 [[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A stop that every process reaches together, from the input or from values

@@ -21,7 +21,10 @@ char report_name[1040] = "standard output";
 
 }  // namespace
 
-void set_report_name(const char* name) { std::snprintf(report_name, sizeof report_name, "'%s'", name); }
+void set_report_name(const char* name) {
+  std::snprintf(report_name, sizeof report_name, "'%s'", name);
+  set_stop_echo(name);
+}
 
 void check_report() {
   errno = 0;

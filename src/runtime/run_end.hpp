@@ -5,7 +5,8 @@
 namespace qv {
 
 // The report's name for the line that says it could not be written
-// (standard output until the report is bound to a file).
+// (standard output until the report is bound to a file); a stop then gives
+// its reason on standard error as well (set_stop_echo).
 void set_report_name(const char* name);
 // Master: stops with one line on standard error when the report could not
 // be written (a full device, a write error), with the system's reason.

@@ -3,6 +3,7 @@
 
 #include "runtime/arena.hpp"         // memm: the per-process memory arena
 #include "runtime/input_files.hpp"   // open_regular, file_reason: input files and why they fail
+#include "runtime/input_text.hpp"    // check_deck_text: NUL bytes in groups, abbreviated group names
 #include "runtime/iteration_limit.hpp"  // stop_at_limit: an iterative method at its limit gives no result
 #include "runtime/message.hpp"       // mpi_message: typed messages, broadcasts, reductions
 #include "runtime/model_rows.hpp"    // ModelRow, add_model_rows, model_row: the joined model rows of the theory words

@@ -70,10 +70,10 @@ TEST_F(ControlGroup, EmptyDeckGivesTheDefaults) {
 }
 
 TEST_F(ControlGroup, WordsAreUpperCasedNamesKeepTheirCase) {
-  read("$control task=Energy theory=hf print=energy+molden save=My.sav basis=./Lib.txt nucleus=finite $end");
+  read("$control task=Energy theory=hf print=energy+vectors+molden save=My.sav basis=./Lib.txt nucleus=finite $end");
   EXPECT_EQ(text("task", 64), "ENERGY");
   EXPECT_EQ(text("theory", 64), "HF");
-  EXPECT_EQ(text("PRINT", 128), "ENERGY+MOLDEN");
+  EXPECT_EQ(text("PRINT", 128), "ENERGY+VECTORS+MOLDEN");
   EXPECT_EQ(text("scfsave", 128), "My.sav");
   EXPECT_EQ(text("bfname", 128), "./Lib.txt");
   EXPECT_EQ(values<int32_t>("nuc", 1)[0], 1);

@@ -172,7 +172,7 @@ TEST_F(ScfInput, ClosedShellHartreeFockDefaults) {
   EXPECT_EQ(disk_inquire("ns_v"), 1);
 
   EXPECT_NE(out.find(" | Number of atoms                      3\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(" | Number of core  electrons            1\n"), std::string::npos);
+  EXPECT_NE(out.find(" | Number of core  orbitals             1\n"), std::string::npos);
   EXPECT_NE(out.find(" | Theoretical Method                  HF\n"), std::string::npos);
   EXPECT_NE(out.find(" | Hamiltonian: non-relativistic\n +---------------------------------------\n"),
             std::string::npos);
@@ -379,7 +379,10 @@ TEST_F(ScfInput, RelativisticLevelsAndSecondBasisAreReported) {
 
 TEST_F(ScfInput, FatalInputStops) {
   const std::string hf = "$control theory=hf $end\n";
-  QV_EXPECT_STOP(read(hf + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms), "\n unknown 'PBE7'\n");
+  QV_EXPECT_STOP(read(hf + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$dft' : functional = PBE7 is no name of the table.*; allowed HF, S, .*, VT2\n");
+  QV_EXPECT_STOP(read(hf + "$dft functional=pbe0 $end\n" + kWater, kWaterAtoms),
+                 "functional = PBE0 is no name of the table.* \\(PBE0 is functional PBE1\\); allowed HF, ");
   QV_EXPECT_STOP(read("$control theory=dft $end\n$dft functional=b3lyp $end\n" + std::string(kWater), kWaterAtoms),
                  "functional 'B3LYP' has exact exchange: not with theory DFT; theories RIDFT, DFT_N4 run hybrids\n");
   QV_EXPECT_STOP(read(hf + "$scf procedure=sd $end\n" + kWater, kWaterAtoms), "unknown procedure 'SD'");
@@ -434,9 +437,11 @@ TEST_F(ScfInput, FatalInputStops) {
                  "dft: n\\(1\\) = 0 must lie between 1 and 8");
   // A malformed suffix is an unknown name, as is a damping length of 0.
   QV_EXPECT_STOP(read(dft + "$dft functional=pbevv(0.01x) $end\n" + kWater, kWaterAtoms),
-                 "\n unknown 'PBEVV\\(0.01X\\)'\n");
-  QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms), "unknown 'PBE1\\(O.3\\)'");
-  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms), "unknown 'LPBEVV2A3\\(0\\)'");
+                 "functional = PBEVV\\(0.01X\\) is no name of the table");
+  QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms),
+                 "functional = PBE1\\(O.3\\) is no name of the table");
+  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms),
+                 "functional = LPBEVV2A3\\(0\\) is no name of the table");
   // More electrons replaced by the ECP than the molecule has.
   QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}),
                  "\\*\\*\\* error in '\\$molecule' : -2 electrons outside the ECP cores, multiplicity = 1 does not fit them");

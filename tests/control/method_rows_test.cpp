@@ -692,7 +692,7 @@ const Word kWords[] = {
      4,
      0,
      1,
-     1,
+     0,
      0,
      {0, 0, 0, 0, 0, 0},
      // The AO-basis restricted bench runs it.
@@ -1109,14 +1109,14 @@ TEST(MethodRows, InputPredicatesByWord) {
       {"LEMP2_N3", 0, 0, 1, 0, 0},   {"LE2HF_N3", 0, 0, 1, 0, 0},    {"LE2MP2_N3", 0, 0, 1, 0, 0},
       {"TEST_VMNN", 0, 0, 1, 0, 0},  {"TEST_VNNNN", 0, 0, 1, 0, 0},  {"CCD&MP2", 0, 0, 0, 1, 0},
       {"SN_CCD&MP2", 0, 0, 0, 1, 0}, {"SN_CCSD&MP2", 0, 0, 0, 1, 0}, {"R_", 0, 1, 0, 0, 0},
-      {"R_CCSD", 0, 1, 0, 0, 0},     {"RI", 0, 0, 1, 0, 0},          {"RIMP2", 0, 0, 1, 0, 0},
+      {"R_CCSD", 0, 1, 0, 0, 0},     {"RI", 0, 0, 0, 0, 0},          {"RIMP2", 0, 0, 1, 0, 0},
       {"RIHF", 0, 0, 1, 0, 0},       {"RILMP2", 0, 0, 1, 0, 0},      {"RM_CCSD", 0, 0, 0, 0, 0},
       {"RN_01CIS", 0, 0, 0, 0, 0},   {"HF", 0, 0, 0, 0, 0},          {"MP2", 0, 0, 0, 0, 0},
       {"CCSD", 0, 0, 0, 0, 0},       {"PS_HF", 0, 0, 0, 0, 0},       {"GUESS", 0, 0, 0, 0, 0},
       {"QM", 0, 0, 0, 0, 0},         {"MM", 0, 0, 0, 0, 0},          {"AM", 0, 0, 0, 0, 0},
       {"NONE", 0, 0, 0, 0, 0},       {"SCRIPT", 0, 0, 0, 0, 0},      {"", 0, 0, 0, 0, 0},
       {"dft", 0, 0, 0, 0, 0},        {"DFT2", 0, 0, 0, 0, 0},        {"SN_CCSD", 0, 0, 0, 0, 0},
-      {"LEMP2", 0, 0, 0, 0, 0},      {"RIDFT_X", 0, 0, 1, 0, 0},     {"TEST_V", 0, 0, 0, 0, 0},
+      {"LEMP2", 0, 0, 0, 0, 0},      {"RIDFT_X", 0, 0, 0, 0, 0},     {"TEST_V", 0, 0, 0, 0, 0},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(ntheory(k.word, "DFT"), k.dft) << k.word;
@@ -1167,7 +1167,7 @@ TEST(MethodRows, FittedWordsTakeTheirDriver) {
       {"LE2HF_N3", Road::kPairFit},  {"LE2MP2_N3", Road::kPairFit}, {"LE2HF", Road::kLocalFit},
       {"RILHF", Road::kLocalFit},    {"RILMP2", Road::kLocalFit},   {"RILMP2_NO", Road::kLocalFit},
       {"LEDFT", Road::kKohnSham},    {"LE1DFT", Road::kKohnSham},   {"RIHF", Road::kOther},
-      {"RIMP2", Road::kOther},       {"RILCCD", Road::kOther},      {"HF", Road::kHartreeFock},
+      {"RIMP2", Road::kOther},       {"RICCSD", Road::kOther},      {"HF", Road::kHartreeFock},
   };
   for (const auto& k : cases) {
     const TheoryWord* t = theory_word(k.word);

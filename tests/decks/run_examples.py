@@ -160,6 +160,12 @@ EXAMPLES = {
     "water_cation_diis": ({}, False, 0, "eng> E="),
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
     "water_gradient": ({}, False, 0, "eng> G="),
+    # The guide's two optimisations with frequencies (their peer numbers in the
+    # decks): psi4 1.3.2 HF/cc-pVDZ minimum -76.0270535128; B3LYP/cc-pVDZ on its
+    # 250 x 974 grid -76.4206270787, which the default grid meets to 4e-6 Eh
+    # (VWN5 in place of the RPA VWN, the nearest wrong answer, lies mEh away).
+    "water_hf_opt_freq": ({}, False, 0, "MOL> Energy =    -76.0270535"),
+    "water_b3lyp_opt_freq": ({}, False, 0, "MOL> Energy =    -76.42062"),
     "water_mp2": ({}, False, 0, " E2(ab) ="),
     "water_r_bench": ({}, False, 0, " No= 5, Nv= 2"),
     "water_s_bench_ccsdsd": ({}, False, 0, "E-E0= 0.32324411"),

@@ -17,6 +17,12 @@ threshold (ctest's own CTestCostData.txt of each build, which ctest reads to sta
 longest tests first). It refuses a run whose test stages shared their processors with
 other work: a test's seconds beside other work measure the other work.
 
+A table or log that cannot be read as written (a negative or non-finite figure, a line
+without its tab or with a second one, a stage the test command does not run, a short
+stage line, a path that is not a regular file) is refused with one line naming the file
+and the line, before anything is written; refresh writes its tables only when every one
+of them is read, each beside its old one and then renamed over it.
+
 Usage:
   budget.py mark --log L --stage NAME [--jobs N] [--costs .ci/stage_costs.txt] [--limit-minutes 70]
   budget.py start --log L
@@ -25,6 +31,7 @@ Usage:
 
 import argparse
 import datetime
+import math
 import os
 import re
 import sys
@@ -73,16 +80,58 @@ def snapshot(pid):
     return {"time": time.time(), "cpu": children_ticks(pid), "busy": busy_ticks(ids), "ncpu": len(ids)}
 
 
+class Refused(Exception):
+    """A table, log or path that cannot be read as written: one line naming it."""
+
+
+def lines_of(path, missing_ok=True):
+    """[(line number, text)] of a regular file; [] for a missing one where allowed."""
+    if not os.path.lexists(path):
+        if missing_ok:
+            return []
+        raise Refused(f"{path}: no such file")
+    if not os.path.isfile(path):
+        raise Refused(f"{path}: not a regular file")
+    try:
+        with open(path) as f:
+            return [(i + 1, line.rstrip("\n")) for i, line in enumerate(f)]
+    except (OSError, UnicodeDecodeError) as e:
+        raise Refused(f"{path}: cannot be read ({e.strerror if isinstance(e, OSError) else e.reason})")
+
+
+def figure(path, number, text, what, integer=False):
+    """A finite, non-negative number of a line, or the line is refused."""
+    try:
+        value = int(text) if integer else float(text)
+    except ValueError:
+        value = None
+    if value is None or not math.isfinite(value) or value < 0:
+        kind = "a whole number" if integer else "a finite number"
+        raise Refused(f"{path}:{number}: {what} '{text}' is not {kind} of 0 or more")
+    return value
+
+
+# The fields of the log's lines: kind, then these.
+START_FIELDS = ("time", "processor ticks", "busy ticks")
+STAGE_FIELDS = ("name", "wall seconds", "processor seconds", "cores", "other work's share") + START_FIELDS
+
+
 def read_log(path):
-    """[(kind, fields)] of the stage log: 'start' and 'stage' lines, tab-separated."""
+    """[(kind, fields)] of the stage log: 'start' and 'stage' lines, tab-separated,
+    each with all its fields."""
     entries = []
-    if not os.path.exists(path):
-        return entries
-    with open(path) as f:
-        for line in f:
-            parts = line.rstrip("\n").split("\t")
-            if parts and parts[0] in ("start", "stage"):
-                entries.append(parts)
+    for number, line in lines_of(path):
+        parts = line.split("\t")
+        if parts[0] not in ("start", "stage"):
+            continue
+        fields = START_FIELDS if parts[0] == "start" else STAGE_FIELDS
+        if len(parts) != 1 + len(fields):
+            raise Refused(f"{path}:{number}: a '{parts[0]}' line has {len(parts) - 1} tab-separated fields, "
+                          f"not {len(fields)} ({', '.join(fields)})")
+        for text, what in zip(parts[1:], fields):
+            if what != "name":
+                figure(path, number, text, what, integer=what in ("cores", "processor ticks", "busy ticks"))
+        entries.append(parts)
     return entries
 
 
@@ -99,16 +148,20 @@ def stages_of(entries):
 
 
 def read_stage_costs(path):
-    """{stage: two-core seconds} of .ci/stage_costs.txt."""
+    """{stage: two-core seconds} of .ci/stage_costs.txt: a stage's name, a tab, its seconds."""
     costs = {}
-    if not os.path.exists(path):
-        return costs
-    with open(path) as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            name, seconds = line.rstrip("\n").rsplit("\t", 1)
-            costs[name] = float(seconds)
+    for number, line in lines_of(path):
+        if line.startswith("#") or not line.strip():
+            continue
+        parts = line.split("\t")
+        if len(parts) != 2:
+            raise Refused(f"{path}:{number}: '{line}' is not a stage's name, one tab and its seconds")
+        name, seconds = parts
+        if name not in STAGES:
+            raise Refused(f"{path}:{number}: '{name}' is no stage of the test command ({', '.join(STAGES)})")
+        if name in costs:
+            raise Refused(f"{path}:{number}: the stage '{name}' stands twice")
+        costs[name] = figure(path, number, seconds, "the seconds")
     return costs
 
 
@@ -152,7 +205,9 @@ def over_budget(stage, done, costs, limit_minutes):
 def mark(args):
     pid = os.getppid()
     now = snapshot(pid)
+    # Both read before the log grows: a bad table leaves the log as it was.
     entries = read_log(args.log)
+    costs = read_stage_costs(args.costs)
     last = None
     for parts in entries:
         last = parts
@@ -173,7 +228,6 @@ def mark(args):
         f.write(f"stage\t{args.stage}\t{wall:.1f}\t{cpu:.1f}\t{cores}\t{shared:.3f}\t"
                 f"{now['time']:.3f}\t{now['cpu']}\t{now['busy']}\n")
     done = stages_of(read_log(args.log))
-    costs = read_stage_costs(args.costs)
     total, _ = projection(done, costs)
     print(f"stage {args.stage}: {wall:.0f} s wall, {cpu:.0f} s processor on {cores} cores "
           f"(other work {shared:.0%} of them); the run projected at {total / 60:.1f} min on two cores")
@@ -195,33 +249,50 @@ def start(args):
 def read_ctest_costs(path):
     """{test: seconds} of ctest's CTestCostData.txt (name, runs, seconds; failures after '---')."""
     costs = {}
-    with open(path) as f:
-        for line in f:
-            if line.startswith("---"):
-                break
-            parts = line.split()
-            if len(parts) == 3:
-                costs[parts[0]] = float(parts[2])
+    for number, line in lines_of(path, missing_ok=False):
+        if line.startswith("---"):
+            break
+        parts = line.split()
+        if not parts:
+            continue
+        if len(parts) != 3:
+            raise Refused(f"{path}:{number}: '{line}' is not a test's name, runs and seconds")
+        figure(path, number, parts[1], "the runs", integer=True)
+        costs[parts[0]] = figure(path, number, parts[2], "the seconds")
     return costs
 
 
 def tests_run(build):
     """Names of the tests ctest's last run in build ran (its LastTest.log)."""
     names = set()
-    with open(os.path.join(build, "Testing", "Temporary", "LastTest.log")) as f:
-        for line in f:
-            m = re.match(r"\d+/\d+ Testing: (\S+)", line)
-            if m:
-                names.add(m.group(1))
+    for _, line in lines_of(os.path.join(build, "Testing", "Temporary", "LastTest.log"), missing_ok=False):
+        m = re.match(r"\d+/\d+ Testing: (\S+)", line)
+        if m:
+            names.add(m.group(1))
     return names
 
 
-def write_test_table(path, costs, threshold, header):
+def test_table(costs, threshold, header):
     lines = [f"# {h}" for h in header]
     lines += [f"{name} {seconds:.2f}" for name, seconds in sorted(costs.items()) if seconds >= threshold]
-    with open(path + ".tmp", "w") as f:
-        f.write("\n".join(lines) + "\n")
-    os.replace(path + ".tmp", path)
+    return "\n".join(lines) + "\n"
+
+
+def write_tables(tables):
+    """Writes {path: text}: each beside its old table first, then all renamed over them,
+    so that a table that cannot be written leaves every old one as it was."""
+    written = []
+    try:
+        for path, text in tables.items():
+            with open(path + ".tmp", "w") as f:
+                f.write(text)
+            written.append(path)
+    except OSError as e:
+        for path in written:
+            os.remove(path + ".tmp")
+        raise Refused(f"{e.filename}: cannot be written ({e.strerror})")
+    for path in written:
+        os.replace(path + ".tmp", path)
 
 
 def refresh(args):
@@ -241,14 +312,12 @@ def refresh(args):
     where = (f"a whole run of the test command on {cores['release tests']} cores on {day}, other work at "
              f"{done['release tests']['shared']:.0%} and {done['sanitizer tests']['shared']:.0%} of them in the "
              f"two test stages")
-    table = os.path.join(args.ci, "stage_costs.txt")
+    tables = {}
     lines = ["# Seconds of each stage of the test command projected on two cores (wall seconds times the",
-             "# cores over two; processor seconds after the tab-separated figure, for reading), from",
-             f"# {where}. Written by tools/ci/budget.py refresh."]
+             "# cores over two, or processor seconds over two on more cores; a stage's name, a tab, its",
+             f"# seconds), from {where}. Written by tools/ci/budget.py refresh."]
     lines += [f"{s}\t{two_core_seconds(done[s]):.0f}" for s in STAGES]
-    with open(table + ".tmp", "w") as f:
-        f.write("\n".join(lines) + "\n")
-    os.replace(table + ".tmp", table)
+    tables[os.path.join(args.ci, "stage_costs.txt")] = "\n".join(lines) + "\n"
     for build, name, threshold, what in (
             (args.release_build, "test_costs_release.txt", args.release_threshold, "Release build's"),
             (args.sanitizer_build, "test_costs_sanitizer.txt", args.sanitizer_threshold, "sanitizer build's")):
@@ -257,10 +326,11 @@ def refresh(args):
         costs = {test: seconds for test, seconds in
                  read_ctest_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")).items()
                  if test in ran}
-        write_test_table(os.path.join(args.ci, name), costs, threshold, [
+        tables[os.path.join(args.ci, name)] = test_table(costs, threshold, [
             f"Seconds of the {what} tests of {threshold:g} s and more, from {where}.",
             "tools/dev.sh hands them to ctest so that the longest start first.",
             "Written by tools/ci/budget.py refresh; refresh after a whole run on cores of its own."])
+    write_tables(tables)
     print(f"budget: the cost tables in {args.ci} are refreshed from {where}")
     return 0
 
@@ -285,7 +355,11 @@ def main(argv=None):
     p.add_argument("--release-threshold", type=float, default=1.5)
     p.add_argument("--sanitizer-threshold", type=float, default=5.0)
     args = ap.parse_args(argv)
-    return {"start": start, "mark": mark, "refresh": refresh}[args.command](args)
+    try:
+        return {"start": start, "mark": mark, "refresh": refresh}[args.command](args)
+    except Refused as e:
+        print(f"budget: {e}", file=sys.stderr)
+        return 2
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 wall seconds where it ran on two cores) and a stage still to come at its table figure; a run projected
 over the limit (70 minutes) fails with one line naming the stage; the marks of a real run log each
 stage; the cost tables are refreshed from a whole run on idle cores only, the test tables
-keeping the tests at or above their threshold that the run ran."""
+keeping the tests at or above their threshold that the run ran; a bad table, log or path is
+refused with one line naming the file and the line, and nothing is written."""
 
 import io
 import os
@@ -125,6 +126,52 @@ class Marks(unittest.TestCase):
                     self.assertIn("'checks'", lines[0])
                     self.assertIn("over the 70 min limit", lines[0])
 
+    def test_a_bad_cost_table_is_refused_and_the_log_kept(self):
+        cases = [  # (the table's third line, what the one line says)
+            ("release tests\t-99999", "'-99999' is not a finite number of 0 or more"),
+            ("release tests\tnan", "'nan' is not a finite number"),
+            ("release tests\t600\t1200", "not a stage's name, one tab and its seconds"),
+            ("release tests 600", "not a stage's name, one tab and its seconds"),
+            ("release test\t600", "'release test' is no stage of the test command"),
+            ("sanitizer build\t600", "the stage 'sanitizer build' stands twice"),
+        ]
+        for third, said in cases:
+            with self.subTest(line=third):
+                with open(self.costs, "w") as f:
+                    f.write(f"# two-core seconds\nsanitizer build\t600\n{third}\nsanitizer tests\t600\n")
+                self.assertEqual(budget.main(["start", "--log", self.log]), 0)
+                with open(self.log) as f:
+                    before = f.read()
+                code, out, err = self.mark("release build", 80)
+                self.assertEqual(code, 2, out)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(f"{self.costs}:3: ", err)
+                self.assertIn(said, err)
+                with open(self.log) as f:
+                    self.assertEqual(f.read(), before)
+
+    def test_bad_paths_and_short_log_lines_are_refused(self):
+        self.assertEqual(budget.main(["start", "--log", self.log]), 0)
+        out, err = io.StringIO(), io.StringIO()
+        with redirect_stdout(out), redirect_stderr(err):
+            code = budget.main(["mark", "--log", self.log, "--stage", "checks", "--costs", self.tmp.name])
+        self.assertEqual((code, err.getvalue()), (2, f"budget: {self.tmp.name}: not a regular file\n"))
+        cases = [  # (a log's second line, what the one line says)
+            ("stage\trelease build\t300", "a 'stage' line has 2 tab-separated fields, not 8"),
+            ("stage\trelease build\t300\t600\t2\t0\t0\t0", "has 7 tab-separated fields, not 8"),
+            ("stage\trelease build\t-300\t600\t2\t0\t0\t0\t0", "wall seconds '-300' is not"),
+            ("stage\trelease build\t300\t600\ttwo\t0\t0\t0\t0", "cores 'two' is not a whole number"),
+        ]
+        for second, said in cases:
+            with self.subTest(line=second):
+                with open(self.log, "w") as f:
+                    f.write(f"start\t0\t0\t0\n{second}\n")
+                code, _, err = self.mark("checks", 80)
+                self.assertEqual(code, 2)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(f"{self.log}:2: ", err)
+                self.assertIn(said, err)
+
     def test_a_mark_without_start_fails(self):
         code, _, err = self.mark("checks", 80)
         self.assertEqual(code, 2)
@@ -189,6 +236,30 @@ class Refresh(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("release tests (30%)", err)
         self.assertEqual(os.listdir(self.ci), [])
+
+    def test_garbage_in_either_build_changes_nothing(self):
+        old = "# the old table\nrelease build\t1\n"
+        cases = [  # (build, its CTestCostData.txt, line, what the one line says)
+            ("build", "unit.A 1 0.4\ndeck.b 1 fast\n", 2, "the seconds 'fast' is not a finite number"),
+            ("build-asan", "unit_prog 1 7.5\ndeck.b 1 -4.9\n", 2, "the seconds '-4.9' is not"),
+            ("build-asan", "unit_prog 7.5\n", 1, "'unit_prog 7.5' is not a test's name, runs and seconds"),
+        ]
+        for build, data, number, said in cases:
+            with self.subTest(build=build, data=data):
+                with open(os.path.join(self.ci, "stage_costs.txt"), "w") as f:
+                    f.write(old)
+                path = os.path.join(self.top, build, "Testing", "Temporary", "CTestCostData.txt")
+                with open(path, "w") as f:
+                    f.write(data)
+                code, err = self.refresh(self.log(0.02))
+                self.assertEqual(code, 2)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(f"{path}:{number}: {said}", err)
+                with open(os.path.join(self.ci, "stage_costs.txt")) as f:
+                    self.assertEqual(f.read(), old)
+                self.assertEqual(os.listdir(self.ci), ["stage_costs.txt"])
+                self.tearDown()
+                self.setUp()
 
     def test_a_partial_run_changes_nothing(self):
         path = os.path.join(self.top, "partial.tsv")

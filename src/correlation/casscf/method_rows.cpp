@@ -19,7 +19,7 @@ int run_tcscf(const MethodStep& s) {
 }
 
 constexpr TheoryWord kWords[] = {
-    {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true},
+    {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true, .states = true},
     {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration},
 };
 

@@ -5,8 +5,7 @@
 // or multipliers, and writes or adds the blocks its header names; none reads
 // records or prints. Offsets are formed in 64 bits: the limit is the memory.
 //
-// Nothing of this folder is called yet (pending.cpp): the AO-basis benches
-// that drive the kernels come later.
+// The AO-basis benches of correlation/orbital_optimised drive them.
 #pragma once
 
 #include "correlation/cc02/rci_d_cc02.hpp"     // restricted densities

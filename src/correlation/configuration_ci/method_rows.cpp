@@ -15,7 +15,12 @@ namespace qv {
 namespace {
 
 constexpr TheoryWord active(const char* w, bool pending) {
-  return {.word = w, .scf = ScfClass::kActiveSpace, .tight = true, .natural = true, .scf_pending = pending};
+  return {.word = w,
+          .scf = ScfClass::kActiveSpace,
+          .tight = true,
+          .natural = true,
+          .scf_pending = pending,
+          .states = true};
 }
 
 constexpr TheoryWord kWords[] = {active("GSCI", false), active("GCI_DISK", false), active("GCI", false),

@@ -186,8 +186,8 @@ constexpr const char* kNotRohf = "needs a closed-shell or unrestricted reference
 
 constexpr TheoryWord kWords[] = {
     {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
-    {.word = "CISM"},
-    {.word = "CISPT2", .natural = true, .mcscf_core = true},
+    {.word = "CISM", .states = true},
+    {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
     {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
     {.word = "MP2DF"},
     {.word = "MP2DF_PARAM"},

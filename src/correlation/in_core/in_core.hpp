@@ -40,7 +40,6 @@
 //   DoublesDiis, SinglesDoublesDiis     DIIS over restricted doubles, singles-doubles   doubles_diis.hpp
 //   StepDiis                            DIIS over the Jacobi steps of one state   step_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp
-// Pending: the spin-orbital and unrestricted CCD and CCSD, QCISD and CC2 drivers (pending.cpp).
 #pragma once
 
 #include "correlation/in_core/canonical_eigen.hpp"

@@ -12,6 +12,7 @@
 // Test: tests/decks/correlation (water and NH2 against psi4).
 #include "correlation/in_memory/hf_scf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,10 @@ constexpr double kGradient = 1e-6;
 // The fitted path's MP2 is not stationary in the orbitals: at the plain
 // path's 1e-6 its energy carried 1e-8 Eh of the SCF's rest.
 constexpr double kFittedGradient = 1e-9;
+
+// A tighter "$scf convergence" is honoured: the doubles methods without
+// singles (CID, CCD) carry the SCF's rest at first order, 4e-9 Eh at 1e-6.
+double tighter(double fixed, double convergence) { return convergence > 0.0 ? std::min(fixed, convergence) : fixed; }
 constexpr const char* kTimer = "SCF Equations";
 
 struct Spin {
@@ -205,7 +210,7 @@ int scf(const double* S, const double* H, Build build, double* Ca, double* Cb, d
 }  // namespace
 
 int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
-           double* E, int n, int Na, int Nb, int closed) {
+           double* E, int n, int Na, int Nb, int closed, double convergence) {
   im_one_process("the in-memory SCF");
   auto build = [ERI, n, closed](double* J, double* KA, double* KB, const double* DA, const double* DB, const double*,
                                 const double*) {
@@ -214,11 +219,11 @@ int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, doub
     else
       FJKuM(J, KA, KB, DA, DB, ERI, n);
   };
-  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false, kGradient);
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, false, tighter(kGradient, convergence));
 }
 
 int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea, double* eb,
-            double* E, int n, int Na, int Nb, int closed, int c) {
+            double* E, int n, int Na, int Nb, int closed, int c, double convergence) {
   im_one_process("the in-memory fitted SCF");
   auto build = [B, n, Na, Nb, c, closed](double* J, double* KA, double* KB, const double*, const double*,
                                          const double* CA, const double* CB) {
@@ -227,7 +232,7 @@ int EHFAmem(const double* S, const double* H, const double* B, double* Ca, doubl
     else
       riFJKuM(J, KA, KB, CA, CB, B, n, Na, Nb, c);
   };
-  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, true, kFittedGradient);
+  return scf(S, H, build, Ca, Cb, ea, eb, E, n, Na, Nb, closed, true, tighter(kFittedGradient, convergence));
 }
 
 }  // namespace qv

@@ -9,17 +9,18 @@ namespace qv {
 // *E the electronic energy (hartree, no nuclear repulsion) of the last
 // density. Closed shell: Na doubly occupied orbitals, Cb, eb, Nb unused.
 // Open shell: Nb <= Na. At most 48 iterations; returns 1 when the DIIS
-// gradient fell below 1e-6, 0 at the limit.
+// gradient fell below 1e-6 (or below convergence, the first "$scf
+// convergence" value, where that is smaller; 0 for none), 0 at the limit.
 int EHFmem(const double* S, const double* H, const double* ERI, double* Ca, double* Cb, double* ea, double* eb,
-           double* E, int n, int Na, int Nb, int closed);
+           double* E, int n, int Na, int Nb, int closed, double convergence = 0.0);
 
 // The same SCF with fitted Coulomb and exchange (riFJKrM, riFJKuM): B the
 // three-index list of c fit functions in the orthonormal fit basis of
 // riSTVmem. Prints "EJ=" (the Coulomb energy) before every iteration line.
-// Converged at a DIIS gradient below 1e-9: the fitted MP2 that follows moves
-// at first order with the orbitals.
+// Converged at a DIIS gradient below 1e-9 (or a smaller convergence): the
+// fitted MP2 that follows moves at first order with the orbitals.
 int EHFAmem(const double* S, const double* H, const double* B, double* Ca, double* Cb, double* ea, double* eb,
-            double* E, int n, int Na, int Nb, int closed, int c);
+            double* E, int n, int Na, int Nb, int closed, int c, double convergence = 0.0);
 
 // The iteration limit of EHFmem.
 inline constexpr int kHfMemIterations = 48;

@@ -7,7 +7,8 @@
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
 // what the method follows. A word of a method that needs
 // another reference keeps the SCF result and says so. "Energy" holds the
-// total of what ran. An SCF at its limit gives no result.
+// total of what ran. An SCF at its limit gives no result; it ends at its own
+// gradient or at a tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,7 @@ namespace {
 struct Controls {
   char theory[rec::kWordBytes];
   int32_t state, closed, Na, Nb, Ncore;
+  double convergence;  // the first "$scf convergence" value
 };
 
 Controls read_controls() {
@@ -53,6 +55,7 @@ Controls read_controls() {
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
   c.Ncore = disk_read_int32(hf::kNcore);
+  disk_read(rec::kScfData, rec::scf_data::kConvergence, &c.convergence, sizeof c.convergence);
   return c;
 }
 
@@ -244,8 +247,8 @@ void InCore(int level) {
   if (c.closed == 0) read_doubles(hf::kCb, 0, Cb, nn);
 
   double E = 0.0;
-  const int converged = fitted ? EHFAmem(S, H, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit)
-                               : EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed);
+  const int converged = fitted ? EHFAmem(S, H, B, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, nfit, c.convergence)
+                               : EHFmem(S, H, ERI, Ca, Cb, ea, eb, &E, n, c.Na, c.Nb, c.closed, c.convergence);
   const double Escf = Enuc + E;
   std::printf(" E = %16.8lf\n", Escf);
   prvec(Ca, ea, n, n);

@@ -54,6 +54,11 @@ InCoreMethod in_core_method(const char* theory) {
   return {kind, level};
 }
 
+bool in_core_follows_states(InCoreWord w) {
+  return w == InCoreWord::kCIS || w == InCoreWord::kCISD || w == InCoreWord::kSpinOrbitalCI ||
+         w == InCoreWord::kUnrestrictedCI;
+}
+
 bool in_core_spin_orbital(InCoreWord w) {
   switch (w) {
     case InCoreWord::kSpinOrbitalCI:

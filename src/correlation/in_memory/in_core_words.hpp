@@ -27,5 +27,7 @@ struct InCoreMethod {
 InCoreMethod in_core_method(const char* theory);
 // The spin-orbital family (needs an unrestricted reference).
 bool in_core_spin_orbital(InCoreWord w);
+// The words whose "$control state" chooses the root the path follows.
+bool in_core_follows_states(InCoreWord w);
 
 }  // namespace qv

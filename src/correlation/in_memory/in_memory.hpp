@@ -28,7 +28,6 @@
 //   fit_test.cpp          RITest: the fit error of every pair self-repulsion
 //   fit_optimisation.cpp  RIOpt (with DmvoM, aarep): the fit-basis optimisation
 //   method_rows.cpp       the words CISDT and UCI(K), refused off the path
-//   pending.cpp           (every entry point is built)
 #pragma once
 
 namespace qv {

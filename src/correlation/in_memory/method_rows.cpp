@@ -11,7 +11,7 @@ namespace {
 
 constexpr TheoryWord kWords[] = {
     {.word = "CISDT", .no_method = true},
-    {.word = "UCI(", .prefix = true, .no_method = true},
+    {.word = "UCI(", .prefix = true, .no_method = true, .states = true},
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace qv {
 namespace {
 
 constexpr TheoryWord kWords[] = {
-    {.word = "MCSCF", .scf = ScfClass::kMultiConfiguration, .stored_gradient = true},
+    {.word = "MCSCF", .scf = ScfClass::kMultiConfiguration, .stored_gradient = true, .states = true},
 };
 
 }  // namespace

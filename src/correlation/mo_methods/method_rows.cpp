@@ -168,7 +168,10 @@ int run_sbench(const MethodStep& s) { return run_spin_bench(s, true); }
 int run_ubench(const MethodStep& s) { return run_spin_bench(s, false); }
 
 constexpr TheoryWord kWords[] = {
-    {.word = "R_", .prefix = true, .bench = true, .grid = true},
+    {.word = "R_", .prefix = true, .bench = true, .grid = true, .states = true},
+    // The spin-orbital and unrestricted benches judge the states they are asked for.
+    {.word = "S_", .prefix = true, .states = true},
+    {.word = "U_", .prefix = true, .states = true},
 };
 
 const MethodRow kRows[] = {

@@ -24,7 +24,6 @@
 //   r_FcMMP2      the fit over a few fixed direction pairs                   mmp2.hpp
 //   rci_Vmmp2, rci_mmp2_blocks, rci_Jvv, rci_JKoo  the auxiliary blocks of MMP2J and MMP2C(CCD)   mmp2_blocks.hpp
 //   r_Ept4SDQ, r_Ept4SDQ_v  PT4(SDQ) with a zeroth order of its own          perturbation.hpp
-// Pending: the rows whose drivers are still to come (pending.cpp).
 #pragma once
 
 #include "correlation/mo_methods/hcis.hpp"

@@ -51,6 +51,7 @@
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
+#include "integrals/two_electron/fit_shift_note.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
@@ -780,6 +781,9 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   VbbNN(t.invA.data(), fit, -1, 0.0);
   if (master) {
     dfeqn_factor(t.invA.data(), s.m, t.invert);
+    // The tridiagonal form lies behind the reduced triangle (dfeqn_factor).
+    const double* tridiagonal = t.invA.data() + packed_size(s.m);
+    if (t.invert != 0) note_fit_shift(tridiagonal, tridiagonal + s.m, s.m, t.invert, t.vcut[0]);
     disk_write(r.invA, 0, t.invA.data(), 8 * dfeqn_size(s.m, t.invert));
   }
   timer("Inversion of V-Matrix", '+');

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dft/xc/functional_codes.hpp"
 
@@ -405,6 +406,31 @@ int32_t xcname(FunctionalDescriptor* f, const char* name) {
   }
   if (!well_formed || !lengths_ok(*f)) f->level = -1;
   return f->level == -1 ? -1 : 0;
+}
+
+const char* xcname_list() {
+  static std::string list;
+  if (list.empty()) {
+    for (const NameEntry& e : kNames) {
+      std::string name = e.name;
+      if (e.match == Match::kPrefix)
+        name += "...)";
+      else if (e.suffix != nullptr)
+        name += "(...)";
+      if ((", " + list + ", ").find(", " + name + ", ") == std::string::npos) list += (list.empty() ? "" : ", ") + name;
+    }
+  }
+  return list.c_str();
+}
+
+const char* xcname_alias(const char* name) {
+  // The hybrid of PBE with a quarter of exact exchange goes by both names.
+  const char* const kAliases[][2] = {{"PBE0", "PBE1"}, {"PBEH", "PBE1"}};
+  for (const auto& a : kAliases) {
+    const std::size_t n = std::strlen(a[0]);
+    if (std::strncmp(name, a[0], n) == 0 && (name[n] == '\0' || name[n] == '(')) return a[1];
+  }
+  return nullptr;
 }
 
 }  // namespace qv

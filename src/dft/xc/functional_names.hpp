@@ -56,5 +56,11 @@ static_assert(offsetof(FunctionalDescriptor, nvgga) == 472);
 // or kappa scale that is not positive where a form divides by it. Neither
 // prints nor stops.
 int32_t xcname(FunctionalDescriptor* f, const char* name);
+// The names of the table, comma-separated ("NAME(...)" where a name takes
+// numbers in parentheses), for the line that refuses an unknown one.
+const char* xcname_list();
+// The table's name for a common other name of one of its functionals
+// ("PBE0" is "PBE1"), or null.
+const char* xcname_alias(const char* name);
 
 }  // namespace qv

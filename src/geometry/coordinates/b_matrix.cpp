@@ -5,12 +5,17 @@
 // rotations about the centroid, orthonormal) is nonsingular for a coordinate
 // set that describes every internal motion, since B v = 0 for every rigid
 // motion v; CoordInv solves G y = g by conjugate gradients, two products
-// with B per iteration. CoordXX and CoordXXr add each entry's outer products
-// straight into the Cartesian matrix (the same sums as column-by-column
-// products with unit vectors, in time proportional to K).
+// with B per iteration. Linear bends on a coordinate axis (i = j) are the
+// exception: they turn with a bent molecule, and a rotation they see stays
+// in G through B alone (with it in V as well, the Newton steps of the
+// back-transformation would creep towards their targets). CoordXX and
+// CoordXXr add each entry's outer products straight into the Cartesian
+// matrix (the same sums as column-by-column products with unit vectors, in
+// time proportional to K).
 //
 // Tests: tests/geometry/coordinates/b_matrix_test.cpp (B-matrix identities,
-// rigid motions, round trips, dense references).
+// rigid motions, round trips, dense references); displace_test.cpp (nearly
+// straight carbon dioxide).
 #include "geometry/coordinates/b_matrix.hpp"
 
 #include <cmath>
@@ -26,6 +31,8 @@
 namespace qv {
 
 namespace {
+
+constexpr double kSeenRotation = 1e-8;  // largest w |B v|^2 of a rotation v kept rigid
 
 // First double of the block (a, b), a >= b, of a CoordB2 row.
 constexpr int kBlock[4][4] = {{0, -1, -1, -1}, {6, 15, -1, -1}, {21, 30, 39, -1}, {45, 54, 63, 72}};
@@ -209,6 +216,52 @@ void atom_block_inverses(double* P, const double* positions, const double* V, in
   }
 }
 
+// Whether the list holds linear bends on a coordinate axis (i = j).
+bool axis_references(const int32_t* list) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if ((e[0] == 4 || e[0] == 5) && e[1] == e[2]) return true;
+  }
+  return false;
+}
+
+// The rotations (columns 3 .. m-1 of V) turned to the eigenvectors of
+// R^T B^T W B R, keeping those the coordinates do not see (eigenvalue, the
+// weighted square of B v for a unit rotation, at most 1e-8: rounding for
+// coordinates that do not turn, about w sin^2 of the bend for a linear bend
+// that does); returns the new count of V.
+int unseen_rotations(double* V, int m, const double* B, const double* w, const int32_t* list, int ncart, int K) {
+  const int r = m - 3;
+  if (r <= 0) return m;
+  const int64_t n = ncart;
+  double* q = arena_alloc<double>(3 * static_cast<int64_t>(K) + 6 + 9 + 3 + 3 * n);
+  double* S = q + 3 * static_cast<int64_t>(K);
+  double* U = S + 6;
+  double* lambda = U + 9;
+  double* R = lambda + 3;
+  for (int k = 0; k < r; ++k) {
+    clear(q + static_cast<int64_t>(K) * k, K, 0.0);
+    CoordMul(B, V + n * (3 + k), q + static_cast<int64_t>(K) * k, list, 0);
+  }
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double v = 0.0;
+      for (int c = 0; c < K; ++c) v += w[c] * q[static_cast<int64_t>(K) * i + c] * q[static_cast<int64_t>(K) * j + c];
+      S[packed_size(i) + j] = v;
+    }
+  jacdiag(S, U, lambda, r, 0);
+  int kept = 0;
+  for (int k = 0; k < r; ++k) {
+    if (!(lambda[k] <= kSeenRotation)) continue;
+    clear(R + n * kept, n, 0.0);
+    for (int s = 0; s < r; ++s) add(R + n * kept, V + n * (3 + s), n, U[r * k + s]);
+    ++kept;
+  }
+  copy(V + 3 * n, R, n * kept);
+  arena_free(q);
+  return 3 + kept;
+}
+
 void apply_blocks(double* z, const double* P, const double* r, int natom) {
   for (int a = 0; a < natom; ++a) {
     const double* p = P + 6 * a;
@@ -236,6 +289,7 @@ void CoordInv(double* y, const double* g, const double* positions, const double*
   double* t = P + 2 * static_cast<int64_t>(ncart);
   int m = 0;
   CoordX6(V, positions, &m, ncart);
+  if (axis_references(list)) m = unseen_rotations(V, m, B, w, list, ncart, K);
   const double gmax = absmax(g, ncart);
   copy(r, g, ncart);
   clear(y, ncart, 0.0);

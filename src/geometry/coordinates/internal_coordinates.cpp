@@ -33,7 +33,8 @@
 //
 // Tests: tests/geometry/coordinates/internal_coordinates_test.cpp (values by
 // hand, central differences of values and gradients at general, near-linear
-// and planar geometries, translational sums, the singular-geometry cases).
+// and planar geometries, translational sums, the singular-geometry cases);
+// coordinate_derivatives_test.cpp (the reference axes of i = j).
 #include "geometry/coordinates/internal_coordinates.hpp"
 
 #include <cmath>
@@ -290,13 +291,15 @@ void bend2_gradient(const V3<T>& d1, const V3<T>& d2, const V3<T>& d3, V3<T>* g)
 }
 
 // Reference direction of a linear bend whose i is j: a 1 in every component
-// where |rj - rk| is smallest.
+// where |rj - rk| is smallest. On the diagonal, w = +-(1, 1, 1) |w.x|, that
+// would be w's own direction and leave no plane: then x and y only.
 V3<double> reference_axis(const V3<double>& w) {
   const double x = std::fabs(w.x), y = std::fabs(w.y), z = std::fabs(w.z);
   V3<double> t{0.0, 0.0, 0.0};
   if (y >= x && x <= z) t.x = 1.0;
   if (y <= z && y <= x) t.y = 1.0;
   if (x >= z && y >= z) t.z = 1.0;
+  if (w.x == w.y && w.y == w.z) t.z = 0.0;
   return t;
 }
 

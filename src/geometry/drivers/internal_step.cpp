@@ -9,7 +9,9 @@
 // constraint directions last (CoordVN3); a step d of the variables moves the
 // atoms by V d. The Cartesian Hessian H is kept in "Opt.Hx": a model
 // Hessian B^T diag(f) B, the given one, or the exact one, updated in internal
-// coordinates (updateHr) and carried to each new structure (CoordHxxn).
+// coordinates (updateHr) and carried to each new structure (CoordHxxn); a
+// Hessian without the gradient term gets it before its first transport when
+// the set holds linear bends.
 //
 // A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
 // the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
@@ -23,7 +25,8 @@
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
 // sizes the master broadcasts after the set-up.
-// Tested end to end by the decks tests/decks/geometry/opt_*.
+// Tested end to end by the decks tests/decks/geometry/opt_* (straight and
+// nearly straight molecules: opt_linear_*, opt_bent_to_linear*).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -182,6 +185,28 @@ void remove_gradient_term(const Step& st, double* H, const double* g) {
   double* gq = arena_alloc<double>(st.NK + 1);
   internal_gradient(st, gq, g);
   scale(gq, st.NK, -1.0);
+  CoordXXr(H, st.B2, gq, st.K, st.n, st.NK, 0);
+  arena_free(gq);
+}
+
+// Whether the list holds linear-bend components.
+bool linear_bends(const int32_t* list) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n)
+    if (list[kCoordEntry * n] == 4 || list[kCoordEntry * n] == 5) return true;
+  return false;
+}
+
+// H + sum_i gq_i D2q_i: a Hessian without the curvature of the coordinates
+// (a model one) made the Cartesian Hessian the transport expects. Without
+// it the transport takes out a term that was never in: along a straight
+// chain, whose bending has no gradient by symmetry and is never updated,
+// the stretches' term (g_r / r across each bond) can turn the bending
+// curvature negative for good, and the shifted step then blows rounding
+// noise up into a bend. Only sets with linear bends take it; elsewhere the
+// update repairs the curvature and the runs keep their numbers.
+void gradient_term_in(const Step& st, double* H, const double* g) {
+  double* gq = arena_alloc<double>(st.NK + 1);
+  internal_gradient(st, gq, g);
   CoordXXr(H, st.B2, gq, st.K, st.n, st.NK, 0);
   arena_free(gq);
 }
@@ -660,6 +685,7 @@ void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dq
     double* XX = Hn + packed_size(nn);
     CoordVal(qnew, Bn, B2n, xnew, st.K);
     disk_read(opt::kXX, 0, XX, 8 * packed_size(nn));
+    if (s == 0 && st.gterm == 0 && st.exact == 0 && linear_bends(st.K)) gradient_term_in(st, sw.H, sw.g);
     CoordHxxn(Hn, sw.H, sw.g, XX, st.q, st.B, st.B2, qnew, Bn, B2n, st.w, st.K, n, st.NK);
     disk_write(opt::kHx, 0, Hn, 8 * packed_size(nn));
     if (st.saddle != 0) {

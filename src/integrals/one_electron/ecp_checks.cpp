@@ -39,8 +39,8 @@ void ecp_check(const char* who, const BasisBlock* b, const EcpEntry* ecp, int or
     if (e.nlocal < 0 || e.nlocal > kEcpTerms)
       refuse("\n %s: atom %d: %d local terms (at most %d)\n", who, a + 1, e.nlocal, kEcpTerms);
     for (int t = 0; t < e.nlocal; ++t)
-      if (e.plocal[t] != 1 && e.plocal[t] != 2)
-        refuse("\n %s: atom %d: local term %d has power %d (only 1 and 2)\n", who, a + 1, t + 1, e.plocal[t]);
+      if (e.plocal[t] < 0 || e.plocal[t] > 2)
+        refuse("\n %s: atom %d: local term %d has power %d (only 0, 1 and 2)\n", who, a + 1, t + 1, e.plocal[t]);
     if (kinetic) continue;
     if (e.lmax > kEcpChannels)
       refuse("\n %s: atom %d: %d semi-local channels (at most %d)\n", who, a + 1, e.lmax, kEcpChannels);

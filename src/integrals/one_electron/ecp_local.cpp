@@ -3,12 +3,19 @@
 // matrices and second derivatives. For a pair Gaussian exp(-p |x - P|^2)
 // and a term exp(-a |x - C|^2) the Gaussian product theorem gives the
 // closed form of f2ecp; with 1/|x - C| in addition the Boys function does
-// (f1ecp, the Leibniz rule of the two factors). Wint turns (2 d/dR2)^k f into the
+// (f1ecp, the Leibniz rule of the two factors). With 1/|x - C|^2 (f0ecp),
+// 1/r^2 = int_0^inf exp(-t r^2) dt and t = s u^2/(1 - u^2) - a give
+//   f = (2 pi^(3/2)/sqrt(s)) int_0^1 exp(-R2 (p - b u^2)) du,  b = p^2/s,
+// whose R2-derivatives, p - b u^2 = mu + b (1 - u^2), are sums of positive
+// terms over J_j(Y) = int_0^1 (1 - u^2)^j exp(-Y (1 - u^2)) du, Y = b R2; J
+// by Gauss-Legendre panels in v = 1 - u that double in width from
+// 1/(2Y) on, as far as exp(-100). Wint turns (2 d/dR2)^k f into the
 // derivatives by P, which the pair transforms of shell_pairs turn into
 // blocks or contract with derivative densities.
 //
 // Tests: tests/integrals/one_electron/ecp_test.cpp (a constant term gives
-// c S, a one-atom grid quadrature, differences) and
+// c S, a one-atom grid quadrature, the power-0 term against 40-digit values,
+// differences) and
 // tests/integrals/one_electron/one_electron_mpi_test.cpp.
 #include "integrals/one_electron/ecp_local.hpp"
 
@@ -44,6 +51,42 @@ namespace {
 constexpr double kTwoPi52 = 34.986836655249725;  // 2 pi^(5/2)
 constexpr double kPi = 3.141592653589793;
 constexpr double kExpCut = 40.0;
+
+constexpr double kTwoPi32 = 11.136655993663416;  // 2 pi^(3/2)
+// Where the panels of J stop: (1 - u^2)^j weights the tail of J_j, so
+// beyond exp(-40) (at exp(-100) the tail of J_12 is below 1e-20 of it).
+constexpr double kJCut = 100.0;
+
+// The 24-point Gauss-Legendre rule on [-1, 1] (Newton on the Legendre
+// recursion, made once).
+struct GaussLegendre {
+  static constexpr int kPoints = 24;
+  double x[kPoints], w[kPoints];
+  GaussLegendre() {
+    for (int i = 0; i < kPoints; ++i) {
+      double z = std::cos(kPi * (i + 0.75) / (kPoints + 0.5)), dp = 1.0;
+      for (int it = 0; it < 100; ++it) {
+        double p0 = 1.0, p1 = z;
+        for (int k = 2; k <= kPoints; ++k) {
+          const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+          p0 = p1;
+          p1 = p2;
+        }
+        dp = kPoints * (z * p1 - p0) / (z * z - 1.0);
+        const double dz = p1 / dp;
+        z -= dz;
+        if (std::fabs(dz) < 1e-16) break;
+      }
+      x[i] = z;
+      w[i] = 2.0 / ((1.0 - z * z) * dp * dp);
+    }
+  }
+};
+
+const GaussLegendre& gauss_legendre() {
+  static const GaussLegendre rule;
+  return rule;
+}
 
 const double* xyz(const BasisBlock* b, int a) { return b->xyz + 3 * a; }
 const AtomicBasisBlock* atb(const BasisBlock* b, int a) { return b->atoms[a]; }
@@ -139,6 +182,35 @@ void f1ecp(double* w, int L, double R2, double p, double a) {
   }
 }
 
+void f0ecp(double* w, int L, double R2, double p, double a) {
+  const double s = p + a, mu = p * a / s, b = p * p / s, Y = b * R2;
+  for (int k = 0; k <= L; ++k) w[k] = 0.0;
+  if (mu * R2 >= kExpCut) return;
+  const GaussLegendre& g = gauss_legendre();
+  double J[kPairMaxBoys + 1] = {};
+  const double first = Y > 0.5 ? 0.5 / Y : 1.0;
+  for (double lo = 0.0, hi = first; lo < 1.0; lo = hi, hi = std::min(2.0 * hi, 1.0)) {
+    if (Y * lo * (2.0 - lo) > kJCut) break;
+    const double half = 0.5 * (hi - lo);
+    for (int i = 0; i < GaussLegendre::kPoints; ++i) {
+      const double v = lo + half * (g.x[i] + 1.0), q = v * (2.0 - v);
+      double term = half * g.w[i] * std::exp(-Y * q);
+      for (int j = 0; j <= L; ++j, term *= q) J[j] += term;
+    }
+  }
+  const double scale = kTwoPi32 / std::sqrt(s) * std::exp(-mu * R2);
+  double sign = 1.0;
+  for (int k = 0; k <= L; ++k, sign *= -2.0) {
+    double sum = 0.0, binom = 1.0, bj = 1.0;
+    for (int j = 0; j <= k; ++j) {
+      sum += binom * std::pow(mu, k - j) * bj * J[j];
+      binom = binom * (k - j) / (j + 1.0);
+      bj *= b;
+    }
+    w[k] = sign * scale * sum;
+  }
+}
+
 void vlecp(PrimitivePair* pairs, double* out, const double* C, const EcpEntry* rec, int npairs, int count, int slot,
            int clear_first) {
   if (count > 0) clear(out, count, 0.0);
@@ -161,6 +233,8 @@ void vlecp(PrimitivePair* pairs, double* out, const double* C, const EcpEntry* r
         f2ecp(w, r.L, R2, r.p, rec->alocal[t]);
       else if (rec->plocal[t] == 1)
         f1ecp(w, r.L, R2, r.p, rec->alocal[t]);
+      else if (rec->plocal[t] == 0)
+        f0ecp(w, r.L, R2, r.p, rec->alocal[t]);
       else
         stop();  // refused with a message by the drivers' entry check
       if (w[0] == 0.0) continue;

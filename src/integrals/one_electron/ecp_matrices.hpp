@@ -18,7 +18,7 @@
 //   ECLxyDNN H += the second derivatives of tr(D V_loc)
 //   ECPxNN, ECLxNN  M + 3 (A - first) nbf(nbf+1)/2 += dV/dA_x, dV/dA_y,
 //            dV/dA_z for the atoms A = first .. first + count - 1
-// Limits (at most 8 terms per part, channels l <= 3, local powers 1 and 2,
+// Limits (at most 8 terms per part, channels l <= 3, local powers 0, 1 and 2,
 // basis degree plus derivative order <= 9) are checked on entry.
 #pragma once
 

@@ -18,6 +18,20 @@
 // from e- to T-derivatives by a fixed table) serves larger T, where the
 // alternating Leibniz sum of the series would cancel instead.
 //
+// Near the ECP centre (s^2 = alpha r^2 < 1/4) that expansion fails: the
+// harmonic S_jp(x - C), written about B, has terms of size |R|^j that cancel
+// to the r^j of the projection (at r = 1e-5 bohr nothing is left of degree
+// 3, and the power-0 terms of an f channel weight those points with a
+// finite r^2 U). There the projection is taken in the form
+//   P_jp = sum_t E_t d^t/dR^t [Y_jp(R) g_j(R^2)],
+// E_t the one-centre Hermite coefficients of the Cartesian primitive at B and
+// Y_jp(R) g_j the sphere mean of Y_jp(W) exp(-alpha |r W - R|^2) by
+// Hobson's theorem:
+//   g_j(y) = exp(-alpha (r^2 + y)) (2 alpha r)^j psi_j(2 alpha^2 r^2 y),
+//   psi_j(Y) = sum_m Y^m/(m! (2j+2m+1)!!),  psi_j' = psi_(j+1),
+// every term carrying its r^j; the y-derivatives of g_j add terms of ratio
+// below 2 s^2/3 to each other, so little cancels.
+//
 // Tests: tests/integrals/one_electron/ecp_test.cpp.
 #include "integrals/one_electron/ecp_projection.hpp"
 
@@ -113,11 +127,111 @@ void fecp_closed(double* v, int n, double T, double s) {
   }
 }
 
+// psi_n(Y) = sum_m Y^m/(m! (2n+2m+1)!!) for n = 0 .. count - 1.
+void psi_series(double* psi, int count, double Y) {
+  double odd = 1.0;  // (2n + 1)!!
+  for (int n = 0; n < count; ++n) {
+    odd *= 2 * n + 1;
+    double term = 1.0 / odd, sum = term;
+    for (int m = 0; m < 400; ++m) {
+      term *= Y / ((m + 1.0) * (2.0 * n + 2.0 * m + 3.0));
+      sum += term;
+      if (term < 1e-18 * sum) break;
+    }
+    psi[n] = sum;
+  }
+}
+
 // Component c of d = 0, 1, 2: derivative orders by x, y, z.
 constexpr int kOrders[10][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0},
                                 {1, 1, 0}, {0, 2, 0}, {1, 0, 1}, {0, 1, 1}, {0, 0, 2}};
 
 int components(int d) { return (d + 1) * (d + 2) * (d + 3) / 6; }
+
+// Below this s^2 = alpha r^2 the projection is taken near the centre.
+constexpr double kNearS2 = 0.25;
+
+// The projection block of ecp_vra by Hobson's form (R off the centre,
+// alpha r^2 < kNearS2).
+void ecp_vra_near(double* out, const double* R, int L, int l, int d, double r, double alpha) {
+  const int nc = components(d), nl = 2 * l + 1, np = (L + 1) * (L + 1), u = l + d;
+  const double R2 = R[0] * R[0] + R[1] * R[1] + R[2] * R[2];
+  const double T = alpha * R2, s2 = alpha * r * r;
+  const double e = std::sqrt(T), s = std::sqrt(s2);
+  if ((e - s) * (e - s) >= kExpCut) return;
+  double psi[2 * kEcpMaxDegree + 2];
+  psi_series(psi, L + u + 1, 2.0 * s2 * T);
+  // One-centre Hermite coefficients of x^a exp(-alpha x^2):
+  // x Lambda_t = Lambda_(t+1)/(2 alpha) + t Lambda_(t-1).
+  double E1[kEcpMaxDegree + 1][kEcpMaxDegree + 2] = {};
+  E1[0][0] = 1.0;
+  for (int a = 0; a < u; ++a)
+    for (int t = 0; t <= a + 1; ++t)
+      E1[a + 1][t] = (t > 0 ? E1[a][t - 1] / (2.0 * alpha) : 0.0) + (t + 1 <= a ? (t + 1) * E1[a][t + 1] : 0.0);
+  double* W = arena_alloc<double>(kCubeSize + 2 * ncart(kEcpMaxDegree) * ncart(kEcpMaxDegree));
+  double* cart = W + kCubeSize;
+  double* sph = cart + ncart(kEcpMaxDegree) * ncart(kEcpMaxDegree);
+  const int8_t* la = cartlist(l);
+  const double scale = std::exp(-T - s2), beta = 2.0 * alpha * alpha * r * r;
+  double rj = 1.0;  // (2 alpha r)^j
+  for (int j = 0; j <= L; ++j) {
+    // G_n = 2^n d^n g_j/dy^n, then the derivatives of g_j(R^2) by R.
+    double G[kEcpMaxDegree + 1];
+    for (int n = 0; n <= u; ++n) {
+      double sum = 0.0, binom = 1.0, bm = 1.0, am = std::pow(-alpha, n);
+      for (int m = 0; m <= n; ++m) {
+        sum += binom * am * bm * psi[j + m];
+        binom = binom * (n - m) / (m + 1.0);
+        bm *= beta;
+        am /= -alpha;
+      }
+      G[n] = std::ldexp(scale * rj * sum, n);
+    }
+    Wint(W, G, R, u);
+    const int8_t* lb = cartlist(j);
+    const int na = ncart(l), nb = ncart(j);
+    for (int c = 0; c < nc; ++c) {
+      const int* o = kOrders[c];
+      for (int kb = 0; kb < nb; ++kb) {
+        const int b[3] = {lb[3 * kb], lb[3 * kb + 1], lb[3 * kb + 2]};
+        // d^tau [R^b g_j] = sum over sigma <= tau, b of binom(tau, sigma)
+        // b!/(b - sigma)! R^(b - sigma) d^(tau - sigma) g_j, per direction.
+        auto derivative = [&](const int* tau) {
+          double sum = 0.0;
+          for (int sz = 0; sz <= std::min(tau[2], b[2]); ++sz)
+            for (int sy = 0; sy <= std::min(tau[1], b[1]); ++sy)
+              for (int sx = 0; sx <= std::min(tau[0], b[0]); ++sx) {
+                const int sg[3] = {sx, sy, sz};
+                double f = 1.0;
+                for (int q = 0; q < 3; ++q) {
+                  for (int i = 0; i < sg[q]; ++i) f *= (tau[q] - i) * (b[q] - i) / (i + 1.0);
+                  for (int i = 0; i < b[q] - sg[q]; ++i) f *= R[q];
+                }
+                sum += f * W[(tau[0] - sx) + kCubeStride * (tau[1] - sy) + kCubeStride * kCubeStride * (tau[2] - sz)];
+              }
+          return sum;
+        };
+        for (int ka = 0; ka < na; ++ka) {
+          const int a[3] = {la[3 * ka], la[3 * ka + 1], la[3 * ka + 2]};
+          double sum = 0.0;
+          for (int tz = a[2] & 1; tz <= a[2]; tz += 2)
+            for (int ty = a[1] & 1; ty <= a[1]; ty += 2)
+              for (int tx = a[0] & 1; tx <= a[0]; tx += 2) {
+                const int tau[3] = {tx + o[0], ty + o[1], tz + o[2]};
+                sum += E1[a[0]][tx] * E1[a[1]][ty] * E1[a[2]][tz] * derivative(tau);
+              }
+          cart[ka + na * kb] = sum;
+        }
+      }
+      spharm2(cart, sph, l, j, 0);
+      double* blk = out + int64_t{c} * nl * np + j * j;
+      for (int p = 0; p < 2 * j + 1; ++p)
+        for (int m = 0; m < nl; ++m) blk[m * np + p] = sph[m + nl * p];
+    }
+    rj *= 2.0 * alpha * r;
+  }
+  arena_free(W);
+}
 
 }  // namespace
 
@@ -160,6 +274,10 @@ void ecp_vra(double* out, const double* R, int L, int l, int d, double r, double
     if (alpha * r * r >= kExpCut || l > L) return;
     const double g = std::pow(r, l) * std::exp(-alpha * r * r);
     for (int m = 0; m < nl; ++m) out[m * np + l * l + m] = g;
+    return;
+  }
+  if (alpha * r * r < kNearS2) {
+    ecp_vra_near(out, R, L, l, d, r, alpha);
     return;
   }
   const int u = L + l + d;

@@ -11,8 +11,9 @@
 // the end.
 //
 // Tests: tests/integrals/one_electron/ecp_test.cpp (sphere quadrature of the
-// projections, the one-atom identity against the local form, differences)
-// and tests/integrals/one_electron/one_electron_mpi_test.cpp.
+// projections, each channel s to f against a direct quadrature, the one-atom
+// identity against the local form, differences) and
+// tests/integrals/one_electron/one_electron_mpi_test.cpp.
 #include <unistd.h>
 
 #include <algorithm>

@@ -25,6 +25,7 @@
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn, NVbb: partner atoms and the atom-to-process list of fit integrals
+#include "integrals/two_electron/fit_shift_note.hpp"        // note_fit_shift: the note on a metric eigenvalue near the inverse's shift
 #include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, V4abbNN, V44abbNN, VabbxDDNN, V44abbxDDNN, VabbxDNN, VabbxyDDNN and their V4 forms: three-index fit vectors
 #include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record

@@ -26,13 +26,20 @@ constexpr ModelRow kRows[] = {
      .master_input = data,
      .input = am1_input,
      .elements = true},
-    {.word = "AM", .energy = am<0>, .finish = ModelFinish::kBlock, .master_input = data, .elements = true},
+    // The AM model matrices give energies only.
+    {.word = "AM",
+     .energy = am<0>,
+     .finish = ModelFinish::kBlock,
+     .master_input = data,
+     .elements = true,
+     .gradient = false},
     {.word = "AM_N1",
      .energy = am<1>,
      .print = ModelPrint::kNever,
      .master_input = data,
      .elements = true,
-     .hessian = false},
+     .hessian = false,
+     .gradient = false},
 };
 
 }  // namespace

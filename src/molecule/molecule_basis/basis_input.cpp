@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
@@ -63,6 +64,37 @@ void per_l(char* text, size_t size, const int32_t* counts, int lmax) {
   for (int l = 0; l <= lmax && used < size; ++l)
     used += static_cast<size_t>(std::snprintf(text + used, size - used, l == 0 ? "{%2d" : ",%2d", counts[l]));
   if (used < size) std::snprintf(text + used, size - used, "}");
+}
+
+// One line naming the set each kind (element and label) took, "(default)"
+// where its label does not name it: no label takes the library's default
+// (def2-SVP in the shipped one), a label without a fit part the orbital
+// set's default fit set.
+void print_kind_sets(const char* group, int alternative, int nk, const int32_t* kind_z, const char* kind_labels,
+                     const int32_t* nshells, const char* kind_sets, int width) {
+  const size_t w = static_cast<size_t>(width);
+  auto label_names_it = [&](int k) {  // the label has part `alternative`
+    const char* label = kind_labels + w * static_cast<size_t>(k);
+    const size_t len = strnlen(label, w);
+    return len > 0 && std::count(label, label + len, '&') >= alternative;
+  };
+  const char* title = std::strcmp(group, "basis") != 0 ? (alternative == 2 ? "ESP set" : "fit set")
+                      : alternative == 1               ? "second orbital set"
+                                                       : "orbital set";
+  std::printf(" %s:", title);
+  int printed = 0;
+  for (int k = 0; k < nk; ++k) {
+    if (nshells[k] <= 0) continue;  // its "no data for" line stands above
+    const char* set = kind_sets + w * static_cast<size_t>(k);
+    bool seen = false;  // two labels of one element that took the same set alike
+    for (int j = 0; j < k && !seen; ++j)
+      seen = nshells[j] > 0 && kind_z[j] == kind_z[k] &&
+             std::strncmp(kind_sets + w * static_cast<size_t>(j), set, w) == 0 &&
+             label_names_it(j) == label_names_it(k);
+    if (seen) continue;
+    std::printf("%s %s %s%s", printed++ == 0 ? "" : ",", atsymb(kind_z[k]), set, label_names_it(k) ? "" : " (default)");
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -338,7 +370,9 @@ void inpbas(const char* library, const char* group, const char* record, const ch
 
   StagedShell* staged = nullptr;
   int32_t type = 0;
-  inpbset(&staged, nshells, kind_z, kind_labels, library, group, c, &type, nucleus, width, alternative, nk, mode);
+  char* kind_sets = arena_alloc<char>(int64_t{nk} * width);
+  inpbset(&staged, nshells, kind_z, kind_labels, library, group, c, &type, nucleus, width, alternative, nk, mode,
+          kind_sets);
 
   auto** kinds = arena_alloc<AtomicBasisBlock*>(nk);
   for (int k = 0; k < nk; ++k) {
@@ -350,8 +384,10 @@ void inpbas(const char* library, const char* group, const char* record, const ch
   bfsiz(b, kExtentEps);
   b->type = type;
 
-  if (print >= 0)
+  if (print >= 0) {
     for (int i = 0; i < n; ++i) prbset(b->atoms[i], m->z[i], i + 1);
+    print_kind_sets(group, alternative, nk, kind_z, kind_labels, nshells, kind_sets, width);
+  }
 
   const int32_t nbf = b->nbf;
   disk_write(size_record, 0, &nbf, kInt);
@@ -371,9 +407,13 @@ void bascover(const char* record, const char* molecule, const char* atoms, const
     if (m->z[i] <= 0 || b->atoms[i]->nf > 0) continue;
     const int64_t electrons =
         m->z[i] - 2 * int64_t{entries[int64_t{atoms_entry::kInts} * i + atoms_entry::kEcpOrbitals]};
+    // The set the library lacks, named again on this last line.
+    const char* label = m->setname + int64_t{m->labellen} * i;
+    const std::string set = "'" + std::string(label, strnlen(label, static_cast<size_t>(m->labellen))) + "'";
     if (electrons > 0)
-      stopf(" atom %d (%s): %lld electrons and no %s in '%s'\n", i + 1, atsymb(m->z[i]),
-            static_cast<long long>(electrons), what, record);
+      stopf(" atom %d (%s): %lld electrons and no %s in '%s' (the library has no data for its set %s)\n", i + 1,
+            atsymb(m->z[i]), static_cast<long long>(electrons), what, record,
+            label[0] != '\0' ? set.c_str() : "of no name, its default");
   }
   arena_free(m);
 }

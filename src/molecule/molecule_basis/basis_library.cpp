@@ -18,19 +18,22 @@
 #include "molecule/molecule_basis/basis_library.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/input_files.hpp"
+#include "runtime/input_text.hpp"
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
 #include "runtime/strings.hpp"
@@ -416,11 +419,22 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
-             int alternative, int nkinds, int mode) {
+             int alternative, int nkinds, int mode, char* kind_sets) {
   int error = 0;
   FILE* f = lib_open(library, &error);
   if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
-  if (keyword(f, group, 1) == 0) stopf("\n'%s'?\n", group);
+  const std::string where = f == stdin ? std::string("the input file") : "'" + std::string(library) + "'";
+  if (keyword(f, group, 1) == 0)
+    stopf(
+        " basis library %s: no group '$%s' (an empty file, or none of the groups of a library); allowed a text"
+        " file of '$%s' groups, named by $control basis=\n",
+        where.c_str(), group, group);
+  // The deck was checked as it was opened; a library file is checked here,
+  // its group then found again.
+  if (f != stdin) {
+    check_input_text(f, "basis library", library);
+    keyword(f, group, 1);
+  }
 
   // One staging block for all kinds, then one kind's worth of scratch for
   // the entries that match no kind.
@@ -476,6 +490,16 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   std::memcpy(pattern.data(), fallback.data(), pattern.size());
 
   const size_t lw = static_cast<size_t>(label_width);
+  if (kind_sets != nullptr) std::memset(kind_sets, 0, lw * static_cast<size_t>(nkinds));
+  // The set's name in the report: the pattern's first alternative.
+  auto name_set = [&](int k) {
+    if (kind_sets == nullptr) return;
+    const size_t n = std::min(std::strcspn(pattern.data(), "|"), lw - 1);
+    std::memcpy(kind_sets + lw * static_cast<size_t>(k), pattern.data(), n);
+  };
+  // The set patterns the library has for each element of the molecule, for
+  // the line that names a set it lacks.
+  std::vector<std::string> sets(static_cast<size_t>(nkinds));
   for (;; len = lib_word(f, w, sizeof w)) {
     if (len == 0 || (w[0] == '$' && !lib_word_is(w, "$end"))) stopf("\n'%s': no $end\n", group);
     if (lib_word_is(w, "$end")) break;
@@ -491,6 +515,12 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
 
     // The kinds that take the entry: the first match, or with "*" every
     // kind of the element.
+    const std::string named = pattern[0] != '\0' ? pattern.data() : "(no set name)";
+    for (int k = 0; k < nkinds; ++k) {
+      std::string& known = sets[static_cast<size_t>(k)];
+      if (kind_z[k] == z && (", " + known + ", ").find(", " + named + ", ") == std::string::npos)
+        known += (known.empty() ? "" : ", ") + named;
+    }
     int first = -1;
     bool taken = false;
     for (int k = 0; k < nkinds; ++k) {
@@ -511,22 +541,50 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
                                        : read_segmented(r, out, count);
     if (first < 0) continue;
     nshells[first] = ns;
+    name_set(first);
     if (std::strcmp(pattern.data(), "*") == 0) {
       for (int k = first + 1; k < nkinds; ++k) {
         if (kind_z[k] != z) continue;
         std::memcpy(area + int64_t{kMaxKindShells} * k, out, sizeof(StagedShell) * static_cast<size_t>(ns));
         nshells[k] = ns;
+        name_set(k);
       }
     }
   }
   lib_close(f);
   arena_free(scratch);
 
+  // One line for all kinds without data: the first one's set and what the
+  // library has for its element, then the others (a later check stops when
+  // an atom with electrons is left without functions).
+  std::string others;
+  int missing = -1;
   for (int k = 0; k < nkinds; ++k) {
-    if (nshells[k] <= 0) {
-      std::printf("no data for %3d,'%s'\n", kind_z[k], kind_labels + lw * static_cast<size_t>(k));
-      nshells[k] = 0;
+    if (nshells[k] > 0) continue;
+    nshells[k] = 0;
+    if (missing < 0) {
+      missing = k;
+    } else {
+      others += std::string(others.empty() ? "" : ", ") + atsymb(kind_z[k]) + " '" +
+                std::string(kind_labels + lw * static_cast<size_t>(k),
+                            strnlen(kind_labels + lw * static_cast<size_t>(k), lw)) +
+                "'";
     }
+  }
+  if (missing >= 0) {
+    const int zk = kind_z[missing];
+    const std::string whole(kind_labels + lw * static_cast<size_t>(missing),
+                            strnlen(kind_labels + lw * static_cast<size_t>(missing), lw));
+    // The part of an "a&b" label that this group reads (as bset_str takes it).
+    std::string label = whole;
+    for (int k = 0; k < alternative && label.find('&') != std::string::npos; ++k) label.erase(0, label.find('&') + 1);
+    label = label.substr(0, label.find('&'));
+    if (label != whole) label += "' of '" + whole;
+    const std::string& known = sets[static_cast<size_t>(missing)];
+    std::printf(
+        " basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s\n",
+        where.c_str(), atsymb(zk), zk, label.c_str(), group, others.empty() ? "" : ", nor for ", others.c_str(),
+        atsymb(zk), known.empty() ? "no set" : ("the sets " + known).c_str());
   }
   *shells = area;
 }

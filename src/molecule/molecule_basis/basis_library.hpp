@@ -63,10 +63,12 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 // block the caller frees), nshells the shells read per kind (0: none, which
 // is reported). c: speed of light (a "c137" line is checked against it when
 // c > 0); *type the basis type code; nucleus: code in/out or null; mode: the
-// coefficient mode. Every error prints one line and stops.
+// coefficient mode. kind_sets (or null) gets label_width bytes per kind: the
+// set that gave its entry, the first name of the entry's "set =" pattern
+// (empty: none). Every error prints one line and stops.
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
-             int alternative, int nkinds, int mode);
+             int alternative, int nkinds, int mode, char* kind_sets = nullptr);
 
 // Library word readers, shared by the readers of library groups.
 // Opens the library for reading: an empty path gives standard input,

@@ -20,6 +20,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/input_files.hpp"
+#include "runtime/input_text.hpp"
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -217,6 +218,10 @@ int inpecp(const char* library, const char* record, const char* molecule, const 
   int error = 0;
   FILE* f = lib_open(library, &error);
   if (f == nullptr) stopf("\n error opening file '%s': %s\n", library, file_reason(library, error));
+  // The core potentials are read before the basis: a library that holds
+  // them has its bytes checked here (one without the group is named by the
+  // basis reader).
+  if (f != stdin && keyword(f, "ecp", 1) != 0) check_input_text(f, "basis library", library);
   EcpEntry* entries = ecp_input(f, mol->z, mol->setname, mol->labellen, natom);
   lib_close(f);
 

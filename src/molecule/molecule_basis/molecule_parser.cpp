@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ constexpr int kNumberMax = INT32_MAX;  // |numbers| read; keeps n - 1 and |n| in
 constexpr int kHeaderItems = 5;        // the fifth item's word is the mode word as well
 constexpr int kNameSlots = kMaxZ + 1;
 constexpr int64_t kEntryBytes = sizeof(AtomEntry);
+constexpr size_t kShownBytes = 40;  // of a refused word: a prefix, and its length
 
 bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 bool is_digit(int c) { return c != EOF && std::isdigit(c) != 0; }
@@ -50,6 +52,12 @@ bool is_prefix(const std::string& w, const char* full) {
 std::string lower(std::string w) {
   lcase(w.data());
   return w;
+}
+// A refused word as a refusal shows it: whole when short, else a prefix and the length.
+std::string shown(const std::string& w) {
+  if (w.empty()) return "the end of the file";
+  if (w.size() <= kShownBytes) return "'" + w + "'";
+  return "'" + w.substr(0, kShownBytes) + "...' (" + std::to_string(w.size()) + " characters)";
 }
 
 // Characters of a stream with unlimited push-back: what was read since the
@@ -92,6 +100,22 @@ class Scanner {
     }
   }
   void commit() { taken_.clear(); }
+  // The line (from 1) of the last character the scanner took, 0 when the
+  // stream cannot say (not seekable); the stream's position is kept.
+  int line() {
+    const long here = std::ftell(f_);
+    if (here < 0) return 0;
+    const long at = here - static_cast<long>(back_.size()) - 1;
+    std::rewind(f_);
+    int n = 1;
+    for (long k = 0; k < at; ++k) {
+      const int c = std::getc(f_);
+      if (c == EOF) break;
+      if (c == '\n') ++n;
+    }
+    std::fseek(f_, here, SEEK_SET);
+    return n;
+  }
   void skip_space() {
     int c;
     do c = get();
@@ -207,6 +231,22 @@ class Scanner {
   std::string taken_;  // read since the last commit
 };
 
+// The one line of a refusal: "*** error in '$group' : line L: " and the text
+// (the line where the reader stands, left out when the stream cannot say).
+void refusal(Scanner& in, const char* group, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void refusal(Scanner& in, const char* group, const char* fmt, ...) {
+  const int line = in.line();
+  if (line > 0)
+    std::printf("*** error in '$%s' : line %d: ", group, line);
+  else
+    std::printf("*** error in '$%s' : ", group);
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  std::printf("\n");
+}
+
 // " name = " and what read() takes, all or nothing; name in lower case.
 template <class Read>
 bool option(Scanner& in, const char* name, Read read) {
@@ -218,7 +258,17 @@ bool option(Scanner& in, const char* name, Read read) {
 
 // Exponent, mass and type of the atom e->z (number `atom`, 0 when not
 // known); -1 when the type does not fit or a value is out of its range.
-int read_options(Scanner& in, AtomEntry* e, int atom) {
+int read_options(Scanner& in, const char* group, AtomEntry* e, int atom) {
+  const auto value_due = [&](const char* name, const char* allowed) {
+    const size_t m = in.mark();
+    if (lower(in.word("=")) == name && in.literal('=')) {
+      const std::string t = in.word("");
+      refusal(in, group, "atom %d: %s = %s; allowed %s", atom, name, shown(t).c_str(), allowed);
+      return true;
+    }
+    in.reset(m);
+    return false;
+  };
   e->nucexp = 0.0;
   e->mass = atmass(e->z);
   std::memset(e->setname, 0, sizeof e->setname);
@@ -226,17 +276,20 @@ int read_options(Scanner& in, AtomEntry* e, int atom) {
   // A Gaussian nucleus needs a positive exponent (0: none given), a mass
   // must be positive where one is given.
   if (option(in, "a", [&] { return in.real(&e->nucexp); }) && e->nucexp < 0.0) {
-    std::printf(" atom %d: nucleus exponent a = %g is negative\n", atom, e->nucexp);
+    refusal(in, group, "atom %d: nucleus exponent a = %g is negative; allowed a >= 0", atom, e->nucexp);
     return -1;
   }
+  if (value_due("a", "a finite number >= 0 (the nucleus exponent)")) return -1;
   if (option(in, "mass", [&] { return in.real(&e->mass); }) && !(e->mass > 0.0)) {
-    std::printf(" atom %d: mass = %g is not positive\n", atom, e->mass);
+    refusal(in, group, "atom %d: mass = %g is not positive; allowed mass > 0 (u)", atom, e->mass);
     return -1;
   }
+  if (value_due("mass", "a finite number > 0 (u)")) return -1;
   std::string type;
   if (!option(in, "type", [&] { return !(type = in.word("")).empty(); })) return 0;
   if (type.size() >= sizeof e->atomtype) {
-    std::printf("'%s' ?\n", type.c_str());
+    refusal(in, group, "atom %d: type = %s; allowed at most %zu characters", atom, shown(type).c_str(),
+            sizeof e->atomtype - 1);
     return -1;
   }
   std::memcpy(e->atomtype, type.c_str(), type.size());
@@ -311,13 +364,32 @@ std::string ref_text(const Ref& r) { return (r.caret ? "^" : "") + std::to_strin
 enum Key { kCharge, kMultiplicity, kUnits, kSymmetry, kRadius, kConnect, kPeriodic, kKeys };
 constexpr const char* kKeyWords[kKeys] = {"charge", "multiplicity", "units",   "symmetry",
                                           "radius", "connect",      "periodic"};
+// What each header item takes, for its refusal.
+constexpr const char* kKeyValues[kKeys] = {"an integer",
+                                           "an integer",
+                                           "A, B, AB or BA",
+                                           "an integer level, then optionally a tolerance (bohr)",
+                                           "a finite number",
+                                           "nothing, or = a [, b] with integers",
+                                           "six finite numbers a b c alpha beta gamma and three integers na nb nc"};
+constexpr const char kUnitCodes[] =
+    "A, B, AB or BA (the unit of the input, then of the printed geometry: A angstrom, B bohr)";
+constexpr const char kCartesianDue[] = "an atom line Z x y z, '/', charge =, multiplicity =, set =, z-matrix or $end";
+constexpr const char kZmatrixDue[] = "a Z-matrix atom line, set = or $end";
+constexpr const char kZmatrixLine[] =
+    "Z, then i r, j angle, k torsion: whole numbers of earlier atoms (or ^m) and finite numbers";
+constexpr const char kModeWords[] = "cartesian or z-matrix, then the atoms";
+constexpr const char kHeadDue[] =
+    "the mode word cartesian or z-matrix (after the items charge, multiplicity, units, symmetry, radius, connect,"
+    " periodic)";
 
 // One call of inp_coord.
 class Parser {
  public:
-  Parser(FILE* stream, int* symlevel, double* symtol, int* bohrout, double* radius, double* cell, int* repeat,
-         int* charge, int* multiplicity, int* connect)
+  Parser(FILE* stream, const char* group, int* symlevel, double* symtol, int* bohrout, double* radius, double* cell,
+         int* repeat, int* charge, int* multiplicity, int* connect)
       : in_(stream),
+        group_(group),
         symlevel_(symlevel),
         symtol_(symtol),
         bohrout_(bohrout),
@@ -349,32 +421,43 @@ class Parser {
       w = lower(in_.word(" =$"));
       if (w.empty()) {
         const std::string t = in_.word("");
-        std::printf("'%s' ?\n", t.empty() ? "$end" : t.c_str());
-        return -1;
+        if (t.empty()) return missing_end();
+        if (lower(t) == "$end") return fail("no atoms before $end; allowed %s", kModeWords);
+        return fail("%s where %s is due", shown(t).c_str(), kHeadDue);
       }
       int key = 0;
       while (key < kKeys && !is_prefix(w, kKeyWords[key])) ++key;
       if (key == kKeys) break;
       if (!header_value(static_cast<Key>(key))) {
-        std::printf("\n %s?\n", w.c_str());
-        return -1;
+        if (key == kUnits && !unit_word_.empty())
+          return fail("units = %s (the code of its first two letters); allowed %s", shown(unit_word_).c_str(),
+                      kUnitCodes);
+        return fail("%s needs %s%s", kKeyWords[key], key == kPeriodic ? "" : "= and ", kKeyValues[key]);
       }
       if (++items == kHeaderItems) break;
     }
-    // Tagged copies of a group in a listing are skipped.
-    if (items == 0 && (w.find('>') != std::string::npos || w[0] == '<')) return -1;
+    // Tagged copies of a group in a listing are refused (not the molecule).
+    if (items == 0 && (w.find('>') != std::string::npos || w[0] == '<'))
+      return fail("%s where %s is due", shown(w).c_str(), kHeadDue);
     fragcharge_ = *charge_;
     fragmult_ = *multiplicity_;
     if (is_prefix(w, "cartesian")) return cartesian();
     if (is_prefix(w, "z-matrix0")) {
-      if (periodic_) {
-        std::printf("p + z ?");
-        return -1;
-      }
+      if (periodic_) return fail("periodic cells take Cartesian atoms; allowed cartesian after periodic");
       keep_ = w != "z-matrix0";
       return zmatrix();
     }
-    std::printf("'%s' ?\n", w.c_str());
+    return fail("%s where %s is due", shown(w).c_str(), kHeadDue);
+  }
+
+  // The refusal line; the parse then ends with -1.
+  int fail(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    refusal(in_, group_, "%s", text);
     return -1;
   }
 
@@ -388,7 +471,15 @@ class Parser {
         if (!in_.literal('=')) return false;
         const std::string code = in_.word("$");
         if (code.empty()) return false;
+        // The code is the word's first two letters ("angstrom" reads as AN):
+        // refused here, naming the word, when it is no code.
         unit_ = code.substr(0, 2);
+        std::string upper = unit_;
+        ucase(upper.data());
+        if (upper != "A" && upper != "B" && upper != "AB" && upper != "BA") {
+          unit_word_ = code;
+          return false;
+        }
         return true;
       }
       case kSymmetry: {
@@ -438,9 +529,10 @@ class Parser {
     return w;
   }
 
-  int missing_end() {
-    std::printf("\n'%s' ?\n", "$end");
-    return -1;
+  // The group runs to the end of the file, or into the next group's "$word".
+  int missing_end(const std::string& next = "") {
+    if (next.empty()) return fail("no $end: the file ends after %d atoms", count_);
+    return fail("no $end before %s (after %d atoms)", shown(next).c_str(), count_);
   }
 
   int cartesian() {
@@ -449,7 +541,14 @@ class Parser {
       const size_t m = in_.mark();
       int z;
       double x[3];
-      if (in_.integer(&z) && in_.real(&x[0]) && in_.real(&x[1]) && in_.real(&x[2])) {
+      if (in_.integer(&z)) {
+        // A line that opens with a whole number is an atom line.
+        for (int k = 0; k < 3; ++k) {
+          if (in_.real(&x[k])) continue;
+          const std::string t = in_.word("");
+          return fail("atom %d: %c = %s; allowed Z x y z, an atomic number and three finite numbers", count_ + 1,
+                      "xyz"[k], shown(t).c_str());
+        }
         AtomEntry* e = new_atom(z);
         if (!e) return -1;
         std::memcpy(e->xyz, x, sizeof x);
@@ -460,6 +559,7 @@ class Parser {
       const std::string w = body_word();
       if (w.empty()) return missing_end();
       if (w == "$end") return end(w);
+      if (w[0] == '$') return missing_end(w);
       if (w == "set") {
         if (!basis_set()) return -1;
       } else if (w == "/") {
@@ -471,29 +571,26 @@ class Parser {
       } else if (is_prefix(w, "charge") || is_prefix(w, "multiplicity")) {
         int v;
         if (!(in_.literal('=') && in_.integer(&v))) {
-          if (const int z = symbol_number(w); z > 0)
-            std::printf("\n'%s' ? atoms are given by atomic number: %d for %s\n", w.c_str(), z, atsymb(z));
-          else
-            std::printf("\n'%s' ?\n", w.c_str());
-          return -1;
+          if (const int z = symbol_number(w); z > 0) return symbol(w, z);
+          return fail("%s needs = and an integer", is_prefix(w, "charge") ? "charge" : "multiplicity");
         }
         (is_prefix(w, "charge") ? fragcharge_ : fragmult_) = v;
       } else if (is_prefix(w, "z-matrix0")) {
-        if (periodic_ && count_ == 0) {
-          std::printf("p + z ?");
-          return -1;
-        }
+        if (periodic_ && count_ == 0)
+          return fail("periodic cells take Cartesian atoms; allowed cartesian after periodic");
         keep_ = w != "z-matrix0";
         base_ = 1;
         return zmatrix();
       } else if (const int z = symbol_number(w); z > 0) {
-        std::printf("\n'%s' ? atoms are given by atomic number: %d for %s\n", w.c_str(), z, atsymb(z));
-        return -1;
+        return symbol(w, z);
       } else {
-        std::printf("\n'%s' ?\n", w.c_str());
-        return -1;
+        return fail("%s where %s is due", shown(w).c_str(), kCartesianDue);
       }
     }
+  }
+
+  int symbol(const std::string& w, int z) {
+    return fail("'%s': atoms are given by atomic number: %d for %s", w.c_str(), z, atsymb(z));
   }
 
   // The atomic number of an element symbol in any case, else 0.
@@ -516,15 +613,32 @@ class Parser {
       int z;
       Ref ref[3];
       double value[3];
-      if (read_zmt(in_, &z, ref, value, n - 1 < 3 ? n - 1 : 3)) {
+      const int pairs = n - 1 < 3 ? n - 1 : 3;
+      if (read_zmt(in_, &z, ref, value, pairs)) {
         AtomEntry* e = new_atom(z);
         if (!e || !place(e, n, ref, value) || !finish_atom(e)) return -1;
         continue;
       }
+      if (in_.integer(&z)) {
+        // A line that opens with a whole number is an atom line: name the
+        // part that does not read.
+        for (int p = 0; p < pairs; ++p) {
+          const bool refd = read_ref(in_, &ref[p]);
+          if (refd && in_.real(&value[p])) continue;
+          const std::string t = in_.word("");
+          return fail("atom %d: %s %d = %s; allowed %s", n, refd ? "value" : "reference", p + 1, shown(t).c_str(),
+                      kZmatrixLine);
+        }
+      }
       const std::string w = body_word();
       if (w.empty()) return missing_end();
       if (w == "$end") return end(w);
-      if (w != "set" || !basis_set()) return -1;
+      if (w[0] == '$') return missing_end(w);
+      if (w != "set") {
+        if (const int zs = symbol_number(w); zs > 0) return symbol(w, zs);
+        return fail("%s where %s is due", shown(w).c_str(), kZmatrixDue);
+      }
+      if (!basis_set()) return -1;
     }
   }
 
@@ -608,7 +722,8 @@ class Parser {
   }
 
   bool bad_ref(const Ref& r) {
-    std::printf("'%s' ?\n", ref_text(r).c_str());
+    fail("atom %d: reference %s names no other earlier atom; allowed an earlier atom's number or ^m (m atoms back)",
+         count_ + 1, ref_text(r).c_str());
     return false;
   }
 
@@ -617,7 +732,7 @@ class Parser {
     // Masses, symbols, shells and radii exist up to kMaxElement; a larger
     // number would be clamped to the last element further on.
     if (z < -kMaxElement || z > kMaxElement) {
-      std::printf(" atom %d: atomic number %d lies beyond the element data (up to %d)\n", count_ + 1, z, kMaxElement);
+      fail("atom %d: atomic number %d lies beyond the element data (up to %d)", count_ + 1, z, kMaxElement);
       return nullptr;
     }
     const int64_t bytes = kEntryBytes * (int64_t{count_} + 1);
@@ -630,11 +745,11 @@ class Parser {
 
   // Options, bond list and the state in force; counts the atom.
   bool finish_atom(AtomEntry* e) {
-    if (read_options(in_, e, count_ + 1) < 0) return false;
+    if (read_options(in_, group_, e, count_ + 1) < 0) return false;
     const int n = read_bonds(in_, e->bonds, e->bondorder, kMolMaxBond);
     for (int s = 0; s < n; ++s) {
       if (e->bonds[s] < 0) {
-        std::printf("'%d' ?\n", e->bonds[s] + 1);
+        fail("atom %d: bond partner k = %d; allowed the number of another atom", count_ + 1, e->bonds[s] + 1);
         return false;
       }
     }
@@ -651,18 +766,31 @@ class Parser {
   bool basis_set() {
     int z = -1;
     if (in_.literal('(')) {
-      if (!(in_.integer(&z) && in_.literal(')'))) return false;
+      if (!(in_.integer(&z) && in_.literal(')'))) {
+        const std::string t = in_.word(")=");
+        if (const int zs = symbol_number(t); zs > 0)
+          fail("set(%s): the element is given by atomic number: set(%d) for %s", t.c_str(), zs, atsymb(zs));
+        else
+          fail("set( needs an atomic number Z and ')'; allowed set = name, or set(Z) = name");
+        return false;
+      }
       if (z > kMaxElement) {
-        std::printf(" set(%d): atomic number beyond the element data (up to %d)\n", z, kMaxElement);
+        fail("set(%d): atomic number beyond the element data (up to %d)", z, kMaxElement);
         return false;
       }
     }
-    if (!in_.literal('=')) return false;
+    if (!in_.literal('=')) {
+      fail("set needs = and a basis-set name");
+      return false;
+    }
     // A name is required; "$end" is none.
     const std::string name = in_.word("");
-    if (name.empty() || name[0] == '$') return false;
+    if (name.empty() || name[0] == '$') {
+      fail("set = %s; allowed a basis-set name", shown(name).c_str());
+      return false;
+    }
     if (name.size() >= static_cast<size_t>(kMolLabelBytes)) {
-      std::printf("'%s' ?\n", name.c_str());
+      fail("set = %s; allowed at most %d characters", shown(name).c_str(), kMolLabelBytes - 1);
       return false;
     }
     if (z >= 0) {
@@ -680,17 +808,13 @@ class Parser {
 
   // "$end": bond partners known now, then the unit conversion.
   int end(const std::string& w) {
-    if (count_ == 0) {
-      std::printf("'%s' ?\n", w.c_str());
-      return -1;
-    }
+    if (count_ == 0) return fail("no atoms before %s; allowed %s", w.c_str(), kModeWords);
     for (int a = 0; a < count_; ++a) {
       for (int s = 0; s < kMolMaxBond; ++s) {
         const int32_t b = entries_[a].bonds[s];
-        if (b >= count_ || b == a) {
-          std::printf("'%d' ?\n", b + 1);
-          return -1;
-        }
+        if (b >= count_ || b == a)
+          return fail("atom %d: bond partner k = %d; allowed the number of another atom, 1 to %d", a + 1, b + 1,
+                      count_);
       }
     }
     std::string code = unit_;
@@ -701,14 +825,14 @@ class Parser {
       for (int i = 0; i < 3; ++i) cell_[i] *= kAngstromToBohr;
       *radius_ *= kAngstromToBohr;
     } else if (code != "B" && code != "BA") {
-      std::printf("'%s' ?\n", code.c_str());
-      return -1;
+      return fail("units = %s; allowed %s", code.c_str(), kUnitCodes);
     }
     *bohrout_ = code == "B" || code == "AB" ? 1 : 0;
     return count_;
   }
 
   Scanner in_;
+  const char* group_;
   int* symlevel_;
   double* symtol_;
   int* bohrout_;
@@ -719,6 +843,7 @@ class Parser {
   int* multiplicity_;
   int* connect_;
   std::string unit_ = "A";
+  std::string unit_word_;  // a units word that is no code
   bool periodic_ = false;
   AtomEntry* entries_ = nullptr;
   int count_ = 0;
@@ -755,7 +880,7 @@ int inp_coord(FILE* stream, const char* group, AtomEntry** entries, int* symleve
   } else if (keyword(stream, name.c_str(), 1) == 0) {
     return 0;
   }
-  Parser p(stream, symlevel, symtol, bohrout, radius, cell, repeat, charge, multiplicity, connect);
+  Parser p(stream, name.c_str(), symlevel, symtol, bohrout, radius, cell, repeat, charge, multiplicity, connect);
   return p.run(entries);
 }
 
@@ -768,7 +893,7 @@ int inp_conn_1(FILE* stream, int32_t* bonds, int32_t* orders, int k) {
 
 int inp_at_1(FILE* stream, AtomEntry* entry) {
   Scanner in(stream);
-  const int r = read_options(in, entry, 0);
+  const int r = read_options(in, "molecule", entry, 0);
   in.release();
   return r;
 }
@@ -796,11 +921,15 @@ void inp_conn_n(int32_t* bonds, int32_t* orders, int k, int n) {
     for (int s = 0; s < k; ++s) {
       const int32_t b = bonds[int64_t{k} * j + s];
       if (b == -1) break;
-      if (b < 0 || b >= n) stopf("'%d' ?\n", b + 1);
+      if (b < 0 || b >= n)
+        stopf("*** error in '$molecule' : atom %d: bond partner k = %d; allowed the number of another atom, 1 to %d\n",
+              j + 1, b + 1, n);
       int32_t* row = bonds + int64_t{k} * b;
       int t = 0;
       while (t < k && row[t] != j && row[t] != -1) ++t;
-      if (t == k) stop();
+      if (t == k)
+        stopf("*** error in '$molecule' : atom %d: bond to atom %d makes more than %d bond partners of atom %d\n",
+              j + 1, b + 1, k, b + 1);
       row[t] = j;
       orders[int64_t{k} * b + t] = orders[int64_t{k} * j + s];
     }

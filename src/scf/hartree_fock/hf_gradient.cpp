@@ -41,6 +41,12 @@ bool hf_stored_gradient(const char* w) {
   return t != nullptr && t->stored_gradient;
 }
 
+bool hf_word_gradient(const char* w) {
+  const TheoryWord* t = theory_word(w);
+  if (is(w, "CIS")) return true;
+  return t != nullptr && t->stored_gradient && !t->bench && !t->energies_only;
+}
+
 void hf_gradient_check(const char* w, int level, int four, int direct, int v_typ) {
   if (level == 2) stop_together(" theory %s has no analytic Hessian (level 2)\n", w);
   if (level != 1) return;

@@ -14,6 +14,10 @@ namespace qv {
 void hf_gradient_check(const char* word, int level, int four, int direct, int v_typ);
 // True when the word takes the stored road.
 bool hf_stored_gradient(const char* word);
+// True when the Hartree-Fock road gives the word a nuclear gradient in some
+// case (CIS, or the stored road's words but the test benches); the cases
+// hf_gradient_check refuses stay refused.
+bool hf_word_gradient(const char* word);
 // gradient record += the two-electron term of the two-particle record: the
 // derivative integrals contracted with it, kernel chosen by four, v_alg and
 // the basis contraction as the integral writer was.

@@ -31,7 +31,7 @@ bool begins(const char* word, const char* prefix) { return std::strncmp(word, pr
 constexpr TheoryWord kWords[] = {
     {.word = "HF", .stored_gradient = true},
     {.word = "HF2", .scf = ScfClass::kSecondOrder, .stored_gradient = true, .valence = true},
-    {.word = "PS_", .prefix = true, .road = Road::kGridProjected},
+    {.word = "PS_", .prefix = true, .road = Road::kGridProjected, .energies_only = true},
 };
 
 }  // namespace

@@ -47,6 +47,8 @@ struct TheoryWord {
   bool dual = false;         // a second basis (ntheory "DUAL")
   bool scf_pending = false;  // its SCF class's solver is not built for it yet
   bool excited = false;      // "$control state" counts excited states from 1
+  bool states = false;       // "$control state" chooses among the states it computes (else state 0 alone)
+  bool energies_only = false;  // no nuclear gradient in any case: the tasks over gradients are refused at once
   bool analytic = false;     // its gradient is analytic by default
   // Kohn-Sham input settings.
   bool analytic_scalar = false;        // analytic by default in the one- and scalar-component forms ("four" 0, 1)

@@ -176,6 +176,37 @@ bool all_finite(const double* v, int64_t count) {
   return true;
 }
 
+// Saved orbitals are normalised over normalised functions: a coefficient
+// beyond 1e6 (near-dependent sets reach some 1e3) or an energy beyond 1e6
+// hartree (the 1s level of the heaviest atoms is some 5e3) is no orbital of
+// an SCF but a damaged file, whose squares would overflow in the
+// orthogonalisation of the guess.
+constexpr double kMaxCoefficient = 1e6;
+constexpr double kMaxEnergy = 1e6;
+
+// The first value of count beyond bound (or not finite), else -1.
+int64_t first_beyond(const double* v, int64_t count, double bound) {
+  for (int64_t k = 0; k < count; ++k)
+    if (!(std::fabs(v[k]) <= bound)) return k;
+  return -1;
+}
+
+// The reason for the first value of a spin set (count orbitals of width
+// numbers, their energies e) that no saved orbital holds; false when none.
+bool absurd_value(const double* e, const double* c, int64_t count, int64_t width, const char* set, char* why) {
+  if (const int64_t k = first_beyond(e, count, kMaxEnergy); k >= 0) {
+    say(why, "the energy of %s orbital %lld is %.6g; allowed a finite number of at most %g hartree", set,
+        static_cast<long long>(k + 1), e[k], kMaxEnergy);
+    return true;
+  }
+  if (const int64_t k = first_beyond(c, count * width, kMaxCoefficient); k >= 0) {
+    say(why, "coefficient %lld of %s orbital %lld is %.6g; allowed a finite number of at most %g in size",
+        static_cast<long long>(k % width + 1), set, static_cast<long long>(k / width + 1), c[k], kMaxCoefficient);
+    return true;
+  }
+  return false;
+}
+
 // A group "ca" or "cb" of the deck into e and C (cleared first); n read.
 int read_group(const char* name, double* e, double* C, int n, int32_t* count) {
   clear(e, n, 0.0);
@@ -288,11 +319,12 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
       ::close(fd);
     }
   }
-  // Orbitals that are not numbers would only fail later, inside the SCF.
+  // Orbitals that are not numbers, or no orbitals, would only fail later, inside the SCF.
   if (ok && !all_finite(buf, 2 * nn + 2 * int64_t{n})) {
     ok = false;
     say(why, "holds values that are not finite");
   }
+  if (ok && (absurd_value(a, ca, n, n, "alpha", why) || absurd_value(b, cb, n, n, "beta", why))) ok = false;
   if (ok) {
     if (oa != nullptr) {
       reorder(a, oa, 1, n);
@@ -387,6 +419,7 @@ int inpvec4(const char* path, const char* C, const char* e, const char* order, i
     ok = false;
     say(why, "holds values that are not finite");
   }
+  if (ok && absurd_value(en, c, n, 2 * int64_t{n}, "the", why)) ok = false;
   if (ok) {
     if (order != nullptr) {
       reorder(en, list, 1, n);

@@ -206,6 +206,8 @@ void read_word(HfRun& r, const char* theory, int level) {
   r.klass = theory_scf_class(word);
   if (r.klass == ScfClass::kStandard && r.tw != nullptr && r.tw->tight) r.threshold *= 0.01;
   if (r.tw != nullptr && r.tw->bench) {
+    // Its energies only: a gradient asked of it would be left zero.
+    if (level >= 1) stop_together(" theory %s is a test bench: energies only, no gradient (level %d)\n", word, level);
     r.threshold = 1e-10;
     r.level = 0;
   }
@@ -508,7 +510,5 @@ void Energy_HF2(const char* theory, int level) {
   if (r.integrals != nullptr) disk_free(r.integrals);
   if (master) arena_free(r.block);
 }
-
-void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
 
 }  // namespace qv

@@ -7,8 +7,5 @@ namespace qv {
 
 // HF-family energy (integrals, SCF, correlated method of the theory word) for the level asked; hartree.
 void Energy_HF2(const char* theory, int level);
-// Method slot that computes and writes nothing.
-void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals, const char* result,
-                  const char* theory, int level);
 
 }  // namespace qv

@@ -24,6 +24,7 @@
 #include "integrals/one_electron/basis_vectors.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
+#include "integrals/two_electron/fit_shift_note.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -156,6 +157,7 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
   } else {
     if (master) {
       reduce3(W, a, b, n);
+      note_fit_shift(a, b, n, method, v);
       identity(X, n);
       reflect3(W, X, n, n, -1);
       if (method == 1) {

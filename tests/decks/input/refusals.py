@@ -47,6 +47,14 @@ MM_FRAG = """$mmfrag
 $end
 """
 
+# The names of the functional table, as a refused name lists them.
+XC_NAMES = ("HF, S, S_1, S_2, LSD, VWN, VWN5, B, A, BLYP, SLYP0, OLYP, PBEX0C, PBE, PBE_1, PBE_2, MPBE, BPBE, RPW86PBE,"
+            " RPW86PBEVV, RPW86PBEVV2, RPW86PBEVV2A(...), RPW86PBEVV1(...), PBE1(...), PBE1_1, PBE1_2, AS(...),"
+            " ASPBE(...), LPBE(...), LRPBE(...), APBE(...), A1PBE(...), PBEVV(...), LPBEVV(...), LPBEVV2(...),"
+            " LPBEVV2A(...), LPBEVV2AC(...), LPBEVV2A1(...), LPBEVV2A3(...), LPBEVV2A4(...), LPBEVVV0, LPBEVV2A4C(...),"
+            " LPBEVVV, LPBEVV1(...), LPBEVV2E(...), HF6(...), HFLSD, HFPBE, B2PBE, B3PBE, HFLYP, B1LYP, B2LYP, B3LYP,"
+            " B3LYP_PW, VGGA, VGGA#1, VT2")
+
 # What a report shows once work has begun: the guess, an energy or result
 # block, a walk's point, a written structure's distance, the classes of UNIQ.
 WORK = ("Initial Guess", "eng>", "Energy", "point ", "r = ", " unique")
@@ -123,7 +131,8 @@ ROWS = [
      {"lib.lib": "$basis\nset = tiny\n1 1\n0 3\n 3.42525091 0.15432897\n 0.62391373 0.53532814\n"
                  " 1e-320 0.44463454\n$end\n"}),
     ("functional_overflow", "1", DFT.replace("theory=dft", "theory=ridft") + "$dft functional=pbe1(1e400) $end\n",
-     " unknown 'PBE1(1E400)'", {}),
+     "*** error in '$dft' : functional = PBE1(1E400) is no name of the table, with finite numbers in parentheses where"
+     " it takes them; allowed " + XC_NAMES, {}),
     # Fits over molecule lists: weights.
     ("molbf_weight_negative", "1", "$control task=molbf $end\n$file\n w1 * -1\n$end\n",
      "*** error in '$file' : weight of w1 = -1; allowed 0 <= weight <= 1e+06", {}),

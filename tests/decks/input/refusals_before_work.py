@@ -69,7 +69,8 @@ CASES = [
     ("DFCIS no iteration", "energy", "dfcis", "state=1 2", [], FIT, WATER,
      ["$integral invert=0 $end", "$scf iterations=0 $end"], " $scf iterations=0: theory DFCIS needs at least 1"),
     ("TDDFT hybrid", "energy", "tddft", "state=1 2", [], FIT, WATER, ["$dft functional=b3lyp $end"],
-     " functional 'B3LYP' has exact exchange: not with theory TDDFT; theories RIDFT, DFT_N4 run hybrids"),
+     " functional 'B3LYP' has exact exchange: not with theory TDDFT; the excited states of hybrids are not computed"
+     " (theory TDDFT takes functionals without exact exchange)"),
 ]
 
 

@@ -99,8 +99,8 @@ ROWS = [
     ("ci_sign", "1", in_memory("ci(+3)"), MALFORMED % ("CI(+3)", "CI(K)"), (GUESS, SCF), {}),
     # ... and a word it does not run is no plain Hartree-Fock.
     ("mem_mp2", "1", in_memory("mp2", 1), IN_MEMORY % "MP2", (GUESS, SCF, BLOCK), {}),
-    ("mem_rihf_more", "1", in_memory("rihfx", 1), IN_MEMORY % "RIHFX", (GUESS, SCF, BLOCK), {}),
-    ("mem_cisdq", "1", in_memory("cisdq"), IN_MEMORY % "CISDQ", (GUESS, SCF, BLOCK), {}),
+    ("mem_rimp3", "1", in_memory("rimp3", 1), IN_MEMORY % "RIMP3", (GUESS, SCF, BLOCK), {}),
+    ("mem_ccsd", "1", in_memory("ccsd"), IN_MEMORY % "CCSD", (GUESS, SCF, BLOCK), {}),
     ("mem_dual", "1", in_memory("sn_ccd&mp2", 1), IN_MEMORY % "SN_CCD&MP2", (GUESS, SCF, BLOCK), {}),
     ("mem_hf2", "1", in_memory("hf2", 1), IN_MEMORY % "HF2", (GUESS, SCF, BLOCK), {}),
     ("empty_slot", "1", control("hf") + WATER + "$integral direct=-255 $end\n",

@@ -92,11 +92,14 @@ ROWS = [
      " $dmdata of './dm.lib' has no element P (Z = 15) for atom 1: its elements are H, C, N, O",
      {"dm.lib": text("dm_test.lib")}),
     ("QM phosphorus", "1", "$control task=energy theory=qm basis=./qm.qm $end\n" + PHOSPHINE,
-     " $qmdata has no element P (Z = 15) for atom 1: its elements are H, C, N, O", {"qm.qm": QM_FILES["qm.qm"]}),
+     " $qmdata of './qm.qm' has no element P (Z = 15) for atom 1: its elements are H, C, N, O",
+     {"qm.qm": QM_FILES["qm.qm"]}),
     ("QM_N2 phosphorus", "1 2", "$control task=energy theory=qm_n2 basis=./qm.qm $end\n" + PHOSPHINE,
-     " $qmdata has no element P (Z = 15) for atom 1: its elements are H, C, N, O", {"qm.qm": QM_FILES["qm.qm"]}),
+     " $qmdata of './qm.qm' has no element P (Z = 15) for atom 1: its elements are H, C, N, O",
+     {"qm.qm": QM_FILES["qm.qm"]}),
     ("QM_N3 phosphorus", "1 2", "$control task=gradient theory=qm_n3 basis=./qm.qm $end\n" + PHOSPHINE,
-     " $qmdata has no element P (Z = 15) for atom 1: its elements are H, C, N, O", {"qm.qm": QM_FILES["qm.qm"]}),
+     " $qmdata of './qm.qm' has no element P (Z = 15) for atom 1: its elements are H, C, N, O",
+     {"qm.qm": QM_FILES["qm.qm"]}),
     ("BM_1 nitrogen", "1", "$control task=energy theory=bm_1 basis=./bm.lib $end\n" + AMMONIA,
      " $bmdata has no element N (Z = 7) for atom 1: its elements are H, C, O", {"bm.lib": text("bm_test.lib")}),
     # A missing group, a pair form the model does not have.
@@ -144,7 +147,8 @@ ROWS = [
     ("DFT hybrid", "1", DFT.format(word="dft"),
      " functional 'B3LYP' has exact exchange: not with theory DFT; " + HYBRIDS, {}),
     ("DFCIS hybrid", "1", DFT.format(word="dfcis"),
-     " functional 'B3LYP' has exact exchange: not with theory DFCIS; " + HYBRIDS, {}),
+     " functional 'B3LYP' has exact exchange: not with theory DFCIS; the excited states of hybrids are not computed"
+     " (theory DFCIS takes functionals without exact exchange)", {}),
 ]
 
 

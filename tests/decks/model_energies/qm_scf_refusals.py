@@ -49,11 +49,13 @@ ROWS = [
      "*** error in '$scf' : distance(2) = 3: theory QM_N2 needs a switching width from 0 to the density range,"
      " 2 bohr"),
     ("n2_penalty_negative", "1", N2, "penalty=-1",
-     "*** error in '$scf' : penalty(1) = -1: theory QM_N2 needs an idempotency penalty above 0"),
+     "*** error in '$scf' : penalty(1) = -1: theory QM_N2 needs an idempotency penalty above 0 and at most 1e+06"
+     " hartree"),
     ("n2_penalty_zero", "1", N2, "penalty=0",
-     "*** error in '$scf' : penalty(1) = 0: theory QM_N2 needs an idempotency penalty above 0"),
+     "*** error in '$scf' : penalty(1) = 0: theory QM_N2 needs an idempotency penalty above 0 and at most 1e+06"
+     " hartree"),
     ("n2_truncation_penalty_negative", "1", N2, "penalty=5,-1",
-     "*** error in '$scf' : penalty(2) = -1: theory QM_N2 needs a truncation penalty of 0 or more"),
+     "*** error in '$scf' : penalty(2) = -1: theory QM_N2 needs a truncation penalty from 0 to 1e+06 hartree"),
     ("n2_penalty_overflow", "1", N2, "penalty=1e400",
      "*** error in '$scf' reading variable 'penalty(1)' : 1e400 is beyond the range of double precision"),
     ("n3_occupied_below", "1 2", N3, "amix=0.25 ijmix=9,0",

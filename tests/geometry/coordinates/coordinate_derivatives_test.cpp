@@ -216,6 +216,7 @@ TEST(CoordinateDerivatives, ReferenceAxisLinearBends) {
   } cases[] = {
       {{0.0, 0.0, 0.0}, {0, 1, 0}},  // w = rj - rk = (-1, -0.1, -0.2)
       {{0.0, 0.1, 0.2}, {0, 1, 1}},  // w = (-1, 0, 0): y and z tie
+      {{0.5, -0.4, -0.3}, {1, 1, 0}},  // w = (-0.5, -0.5, -0.5): (1, 1, 1) would lie along w
   };
   const double k[3] = {1.0, 0.1, 0.2};
   const double l[3] = {2.3, 0.25, 0.1};

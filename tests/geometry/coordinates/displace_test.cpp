@@ -62,6 +62,28 @@ TEST_F(Displace, ReachesTargetsOfAnotherStructure) {
   }
 }
 
+// Carbon dioxide bent to 177 and 174 degrees: the linear bends take a
+// coordinate axis as reference and turn with the molecule, so the rotations
+// they see are no rigid motions of the metric; targets of another structure
+// are still reached to 1e-10 within the iterations.
+TEST_F(Displace, ReachesTargetsOfANearlyStraightMolecule) {
+  for (double off : {3.0, 6.0}) {
+    const double r = 1.16, t = (180 - off) / 2 * kDeg;
+    use(testmol::from_angstrom({6, 8, 8},
+                               {0, 0, 0, r * std::sin(t), 0, r * std::cos(t), -r * std::sin(t), 0, r * std::cos(t)}));
+    ASSERT_EQ(list[5 * (K - 1)], 5) << off;
+    ASSERT_EQ(list[5 * (K - 1) + 1], list[5 * (K - 1) + 2]) << off;
+    std::vector<double> x1 = mol.xyz, q1(K), got(K);
+    for (size_t k = 0; k < x1.size(); ++k) x1[k] += 0.02 * std::sin(2.3 * k + 0.4);
+    CoordVal(q1.data(), nullptr, nullptr, x1.data(), list.data());
+    testing::internal::CaptureStdout();
+    displace(mol.xyz.data(), q1.data(), w.data(), list.data(), mol.ncart(), K, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << off;
+    CoordVal(got.data(), nullptr, nullptr, mol.xyz.data(), list.data());
+    for (int k = 0; k < K; ++k) EXPECT_NEAR(got[k], q1[k], 1e-10) << off << " " << k;
+  }
+}
+
 // Hydrogen peroxide turned to a torsion of -179 degrees, asked for +179: the
 // torsion moves by 2 degrees through 180, not by 358.
 TEST_F(Displace, TorsionTakesTheShortArc) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -230,17 +231,20 @@ TEST_F(Ecp, ProjectionsAgainstSphereQuadrature) {
   const int L = 3;
   for (const auto& R : offsets)
     for (double alpha : {0.05, 0.8, 3.0})
-      for (double r : {0.2, 0.7, 1.5})
+      for (double r : {1e-5, 1e-3, 0.2, 0.7, 1.5})
         for (int l = 0; l <= 3; ++l) {
           const int size = (2 * l + 1) * (L + 1) * (L + 1);
           std::vector<double> got(10 * size);
           ecp_vra(got.data(), R, L, l, 2, r, alpha);
           const std::vector<double> want = sphere_projection(R, L, l, r, alpha);
           // The Hermite expansion of a polynomial times a Gaussian that is wide
-          // against the radius cancels: rounding grows as (1/(alpha r^2))^((l+L)/2)
-          // (to about 1e-6 of the block for alpha = 0.05, r = 0.2, l = L = 3).
-          const double scale = std::max(max_abs(want), 1e-3);
-          const double tol = 3e-14 * std::pow(1.0 + 1.0 / (alpha * r * r), 0.5 * (l + L));
+          // against the radius cancels: rounding grows as (1/(alpha r^2))^((l+L)/2),
+          // which the near-centre form stops at alpha r^2 = 1/4 (before it, the
+          // degree-3 block at r = 1e-5 was 0.06 where it is 1e-16). Rounding is
+          // measured against the primitive's largest value, that of r^l exp(-alpha r^2).
+          const double peak = l == 0 ? 1.0 : std::pow(l / (2.0 * alpha * std::exp(1.0)), 0.5 * l);
+          const double scale = std::max(max_abs(want), peak);
+          const double tol = 3e-14 * std::pow(1.0 + 1.0 / std::max(alpha * r * r, 0.25), 0.5 * (l + L));
           for (int k = 0; k < size; ++k)
             ASSERT_NEAR(got[k], want[k], tol * scale) << R[0] << " a " << alpha << " r " << r << " l " << l << " " << k;
           if (R[0] < 0.1) continue;  // derivatives: the difference step needs R well away from the centre
@@ -307,6 +311,36 @@ TEST_F(Ecp, LocalTermsInClosedForm) {
   ECLNN(V.data(), b_, ecp.data());
   ECPNN(V.data(), b_, ecp.data(), 0);
   EXPECT_EQ(V, start);
+}
+
+// The local term of power 0, c exp(-a r^2)/r^2 on a pair Gaussian
+// exp(-p |x - P|^2): f0ecp's (2 d/dR2)^k f, k = 0 .. 8, against
+//   (2 pi^(3/2)/sqrt(p + a)) int_0^1 (-2 (p - b u^2))^k exp(-R2 (p - b u^2)) du,
+// b = p^2/(p + a), by mpmath 1.3.0 quad at 40 digits; on the centre, near
+// it, away from it and for a tight term. 1e-12 of each value.
+TEST_F(Ecp, PowerZeroLocalTermAgainstHighPrecision) {
+  const struct {
+    double R2, p, a, v[9];
+  } cases[] = {
+      {0, 1.3, 1.07, {7.2340354338870828, -15.369527322686114, 33.962171669529245, -77.358635248172047, 180.31046719627558, -427.65403231600401, 1027.8254381456654, -2495.6707154809832, 6108.5869622484325}},
+      {1e-4, 0.4, 1.07, {9.1850249684902969, -6.6815309677717688, 4.8990853022935354, -3.6184623009910163, 2.6904727655144562, -2.0126144616546542, 1.5137851373583413, -1.1441949100085702, 0.86865435656494642}},
+      {0.3, 2.1, 0.18, {4.8406785650355988, -13.074534862897286, 42.363130228969078, -149.23155093697661, 549.48633712430997, -2078.2162676324218, 8001.5905168807579, -31201.905185871836, 122831.50945762686}},
+      {2.5, 0.9, 4.5, {0.57604773821297784, -0.97332639347033561, 1.6495024914869953, -2.8034775356100303, 4.7779680223133422, -8.1647298979748064, 13.987555380682536, -24.021021007117623, 41.3465051095008}},
+      {9.3, 1.6, 1.07, {0.0010521477150996321, -0.0015952523307949007, 0.0024783427921523872, -0.003967965074746631, 0.0065926859167631313, -0.011456689307451465, 0.020990986792768814, -0.040825544942290721, 0.084621431227104267}},
+      {16, 14, 0.22, {0.00020976029844588494, -0.00011714679650703778, 6.871669236377004e-5, -4.2879659415909973e-5, 2.887586308210976e-5, -2.1288923950344772e-5, 1.7389813251492057e-5, -1.5851914417158549e-5, 1.6149017567335022e-5}},
+      {0.02, 240, 880, {0.004055246203938477, -1.7662748384163465, 773.65348539445681, -340727.18687146739, 150851673.39747552, -67123738509.492316, 30010682995238.276, -13478285610608040.0, 6.0790340095260576e+18}},
+  };
+  for (const auto& c : cases) {
+    double w[9];
+    f0ecp(w, 8, c.R2, c.p, c.a);
+    for (int k = 0; k <= 8; ++k)
+      EXPECT_NEAR(w[k], c.v[k], 1e-12 * std::fabs(c.v[k])) << c.R2 << " " << c.p << " " << c.a << " k " << k;
+  }
+  // Beyond exp(-40) of the pair against the term: nothing.
+  double w[3] = {1.0, 1.0, 1.0};
+  f0ecp(w, 2, 100.0, 1.0, 1.0);
+  EXPECT_EQ(w[0], 0.0);
+  EXPECT_EQ(w[2], 0.0);
 }
 
 // A kinetic-correction record (kind -2) of terms c exp(-a r^2) around C.
@@ -386,16 +420,129 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
   for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(Vs[k], Vl[k], 1e-7 * scale) << k;
 }
 
+// Values of every function of an atom (block at B) at the point x.
+void atom_values(const AtomicBasisBlock* A, const double* B, const double* x, double* out) {
+  const double v[3] = {x[0] - B[0], x[1] - B[1], x[2] - B[2]};
+  const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  double S[2 * kSphereDegree + 1];
+  for (int s = 0; s < A->ns; ++s) {
+    const int l = A->lshell[s];
+    double radial = 0.0;
+    for (int i = 0; i < A->np; ++i) radial += A->c1[i * A->ns + s] * std::exp(-A->exps[i] * d2);
+    solid(l, v, S);
+    for (int m = 0; m < 2 * l + 1; ++m) out[A->fshell[s] + m] = radial * S[m];
+  }
+}
+
+// Unit-normalised real spherical harmonics of degree l at (theta, phi) from
+// the standard library's associated Legendre functions: an angular
+// convention of their own, which the sum over m of a projector does not see.
+void unit_harmonics(int l, double theta, double phi, double* out) {
+  out[0] = std::sph_legendre(l, 0, theta);
+  for (int m = 1; m <= l; ++m) {
+    const double y = std::sqrt(2.0) * std::sph_legendre(l, m, theta);
+    out[2 * m - 1] = y * std::cos(m * phi);
+    out[2 * m] = y * std::sin(m * phi);
+  }
+}
+
+// The semi-local matrix of one channel l, sum_m <mu| lm> U_l(r) <lm |nu>,
+// against the direct quadrature of that form: the projections int Y_lm
+// mu(C + r W) dW by Gauss-Legendre in cos(theta) times the trapezoid rule in
+// phi, then int r^2 U_l P_mu P_nu dr by Gauss-Legendre on panels of [0, 6]
+// (every exponent of U at least 2, so nothing is left beyond). Functions on
+// the centre and on two atoms off it, s to f; each channel with terms of
+// powers 0, 1 and 2 (r^2 U = sum c r^n exp(-a r^2)). One channel in error by
+// a few per cent of its matrix fails.
+TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
+  double xyz[9] = {0.0, 0.0, 0.0, 0.4, -0.9, 1.6, -1.2, 0.5, -0.7};
+  b_ = staged_basis({{staged_shell(0, {1.3, 0.4}, {0.6, 0.5}), staged_shell(1, {0.9}, {1.0}),
+                      staged_shell(2, {0.7}, {1.0}), staged_shell(3, {0.6}, {1.0})},
+                     {staged_shell(0, {0.8}, {1.0}), staged_shell(1, {0.45, 1.7}, {0.7, 0.4}),
+                      staged_shell(2, {1.1}, {1.0}), staged_shell(3, {0.5}, {1.0})},
+                     {staged_shell(0, {0.3}, {1.0}), staged_shell(1, {1.5}, {1.0}), staged_shell(2, {0.35}, {1.0})}},
+                    xyz);
+  n_ = b_->nbf;
+  const int A = b_->natom, L = kSphereDegree;
+  constexpr int kNh = (kSphereDegree + 1) * (kSphereDegree + 1);
+  // Radial rule: 6 panels of 16 Gauss-Legendre points on [0, 6].
+  std::vector<double> gx, gw, rr, rw;
+  gauss_legendre(16, gx, gw);
+  for (int p = 0; p < 6; ++p)
+    for (int i = 0; i < 16; ++i) rr.push_back(p + 0.5 * (gx[i] + 1.0)), rw.push_back(0.5 * gw[i]);
+  std::vector<double> mu, wmu;
+  const int nmu = 32, nphi = 64;
+  gauss_legendre(nmu, mu, wmu);
+  // P[(k n_ + f) kNh + j^2 + p]: projection of function f at radius k.
+  const int nk = static_cast<int>(rr.size());
+  std::vector<double> P(int64_t{nk} * n_ * kNh, 0.0), values(n_), Y(kNh);
+  for (int i = 0; i < nmu; ++i)
+    for (int q = 0; q < nphi; ++q) {
+      const double theta = std::acos(mu[i]), phi = 2.0 * kPi * q / nphi, w = wmu[i] * 2.0 * kPi / nphi;
+      const double W[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), mu[i]};
+      for (int j = 0; j <= L; ++j) unit_harmonics(j, theta, phi, Y.data() + j * j);
+      for (int k = 0; k < nk; ++k) {
+        const double x[3] = {rr[k] * W[0], rr[k] * W[1], rr[k] * W[2]};
+        for (int a = 0; a < A; ++a) atom_values(b_->atoms[a], b_->xyz + 3 * a, x, values.data() + b_->fatom[a]);
+        for (int f = 0; f < n_; ++f) {
+          double* row = P.data() + (int64_t{k} * n_ + f) * kNh;
+          for (int h = 0; h < kNh; ++h) row[h] += w * values[f] * Y[h];
+        }
+      }
+    }
+  const struct {
+    int l;
+    std::vector<std::array<double, 3>> terms;  // c, n, a
+  } cases[] = {
+      {0, {{3.15, 0, 4.2}, {25.9, 1, 9.4}, {-12.5, 2, 2.1}}},
+      {1, {{2.15, 0, 3.3}, {62.9, 1, 9.6}, {26.4, 2, 2.4}}},
+      {2, {{3.15, 0, 3.1}, {45.3, 1, 8.9}, {16.6, 2, 2.2}}},
+      {3, {{3.96, 0, 13.5}, {51.9, 1, 7.4}, {13.96, 2, 2.33}}},
+      {3, {{1.0, 2, 2.0}}},
+  };
+  for (const auto& c : cases) {
+    EcpEntry e = none();
+    e.ncore = 2;
+    e.lmax = c.l + 1;
+    e.nsemi[c.l] = static_cast<int32_t>(c.terms.size());
+    for (size_t t = 0; t < c.terms.size(); ++t) {
+      e.csemi[c.l][t] = c.terms[t][0];
+      e.psemi[c.l][t] = static_cast<int32_t>(c.terms[t][1]);
+      e.asemi[c.l][t] = c.terms[t][2];
+    }
+    std::vector<EcpEntry> ecp = {e, none(), none()};
+    std::vector<double> V(npk(), 0.0), want(npk(), 0.0);
+    ECPNN(V.data(), b_, ecp.data(), 0);
+    for (int k = 0; k < nk; ++k) {
+      double r2u = 0.0;
+      for (const auto& t : c.terms) r2u += t[0] * std::pow(rr[k], t[1]) * std::exp(-t[2] * rr[k] * rr[k]);
+      for (int f = 0; f < n_; ++f)
+        for (int g = 0; g <= f; ++g) {
+          const double* pf = P.data() + (int64_t{k} * n_ + f) * kNh + c.l * c.l;
+          const double* pg = P.data() + (int64_t{k} * n_ + g) * kNh + c.l * c.l;
+          double s = 0.0;
+          for (int m = 0; m < 2 * c.l + 1; ++m) s += pf[m] * pg[m];
+          want[tri(f) + g] += rw[k] * r2u * s;
+        }
+    }
+    const double scale = max_abs(want);
+    ASSERT_GT(scale, 1e-2) << c.l;
+    for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(V[k], want[k], 1e-7 * scale) << "l " << c.l << " element " << k;
+  }
+}
+
 // Gradients of tr(D V) against central differences (step 1e-4 bohr) along one
 // direction that moves every coordinate, the potential moving with its atom;
 // zero sums over the atoms; the second derivatives against differences of the
 // gradients and the window derivative matrices against differences of the
 // matrices along the same direction (each also for the kinetic correction).
-// Two silver atoms and a hydrogen; per-atom matrices (semi-local and local)
+// Two silver atoms (the second with a local term of power 0) and a hydrogen; per-atom matrices (semi-local and local)
 // add up to the whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  // The second silver atom's local part also has a term of power 0.
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
+  ecp[2].plocal[2] = 0, ecp[2].clocal[2] = -0.75, ecp[2].alocal[2] = 4.5, ecp[2].nlocal = 3;
   // Kinetic-correction terms on a silver atom and the hydrogen.
   const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();

@@ -249,6 +249,51 @@ TEST_F(BasisInput, SummaryLines) {
   EXPECT_NE(out.find(want), std::string::npos) << out;
 }
 
+// The line naming each element's set: the first name of the pattern that gave
+// its entry, "(default)" where the label does not name it (no label: the
+// group's default; no fit part: the orbital set's fit by its pattern).
+TEST_F(BasisInput, SetLineNamesTheSetsAndTheDefaults) {
+  const std::string lib = scratch_.write("sets.lib",
+                                         "$basis\n default = P\n"
+                                         " set = P|p\n 8 1\n 0 1\n 1.0 1.0\n 1 1\n 0 1\n 1.0 1.0\n"
+                                         " set = Q\n 8 1\n 0 1\n 2.0 1.0\n 1 1\n 0 1\n 2.0 1.0\n"
+                                         "$end\n$basis2\n default = P\n"
+                                         " set = F|P|p\n 8 1\n 0 1\n 3.0 1.0\n 1 1\n 0 1\n 3.0 1.0\n"
+                                         " set = G|Q\n 8 1\n 0 1\n 4.0 1.0\n 1 1\n 0 1\n 4.0 1.0\n"
+                                         "$end\n");
+  struct Case {
+    const char* hydrogen;  // label of both hydrogens; oxygen has none
+    const char* orbital;
+    const char* fit;
+  } cases[] = {
+      {"Q&G", " orbital set: O P (default), H Q\n", " fit set: O F (default), H G\n"},
+      {"Q", " orbital set: O P (default), H Q\n", " fit set: O F (default), H G (default)\n"},
+      {"p", " orbital set: O P (default), H P\n", " fit set: O F (default), H F (default)\n"},
+  };
+  for (const Case& c : cases) {
+    AtomEntry* e = arena_alloc<AtomEntry>(3);
+    std::memset(e, 0, 3 * sizeof *e);
+    const int z[3] = {8, 1, 1};
+    for (int i = 0; i < 3; ++i) {
+      e[i].z = z[i];
+      e[i].xyz[2] = i;
+      e[i].fragmult = 1;
+      for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+      if (i > 0) std::snprintf(e[i].setname, sizeof e[i].setname, "%s", c.hydrogen);
+    }
+    MoleculeBlock* m = mol_conv(e, 3, 3);
+    wrmol("Labelled", m);
+    arena_free(e);
+    testing::internal::CaptureStdout();
+    int32_t nucleus = -1;
+    inpbas(lib.c_str(), "basis", "Basis", "Labelled", "Nbasis", nullptr, kC, &nucleus, 0, 0, 0, 0);
+    inpbas(lib.c_str(), "basis2", "Basis2", "Labelled", "Nfit", nullptr, 0.0, nullptr, 0, 1, 1, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.orbital), std::string::npos) << c.hydrogen << ":\n" << out;
+    EXPECT_NE(out.find(c.fit), std::string::npos) << c.hydrogen << ":\n" << out;
+  }
+}
+
 TEST_F(BasisInput, LibraryFormPrintReadsBack) {
   // Two hydrogen kinds (labels differ) print hydrogen once; stripped of the
   // prefix the print is a group body that gives the same basis again.
@@ -381,7 +426,7 @@ TEST_F(BasisInputDeathTest, Refusals) {
       },
       "^ zero c\n");
   QV_EXPECT_STOP(inpbas(library_.c_str(), "nosuch", "Basis", "Molecule", "Nbasis", nullptr, kC, nullptr, 0, 0, 0, -1),
-                 "\n'nosuch'\\?\n");
+                 ": no group '\\$nosuch'");
 }
 
 }  // namespace

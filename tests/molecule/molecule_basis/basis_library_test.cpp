@@ -47,7 +47,7 @@ std::string write_file(const std::string& dir, const std::string& text) {
   const int fd = mkstemp(name.data());
   EXPECT_GE(fd, 0);
   FILE* f = fdopen(fd, "w");
-  std::fputs(text.c_str(), f);
+  std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
   return name;
 }
@@ -230,7 +230,19 @@ TEST_F(BasisLibrary, UnmatchedEntriesAreReadAndDroppedAndMissingKindsReported) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(r.nshells, (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(r.shell(0, 0).exponent[0], 0.3);
-  EXPECT_EQ(out, "no data for   9,'F'\n");
+  // One line: the kind's element, its set, and the sets the library has for it.
+  EXPECT_NE(out.find(": no data for F (Z = 9) in set 'F' of group '$basis'; the library has for F no set\n"),
+            std::string::npos)
+      << out;
+  const Kinds two({{1, "sto"}, {9, "F"}, {1, "other"}});
+  testing::internal::CaptureStdout();
+  read("$basis\nset = sto|STO\n 1 1\n 0 1\n 0.3 1.0\nset = 6-31g\n 1 1\n 0 1\n 0.3 1.0\n 9 1\n 0 1\n 0.3 1.0\n$end\n",
+       two);
+  const std::string both = testing::internal::GetCapturedStdout();
+  EXPECT_NE(both.find(": no data for F (Z = 9) in set 'F' of group '$basis', nor for H 'other'; the library has for F"
+                      " the sets 6-31g\n"),
+            std::string::npos)
+      << both;
 }
 
 TEST_F(BasisLibrary, GeneralContractions) {
@@ -381,7 +393,12 @@ using BasisLibraryDeathTest = BasisLibrary;
 TEST_F(BasisLibraryDeathTest, FileAndGroupAndSettings) {
   const Kinds k({{1, ""}});
   const std::string body = " 1 1\n 0 1\n 1.0 1.0\n$end\n";
-  QV_EXPECT_STOP(read("$basis\n" + body, k, 0, 0, nullptr, kC, "nosuch"), "\n'nosuch'\\?\n");
+  QV_EXPECT_STOP(read("$basis\n" + body, k, 0, 0, nullptr, kC, "nosuch"),
+                 " basis library '.*': no group '\\$nosuch' \\(an empty file, or none of the groups of a library\\);"
+                 " allowed a text file of '\\$nosuch' groups, named by \\$control basis=\n");
+  // A NUL byte inside the group: the file and the line.
+  QV_EXPECT_STOP(read(std::string("$basis\n 1 1\n 0 1\n 1.0") + '\0' + "5 1.0\n$end\n", k),
+                 " basis library '.*': line 4: a NUL byte in group '\\$basis'; allowed text only");
   QV_EXPECT_STOP(
       {
         Read r;

@@ -26,6 +26,20 @@ namespace {
 using qv_test::kPi;
 double bohr(double angstrom) { return angstrom / 0.529177249; }
 double rad(double degrees) { return degrees * kPi / 180.0; }
+// The refusal line of the group, at a line of the deck.
+std::string refused(const std::string& text, int line = 1) {
+  return "*** error in '$molecule' : line " + std::to_string(line) + ": " + text + "\n";
+}
+const std::string kUnitCodes =
+    "A, B, AB or BA (the unit of the input, then of the printed geometry: A angstrom, B bohr)";
+const std::string kHeadDue =
+    " where the mode word cartesian or z-matrix (after the items charge, multiplicity, units, symmetry, radius,"
+    " connect, periodic) is due";
+const std::string kCartesianDue =
+    " where an atom line Z x y z, '/', charge =, multiplicity =, set =, z-matrix or $end is due";
+const std::string kZmatrixLine =
+    "; allowed Z, then i r, j angle, k torsion: whole numbers of earlier atoms (or ^m) and finite numbers";
+const std::string kNoEarlier = " names no other earlier atom; allowed an earlier atom's number or ^m (m atoms back)";
 
 class MolParser : public testing::Test {
  protected:
@@ -191,15 +205,21 @@ TEST_F(MolParser, UnitCodes) {
     EXPECT_EQ(p.bohrout, c.bohrout) << c.code;
     arena_free(p.e);
   }
-  // Longer codes are cut after two characters and refused at the end.
-  for (const char* word : {"bohr", "angstrom", "x"}) {
-    Parsed p = parse(std::string("$molecule units=") + word + " cartesian 8 0 0 0 $end\n");
+  // A code is a word's first two letters ("abc" reads as AB): a word whose
+  // first two are no code is refused as it is read, naming the word.
+  for (const char* word : {"bohr", "angstrom", "x", "aa"}) {
+    Parsed p = parse(std::string("$molecule\n units=") + word + " cartesian 8 0 0 0 $end\n");
     EXPECT_EQ(p.n, -1);
     EXPECT_EQ(p.e, nullptr);
-    std::string cut(word, std::strlen(word) < 2 ? std::strlen(word) : 2);
-    for (char& ch : cut) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(p.out, "'" + cut + "' ?\n");
+    EXPECT_EQ(
+        p.out,
+        refused("units = '" + std::string(word) + "' (the code of its first two letters); allowed " + kUnitCodes, 2));
   }
+  Parsed cut = parse("$molecule units=abc cartesian 8 0 0 1 $end\n");
+  ASSERT_EQ(cut.n, 1);
+  EXPECT_EQ(cut.bohrout, 1);
+  EXPECT_DOUBLE_EQ(cut.e[0].xyz[2], 1.0 / 0.529177249);
+  arena_free(cut.e);
 }
 
 TEST_F(MolParser, HeaderItems) {
@@ -243,7 +263,7 @@ TEST_F(MolParser, FifthHeaderItemIsTheModeWord) {
   arena_free(p.e);
   Parsed q = parse("$molecule charge=1 mult=2 sym=0 c=0 radius=1 cartesian 8 0 0 0 $end");
   EXPECT_EQ(q.n, -1);
-  EXPECT_EQ(q.out, "'radius' ?\n");
+  EXPECT_EQ(q.out, refused("'radius'" + kHeadDue));
 }
 
 TEST_F(MolParser, Fragments) {
@@ -403,10 +423,11 @@ TEST_F(MolParser, CartesianThenZmatrix) {
 }
 
 TEST_F(MolParser, SkippedAndAbsentGroups) {
-  for (const char* deck : {"$molecule <  charge=0\n$end\n", "$molecule mol>\n$end\n"}) {
-    Parsed p = parse(deck);
+  // Tagged copies of a group in a listing are no molecule.
+  for (const char* tag : {"<", "mol>"}) {
+    Parsed p = parse("$molecule " + std::string(tag) + " charge=0\n$end\n");
     EXPECT_EQ(p.n, -1);
-    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.out, refused("'" + std::string(tag) + "'" + kHeadDue));
     EXPECT_EQ(p.e, nullptr);
   }
   Parsed p = parse("$other cartesian 1 0 0 0 $end\n");
@@ -453,30 +474,57 @@ TEST_F(MolParser, MultiplicityAfterAnAtomIsNoMassOption) {
 
 // Syntax errors: return -1 with the message shown ("" = silent).
 TEST_F(MolParser, SyntaxErrors) {
+  // Each refusal names the group, the line, the item or atom, the text
+  // written and what is allowed there.
   const struct {
-    const char* deck;
-    const char* out;
+    std::string deck;
+    std::string out;
   } cases[] = {
-      {"$molecule charge=x cartesian 8 0 0 0 $end", "\n charge?\n"},
-      {"$molecule periodic 1 2 3 90 90 cartesian 8 0 0 0 $end", "\n periodic?\n"},
-      {"$molecule symmetry=x cartesian 8 0 0 0 $end", "\n symmetry?\n"},
-      {"$molecule molecule 8 0 0 0 $end", "'molecule' ?\n"},
-      {"$molecule cartesian $end", "'$end' ?\n"},
-      {"$molecule cartesian / set=x $end", "'$end' ?\n"},
-      {"$molecule $end", "'$end' ?\n"},
-      {"$molecule cartesian 8 0 0 0 hydrogen 1 0 0 1 $end", "\n'hydrogen' ?\n"},
-      {"$molecule cartesian 8 0 0 $end", "\n'8' ?\n"},
-      {"$molecule cartesian 8.0 0 0 0 $end", "\n'8.0' ?\n"},
-      {"$molecule cartesian 8 0 0 0 charge=x $end", "\n'charge' ?\n"},
-      {"$molecule cartesian 8 0 0 0 a=x $end", "\n'a' ?\n"},
-      {"$molecule cartesian 8 0 0 0", "\n'$end' ?\n"},
-      {"$molecule periodic 3 3 3 90 90 90 1 1 1 z-matrix 8 $end", "p + z ?"},
-      {"$molecule periodic 3 3 3 90 90 90 1 1 1 cartesian z 8 $end", "p + z ?"},
-      {"$molecule z-matrix 8 / 1 1 0.96 $end", ""},
-      {"$molecule z-matrix 8 charge=1 1 1 0.96 $end", ""},
-      {"$molecule z-matrix 8 1 1 $end", ""},
-      {"$molecule cartesian set = $end", ""},
-      {"$molecule cartesian set(1 = sto-3g 8 0 0 0 $end", ""},
+      {"$molecule charge=x cartesian 8 0 0 0 $end", refused("charge needs = and an integer")},
+      {"$molecule periodic 1 2 3 90 90 cartesian 8 0 0 0 $end",
+       refused("periodic needs six finite numbers a b c alpha beta gamma and three integers na nb nc")},
+      {"$molecule symmetry=x cartesian 8 0 0 0 $end",
+       refused("symmetry needs = and an integer level, then optionally a tolerance (bohr)")},
+      {"$molecule molecule 8 0 0 0 $end", refused("'molecule'" + kHeadDue)},
+      {"$molecule\n set = sto-3g\n 8 0 0 0 $end", refused("'set'" + kHeadDue, 2)},
+      {"$molecule cartesian $end", refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
+      {"$molecule cartesian / set=x $end",
+       refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
+      {"$molecule $end", refused("no atoms before $end; allowed cartesian or z-matrix, then the atoms")},
+      {"$molecule cartesian 8 0 0 0 hydrogen 1 0 0 1 $end", refused("'hydrogen'" + kCartesianDue)},
+      {"$molecule cartesian 8 0 0 $end",
+       refused("atom 1: z = '$end'; allowed Z x y z, an atomic number and three finite numbers")},
+      {"$molecule cartesian\n 8 0 0 0\n 1 0 0.75.7 0.5\n$end",
+       refused("atom 2: y = '0.75.7'; allowed Z x y z, an atomic number and three finite numbers", 3)},
+      {"$molecule cartesian 8 0 0 nan $end",
+       refused("atom 1: z = 'nan'; allowed Z x y z, an atomic number and three finite numbers")},
+      {"$molecule cartesian 8 1e400 0 0 $end",
+       refused("atom 1: x = '1e400'; allowed Z x y z, an atomic number and three finite numbers")},
+      {"$molecule cartesian 8.0 0 0 0 $end", refused("'8.0'" + kCartesianDue)},
+      {"$molecule cartesian 8 0 0 0 charge=x $end", refused("charge needs = and an integer")},
+      {"$molecule cartesian 8 0 0 0 a=x $end",
+       refused("atom 1: a = 'x'; allowed a finite number >= 0 (the nucleus exponent)")},
+      {"$molecule cartesian 8 0 0 0 mass=inf $end", refused("atom 1: mass = 'inf'; allowed a finite number > 0 (u)")},
+      {"$molecule cartesian\n 8 0 0 0\n", refused("no $end: the file ends after 1 atoms", 2)},
+      {"$molecule cartesian\n 8 0 0 0\n$control task=energy $end\n",
+       refused("no $end before '$control' (after 1 atoms)", 3)},
+      {"$molecule periodic 3 3 3 90 90 90 1 1 1 z-matrix 8 $end",
+       refused("periodic cells take Cartesian atoms; allowed cartesian after periodic")},
+      {"$molecule periodic 3 3 3 90 90 90 1 1 1 cartesian z 8 $end",
+       refused("periodic cells take Cartesian atoms; allowed cartesian after periodic")},
+      {"$molecule z-matrix 8 / 1 1 0.96 $end", refused("'/' where a Z-matrix atom line, set = or $end is due")},
+      {"$molecule z-matrix 8 charge=1 1 1 0.96 $end",
+       refused("'charge' where a Z-matrix atom line, set = or $end is due")},
+      {"$molecule z-matrix 8 1 1 $end", refused("atom 2: value 1 = '$end'" + kZmatrixLine)},
+      {"$molecule z-matrix\n 8\n 1 1 nan\n$end", refused("atom 2: value 1 = 'nan'" + kZmatrixLine, 3)},
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 x 104.5 $end", refused("atom 3: reference 2 = 'x'" + kZmatrixLine)},
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 2 -inf $end", refused("atom 3: value 2 = '-inf'" + kZmatrixLine)},
+      {"$molecule cartesian set = $end", refused("set = '$end'; allowed a basis-set name")},
+      {"$molecule cartesian set(1 = sto-3g 8 0 0 0 $end",
+       refused("set( needs an atomic number Z and ')'; allowed set = name, or set(Z) = name")},
+      {"$molecule\n cartesian set(O)=cc-pVDZ 8 0 0 0 $end",
+       refused("set(O): the element is given by atomic number: set(8) for O", 2)},
+      {"$molecule cartesian set sto-3g 8 0 0 0 $end", refused("set needs = and a basis-set name")},
   };
   for (const auto& c : cases) {
     Parsed p = parse(c.deck);
@@ -490,48 +538,58 @@ TEST_F(MolParser, SyntaxErrors) {
 TEST_F(MolParser, RefusedValues) {
   const std::string long32(32, 'x');
   const std::string long31(31, 'x');
+  const std::string huge(1 << 20, 'y');
   const struct {
     std::string deck;
     std::string out;  // "*": checked below
   } cases[] = {
       // Atomic numbers beyond the element data (Z = 105) are refused, not clamped.
-      {"$molecule cartesian 106 0 0 0 $end", " atom 1: atomic number 106 lies beyond the element data (up to 105)\n"},
+      {"$molecule cartesian 106 0 0 0 $end",
+       refused("atom 1: atomic number 106 lies beyond the element data (up to 105)")},
       {"$molecule cartesian 8 0 0 0 -106 0 0 1 $end",
-       " atom 2: atomic number -106 lies beyond the element data (up to 105)\n"},
+       refused("atom 2: atomic number -106 lies beyond the element data (up to 105)")},
       {"$molecule z-matrix 8 1 1 1.0 200 1 1.0 2 90 $end",
-       " atom 3: atomic number 200 lies beyond the element data (up to 105)\n"},
+       refused("atom 3: atomic number 200 lies beyond the element data (up to 105)")},
       {"$molecule cartesian set(106) = sto-3g 8 0 0 0 $end",
-       " set(106): atomic number beyond the element data (up to 105)\n"},
+       refused("set(106): atomic number beyond the element data (up to 105)")},
       // A given mass must be positive, a nucleus exponent not negative.
-      {"$molecule cartesian 8 0 0 0 1 0 0 1 mass=0 $end", " atom 2: mass = 0 is not positive\n"},
-      {"$molecule cartesian 8 0 0 0 mass=-16 $end", " atom 1: mass = -16 is not positive\n"},
-      {"$molecule cartesian 8 0 0 0 a=-1 $end", " atom 1: nucleus exponent a = -1 is negative\n"},
-      {"$molecule cartesian set = " + long32 + " 8 0 0 0 $end", "'" + long32 + "' ?\n"},
-      {"$molecule cartesian 8 0 0 0 type=" + long32 + " $end", "*"},
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 mass=0 $end",
+       refused("atom 2: mass = 0 is not positive; allowed mass > 0 (u)")},
+      {"$molecule cartesian 8 0 0 0 mass=-16 $end",
+       refused("atom 1: mass = -16 is not positive; allowed mass > 0 (u)")},
+      {"$molecule cartesian 8 0 0 0 a=-1 $end", refused("atom 1: nucleus exponent a = -1 is negative; allowed a >= 0")},
+      // Over-long texts: their length and the limit, no more than a prefix of the text.
+      {"$molecule cartesian set = " + long32 + " 8 0 0 0 $end",
+       refused("set = '" + long32 + "'; allowed at most 31 characters")},
+      {"$molecule cartesian set = " + huge + " 8 0 0 0 $end",
+       refused("set = '" + huge.substr(0, 40) + "...' (1048576 characters); allowed at most 31 characters")},
+      {"$molecule cartesian 8 0 0 0 type=" + long32 + " $end",
+       refused("atom 1: type = '" + long32 + "'; allowed at most 31 characters")},
       // References: to no earlier atom, to the atom itself, twice the same atom, and carets.
-      {"$molecule z-matrix 8 1 1 0.96 1 3 0.96 2 104.5 $end", "'3' ?\n"},
-      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 1 104.5 $end", "'1' ?\n"},
-      {"$molecule z-matrix 8 1 1 0.96 1 0 0.96 2 104.5 $end", "'0' ?\n"},
-      {"$molecule z-matrix 8 1 ^2 0.96 $end", "'^2' ?\n"},
-      {"$molecule z-matrix 8 1 -1 0.96 $end", "'-1' ?\n"},
-      {"$molecule z-matrix 8 1 1 0.96 1 ^0 0.96 ^1 104.5 $end", "'^0' ?\n"},
-      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 2 104.5 1 1 0.96 2 104.5 -2 90 $end", "'-2' ?\n"},
+      {"$molecule z-matrix 8 1 1 0.96 1 3 0.96 2 104.5 $end", refused("atom 3: reference 3" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 1 104.5 $end", refused("atom 3: reference 1" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 1 0.96 1 0 0.96 2 104.5 $end", refused("atom 3: reference 0" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 ^2 0.96 $end", refused("atom 2: reference ^2" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 -1 0.96 $end", refused("atom 2: reference -1" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 1 0.96 1 ^0 0.96 ^1 104.5 $end", refused("atom 3: reference ^0" + kNoEarlier)},
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 2 104.5 1 1 0.96 2 104.5 -2 90 $end",
+       refused("atom 4: reference -2" + kNoEarlier)},
       // Bond partners outside 1 .. atoms, or the atom itself.
-      {"$molecule cartesian 8 0 0 0 k=3 1 0 0 1 $end", "'3' ?\n"},
-      {"$molecule cartesian 8 0 0 0 k=2,0 1 0 0 1 $end", "'0' ?\n"},
-      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=-1 $end", "'-1' ?\n"},
-      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=1,2 $end", "'2' ?\n"},
+      {"$molecule cartesian 8 0 0 0 k=3 1 0 0 1 $end",
+       refused("atom 1: bond partner k = 3; allowed the number of another atom, 1 to 2")},
+      {"$molecule cartesian 8 0 0 0 k=2,0 1 0 0 1 $end",
+       refused("atom 1: bond partner k = 0; allowed the number of another atom")},
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=-1 $end",
+       refused("atom 2: bond partner k = -1; allowed the number of another atom")},
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 k=1,2 $end",
+       refused("atom 2: bond partner k = 2; allowed the number of another atom, 1 to 2")},
   };
   for (const auto& c : cases) {
     Parsed p = parse(c.deck);
-    EXPECT_EQ(p.n, -1) << c.deck;
-    if (c.out != "*") {
-      EXPECT_EQ(p.out, c.out) << c.deck;
-    }
+    EXPECT_EQ(p.n, -1) << c.deck.substr(0, 80);
+    EXPECT_EQ(p.out, c.out) << c.deck.substr(0, 80);
     EXPECT_EQ(p.e, nullptr);
   }
-  Parsed t = parse("$molecule cartesian 8 0 0 0 type=" + long32 + " $end");
-  EXPECT_EQ(t.out, "'" + long32 + "' ?\n");
   // 31 characters fit; Z = +-105, the last element, is taken.
   Parsed p = parse("$molecule cartesian set(105) = " + long31 + " 105 0 0 0 type=" + long31 + " -105 0 0 1 $end");
   ASSERT_EQ(p.n, 2);
@@ -619,10 +677,11 @@ TEST_F(MolParser, SymmetricBondLists) {
   // Atom 0 has its two slots used by atoms 1 and 2; atom 3 cannot be entered.
   int32_t full[4 * 2] = {1, 2, 0, -1, 0, -1, 0, -1};
   int32_t full_o[4 * 2] = {1, 1, 1, 0, 1, 0, 1, 0};
-  QV_EXPECT_STOP(inp_conn_n(full, full_o, 2, 4), "");
+  QV_EXPECT_STOP(inp_conn_n(full, full_o, 2, 4), "atom 4: bond to atom 1 makes more than 2 bond partners of atom 1");
   int32_t out[2] = {5, -1};
   int32_t out_o[2] = {1, 0};
-  QV_EXPECT_STOP(inp_conn_n(out, out_o, 1, 2), "'6' \\?");
+  QV_EXPECT_STOP(inp_conn_n(out, out_o, 1, 2),
+                 "atom 1: bond partner k = 6; allowed the number of another atom, 1 to 2");
 }
 
 }  // namespace

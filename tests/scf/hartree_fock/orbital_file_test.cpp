@@ -124,6 +124,13 @@ TEST_F(OrbitalFile, RefusalsSayWhatIsWrong) {
   for (size_t at = 4; at + 8 <= nan_file.size(); at += 8) nan_file.replace(at, 8, reinterpret_cast<const char*>(&nan), 8);
   std::string one_nan = all;
   one_nan.replace(4 + 8 * 5, 8, reinterpret_cast<const char*>(&nan), 8);  // a coefficient of the alpha set
+  // Finite values no SCF saves: a huge coefficient, a huge energy (beyond
+  // 1e6, whose squares overflow in the orthogonalisation).
+  std::string huge_c = all;
+  const double huge = 3.7e200, far = -2e7;
+  huge_c.replace(4 + 8 * 3 + 8 * 4, 8, reinterpret_cast<const char*>(&huge), 8);  // alpha orbital 2, coefficient 2
+  std::string huge_e = all;
+  huge_e.replace(4 + 8 * 3 + 8 * 9 + 8 * 2, 8, reinterpret_cast<const char*>(&far), 8);  // beta energy 3
   std::string other_n = all;
   const int32_t four = 4;
   other_n.replace(0, 4, reinterpret_cast<const char*>(&four), 4);
@@ -141,6 +148,10 @@ TEST_F(OrbitalFile, RefusalsSayWhatIsWrong) {
       {path("fifo.orb"), "not a regular file"},  // refused at once, never waited on
       {write("nan.orb", nan_file), "holds values that are not finite"},
       {write("onenan.orb", one_nan), "holds values that are not finite"},
+      {write("hugec.orb", huge_c),
+       "coefficient 2 of alpha orbital 2 is 3.7e+200; allowed a finite number of at most 1e+06 in size"},
+      {write("hugee.orb", huge_e),
+       "the energy of beta orbital 3 is -2e+07; allowed a finite number of at most 1e+06 hartree"},
       {"", "no file is named"},
   };
   put("Ra", std::vector<double>(9, 7.0));

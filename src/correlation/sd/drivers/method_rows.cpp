@@ -250,6 +250,16 @@ int run_rcin(const MethodStep& s) {
 constexpr TheoryWord sd(const char* w, bool stored_gradient, bool ci, bool tight = true) {
   return {.word = w, .tight = tight, .natural = tight, .stored_gradient = stored_gradient, .ci_input = ci};
 }
+// A word whose "$control state" chooses the state it reports.
+constexpr TheoryWord with_states(TheoryWord w) {
+  w.states = true;
+  return w;
+}
+// A word of the stored road whose method gives no gradient yet.
+constexpr TheoryWord energies_only(TheoryWord w) {
+  w.energies_only = true;
+  return w;
+}
 
 constexpr TheoryWord kWords[] = {
     sd("MP3", true, true),
@@ -266,15 +276,21 @@ constexpr TheoryWord kWords[] = {
     sd("CCSD4T", true, true),
     sd("CCSD4T#1", true, true),
     sd("CCSD4T#2", true, true),
-    {.word = "CCSDSD", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .ground = "CCSD"},
-    sd("CC2", true, false),
-    sd("CISDI", true, false),
-    sd("CCSDI", true, false),
+    {.word = "CCSDSD",
+     .tight = true,
+     .natural = true,
+     .stored_gradient = true,
+     .ci_input = true,
+     .ground = "CCSD",
+     .states = true},
+    energies_only(sd("CC2", true, false)),
+    with_states(sd("CISDI", true, false)),
+    energies_only(sd("CCSDI", true, false)),
     sd("CC0D", false, false),
     sd("CC02", false, false),
-    sd("CIS0", true, false, false),
-    sd("CIS2", true, false),
-    sd("CIS2X", true, false),
+    with_states(sd("CIS0", true, false, false)),
+    with_states(sd("CIS2", true, false)),
+    with_states(sd("CIS2X", true, false)),
     sd("PT4SDQ", true, true),
     sd("PT4SDTQ", true, true),
     {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true},
@@ -290,10 +306,14 @@ constexpr TheoryWord kWords[] = {
     {.word = "CCD&MP2", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .dual = true},
     {.word = "SN_CCD&MP2", .dual = true},
     {.word = "SN_CCSD&MP2", .dual = true},
-    {.word = "CIS01", .alias_of = "CIS0"},
-    {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true},
+    {.word = "CIS01", .alias_of = "CIS0", .states = true},
+    {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true, .states = true},
     {.word = "RM_", .prefix = true, .natural = true, .magnetic = true},
-    {.word = "RN_", .prefix = true, .natural = true, .stored_gradient = true},
+    // The AO-basis restricted bench: the methods with densities have a gradient.
+    {.word = "RN_HF", .natural = true, .stored_gradient = true},
+    {.word = "RN_CC02", .natural = true, .stored_gradient = true},
+    {.word = "RN_CC0D", .natural = true, .stored_gradient = true},
+    {.word = "RN_", .prefix = true, .natural = true},
 };
 
 constexpr const char* kStored = "needs the stored integrals, not direct ones";

@@ -7,8 +7,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/model_rows.hpp"
@@ -47,7 +52,32 @@ bool field_on(const double* f) { return f[0] != 0.0 || f[1] != 0.0 || f[2] != 0.
 
 // --- Input readers: the groups, and what the words refuse in them.
 
-void input(const ModelInput& in) { inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0); }
+// Master: the parameter set and the control group; an element of the
+// molecule the set lacks is refused here, naming the file as well (the
+// atom counts, later, know the block only).
+void input(const ModelInput& in) {
+  inpqm(in.library, qm_rec::kQmData, qm_rec::kQmCtrl, 0);
+  int32_t bytes = 0;
+  disk_read(qm_rec::kQmData, 0, &bytes, 4);
+  std::vector<char> block(static_cast<size_t>(bytes > 0 ? bytes : 1));
+  disk_read(qm_rec::kQmData, -1, block.data(), bytes);
+  MoleculeBlock* m = rdmol(0, rec::kMolecule);
+  if (m == nullptr) return;
+  for (int a = 0; a < m->natom; ++a) {
+    const int z = m->z[a];
+    if (qmp::type_of(block.data(), z) >= 0) continue;
+    std::string have;
+    for (int e = 0; e <= qmp::kMaxZ; ++e)
+      if (qmp::type_of(block.data(), e) >= 0) have += (have.empty() ? "" : ", ") + std::string(atsymb(e));
+    stopf(" $qmdata of '%s' has no element %s (Z = %d) for atom %d: its elements are %s\n",
+          in.library[0] != '\0' ? in.library : "the input file", atsymb(z), z, a + 1,
+          have.empty() ? "none" : have.c_str());
+  }
+  arena_free(m);
+}
+
+// The largest QM_N2 penalty (hartree).
+constexpr double kMaxPenalty = 1e6;
 
 // QM_N2 divides the functions into domains of "mc", runs at least one
 // energy evaluation, keeps the pairs closer than the density range and
@@ -73,10 +103,14 @@ void n2_input(const ModelInput& in) {
   if (!(distance[1] >= 0 && distance[1] <= distance[0]))
     refuse_in("scf", "distance(2) = %g: theory QM_N2 needs a switching width from 0 to the density range, %g bohr",
               distance[1], distance[0]);
-  if (!(penalty[0] > 0))
-    refuse_in("scf", "penalty(1) = %g: theory QM_N2 needs an idempotency penalty above 0", penalty[0]);
-  if (!(penalty[1] >= 0))
-    refuse_in("scf", "penalty(2) = %g: theory QM_N2 needs a truncation penalty of 0 or more", penalty[1]);
+  // Beyond kMaxPenalty hartree the penalty terms swamp the energy and their
+  // Newton steps overflow (1e300 gave a NaN SCF); no density needs more.
+  if (!(penalty[0] > 0 && penalty[0] <= kMaxPenalty))
+    refuse_in("scf", "penalty(1) = %g: theory QM_N2 needs an idempotency penalty above 0 and at most %g hartree",
+              penalty[0], kMaxPenalty);
+  if (!(penalty[1] >= 0 && penalty[1] <= kMaxPenalty))
+    refuse_in("scf", "penalty(2) = %g: theory QM_N2 needs a truncation penalty from 0 to %g hartree", penalty[1],
+              kMaxPenalty);
 }
 
 // QM_N2D gives a result only from a converged SCF: no iteration, no result.
@@ -245,8 +279,9 @@ constexpr QmVariant kVariants[] = {
     {.word = "QM_N2B", .run = n2b_run, .master_input = input},
     {.word = "QM_N2B3", .run = n2b3_run, .master_input = input},
     {.word = "QM_N2C", .run = n2c_run, .master_input = input},
-    {.word = "QM_N2C0", .run = n2c0_run, .check = n2c0_check, .master_input = input, .input = orbital_task},
-    {.word = "QM_N2F", .run = qm_n2f_energy, .master_input = input, .input = fragment_count_task},
+    {.word = "QM_N2C0", .run = n2c0_run, .check = n2c0_check, .master_input = input, .input = orbital_task,
+     .gradient = false},
+    {.word = "QM_N2F", .run = qm_n2f_energy, .master_input = input, .input = fragment_count_task, .gradient = false},
 };
 
 template <size_t i>
@@ -261,7 +296,8 @@ constexpr std::array<ModelRow, sizeof...(i)> model_rows_of(std::index_sequence<i
                    .print = kVariants[i].print,
                    .master_input = kVariants[i].master_input,
                    .input = kVariants[i].input,
-                   .analytic = kVariants[i].analytic}...};
+                   .analytic = kVariants[i].analytic,
+                   .gradient = kVariants[i].gradient}...};
 }
 
 constexpr auto kRows = model_rows_of(std::make_index_sequence<std::size(kVariants)>{});

@@ -53,6 +53,7 @@ struct QmVariant {
   void (*input)(const ModelInput&) = nullptr;         // refusals of the task on every process
   ModelPrint print = ModelPrint::kKeys;
   bool analytic = false;                              // its gradient is analytic by default
+  bool gradient = true;                               // false: it computes no gradient (no forces to take)
 };
 
 // The rows, in the order of the model rows.

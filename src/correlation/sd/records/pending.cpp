@@ -1,1 +1,0 @@
-// Entry points of this folder that are not built yet: none is called today.

@@ -1,2 +1,0 @@
-// Entry points of the AM model that are not built yet: none.
-#include "models/am/am.hpp"

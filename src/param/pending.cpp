@@ -1,2 +1,0 @@
-// Entry points of the parametrisation area that are not built yet: none.
-#include "param/param.hpp"

@@ -1,2 +1,0 @@
-// Entry points of this folder that are not built yet: none is called today.
-#include "properties/response/response.hpp"

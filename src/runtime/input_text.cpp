@@ -1,0 +1,147 @@
+// Whole-text checks of input files before their groups are read.
+//
+// A group runs from "$word" to the next "$end", as the group reader finds
+// them: a "$" and the characters up to white space (a NUL is no white
+// space, so "$con\0trol" is a word of its own). What lies outside the
+// groups is a comment and may hold any byte.
+// Tested by tests/runtime/input_text_test.cpp.
+#include "runtime/input_text.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/process.hpp"
+
+namespace qv {
+
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The groups every run reads from the deck, whose abbreviations are refused.
+// The other groups are read by their tasks and models, and no table here
+// holds them all: none of their names is a shorter beginning of these.
+constexpr const char* kDeckGroups[] = {"control", "system",   "molecule", "scf",      "dft",
+                                       "grid",    "integral", "guess",    "optimize", "energy"};
+constexpr int kMinAbbreviation = 3;
+constexpr int kShownName = 33;  // characters of a group name a refusal shows, and the terminator
+
+// The word behind the "$" at p: [p + 1, end).
+std::size_t word_end(const char* text, std::size_t n, std::size_t p) {
+  std::size_t e = p + 1;
+  while (e < n && !is_space(text[e])) ++e;
+  return e;
+}
+
+bool is_end(const char* text, std::size_t b, std::size_t e) {
+  if (e - b != 3) return false;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (std::tolower(static_cast<unsigned char>(text[b + k])) != "end"[k]) return false;
+  return true;
+}
+
+void copy_word(const char* text, std::size_t b, std::size_t e, char* to, int bytes) {
+  std::size_t k = 0;
+  for (; b + k < e && k + 1 < static_cast<std::size_t>(bytes); ++k) {
+    const char c = text[b + k];
+    to[k] = std::isprint(static_cast<unsigned char>(c)) == 0
+                ? '?'
+                : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  to[k] = '\0';
+}
+
+std::string read_all(FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char chunk[1 << 16];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, n);
+  std::clearerr(stream);
+  std::rewind(stream);
+  return text;
+}
+
+}  // namespace
+
+int nul_in_group(const char* text, std::size_t n, char* group, int group_bytes) {
+  int line = 1;
+  bool inside = false;
+  for (std::size_t p = 0; p < n; ++p) {
+    const char c = text[p];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '$') {
+      const std::size_t e = word_end(text, n, p);
+      for (std::size_t q = p + 1; q < e; ++q)
+        if (text[q] == '\0') {
+          copy_word(text, p + 1, e, group, group_bytes);
+          return line;
+        }
+      if (is_end(text, p + 1, e)) {
+        inside = false;
+      } else if (e > p + 1) {
+        inside = true;
+        copy_word(text, p + 1, e, group, group_bytes);
+      }
+      p = e - 1;
+    } else if (c == '\0' && inside) {
+      return line;
+    }
+  }
+  return 0;
+}
+
+int abbreviated_group(const char* text, std::size_t n, std::span<const char* const> names, char* word, int word_bytes,
+                      const char** full) {
+  int line = 1;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (text[p] == '\n') {
+      ++line;
+      continue;
+    }
+    if (text[p] != '$') continue;
+    const std::size_t e = word_end(text, n, p);
+    const std::size_t len = e - p - 1;
+    if (len >= static_cast<std::size_t>(kMinAbbreviation)) {
+      std::string w(text + p + 1, len);
+      for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const char* begun = nullptr;
+      bool whole = false;
+      for (const char* name : names) {
+        if (w == name) whole = true;
+        if (begun == nullptr && std::strlen(name) > len && std::strncmp(name, w.c_str(), len) == 0) begun = name;
+      }
+      if (begun != nullptr && !whole) {
+        copy_word(text, p + 1, e, word, word_bytes);
+        *full = begun;
+        return line;
+      }
+    }
+    p = e - 1;
+  }
+  return 0;
+}
+
+void check_input_text(FILE* stream, const char* who, const char* file) {
+  const std::string text = read_all(stream);
+  char group[kShownName];
+  if (const int line = nul_in_group(text.data(), text.size(), group, sizeof group); line > 0)
+    stopf(
+        " %s '%s': line %d: a NUL byte in group '$%s'; allowed text only (a NUL byte only in a comment, outside"
+        " the groups)\n",
+        who, file, line, group);
+}
+
+void check_deck_text(FILE* stream, const char* file) {
+  check_input_text(stream, "input file", file);
+  const std::string text = read_all(stream);
+  char word[kShownName];
+  const char* full = nullptr;
+  if (const int line = abbreviated_group(text.data(), text.size(), kDeckGroups, word, sizeof word, &full); line > 0)
+    stopf(" input file '%s': line %d: '$%s' names no group; a group name is written whole: '$%s'\n", file, line, word,
+          full);
+}
+
+}  // namespace qv

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Refusals that name what they refuse, one row each: the molecule group's items and lines, the
+basis library's groups, sets and bytes, the deck's bytes and group names, the functional, the
+field, the saved orbitals and the QM_N2 penalty. Every row runs twice: with the report on standard
+output, which must hold the row's line exactly once, and with the report in a file named on the
+command line ("quorvel deck.in out.txt"), where standard output stays empty and standard error
+holds the line that ended the run exactly once (the same line, unless the row names its own).
+Both runs end with status 1, show none of the marks of work and leave nothing in TMPDIR. Rows
+marked "1 2" also run on two processes.
+
+  named_refusals.py --binary quorvel --mpiexec mpiexec --data DIR [--only WORD]
+"""
+import argparse
+import concurrent.futures
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.normpath(os.path.join(HERE, "..", "..", "..", "examples"))
+
+HF = "$control task=energy theory=hf basis=basis.lib $end\n"
+ATOMS = " 8  0.0 -0.143225816552 0.0\n 1  1.638036840407 1.136548822547 0.0\n 1 -1.638036840407 1.136548822547 0.0\n"
+WATER = "$molecule\n units=b cartesian\n set = STO-3G\n" + ATOMS + "$end\n"
+# A minimal library of its own: STO-3G hydrogen and oxygen (as data/basis.lib holds them).
+LIBRARY = """$basis
+set = STO-3G
+1 1
+0 3
+  3.42525091 0.15432897
+  0.62391373 0.53532814
+  0.16885540 0.44463454
+8 3
+0 3
+  130.70932 0.15432897
+  23.808861 0.53532814
+  6.4436083 0.44463454
+0 3
+  5.0331513 -0.09996723
+  1.1695961 0.39951283
+  0.3803890 0.70011547
+1 3
+  5.0331513 0.15591627
+  1.1695961 0.60768372
+  0.3803890 0.39195739
+$end
+"""
+LIB_HF = HF.replace("basis=basis.lib", "basis=./lib.lib")
+
+# The marks of work begun: the guess, the SCF, a result.
+WORK = ("Initial Guess", "Hartree-Fock Equations", " it.", "eng>")
+
+
+def orbitals(n, bad_at, bad):
+    """A saved-orbital file of n functions (unit orbitals, energies -1) with one value replaced:
+    index bad_at of the alpha coefficients (orbital after orbital)."""
+    e = [-1.0] * n
+    clean = [1.0 if i % (n + 1) == 0 else 0.0 for i in range(n * n)]
+    alpha = clean[:bad_at] + [bad] + clean[bad_at + 1:]
+    return struct.pack("<i", n) + struct.pack("<%dd" % (2 * n + 2 * n * n), *(e + alpha + e + clean))
+
+
+def qm_fixture():
+    with open(os.path.join(EXAMPLES, "qm_fixture.qm")) as f:
+        return f.read()
+
+
+def mol(lines):
+    return HF + "$molecule\n" + lines
+
+
+# dict rows: name, np, deck (text or bytes), line; files {name: text or bytes}; echo: the line
+# standard error must hold when the report is a file (default: line); absent: marks of work.
+ROWS = [
+    # The molecule group: the unit word, a coordinate, the mode word, the end, a set label.
+    dict(name="units_word", np="1 2", deck=mol(" units=angstrom cartesian\n" + ATOMS + "$end\n"),
+         line="*** error in '$molecule' : line 3: units = 'angstrom' (the code of its first two letters); allowed"
+              " A, B, AB or BA (the unit of the input, then of the printed geometry: A angstrom, B bohr)"),
+    dict(name="coordinate_typo", np="1", deck=mol(" cartesian\n 8 0 0 0\n 1 0 0.75.7 0.5\n 1 0 -0.75 0.5\n$end\n"),
+         line="*** error in '$molecule' : line 5: atom 2: y = '0.75.7'; allowed Z x y z, an atomic number and three"
+              " finite numbers"),
+    dict(name="no_mode_word", np="1", deck=mol(" set = STO-3G\n" + ATOMS + "$end\n"),
+         line="*** error in '$molecule' : line 3: 'set' where the mode word cartesian or z-matrix (after the items"
+              " charge, multiplicity, units, symmetry, radius, connect, periodic) is due"),
+    dict(name="unclosed_molecule", np="1 2", deck="$molecule\n units=b cartesian\n" + ATOMS + HF,
+         line="*** error in '$molecule' : line 6: no $end before '$control' (after 3 atoms)"),
+    dict(name="unclosed_at_end", np="1", deck=mol(" units=b cartesian\n" + ATOMS),
+         line="*** error in '$molecule' : line 6: no $end: the file ends after 3 atoms"),
+    dict(name="set_symbol", np="1", deck=mol(" units=b cartesian\n set(O)=cc-pVDZ\n" + ATOMS + "$end\n"),
+         line="*** error in '$molecule' : line 4: set(O): the element is given by atomic number: set(8) for O"),
+    dict(name="set_label_long", np="1", deck=mol(" units=b cartesian\n set = " + "x" * (1 << 20) + "\n" + ATOMS +
+                                                 "$end\n"),
+         line="*** error in '$molecule' : line 4: set = '" + "x" * 40 + "...' (1048576 characters); allowed at"
+              " most 31 characters"),
+    dict(name="zmatrix_nan", np="1", deck=mol(" z-matrix\n 8\n 1 1 nan\n$end\n"),
+         line="*** error in '$molecule' : line 5: atom 2: value 1 = 'nan'; allowed Z, then i r, j angle, k torsion:"
+              " whole numbers of earlier atoms (or ^m) and finite numbers"),
+    dict(name="zmatrix_inf", np="1 2", deck=mol(" z-matrix\n 8\n 1 1 0.96\n 1 1 0.96 2 inf\n$end\n"),
+         line="*** error in '$molecule' : line 6: atom 3: value 2 = 'inf'; allowed Z, then i r, j angle, k torsion:"
+              " whole numbers of earlier atoms (or ^m) and finite numbers"),
+    # The deck: an abbreviated group, a NUL byte in a group.
+    dict(name="group_abbreviated", np="1 2", deck="$contr task=energy theory=hf basis=basis.lib $end\n" + WATER,
+         line=" input file 'deck.in': line 1: '$contr' names no group; a group name is written whole: '$control'"),
+    dict(name="deck_nul", np="1", deck=(HF.replace("theory=hf", "theory=hf\0x") + WATER).encode(),
+         line=" input file 'deck.in': line 1: a NUL byte in group '$control'; allowed text only (a NUL byte only in"
+              " a comment, outside the groups)"),
+    # The basis library: no group, a NUL byte in a number, a set it lacks.
+    dict(name="library_empty", np="1", deck=LIB_HF + WATER, files={"lib.lib": ""},
+         line=" basis library './lib.lib': no group '$basis' (an empty file, or none of the groups of a library);"
+              " allowed a text file of '$basis' groups, named by $control basis="),
+    dict(name="library_binary", np="1 2", deck=LIB_HF + WATER, files={"lib.lib": bytes(range(256)) * 4},
+         line=" basis library './lib.lib': no group '$basis' (an empty file, or none of the groups of a library);"
+              " allowed a text file of '$basis' groups, named by $control basis="),
+    dict(name="library_nul", np="1", deck=LIB_HF + WATER,
+         files={"lib.lib": LIBRARY.replace("130.70932", "130.7\0932").encode()},
+         line=" basis library './lib.lib': line 10: a NUL byte in group '$basis'; allowed text only (a NUL byte only"
+              " in a comment, outside the groups)"),
+    dict(name="library_nul_ecp", np="1", deck=LIB_HF + WATER,
+         files={"lib.lib": (LIBRARY + "$ecp\n 8\0 2\n$end\n").encode()},
+         line=" basis library './lib.lib': line 23: a NUL byte in group '$ecp'; allowed text only (a NUL byte only"
+              " in a comment, outside the groups)"),
+    dict(name="library_set_missing", np="1", deck=LIB_HF + WATER.replace("STO-3G", "cc-pVQZ"),
+         files={"lib.lib": LIBRARY.replace("set = STO-3G", "set = STO-3G|sto-3g")},
+         line=" basis library './lib.lib': no data for O (Z = 8) in set 'cc-pVQZ' of group '$basis', nor for H"
+              " 'cc-pVQZ'; the library has for O the sets STO-3G|sto-3g",
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " 'cc-pVQZ')"),
+    # The functional, the field, the saved orbitals.
+    dict(name="functional_pbe0", np="1", deck=HF.replace("theory=hf", "theory=ridft") + "$dft functional=pbe0 $end\n" +
+         WATER,
+         line="*** error in '$dft' : functional = PBE0 is no name of the table, with finite numbers in parentheses"
+              " where it takes them (PBE0 is functional PBE1); allowed HF, S, S_1, S_2, LSD, VWN, VWN5, B, A, BLYP,"
+              " SLYP0, OLYP, PBEX0C, PBE, PBE_1, PBE_2, MPBE, BPBE, RPW86PBE, RPW86PBEVV, RPW86PBEVV2,"
+              " RPW86PBEVV2A(...), RPW86PBEVV1(...), PBE1(...), PBE1_1, PBE1_2, AS(...), ASPBE(...), LPBE(...),"
+              " LRPBE(...), APBE(...), A1PBE(...), PBEVV(...), LPBEVV(...), LPBEVV2(...), LPBEVV2A(...),"
+              " LPBEVV2AC(...), LPBEVV2A1(...), LPBEVV2A3(...), LPBEVV2A4(...), LPBEVVV0, LPBEVV2A4C(...), LPBEVVV,"
+              " LPBEVV1(...), LPBEVV2E(...), HF6(...), HFLSD, HFPBE, B2PBE, B3PBE, HFLYP, B1LYP, B2LYP, B3LYP,"
+              " B3LYP_PW, VGGA, VGGA#1, VT2"),
+    dict(name="field_huge", np="1 2", deck=HF.replace("theory=hf", "theory=hf field=0,0,1e308") + WATER,
+         line="*** error in '$control' : field(3) = 1e308; allowed -1 <= field <= 1"),
+    dict(name="orbitals_garbage", np="1 2", deck=HF.replace("theory=hf", "theory=hf save=w.orb") + WATER +
+         "$guess read=1 $end\n", files={"w.orb": orbitals(7, 11, 3.7e200)},
+         line=" error... orbitals from 'w.orb': coefficient 5 of alpha orbital 2 is 3.7e+200; allowed a finite number"
+              " of at most 1e+06 in size", absent=("Hartree-Fock Equations", " it.", "eng>")),
+    # The QM_N2 penalty.
+    dict(name="qm_n2_penalty_huge", np="1 2",
+         deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
+              " 8 0.0 0.0 0.22\n 1 0.0 1.43 -0.89\n 1 0.0 -1.38 -0.95\n$end\n$scf penalty=1e300 $end\n",
+         files={"qm.qm": qm_fixture()},
+         line="*** error in '$scf' : penalty(1) = 1e+300: theory QM_N2 needs an idempotency penalty above 0 and at"
+              " most 1e+06 hartree", absent=(" time: R", "na=", "it=", "eng>")),
+]
+
+
+def run_once(args, row, np_, to_file):
+    """The faults of one run of a row; to_file names the report on the command line."""
+    name = row["name"]
+    line = row["line"]
+    echo = row.get("echo", line)
+    absent = row.get("absent", WORK)
+    with tempfile.TemporaryDirectory(prefix="qvnamed.") as work:
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        deck = row["deck"]
+        with open(os.path.join(work, "deck.in"), "wb") as f:
+            f.write(deck if isinstance(deck, bytes) else deck.encode())
+        for fname, text in row.get("files", {}).items():
+            with open(os.path.join(work, fname), "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode())
+        env = dict(os.environ, TMPDIR=tmp, basis=args.data)
+        cmd = [os.path.abspath(args.binary), "deck.in"] + (["out.txt"] if to_file else [])
+        if np_ > 1:
+            cmd = [args.mpiexec, "-n", str(np_)] + cmd
+        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            stdout, stderr = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return [f"{name} np={np_}: no end within 60 s"]
+        stdout = stdout.decode(errors="replace")
+        stderr = stderr.decode(errors="replace")
+        report = stdout
+        if to_file:
+            path = os.path.join(work, "out.txt")
+            report = open(path, errors="replace").read() if os.path.exists(path) else ""
+        lines = [l.rstrip() for l in report.splitlines()]
+        errors = [l.rstrip() for l in stderr.splitlines()]
+        faults = []
+        if proc.returncode != 1:
+            faults.append(f"status {proc.returncode}, not 1")
+        if lines.count(line.rstrip()) != 1:
+            faults.append(f"the line appears {lines.count(line.rstrip())} times in the report")
+        if to_file:
+            if stdout.strip():
+                faults.append("standard output is not empty")
+            got = errors.count(echo.rstrip())
+            if got != 1:
+                faults.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
+        elif echo.rstrip() in errors:
+            faults.append("the line is repeated on standard error though the report is standard output")
+        faults += [f"{word!r} in the report" for word in absent if any(word in l for l in lines)]
+        if os.listdir(tmp):
+            faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
+        if faults:
+            tail = "\n".join(l[:300] for l in lines[-8:]) + "\n" + stderr[-600:]
+            return [f"{name} np={np_}{' (report to a file)' if to_file else ''}: " + "; ".join(faults) + "\n" + tail]
+        return []
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--mpiexec", default="mpiexec")
+    ap.add_argument("--data", default=os.path.normpath(os.path.join(HERE, "..", "..", "..", "data")))
+    ap.add_argument("--only", default="", help="rows whose name holds this word")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    runs = [(row, int(n), to_file) for row in ROWS if args.only in row["name"] for n in row["np"].split()
+            for to_file in (False, True)]
+    # A refused run spends its time starting and ending: a few at a time keep the table short.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        faults = [f for found in pool.map(lambda r: run_once(args, *r), runs) for f in found]
+    for f in faults:
+        print("FAIL:", f)
+    print(f"{len(runs)} runs, {len(faults)} failed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
