@@ -38,7 +38,10 @@ ROWS = [
     ("peroxide", (0.0, 1.0), 1, "refused"),
     ("hydronium", (1.05, 0.0), 2, "physical"),
     ("hydronium", (0.95, 0.0), 2, "refused"),
-    ("water dimer", (1.05, 0.0), 1, "physical"),
+    # Theory QM's minimum of the dimer (8.5765 Eh; its SCF used to stop at a
+    # saddle, 11.4586 Eh): 5 % above 3e the SCF from the start density loses
+    # a pair on its way.
+    ("water dimer", (1.05, 0.0), 1, "refused"),
     ("water dimer", (0.95, 0.0), 1, "refused"),
     # 5 % above 3e the hydroxide's SCF still loses a pair on its way from the start density.
     ("hydroxide", (1.0, 1.0), 1, "physical"),

@@ -6,7 +6,13 @@
 // under a restricted step (largest rotation 0.125). The orbitals turn by x
 // through plane rotations (lower <- cos lower + sin upper), so they stay
 // orthonormal. Converged: the first preconditioned residual of an iteration
-// below convthr^2.
+// below convthr^2. Then the lowest curvature of the orbital Hessian (by
+// Davidson's method over the same products): a negative one makes the
+// point a saddle, which a symmetric start reaches with zero gradient (H2's
+// symmetric orbital, water's state with an occupied level above an empty
+// one on the model-kind-2 set); the SCF says so in one line, turns the
+// orbitals along that rotation to the lowest of a few angles and converges
+// again, at most four times, and a point still a saddle is not converged.
 //
 // What could go wrong: the coupling members keep T, Q and u of the last
 // evaluation, which every Hessian product of the same iteration reads; the
@@ -18,14 +24,17 @@
 // preconditioned conjugate gradients with the same orbital-Hessian product.
 //
 // Tests: tests/models/qm/single_process/qm_ehf_1p_test.cpp (the converged
-// orbitals stationary under rotations, a symmetric two-function case against
-// its closed form, restricted against unrestricted, the dipole, gradient and
-// second derivatives against differences, the iteration limit).
+// orbitals stationary under rotations, a symmetric two-function case whose
+// symmetric orbital is a saddle, H2 and water of the model-kind-2 set at
+// minima by second differences, restricted against unrestricted, the
+// dipole, gradient and second derivatives against differences, the
+// iteration limit); tests/decks/model_energies/qm_kind2_saddle_*.in.
 #include "models/qm/single_process/qm_ehf_1p.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/fock/fock.hpp"
@@ -54,6 +63,19 @@ namespace {
 constexpr double kStepRadius = 0.125;
 constexpr double kGapCap = 1024.0;
 constexpr double kShiftFloor = 0.125;
+// The stability check after convergence: a lowest curvature of the orbital
+// Hessian below kSaddle makes the point a saddle (a minimum's zero modes
+// come out near 1e-10); restarts along the negative curvature, at most
+// kRestarts; Davidson's subspace (at most kDavidson vectors from
+// kDavidsonStart unit rotations, ended at a residual norm of
+// kDavidsonResidual) and the angles tried along the rotation.
+constexpr double kSaddle = -1e-6;
+constexpr int kRestarts = 4;
+constexpr int kDavidson = 32;
+constexpr int kDavidsonStart = 4;
+constexpr double kDavidsonResidual = 1e-6;
+constexpr double kDownhillAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8, 1.2, 1.6};
+constexpr double kTie = 1e-12;
 
 void axpy(double* y, const double* x, int64_t n, double a) {
   for (int64_t i = 0; i < n; ++i) y[i] += a * x[i];
@@ -408,6 +430,102 @@ struct Scf {
   }
 };
 
+// The lowest eigenvalue of the orbital Hessian A (half the second
+// derivative of E along unit rotations) and its unit vector v, by
+// Davidson's method from the rotations of the smallest orbital-energy
+// differences, corrected by those differences less the eigenvalue. Reads
+// the state of the last evaluation, as the Newton steps do; Fmo current.
+double lowest_curvature(Scf& z, double* v, const double* C, const double* e, double shift) {
+  const int64_t nr = z.nrot;
+  if (nr < 1) return 0.0;  // no rotation: nothing to lower
+  const int most = static_cast<int>(std::min<int64_t>(nr, kDavidson));
+  double* w = arena_alloc<double>(2 * most * nr + 2 * nr + packed_size(most) + int64_t{most} * most + most);
+  double *B = w, *AB = B + most * nr, *diag = AB + most * nr, *r = diag + nr, *Asub = r + nr;
+  double *U = Asub + packed_size(most), *lam = U + int64_t{most} * most;
+  // The preconditioner's own diagonal: the orbital-energy differences.
+  std::fill_n(diag, nr, 1.0);
+  z.precondition(diag, e, shift);
+  for (int64_t k = 0; k < nr; ++k) diag[k] = 1.0 / diag[k];
+  int nb = 0;
+  auto add = [&](double* t) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < nb; ++j) axpy(t, B + j * nr, nr, -dotseq(B + j * nr, t, nr));
+    const double norm = std::sqrt(dotseq(t, t, nr));
+    if (!(norm > 1e-8)) return false;
+    for (int64_t k = 0; k < nr; ++k) B[nb * nr + k] = t[k] / norm;
+    z.hessian_product(AB + nb * nr, B + nb * nr, C, e);
+    ++nb;
+    return true;
+  };
+  // Start: the unit rotations of the smallest differences.
+  std::vector<int64_t> order(static_cast<size_t>(nr));
+  for (int64_t k = 0; k < nr; ++k) order[k] = k;
+  const int first = std::min(most, kDavidsonStart);
+  std::partial_sort(order.begin(), order.begin() + first, order.end(),
+                    [&](int64_t i, int64_t j) { return diag[i] < diag[j] || (diag[i] == diag[j] && i < j); });
+  for (int q = 0; q < first; ++q) {
+    std::fill_n(r, nr, 0.0);
+    r[order[q]] = 1.0;
+    add(r);
+  }
+  double theta = 0.0;
+  for (;;) {
+    for (int i = 0, p = 0; i < nb; ++i)
+      for (int j = 0; j <= i; ++j, ++p)
+        Asub[p] = 0.5 * (dotseq(B + i * nr, AB + j * nr, nr) + dotseq(B + j * nr, AB + i * nr, nr));
+    jacdiag(Asub, U, lam, nb, 0);
+    const int low = static_cast<int>(std::min_element(lam, lam + nb) - lam);
+    theta = lam[low];
+    std::fill_n(v, nr, 0.0);
+    std::fill_n(r, nr, 0.0);
+    for (int j = 0; j < nb; ++j) {
+      axpy(v, B + j * nr, nr, U[int64_t{low} * nb + j]);
+      axpy(r, AB + j * nr, nr, U[int64_t{low} * nb + j]);
+    }
+    axpy(r, v, nr, -theta);
+    if (nb == most || std::sqrt(dotseq(r, r, nr)) <= kDavidsonResidual) break;
+    for (int64_t k = 0; k < nr; ++k) {
+      const double d = diag[k] - theta;
+      r[k] /= std::fabs(d) > 1e-2 ? d : std::copysign(1e-2, d);
+    }
+    if (!add(r)) break;
+  }
+  // The sign that makes the largest element positive: the same choice for
+  // nearby problems, so that derivatives by differences follow one state.
+  int64_t big = 0;
+  for (int64_t k = 1; k < nr; ++k)
+    if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
+  if (v[big] < 0.0)
+    for (int64_t k = 0; k < nr; ++k) v[k] = -v[k];
+  arena_free(w);
+  return theta;
+}
+
+// Turns the orbitals C along the unit rotation v to the lowest energy of
+// a few angles either way (the energy falls along v at second order);
+// returns that energy, the state evaluated at it. x: scratch of nrot.
+double downhill(Scf& z, double* C, const double* v, double* x) {
+  const int64_t nn = int64_t{z.n} * z.n, size = (z.s.rhf ? 1 : 2) * nn;
+  double* Ct = arena_alloc<double>(2 * size);
+  double* best = Ct + size;
+  double Ebest = 0.0;
+  bool any = false;
+  for (const double t : kDownhillAngles)
+    for (const double sign : {1.0, -1.0}) {
+      std::copy_n(C, size, Ct);
+      for (int64_t k = 0; k < z.nrot; ++k) x[k] = sign * t * v[k];
+      z.rotate(Ct, x);
+      z.densities(Ct);
+      const double E = z.evaluate();
+      // A mirror image of a symmetric saddle's minimum ties with it: the
+      // earlier one (the positive turn) stands unless clearly above.
+      if (!any || E < Ebest - kTie * (1.0 + std::fabs(Ebest))) Ebest = E, std::copy_n(Ct, size, best), any = true;
+    }
+  std::copy_n(best, size, C);
+  arena_free(Ct);
+  return Ebest;
+}
+
 }  // namespace
 
 void qm_EHF_1p(const QmScfCall& a) {
@@ -473,77 +591,109 @@ void qm_EHF_1p(const QmScfCall& a) {
     dens(z.Db0, s.rhf ? C : C + nn, n, a.nbeta, 1.0);
   }
   const double thr2 = a.convthr * a.convthr;
-  bool converged = false;
-  int it = 0;
-  for (;;) {
-    z.densities(C);
-    const double E = z.evaluate();
-    *a.Etot = E;
-    z.canonicalise(C, e);
-    std::fill_n(G, nr, 0.0);
-    qm_vo_project(G, z.F, z.Fs, C, s);
-    const double g = std::sqrt(dotseq(G, G, nr));
-    if (a.maxit < 1) {
-      if (a.iprint != 0) std::printf("  E=%15.10lf g=%12.10lf\n", E, g);
-      converged = true;
-      break;
-    }
-    const double shift = std::max(0.0, kShiftFloor - z.gap(e));
-    std::copy_n(G, nr, R);
-    int ne = 0;
-    if (a.nsub < 1) {
-      ne = 0;
-    } else if (it + 1 < a.maxit) {
-      qm_vo_fock_mo(Fmo, z.F, z.Fs, C, s);
-      for (;;) {
+  double shift = 0.0;
+  // The SCF from the orbitals C: true once converged (or with no
+  // iterations asked for), false at the iteration limit.
+  auto converge = [&]() {
+    bool converged = false;
+    int it = 0;
+    for (;;) {
+      z.densities(C);
+      const double E = z.evaluate();
+      *a.Etot = E;
+      z.canonicalise(C, e);
+      std::fill_n(G, nr, 0.0);
+      qm_vo_project(G, z.F, z.Fs, C, s);
+      const double g = std::sqrt(dotseq(G, G, nr));
+      if (a.maxit < 1) {
+        if (a.iprint != 0) std::printf("  E=%15.10lf g=%12.10lf\n", E, g);
+        converged = true;
+        break;
+      }
+      shift = std::max(0.0, kShiftFloor - z.gap(e));
+      std::copy_n(G, nr, R);
+      int ne = 0;
+      if (a.nsub < 1) {
+        ne = 0;
+      } else if (it + 1 < a.maxit) {
+        qm_vo_fock_mo(Fmo, z.F, z.Fs, C, s);
+        for (;;) {
+          std::copy_n(R, nr, X);
+          z.precondition(X, e, shift);
+          const double d = dotseq(X, R, nr);
+          if (thr2 >= d) break;
+          for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d);
+          for (int k = 0; k < ne; ++k) axpy(X, V + k * nr, nr, -dotseq(V + k * nr, X, nr));
+          const double d2 = dotseq(X, X, nr);
+          if (thr2 >= d2) break;
+          for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d2);
+          std::copy_n(X, nr, V + ne * nr);
+          z.hessian_product(AV + ne * nr, X, C, e);
+          ++ne;
+          for (int i = 0, p = 0; i < ne; ++i) {
+            for (int j = 0; j <= i; ++j, ++p)
+              Asub[p] = 0.5 * (dotseq(V + i * nr, AV + j * nr, nr) + dotseq(V + j * nr, AV + i * nr, nr));
+            bsub[i] = dotseq(V + i * nr, G, nr);
+          }
+          jacdiag(Asub, Usub, lam, ne, 0);
+          for (int i = 0; i < ne; ++i) ssub[i] = dotseq(Usub + int64_t{i} * ne, bsub, ne);
+          std::copy_n(ssub, ne, bsub);  // b' = U' b
+          double mu = 0.0;
+          rmstep(csub, ssub, bsub, lam, Usub, &mu, kStepRadius, ne, ne, 1);
+          std::copy_n(G, nr, R);
+          for (int k = 0; k < ne; ++k) {
+            axpy(R, AV + k * nr, nr, csub[k]);
+            axpy(R, V + k * nr, nr, mu * csub[k]);
+          }
+          if (ne == nsub) break;
+        }
+        if (ne == 0) converged = true;
+      } else {
         std::copy_n(R, nr, X);
         z.precondition(X, e, shift);
-        const double d = dotseq(X, R, nr);
-        if (thr2 >= d) break;
-        for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d);
-        for (int k = 0; k < ne; ++k) axpy(X, V + k * nr, nr, -dotseq(V + k * nr, X, nr));
-        const double d2 = dotseq(X, X, nr);
-        if (thr2 >= d2) break;
-        for (int64_t k = 0; k < nr; ++k) X[k] /= std::sqrt(d2);
-        std::copy_n(X, nr, V + ne * nr);
-        z.hessian_product(AV + ne * nr, X, C, e);
-        ++ne;
-        for (int i = 0, p = 0; i < ne; ++i) {
-          for (int j = 0; j <= i; ++j, ++p)
-            Asub[p] = 0.5 * (dotseq(V + i * nr, AV + j * nr, nr) + dotseq(V + j * nr, AV + i * nr, nr));
-          bsub[i] = dotseq(V + i * nr, G, nr);
+        if (thr2 >= dotseq(X, R, nr)) {
+          converged = true;
+          ne = 0;
+        } else {
+          ne = -1;
         }
-        jacdiag(Asub, Usub, lam, ne, 0);
-        for (int i = 0; i < ne; ++i) ssub[i] = dotseq(Usub + int64_t{i} * ne, bsub, ne);
-        std::copy_n(ssub, ne, bsub);  // b' = U' b
-        double mu = 0.0;
-        rmstep(csub, ssub, bsub, lam, Usub, &mu, kStepRadius, ne, ne, 1);
-        std::copy_n(G, nr, R);
-        for (int k = 0; k < ne; ++k) {
-          axpy(R, AV + k * nr, nr, csub[k]);
-          axpy(R, V + k * nr, nr, mu * csub[k]);
-        }
-        if (ne == nsub) break;
       }
-      if (ne == 0) converged = true;
-    } else {
-      std::copy_n(R, nr, X);
-      z.precondition(X, e, shift);
-      if (thr2 >= dotseq(X, R, nr)) {
-        converged = true;
-        ne = 0;
-      } else {
-        ne = -1;
-      }
+      std::fill_n(x, nr, 0.0);
+      for (int k = 0; k < ne; ++k) axpy(x, V + k * nr, nr, csub[k]);
+      if (a.iprint != 0)
+        std::printf(" it=%2d: E=%18.13lf g=%12.10lf x=%12.10lf n=%d\n", it, E, g, std::sqrt(dotseq(x, x, nr)), ne);
+      if (ne <= 0) break;
+      z.rotate(C, x);
+      ++it;
+      if (it >= a.maxit) break;
     }
-    std::fill_n(x, nr, 0.0);
-    for (int k = 0; k < ne; ++k) axpy(x, V + k * nr, nr, csub[k]);
+    return converged;
+  };
+  bool converged = converge();
+  // A converged point is a minimum only where no orbital rotation lowers
+  // the energy at second order: where the lowest curvature of the orbital
+  // Hessian is negative the point is a saddle (symmetric starts reach them
+  // with zero gradient), and the SCF steps along that rotation to the
+  // lowest energy it finds and converges again, a bounded number of times.
+  for (int restart = 0; converged && a.maxit >= 1; ++restart) {
+    qm_vo_fock_mo(Fmo, z.F, z.Fs, C, s);
+    const double lowest = lowest_curvature(z, x, C, e, shift);
+    if (!(lowest < kSaddle)) break;
+    if (restart == kRestarts) {
+      if (a.iprint != 0)
+        std::printf(" QM SCF: still a saddle point after %d restarts (orbital-rotation curvature %.6f)\n", kRestarts,
+                    2.0 * lowest);
+      converged = false;
+      break;
+    }
+    const double E0 = *a.Etot;
+    const double E1 = downhill(z, C, x, G);
     if (a.iprint != 0)
-      std::printf(" it=%2d: E=%18.13lf g=%12.10lf x=%12.10lf n=%d\n", it, E, g, std::sqrt(dotseq(x, x, nr)), ne);
-    if (ne <= 0) break;
-    z.rotate(C, x);
-    ++it;
-    if (it >= a.maxit) break;
+      std::printf(
+          " QM SCF: converged to a saddle point, E=%.10f with orbital-rotation curvature %.6f; restarted"
+          " along that rotation from E=%.10f\n",
+          E0, 2.0 * lowest, E1);
+    converged = converge();
   }
   if (a.notconv) *a.notconv = converged ? 0 : 1;
   if (a.Feff && s.rhf) {

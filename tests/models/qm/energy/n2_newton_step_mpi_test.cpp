@@ -3,11 +3,13 @@
 // matrices kept on the d list (switching zone included); one step is the
 // preconditioned steepest-descent step of exact model length; a tolerance
 // above the first residual ends the solve after one step; enough steps
-// solve the model equation.
+// solve the model equation; truncated at a negative model curvature, the
+// solve stays a descent direction.
 #include "models/qm/energy/n2/n2_newton_step.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "n2_dense.hpp"
@@ -138,6 +140,63 @@ TEST_F(QmN2NewtonStepMpi, ToleranceAndConvergence) {
       for (size_t x = 0; x < G.size(); ++x) worst = std::fmax(worst, std::fabs(HX[x] + G[x]));
       EXPECT_LT(worst, 1e-9);
     }
+    arena_free(mX);
+  }
+}
+
+// Truncated at the first direction of no positive model curvature: the
+// same steps as the dense conjugate gradients that stop there, and a
+// descent direction, tr(X G) < 0; on a positive model the full solve; on a
+// negative one the first direction, X = -Z G. Rows: the shift of A2's
+// diagonal (1.5 positive, 0 indefinite, -3 negative).
+TEST_F(QmN2NewtonStepMpi, TruncatedAtNegativeCurvatureStaysDownhill) {
+  const double b = 0.9;
+  for (double shift : {1.5, 0.0, -3.0}) {
+    make_model();
+    A2 = random_on(s.dd, 7, 0.1, shift);
+    SparseBlockMatrix* mX = lay(s.d_lower, nullptr);
+    SparseBlockMatrix* mG = lay(s.d_lower, &G);
+    SparseBlockMatrix* mP = lay(s.d_lower, &P);
+    SparseBlockMatrix* mA1 = lay(s.d_lower, &A1);
+    SparseBlockMatrix* mA2 = lay(s.dd_lower, &A2);
+    SparseBlockMatrix* mZ = lay(s.d_lower, &Z);
+    const int steps = 12;
+    if (master) testing::internal::CaptureStdout();
+    qm_n2_X(mX, mG, mP, mA1, mA2, mZ, xyz.data(), s, b, 0.0, steps, nullptr, true);
+    if (master) testing::internal::GetCapturedStdout();
+    dvec X(G.size(), 0.0), r = G, d, dp, Hd;
+    double s2 = 0;
+    int taken = 0;
+    for (int k = 0; k < steps; ++k) {
+      dvec z(r.size());
+      for (size_t x = 0; x < r.size(); ++x) z[x] = Z[x] * r[x];
+      d = z;
+      if (k > 0) {
+        const double c = -dot(z, Hd) / s2;
+        for (size_t x = 0; x < r.size(); ++x) d[x] += c * dp[x];
+      }
+      Hd = H(d, b);
+      if (!(dot(d, Hd) > 0.0)) {
+        if (k == 0)
+          for (size_t x = 0; x < r.size(); ++x) X[x] = -d[x];
+        break;
+      }
+      s2 = dot(d, Hd);
+      const double a = -dot(d, r) / s2;
+      for (size_t x = 0; x < r.size(); ++x) X[x] += a * d[x], r[x] += a * Hd[x];
+      dp = d;
+      ++taken;
+    }
+    const int expected = shift > 0 ? steps : shift < 0 ? 0 : -1;
+    if (expected >= 0) {
+      EXPECT_EQ(taken, expected) << shift;
+    } else {
+      EXPECT_TRUE(taken > 0 && taken < steps) << taken;
+    }
+    double xmax = 0;
+    for (double x : X) xmax = std::fmax(xmax, std::fabs(x));
+    EXPECT_LT(diff(mX, X), 1e-12 * xmax) << shift;
+    EXPECT_LT(dot(X, G), -1e-3 * std::sqrt(dot(X, X) * dot(G, G))) << shift;
     arena_free(mX);
   }
 }

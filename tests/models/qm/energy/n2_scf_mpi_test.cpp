@@ -6,17 +6,22 @@
 // three pairs, its energy falls, the converged density makes the energy
 // stationary (central differences along a random change of D vanish while
 // they do not at the start), and a start from the converged density ends
-// after one evaluation.
+// after one evaluation; on the water trimer either penalty reaches a
+// minimum of its own.
 #include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "models/qm/energy/n2/n2_purification.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "n2_model.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -147,6 +152,91 @@ TEST_F(QmN2ScfMpi, ConvergesToAStationaryEnergy) {
   EXPECT_LT(std::fabs(s1), 1e-4 * std::fabs(s0)) << s0;
   EXPECT_LT(energy(Dc, a, b), energy(D0, a, b));
   arena_free(D);
+}
+
+// The water trimer with the fixture parameters, from the purified core Fock
+// matrix: before the truncated model solve the SCF stalled (penalty 10, G
+// held near 1e-4) or wandered (penalty 6). Each penalty reaches a physical
+// minimum of its own: the count of each spin and idempotency held, the
+// lowest curvature of the exact second derivative (Lanczos over qm_n2_HX)
+// positive and equal to the second difference of energies along its
+// vector.
+TEST_F(QmN2ScfMpi, WaterTrimerReachesAMinimumAtEitherPenalty) {
+  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_fixture.qm", "r");
+  ASSERT_NE(f, nullptr);
+  testing::internal::CaptureStdout();
+  qm_input(&qd, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  Z = {8, 1, 1, 8, 1, 1, 8, 1, 1};
+  xyz = {3.8,     0.0,    0.22,  3.3774,  1.3661, -0.89,  4.2078,  -1.3184, -0.95,
+         -1.9,    3.2909, 0.42,  -2.8718, 2.2419, -0.69,  -0.9622, 4.3033,  -0.75,
+         -1.9,    -3.2909, 0.62, -0.5056, -3.608, -0.49,  -3.2456, -2.9849, -0.55};
+  build(0, 25.0, 1.0, 4, 0, false);
+  make_terms();
+  const double b = 1.0;
+  for (const double a : {6.0, 10.0}) {
+    SparseBlockMatrix* D = lay(s.d_lower, nullptr);
+    SparseBlockMatrix* P2 = lay(s.dd_lower, nullptr);
+    SparseBlockMatrix* W = lay(s.d_lower, nullptr);
+    if (master) testing::internal::CaptureStdout();
+    qm_n2_D0(D, F0, P2, W, s, a, s.Na, 24);
+    QmN2State st;
+    qm_n2_scf(&st, D, t, s, xyz.data(), a, b, 1e-8, 100, 24);
+    const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
+    EXPECT_EQ(st.converged, 1) << a << (master ? out.substr(out.size() > 3000 ? out.size() - 3000 : 0) : "");
+    EXPECT_NEAR(st.ne, s.Na, 1e-9) << a;
+    EXPECT_LT(st.Q, 1e-9) << a;
+    // Lanczos with full reorthogonalisation in the trace inner product.
+    const int K = 60;
+    const int32_t* off = s.off0.data();
+    auto dot = [&](SparseBlockMatrix* A, SparseBlockMatrix* B) {
+      double v = 0;
+      mi_trmm1(&v, A->table, B->table, off, off, A->col_list, A->row_start, s.n);
+      return v;
+    };
+    std::vector<SparseBlockMatrix*> V;
+    const dvec start = random_on(s.d, 23, 1.0);
+    V.push_back(lay(s.d_lower, &start));
+    SparseBlockMatrix* HV = lay(s.d_lower, nullptr);
+    const double v0 = std::sqrt(dot(V[0], V[0]));
+    for (int32_t x = 0; x < V[0]->count; ++x) V[0]->table[0][x] /= v0;
+    std::vector<double> T(K * K, 0.0);
+    int m = 0;
+    for (int k = 0; k < K; ++k) {
+      qm_n2_HX(HV, V[k], st, t, s, xyz.data(), b);
+      for (int j = 0; j <= k; ++j) T[j * K + k] = T[k * K + j] = dot(V[j], HV);
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j <= k; ++j) {
+          const double h = dot(V[j], HV);
+          for (int32_t x = 0; x < HV->count; ++x) HV->table[0][x] -= h * V[j]->table[0][x];
+        }
+      m = k + 1;
+      const double norm = std::sqrt(dot(HV, HV));
+      if (norm < 1e-10) break;
+      V.push_back(lay(s.d_lower, nullptr));
+      for (int32_t x = 0; x < HV->count; ++x) V[k + 1]->table[0][x] = HV->table[0][x] / norm;
+    }
+    std::vector<double> Tp(m * (m + 1) / 2), U(m * m), ev(m);
+    for (int i = 0, p = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j, ++p) Tp[p] = T[i * K + j];
+    jacdiag(Tp.data(), U.data(), ev.data(), m, 0);
+    const int low = static_cast<int>(std::min_element(ev.begin(), ev.end()) - ev.begin());
+    SparseBlockMatrix* Y = lay(s.d_lower, nullptr);
+    for (int k = 0; k < m; ++k)
+      for (int32_t x = 0; x < Y->count; ++x) Y->table[0][x] += U[low * m + k] * V[k]->table[0][x];
+    const dvec y = gather(Y), Dc = gather(D);
+    const double E = st.E;
+    arena_free(D);
+    // The energy changes by 2 tr(G dD): its curvature along y is 2 tr(y H y).
+    const double lowest = 2 * ev[low], h = 1e-3;
+    dvec p = Dc, q = Dc;
+    for (size_t x = 0; x < Dc.size(); ++x) p[x] += h * y[x], q[x] -= h * y[x];
+    const double second = (energy(p, a, b) + energy(q, a, b) - 2 * energy(Dc, a, b)) / (h * h);
+    EXPECT_GT(lowest, 1e-2) << a;
+    EXPECT_NEAR(second, lowest, 1e-3 * std::fabs(lowest) + 1e-5) << a;
+    EXPECT_NEAR(energy(Dc, a, b), E, 1e-12) << a;
+  }
 }
 
 }  // namespace

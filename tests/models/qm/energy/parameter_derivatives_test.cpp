@@ -129,8 +129,8 @@ TEST_F(QmGpar, PopulationsAndBondsAreDifferentiatedToo) {
   EXPECT_EQ(dbond[3], dbond[0]);
   EXPECT_EQ(dpts[3], dpts[0]);
   // Group 2 moves fa up and fb down as groups 0 and 1 do: its column is
-  // their sum in every block (in H2 the density, fixed by symmetry, leaves
-  // the bond index and the potential nearly still; the gradient moves).
+  // their sum in every block (the SCF's minimum of H2 breaks the symmetry
+  // of its atoms, so the density moves with the parameters too).
   EXPECT_NEAR(dpts[2], dpts[0] + dpts[1], 1e-8);
   EXPECT_NEAR(dbond[2], dbond[0] + dbond[1], 1e-8);
   for (int r = 0; r < 3 * kAtoms; ++r) EXPECT_NEAR(dG_[4 * r + 2], dG_[4 * r] + dG_[4 * r + 1], 1e-6) << r;
@@ -177,6 +177,7 @@ TEST_F(QmGpar, MatrixBlockHoldsTheCopiesAndTheirColumns) {
     f[k] = F[0];
   }
   *v = v0;
+  qm_energy_1p(q);  // the copies at v0 again
   const double want = (f[0] - 8 * f[1] + 8 * f[2] - f[3]) / (12 * h);
   EXPECT_GT(std::fabs(want), 1e-3);
   EXPECT_NEAR(dmat[0], want, 1e-6 * std::fabs(want) + 1e-9);

@@ -2,8 +2,10 @@
 // 3, the coupling to the second set), on a parameter set of random tables:
 // the converged orbitals are stationary (central differences of the energy
 // under rotations of the returned orbitals vanish while they do not at the
-// start), a symmetric two-atom case equals the energy of its symmetric
-// orbital (the closed form), restricted equals unrestricted for a closed
+// start), a symmetric two-atom case whose lower symmetric orbital is a
+// saddle ends below it at a minimum, so do H2 and water on the model-kind-2
+// set of the QM_N3 decks (second differences over every rotation pair),
+// restricted equals unrestricted for a closed
 // shell, a translation and a rotation leave the energy unchanged, the dipole
 // equals the field derivative of the energy, the gradient equals central
 // differences of the energy (with and without a field) and sums to zero
@@ -13,7 +15,9 @@
 // its orbitals (the driver's own start can end on a saddle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,7 +26,9 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/rotations.hpp"
 
 namespace qv {
@@ -183,17 +189,94 @@ TEST_F(QmScf, ConvergedOrbitalsAreStationary) {
   }
 }
 
-TEST_F(QmScf, SymmetricPairTakesItsSymmetricOrbital) {
+TEST_F(QmScf, SymmetricPairLeavesItsSaddle) {
   // Two like atoms with one first-set function each: the bonding and
-  // antibonding orbitals (1, +-1)/sqrt 2 are fixed by symmetry, so the SCF
-  // energy is the energy of the lower of the two.
+  // antibonding orbitals (1, +-1)/sqrt 2 are stationary by symmetry. On
+  // these tables the lower of them is a saddle (its energy falls along the
+  // one rotation, second differences): the driver's start reaches it with
+  // zero gradient, and the SCF leaves it along that rotation for a minimum
+  // below it, flat and curved upward along the rotation, not above the SCF
+  // from turns of the symmetric orbital either way.
   char* b = make("m 2 K*0.5,0.25 0 0 0", false);
-  const double s = std::sqrt(0.5);
-  const double plus = run(b, kH2, 1, {s, s, s, -s}, 0).E, minus = run(b, kH2, 1, {s, -s, s, s}, 0).E;
+  const double s = std::sqrt(0.5), h = 1e-4;
+  const std::vector<double> plus{s, s, s, -s}, minus{s, -s, s, s};
+  const double Eplus = run(b, kH2, 1, plus, 0).E, Eminus = run(b, kH2, 1, minus, 0).E;
+  const std::vector<double>& low = Eplus < Eminus ? plus : minus;
+  const double Elow = std::min(Eplus, Eminus);
+  EXPECT_GT(std::fabs(Eplus - Eminus), 1e-3);  // the two are told apart
+  const double saddle = run(b, kH2, 1, turned(low, 2, 1, 1, 1, h), 0).E +
+                        run(b, kH2, 1, turned(low, 2, 1, 1, 1, -h), 0).E - 2 * Elow;
+  EXPECT_LT(saddle, -1e-3 * h * h);
   const Result r = run(b, kH2, 1, {});
   ASSERT_EQ(r.notconv, 0);
-  EXPECT_NEAR(r.E, std::min(plus, minus), 1e-10);
-  EXPECT_GT(std::fabs(plus - minus), 1e-3);  // the two are told apart
+  EXPECT_LT(r.E, Elow - 1e-3);
+  const double Ep = run(b, kH2, 1, turned(r.C, 2, 1, 1, 1, h), 0).E;
+  const double Em = run(b, kH2, 1, turned(r.C, 2, 1, 1, 1, -h), 0).E;
+  EXPECT_NEAR((Ep - Em) / (2 * h), 0.0, 1e-6);
+  EXPECT_GT(Ep + Em - 2 * r.E, 1e-3 * h * h);
+  for (const double t : {0.3, -0.3, 0.8}) {
+    const Result u = run(b, kH2, 1, turned(low, 2, 1, 1, 1, t));
+    ASSERT_EQ(u.notconv, 0) << t;
+    EXPECT_GE(u.E, r.E - 1e-9) << t;
+  }
+  arena_free(b);
+}
+
+// The model-kind-2 set of the QM_N3 decks (qm_n3_water_kind2.qm), whose
+// SCF reached saddles from the driver's start: H2 at -3.9286687 (its one
+// rotation curved by -2.7) and water at -7.6704379 (an occupied level above
+// an empty one). From there it leaves them: its end is not above the SCF
+// from turns of its own orbitals, and the orbital Hessian at the end, from
+// second differences of energies over every pair of occupied-virtual
+// rotations, has no negative eigenvalue; the saddle's had one.
+TEST_F(QmScf, KindTwoSetEndsAtMinima) {
+  FILE* f = std::fopen(QV_DECKS_DIR "/qm_n3_water_kind2.qm", "r");
+  ASSERT_NE(f, nullptr);
+  char* b = nullptr;
+  testing::internal::CaptureStdout();
+  qm_input(&b, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  const Mol water{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89}};
+  struct Case {
+    const Mol* mol;
+    double saddle;  // the energy where the SCF stopped before
+  } cases[] = {{&kH2, -3.9286686956350}, {&water, -7.6704378636315}};
+  for (const Case& k : cases) {
+    const Mol& m = *k.mol;
+    const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    const int Ne = qm_Ne0(m.Z.data(), b, static_cast<int>(m.Z.size()));
+    int na = 0, nb = 0;
+    qm_occupations(&na, &nb, Ne, m.charge, m.mult);
+    const Result r = run(b, m, 1, {});
+    ASSERT_EQ(r.notconv, 0);
+    EXPECT_LT(r.E, k.saddle - 0.1);
+    for (unsigned seed = 1; seed <= 2; ++seed)
+      for (const double t : {0.3, -0.3, 0.8}) {
+        const Result u = run(b, m, 1, turned(r.C, n, na, nb, 1, t, seed));
+        EXPECT_EQ(u.notconv, 0) << seed << " " << t;
+        EXPECT_GE(u.E, r.E - 1e-9) << seed << " " << t;
+      }
+    // The energy along single rotations of the final orbitals.
+    const int nv = n - na, nr = nv * na;
+    const double h = 1e-3;
+    auto at = [&](int i, double x, int j, double y) {
+      std::vector<double> T(nr, 0.0), C = r.C;
+      T[i] += x;
+      T[j] += y;
+      rot2x2na(C.data() + n * na, C.data(), T.data(), n, nv, na);
+      return run(b, m, 1, C, 0).E;
+    };
+    std::vector<double> Hp(nr * (nr + 1) / 2), U(nr * nr), ev(nr);
+    for (int i = 0; i < nr; ++i)
+      for (int j = 0; j <= i; ++j) {
+        Hp[i * (i + 1) / 2 + j] =
+            i == j ? (at(i, h, i, 0) + at(i, -h, i, 0) - 2 * r.E) / (h * h)
+                   : (at(i, h, j, h) - at(i, h, j, -h) - at(i, -h, j, h) + at(i, -h, j, -h)) / (4 * h * h);
+      }
+    jacdiag(Hp.data(), U.data(), ev.data(), nr, 0);
+    EXPECT_GT(*std::min_element(ev.begin(), ev.end()), -1e-4) << m.Z.size();
+  }
   arena_free(b);
 }
 

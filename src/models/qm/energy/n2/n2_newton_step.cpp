@@ -4,7 +4,10 @@
 // r the residual (r = G at X = 0), z = Z * r elementwise, the direction
 // d = z + c d_prev, c = -tr(z H d_prev)/tr(d_prev H d_prev), and the exact
 // model line length a = -tr(d r)/tr(d H d). The traces weigh every
-// off-diagonal block twice (symmetric matrices stored by half).
+// off-diagonal block twice (symmetric matrices stored by half). The model
+// need not be positive (it leaves out the Fock response); truncated, the
+// solve ends at a direction of no positive model curvature, so that X stays
+// a descent direction, tr(X G) < 0 (X = -Z * G if that is the first).
 //
 // Tests: tests/models/qm/energy/n2_newton_step_mpi_test.cpp.
 #include "models/qm/energy/n2/n2_newton_step.hpp"
@@ -161,7 +164,7 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
 
 void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, SparseBlockMatrix* A1,
              SparseBlockMatrix* A2, SparseBlockMatrix* Z, const double* xyz, const QmN2Setup& s, double b, double t,
-             int steps, QmN2Model* m) {
+             int steps, QmN2Model* m, bool truncate) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   SparseBlockMatrix* d = qm_n2_matrix(s.d_lower, o, n);
@@ -201,6 +204,17 @@ void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, S
     qm_n2_H(Hd, d, dt, Pd, *m, xyz, s, b);
     double v[2];
     traces(v, d, r, Hd);
+    // The model is not positive along d: a step along it leaves the descent
+    // directions. The steps so far stand; a first one goes downhill along d.
+    if (truncate && !(v[1] > 0.0)) {
+      if (k == 0)
+        for (int32_t q = 0; q < len; ++q) X->table[0][q] = -d->table[0][q];
+      if (master) {
+        std::printf("model curvature=%10.3e\n", v[1]);
+        std::fflush(stdout);
+      }
+      break;
+    }
     s2 = v[1];
     const double a = -v[0] / s2;
     for (int32_t q = 0; q < len; ++q) {

@@ -62,10 +62,12 @@ void qm_n2_H(SparseBlockMatrix* H, SparseBlockMatrix* Y, SparseBlockMatrix* Yt, 
              QmN2Model& m, const double* xyz, const QmN2Setup& s, double b);
 // X (d lower) with H(X) close to -G: at most steps conjugate-gradient steps
 // preconditioned elementwise by Z, ended once the largest residual element
-// is at most t. The master prints one line per step. P, A1 and A2 as m
-// keeps them (null m: prepared and kept here). Collective.
+// is at most t, or (truncate) at the first direction of no positive model
+// curvature, before its step (the first: X = -Z * G). The master prints one
+// line per step. P, A1 and A2 as m keeps them (null m: prepared and kept
+// here). Collective.
 void qm_n2_X(SparseBlockMatrix* X, SparseBlockMatrix* G, SparseBlockMatrix* P, SparseBlockMatrix* A1,
              SparseBlockMatrix* A2, SparseBlockMatrix* Z, const double* xyz, const QmN2Setup& s, double b, double t,
-             int steps, QmN2Model* m = nullptr);
+             int steps, QmN2Model* m = nullptr, bool truncate = false);
 
 }  // namespace qv

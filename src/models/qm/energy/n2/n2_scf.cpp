@@ -9,8 +9,12 @@
 // made conjugate to the previous direction, measured exactly along its
 // direction (model part plus the Fock response), the gradient updated by
 // the quadratic model, and the step clipped to 0.125 in its largest element.
+// A model solve nearly orthogonal to the gradient is solved again, truncated
+// at its first negative model curvature.
 //
-// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp.
+// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp;
+// tests/decks/model_energies/qm_n2_water_trimer_minima.py (the stall and its
+// two minima on 1, 2 and 3 processes).
 #include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <algorithm>
@@ -36,6 +40,10 @@ namespace qv {
 namespace {
 
 using L = QmN2List;
+
+// A step whose cosine with the gradient is below this moves the energy by
+// less than a thousandth of the gradient's slope along it.
+constexpr double kOrthogonal = 1e-3;
 
 // The largest absolute element of this process's blocks (mi_amaxm before
 // its maximum over the processes).
@@ -250,22 +258,36 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     qm_n2_Hk(&model, P, A1, A2);
     double xyp = 0.0;
     for (int k = 0; k < nn; ++k) {
-      qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model);
-      if (k > 0) {
-        double c = op.trace(X, HXp);
-        if (master) c = -2 * c / xyp;
-        mpi_message(&c, 1, kMsgDouble, 0, 'b');
-        op.add(X, Xp, c);
+      // A model solve that ran past a negative model curvature can end
+      // nearly orthogonal to G, its steps cancelling: the line step along
+      // it moves nothing, the next solve repeats it and the conjugation
+      // wipes it out, and the SCF stalled with G far above convergence. The
+      // solve truncated at that curvature, a descent direction, takes its
+      // place.
+      double tr[4];
+      for (const bool truncate : {false, true}) {
+        qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model, truncate);
+        if (k > 0) {
+          double c = op.trace(X, HXp);
+          if (master) c = -2 * c / xyp;
+          mpi_message(&c, 1, kMsgDouble, 0, 'b');
+          op.add(X, Xp, c);
+        }
+        qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
+        // Every process forms the step from the same summed and largest
+        // values: one sum for the traces, one maximum for both largest
+        // elements, no broadcasts.
+        std::fill_n(tr, 4, 0.0);
+        mi_trmm2(tr, X->table, G->table, o, o, X->col_list, G->col_list, X->row_start, G->row_start, n, 0);
+        mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, HX->col_list, X->row_start, HX->row_start, n, 0);
+        mi_trmm2(tr + 2, X->table, X->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+        mi_trmm2(tr + 3, G->table, G->table, o, o, G->col_list, G->col_list, G->row_start, G->row_start, n, 0);
+        mpi_message(tr, 4, kMsgDouble, 0, '+');
+        mpi_message(tr, 4, kMsgDouble, 0, 'b');
+        const double angle = std::fabs(tr[0]) / std::sqrt(tr[2] * tr[3]);
+        if (truncate || !(angle < kOrthogonal)) break;
+        if (master) std::printf("step orthogonal to G (cosine %.1e): model solve truncated\n", angle);
       }
-      qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
-      // Every process forms the step from the same summed and largest
-      // values: one sum for both traces, one maximum for both largest
-      // elements, no broadcasts.
-      double tr[2] = {0.0, 0.0};
-      mi_trmm2(tr, X->table, G->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
-      mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
-      mpi_message(tr, 2, kMsgDouble, 0, '+');
-      mpi_message(tr, 2, kMsgDouble, 0, 'b');
       const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
       double c = -xg / std::fabs(xy);
       const bool clip = std::fabs(c) * xm > 0.125;

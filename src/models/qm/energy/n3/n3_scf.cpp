@@ -8,9 +8,19 @@
 // shift that keeps them above 1/4, corrected by BFGS pairs of the inverse
 // Hessian in product form, and capped at 1/4 per angle. Orbital energies
 // come from the Fock matrix within the occupied and virtual blocks in the
-// first and the last pass only.
+// first and the last pass only. After convergence the lowest curvature of
+// the orbital Hessian (Davidson's method over products by central
+// differences of the gradient): a negative one makes the point a saddle,
+// which a symmetric start reaches with zero gradient; the SCF says so in
+// one line, turns the orbitals along that rotation to the lowest of a few
+// angles and converges again (at most four times), taking back any step
+// that raises the energy; a point still a saddle is not converged. A
+// minimum keeps the numbers of its last pass to the bit.
 //
-// Tests: tests/models/qm/energy/n3_driver_mpi_test.cpp.
+// Tests: tests/models/qm/energy/n3_driver_mpi_test.cpp;
+// tests/decks/model_energies/qm_n3_theory_qm_kind2.in and
+// qm_n3_kind2_saddle_h2.in (the saddles of theory QM's SCF left for its
+// minima, the curvature theory QM's, on 1, 2 and 3 processes).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +36,7 @@
 #include "models/qm/sparse/sparse_moves.hpp"
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/splines.hpp"
@@ -61,6 +72,33 @@ struct Scratch {
   double *g = nullptr, *x = nullptr, *gp = nullptr, *qp = nullptr, *sp = nullptr, *u = nullptr, *v = nullptr;
 };
 
+// The stability check after convergence, on the master: the orbitals the
+// last pass of the SCF started from (Clast) and ended with (C0), the best
+// turned ones, Davidson's subspace (B, AB), the diagonal of the
+// preconditioner, the lowest vector v, a gradient and a residual (t).
+struct Stability {
+  double *Clast = nullptr, *C0 = nullptr, *best = nullptr, *B = nullptr, *AB = nullptr, *diag = nullptr, *v = nullptr,
+         *g = nullptr, *t = nullptr;
+  int most = 0;
+};
+
+// A lowest curvature of the orbital Hessian below kSaddle makes the point
+// a saddle (a minimum's zero modes come out near 1e-8 by the differences);
+// restarts along the negative curvature, at most kRestarts; Davidson's
+// subspace (at most kDavidson vectors from kDavidsonStart unit rotations,
+// ended at a residual norm of kDavidsonResidual); the Hessian products by
+// central differences of the gradient over a turn of kTurn; the angles
+// tried along the rotation.
+constexpr double kSaddle = -1e-5;
+constexpr int kRestarts = 4;
+constexpr int kDavidson = 16;
+constexpr int kDavidsonStart = 4;
+constexpr double kDavidsonResidual = 1e-5;
+constexpr double kTurn = 1e-4;
+constexpr double kDownhillAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8, 1.2, 1.6};
+constexpr double kTie = 1e-12;
+constexpr double kCap = 0.25;  // the largest angle of a step
+
 class Scf {
  public:
   explicit Scf(QmN3Work& w) : w_(w), s_(*w.s) {}
@@ -77,14 +115,23 @@ class Scf {
   double step(Scratch& r, int pass, double gm);
   void rotate_orbitals(const double* x);
   void summary();
+  bool iterate(Scratch& r);
+  void evaluate(Scratch& r, bool last = false);
+  void gradient_along(Scratch& r, const double* v, double h, double* out);
+  double lowest_curvature(Scratch& r, Stability& t);
+  double downhill(Scratch& r, Stability& t);
+  bool stable(Scratch& r, Stability& t);
   void kernel(double* X, double* Y, const double* F1, const double* P);
   void fock_k(SparseBlockMatrix* F, SparseBlockMatrix* D, double* const* R, int mode, const int32_t* near_c,
               const int32_t* near_r);
 
   QmN3Work& w_;
   const QmN3Setup& s_;
-  int m_ = 0;          // BFGS pairs
-  double sigma_ = 0.0;  // level shift
+  double* last_ = nullptr;  // master: the orbitals the last pass starts from
+  double* prev_ = nullptr;  // master: the orbitals before a careful SCF's step
+  bool careful_ = false;    // after a saddle: steps that raise the energy are taken back
+  int m_ = 0;               // BFGS pairs
+  double sigma_ = 0.0;      // level shift
 };
 
 void Scf::densities() {
@@ -445,11 +492,15 @@ bool Scf::run() {
   const int N = s_.N, N1 = s_.N1, Na = s_.Na;
   const int64_t M = s_.M, Nt = s_.Nt, N01 = int64_t{N} * N1, NA = int64_t{N} * std::max(Na, 1);
   const int nit = w_.nit;
+  const int64_t Csize = (w_.restricted ? 1 : 2) * int64_t{N} * N;
   Scratch r;
+  Stability t;
+  t.most = static_cast<int>(std::min<int64_t>(M, kDavidson));
   double* store = nullptr;
   if (master) {
     const int64_t bfgs = 5 * M + 2 * M * std::max(nit, 0);
-    store = arena_alloc<double>(2 * Nt + 2 * N01 + 2 * NA + bfgs + 1);
+    const int64_t check = 4 * Csize + 2 * int64_t{t.most} * M + 4 * M;
+    store = arena_alloc<double>(2 * Nt + 2 * N01 + 2 * NA + bfgs + check + 1);
     double* p = store;
     auto take = [&](int64_t k) {
       double* q = p;
@@ -459,11 +510,35 @@ bool Scf::run() {
     r.X = take(Nt), r.X2 = take(Nt), r.Yw = take(N01), r.F1w = take(N01), r.T = take(NA), r.Ts = take(NA);
     r.g = take(M), r.x = take(M), r.gp = take(M), r.qp = take(M), r.sp = take(M);
     r.u = take(M * std::max(nit, 0)), r.v = take(M * std::max(nit, 0));
+    t.Clast = take(Csize), t.C0 = take(Csize), t.best = take(Csize), t.B = take(t.most * M), t.AB = take(t.most * M);
+    t.diag = take(M), t.v = take(M), t.g = take(M), t.t = take(M);
     clear(r.Yw, N01, 0.0);
+    last_ = t.Clast;
+    prev_ = take(Csize);
   }
+  bool converged = iterate(r);
+  if (converged && nit > 0 && M > 0) converged = stable(r, t);
+  if (master) arena_free(store);
+  summary();
+  w_.converged = converged ? 1 : 0;
+  return converged;
+}
+
+// The SCF from the orbitals C: true once converged; its last pass leaves
+// the orbital energies and the state of the final orbitals.
+bool Scf::iterate(Scratch& r) {
+  const int N = s_.N;
+  const int64_t M = s_.M, Csize = (w_.restricted ? 1 : 2) * int64_t{N} * N;
+  const int nit = w_.nit;
   int32_t converged = 0;
+  // Careful (after a saddle, where the quasi-Newton steps wander uphill): a
+  // step that raises the energy is taken back, the largest angle halved,
+  // and the steps start afresh from the orbital energies there.
+  double Eprev = 0.0, cap = kCap;
+  bool fresh = true;
   for (int j = 0;; ++j) {
     const bool last = converged || j >= nit;
+    if (last && master) copy(last_, w_.C, Csize);
     densities();
     double E1 = 0.0, EJ = 0.0, EK = 0.0, E2 = 0.0;
     if (master) {
@@ -475,7 +550,7 @@ bool Scf::run() {
     second_order(r, &E2);
     if (master) w_.E = E1 + w_.E0 + EJ + EK + E2;
     response(r);
-    if (j == 0 || last) orbital_energies(r, j);
+    if (j == 0 || last || (careful_ && fresh)) orbital_energies(r, careful_ && fresh ? 0 : j);
     gradient(r);
     double gm = 0.0;
     if (master) {
@@ -488,20 +563,238 @@ bool Scf::run() {
       }
     }
     if (last) break;
+    int32_t back = 0;
+    if (master && careful_ && j > 0 && w_.E > Eprev + kTie * (1.0 + std::fabs(Eprev))) {
+      back = 1;
+      copy(w_.C, prev_, Csize);
+      cap *= 0.5;
+      clear(r.x, M, 0.0);
+      std::printf(" back to E=%15.10lf, steps up to %.3e\n", Eprev, cap);
+      std::fflush(stdout);
+    }
+    mpi_message(&back, 1, kMsgInt32, 0, 'b');
+    if (back) {
+      fresh = true;
+      rotate_orbitals(r.x);
+      continue;
+    }
     if (master) {
-      const double xm = step(r, j, gm);
+      double xm = step(r, careful_ && fresh ? 0 : j, gm);
+      if (careful_) {
+        // A quasi-Newton step that does not go downhill starts afresh.
+        if (dot(r.x, r.g, M) >= 0.0) xm = step(r, 0, gm);
+        if (xm > cap) {
+          scale(r.x, M, cap / xm);
+          scale(r.sp, M, cap / xm);
+          xm = cap;
+        }
+        cap = std::min(kCap, 2 * cap);
+        copy(prev_, w_.C, Csize), Eprev = w_.E;
+      }
       converged = gm <= w_.eps && xm <= w_.eps ? 1 : 0;
       std::printf(" x=%12.10lf\n", xm);
       if (converged) std::printf("converged!\n");
       std::fflush(stdout);
     }
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
+    fresh = false;
     rotate_orbitals(r.x);
   }
-  if (master) arena_free(store);
-  summary();
-  w_.converged = converged;
   return converged != 0;
+}
+
+// One evaluation of the energy and gradient at the orbitals C as they
+// stand, as a pass of the SCF does them (no step; the orbital energies as
+// the last pass takes them, or none).
+void Scf::evaluate(Scratch& r, bool last) {
+  const int N = s_.N;
+  densities();
+  double E1 = 0.0, EJ = 0.0, EK = 0.0, E2 = 0.0;
+  if (master) {
+    E1 = trace_packed(w_.H, w_.P, N);
+    for (int i = 0; i < N; ++i) w_.P[packed_index(i, i)] -= w_.p0[i];
+  }
+  scatter();
+  two_electron(r, &EJ, &EK);
+  second_order(r, &E2);
+  if (master) w_.E = E1 + w_.E0 + EJ + EK + E2;
+  response(r);
+  if (last) orbital_energies(r, 1);
+  gradient(r);
+}
+
+// out (master) = the gradient at C0 turned by h v, C0 as it was after.
+void Scf::gradient_along(Scratch& r, const double* v, double h, double* out) {
+  const int64_t M = s_.M;
+  if (master)
+    for (int64_t k = 0; k < M; ++k) r.x[k] = h * v[k];
+  rotate_orbitals(r.x);
+  evaluate(r);
+  if (master) copy(out, r.g, M);
+}
+
+// The lowest eigenvalue of the orbital Hessian in the units of the
+// gradient (its products by central differences of the gradient over a
+// turn of kTurn) and its unit vector t.v, by Davidson's method from the
+// rotations of the smallest orbital-energy differences. Collective; the
+// master decides and says whether another product follows.
+double Scf::lowest_curvature(Scratch& r, Stability& t) {
+  const int64_t M = s_.M, Csize = (w_.restricted ? 1 : 2) * int64_t{s_.N} * s_.N;
+  const int most = t.most;
+  double* C = w_.C;
+  std::vector<double> Asub(packed_size(most)), U(int64_t{most} * most), lam(most);
+  std::vector<int64_t> order;
+  int nb = 0;
+  // Orthonormalises t.t against the subspace into its next vector.
+  auto next = [&]() {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < nb; ++j) add(t.t, t.B + j * M, M, -dot(t.B + j * M, t.t, M));
+    const double norm = std::sqrt(dot(t.t, t.t, M));
+    if (!(norm > 1e-8)) return false;
+    for (int64_t k = 0; k < M; ++k) t.B[nb * M + k] = t.t[k] / norm;
+    return true;
+  };
+  // The product of the newest vector, on every process.
+  auto product = [&]() {
+    double* b = master ? t.B + nb * M : nullptr;
+    gradient_along(r, b, kTurn, t.g);
+    if (master) copy(C, t.C0, Csize);
+    gradient_along(r, b, -kTurn, master ? t.AB + nb * M : nullptr);
+    if (master) {
+      copy(C, t.C0, Csize);
+      double* ab = t.AB + nb * M;
+      for (int64_t k = 0; k < M; ++k) ab[k] = (t.g[k] - ab[k]) / (2 * kTurn);
+    }
+    ++nb;
+  };
+  if (master) {
+    // The step's preconditioner of a vector of ones: 1 / the differences.
+    std::fill_n(t.t, M, 1.0);
+    const int N = s_.N, Na = s_.Na, Nb = s_.Nb, Ns = s_.Ns, Nva = s_.Nva, Nvb = s_.Nvb;
+    const double* e = w_.e;
+    double* q = t.diag;
+    if (w_.restricted) {
+      const int64_t vd = int64_t{Ns} * Nb, vs = vd + int64_t{Nva} * Nb;
+      divvo(q, t.t, e, e + Nb, Nb, Ns, sigma_);
+      divvo(q + vd, t.t + vd, e, e + Na, Nb, Nva, sigma_);
+      scale(q + vd, int64_t{Nva} * Nb, 0.5);
+      divvo(q + vs, t.t + vs, e + Nb, e + Na, Ns, Nva, sigma_);
+    } else {
+      divvo(q, t.t, e, e + Na, Na, Nva, sigma_);
+      divvo(q + int64_t{Na} * Nva, t.t + int64_t{Na} * Nva, e + N, e + N + Nb, Nb, Nvb, sigma_);
+    }
+    for (int64_t k = 0; k < M; ++k) t.diag[k] = 1.0 / t.diag[k];
+    order.resize(static_cast<size_t>(M));
+    for (int64_t k = 0; k < M; ++k) order[k] = k;
+    const int first = std::min(most, kDavidsonStart);
+    std::partial_sort(order.begin(), order.begin() + first, order.end(),
+                      [&](int64_t i, int64_t j) { return t.diag[i] < t.diag[j] || (t.diag[i] == t.diag[j] && i < j); });
+  }
+  for (int q = 0; q < std::min(most, kDavidsonStart); ++q) {
+    if (master) {
+      std::fill_n(t.t, M, 0.0);
+      t.t[order[q]] = 1.0;
+      next();
+    }
+    product();
+  }
+  double theta = 0.0;
+  for (;;) {
+    int32_t more = 0;
+    if (master) {
+      for (int i = 0, p = 0; i < nb; ++i)
+        for (int j = 0; j <= i; ++j, ++p)
+          Asub[p] = 0.5 * (dot(t.B + i * M, t.AB + j * M, M) + dot(t.B + j * M, t.AB + i * M, M));
+      jacdiag(Asub.data(), U.data(), lam.data(), nb, 0);
+      const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
+      theta = lam[low];
+      std::fill_n(t.v, M, 0.0);
+      std::fill_n(t.t, M, 0.0);
+      for (int j = 0; j < nb; ++j) {
+        add(t.v, t.B + j * M, M, U[int64_t{low} * nb + j]);
+        add(t.t, t.AB + j * M, M, U[int64_t{low} * nb + j]);
+      }
+      add(t.t, t.v, M, -theta);
+      if (nb < most && std::sqrt(dot(t.t, t.t, M)) > kDavidsonResidual) {
+        for (int64_t k = 0; k < M; ++k) {
+          const double d = t.diag[k] - theta;
+          t.t[k] /= std::fabs(d) > 1e-2 ? d : std::copysign(1e-2, d);
+        }
+        more = next() ? 1 : 0;
+      }
+    }
+    mpi_message(&more, 1, kMsgInt32, 0, 'b');
+    if (!more) break;
+    product();
+  }
+  if (master) {
+    // The sign that makes the largest element positive.
+    int64_t big = 0;
+    for (int64_t k = 1; k < M; ++k)
+      if (std::fabs(t.v[k]) > std::fabs(t.v[big])) big = k;
+    if (t.v[big] < 0.0) scale(t.v, M, -1.0);
+  }
+  mpi_message(&theta, 1, kMsgDouble, 0, 'b');
+  return theta;
+}
+
+// Turns C0 along t.v to the lowest energy of a few angles either way and
+// leaves C there; returns that energy (master). Collective.
+double Scf::downhill(Scratch& r, Stability& t) {
+  const int64_t Csize = (w_.restricted ? 1 : 2) * int64_t{s_.N} * s_.N;
+  double* C = w_.C;
+  double Ebest = 0.0;
+  bool any = false;
+  for (const double a : kDownhillAngles)
+    for (const double sign : {1.0, -1.0}) {
+      if (master) copy(C, t.C0, Csize);
+      gradient_along(r, master ? t.v : nullptr, sign * a, t.g);
+      // A mirror image of a symmetric saddle's minimum ties with it: the
+      // earlier one (the positive turn) stands unless clearly above.
+      if (master && (!any || w_.E < Ebest - kTie * (1.0 + std::fabs(Ebest)))) {
+        Ebest = w_.E, any = true;
+        copy(t.best, C, Csize);
+      }
+    }
+  if (master) copy(C, t.best, Csize);
+  return Ebest;
+}
+
+// After convergence: where the lowest curvature of the orbital Hessian is
+// negative the point is a saddle (a symmetric start reaches one with zero
+// gradient); the SCF says so, turns the orbitals along that rotation to
+// the lowest energy it finds and converges again, a bounded number of
+// times. A minimum keeps its final pass's state: the orbitals and one
+// evaluation as that pass made it. Collective.
+bool Scf::stable(Scratch& r, Stability& t) {
+  const int64_t Csize = (w_.restricted ? 1 : 2) * int64_t{s_.N} * s_.N;
+  double* C = w_.C;
+  for (int restart = 0;; ++restart) {
+    const double E0 = master ? w_.E : 0.0;
+    if (master) copy(t.C0, C, Csize);
+    const double lowest = lowest_curvature(r, t);
+    if (!(lowest < kSaddle) || restart == kRestarts) {
+      // The last pass again from its own start: its numbers to the bit.
+      if (master) copy(C, t.Clast, Csize);
+      evaluate(r, true);
+      if (lowest < kSaddle && master) {
+        std::printf(" QM_N3 SCF: still a saddle point after %d restarts (orbital-rotation curvature %.6f)\n", kRestarts,
+                    2.0 * lowest);
+        std::fflush(stdout);
+      }
+      return !(lowest < kSaddle);
+    }
+    const double E1 = downhill(r, t);
+    if (master) {
+      std::printf(
+          " QM_N3 SCF: converged to a saddle point, E=%.10f with orbital-rotation curvature %.6f; restarted"
+          " along that rotation from E=%.10f\n",
+          E0, 2.0 * lowest, E1);
+      std::fflush(stdout);
+    }
+    careful_ = true;
+    if (!iterate(r)) return false;
+  }
 }
 
 }  // namespace
