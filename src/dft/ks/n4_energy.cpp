@@ -14,7 +14,9 @@
 //
 // An SCF that reaches its limit says " no convergence!" and records that it
 // did not converge, so the dispatcher passes no energy on as a result.
-// Tests: tests/decks/n4_*.in, tests/decks/dft/ks_gradient_differences.py.
+// Tests: tests/decks/n4_*.in, tests/decks/dft/ks_gradient_differences.py,
+// tests/dft/ks/n4_tight_convergence_test.cpp (the screened builds at tight
+// thresholds against unscreened ones).
 #include "dft/ks/n4_energy.hpp"
 
 #include <algorithm>
