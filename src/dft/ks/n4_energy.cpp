@@ -212,9 +212,11 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
     const bool full = unscreened || i == 0 || done || i % kFullExchange == 0;
     // Closed shells with 1/r exchange take J, or its change, from the
-    // exchange quartets in the same pass (the whole J from every quartet);
-    // the final build keeps the Coulomb engine's J, that of the energy.
-    const char* joint = closed && atten == nullptr && fraction != 0.0 && !done ? hf::kFJ : nullptr;
+    // exchange quartets in the same pass (the whole J from every quartet),
+    // the final build too: the Coulomb engine's J differs from it by its
+    // primitive-pair cut (caffeine: 1.5e-9 Eh, an orbital gradient of 4e-8),
+    // which would leave the final matrices off the converged orbitals.
+    const char* joint = closed && atten == nullptr && fraction != 0.0 ? hf::kFJ : nullptr;
     if (full) {
       if (joint == nullptr) dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff, screen_cut);
       copy_record(ks::kDJBuilt, ks::kDJ, np);
