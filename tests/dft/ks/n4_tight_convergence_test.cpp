@@ -3,10 +3,9 @@
 // share of $scf convergence) converges and ends at the energy of the same SCF
 // with every build from the whole density and no density screen (the test
 // hook set_dfn4_unscreened), to 1e-11 Eh (they agree to 3e-13). The nearest
-// wrong answers: a run that stalls at its limit and stops the program with
-// its message (each row but ketene's did with the builds screened at the fixed
-// integral cut-off of 1e-10), and that fixed cut's shift of the final energy,
-// up to 2e-11 here.
+// wrong answer: a run that stalls at its limit and stops the program with its
+// message, as each row but ketene's did with the builds screened at the fixed
+// integral cut-off of 1e-10.
 #include <gtest/gtest.h>
 
 #include <cmath>
