@@ -97,7 +97,7 @@ double exchange_pair_cut(const BasisBlock* b, double cutoff) {
 }  // namespace
 
 void dfn4_FJ(const char* result, const char* density, const char* molecule, const char* basis, int nmat,
-             double cutoff) {
+             double cutoff, double screen_cut) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   const int64_t np = packed_size(b->nbf), count = int64_t{nmat} * np;
@@ -106,7 +106,7 @@ void dfn4_FJ(const char* result, const char* density, const char* molecule, cons
     clear(work, count, 0.0);
     get(density, 0, work + count, 8 * count);
   }
-  JbbNN(work, master ? work + count : nullptr, b, nmat, cutoff);
+  JbbsNN(work, master ? work + count : nullptr, b, nmat, cutoff, screen_cut >= 0.0 ? screen_cut : cutoff);
   if (master) {
     put(result, 0, work, 8 * count);
     arena_free(work);
@@ -179,7 +179,7 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate, int screen, const char* coulomb) {
+             int accumulate, int screen, const char* coulomb, double screen_cut) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   const int n = b->nbf, nsh = b->nshell;
@@ -221,7 +221,7 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
   double* J = coulomb != nullptr ? arena_alloc<double>(nn) : nullptr;
   if (J != nullptr) clear(J, nn, 0.0);
   CoulombAttenuation op{};
-  const ExchangeScreen density_screen{q, cutoff, nullptr, screen == 2};
+  const ExchangeScreen density_screen{q, screen_cut > 0.0 ? screen_cut : cutoff, nullptr, screen == 2};
   FKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, nd,
           screen != 0 ? &density_screen : nullptr, J);
   double* old = master ? arena_alloc<double>(np + 1) : nullptr;

@@ -18,9 +18,11 @@ struct ExchangeAttenuation {
 };
 
 // result[0 .. nmat) = J[D_k], J_mn = sum (mn|ls) D_ls, of nmat packed
-// densities of record density; what follows in result is kept.
+// densities of record density; what follows in result is kept. The engine
+// skips the primitive-pair couplings whose bound times the density they meet
+// is below screen_cut (below cutoff when screen_cut is negative).
 void dfn4_FJ(const char* result, const char* density, const char* molecule, const char* basis, int nmat,
-             double cutoff);
+             double cutoff, double screen_cut = -1.0);
 // gradient += dE_J/dR, E_J = 1/2 D.(..|..).D of the total density.
 void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, const char* basis, double cutoff);
 // hessian (leading 3A(3A+1)/2 doubles, packed over the nuclear coordinates)
@@ -36,8 +38,9 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 // table and writes them under estimates and table; otherwise they are read
 // from there. accumulate != 0 adds to the result records, else replaces.
 // screen != 0 skips the shell-group quartets whose estimate times the
-// largest density element they meet is below cutoff (ExchangeScreen of
-// direct_exchange.hpp), for a whole density or a density difference.
+// largest density element they meet is below screen_cut (cutoff when
+// screen_cut is not positive; ExchangeScreen of direct_exchange.hpp), for a
+// whole density or a density difference.
 // coulomb (closed, nmat 1, 1/r only): the same quartets also give J of the
 // total density 2 D into that record (accumulated and, with screen 1,
 // screened on its own blocks' density as the exchange is on its; with screen
@@ -45,7 +48,7 @@ void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate, int screen = 0, const char* coulomb = nullptr);
+             int accumulate, int screen = 0, const char* coulomb = nullptr, double screen_cut = 0.0);
 // gradient += factor d/dR of the exact-exchange energy -1/2 sum_s D_s.K(D_s)
 // (closed: -Da.K(Da)), densities held fixed; table from dfn4_FK.
 void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, const char* table,

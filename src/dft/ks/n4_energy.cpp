@@ -14,7 +14,9 @@
 //
 // An SCF that reaches its limit says " no convergence!" and records that it
 // did not converge, so the dispatcher passes no energy on as a result.
-// Tests: tests/decks/n4_*.in, tests/decks/dft/ks_gradient_differences.py.
+// Tests: tests/decks/n4_*.in, tests/decks/dft/ks_gradient_differences.py,
+// tests/dft/ks/n4_tight_convergence_test.cpp (the screened builds at tight
+// thresholds against unscreened ones).
 #include "dft/ks/n4_energy.hpp"
 
 #include <algorithm>
@@ -68,7 +70,13 @@ constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // kFullExchange-th, so that the screening's omissions do not pile up; the
 // exchange of the whole density is screened on that density.
 constexpr int kFullExchange = 8;
-constexpr double kGradientFloor = 10.0;  // times the first integral cut-off
+// Every build skips the terms whose bound times the density, or the change,
+// they meet is below this share of $scf convergence (at most the first
+// integral cut-off). The omissions of a change build are of first order in
+// the change: at a fixed cut they stay as noise of ten to a few hundred cuts
+// in the energy and the orbital gradient, which stalls a tight SCF; at this
+// share they are a hundred times below the threshold.
+constexpr double kScreenShare = 1e-4;
 // Share of the free arena the kept grid values may take; the exchange keeps
 // its pair lists in half of what is left, the other terms' scratch is small.
 constexpr double kKeptShare = 0.5;
@@ -121,7 +129,11 @@ void copy_record(const char* to, const char* from, int64_t np) {
   disk_write(to, 0, d.data(), 8 * np);
 }
 
+bool unscreened = false;  // test hook
+
 }  // namespace
+
+void set_dfn4_unscreened(bool on) { unscreened = on; }
 
 bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
                  const double* field, const char* save, const char* print_keys, int level, int grid_adapt,
@@ -131,6 +143,8 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   const int maxit = at<int32_t>(scf, o::kIterations);
   const double cutoff = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
   const double xmax = at<double>(scf, o::kXmax);
+  const double screen_cut = unscreened ? 0.0 : std::min(cutoff, kScreenShare * threshold);
+  const int whole_screen = unscreened ? 0 : 1;
   const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
   const bool closed = restrict_ != 0 && na == nb, rohf = restrict_ != 0 && na != nb;
   const int cl = closed ? 1 : 0;
@@ -196,22 +210,24 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     scfDnn(hf::kDa, nullptr, hf::kCa, n, na);
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
-    const bool full = i == 0 || done || i % kFullExchange == 0;
+    const bool full = unscreened || i == 0 || done || i % kFullExchange == 0;
     // Closed shells with 1/r exchange take J, or its change, from the
-    // exchange quartets in the same pass (the whole J from every quartet);
-    // the final build keeps the Coulomb engine's J, that of the energy.
-    const char* joint = closed && atten == nullptr && fraction != 0.0 && !done ? hf::kFJ : nullptr;
+    // exchange quartets in the same pass (the whole J from every quartet),
+    // the final build too: the Coulomb engine's J differs from it by its
+    // primitive-pair cut (caffeine: 1.5e-9 Eh, an orbital gradient of 4e-8),
+    // which would leave the final matrices off the converged orbitals.
+    const char* joint = closed && atten == nullptr && fraction != 0.0 ? hf::kFJ : nullptr;
     if (full) {
-      if (joint == nullptr) dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
+      if (joint == nullptr) dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff, screen_cut);
       copy_record(ks::kDJBuilt, ks::kDJ, np);
     } else if (joint == nullptr) {
       density_change(ks::kDJChange, ks::kDJBuilt, ks::kDJ, np);
-      dfn4_FJ(hf::kFJ, ks::kDJChange, mol, bas, 1, cutoff);
+      dfn4_FJ(hf::kFJ, ks::kDJChange, mol, bas, 1, cutoff, screen_cut);
       add_record(hf::kFJ, ks::kJBuilt, np);
     }
     if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
-              i == 0 ? 1 : 0, 1, cl, 0, joint != nullptr ? 2 : 1, joint);
+              i == 0 ? 1 : 0, 1, cl, 0, joint != nullptr ? 2 * whole_screen : whole_screen, joint, screen_cut);
       copy_record(ks::kDaBuilt, hf::kDa, np);
       if (!closed) copy_record(ks::kDbBuilt, hf::kDb, np);
     } else if (fraction != 0.0) {
@@ -219,7 +235,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
       if (!closed) density_change(ks::kDbChange, ks::kDbBuilt, hf::kDb, np);
       if (joint != nullptr) copy_record(hf::kFJ, ks::kJBuilt, np);
       dfn4_FK(hf::kFKa, hf::kFKb, ks::kDaChange, ks::kDbChange, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas,
-              atten, 0, 1, cl, 1, 1, joint);
+              atten, 0, 1, cl, 1, 1, joint, screen_cut);
     }
     copy_record(ks::kJBuilt, hf::kFJ, np);
     if (i == 1) {
@@ -288,14 +304,6 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     std::printf(" no convergence!\n");
     std::fflush(stdout);
   }
-  // The Coulomb and exchange builds screen at the first cut-off, the
-  // exchange on density changes too: the orbital gradient does not fall
-  // reliably below about ten times it, whatever the iterations.
-  if (!converged && maxit > 1 && threshold < kGradientFloor * cutoff)
-    stop_together(" SCF not converged in %d iterations: no energy is given as a result; $scf convergence=%.1e lies "
-                  "below what the integral cut-off %.1e allows (about %.0e): lower the first \"cutij\" in $integral "
-                  "to %.0e or below\n",
-                  maxit, threshold, cutoff, kGradientFloor * cutoff, threshold / kGradientFloor);
 
   // After the SCF.
   if (master) {

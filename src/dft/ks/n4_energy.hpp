@@ -17,5 +17,9 @@ namespace qv {
 bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
                  const double* field, const char* save, const char* print_keys, int level, int grid_adapt,
                  int hamiltonian);
+// Test hook: on, every pass builds Coulomb and exact exchange from the whole
+// density with no density screen (every quartet and record pair the
+// integral cut-off keeps), the reference of the screened builds.
+void set_dfn4_unscreened(bool on);
 
 }  // namespace qv

@@ -38,6 +38,7 @@ struct Frame {
   const BasisBlock* b;
   int n;
   double thr;
+  double density_thr;  // of the record pairs: thr, or JbbsNN's own
   double* J;       // this process's J (the caller's on the master)
   double* D;       // densities (the caller's on the master)
   double* dens;    // n M^2: density blocks of the pair being built
@@ -100,9 +101,10 @@ void add_potential(const Frame& f, const PrimitivePair* list, int32_t count, int
 // gradient) summed onto the master.
 template <class Outer>
 double run(const char* name, double* J, int64_t out_size, const double* D, const BasisBlock* b, int n, double thr,
-           Outer outer) {
+           Outer outer, double density_thr = -1.0) {
   timer(name, '-');
-  Frame f{b, n, thr, J, const_cast<double*>(D), nullptr, nullptr, nullptr, tri(b->nbf)};
+  const double record_thr = density_thr >= 0.0 ? density_thr : thr;
+  Frame f{b, n, thr, record_thr, J, const_cast<double*>(D), nullptr, nullptr, nullptr, tri(b->nbf)};
   const int64_t M2 = int64_t{b->nfmax} * b->nfmax, size = n * f.pack;
   // Density blocks, potential blocks (n, or the twelve derivative blocks),
   // one block of the output.
@@ -190,11 +192,15 @@ double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double
 }
 
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr) {
+  return JbbsNN(J, D, basis, n, thr, thr);
+}
+
+double JbbsNN(double* J, const double* D, const BasisBlock* basis, int n, double thr, double density_thr) {
   return run("Coulomb-type Integrals", J, n * tri(basis->nbf), D, basis, n, thr, [](const Frame& f, int i) {
     batches(f, i, Form::kPlain, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
-      VaaijDkl(in, member, cin, cm, f.n, k == i && l == m ? 0 : 1, f.thr);
+      VaaijDkl(in, member, cin, cm, f.n, k == i && l == m ? 0 : 1, f.density_thr);
     }, [&](PrimitivePair* list, int32_t count, int l, int k) { add_potential(f, list, count, l, k); });
-  });
+  }, density_thr);
 }
 
 double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr) {

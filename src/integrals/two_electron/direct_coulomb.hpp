@@ -2,10 +2,12 @@
 // densities, built directly from Hermite pair densities of atom pairs (no
 // integral is formed or stored). Collective; D needed on the master only,
 // where J (n packed matrices, added to, not cleared) receives the result.
-// thr screens primitive pairs and interacting record pairs. Return: the
-// timer reading.
+// thr screens primitive pairs and interacting record pairs (a record pair's
+// bound: its size times the larger density of the two). Return: the timer
+// reading.
 //   FJbbNN  keeps every pair list of one outer atom alive
 //   JbbNN   keeps batches of outer pair lists of about 256 primitive pairs
+//   JbbsNN  JbbNN with the record pairs screened at density_thr (>= 0)
 // JbbxDNN adds to G (3 per atom, on the master) the gradient of
 // E_J = 1/2 sum D(mu nu) (mu nu|la si) D(la si) for one packed D held fixed
 // (timer "Coulomb-type Gradient").
@@ -27,6 +29,7 @@ struct BasisBlock;
 
 double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
+double JbbsNN(double* J, const double* D, const BasisBlock* basis, int n, double thr, double density_thr);
 double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr);
 double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr);
 double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr);

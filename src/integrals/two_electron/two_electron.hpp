@@ -16,7 +16,7 @@
 
 #include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, V4ffffI, V4ffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
-#include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
+#include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbsNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk, by classes direct::class_picks) for Fock and gradient twins
 #include "integrals/two_electron/four_component_checks.hpp"  // test_V44bba: the spin-dependent gradient check (task TEST_V44BBA)
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, V4bbaNN, V44bbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
