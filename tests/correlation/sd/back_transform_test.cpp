@@ -198,6 +198,41 @@ TEST_F(BackKernels, FockDensityKernelsAreTheirFormulas) {
   for (const char* name : {btr::kFcc, btr::kFvv, btr::kFoo, btr::kFno}) disk_free(name);
 }
 
+// Rectangular blocks (a transition's Dvo, more occupied than virtual
+// orbitals): the packed C1 D C2^T of either shape, with out cleared first.
+TEST_F(BackKernels, DensityBackTransformTakesEitherRectangle) {
+  struct Case {
+    int first1, count1, first2, count2;
+  };
+  for (const Case& c : {Case{4, 1, 0, 4}, Case{0, 4, 4, 1}, Case{3, 2, 0, 3}}) {
+    const int64_t k1 = c.count1, k2 = c.count2;
+    std::vector<double> Dm(k1 * k2), C(n * n), A(np, 7.0);
+    for (int64_t x = 0; x < k1 * k2; ++x) Dm[x] = std::cos(0.7 * x + 0.3);
+    rsd_alloc(btr::kFvo, c.count1, c.count2, 0, 0, 1);
+    rsd_alloc(btr::kFcc, N, -1, 0, 0, 1);
+    if (master) {
+      disk_write(btr::kFvo, 0, Dm.data(), 8 * k1 * k2);
+      disk_write(btr::kFcc, 0, A.data(), 8 * np);
+      disk_read(btr::kCa, 0, C.data(), 8 * n * n);
+    }
+    rsd_CniDijCnj(btr::kFcc, btr::kCa, btr::kFvo, N, c.first1, c.first2, 2.0, 0, c.count1, c.count2);
+    if (master) {
+      disk_read(btr::kFcc, 0, A.data(), 8 * np);
+      for (int64_t p = 0; p < n; ++p)
+        for (int64_t q = 0; q <= p; ++q) {
+          double s = 0.0;  // 2/2 (M + M^T), M = C1 D C2^T
+          for (int64_t i = 0; i < k1; ++i)
+            for (int64_t j = 0; j < k2; ++j)
+              s += Dm[i + k1 * j] * (C[p + n * (c.first1 + i)] * C[q + n * (c.first2 + j)] +
+                                     C[q + n * (c.first1 + i)] * C[p + n * (c.first2 + j)]);
+          EXPECT_NEAR(A[packed_index(p, q)], s, 1e-14) << c.count1 << " x " << c.count2;
+        }
+    }
+    disk_free(btr::kFcc);
+    disk_free(btr::kFvo);
+  }
+}
+
 // The exchange twins against usd_RmiklCmj, which subtracts from its output:
 // started from zero it gives the exchange part alone.
 TEST_F(BackKernels, ExchangeTwinsAreTheAdjointsOfTheExchangeTransform) {

@@ -114,7 +114,8 @@ void rsd_CniDijCnj(const char* out, const char* orbitals, const char* D, int N, 
                    double factor, int keep, int count1, int count2) {
   if (!master) return;
   const int64_t n = N, np = packed_size(n), c1 = int64_t{N} * count1, c2 = int64_t{N} * count2;
-  double* A = arena_alloc<double>(np + c1 + c2 + int64_t{count1} * count2 + c1 + 1);
+  // C1 D is N x count2: a transition's Dvo has count1 < count2.
+  double* A = arena_alloc<double>(np + c1 + c2 + int64_t{count1} * count2 + c2 + 1);
   double* C1 = A + np;
   double* C2 = C1 + c1;
   double* d = C2 + c2;
