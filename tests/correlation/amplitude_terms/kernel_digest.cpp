@@ -179,8 +179,7 @@ void h12t2(Random& r, Outputs& o,
 }
 
 // The quadratic doubles term of X2 and Y2 through V2.
-void h2t22(Random& r, Outputs& o,
-           void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
+void h2t22(Random& r, Outputs& o, void (*kernel)(double*, const double*, const double*, const double*, double, int, int)) {
   Vec x2 = r.vec(ov * ov), y2 = r.vec(ov * ov), v2 = r.vec(ov * ov);
   kernel(o.out("R2", ov * ov), x2.data(), y2.data(), v2.data(), 0.75, No, Nv);
 }
@@ -193,8 +192,8 @@ void h2t1111(Random& r, Outputs& o,
 }
 
 // The density contributions of Z1 or Z2 with T1 T2.
-void d1t12(Random& r, Outputs& o,
-           void (*kernel)(const double*, const double*, const double*, double*, double, int, int)) {
+void d1t12(Random& r, Outputs& o, void (*kernel)(const double*, const double*, const double*, double*, double, int,
+                                                 int)) {
   Vec z1 = r.vec(ov), t1 = r.vec(ov), t2 = r.vec(ov * ov);
   kernel(z1.data(), t1.data(), t2.data(), o.out("Pvvoo", ov * ov), 0.75, No, Nv);
 }
@@ -312,8 +311,8 @@ void uci_t2(Random& r, Outputs& o) {
   double* T2aa = o.out("T2aa", oova * oova);
   double* T2bb = o.out("T2bb", oovb * oovb);
   double* T2ab = o.out("T2ab", oova * oovb);
-  qv::uci_T2(T2aa, T2bb, T2ab, gaa.data(), gbb.data(), gab.data(), fooa.data(), foob.data(), fvva.data(), fvvb.data(),
-             9.5, Noa, Nob, Nva, Nvb);
+  qv::uci_T2(T2aa, T2bb, T2ab, gaa.data(), gbb.data(), gab.data(), fooa.data(), foob.data(), fvva.data(),
+             fvvb.data(), 9.5, Noa, Nob, Nva, Nvb);
 }
 
 // The spin-orbital and restricted triples updates (G, and T before, with no symmetry).
@@ -331,8 +330,8 @@ void uci_t3(Random& r, Outputs& o) {
   double* T3bbb = o.out("T3bbb", oovb * oovb * oovb);
   double* T3aab = o.out("T3aab", oova * oova * oovb);
   double* T3abb = o.out("T3abb", oova * oovb * oovb);
-  qv::uci_T3(T3aaa, T3bbb, T3aab, T3abb, gaaa.data(), gbbb.data(), gaab.data(), gabb.data(), fooa.data(), foob.data(),
-             fvva.data(), fvvb.data(), 9.5, Noa, Nob, Nva, Nvb);
+  qv::uci_T3(T3aaa, T3bbb, T3aab, T3abb, gaaa.data(), gbbb.data(), gaab.data(), gabb.data(), fooa.data(),
+             foob.data(), fvva.data(), fvvb.data(), 9.5, Noa, Nob, Nva, Nvb);
 }
 
 // The restricted first-order solvers on a symmetric, diagonally dominant Fock
@@ -376,8 +375,8 @@ void h_cis2(Random& r, Outputs& o) {
   Vec fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)), rvovo = r.vec(ov * ov), rvvoo = r.vec(ov * ov),
       rv = r.vec(p4(Nv, Nv, Nv, No));
   const std::size_t n = ov + 1;
-  qv::sci_H_CIS2(o.out("H", n * (n + 1) / 2), foo.data(), fvo.data(), fvv.data(), ro.data(), rvovo.data(), rvvoo.data(),
-                 rv.data(), No, Nv);
+  qv::sci_H_CIS2(o.out("H", n * (n + 1) / 2), foo.data(), fvo.data(), fvv.data(), ro.data(), rvovo.data(),
+                 rvvoo.data(), rv.data(), No, Nv);
 }
 
 // The CIS matrices (set, packed over the singles) and the restricted sums of
@@ -392,8 +391,8 @@ void uci_h11(Random& r, Outputs& o) {
   Vec fooa = r.vec(Noa * Noa), foob = r.vec(Nob * Nob), fvva = r.vec(Nva * Nva), fvvb = r.vec(Nvb * Nvb),
       raa = r.vec(oova * oova), rbb = r.vec(oovb * oovb), rab = r.vec(oova * oovb);
   const std::size_t n = oova + oovb;
-  qv::uci_H11(o.out("H", n * (n + 1) / 2), fooa.data(), foob.data(), fvva.data(), fvvb.data(), raa.data(), rbb.data(),
-              rab.data(), Noa, Nob, Nva, Nvb);
+  qv::uci_H11(o.out("H", n * (n + 1) / 2), fooa.data(), foob.data(), fvva.data(), fvvb.data(), raa.data(),
+              rbb.data(), rab.data(), Noa, Nob, Nva, Nvb);
 }
 
 void rci_h11(Random& r, Outputs& o, int flag) {
@@ -446,16 +445,10 @@ void h1t2(Random& r, Outputs& o, bool fock, bool restricted) {
 struct SpinIntegrals {
   Vec fa, fb, ooaa, oobb, ooab, ooba, vvaa, vvbb, vvab, vvba;
   explicit SpinIntegrals(Random& r)
-      : fa(r.vec(oova)),
-        fb(r.vec(oovb)),
-        ooaa(r.vec(p4(Nva, Noa, Noa, Noa))),
-        oobb(r.vec(p4(Nvb, Nob, Nob, Nob))),
-        ooab(r.vec(p4(Nva, Nob, Noa, Nob))),
-        ooba(r.vec(p4(Nvb, Noa, Nob, Noa))),
-        vvaa(r.vec(p4(Nva, Nva, Nva, Noa))),
-        vvbb(r.vec(p4(Nvb, Nvb, Nvb, Nob))),
-        vvab(r.vec(p4(Nva, Nvb, Nva, Nob))),
-        vvba(r.vec(p4(Nvb, Nva, Nvb, Noa))) {}
+      : fa(r.vec(oova)), fb(r.vec(oovb)), ooaa(r.vec(p4(Nva, Noa, Noa, Noa))), oobb(r.vec(p4(Nvb, Nob, Nob, Nob))),
+        ooab(r.vec(p4(Nva, Nob, Noa, Nob))), ooba(r.vec(p4(Nvb, Noa, Nob, Noa))),
+        vvaa(r.vec(p4(Nva, Nva, Nva, Noa))), vvbb(r.vec(p4(Nvb, Nvb, Nvb, Nob))),
+        vvab(r.vec(p4(Nva, Nvb, Nva, Nob))), vvba(r.vec(p4(Nvb, Nva, Nvb, Noa))) {}
 };
 
 void uci_h2t1(Random& r, Outputs& o) {
@@ -466,8 +459,8 @@ void uci_h2t1(Random& r, Outputs& o) {
   double* G2bb = o.out("G2bb", oovb * oovb);
   double* G2ab = o.out("G2ab", oova * oovb);
   qv::uci_H2T1(G2aa, G2bb, G2ab, t1a.data(), t1b.data(), v.fa.data(), v.fb.data(), v.ooaa.data(), v.oobb.data(),
-               v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(), v.vvba.data(), Noa, Nob, Nva,
-               Nvb);
+               v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(), v.vvba.data(), Noa, Nob,
+               Nva, Nvb);
 }
 
 void uci_h1t2(Random& r, Outputs& o) {
@@ -476,9 +469,9 @@ void uci_h1t2(Random& r, Outputs& o) {
   o.blocks.reserve(2);
   double* G1a = o.out("G1a", oova);
   double* G1b = o.out("G1b", oovb);
-  qv::uci_H1T2(G1a, G1b, t2aa.data(), t2bb.data(), t2ab.data(), v.fa.data(), v.fb.data(), v.ooaa.data(), v.oobb.data(),
-               v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(), v.vvba.data(), Noa, Nob, Nva,
-               Nvb);
+  qv::uci_H1T2(G1a, G1b, t2aa.data(), t2bb.data(), t2ab.data(), v.fa.data(), v.fb.data(), v.ooaa.data(),
+               v.oobb.data(), v.ooab.data(), v.ooba.data(), v.vvaa.data(), v.vvbb.data(), v.vvab.data(),
+               v.vvba.data(), Noa, Nob, Nva, Nvb);
 }
 
 // Doubles into doubles, the Fock blocks given in the first run and null in
@@ -581,8 +574,8 @@ void uci_s12t12(Random& r, Outputs& o) {
   double* Y2aa = o.out("Y2aa", oova * oova);
   double* Y2bb = o.out("Y2bb", oovb * oovb);
   double* Y2ab = o.out("Y2ab", oova * oovb);
-  qv::uci_S12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(), t1a.data(),
-                 t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), Noa, Nob, Nva, Nvb);
+  qv::uci_S12T12(Y1a, Y1b, Y2aa, Y2bb, Y2ab, x1a.data(), x1b.data(), x2aa.data(), x2bb.data(), x2ab.data(),
+                 t1a.data(), t1b.data(), t2aa.data(), t2bb.data(), t2ab.data(), Noa, Nob, Nva, Nvb);
 }
 
 // The explicit products and contractions, each into a seeded output.
