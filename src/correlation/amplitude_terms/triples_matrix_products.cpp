@@ -49,73 +49,14 @@
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
+#include "correlation/amplitude_terms/triples_product_steps.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
 
-using amplitude::at2;
-using amplitude::at4;
-using amplitude::at6;
-using amplitude::Index;
+namespace triples_mm {
 
-namespace {
-
-// Packed positions of p < q and p < q < r.
-constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
-constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
-constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
-constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
-
-// t sorted ascending; the sign of the permutation that sorts it.
-inline double sort3(Index t[3]) {
-  double sign = 1;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int u = 0; u + 1 < 3; ++u)
-      if (t[u] > t[u + 1]) {
-        std::swap(t[u], t[u + 1]);
-        sign = -sign;
-      }
-  return sign;
-}
-
-// The spin split with its beta counts: one spin (all alpha) by default.
-struct Split {
-  Index oa, va;
-  int bo(Index i) const { return i >= oa; }
-  int bv(Index a) const { return a >= va; }
-  int bo3(Index i, Index j, Index k) const { return bo(i) + bo(j) + bo(k); }
-  int bv3(Index a, Index b, Index c) const { return bv(a) + bv(b) + bv(c); }
-};
-Split split_of(SpinSplit s, Index no, Index nv) { return s.oa < 0 ? Split{no, nv} : Split{s.oa, s.va}; }
-
-// fk(i, j, k) for every canonical occupied triple, then f(a, b, c, i, j, k)
-// for its canonical virtual triples of the same beta count (a fastest):
-// the distinct elements in storage order that spin can make nonzero.
-template <class FK, class F>
-void for_spin_triples(const Split& sp, Index nv, Index no, FK&& fk, F&& f) {
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index i = 0; i < j; ++i) {
-        const int n = sp.bo3(i, j, k);
-        fk(i, j, k);
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index a = 0; a < b; ++a)
-              if (sp.bv3(a, b, c) == n) f(a, b, c, i, j, k);
-      }
-}
-template <class F>
-void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
-  for_spin_triples(sp, nv, no, [](Index, Index, Index) {}, f);
-}
-
-// Every element of T from its distinct canonical element (a < b < c,
-// i < j < k) with the signs of the two sorting permutations, zero where an
-// index repeats: the 36 signed copies of the loops, in one sweep in storage
-// order (each occupied slab reads one canonical slab, which stays in cache
-// and gives each canonical element to its six places). With a spin split a
-// slab of n beta occupied indices writes the virtual triples of n beta only.
 void spread_triples(double* T, Index nv, Index no, const Split& sp) {
   const Index vv = nv * nv, vvv = vv * nv;
   // The six places of each canonical (a,b,c), the even permutations first, then the repeated-index
@@ -170,6 +111,12 @@ void spread_triples(double* T, Index nv, Index no, const Split& sp) {
   arena_free(six);
 }
 
+}  // namespace triples_mm
+
+namespace {
+
+using namespace triples_mm;
+
 // X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
 // operand over the pairs of an antisymmetric (d,e).
 // Only where the spins balance (the rest is never read by the classed products).
@@ -211,18 +158,6 @@ void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
     for (Index e = 0; e < nv; ++e)
       for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
 }
-
-// The vo compounds x + Nv p by d = bv(x) - bo(p) (group d + 1: the ring
-// integrals couple only equal d) and the packed pairs p < q by beta count,
-// each with its index inside its class, for the products over compounds and
-// pairs blocked by spin. One arena block; free with vo_classes_free.
-struct VoClasses {
-  Index *group, *local, *member;  // vo, vo, vo (by group)
-  Index start[4], size[3];
-  Index *vcls, *vloc, *ocls, *oloc;  // packed virtual and occupied pairs
-  Index vcount[3], ocount[3];
-  Index at[9];  // offset of the block of pair classes (c1 + 3 c2) in a blocked product, -1 if none
-};
 
 VoClasses vo_classes(const Split& sp, Index nv, Index no) {
   const Index vo = nv * no, npv = pairs(nv), npo = pairs(no);
@@ -309,12 +244,6 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
                    });
 }
 
-inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
-  const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
-  if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
-  return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
-}
-
 // Z(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) W(d,l; c,k), W vo x vo coupling
 // equal d only: block c = n1 + 3 n2 for a<b of n1 beta and i<j of n2 holds
 // Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
@@ -337,25 +266,6 @@ void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double
                      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Zc, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
                    });
 }
-
-inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
-  const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
-  if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
-  return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
-}
-
-// C = A B where spin makes A(r,k) B(k,c) nonzero only if the rows, the
-// summed index and the columns share a class (0..2; -1: none, always zero):
-// one product per class over its rows, k and columns, C held as the blocks
-// (rows of the class x its columns) from at[class]. The caller sets rc, kc,
-// cc; classed_product numbers each inside its class; classed_at reads C.
-constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
-
-struct Classed {
-  Index *rc, *rl, *kc, *kl, *cc, *cl;  // rl, cl: reading keys once the product is formed
-  Index n, k, m;
-  Index at[3], rows[3], ks[3], cols[3];
-};
 
 Classed classed_alloc(Index n, Index k, Index m) {
   Classed z{};
@@ -410,14 +320,6 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
   arena_free(Ac);
 }
 
-inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
-  const Index x = z.rl[r], y = z.cl[p];
-  return (x ^ y) >> 48 ? 0.0 : C[(x + y) & ((Index{1} << 48) - 1)];
-}
-
-// The class of a spin count that must be 0 or 1 (else -1).
-constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
-
 // X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c): the transpose of the
 // virtual columns Xt (virtual_columns), which stream where the slabs of X3
 // would be read at stride Nv^3; eight occupied triples at a time, each
@@ -448,13 +350,6 @@ void triple_less_one_classes(Index* cls, bool a_first, const Split& sp, Index nv
           cls[a_first ? A + nA * z : z + no * A] = n >= 0 && n <= 2 ? n : -1;
         }
 }
-
-// The indices of one spin: virtual or occupied, alpha (0) or beta (1).
-struct Range {
-  Index lo, n;
-};
-Range vrange(const Split& sp, int s, Index nv) { return s ? Range{sp.va, nv - sp.va} : Range{0, sp.va}; }
-Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, no - sp.oa} : Range{0, sp.oa}; }
 
 // to(p..) = from(p..) (or +=) over an n[0] x ... x n[5] box, both with their
 // own strides (the first 1) and already at the box's corner.
@@ -698,56 +593,6 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
         const double* from = Xt + nA * (t[0] + no * (t[1] + no * t[2]));
         for (Index A = 0; A < nA; ++A) to[A] = so * from[A];
       }
-}
-
-// Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
-// or i, j, k of an element, d and l of the spin of the index they replace
-// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2).
-template <class F>
-double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
-  double u = 0;
-  const Index abc[3] = {a, b, c};
-  for (int t = 0; t < 3; ++t) {
-    const Range D = vrange(sp, sp.bv(abc[t]), nv);
-    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
-  }
-  return u;
-}
-template <class F>
-double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
-  double u = 0;
-  const Index ijk[3] = {i, j, k};
-  for (int t = 0; t < 3; ++t) {
-    const Range L = orange(sp, sp.bo(ijk[t]), no);
-    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
-  }
-  return u;
-}
-
-// X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).
-inline double with_virtual(const double* X3, Index d, int t, Index a, Index b, Index c, Index i, Index j, Index k,
-                           Index nv, Index no) {
-  return X3[t == 0 ? at6(d, b, c, i, j, k, nv, nv, nv, no, no)
-                   : (t == 1 ? at6(a, d, c, i, j, k, nv, nv, nv, no, no) : at6(a, b, d, i, j, k, nv, nv, nv, no, no))];
-}
-inline double with_occupied(const double* x, Index l, int t, Index i, Index j, Index k, Index nA, Index no) {
-  return x[nA * (t == 0 ? l + no * (j + no * k) : (t == 1 ? i + no * (l + no * k) : i + no * (j + no * l)))];
-}
-
-// The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
-double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b, Index c,
-                  Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
-  const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-  double u = 0;
-  if (Fvv)
-    u += virtual_sums(sp, a, b, c, nv, [&](Index d, int t) {
-      return Fvv[at2(d, abc[t], nv)] * with_virtual(T3, d, t, a, b, c, i, j, k, nv, no);
-    });
-  if (Foo)
-    u -= occupied_sums(sp, i, j, k, no, [&](Index l, int t) {
-      return Foo[at2(l, ijk[t], no)] * with_occupied(x, l, t, i, j, k, nA, no);
-    });
-  return u;
 }
 
 }  // namespace
