@@ -1,8 +1,10 @@
 // The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
 // sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the doubles terms
-// sci_H2T2 and sci_H2T22 (their generated loops carry the equations), and
-// sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
-// canonical elements only.
+// sci_H2T2 and sci_H2T22 (their generated loops carry the equations). The
+// element loops of the triples kernels, which read the products here at the
+// positions of each element's signed terms, and sci_T12, sci_H3T1, sci_H3T2,
+// sci_T3 with their loops' sums on the distinct canonical elements only, are
+// generated (gen/triples_matrix_products.cpp, each under its equation).
 //
 // The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
 // gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
@@ -633,21 +635,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     triple_less_one_classes(ch.cc, false, sp, nv, no);
     classed_product(H, ch, Roooo, oo, -1, T3o, oo, 1, 0.0);
 
-    auto p_at = [&](Index x, Index y, Index z, Index K) { return classed_at(P, cl, pair_at(x, y), z + nv * K); };
-    auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-      return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
-    };
-    auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
-    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-      const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
-      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no, sp);
-      g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
-      g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
-           q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
-           q_at(c, k, a, b, i, j);
-      g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
-    });
+    h3t3_elements(G3, T3, Xt, Foo, Fvv, {P, &cl}, Q, vc, {H, &ch}, no, nv, sp);
     classed_free(ch);
     vo_classes_free(vc);
     classed_free(cl);
@@ -775,44 +763,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   triple_less_virtual_classes(c5.cc, sp, nv, no);
   classed_product(Z5, c5, Wvp, npv, -1, X3k, npv, 1, 0.0, 2.0);
 
-  auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
-    return classed_at(Z1, c1, pair_at(p, q) + npv * r, s + nv * pair_at(t, u));
-  };
-  auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
-    return classed_at(Z2, c2, x + nv * pair_at(p, q), pair_at(y, z) + npv * r);
-  };
-  auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
-    return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
-           pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
-    const double* xa = Xt + A;
-    double t = 0.25 * ED * X3[at];
-    double h = 0;
-    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-    h += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
-      return IvvD[at2(d, abc[u], nv)] * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
-    });
-    h += occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
-      return IooD[at2(l, ijk[u], no)] * with_occupied(xa, l, u, i, j, k, nA, no);
-    });
-    t -= 0.5 * h;
-    t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
-                z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
-                z1(b, c, k, a, i, j));
-    t += 0.5 * (z2(a, i, j, b, c, k) - z2(b, i, j, a, c, k) + z2(c, i, j, a, b, k) - z2(a, i, k, b, c, j) +
-                z2(b, i, k, a, c, j) - z2(c, i, k, a, b, j) + z2(a, j, k, b, c, i) - z2(b, j, k, a, c, i) +
-                z2(c, j, k, a, b, i));
-    t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
-         z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
-         z3(b, c, j, k, a, i);
-    t += 0.25 * (classed_at(Z4, c4, A + nA * i, j + no * k) - classed_at(Z4, c4, A + nA * j, i + no * k) +
-                 classed_at(Z4, c4, A + nA * k, i + no * j));
-    t += 0.25 * (classed_at(Z5, c5, pair_at(b, c), a + nv * K) - classed_at(Z5, c5, pair_at(a, c), b + nv * K) +
-                 classed_at(Z5, c5, pair_at(a, b), c + nv * K));
-    R3[at] += t;
-  });
+  h3t23_elements(R3, X2, X3, Xt, IvvD, IooD, IvoD, ED, {Z1, &c1}, {Z2, &c2}, Z3, vc, {Z4, &c4}, {Z5, &c5}, no, nv, sp);
   classed_free(c5);
   classed_free(c4);
   vo_classes_free(vc);
@@ -911,33 +862,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   triple_less_one_classes(c16.cc, false, sp, nv, no);
   classed_product(Z16, c16, WooooH, oo, 1, X3o, oo, 1, 0.0);
 
-  // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
-  auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-    const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
-                     TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
-    const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
-    return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
-    const double* xa = Xt + A;
-    double t = EF * X3[at];
-    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-    t -= occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
-      return (IooF[at2(l, ijk[u], no)] + IooH[at2(ijk[u], l, no)]) * with_occupied(xa, l, u, i, j, k, nA, no);
-    });
-    t += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
-      return (IvvP[at2(d, abc[u], nv)] - IvvF[at2(d, abc[u], nv)]) * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
-    });
-    t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
-         ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
-         ring(c, k, a, b, i, j);
-    auto z10 = [&](Index p, Index q, Index r) { return classed_at(Z10, c10, p + nv * q, r + nv * K); };
-    auto z16 = [&](Index p, Index q, Index r) { return classed_at(Z16, c16, p + no * q, r + no * A); };
-    t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
-    t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
-    R3[at] += x * t;
-  });
+  h3t13_elements(R3, X1, X3, Xt, TP, TH, TF, IooF, IooH, IvvP, IvvF, EF, Q, vc, {Z10, &c10}, {Z16, &c16}, x, no, nv,
+                 sp);
   classed_free(c16);
   classed_free(c10);
   vo_classes_free(vc);
@@ -1092,38 +1018,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
   classed_product(ZP, cp, Y2q, nvo2, 1, WvvvoP, nv, 1, 0.0);
 
-  auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZG, cg, pair_at(p1, p2) + npv * p3, q1 + nv * pair_at(q2, q3));
-  };
-  auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZO, co, pair_at(p1, p2) + npv * p3, q1 + nv * q2 + vo * q3);
-  };
-  auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZP, cp, p1 + nv * pair_at(p2, p3), q1 + nv * q2 + vv * q3);
-  };
-  auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
-    return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
-               u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
-               u(c, k, a, b, i, j);
-    t += zg(a, b, i, c, j, k) - zg(a, c, i, b, j, k) + zg(b, c, i, a, j, k) - zg(a, b, j, c, i, k) +
-         zg(a, c, j, b, i, k) - zg(b, c, j, a, i, k) + zg(a, b, k, c, i, j) - zg(a, c, k, b, i, j) +
-         zg(b, c, k, a, i, j);
-    double r = zo(a, b, i, c, j, k) - zo(a, c, i, b, j, k) + zo(b, c, i, a, j, k) - zo(a, b, i, c, k, j) +
-               zo(a, c, i, b, k, j) - zo(b, c, i, a, k, j) - zo(a, b, j, c, i, k) + zo(a, c, j, b, i, k) -
-               zo(b, c, j, a, i, k) + zo(a, b, j, c, k, i) - zo(a, c, j, b, k, i) + zo(b, c, j, a, k, i) +
-               zo(a, b, k, c, i, j) - zo(a, c, k, b, i, j) + zo(b, c, k, a, i, j) - zo(a, b, k, c, j, i) +
-               zo(a, c, k, b, j, i) - zo(b, c, k, a, j, i);
-    r += zp(a, j, k, b, c, i) - zp(a, j, k, c, b, i) - zp(b, j, k, a, c, i) + zp(b, j, k, c, a, i) +
-         zp(c, j, k, a, b, i) - zp(c, j, k, b, a, i) - zp(a, i, k, b, c, j) + zp(a, i, k, c, b, j) +
-         zp(b, i, k, a, c, j) - zp(b, i, k, c, a, j) - zp(c, i, k, a, b, j) + zp(c, i, k, b, a, j) +
-         zp(a, i, j, b, c, k) - zp(a, i, j, c, b, k) - zp(b, i, j, a, c, k) + zp(b, i, j, c, a, k) +
-         zp(c, i, j, a, b, k) - zp(c, i, j, b, a, k);
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    R3[at] += x * (t + 2 * r);
-  });
+  h3t22_elements(R3, Y2, IvoF, IvoP, IvoH, {ZG, &cg}, {ZO, &co}, {ZP, &cp}, x, no, nv, sp);
   classed_free(cp);
   classed_free(co);
   classed_free(cg);
@@ -1189,179 +1084,11 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   arena_free(block);
 }
 
-// The kernels below sum as the loops they replace, term by term in the same
-// order, on the distinct canonical elements only; the sweep writes the copies.
-
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies,
-                    SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
-  auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double y = 0;
-    y += u(a, i) * t(b, c, j, k);
-    y += u(a, j) * t(b, c, k, i);
-    y += u(a, k) * t(b, c, i, j);
-    y += u(b, i) * t(c, a, j, k);
-    y += u(b, j) * t(c, a, k, i);
-    y += u(b, k) * t(c, a, i, j);
-    y += u(c, i) * t(a, b, j, k);
-    y += u(c, j) * t(a, b, k, i);
-    y += u(c, k) * t(a, b, i, j);
-    R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
-  });
-  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
-}
-
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies,
-                     SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
-  auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double x = 0;
-    x += u(a, i) * r(b, c, j, k);
-    x += u(b, i) * r(c, a, j, k);
-    x += u(c, i) * r(a, b, j, k);
-    x += u(a, j) * r(b, c, k, i);
-    x += u(b, j) * r(c, a, k, i);
-    x += u(c, j) * r(a, b, k, i);
-    x += u(a, k) * r(b, c, i, j);
-    x += u(b, k) * r(c, a, i, j);
-    x += u(c, k) * r(a, b, i, j);
-    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-    g = g + x;
-  });
-  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-}
-
-void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv, Copies copies, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
-  auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
-  auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
-  auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
-  if (sp.oa < no || sp.va < nv) {
-    // With a split each sum runs over the spin its doubles amplitude (or Rvooo) allows.
-    auto dsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
-      const int sd = sp.bo(q) + sp.bo(r) - sp.bv(p);
-      if (sd < 0 || sd > 1) return 0.0;
-      const Range D = vrange(sp, sd, nv);
-      double y = 0;
-      for (Index d = D.lo; d < D.lo + D.n; ++d) y += t(d, p, q, r) * v(s_, u, d, w);
-      return y;
-    };
-    auto lsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
-      const int sl = sp.bo(q) + sp.bo(r) - sp.bv(p);
-      if (sl < 0 || sl > 1) return 0.0;
-      const Range L = orange(sp, sl, no);
-      double y = 0;
-      for (Index l = L.lo; l < L.lo + L.n; ++l) y += o(p, l, q, r) * t(s_, u, l, w);
-      return y;
-    };
-    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-      double x = f(a, i) * t(b, c, j, k) + f(a, j) * t(b, c, k, i) + f(a, k) * t(b, c, i, j) +
-                 f(b, i) * t(c, a, j, k) + f(b, j) * t(c, a, k, i) + f(b, k) * t(c, a, i, j) +
-                 f(c, i) * t(a, b, j, k) + f(c, j) * t(a, b, k, i) + f(c, k) * t(a, b, i, j);
-      x += dsum(a, j, k, c, b, i) + dsum(a, k, i, c, b, j) + dsum(a, i, j, c, b, k) + dsum(b, j, k, a, c, i) +
-           dsum(b, k, i, a, c, j) + dsum(b, i, j, a, c, k) + dsum(c, j, k, b, a, i) + dsum(c, k, i, b, a, j) +
-           dsum(c, i, j, b, a, k);
-      x -= lsum(a, j, k, b, c, i) + lsum(a, k, i, b, c, j) + lsum(a, i, j, b, c, k) + lsum(b, j, k, c, a, i) +
-           lsum(b, k, i, c, a, j) + lsum(b, i, j, c, a, k) + lsum(c, j, k, a, b, i) + lsum(c, k, i, a, b, j) +
-           lsum(c, i, j, a, b, k);
-      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g = g + x;
-    });
-    if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-    return;
-  }
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double x = 0;
-    x += f(a, i) * t(b, c, j, k);
-    x += f(a, j) * t(b, c, k, i);
-    x += f(a, k) * t(b, c, i, j);
-    x += f(b, i) * t(c, a, j, k);
-    x += f(b, j) * t(c, a, k, i);
-    x += f(b, k) * t(c, a, i, j);
-    x += f(c, i) * t(a, b, j, k);
-    x += f(c, j) * t(a, b, k, i);
-    x += f(c, k) * t(a, b, i, j);
-    for (Index d = 0; d < nv; ++d) {
-      x += t(d, a, j, k) * v(c, b, d, i);
-      x += t(d, a, k, i) * v(c, b, d, j);
-      x += t(d, a, i, j) * v(c, b, d, k);
-      x += t(d, b, j, k) * v(a, c, d, i);
-      x += t(d, b, k, i) * v(a, c, d, j);
-      x += t(d, b, i, j) * v(a, c, d, k);
-      x += t(d, c, j, k) * v(b, a, d, i);
-      x += t(d, c, k, i) * v(b, a, d, j);
-      x += t(d, c, i, j) * v(b, a, d, k);
-    }
-    for (Index l = 0; l < no; ++l) {
-      x -= o(a, l, j, k) * t(b, c, l, i);
-      x -= o(a, l, k, i) * t(b, c, l, j);
-      x -= o(a, l, i, j) * t(b, c, l, k);
-      x -= o(b, l, j, k) * t(c, a, l, i);
-      x -= o(b, l, k, i) * t(c, a, l, j);
-      x -= o(b, l, i, j) * t(c, a, l, k);
-      x -= o(c, l, j, k) * t(a, b, l, i);
-      x -= o(c, l, k, i) * t(a, b, l, j);
-      x -= o(c, l, i, j) * t(a, b, l, k);
-    }
-    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-    g = g + x;
-  });
-  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-}
-
-void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
-                   int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
-                     Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
-    T3[p] = T3[p] + G3[p] / d;
-  });
-  spread_triples(T3, nv, no, sp);
-}
+// (sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread and the canonical sums and copies are
+// generated: gen/triples_matrix_products.cpp.)
 
 void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
   spread_triples(T3, Nv, No, split_of(spins, No, Nv));
-}
-
-void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    X3[p] = x * T3[p];
-  });
-}
-
-void sci_T3_canonical_add(double* R3, const double* X3, double x, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    R3[p] += x * X3[p];
-  });
-}
-
-double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  double s = 0;
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    s += X3[p] * Y3[p];
-  });
-  return s;
 }
 
 // The doubles terms of sci_H2T2 by products, Y antisymmetric: with

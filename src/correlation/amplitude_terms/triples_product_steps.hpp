@@ -177,4 +177,25 @@ inline double fock_terms(const double* T3, const double* x, const double* Foo, c
 // slab of n beta occupied indices writes the virtual triples of n beta only.
 void spread_triples(double* T, Index nv, Index no, const Split& sp);
 
+// A classed product and its classes, as an element loop reads it.
+struct Product {
+  const double* C;
+  const Classed* z;
+};
+
+// The element loops of the kernels (gen/triples_matrix_products.cpp, each
+// under its equation): every canonical element of the split reads the
+// kernel's intermediates at the positions of its signed terms and adds them.
+void h3t3_elements(double* G3, const double* T3, const double* Xt, const double* Foo, const double* Fvv, Product P,
+                   const double* Q, const VoClasses& vc, Product H, Index no, Index nv, const Split& sp);
+void h3t22_elements(double* R3, const double* Y2, const double* IvoF, const double* IvoP, const double* IvoH,
+                    Product ZG, Product ZO, Product ZP, double x, Index no, Index nv, const Split& sp);
+void h3t13_elements(double* R3, const double* X1, const double* X3, const double* Xt, const double* TP,
+                    const double* TH, const double* TF, const double* IooF, const double* IooH, const double* IvvP,
+                    const double* IvvF, double EF, const double* Q, const VoClasses& vc, Product z10, Product z16,
+                    double x, Index no, Index nv, const Split& sp);
+void h3t23_elements(double* R3, const double* X2, const double* X3, const double* Xt, const double* IvvD,
+                    const double* IooD, const double* IvoD, double ED, Product z1, Product z2, const double* Z3,
+                    const VoClasses& vc, Product z4, Product z5, Index no, Index nv, const Split& sp);
+
 }  // namespace qv::triples_mm
