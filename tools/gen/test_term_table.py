@@ -5,6 +5,7 @@ order of the code follows the table."""
 
 import os
 import sys
+import re
 import unittest
 
 sys.dont_write_bytecode = True
@@ -566,14 +567,24 @@ class TriplesMatrixProducts(unittest.TestCase):
                     "t z(a b c)"):                  # no operator
             with self.subTest(bad), self.assertRaises(TableError):
                 statement(bad, "")
+        from qvgen.triples_matrix_products import Nest
+        with self.assertRaises(TableError):  # two accumulators for one sum
+            Nest("a d", ["s t = sum(l) Fvo[d l] X1[a l]"]).code("")
+
+    def test_a_nest_sums_each_accumulator_from_zero_in_its_loop(self):
+        from qvgen.triples_matrix_products import Nest
+        self.assertEqual(Nest("a d", ["s t = sum(l) Fvo[d l] ; X1[a l]", "IvvF[d a] = s"]).code(""), [
+            "for (Index a = 0; a < nv; ++a)", "  for (Index d = 0; d < nv; ++d) {", "    double s = 0, t = 0;",
+            "    for (Index l = 0; l < no; ++l) {", "      s += Fvo[at2(d, l, nv)];", "      t += X1[at2(a, l, nv)];",
+            "    }", "    IvvF[at2(d, a, nv)] = s;", "  }"])
 
     def test_family_lines(self):
         from qvgen import triples_matrix_products as family
         cpp = family.files()[family.CPP]
-        self.assertEqual(cpp.count("\nvoid ") + cpp.count("\ndouble "), 11)
+        self.assertEqual(cpp.count("\nvoid ") + cpp.count("\ndouble "), 16)
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
-        for body in cpp.split("\nvoid ")[1:]:
+        for body in re.split(r"\n(?:void|double) ", cpp)[1:]:
             self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
 
 

@@ -668,12 +668,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     const SlabTerm lead{Rvvoo, WvoooD, no, true, 1}, trail{Rp, WvvvoD, nv, false, 1};
     slab_products(X3, &lead, &trail, nv, no, sp);
   }
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s += WvoooD[at4(a, i, l, l, nv, no, no)];
-      IvoD[at2(a, i, nv)] = s;
-    }
   mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
   mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
   // WvovoD(a,i,b,j) = sum_dl Rvvoo(a,d,i,l) X2(b,d,j,l), one product over the (d,l) compounds.
@@ -690,20 +684,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     mulmm_ld(Ra, int(vo), 1, Xb, int(vo), 1, WvovoD, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
     arena_free(Ra);
   }
-  for (Index b = 0; b < nv; ++b)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s += WvovoD[at4(a, l, b, l, nv, no, nv)];
-      IvvD[at2(a, b, nv)] = s;
-    }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvovoD[at4(d, i, d, j, nv, no, nv)];
-      IooD[at2(i, j, no)] = s;
-    }
-  double ED = 0;
-  for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
+  const double ED = h3t23_traces(IvoD, IvvD, IooD, WvoooD, WvovoD, no, nv);
 
   // Z1(p<q,r; s,t<u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
   for (Index l = 0; l < no; ++l)
@@ -787,55 +768,9 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
          *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
          *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19], *Xt = w[20];
-  for (Index l = 0; l < no; ++l)
-    for (Index a = 0; a < nv; ++a)
-      for (Index i = 0; i < no; ++i)
-        for (Index d = 0; d < nv; ++d) {
-          double p = 0;
-          for (Index e = 0; e < nv; ++e) p += X1[at2(e, i, nv)] * Rvvvo[at4(d, e, a, l, nv, nv, nv)];
-          double h = 0;
-          for (Index m = 0; m < no; ++m) h += X1[at2(a, m, nv)] * Rvooo[at4(d, i, m, l, nv, no, no)];
-          WvovoP[at4(d, i, a, l, nv, no, nv)] = p;
-          WvovoH[at4(d, i, a, l, nv, no, nv)] = h;
-        }
-  for (Index a = 0; a < nv; ++a)
-    for (Index d = 0; d < nv; ++d) {
-      double s = 0, t = 0;
-      for (Index l = 0; l < no; ++l) {
-        s += WvovoP[at4(d, l, a, l, nv, no, nv)];
-        t += Fvo[at2(d, l, nv)] * X1[at2(a, l, nv)];
-      }
-      IvvP[at2(d, a, nv)] = s;
-      IvvF[at2(d, a, nv)] = t;
-    }
+  const double EF =
+      h3t13_dressings(WvovoP, WvovoH, IvvP, IvvF, WvvvvP, WooooH, IooH, IooF, X1, Fvo, Rvooo, Rvvvo, no, nv);
   triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no, sp);
-  for (Index b = 0; b < nv; ++b)
-    for (Index c = 0; c < nv; ++c)
-      for (Index e = 0; e < nv; ++e)
-        for (Index d = 0; d < nv; ++d) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l) s += X1[at2(b, l, nv)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
-          WvvvvP[at4(d, e, c, b, nv, nv, nv)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index l = 0; l < no; ++l)
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < no; ++i) {
-          double s = 0;
-          for (Index d = 0; d < nv; ++d) s += X1[at2(d, i, nv)] * Rvooo[at4(d, j, l, m, nv, no, no)];
-          WooooH[at4(i, j, l, m, no, no, no)] = s;
-        }
-  for (Index l = 0; l < no; ++l)
-    for (Index i = 0; i < no; ++i) {
-      double s = 0;
-      for (Index m = 0; m < no; ++m) s += WooooH[at4(m, i, m, l, no, no, no)];
-      double t = 0;
-      for (Index d = 0; d < nv; ++d) t += Fvo[at2(d, l, nv)] * X1[at2(d, i, nv)];
-      IooH[at2(i, l, no)] = s;
-      IooF[at2(l, i, no)] = t;
-    }
-  double EF = 0;
-  for (Index i = 0; i < no; ++i) EF += IooF[at2(i, i, no)];
 
   // Q(x,p; y<z; q<r) = sum_dl (WvovoP - WvovoH)(d,p,x,l) X3(d,y,z,l,q,r).
   for (Index l = 0; l < no; ++l)
@@ -926,21 +861,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
       for (Index l = 0; l < no; ++l)
         for (Index e = 0; e < nv; ++e) Bp[(e + nv * l) + vo * (c + nv * i)] = X2[at4(c, e, i, l, nv, nv, no)];
   mulmm_ld(Ap, int(vv), 1, Bp, int(vo), 1, WvvvoP, int(vv), int(vv), int(vo), int(vo), 1.0, 0.0);
-  for (Index i = 0; i < no; ++i)
-    for (Index c = 0; c < nv; ++c) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
-      IvoP[at2(c, i, nv)] = s;
-    }
   mulmm_ld(Rvvvo, int(vv), -1, X2, int(vv), 1, WvoooP, int(vo), int(vo), int(vv), int(no * no), 1.0, 0.0);
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < no; ++j)
-      for (Index l = 0; l < no; ++l)
-        for (Index c = 0; c < nv; ++c) {
-          double q = 0;
-          for (Index e = 0; e < nv; ++e) q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
-          WvoooF[at4(c, l, j, k, nv, no, no)] = q;
-        }
   for (Index m = 0; m < no; ++m)
     for (Index d = 0; d < nv; ++d)
       for (Index j = 0; j < no; ++j)
@@ -952,16 +873,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   mulmm_ld(Cp, int(vo), 1, Dp, int(vo), 1, WvoooH, int(vo), int(vo), int(vo), int(no * no), 1.0, 0.0);
   mulmm_ld(X2, int(vv), 1, Rvooo, int(vo), -1, WvvvoH, int(vv), int(vv), int(no * no), int(vo), 1.0, 0.0);
   arena_free(extra);
-  for (Index i = 0; i < no; ++i)
-    for (Index b = 0; b < nv; ++b) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvvvoH[at4(d, b, d, i, nv, nv, nv)];
-      double t = 0;
-      for (Index l = 0; l < no; ++l)
-        for (Index e = 0; e < nv; ++e) t += X2[at4(b, e, i, l, nv, nv, no)] * Fvo[at2(e, l, nv)];
-      IvoH[at2(b, i, nv)] = s;
-      IvoF[at2(b, i, nv)] = t;
-    }
+  h3t22_traces(IvoP, IvoH, IvoF, WvoooF, WvvvoP, WvvvoH, X2, Fvo, no, nv);
 
   // ZG(x<y,p; z,q<r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
   for (Index l = 0; l < no; ++l)
@@ -1037,28 +949,7 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
          *Rq = w[8];
   // The singles-dressed blocks of the loops, by the same sums.
-  for (Index m = 0; m < no; ++m)
-    for (Index n = 0; n < no; ++n)
-      for (Index k = 0; k < no; ++k)
-        for (Index e = 0; e < nv; ++e) {
-          double s = 0;
-          for (Index c = 0; c < nv; ++c) s += X1[at2(c, k, nv)] * V[at4(e, c, n, m, nv, nv, no)];
-          Ivooo[at4(e, k, n, m, nv, no, no)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index a = 0; a < nv; ++a)
-      for (Index f = 0; f < nv; ++f)
-        for (Index e = 0; e < nv; ++e) {
-          double s = 0;
-          for (Index n = 0; n < no; ++n) s += X1[at2(a, n, nv)] * V[at4(e, f, n, m, nv, nv, no)];
-          Ivvvo[at4(e, f, a, m, nv, nv, nv)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index e = 0; e < nv; ++e) {
-      double s = 0;
-      for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
-      Ivo[at2(e, m, nv)] = s;
-    }
+  h2t13_dressings(Ivooo, Ivvvo, Ivo, X1, V, no, nv);
   // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k).
   for (Index i = 0; i < no; ++i) pair_dots(Svo + nv * i, T3, V, i, nv, no, sp);
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
@@ -1207,21 +1098,7 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
           Xp[(f + nv * n) + vo * (e + nv * m)] = X2[at4(e, f, m, n, nv, nv, no)];
         }
   mulmm_ld(Vp, int(vo), 1, Xp, int(vo), 1, Wvovo, int(vo), int(vo), int(vo), int(vo), 0.5, 0.0);
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m) {
-      double s = 0;
-      for (Index c = 0; c < nv; ++c) s += Wvovo[at4(c, m, c, i, nv, no, nv)];
-      Ioo[at2(m, i, no)] = s;
-    }
-  for (Index a = 0; a < nv; ++a)
-    for (Index e = 0; e < nv; ++e) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k) s += Wvovo[at4(e, k, a, k, nv, no, nv)];
-      Ivv[at2(e, a, nv)] = s;
-    }
-  double Exv = 0;
-  for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
-  Exv /= 2;
+  const double Exv = h2t22_traces(Ioo, Ivv, Wvovo, no, nv);
   // The ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j); with Y2 antisymmetric its four terms
   // are RG(a,i;b,j) - RG(b,i;a,j) - RG(a,j;b,i) + RG(b,j;a,i). The ladder L = Y2 Woooo.
   for (Index m = 0; m < no; ++m)

@@ -198,4 +198,16 @@ void h3t23_elements(double* R3, const double* X2, const double* X3, const double
                     const double* IooD, const double* IvoD, double ED, Product z1, Product z2, const double* Z3,
                     const VoClasses& vc, Product z4, Product z5, Index no, Index nv, const Split& sp);
 
+// The traces and singles dressings the kernels form element by element (the
+// same file): the blocks each names, the trace it returns where it returns one.
+void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP,
+                  const double* WvvvoH, const double* X2, const double* Fvo, Index no, Index nv);
+double h3t13_dressings(double* WvovoP, double* WvovoH, double* IvvP, double* IvvF, double* WvvvvP, double* WooooH,
+                       double* IooH, double* IooF, const double* X1, const double* Fvo, const double* Rvooo,
+                       const double* Rvvvo, Index no, Index nv);
+double h3t23_traces(double* IvoD, double* IvvD, double* IooD, const double* WvoooD, const double* WvovoD, Index no,
+                    Index nv);
+void h2t13_dressings(double* Ivooo, double* Ivvvo, double* Ivo, const double* X1, const double* V, Index no, Index nv);
+double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Index nv);
+
 }  // namespace qv::triples_mm

@@ -49,6 +49,9 @@ ARRAYS = {
     "X2": "vvoo", "Y2": "vvoo", "T2": "vvoo", "Rvvoo": "vvoo", "TP": "vvoo", "TH": "vvoo", "TF": "vvoo",
     "Rvooo": "vooo", "Rvvvo": "vvvo",
     "X3": "vvvooo", "R3": "vvvooo", "G3": "vvvooo", "T3": "vvvooo",
+    "V": "vvoo", "Ivo": "vo", "Ioo": "oo", "Ivv": "vv", "Ivooo": "vooo", "Ivvvo": "vvvo", "WvovoP": "vovo",
+    "WvovoH": "vovo", "WvovoD": "vovo", "Wvovo": "vovo", "WvvvvP": "vvvv", "WooooH": "oooo", "WvvvoP": "vvvo",
+    "WvvvoH": "vvvo", "WvoooF": "vooo", "WvoooD": "vooo",
 }
 EXTENT = {"v": "nv", "o": "no"}
 SPACE = {**{x: "v" for x in "abcdefgh"}, **{x: "o" for x in "ijklmn"}}
@@ -216,6 +219,59 @@ class Elements:
     def equation(self):
         return ["on a < b < c, i < j < k:"] + ["  " + (l[1] if isinstance(l, tuple) else l)
                                                 for l in self.pre + self.lines]
+
+
+SUM_RE = re.compile(r"^([A-Za-z]\w*(?: [A-Za-z]\w*)*) = sum\(([a-z ]+)\) (.*)$")
+
+
+class Nest:
+    """Element loops (outermost first) over lines: "p = sum(e) A[..] B[..]" forms
+    p from zero over e (several names and terms after ";" share one loop,
+    "sum(l e)" nests l outside e), any other line is a statement."""
+
+    def __init__(self, loops, lines):
+        self.loops, self.lines = loops.split(), lines
+
+    def code(self, indent):
+        out, ind = [], indent
+        for n, x in enumerate(self.loops):
+            last = n + 1 == len(self.loops)
+            out.append(ind + "for (Index %s = 0; %s < %s; ++%s)%s" % (x, x, EXTENT[SPACE[x]], x, " {" if last else ""))
+            ind += "  "
+        if not self.loops:
+            ind = indent
+        for line in self.lines:
+            m = SUM_RE.match(line)
+            if not m:
+                out.append(wrap(ind, arrays_in(line) + ";", ind + "    "))
+                continue
+            names, over, terms = m.group(1).split(), m.group(2).split(), m.group(3).split(" ; ")
+            if len(names) != len(terms):
+                raise TableError("%d names for %d sums: %r" % (len(names), len(terms), line))
+            out.append(ind + "double %s;" % ", ".join(n + " = 0" for n in names))
+            loop = ind
+            heads = []
+            for x in over:
+                heads.append(loop + "for (Index %s = 0; %s < %s; ++%s)" % (x, x, EXTENT[SPACE[x]], x))
+                loop += "  "
+            adds = []
+            for name, term in zip(names, terms):
+                sign = "-" if term.startswith("- ") else "+"
+                adds.append("%s %s= %s;" % (name, sign, render_term(term.lstrip("- "), {})))
+            if len(adds) == 1:
+                out += heads[:-1]
+                out.append(wrap(heads[-1] + " ", adds[0], loop + "    "))
+            else:
+                out += heads[:-1]
+                out.append(heads[-1] + " {")
+                out += [wrap(loop, a, loop + "    ") for a in adds]
+                out.append(loop[:-2] + "}")
+        if self.loops:
+            out.append(indent + "  " * (len(self.loops) - 1) + "}")
+        return out
+
+    def equation(self):
+        return ["over %s:" % " ".join(self.loops) if self.loops else "once:"] + ["  " + l for l in self.lines]
 
 
 class Raw:
@@ -412,6 +468,73 @@ WvvvvD(d,e,b,c) X3(d,e,a,K), Xt the virtual columns of X3:
                  "const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};"])])
 
 
+def h3t13_dressings():
+    return Routine(
+        "double h3t13_dressings(double* WvovoP, double* WvovoH, double* IvvP, double* IvvF, double* WvvvvP, "
+        "double* WooooH, double* IooH, double* IooF, const double* X1, const double* Fvo, const double* Rvooo, "
+        "const double* Rvvvo, Index no, Index nv)",
+        """
+The blocks of sci_H3T13_mm dressed by X1, their traces and the Fock
+dressings of X1; returns EF = sum_i IooF(i,i):
+""",
+        [Nest("l a i d", ["p = sum(e) X1[e i] Rvvvo[d e a l]", "h = sum(m) X1[a m] Rvooo[d i m l]",
+                          "WvovoP[d i a l] = p", "WvovoH[d i a l] = h"]),
+         Nest("a d", ["s t = sum(l) WvovoP[d l a l] ; Fvo[d l] X1[a l]", "IvvP[d a] = s", "IvvF[d a] = t"]),
+         Nest("b c e d", ["s = sum(l) X1[b l] Rvvvo[d e c l]", "WvvvvP[d e c b] = s"]),
+         Nest("m l j i", ["s = sum(d) X1[d i] Rvooo[d j l m]", "WooooH[i j l m] = s"]),
+         Nest("l i", ["s = sum(m) WooooH[m i m l]", "t = sum(d) Fvo[d l] X1[d i]", "IooH[i l] = s", "IooF[l i] = t"]),
+         Nest("", ["EF = sum(i) IooF[i i]", "return EF"])])
+
+
+def h3t22_traces():
+    return Routine(
+        "void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP, "
+        "const double* WvvvoH, const double* X2, const double* Fvo, Index no, Index nv)",
+        """
+The traces of sci_H3T22_mm's intermediates and the Fock dressings of X2:
+""",
+        [Nest("i c", ["s = sum(d) WvvvoP[d c d i]", "IvoP[c i] = s"]),
+         Nest("k j l c", ["q = sum(e) X2[c e j k] Fvo[e l]", "WvoooF[c l j k] = q"]),
+         Nest("i b", ["s = sum(d) WvvvoH[d b d i]", "t = sum(l e) X2[b e i l] Fvo[e l]", "IvoH[b i] = s",
+                      "IvoF[b i] = t"])])
+
+
+def h3t23_traces():
+    return Routine(
+        "double h3t23_traces(double* IvoD, double* IvvD, double* IooD, const double* WvoooD, const double* WvovoD, "
+        "Index no, Index nv)",
+        """
+The traces of sci_H3T23_mm's Rvvoo dressings; returns ED = sum_i IooD(i,i):
+""",
+        [Nest("i a", ["s = sum(l) WvoooD[a i l l]", "IvoD[a i] = s"]),
+         Nest("b a", ["s = sum(l) WvovoD[a l b l]", "IvvD[a b] = s"]),
+         Nest("j i", ["s = sum(d) WvovoD[d i d j]", "IooD[i j] = s"]),
+         Nest("", ["ED = sum(i) IooD[i i]", "return ED"])])
+
+
+def h2t13_dressings():
+    return Routine(
+        "void h2t13_dressings(double* Ivooo, double* Ivvvo, double* Ivo, const double* X1, const double* V, Index no, "
+        "Index nv)",
+        """
+The blocks of sci_H2T13_mm dressed by X1 and the trace of Ivvvo:
+""",
+        [Nest("m n k e", ["s = sum(c) X1[c k] V[e c n m]", "Ivooo[e k n m] = s"]),
+         Nest("m a f e", ["s = sum(n) X1[a n] V[e f n m]", "Ivvvo[e f a m] = s"]),
+         Nest("m e", ["s = sum(c) Ivvvo[c e c m]", "Ivo[e m] = s"])])
+
+
+def h2t22_traces():
+    return Routine(
+        "double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Index nv)",
+        """
+The traces of sci_H2T22_mm's ring intermediate; returns half the trace of Ioo:
+""",
+        [Nest("i m", ["s = sum(c) Wvovo[c m c i]", "Ioo[m i] = s"]),
+         Nest("a e", ["s = sum(k) Wvovo[e k a k]", "Ivv[e a] = s"]),
+         Nest("", ["E = sum(i) Ioo[i i]", "E /= 2", "return E"])])
+
+
 def t12_spread():
     return Routine(
         "void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies, "
@@ -503,7 +626,8 @@ def files():
     cpp += '#include "correlation/amplitude_terms/amplitude_layout.hpp"\n'
     cpp += '#include "correlation/amplitude_terms/triples_product_steps.hpp"\n\n'
     cpp += "namespace qv {\n\nnamespace triples_mm {\n\n"
-    local = [h3t3(), h3t22(), h3t13(), h3t23()]
+    local = [h3t3(), h3t22(), h3t22_traces(), h3t13(), h3t13_dressings(), h3t23(), h3t23_traces(),
+             h2t13_dressings(), h2t22_traces()]
     cpp += "\n".join(r.code() for r in local)
     cpp += "\n}  // namespace triples_mm\n\nnamespace {\n\nusing namespace triples_mm;\n\n}  // namespace\n\n"
     cpp += "\n".join(r.code() for r in [t12_spread(), h3t1_spread(), h3t2_spread(), t3_spread()] + canonical())

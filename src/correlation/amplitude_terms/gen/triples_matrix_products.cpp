@@ -120,6 +120,46 @@ void h3t22_elements(double* R3, const double* Y2, const double* IvoF, const doub
   });
 }
 
+// The traces of sci_H3T22_mm's intermediates and the Fock dressings of X2:
+//   over i c:
+//     s = sum(d) WvvvoP[d c d i]
+//     IvoP[c i] = s
+//   over k j l c:
+//     q = sum(e) X2[c e j k] Fvo[e l]
+//     WvoooF[c l j k] = q
+//   over i b:
+//     s = sum(d) WvvvoH[d b d i]
+//     t = sum(l e) X2[b e i l] Fvo[e l]
+//     IvoH[b i] = s
+//     IvoF[b i] = t
+void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP, const double* WvvvoH,
+    const double* X2, const double* Fvo, Index no, Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
+      IvoP[at2(c, i, nv)] = s;
+    }
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index l = 0; l < no; ++l)
+        for (Index c = 0; c < nv; ++c) {
+          double q = 0;
+          for (Index e = 0; e < nv; ++e) q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
+          WvoooF[at4(c, l, j, k, nv, no, no)] = q;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvvvoH[at4(d, b, d, i, nv, nv, nv)];
+      double t = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index e = 0; e < nv; ++e) t += X2[at4(b, e, i, l, nv, nv, no)] * Fvo[at2(e, l, nv)];
+      IvoH[at2(b, i, nv)] = s;
+      IvoF[at2(b, i, nv)] = t;
+    }
+}
+
 // The elements of sci_H3T13_mm over the traces and the projections TP, TH, TF
 // of X3, the ring Q(x,p; y<z; q<r) = sum_dl (WvovoP - WvovoH)(d,p,x,l)
 // X3(d,y,z,l,q,r), Z10(x,y; z,K) = 2 sum_d<e WvvvvP(d,e,x,y) X3(d,e,z,K) and
@@ -171,6 +211,85 @@ void h3t13_elements(double* R3, const double* X1, const double* X3, const double
         - w16(k, j, i, A));
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * t;
   });
+}
+
+// The blocks of sci_H3T13_mm dressed by X1, their traces and the Fock
+// dressings of X1; returns EF = sum_i IooF(i,i):
+//   over l a i d:
+//     p = sum(e) X1[e i] Rvvvo[d e a l]
+//     h = sum(m) X1[a m] Rvooo[d i m l]
+//     WvovoP[d i a l] = p
+//     WvovoH[d i a l] = h
+//   over a d:
+//     s t = sum(l) WvovoP[d l a l] ; Fvo[d l] X1[a l]
+//     IvvP[d a] = s
+//     IvvF[d a] = t
+//   over b c e d:
+//     s = sum(l) X1[b l] Rvvvo[d e c l]
+//     WvvvvP[d e c b] = s
+//   over m l j i:
+//     s = sum(d) X1[d i] Rvooo[d j l m]
+//     WooooH[i j l m] = s
+//   over l i:
+//     s = sum(m) WooooH[m i m l]
+//     t = sum(d) Fvo[d l] X1[d i]
+//     IooH[i l] = s
+//     IooF[l i] = t
+//   once:
+//     EF = sum(i) IooF[i i]
+//     return EF
+double h3t13_dressings(double* WvovoP, double* WvovoH, double* IvvP, double* IvvF, double* WvvvvP, double* WooooH,
+    double* IooH, double* IooF, const double* X1, const double* Fvo, const double* Rvooo, const double* Rvvvo, Index no,
+    Index nv) {
+  for (Index l = 0; l < no; ++l)
+    for (Index a = 0; a < nv; ++a)
+      for (Index i = 0; i < no; ++i)
+        for (Index d = 0; d < nv; ++d) {
+          double p = 0;
+          for (Index e = 0; e < nv; ++e) p += X1[at2(e, i, nv)] * Rvvvo[at4(d, e, a, l, nv, nv, nv)];
+          double h = 0;
+          for (Index m = 0; m < no; ++m) h += X1[at2(a, m, nv)] * Rvooo[at4(d, i, m, l, nv, no, no)];
+          WvovoP[at4(d, i, a, l, nv, no, nv)] = p;
+          WvovoH[at4(d, i, a, l, nv, no, nv)] = h;
+        }
+  for (Index a = 0; a < nv; ++a)
+    for (Index d = 0; d < nv; ++d) {
+      double s = 0, t = 0;
+      for (Index l = 0; l < no; ++l) {
+        s += WvovoP[at4(d, l, a, l, nv, no, nv)];
+        t += Fvo[at2(d, l, nv)] * X1[at2(a, l, nv)];
+      }
+      IvvP[at2(d, a, nv)] = s;
+      IvvF[at2(d, a, nv)] = t;
+    }
+  for (Index b = 0; b < nv; ++b)
+    for (Index c = 0; c < nv; ++c)
+      for (Index e = 0; e < nv; ++e)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l) s += X1[at2(b, l, nv)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
+          WvvvvP[at4(d, e, c, b, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index l = 0; l < no; ++l)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i) {
+          double s = 0;
+          for (Index d = 0; d < nv; ++d) s += X1[at2(d, i, nv)] * Rvooo[at4(d, j, l, m, nv, no, no)];
+          WooooH[at4(i, j, l, m, no, no, no)] = s;
+        }
+  for (Index l = 0; l < no; ++l)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += WooooH[at4(m, i, m, l, no, no, no)];
+      double t = 0;
+      for (Index d = 0; d < nv; ++d) t += Fvo[at2(d, l, nv)] * X1[at2(d, i, nv)];
+      IooH[at2(i, l, no)] = s;
+      IooF[at2(l, i, no)] = t;
+    }
+  double EF = 0;
+  for (Index i = 0; i < no; ++i) EF += IooF[at2(i, i, no)];
+  return EF;
 }
 
 // The elements of sci_H3T23_mm over the traces of the Rvvoo dressings of X2
@@ -241,6 +360,109 @@ void h3t23_elements(double* R3, const double* X2, const double* X3, const double
     t += 0.25 * (y5(a, b, c, K) - y5(b, a, c, K) + y5(c, a, b, K));
     R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += t;
   });
+}
+
+// The traces of sci_H3T23_mm's Rvvoo dressings; returns ED = sum_i IooD(i,i):
+//   over i a:
+//     s = sum(l) WvoooD[a i l l]
+//     IvoD[a i] = s
+//   over b a:
+//     s = sum(l) WvovoD[a l b l]
+//     IvvD[a b] = s
+//   over j i:
+//     s = sum(d) WvovoD[d i d j]
+//     IooD[i j] = s
+//   once:
+//     ED = sum(i) IooD[i i]
+//     return ED
+double h3t23_traces(double* IvoD, double* IvvD, double* IooD, const double* WvoooD, const double* WvovoD, Index no,
+    Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvoooD[at4(a, i, l, l, nv, no, no)];
+      IvoD[at2(a, i, nv)] = s;
+    }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += WvovoD[at4(a, l, b, l, nv, no, nv)];
+      IvvD[at2(a, b, nv)] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index d = 0; d < nv; ++d) s += WvovoD[at4(d, i, d, j, nv, no, nv)];
+      IooD[at2(i, j, no)] = s;
+    }
+  double ED = 0;
+  for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
+  return ED;
+}
+
+// The blocks of sci_H2T13_mm dressed by X1 and the trace of Ivvvo:
+//   over m n k e:
+//     s = sum(c) X1[c k] V[e c n m]
+//     Ivooo[e k n m] = s
+//   over m a f e:
+//     s = sum(n) X1[a n] V[e f n m]
+//     Ivvvo[e f a m] = s
+//   over m e:
+//     s = sum(c) Ivvvo[c e c m]
+//     Ivo[e m] = s
+void h2t13_dressings(double* Ivooo, double* Ivvvo, double* Ivo, const double* X1, const double* V, Index no, Index nv) {
+  for (Index m = 0; m < no; ++m)
+    for (Index n = 0; n < no; ++n)
+      for (Index k = 0; k < no; ++k)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index c = 0; c < nv; ++c) s += X1[at2(c, k, nv)] * V[at4(e, c, n, m, nv, nv, no)];
+          Ivooo[at4(e, k, n, m, nv, no, no)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index a = 0; a < nv; ++a)
+      for (Index f = 0; f < nv; ++f)
+        for (Index e = 0; e < nv; ++e) {
+          double s = 0;
+          for (Index n = 0; n < no; ++n) s += X1[at2(a, n, nv)] * V[at4(e, f, n, m, nv, nv, no)];
+          Ivvvo[at4(e, f, a, m, nv, nv, nv)] = s;
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
+      Ivo[at2(e, m, nv)] = s;
+    }
+}
+
+// The traces of sci_H2T22_mm's ring intermediate; returns half the trace of Ioo:
+//   over i m:
+//     s = sum(c) Wvovo[c m c i]
+//     Ioo[m i] = s
+//   over a e:
+//     s = sum(k) Wvovo[e k a k]
+//     Ivv[e a] = s
+//   once:
+//     E = sum(i) Ioo[i i]
+//     E /= 2
+//     return E
+double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Wvovo[at4(c, m, c, i, nv, no, nv)];
+      Ioo[at2(m, i, no)] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Wvovo[at4(e, k, a, k, nv, no, nv)];
+      Ivv[at2(e, a, nv)] = s;
+    }
+  double E = 0;
+  for (Index i = 0; i < no; ++i) E += Ioo[at2(i, i, no)];
+  E /= 2;
+  return E;
 }
 
 }  // namespace triples_mm
