@@ -524,8 +524,8 @@ class TriplesMatrixProducts(unittest.TestCase):
     def parity(perm, base):
         p = [base.index(x) for x in perm]
         sign = 1
-        for u in range(3):
-            for w in range(u + 1, 3):
+        for u in range(len(p)):
+            for w in range(u + 1, len(p)):
                 if p[u] > p[w]:
                     sign = -sign
         return sign
@@ -533,7 +533,7 @@ class TriplesMatrixProducts(unittest.TestCase):
     def test_images_carry_the_parity_of_their_permutation(self):
         from qvgen.triples_matrix_products import PATTERNS, images
         for name in PATTERNS:
-            base = "abc" if name.strip("-()")[0] in "abc" else "ijk"
+            base = "".join(sorted(PATTERNS[name].split()[0][1:]))
             imgs = images([name])
             self.assertEqual(len({"".join(m[x] for x in base) for _, m in imgs}), len(imgs), name)
             for sign, m in imgs:
@@ -564,7 +564,7 @@ class TriplesMatrixProducts(unittest.TestCase):
                     "t += 1/3 A(ab/c) z(a b c)",    # a factor that is no binary fraction
                     "t = each C(abc) z(a b c)",     # each starts no accumulator
                     "t += each z(a b c)",           # each without an antisymmetriser
-                    "t z(a b c)"):                  # no operator
+                    "t A(ab/c) z(a b c)"):          # a term without an operator
             with self.subTest(bad), self.assertRaises(TableError):
                 statement(bad, "")
         from qvgen.triples_matrix_products import Nest
@@ -581,7 +581,7 @@ class TriplesMatrixProducts(unittest.TestCase):
     def test_family_lines(self):
         from qvgen import triples_matrix_products as family
         cpp = family.files()[family.CPP]
-        self.assertEqual(cpp.count("\nvoid ") + cpp.count("\ndouble "), 16)
+        self.assertEqual(cpp.count("\nvoid ") + cpp.count("\ndouble "), 20)
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
         for body in re.split(r"\n(?:void|double) ", cpp)[1:]:

@@ -815,20 +815,7 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
   double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
   triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no, sp);
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          const double s1 = TF[at4(a, b, i, j, nv, nv, no)];
-          const double s2 = TP[at4(b, a, i, j, nv, nv, no)] - TP[at4(a, b, i, j, nv, nv, no)] +
-                            TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)];
-          double x = G2[at4(a, b, i, j, nv, nv, no)] + s1 + 0.5 * s2;
-          if (a == b || i == j) x = 0;
-          G2[at4(a, b, i, j, nv, nv, no)] = x;
-          G2[at4(b, a, i, j, nv, nv, no)] = -x;
-          G2[at4(a, b, j, i, nv, nv, no)] = -x;
-          G2[at4(b, a, j, i, nv, nv, no)] = x;
-        }
+  h2t3_elements(G2, TP, TH, TF, no, nv);
   arena_free(block);
 }
 
@@ -955,23 +942,7 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
   // the loops are twice (four times for the Ivo term) the antisymmetric ones.
   triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          double y = 0.0;
-          if (a != b && i != j) {
-            double s = X1[at2(b, j, nv)] * Svo[at2(a, i, nv)] + X1[at2(a, i, nv)] * Svo[at2(b, j, nv)] -
-                       X1[at2(b, i, nv)] * Svo[at2(a, j, nv)] - X1[at2(a, j, nv)] * Svo[at2(b, i, nv)];
-            s += 2.0 * (TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)]);
-            s += 2.0 * (TP[at4(a, b, i, j, nv, nv, no)] - TP[at4(b, a, i, j, nv, nv, no)]);
-            s += 4.0 * TF[at4(a, b, i, j, nv, nv, no)];
-            R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
-            y = R2[at4(a, b, i, j, nv, nv, no)];
-          }
-          R2[at4(a, b, i, j, nv, nv, no)] = R2[at4(b, a, j, i, nv, nv, no)] = y;
-          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
-        }
+  h2t13_elements(R2, X1, Svo, TP, TH, TF, x, no, nv);
   arena_free(block);
 }
 
@@ -1050,30 +1021,7 @@ void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* 
     zat[g] = at;
     at += G * H;
   }
-  auto z = [&](Index a, Index i, Index b, Index j) {
-    const Index g = vc.group[a + nv * i];
-    if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;
-    return Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]];
-  };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          double y = 0;
-          if (a != b && i != j) {
-            if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
-              if (Fvv) y += A[at4(a, b, i, j, nv, nv, no)] - A[at4(b, a, i, j, nv, nv, no)];
-              if (Foo) y += B[at4(a, b, j, i, nv, nv, no)] - B[at4(a, b, i, j, nv, nv, no)];
-              const Index n = vc.vcls[pair_at(a, b)];
-              y += L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]];
-              y -= z(a, i, b, j) - z(b, i, a, j) - z(a, j, b, i) + z(b, j, a, i);
-            }
-            G2[at4(a, b, i, j, nv, nv, no)] += y;
-            y = G2[at4(a, b, i, j, nv, nv, no)];
-          }
-          G2[at4(a, b, i, j, nv, nv, no)] = G2[at4(b, a, j, i, nv, nv, no)] = y;
-          G2[at4(b, a, i, j, nv, nv, no)] = G2[at4(a, b, j, i, nv, nv, no)] = -y;
-        }
+  h2t2_elements(G2, A, B, L, lat, Z, zat, vc, Fvv != nullptr, Foo != nullptr, no, nv, sp);
   arena_free(block);
   vo_classes_free(vc);
 }
@@ -1107,22 +1055,7 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
         for (Index a = 0; a < nv; ++a) Vp[(a + nv * i) + vo * (e + nv * m)] = Y2[at4(a, e, i, m, nv, nv, no)];
   mulmm_ld(Vp, int(vo), 1, Wvovo, int(vo), 1, RG, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
   mulmm_ld(Y2, int(vv), 1, Woooo, int(oo), 1, L, int(vv), int(vv), int(oo), int(oo), 1.0, 0.0);
-  auto rg = [&](Index a, Index i, Index b, Index j) { return RG[(a + nv * i) + vo * (b + nv * j)]; };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          // Every term of an element whose spins do not balance is zero.
-          if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue;
-          double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
-          for (Index e = 0; e < nv; ++e)
-            s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
-          for (Index m = 0; m < no; ++m)
-            s -= Ioo[at2(m, i, no)] * Y2[at4(a, b, m, j, nv, nv, no)] + Ioo[at2(m, j, no)] * Y2[at4(a, b, i, m, nv, nv, no)];
-          s += rg(a, i, b, j) - rg(b, i, a, j) - rg(a, j, b, i) + rg(b, j, a, i);
-          s += 0.5 * L[at4(a, b, i, j, nv, nv, no)];
-          R2[at4(a, b, i, j, nv, nv, no)] += x * s;
-        }
+  h2t22_elements(R2, Y2, Exv, Ivv, Ioo, RG, L, x, no, nv, sp);
   arena_free(block);
 }
 

@@ -39,7 +39,7 @@ PATTERNS = {
     "a/bc": "+abc -bac +cab", "ab/c": "+abc -acb +bca", "abc": "+abc -acb -bac +bca +cab -cba",
     "-abc": "-abc +acb +bac -bca -cab +cba", "(abc)": "+abc +bca +cab",
     "i/jk": "+ijk -jik +kij", "ij/k": "+ijk -ikj +jki", "ijk": "+ijk -ikj -jik +jki +kij -kji",
-    "(ijk)": "+ijk +jki +kij",
+    "(ijk)": "+ijk +jki +kij", "ab": "+ab -ba", "ij": "+ij -ji",
 }
 
 # Slot spaces of the arrays read by name, first index fastest.
@@ -51,7 +51,8 @@ ARRAYS = {
     "X3": "vvvooo", "R3": "vvvooo", "G3": "vvvooo", "T3": "vvvooo",
     "V": "vvoo", "Ivo": "vo", "Ioo": "oo", "Ivv": "vv", "Ivooo": "vooo", "Ivvvo": "vvvo", "WvovoP": "vovo",
     "WvovoH": "vovo", "WvovoD": "vovo", "Wvovo": "vovo", "WvvvvP": "vvvv", "WooooH": "oooo", "WvvvoP": "vvvo",
-    "WvvvoH": "vvvo", "WvoooF": "vooo", "WvoooD": "vooo",
+    "WvvvoH": "vvvo", "WvoooF": "vooo", "WvoooD": "vooo", "G2": "vvoo", "R2": "vvoo", "Svo": "vo", "A": "vvoo",
+    "B": "vvoo", "L": "vvoo",
 }
 EXTENT = {"v": "nv", "o": "no"}
 SPACE = {**{x: "v" for x in "abcdefgh"}, **{x: "o" for x in "ijklmn"}}
@@ -88,7 +89,7 @@ def images(pats):
         terms = []
         for tok in PATTERNS[p].split():
             sign, perm = (1 if tok[0] == "+" else -1), tok[1:]
-            base = "abc" if perm[0] in "abc" else "ijk"
+            base = PATTERNS[p].split()[0][1:]
             terms.append((sign, dict(zip(base, perm))))
         out = [(s * t, {**m, **n}) for s, m in out for t, n in terms]
     return out
@@ -125,7 +126,9 @@ def statement(line, indent):
     """The C++ of one table line at the given indent."""
     m = re.match(r"^(.*?) (=|\+=|-=) (.*)$", line)
     if not m:
-        raise TableError("cannot read %r" % line)
+        if re.search(r"[AC]\(", line):
+            raise TableError("cannot read %r" % line)
+        return [wrap(indent, arrays_in(line) + ";", indent + "    ")]  # a statement as it stands
     lhs, op, rhs = m.groups()
     each = rhs.startswith("each ")
     if each:
@@ -236,14 +239,23 @@ class Nest:
         out, ind = [], indent
         for n, x in enumerate(self.loops):
             last = n + 1 == len(self.loops)
-            out.append(ind + "for (Index %s = 0; %s < %s; ++%s)%s" % (x, x, EXTENT[SPACE[x]], x, " {" if last else ""))
+            m = re.match(r"^([a-z])(<=?)([a-z])$", x)
+            name, bound = (m.group(1), "%s %s" % (m.group(2), m.group(3))) if m else (x, "< " + EXTENT[SPACE[x]])
+            out.append(ind + "for (Index %s = 0; %s %s; ++%s)%s" % (name, name, bound, name, " {" if last else ""))
             ind += "  "
         if not self.loops:
             ind = indent
         for line in self.lines:
             m = SUM_RE.match(line)
+            if line.startswith("}"):
+                ind = ind[:-2]
+            if line.endswith("{") or line.startswith("}"):
+                out.append(ind + arrays_in(line))
+                if line.endswith("{"):
+                    ind += "  "
+                continue
             if not m:
-                out.append(wrap(ind, arrays_in(line) + ";", ind + "    "))
+                out += body_lines([line], ind)
                 continue
             names, over, terms = m.group(1).split(), m.group(2).split(), m.group(3).split(" ; ")
             if len(names) != len(terms):
@@ -535,6 +547,105 @@ The traces of sci_H2T22_mm's ring intermediate; returns half the trace of Ioo:
          Nest("", ["E = sum(i) Ioo[i i]", "E /= 2", "return E"])])
 
 
+DOUBLES_COPIES = ["G2[a b i j] = G2[b a j i] = y", "G2[b a i j] = G2[a b j i] = -y"]
+
+
+def h2t3_elements():
+    return Routine(
+        "void h2t3_elements(double* G2, const double* TP, const double* TH, const double* TF, Index no, Index nv)",
+        """
+The elements of sci_H2T3_mm from the projections of T3, TP(a,b,i,j) =
+sum_del T3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) = sum_dlm T3(a,d,b,j,l,m)
+Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl T3(a,b,d,i,j,l) Fvo(d,l), on a <= b,
+i <= j (zero where an index repeats) and their four signed copies:
+""",
+        [Nest("j i<=j b a<=b", [
+            "const double s1 = TF[a b i j]",
+            "const double s2 = TP[b a i j] - TP[a b i j] + TH[a b i j] - TH[a b j i]",
+            "double x = G2[a b i j] + s1 + 0.5 * s2",
+            "if (a == b || i == j) x = 0",
+            "G2[a b i j] = x", "G2[b a i j] = -x", "G2[a b j i] = -x", "G2[b a j i] = x"])])
+
+
+def h2t13_elements():
+    return Routine(
+        "void h2t13_elements(double* R2, const double* X1, const double* Svo, const double* TP, const double* TH, "
+        "const double* TF, double x, Index no, Index nv)",
+        """
+The elements of sci_H2T13_mm from the projections TP, TH, TF of T3 through
+the singles-dressed blocks and Svo(a,i) = sum_klcd T3(d,c,a,l,k,i)
+V(d,c,l,k), on a < b, i < j, written with their four signed copies (zero
+where an index repeats):
+""",
+        [Nest("j i<=j b a<=b", [
+            "double y = 0.0",
+            "if (a != b && i != j) {",
+            "double s = X1[b j] * Svo[a i] + X1[a i] * Svo[b j] - X1[b i] * Svo[a j] - X1[a j] * Svo[b i]",
+            "s += 2.0 * (TH[a b i j] - TH[a b j i])",
+            "s += 2.0 * (TP[a b i j] - TP[b a i j])",
+            "s += 4.0 * TF[a b i j]",
+            "R2[a b i j] += 0.25 * x * s",
+            "y = R2[a b i j]",
+            "}",
+            "R2[a b i j] = R2[b a j i] = y", "R2[b a i j] = R2[a b j i] = -y"])])
+
+
+def h2t2_elements():
+    return Routine(
+        "void h2t2_elements(double* G2, const double* A, const double* B, const double* L, const Index lat[3], "
+        "const double* Z, const Index zat[3], const VoClasses& vc, bool fvv, bool foo, Index no, Index nv, "
+        "const Split& sp)",
+        """
+The elements of sci_H2T2_mm: A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),
+B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k) (where their blocks are given), the
+ladders L(a<b,i<j) by pair class from lat[class] and the ring Z(a,i;b,j) =
+sum_ck Rvovo(c,i,a,k) Y(c,b,k,j) by vo group from zat[group], on a < b,
+i < j of balanced spins, written with their four signed copies:
+""",
+        [Readers([
+            ("z", "a i b j", ["const Index g = vc.group[a + nv * i];",
+                              "if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;",
+                              "Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]]"],
+             "Z(a,i; b,j), zero where the groups do not meet"),
+            ("ladder", "a b i j", ["const Index n = vc.vcls[pair_at(a, b)];",
+                                   "L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]]"],
+             "L(a<b, i<j)"),
+         ]),
+         Nest("j i<=j b a<=b", [
+             "double y = 0",
+             "if (a != b && i != j) {",
+             "if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {",
+             "if (fvv) y += A(ab) A[a b i j]",
+             "if (foo) y += A(ij) B[a b j i]",
+             "y += ladder(a, b, i, j)",
+             "y -= A(ij) A(ab) z(a i b j)",
+             "}",
+             "G2[a b i j] += y",
+             "y = G2[a b i j]",
+             "}"] + DOUBLES_COPIES)])
+
+
+def h2t22_elements():
+    return Routine(
+        "void h2t22_elements(double* R2, const double* Y2, double Exv, const double* Ivv, const double* Ioo, "
+        "const double* RG, const double* L, double x, Index no, Index nv, const Split& sp)",
+        """
+The elements of sci_H2T22_mm from the traces Ivv, Ioo and Exv of Wvovo, the
+ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j) and the ladder
+L = Y2 Woooo, on every element of balanced spins:
+""",
+        [Raw("const Index vo = nv * no;"),
+         Readers([("rg", "a i b j", "RG[(a + nv * i) + vo * (b + nv * j)]", "RG(a,i; b,j)")]),
+         Nest("j i b a", [
+             "if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue",
+             "double s = Exv * Y2[a b i j]",
+             "e: s -= Ivv[e a] * Y2[e b i j] + Ivv[e b] * Y2[a e i j]",
+             "m: s -= Ioo[m i] * Y2[a b m j] + Ioo[m j] * Y2[a b i m]",
+             "s += A(ij) A(ab) rg(a i b j)",
+             "s += 0.5 * L[a b i j]",
+             "R2[a b i j] += x * s"])])
+
+
 def t12_spread():
     return Routine(
         "void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies, "
@@ -627,7 +738,8 @@ def files():
     cpp += '#include "correlation/amplitude_terms/triples_product_steps.hpp"\n\n'
     cpp += "namespace qv {\n\nnamespace triples_mm {\n\n"
     local = [h3t3(), h3t22(), h3t22_traces(), h3t13(), h3t13_dressings(), h3t23(), h3t23_traces(),
-             h2t13_dressings(), h2t22_traces()]
+             h2t3_elements(), h2t13_dressings(), h2t13_elements(), h2t2_elements(), h2t22_traces(),
+             h2t22_elements()]
     cpp += "\n".join(r.code() for r in local)
     cpp += "\n}  // namespace triples_mm\n\nnamespace {\n\nusing namespace triples_mm;\n\n}  // namespace\n\n"
     cpp += "\n".join(r.code() for r in [t12_spread(), h3t1_spread(), h3t2_spread(), t3_spread()] + canonical())

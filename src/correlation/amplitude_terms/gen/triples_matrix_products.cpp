@@ -400,6 +400,36 @@ double h3t23_traces(double* IvoD, double* IvvD, double* IooD, const double* Wvoo
   return ED;
 }
 
+// The elements of sci_H2T3_mm from the projections of T3, TP(a,b,i,j) =
+// sum_del T3(b,d,e,i,j,l) Rvvvo(d,e,a,l), TH(a,b,i,j) = sum_dlm T3(a,d,b,j,l,m)
+// Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl T3(a,b,d,i,j,l) Fvo(d,l), on a <= b,
+// i <= j (zero where an index repeats) and their four signed copies:
+//   over j i<=j b a<=b:
+//     const double s1 = TF[a b i j]
+//     const double s2 = TP[b a i j] - TP[a b i j] + TH[a b i j] - TH[a b j i]
+//     double x = G2[a b i j] + s1 + 0.5 * s2
+//     if (a == b || i == j) x = 0
+//     G2[a b i j] = x
+//     G2[b a i j] = -x
+//     G2[a b j i] = -x
+//     G2[b a j i] = x
+void h2t3_elements(double* G2, const double* TP, const double* TH, const double* TF, Index no, Index nv) {
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          const double s1 = TF[at4(a, b, i, j, nv, nv, no)];
+          const double s2 = TP[at4(b, a, i, j, nv, nv, no)] - TP[at4(a, b, i, j, nv, nv, no)]
+              + TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)];
+          double x = G2[at4(a, b, i, j, nv, nv, no)] + s1 + 0.5 * s2;
+          if (a == b || i == j) x = 0;
+          G2[at4(a, b, i, j, nv, nv, no)] = x;
+          G2[at4(b, a, i, j, nv, nv, no)] = -x;
+          G2[at4(a, b, j, i, nv, nv, no)] = -x;
+          G2[at4(b, a, j, i, nv, nv, no)] = x;
+        }
+}
+
 // The blocks of sci_H2T13_mm dressed by X1 and the trace of Ivvvo:
 //   over m n k e:
 //     s = sum(c) X1[c k] V[e c n m]
@@ -435,6 +465,95 @@ void h2t13_dressings(double* Ivooo, double* Ivvvo, double* Ivo, const double* X1
     }
 }
 
+// The elements of sci_H2T13_mm from the projections TP, TH, TF of T3 through
+// the singles-dressed blocks and Svo(a,i) = sum_klcd T3(d,c,a,l,k,i)
+// V(d,c,l,k), on a < b, i < j, written with their four signed copies (zero
+// where an index repeats):
+//   over j i<=j b a<=b:
+//     double y = 0.0
+//     if (a != b && i != j) {
+//     double s = X1[b j] * Svo[a i] + X1[a i] * Svo[b j] - X1[b i] * Svo[a j] - X1[a j] * Svo[b i]
+//     s += 2.0 * (TH[a b i j] - TH[a b j i])
+//     s += 2.0 * (TP[a b i j] - TP[b a i j])
+//     s += 4.0 * TF[a b i j]
+//     R2[a b i j] += 0.25 * x * s
+//     y = R2[a b i j]
+//     }
+//     R2[a b i j] = R2[b a j i] = y
+//     R2[b a i j] = R2[a b j i] = -y
+void h2t13_elements(double* R2, const double* X1, const double* Svo, const double* TP, const double* TH,
+    const double* TF, double x, Index no, Index nv) {
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0.0;
+          if (a != b && i != j) {
+            double s = X1[at2(b, j, nv)] * Svo[at2(a, i, nv)] + X1[at2(a, i, nv)] * Svo[at2(b, j, nv)]
+                - X1[at2(b, i, nv)] * Svo[at2(a, j, nv)] - X1[at2(a, j, nv)] * Svo[at2(b, i, nv)];
+            s += 2.0 * (TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)]);
+            s += 2.0 * (TP[at4(a, b, i, j, nv, nv, no)] - TP[at4(b, a, i, j, nv, nv, no)]);
+            s += 4.0 * TF[at4(a, b, i, j, nv, nv, no)];
+            R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
+            y = R2[at4(a, b, i, j, nv, nv, no)];
+          }
+          R2[at4(a, b, i, j, nv, nv, no)] = R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+}
+
+// The elements of sci_H2T2_mm: A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),
+// B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k) (where their blocks are given), the
+// ladders L(a<b,i<j) by pair class from lat[class] and the ring Z(a,i;b,j) =
+// sum_ck Rvovo(c,i,a,k) Y(c,b,k,j) by vo group from zat[group], on a < b,
+// i < j of balanced spins, written with their four signed copies:
+//   with z(a, i, b, j) = Z(a,i; b,j), zero where the groups do not meet
+//   with ladder(a, b, i, j) = L(a<b, i<j)
+//   over j i<=j b a<=b:
+//     double y = 0
+//     if (a != b && i != j) {
+//     if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
+//     if (fvv) y += A(ab) A[a b i j]
+//     if (foo) y += A(ij) B[a b j i]
+//     y += ladder(a, b, i, j)
+//     y -= A(ij) A(ab) z(a i b j)
+//     }
+//     G2[a b i j] += y
+//     y = G2[a b i j]
+//     }
+//     G2[a b i j] = G2[b a j i] = y
+//     G2[b a i j] = G2[a b j i] = -y
+void h2t2_elements(double* G2, const double* A, const double* B, const double* L, const Index lat[3], const double* Z,
+    const Index zat[3], const VoClasses& vc, bool fvv, bool foo, Index no, Index nv, const Split& sp) {
+  auto z = [&](Index a, Index i, Index b, Index j) {
+    const Index g = vc.group[a + nv * i];
+    if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;
+    return Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]];
+  };
+  auto ladder = [&](Index a, Index b, Index i, Index j) {
+    const Index n = vc.vcls[pair_at(a, b)];
+    return L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]];
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          double y = 0;
+          if (a != b && i != j) {
+            if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
+              if (fvv) y += A[at4(a, b, i, j, nv, nv, no)] - A[at4(b, a, i, j, nv, nv, no)];
+              if (foo) y += B[at4(a, b, j, i, nv, nv, no)] - B[at4(a, b, i, j, nv, nv, no)];
+              y += ladder(a, b, i, j);
+              y -= z(a, i, b, j) - z(b, i, a, j) - z(a, j, b, i) + z(b, j, a, i);
+            }
+            G2[at4(a, b, i, j, nv, nv, no)] += y;
+            y = G2[at4(a, b, i, j, nv, nv, no)];
+          }
+          G2[at4(a, b, i, j, nv, nv, no)] = G2[at4(b, a, j, i, nv, nv, no)] = y;
+          G2[at4(b, a, i, j, nv, nv, no)] = G2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+}
+
 // The traces of sci_H2T22_mm's ring intermediate; returns half the trace of Ioo:
 //   over i m:
 //     s = sum(c) Wvovo[c m c i]
@@ -463,6 +582,42 @@ double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Ind
   for (Index i = 0; i < no; ++i) E += Ioo[at2(i, i, no)];
   E /= 2;
   return E;
+}
+
+// The elements of sci_H2T22_mm from the traces Ivv, Ioo and Exv of Wvovo, the
+// ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j) and the ladder
+// L = Y2 Woooo, on every element of balanced spins:
+//   with rg(a, i, b, j) = RG(a,i; b,j)
+//   over j i b a:
+//     if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue
+//     double s = Exv * Y2[a b i j]
+//     e: s -= Ivv[e a] * Y2[e b i j] + Ivv[e b] * Y2[a e i j]
+//     m: s -= Ioo[m i] * Y2[a b m j] + Ioo[m j] * Y2[a b i m]
+//     s += A(ij) A(ab) rg(a i b j)
+//     s += 0.5 * L[a b i j]
+//     R2[a b i j] += x * s
+void h2t22_elements(double* R2, const double* Y2, double Exv, const double* Ivv, const double* Ioo, const double* RG,
+    const double* L, double x, Index no, Index nv, const Split& sp) {
+  const Index vo = nv * no;
+  auto rg = [&](Index a, Index i, Index b, Index j) { return RG[(a + nv * i) + vo * (b + nv * j)]; };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue;
+          double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
+          for (Index e = 0; e < nv; ++e) {
+            s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)]
+                + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
+          }
+          for (Index m = 0; m < no; ++m) {
+            s -= Ioo[at2(m, i, no)] * Y2[at4(a, b, m, j, nv, nv, no)]
+                + Ioo[at2(m, j, no)] * Y2[at4(a, b, i, m, nv, nv, no)];
+          }
+          s += rg(a, i, b, j) - rg(b, i, a, j) - rg(a, j, b, i) + rg(b, j, a, i);
+          s += 0.5 * L[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(a, b, i, j, nv, nv, no)] += x * s;
+        }
 }
 
 }  // namespace triples_mm
