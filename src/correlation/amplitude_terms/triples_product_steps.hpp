@@ -121,9 +121,11 @@ inline Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, 
 
 // Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
 // or i, j, k of an element, d and l of the spin of the index they replace
-// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2).
+// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2). Inlined
+// into the element loops of the generated file, as they were where the loops
+// were written by hand (a call left there costs about 5 % of sci_H3T3_mm).
 template <class F>
-double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+[[gnu::always_inline]] inline double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
   double u = 0;
   const Index abc[3] = {a, b, c};
   for (int t = 0; t < 3; ++t) {
@@ -133,7 +135,7 @@ double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f)
   return u;
 }
 template <class F>
-double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
+[[gnu::always_inline]] inline double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
   double u = 0;
   const Index ijk[3] = {i, j, k};
   for (int t = 0; t < 3; ++t) {
@@ -154,8 +156,9 @@ inline double with_occupied(const double* x, Index l, int t, Index i, Index j, I
 }
 
 // The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
-inline double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b,
-                         Index c, Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
+[[gnu::always_inline]] inline double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv,
+                                                Index a, Index b, Index c, Index i, Index j, Index k, Index nv,
+                                                Index no, const Split& sp) {
   const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
   double u = 0;
   if (Fvv)
@@ -200,8 +203,8 @@ void h3t23_elements(double* R3, const double* X2, const double* X3, const double
 
 // The traces and singles dressings the kernels form element by element (the
 // same file): the blocks each names, the trace it returns where it returns one.
-void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP,
-                  const double* WvvvoH, const double* X2, const double* Fvo, Index no, Index nv);
+void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP, const double* WvvvoH,
+                  const double* X2, const double* Fvo, Index no, Index nv);
 double h3t13_dressings(double* WvovoP, double* WvovoH, double* IvvP, double* IvvF, double* WvvvvP, double* WooooH,
                        double* IooH, double* IooF, const double* X1, const double* Fvo, const double* Rvooo,
                        const double* Rvvvo, Index no, Index nv);
