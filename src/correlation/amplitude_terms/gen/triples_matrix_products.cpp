@@ -14,13 +14,17 @@
 //   A(ab/c)  +abc -acb +bca          A(ij/k)  +ijk -ikj +jki
 //   A(abc)   the six orderings, +abc -acb -bac +bca +cab -cba (A(ijk) alike)
 //   C(abc)   the cyclic ones, +abc +bca +cab (C(ijk) alike)
+//   A(ab)    +ab -ba (the doubles; A(ij) alike)
 //
 // a term under them standing for its images with the letters replaced and
 // the signs multiplied. A line "t += 1/2 A(i/jk) A(ab/c) zg(a b i c j k)" is
 // one expression, t += 0.5 * (zg(a,b,i,c,j,k) - zg(a,c,i,b,j,k) + ...), the
 // images in the table's order; "each" puts every image in its own statement
 // (x += f(a,i) t(b,c,j,k); x += ...), and "d: ..." runs its statements in a
-// loop over d. Array reads name their slots (Y2[b c j k], first fastest), a
+// loop over d. A nest runs its own loops (the doubles' walks over a <= b,
+// i <= j; the traces and singles dressings): "p = sum(e) X1[e i] Rvvvo[d e a l]"
+// forms p from zero over e, several accumulators after ";" in one loop. Array
+// reads name their slots (Y2[b c j k], first fastest), a
 // reader (zg) is the position of a product's element or a short formula,
 // written under a "with" line of the routine's equation. The table fixes the
 // order of every sum, so a routine is the same to the last bit as the loop
