@@ -5,6 +5,7 @@ order of the code follows the table."""
 
 import os
 import sys
+import re
 import unittest
 
 sys.dont_write_bytecode = True
@@ -513,6 +514,78 @@ class TermTable(unittest.TestCase):
                 self.assertLessEqual(len(line), 120, line)
             for body in cpp.split("\nvoid ")[1:]:
                 self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
+
+
+class TriplesMatrixProducts(unittest.TestCase):
+    """The element loops of the CCSDT product kernels: the images of an
+    antisymmetriser against the parity of its permutations, and the refusals."""
+
+    @staticmethod
+    def parity(perm, base):
+        p = [base.index(x) for x in perm]
+        sign = 1
+        for u in range(len(p)):
+            for w in range(u + 1, len(p)):
+                if p[u] > p[w]:
+                    sign = -sign
+        return sign
+
+    def test_images_carry_the_parity_of_their_permutation(self):
+        from qvgen.triples_matrix_products import PATTERNS, images
+        for name in PATTERNS:
+            base = "".join(sorted(PATTERNS[name].split()[0][1:]))
+            imgs = images([name])
+            self.assertEqual(len({"".join(m[x] for x in base) for _, m in imgs}), len(imgs), name)
+            for sign, m in imgs:
+                perm = "".join(m[x] for x in base)
+                want = 1 if name.startswith("(") else self.parity(perm, base)
+                self.assertEqual(sign, -want if name.startswith("-") else want, (name, perm))
+        # Two antisymmetrisers: the outer one varies slowest, the signs multiply.
+        imgs = images(["i/jk", "ab/c"])
+        self.assertEqual(len(imgs), 9)
+        self.assertEqual([s for s, _ in imgs], [1, -1, 1, -1, 1, -1, 1, -1, 1])
+        self.assertEqual("".join(imgs[3][1][x] for x in "abcijk"), "abcjik")
+
+    def test_a_line_is_one_expression_or_one_statement_an_image(self):
+        from qvgen.triples_matrix_products import statement
+        self.assertEqual(statement("t += 1/2 A(ab/c) z(a b c K)", ""),
+                         ["t += 0.5 * (z(a, b, c, K) - z(a, c, b, K) + z(b, c, a, K));"])
+        self.assertEqual(statement("t += A(-abc) z(a b c)", "")[0][:22], "t += -z(a, b, c) + z(a")
+        self.assertEqual(statement("y -= each C(ijk) U1[a i]", ""),
+                         ["y -= U1[at2(a, i, nv)];", "y -= U1[at2(a, j, nv)];", "y -= U1[at2(a, k, nv)];"])
+        self.assertEqual(statement("R3[a b c i j k] += x * t", ""),
+                         ["R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * t;"])
+
+    def test_refusals(self):
+        from qvgen.triples_matrix_products import TableError, statement
+        for bad in ("t += A(a/cb) z(a b c)",        # no such antisymmetriser
+                    "t += A(ab/c) X2[a b c]",       # an array read at three of its four slots
+                    "t += A(ab/c) z(a b c) + 1",    # a term it cannot read
+                    "t += 1/3 A(ab/c) z(a b c)",    # a factor that is no binary fraction
+                    "t = each C(abc) z(a b c)",     # each starts no accumulator
+                    "t += each z(a b c)",           # each without an antisymmetriser
+                    "t A(ab/c) z(a b c)"):          # a term without an operator
+            with self.subTest(bad), self.assertRaises(TableError):
+                statement(bad, "")
+        from qvgen.triples_matrix_products import Nest
+        with self.assertRaises(TableError):  # two accumulators for one sum
+            Nest("a d", ["s t = sum(l) Fvo[d l] X1[a l]"]).code("")
+
+    def test_a_nest_sums_each_accumulator_from_zero_in_its_loop(self):
+        from qvgen.triples_matrix_products import Nest
+        self.assertEqual(Nest("a d", ["s t = sum(l) Fvo[d l] ; X1[a l]", "IvvF[d a] = s"]).code(""), [
+            "for (Index a = 0; a < nv; ++a)", "  for (Index d = 0; d < nv; ++d) {", "    double s = 0, t = 0;",
+            "    for (Index l = 0; l < no; ++l) {", "      s += Fvo[at2(d, l, nv)];", "      t += X1[at2(a, l, nv)];",
+            "    }", "    IvvF[at2(d, a, nv)] = s;", "  }"])
+
+    def test_family_lines(self):
+        from qvgen import triples_matrix_products as family
+        cpp = family.files()[family.CPP]
+        self.assertEqual(cpp.count("\nvoid ") + cpp.count("\ndouble "), 20)
+        for line in cpp.splitlines():
+            self.assertLessEqual(len(line), 120, line)
+        for body in re.split(r"\n(?:void|double) ", cpp)[1:]:
+            self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
 
 
 if __name__ == "__main__":

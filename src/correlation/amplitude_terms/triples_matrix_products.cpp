@@ -1,8 +1,10 @@
 // The CCSDT terms with triples on matrix products: sci_H3T3, sci_H3T22,
 // sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the doubles terms
-// sci_H2T2 and sci_H2T22 (their generated loops carry the equations), and
-// sci_T12, sci_H3T1, sci_H3T2, sci_T3 with their loops' sums on the distinct
-// canonical elements only.
+// sci_H2T2 and sci_H2T22 (their generated loops carry the equations). The
+// element loops of the triples kernels, which read the products here at the
+// positions of each element's signed terms, and sci_T12, sci_H3T1, sci_H3T2,
+// sci_T3 with their loops' sums on the distinct canonical elements only, are
+// generated (gen/triples_matrix_products.cpp, each under its equation).
 //
 // The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
 // gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
@@ -49,73 +51,14 @@
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "correlation/amplitude_terms/signed_scatter.hpp"
+#include "correlation/amplitude_terms/triples_product_steps.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
 
-using amplitude::at2;
-using amplitude::at4;
-using amplitude::at6;
-using amplitude::Index;
+namespace triples_mm {
 
-namespace {
-
-// Packed positions of p < q and p < q < r.
-constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
-constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
-constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
-constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
-
-// t sorted ascending; the sign of the permutation that sorts it.
-inline double sort3(Index t[3]) {
-  double sign = 1;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int u = 0; u + 1 < 3; ++u)
-      if (t[u] > t[u + 1]) {
-        std::swap(t[u], t[u + 1]);
-        sign = -sign;
-      }
-  return sign;
-}
-
-// The spin split with its beta counts: one spin (all alpha) by default.
-struct Split {
-  Index oa, va;
-  int bo(Index i) const { return i >= oa; }
-  int bv(Index a) const { return a >= va; }
-  int bo3(Index i, Index j, Index k) const { return bo(i) + bo(j) + bo(k); }
-  int bv3(Index a, Index b, Index c) const { return bv(a) + bv(b) + bv(c); }
-};
-Split split_of(SpinSplit s, Index no, Index nv) { return s.oa < 0 ? Split{no, nv} : Split{s.oa, s.va}; }
-
-// fk(i, j, k) for every canonical occupied triple, then f(a, b, c, i, j, k)
-// for its canonical virtual triples of the same beta count (a fastest):
-// the distinct elements in storage order that spin can make nonzero.
-template <class FK, class F>
-void for_spin_triples(const Split& sp, Index nv, Index no, FK&& fk, F&& f) {
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < k; ++j)
-      for (Index i = 0; i < j; ++i) {
-        const int n = sp.bo3(i, j, k);
-        fk(i, j, k);
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < c; ++b)
-            for (Index a = 0; a < b; ++a)
-              if (sp.bv3(a, b, c) == n) f(a, b, c, i, j, k);
-      }
-}
-template <class F>
-void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
-  for_spin_triples(sp, nv, no, [](Index, Index, Index) {}, f);
-}
-
-// Every element of T from its distinct canonical element (a < b < c,
-// i < j < k) with the signs of the two sorting permutations, zero where an
-// index repeats: the 36 signed copies of the loops, in one sweep in storage
-// order (each occupied slab reads one canonical slab, which stays in cache
-// and gives each canonical element to its six places). With a spin split a
-// slab of n beta occupied indices writes the virtual triples of n beta only.
 void spread_triples(double* T, Index nv, Index no, const Split& sp) {
   const Index vv = nv * nv, vvv = vv * nv;
   // The six places of each canonical (a,b,c), the even permutations first, then the repeated-index
@@ -170,6 +113,12 @@ void spread_triples(double* T, Index nv, Index no, const Split& sp) {
   arena_free(six);
 }
 
+}  // namespace triples_mm
+
+namespace {
+
+using namespace triples_mm;
+
 // X3k(d<e,a,K) = X3(d,e,a,i,j,k) for K = (i < j < k): the ladders' right
 // operand over the pairs of an antisymmetric (d,e).
 // Only where the spins balance (the rest is never read by the classed products).
@@ -211,18 +160,6 @@ void gather_leading_pairs(double* Vp, const double* V, Index nv, Index m) {
     for (Index e = 0; e < nv; ++e)
       for (Index d = 0; d < e; ++d) Vp[pair_at(d, e) + npv * q] = V[d + nv * (e + nv * q)];
 }
-
-// The vo compounds x + Nv p by d = bv(x) - bo(p) (group d + 1: the ring
-// integrals couple only equal d) and the packed pairs p < q by beta count,
-// each with its index inside its class, for the products over compounds and
-// pairs blocked by spin. One arena block; free with vo_classes_free.
-struct VoClasses {
-  Index *group, *local, *member;  // vo, vo, vo (by group)
-  Index start[4], size[3];
-  Index *vcls, *vloc, *ocls, *oloc;  // packed virtual and occupied pairs
-  Index vcount[3], ocount[3];
-  Index at[9];  // offset of the block of pair classes (c1 + 3 c2) in a blocked product, -1 if none
-};
 
 VoClasses vo_classes(const Split& sp, Index nv, Index no) {
   const Index vo = nv * no, npv = pairs(nv), npo = pairs(no);
@@ -309,12 +246,6 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
                    });
 }
 
-inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
-  const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
-  if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
-  return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
-}
-
 // Z(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) W(d,l; c,k), W vo x vo coupling
 // equal d only: block c = n1 + 3 n2 for a<b of n1 beta and i<j of n2 holds
 // Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
@@ -337,25 +268,6 @@ void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double
                      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Zc, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
                    });
 }
-
-inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
-  const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
-  if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
-  return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
-}
-
-// C = A B where spin makes A(r,k) B(k,c) nonzero only if the rows, the
-// summed index and the columns share a class (0..2; -1: none, always zero):
-// one product per class over its rows, k and columns, C held as the blocks
-// (rows of the class x its columns) from at[class]. The caller sets rc, kc,
-// cc; classed_product numbers each inside its class; classed_at reads C.
-constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
-
-struct Classed {
-  Index *rc, *rl, *kc, *kl, *cc, *cl;  // rl, cl: reading keys once the product is formed
-  Index n, k, m;
-  Index at[3], rows[3], ks[3], cols[3];
-};
 
 Classed classed_alloc(Index n, Index k, Index m) {
   Classed z{};
@@ -410,14 +322,6 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
   arena_free(Ac);
 }
 
-inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
-  const Index x = z.rl[r], y = z.cl[p];
-  return (x ^ y) >> 48 ? 0.0 : C[(x + y) & ((Index{1} << 48) - 1)];
-}
-
-// The class of a spin count that must be 0 or 1 (else -1).
-constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
-
 // X3o(l,m,k,A) = X3(a,b,c,l,m,k) for A = (a < b < c): the transpose of the
 // virtual columns Xt (virtual_columns), which stream where the slabs of X3
 // would be read at stride Nv^3; eight occupied triples at a time, each
@@ -448,13 +352,6 @@ void triple_less_one_classes(Index* cls, bool a_first, const Split& sp, Index nv
           cls[a_first ? A + nA * z : z + no * A] = n >= 0 && n <= 2 ? n : -1;
         }
 }
-
-// The indices of one spin: virtual or occupied, alpha (0) or beta (1).
-struct Range {
-  Index lo, n;
-};
-Range vrange(const Split& sp, int s, Index nv) { return s ? Range{sp.va, nv - sp.va} : Range{0, sp.va}; }
-Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, no - sp.oa} : Range{0, sp.oa}; }
 
 // to(p..) = from(p..) (or +=) over an n[0] x ... x n[5] box, both with their
 // own strides (the first 1) and already at the box's corner.
@@ -700,56 +597,6 @@ void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Spl
       }
 }
 
-// Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
-// or i, j, k of an element, d and l of the spin of the index they replace
-// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2).
-template <class F>
-double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
-  double u = 0;
-  const Index abc[3] = {a, b, c};
-  for (int t = 0; t < 3; ++t) {
-    const Range D = vrange(sp, sp.bv(abc[t]), nv);
-    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
-  }
-  return u;
-}
-template <class F>
-double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
-  double u = 0;
-  const Index ijk[3] = {i, j, k};
-  for (int t = 0; t < 3; ++t) {
-    const Range L = orange(sp, sp.bo(ijk[t]), no);
-    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
-  }
-  return u;
-}
-
-// X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).
-inline double with_virtual(const double* X3, Index d, int t, Index a, Index b, Index c, Index i, Index j, Index k,
-                           Index nv, Index no) {
-  return X3[t == 0 ? at6(d, b, c, i, j, k, nv, nv, nv, no, no)
-                   : (t == 1 ? at6(a, d, c, i, j, k, nv, nv, nv, no, no) : at6(a, b, d, i, j, k, nv, nv, nv, no, no))];
-}
-inline double with_occupied(const double* x, Index l, int t, Index i, Index j, Index k, Index nA, Index no) {
-  return x[nA * (t == 0 ? l + no * (j + no * k) : (t == 1 ? i + no * (l + no * k) : i + no * (j + no * l)))];
-}
-
-// The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
-double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv, Index a, Index b, Index c,
-                  Index i, Index j, Index k, Index nv, Index no, const Split& sp) {
-  const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-  double u = 0;
-  if (Fvv)
-    u += virtual_sums(sp, a, b, c, nv, [&](Index d, int t) {
-      return Fvv[at2(d, abc[t], nv)] * with_virtual(T3, d, t, a, b, c, i, j, k, nv, no);
-    });
-  if (Foo)
-    u -= occupied_sums(sp, i, j, k, no, [&](Index l, int t) {
-      return Foo[at2(l, ijk[t], no)] * with_occupied(x, l, t, i, j, k, nA, no);
-    });
-  return u;
-}
-
 }  // namespace
 
 void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* Fvv, const double* Roooo,
@@ -788,21 +635,7 @@ void sci_H3T3_mm(double* G3, const double* T3, const double* Foo, const double* 
     triple_less_one_classes(ch.cc, false, sp, nv, no);
     classed_product(H, ch, Roooo, oo, -1, T3o, oo, 1, 0.0);
 
-    auto p_at = [&](Index x, Index y, Index z, Index K) { return classed_at(P, cl, pair_at(x, y), z + nv * K); };
-    auto q_at = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-      return ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
-    };
-    auto h_at = [&](Index x, Index y, Index z, Index A) { return classed_at(H, ch, x + no * y, z + no * A); };
-    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-      const Index K = triple_at(i, j, k), A = triple_at(a, b, c);
-      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g += fock_terms(T3, Xt + A, Foo, Fvv, a, b, c, i, j, k, nv, no, sp);
-      g += 0.5 * (p_at(a, b, c, K) - p_at(a, c, b, K) + p_at(b, c, a, K));
-      g -= q_at(a, i, b, c, j, k) - q_at(a, j, b, c, i, k) + q_at(a, k, b, c, i, j) - q_at(b, i, a, c, j, k) +
-           q_at(b, j, a, c, i, k) - q_at(b, k, a, c, i, j) + q_at(c, i, a, b, j, k) - q_at(c, j, a, b, i, k) +
-           q_at(c, k, a, b, i, j);
-      g += 0.5 * (h_at(i, j, k, A) - h_at(i, k, j, A) + h_at(j, k, i, A));
-    });
+    h3t3_elements(G3, T3, Xt, Foo, Fvv, {P, &cl}, Q, vc, {H, &ch}, no, nv, sp);
     classed_free(ch);
     vo_classes_free(vc);
     classed_free(cl);
@@ -835,12 +668,6 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     const SlabTerm lead{Rvvoo, WvoooD, no, true, 1}, trail{Rp, WvvvoD, nv, false, 1};
     slab_products(X3, &lead, &trail, nv, no, sp);
   }
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s += WvoooD[at4(a, i, l, l, nv, no, no)];
-      IvoD[at2(a, i, nv)] = s;
-    }
   mulmm_ld(Rvvoo, int(vv), -1, X2, int(vv), 1, WooooD, int(oo), int(oo), int(vv), int(oo), 1.0, 0.0);
   mulmm_ld(Rvvoo, int(vv), 1, X2, int(vv), -1, WvvvvD, int(vv), int(vv), int(oo), int(vv), 1.0, 0.0);
   // WvovoD(a,i,b,j) = sum_dl Rvvoo(a,d,i,l) X2(b,d,j,l), one product over the (d,l) compounds.
@@ -857,20 +684,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     mulmm_ld(Ra, int(vo), 1, Xb, int(vo), 1, WvovoD, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
     arena_free(Ra);
   }
-  for (Index b = 0; b < nv; ++b)
-    for (Index a = 0; a < nv; ++a) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s += WvovoD[at4(a, l, b, l, nv, no, nv)];
-      IvvD[at2(a, b, nv)] = s;
-    }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvovoD[at4(d, i, d, j, nv, no, nv)];
-      IooD[at2(i, j, no)] = s;
-    }
-  double ED = 0;
-  for (Index i = 0; i < no; ++i) ED += IooD[at2(i, i, no)];
+  const double ED = h3t23_traces(IvoD, IvvD, IooD, WvoooD, WvovoD, no, nv);
 
   // Z1(p<q,r; s,t<u) = sum_l X2(p,q,r,l) WvoooD(s,t,u,l).
   for (Index l = 0; l < no; ++l)
@@ -930,44 +744,7 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
   triple_less_virtual_classes(c5.cc, sp, nv, no);
   classed_product(Z5, c5, Wvp, npv, -1, X3k, npv, 1, 0.0, 2.0);
 
-  auto z1 = [&](Index p, Index q, Index r, Index s, Index t, Index u) {
-    return classed_at(Z1, c1, pair_at(p, q) + npv * r, s + nv * pair_at(t, u));
-  };
-  auto z2 = [&](Index x, Index p, Index q, Index y, Index z, Index r) {
-    return classed_at(Z2, c2, x + nv * pair_at(p, q), pair_at(y, z) + npv * r);
-  };
-  auto z3 = [&](Index x, Index y, Index p, Index q, Index z, Index r) {
-    return 0.25 * X2[at4(x, y, p, q, nv, nv, no)] * IvoD[at2(z, r, nv)] +
-           pair_ring_at(Z3, vc, pair_at(x, y), pair_at(p, q), z + nv * r);
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), A = triple_at(a, b, c), K = triple_at(i, j, k);
-    const double* xa = Xt + A;
-    double t = 0.25 * ED * X3[at];
-    double h = 0;
-    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-    h += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
-      return IvvD[at2(d, abc[u], nv)] * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
-    });
-    h += occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
-      return IooD[at2(l, ijk[u], no)] * with_occupied(xa, l, u, i, j, k, nA, no);
-    });
-    t -= 0.5 * h;
-    t += 0.5 * (z1(a, b, i, c, j, k) - z1(a, c, i, b, j, k) + z1(b, c, i, a, j, k) - z1(a, b, j, c, i, k) +
-                z1(a, c, j, b, i, k) - z1(b, c, j, a, i, k) + z1(a, b, k, c, i, j) - z1(a, c, k, b, i, j) +
-                z1(b, c, k, a, i, j));
-    t += 0.5 * (z2(a, i, j, b, c, k) - z2(b, i, j, a, c, k) + z2(c, i, j, a, b, k) - z2(a, i, k, b, c, j) +
-                z2(b, i, k, a, c, j) - z2(c, i, k, a, b, j) + z2(a, j, k, b, c, i) - z2(b, j, k, a, c, i) +
-                z2(c, j, k, a, b, i));
-    t += z3(a, b, i, j, c, k) - z3(a, c, i, j, b, k) + z3(b, c, i, j, a, k) - z3(a, b, i, k, c, j) +
-         z3(a, c, i, k, b, j) - z3(b, c, i, k, a, j) + z3(a, b, j, k, c, i) - z3(a, c, j, k, b, i) +
-         z3(b, c, j, k, a, i);
-    t += 0.25 * (classed_at(Z4, c4, A + nA * i, j + no * k) - classed_at(Z4, c4, A + nA * j, i + no * k) +
-                 classed_at(Z4, c4, A + nA * k, i + no * j));
-    t += 0.25 * (classed_at(Z5, c5, pair_at(b, c), a + nv * K) - classed_at(Z5, c5, pair_at(a, c), b + nv * K) +
-                 classed_at(Z5, c5, pair_at(a, b), c + nv * K));
-    R3[at] += t;
-  });
+  h3t23_elements(R3, X2, X3, Xt, IvvD, IooD, IvoD, ED, {Z1, &c1}, {Z2, &c2}, Z3, vc, {Z4, &c4}, {Z5, &c5}, no, nv, sp);
   classed_free(c5);
   classed_free(c4);
   vo_classes_free(vc);
@@ -991,55 +768,9 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   double *WooooH = w[0], *WvovoP = w[1], *WvovoH = w[2], *TP = w[3], *TH = w[4], *TF = w[5], *WvvvvP = w[6],
          *IooH = w[7], *IooF = w[8], *IvvP = w[9], *IvvF = w[10], *Pt = w[11], *Rq = w[12], *M = w[13],
          *Q = w[14], *X3k = w[15], *Z10 = w[16], *X3o = w[17], *Z16 = w[18], *Wq = w[19], *Xt = w[20];
-  for (Index l = 0; l < no; ++l)
-    for (Index a = 0; a < nv; ++a)
-      for (Index i = 0; i < no; ++i)
-        for (Index d = 0; d < nv; ++d) {
-          double p = 0;
-          for (Index e = 0; e < nv; ++e) p += X1[at2(e, i, nv)] * Rvvvo[at4(d, e, a, l, nv, nv, nv)];
-          double h = 0;
-          for (Index m = 0; m < no; ++m) h += X1[at2(a, m, nv)] * Rvooo[at4(d, i, m, l, nv, no, no)];
-          WvovoP[at4(d, i, a, l, nv, no, nv)] = p;
-          WvovoH[at4(d, i, a, l, nv, no, nv)] = h;
-        }
-  for (Index a = 0; a < nv; ++a)
-    for (Index d = 0; d < nv; ++d) {
-      double s = 0, t = 0;
-      for (Index l = 0; l < no; ++l) {
-        s += WvovoP[at4(d, l, a, l, nv, no, nv)];
-        t += Fvo[at2(d, l, nv)] * X1[at2(a, l, nv)];
-      }
-      IvvP[at2(d, a, nv)] = s;
-      IvvF[at2(d, a, nv)] = t;
-    }
+  const double EF =
+      h3t13_dressings(WvovoP, WvovoH, IvvP, IvvF, WvvvvP, WooooH, IooH, IooF, X1, Fvo, Rvooo, Rvvvo, no, nv);
   triples_projections(TP, TH, TF, Pt, Rq, X3, Fvo, Rvooo, Rvvvo, nv, no, sp);
-  for (Index b = 0; b < nv; ++b)
-    for (Index c = 0; c < nv; ++c)
-      for (Index e = 0; e < nv; ++e)
-        for (Index d = 0; d < nv; ++d) {
-          double s = 0;
-          for (Index l = 0; l < no; ++l) s += X1[at2(b, l, nv)] * Rvvvo[at4(d, e, c, l, nv, nv, nv)];
-          WvvvvP[at4(d, e, c, b, nv, nv, nv)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index l = 0; l < no; ++l)
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < no; ++i) {
-          double s = 0;
-          for (Index d = 0; d < nv; ++d) s += X1[at2(d, i, nv)] * Rvooo[at4(d, j, l, m, nv, no, no)];
-          WooooH[at4(i, j, l, m, no, no, no)] = s;
-        }
-  for (Index l = 0; l < no; ++l)
-    for (Index i = 0; i < no; ++i) {
-      double s = 0;
-      for (Index m = 0; m < no; ++m) s += WooooH[at4(m, i, m, l, no, no, no)];
-      double t = 0;
-      for (Index d = 0; d < nv; ++d) t += Fvo[at2(d, l, nv)] * X1[at2(d, i, nv)];
-      IooH[at2(i, l, no)] = s;
-      IooF[at2(l, i, no)] = t;
-    }
-  double EF = 0;
-  for (Index i = 0; i < no; ++i) EF += IooF[at2(i, i, no)];
 
   // Q(x,p; y<z; q<r) = sum_dl (WvovoP - WvovoH)(d,p,x,l) X3(d,y,z,l,q,r).
   for (Index l = 0; l < no; ++l)
@@ -1066,33 +797,8 @@ void sci_H3T13_mm(double* R3, const double* X1, const double* X3, const double* 
   triple_less_one_classes(c16.cc, false, sp, nv, no);
   classed_product(Z16, c16, WooooH, oo, 1, X3o, oo, 1, 0.0);
 
-  // X1(x,p) g(y,z,q,r) - Q(x,p;y,z;q,r): the nine terms of A(a/bc) A(i/jk).
-  auto ring = [&](Index x, Index p, Index y, Index z, Index q, Index r) {
-    const double h = TP[at4(z, y, q, r, nv, nv, no)] - TP[at4(y, z, q, r, nv, nv, no)] +
-                     TH[at4(y, z, q, r, nv, nv, no)] - TH[at4(y, z, r, q, nv, nv, no)];
-    const double g = TF[at4(y, z, q, r, nv, nv, no)] + 0.5 * h;
-    return X1[at2(x, p, nv)] * g - ring_at(Q, vc, x + nv * p, pair_at(y, z), pair_at(q, r));
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no), K = triple_at(i, j, k), A = triple_at(a, b, c);
-    const double* xa = Xt + A;
-    double t = EF * X3[at];
-    const Index abc[3] = {a, b, c}, ijk[3] = {i, j, k};
-    t -= occupied_sums(sp, i, j, k, no, [&](Index l, int u) {
-      return (IooF[at2(l, ijk[u], no)] + IooH[at2(ijk[u], l, no)]) * with_occupied(xa, l, u, i, j, k, nA, no);
-    });
-    t += virtual_sums(sp, a, b, c, nv, [&](Index d, int u) {
-      return (IvvP[at2(d, abc[u], nv)] - IvvF[at2(d, abc[u], nv)]) * with_virtual(X3, d, u, a, b, c, i, j, k, nv, no);
-    });
-    t += ring(a, i, b, c, j, k) - ring(b, i, a, c, j, k) + ring(c, i, a, b, j, k) - ring(a, j, b, c, i, k) +
-         ring(b, j, a, c, i, k) - ring(c, j, a, b, i, k) + ring(a, k, b, c, i, j) - ring(b, k, a, c, i, j) +
-         ring(c, k, a, b, i, j);
-    auto z10 = [&](Index p, Index q, Index r) { return classed_at(Z10, c10, p + nv * q, r + nv * K); };
-    auto z16 = [&](Index p, Index q, Index r) { return classed_at(Z16, c16, p + no * q, r + no * A); };
-    t += 0.5 * (-z10(a, b, c) + z10(a, c, b) + z10(b, a, c) - z10(b, c, a) - z10(c, a, b) + z10(c, b, a));
-    t += 0.5 * (z16(i, j, k) - z16(i, k, j) - z16(j, i, k) + z16(j, k, i) + z16(k, i, j) - z16(k, j, i));
-    R3[at] += x * t;
-  });
+  h3t13_elements(R3, X1, X3, Xt, TP, TH, TF, IooF, IooH, IvvP, IvvF, EF, Q, vc, {Z10, &c10}, {Z16, &c16}, x, no, nv,
+                 sp);
   classed_free(c16);
   classed_free(c10);
   vo_classes_free(vc);
@@ -1109,20 +815,7 @@ void sci_H2T3_mm(double* G2, const double* T3, const double* Fvo, const double* 
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
   double *TP = w[0], *TH = w[1], *TF = w[2], *Pt = w[3], *Rq = w[4];
   triples_projections(TP, TH, TF, Pt, Rq, T3, Fvo, Rvooo, Rvvvo, nv, no, sp);
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          const double s1 = TF[at4(a, b, i, j, nv, nv, no)];
-          const double s2 = TP[at4(b, a, i, j, nv, nv, no)] - TP[at4(a, b, i, j, nv, nv, no)] +
-                            TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)];
-          double x = G2[at4(a, b, i, j, nv, nv, no)] + s1 + 0.5 * s2;
-          if (a == b || i == j) x = 0;
-          G2[at4(a, b, i, j, nv, nv, no)] = x;
-          G2[at4(b, a, i, j, nv, nv, no)] = -x;
-          G2[at4(a, b, j, i, nv, nv, no)] = -x;
-          G2[at4(b, a, j, i, nv, nv, no)] = x;
-        }
+  h2t3_elements(G2, TP, TH, TF, no, nv);
   arena_free(block);
 }
 
@@ -1155,21 +848,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
       for (Index l = 0; l < no; ++l)
         for (Index e = 0; e < nv; ++e) Bp[(e + nv * l) + vo * (c + nv * i)] = X2[at4(c, e, i, l, nv, nv, no)];
   mulmm_ld(Ap, int(vv), 1, Bp, int(vo), 1, WvvvoP, int(vv), int(vv), int(vo), int(vo), 1.0, 0.0);
-  for (Index i = 0; i < no; ++i)
-    for (Index c = 0; c < nv; ++c) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvvvoP[at4(d, c, d, i, nv, nv, nv)];
-      IvoP[at2(c, i, nv)] = s;
-    }
   mulmm_ld(Rvvvo, int(vv), -1, X2, int(vv), 1, WvoooP, int(vo), int(vo), int(vv), int(no * no), 1.0, 0.0);
-  for (Index k = 0; k < no; ++k)
-    for (Index j = 0; j < no; ++j)
-      for (Index l = 0; l < no; ++l)
-        for (Index c = 0; c < nv; ++c) {
-          double q = 0;
-          for (Index e = 0; e < nv; ++e) q += X2[at4(c, e, j, k, nv, nv, no)] * Fvo[at2(e, l, nv)];
-          WvoooF[at4(c, l, j, k, nv, no, no)] = q;
-        }
   for (Index m = 0; m < no; ++m)
     for (Index d = 0; d < nv; ++d)
       for (Index j = 0; j < no; ++j)
@@ -1181,16 +860,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   mulmm_ld(Cp, int(vo), 1, Dp, int(vo), 1, WvoooH, int(vo), int(vo), int(vo), int(no * no), 1.0, 0.0);
   mulmm_ld(X2, int(vv), 1, Rvooo, int(vo), -1, WvvvoH, int(vv), int(vv), int(no * no), int(vo), 1.0, 0.0);
   arena_free(extra);
-  for (Index i = 0; i < no; ++i)
-    for (Index b = 0; b < nv; ++b) {
-      double s = 0;
-      for (Index d = 0; d < nv; ++d) s += WvvvoH[at4(d, b, d, i, nv, nv, nv)];
-      double t = 0;
-      for (Index l = 0; l < no; ++l)
-        for (Index e = 0; e < nv; ++e) t += X2[at4(b, e, i, l, nv, nv, no)] * Fvo[at2(e, l, nv)];
-      IvoH[at2(b, i, nv)] = s;
-      IvoF[at2(b, i, nv)] = t;
-    }
+  h3t22_traces(IvoP, IvoH, IvoF, WvoooF, WvvvoP, WvvvoH, X2, Fvo, no, nv);
 
   // ZG(x<y,p; z,q<r) = sum_l Y2(x,y,p,l) (2 WvoooF + WvoooP)(z,l,q,r) + sum_d WvvvoH(x,y,d,p) Y2(z,d,q,r).
   for (Index l = 0; l < no; ++l)
@@ -1247,38 +917,7 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
   // ZP(x,q<r; y,z,p) = sum_d Y2(x,d,q,r) WvvvoP(d,y,z,p).
   classed_product(ZP, cp, Y2q, nvo2, 1, WvvvoP, nv, 1, 0.0);
 
-  auto zg = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZG, cg, pair_at(p1, p2) + npv * p3, q1 + nv * pair_at(q2, q3));
-  };
-  auto zo = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZO, co, pair_at(p1, p2) + npv * p3, q1 + nv * q2 + vo * q3);
-  };
-  auto zp = [&](Index p1, Index p2, Index p3, Index q1, Index q2, Index q3) {
-    return classed_at(ZP, cp, p1 + nv * pair_at(p2, p3), q1 + nv * q2 + vv * q3);
-  };
-  auto u = [&](Index p, Index q, Index y, Index z, Index r, Index s) {
-    return (2.0 * IvoF[at2(p, q, nv)] + IvoP[at2(p, q, nv)] - IvoH[at2(p, q, nv)]) * Y2[at4(y, z, r, s, nv, nv, no)];
-  };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double t = u(a, i, b, c, j, k) - u(b, i, a, c, j, k) + u(c, i, a, b, j, k) - u(a, j, b, c, i, k) +
-               u(b, j, a, c, i, k) - u(c, j, a, b, i, k) + u(a, k, b, c, i, j) - u(b, k, a, c, i, j) +
-               u(c, k, a, b, i, j);
-    t += zg(a, b, i, c, j, k) - zg(a, c, i, b, j, k) + zg(b, c, i, a, j, k) - zg(a, b, j, c, i, k) +
-         zg(a, c, j, b, i, k) - zg(b, c, j, a, i, k) + zg(a, b, k, c, i, j) - zg(a, c, k, b, i, j) +
-         zg(b, c, k, a, i, j);
-    double r = zo(a, b, i, c, j, k) - zo(a, c, i, b, j, k) + zo(b, c, i, a, j, k) - zo(a, b, i, c, k, j) +
-               zo(a, c, i, b, k, j) - zo(b, c, i, a, k, j) - zo(a, b, j, c, i, k) + zo(a, c, j, b, i, k) -
-               zo(b, c, j, a, i, k) + zo(a, b, j, c, k, i) - zo(a, c, j, b, k, i) + zo(b, c, j, a, k, i) +
-               zo(a, b, k, c, i, j) - zo(a, c, k, b, i, j) + zo(b, c, k, a, i, j) - zo(a, b, k, c, j, i) +
-               zo(a, c, k, b, j, i) - zo(b, c, k, a, j, i);
-    r += zp(a, j, k, b, c, i) - zp(a, j, k, c, b, i) - zp(b, j, k, a, c, i) + zp(b, j, k, c, a, i) +
-         zp(c, j, k, a, b, i) - zp(c, j, k, b, a, i) - zp(a, i, k, b, c, j) + zp(a, i, k, c, b, j) +
-         zp(b, i, k, a, c, j) - zp(b, i, k, c, a, j) - zp(c, i, k, a, b, j) + zp(c, i, k, b, a, j) +
-         zp(a, i, j, b, c, k) - zp(a, i, j, c, b, k) - zp(b, i, j, a, c, k) + zp(b, i, j, c, a, k) +
-         zp(c, i, j, a, b, k) - zp(c, i, j, b, a, k);
-    const Index at = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    R3[at] += x * (t + 2 * r);
-  });
+  h3t22_elements(R3, Y2, IvoF, IvoP, IvoH, {ZG, &cg}, {ZO, &co}, {ZP, &cp}, x, no, nv, sp);
   classed_free(cp);
   classed_free(co);
   classed_free(cg);
@@ -1297,226 +936,21 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   double *Ivooo = w[0], *Ivvvo = w[1], *Ivo = w[2], *Svo = w[3], *TP = w[4], *TH = w[5], *TF = w[6], *Pt = w[7],
          *Rq = w[8];
   // The singles-dressed blocks of the loops, by the same sums.
-  for (Index m = 0; m < no; ++m)
-    for (Index n = 0; n < no; ++n)
-      for (Index k = 0; k < no; ++k)
-        for (Index e = 0; e < nv; ++e) {
-          double s = 0;
-          for (Index c = 0; c < nv; ++c) s += X1[at2(c, k, nv)] * V[at4(e, c, n, m, nv, nv, no)];
-          Ivooo[at4(e, k, n, m, nv, no, no)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index a = 0; a < nv; ++a)
-      for (Index f = 0; f < nv; ++f)
-        for (Index e = 0; e < nv; ++e) {
-          double s = 0;
-          for (Index n = 0; n < no; ++n) s += X1[at2(a, n, nv)] * V[at4(e, f, n, m, nv, nv, no)];
-          Ivvvo[at4(e, f, a, m, nv, nv, nv)] = s;
-        }
-  for (Index m = 0; m < no; ++m)
-    for (Index e = 0; e < nv; ++e) {
-      double s = 0;
-      for (Index c = 0; c < nv; ++c) s += Ivvvo[at4(c, e, c, m, nv, nv, nv)];
-      Ivo[at2(e, m, nv)] = s;
-    }
+  h2t13_dressings(Ivooo, Ivvvo, Ivo, X1, V, no, nv);
   // Svo(a,i) = sum_klcd T3(d,c,a,l,k,i) V(d,c,l,k).
   for (Index i = 0; i < no; ++i) pair_dots(Svo + nv * i, T3, V, i, nv, no, sp);
   // The sums over T3 are the projections of T3 through Ivo, Ivooo and Ivvvo: the symmetrised triples of
   // the loops are twice (four times for the Ivo term) the antisymmetric ones.
   triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          double y = 0.0;
-          if (a != b && i != j) {
-            double s = X1[at2(b, j, nv)] * Svo[at2(a, i, nv)] + X1[at2(a, i, nv)] * Svo[at2(b, j, nv)] -
-                       X1[at2(b, i, nv)] * Svo[at2(a, j, nv)] - X1[at2(a, j, nv)] * Svo[at2(b, i, nv)];
-            s += 2.0 * (TH[at4(a, b, i, j, nv, nv, no)] - TH[at4(a, b, j, i, nv, nv, no)]);
-            s += 2.0 * (TP[at4(a, b, i, j, nv, nv, no)] - TP[at4(b, a, i, j, nv, nv, no)]);
-            s += 4.0 * TF[at4(a, b, i, j, nv, nv, no)];
-            R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
-            y = R2[at4(a, b, i, j, nv, nv, no)];
-          }
-          R2[at4(a, b, i, j, nv, nv, no)] = R2[at4(b, a, j, i, nv, nv, no)] = y;
-          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
-        }
+  h2t13_elements(R2, X1, Svo, TP, TH, TF, x, no, nv);
   arena_free(block);
 }
 
-// The kernels below sum as the loops they replace, term by term in the same
-// order, on the distinct canonical elements only; the sweep writes the copies.
-
-void sci_T12_spread(double* R3, const double* U1, const double* X2, double x, int No, int Nv, Copies copies,
-                    SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto u = [&](Index p, Index q) { return U1[at2(p, q, nv)]; };
-  auto t = [&](Index p, Index q, Index r, Index s) { return X2[at4(p, q, r, s, nv, nv, no)]; };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double y = 0;
-    y += u(a, i) * t(b, c, j, k);
-    y += u(a, j) * t(b, c, k, i);
-    y += u(a, k) * t(b, c, i, j);
-    y += u(b, i) * t(c, a, j, k);
-    y += u(b, j) * t(c, a, k, i);
-    y += u(b, k) * t(c, a, i, j);
-    y += u(c, i) * t(a, b, j, k);
-    y += u(c, j) * t(a, b, k, i);
-    y += u(c, k) * t(a, b, i, j);
-    R3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)] += x * y;
-  });
-  if (copies == Copies::written) spread_triples(R3, nv, no, sp);
-}
-
-void sci_H3T1_spread(double* G3, const double* T1, const double* Rvvoo, int No, int Nv, Copies copies,
-                     SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto u = [&](Index p, Index q) { return T1[at2(p, q, nv)]; };
-  auto r = [&](Index p, Index q, Index s, Index t) { return Rvvoo[at4(p, q, s, t, nv, nv, no)]; };
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double x = 0;
-    x += u(a, i) * r(b, c, j, k);
-    x += u(b, i) * r(c, a, j, k);
-    x += u(c, i) * r(a, b, j, k);
-    x += u(a, j) * r(b, c, k, i);
-    x += u(b, j) * r(c, a, k, i);
-    x += u(c, j) * r(a, b, k, i);
-    x += u(a, k) * r(b, c, i, j);
-    x += u(b, k) * r(c, a, i, j);
-    x += u(c, k) * r(a, b, i, j);
-    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-    g = g + x;
-  });
-  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-}
-
-void sci_H3T2_spread(double* G3, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                     int No, int Nv, Copies copies, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  auto f = [&](Index p, Index q) { return Fvo[at2(p, q, nv)]; };
-  auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, nv, nv, no)]; };
-  auto o = [&](Index p, Index q, Index r, Index s) { return Rvooo[at4(p, q, r, s, nv, no, no)]; };
-  auto v = [&](Index p, Index q, Index r, Index s) { return Rvvvo[at4(p, q, r, s, nv, nv, nv)]; };
-  if (sp.oa < no || sp.va < nv) {
-    // With a split each sum runs over the spin its doubles amplitude (or Rvooo) allows.
-    auto dsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
-      const int sd = sp.bo(q) + sp.bo(r) - sp.bv(p);
-      if (sd < 0 || sd > 1) return 0.0;
-      const Range D = vrange(sp, sd, nv);
-      double y = 0;
-      for (Index d = D.lo; d < D.lo + D.n; ++d) y += t(d, p, q, r) * v(s_, u, d, w);
-      return y;
-    };
-    auto lsum = [&](Index p, Index q, Index r, Index s_, Index u, Index w) {
-      const int sl = sp.bo(q) + sp.bo(r) - sp.bv(p);
-      if (sl < 0 || sl > 1) return 0.0;
-      const Range L = orange(sp, sl, no);
-      double y = 0;
-      for (Index l = L.lo; l < L.lo + L.n; ++l) y += o(p, l, q, r) * t(s_, u, l, w);
-      return y;
-    };
-    for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-      double x = f(a, i) * t(b, c, j, k) + f(a, j) * t(b, c, k, i) + f(a, k) * t(b, c, i, j) +
-                 f(b, i) * t(c, a, j, k) + f(b, j) * t(c, a, k, i) + f(b, k) * t(c, a, i, j) +
-                 f(c, i) * t(a, b, j, k) + f(c, j) * t(a, b, k, i) + f(c, k) * t(a, b, i, j);
-      x += dsum(a, j, k, c, b, i) + dsum(a, k, i, c, b, j) + dsum(a, i, j, c, b, k) + dsum(b, j, k, a, c, i) +
-           dsum(b, k, i, a, c, j) + dsum(b, i, j, a, c, k) + dsum(c, j, k, b, a, i) + dsum(c, k, i, b, a, j) +
-           dsum(c, i, j, b, a, k);
-      x -= lsum(a, j, k, b, c, i) + lsum(a, k, i, b, c, j) + lsum(a, i, j, b, c, k) + lsum(b, j, k, c, a, i) +
-           lsum(b, k, i, c, a, j) + lsum(b, i, j, c, a, k) + lsum(c, j, k, a, b, i) + lsum(c, k, i, a, b, j) +
-           lsum(c, i, j, a, b, k);
-      double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-      g = g + x;
-    });
-    if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-    return;
-  }
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    double x = 0;
-    x += f(a, i) * t(b, c, j, k);
-    x += f(a, j) * t(b, c, k, i);
-    x += f(a, k) * t(b, c, i, j);
-    x += f(b, i) * t(c, a, j, k);
-    x += f(b, j) * t(c, a, k, i);
-    x += f(b, k) * t(c, a, i, j);
-    x += f(c, i) * t(a, b, j, k);
-    x += f(c, j) * t(a, b, k, i);
-    x += f(c, k) * t(a, b, i, j);
-    for (Index d = 0; d < nv; ++d) {
-      x += t(d, a, j, k) * v(c, b, d, i);
-      x += t(d, a, k, i) * v(c, b, d, j);
-      x += t(d, a, i, j) * v(c, b, d, k);
-      x += t(d, b, j, k) * v(a, c, d, i);
-      x += t(d, b, k, i) * v(a, c, d, j);
-      x += t(d, b, i, j) * v(a, c, d, k);
-      x += t(d, c, j, k) * v(b, a, d, i);
-      x += t(d, c, k, i) * v(b, a, d, j);
-      x += t(d, c, i, j) * v(b, a, d, k);
-    }
-    for (Index l = 0; l < no; ++l) {
-      x -= o(a, l, j, k) * t(b, c, l, i);
-      x -= o(a, l, k, i) * t(b, c, l, j);
-      x -= o(a, l, i, j) * t(b, c, l, k);
-      x -= o(b, l, j, k) * t(c, a, l, i);
-      x -= o(b, l, k, i) * t(c, a, l, j);
-      x -= o(b, l, i, j) * t(c, a, l, k);
-      x -= o(c, l, j, k) * t(a, b, l, i);
-      x -= o(c, l, k, i) * t(a, b, l, j);
-      x -= o(c, l, i, j) * t(a, b, l, k);
-    }
-    double& g = G3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
-    g = g + x;
-  });
-  if (copies == Copies::written) spread_triples(G3, nv, no, sp);
-}
-
-void sci_T3_spread(double* T3, const double* G3, const double* Foo, const double* Fvv, double shift, int No,
-                   int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    const double d = Foo[at2(i, i, no)] + Foo[at2(j, j, no)] + Foo[at2(k, k, no)] - Fvv[at2(a, a, nv)] -
-                     Fvv[at2(b, b, nv)] - Fvv[at2(c, c, nv)] + shift;
-    T3[p] = T3[p] + G3[p] / d;
-  });
-  spread_triples(T3, nv, no, sp);
-}
+// (sci_T12_spread, sci_H3T1_spread, sci_H3T2_spread, sci_T3_spread and the canonical sums and copies are
+// generated: gen/triples_matrix_products.cpp.)
 
 void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
   spread_triples(T3, Nv, No, split_of(spins, No, Nv));
-}
-
-void sci_T3_canonical(double* X3, const double* T3, double x, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    X3[p] = x * T3[p];
-  });
-}
-
-void sci_T3_canonical_add(double* R3, const double* X3, double x, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    R3[p] += x * X3[p];
-  });
-}
-
-double sci_T3_canonical_dot(const double* X3, const double* Y3, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  double s = 0;
-  for_spin_triples(sp, nv, no, [&](Index a, Index b, Index c, Index i, Index j, Index k) {
-    const Index p = at6(a, b, c, i, j, k, nv, nv, nv, no, no);
-    s += X3[p] * Y3[p];
-  });
-  return s;
 }
 
 // The doubles terms of sci_H2T2 by products, Y antisymmetric: with
@@ -1587,30 +1021,7 @@ void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* 
     zat[g] = at;
     at += G * H;
   }
-  auto z = [&](Index a, Index i, Index b, Index j) {
-    const Index g = vc.group[a + nv * i];
-    if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;
-    return Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]];
-  };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i <= j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a <= b; ++a) {
-          double y = 0;
-          if (a != b && i != j) {
-            if (sp.bv(a) + sp.bv(b) == sp.bo(i) + sp.bo(j)) {
-              if (Fvv) y += A[at4(a, b, i, j, nv, nv, no)] - A[at4(b, a, i, j, nv, nv, no)];
-              if (Foo) y += B[at4(a, b, j, i, nv, nv, no)] - B[at4(a, b, i, j, nv, nv, no)];
-              const Index n = vc.vcls[pair_at(a, b)];
-              y += L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]];
-              y -= z(a, i, b, j) - z(b, i, a, j) - z(a, j, b, i) + z(b, j, a, i);
-            }
-            G2[at4(a, b, i, j, nv, nv, no)] += y;
-            y = G2[at4(a, b, i, j, nv, nv, no)];
-          }
-          G2[at4(a, b, i, j, nv, nv, no)] = G2[at4(b, a, j, i, nv, nv, no)] = y;
-          G2[at4(b, a, i, j, nv, nv, no)] = G2[at4(a, b, j, i, nv, nv, no)] = -y;
-        }
+  h2t2_elements(G2, A, B, L, lat, Z, zat, vc, Fvv != nullptr, Foo != nullptr, no, nv, sp);
   arena_free(block);
   vo_classes_free(vc);
 }
@@ -1635,21 +1046,7 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
           Xp[(f + nv * n) + vo * (e + nv * m)] = X2[at4(e, f, m, n, nv, nv, no)];
         }
   mulmm_ld(Vp, int(vo), 1, Xp, int(vo), 1, Wvovo, int(vo), int(vo), int(vo), int(vo), 0.5, 0.0);
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m) {
-      double s = 0;
-      for (Index c = 0; c < nv; ++c) s += Wvovo[at4(c, m, c, i, nv, no, nv)];
-      Ioo[at2(m, i, no)] = s;
-    }
-  for (Index a = 0; a < nv; ++a)
-    for (Index e = 0; e < nv; ++e) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k) s += Wvovo[at4(e, k, a, k, nv, no, nv)];
-      Ivv[at2(e, a, nv)] = s;
-    }
-  double Exv = 0;
-  for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
-  Exv /= 2;
+  const double Exv = h2t22_traces(Ioo, Ivv, Wvovo, no, nv);
   // The ring RG(a,i;b,j) = sum_em Y2(a,e,i,m) Wvovo(e,m,b,j); with Y2 antisymmetric its four terms
   // are RG(a,i;b,j) - RG(b,i;a,j) - RG(a,j;b,i) + RG(b,j;a,i). The ladder L = Y2 Woooo.
   for (Index m = 0; m < no; ++m)
@@ -1658,22 +1055,7 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
         for (Index a = 0; a < nv; ++a) Vp[(a + nv * i) + vo * (e + nv * m)] = Y2[at4(a, e, i, m, nv, nv, no)];
   mulmm_ld(Vp, int(vo), 1, Wvovo, int(vo), 1, RG, int(vo), int(vo), int(vo), int(vo), 1.0, 0.0);
   mulmm_ld(Y2, int(vv), 1, Woooo, int(oo), 1, L, int(vv), int(vv), int(oo), int(oo), 1.0, 0.0);
-  auto rg = [&](Index a, Index i, Index b, Index j) { return RG[(a + nv * i) + vo * (b + nv * j)]; };
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          // Every term of an element whose spins do not balance is zero.
-          if (sp.bv(a) + sp.bv(b) != sp.bo(i) + sp.bo(j)) continue;
-          double s = Exv * Y2[at4(a, b, i, j, nv, nv, no)];
-          for (Index e = 0; e < nv; ++e)
-            s -= Ivv[at2(e, a, nv)] * Y2[at4(e, b, i, j, nv, nv, no)] + Ivv[at2(e, b, nv)] * Y2[at4(a, e, i, j, nv, nv, no)];
-          for (Index m = 0; m < no; ++m)
-            s -= Ioo[at2(m, i, no)] * Y2[at4(a, b, m, j, nv, nv, no)] + Ioo[at2(m, j, no)] * Y2[at4(a, b, i, m, nv, nv, no)];
-          s += rg(a, i, b, j) - rg(b, i, a, j) - rg(a, j, b, i) + rg(b, j, a, i);
-          s += 0.5 * L[at4(a, b, i, j, nv, nv, no)];
-          R2[at4(a, b, i, j, nv, nv, no)] += x * s;
-        }
+  h2t22_elements(R2, Y2, Exv, Ivv, Ioo, RG, L, x, no, nv, sp);
   arena_free(block);
 }
 

@@ -42,6 +42,7 @@
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -100,6 +101,42 @@ struct Kernel {
   const char* name;
   std::function<void(Random&, Outputs&)> run;
 };
+
+// The CCSDT products and sweeps over Qo occupied and Qv virtual spin orbitals,
+// whole (split false) and with the alpha ones first (2 occupied, 3 virtual);
+// with_optional false leaves the Fock blocks out where a kernel takes null.
+void ccsdt_products(Random& r, Outputs& o, bool split) {
+  using qv::Copies;
+  const qv::SpinSplit sp = split ? qv::SpinSplit{2, 3} : qv::SpinSplit{};
+  const std::size_t n1 = qv4, n2 = qv4 * qv4, n3 = qv4 * qv4 * qv4;
+  Vec t1 = r.vec(n1), t2 = r.vec(n2), y2 = r.vec(n2), t3 = r.vec(n3), foo = r.vec(Qo * Qo), fvv = r.vec(Qv * Qv),
+      fvo = r.vec(n1), oooo = r.vec(p4(Qo, Qo, Qo, Qo)), vooo = r.vec(p4(Qv, Qo, Qo, Qo)), vovo = r.vec(qv4 * qv4),
+      vvoo = r.vec(qv4 * qv4), vvvo = r.vec(p4(Qv, Qv, Qv, Qo)), vvvv = r.vec(p4(Qv, Qv, Qv, Qv));
+  const double* Foo = o.with_optional ? foo.data() : nullptr;
+  const double* Fvv = o.with_optional ? fvv.data() : nullptr;
+  const Copies left = o.with_optional ? Copies::written : Copies::left;
+  o.blocks.reserve(20);
+  qv::sci_H3T3_mm(o.out("H3T3", n3), t3.data(), Foo, Fvv, oooo.data(), vovo.data(), vvvv.data(), Qo, Qv, left, sp);
+  qv::sci_H2T3_mm(o.out("H2T3", n2), t3.data(), fvo.data(), vooo.data(), vvvo.data(), Qo, Qv, sp);
+  qv::sci_H3T22_mm(o.out("H3T22", n3), t2.data(), y2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, Qo, Qv, left,
+                   sp);
+  qv::sci_H2T13_mm(o.out("H2T13", n2), t1.data(), t3.data(), vvoo.data(), 0.75, Qo, Qv, sp);
+  qv::sci_H3T13_mm(o.out("H3T13", n3), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.75, Qo, Qv, left,
+                   sp);
+  qv::sci_H3T23_mm(o.out("H3T23", n3), t2.data(), t3.data(), vvoo.data(), Qo, Qv, left, sp);
+  qv::sci_H2T2_mm(o.out("H2T2", n2), t2.data(), Foo, Fvv, oooo.data(), vovo.data(), vvvv.data(), Qo, Qv, sp);
+  qv::sci_H2T22_mm(o.out("H2T22", n2), t2.data(), y2.data(), vvoo.data(), 0.75, Qo, Qv, sp);
+  qv::sci_H1T3_mm(o.out("H1T3", n1), t3.data(), vvoo.data(), Qo, Qv, sp);
+  qv::sci_T12_spread(o.out("T12", n3), t1.data(), t2.data(), 0.75, Qo, Qv, left, sp);
+  qv::sci_H3T1_spread(o.out("H3T1", n3), t1.data(), vvoo.data(), Qo, Qv, left, sp);
+  qv::sci_H3T2_spread(o.out("H3T2", n3), t2.data(), fvo.data(), vooo.data(), vvvo.data(), Qo, Qv, left, sp);
+  qv::sci_T3_spread(o.out("T3", n3), t3.data(), foo.data(), fvv.data(), 0.25, Qo, Qv, sp);
+  double* c = o.out("copies", n3);
+  qv::sci_T3_copies(c, Qo, Qv, sp);
+  qv::sci_T3_canonical(o.out("canonical", n3), t3.data(), 0.75, Qo, Qv, sp);
+  qv::sci_T3_canonical_add(o.out("canonical_add", n3), t3.data(), 0.75, Qo, Qv, sp);
+  *o.out("canonical_dot", 1) = qv::sci_T3_canonical_dot(t3.data(), c, Qo, Qv, sp);
+}
 
 // The fifth-order triples terms: factorised triples from Avooo, Avvvo and T2,
 // one two-electron block of n elements.
@@ -1105,6 +1142,8 @@ const std::vector<Kernel>& kernels() {
       {"sci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::sci_H12T2); }},
       {"rci_H12T2", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2); }},
       {"rci_H12T2_mm", [](Random& r, Outputs& o) { h12t2(r, o, qv::rci_H12T2_mm); }},
+      {"sci_ccsdt_mm", [](Random& r, Outputs& o) { ccsdt_products(r, o, false); }},
+      {"sci_ccsdt_mm_split", [](Random& r, Outputs& o) { ccsdt_products(r, o, true); }},
       {"sci_H2T12",
        [](Random& r, Outputs& o) {
          Vec t1 = r.vec(ov), t2 = r.vec(ov * ov), fvo = r.vec(ov), ro = r.vec(p4(Nv, No, No, No)),

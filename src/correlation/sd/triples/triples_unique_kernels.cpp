@@ -133,6 +133,288 @@ void rX32vvv(double* Z, TripleSlices S, TripleSlices RT, const int ijk[3], int N
   arena_free(B);
 }
 
+namespace {
+
+// An orbit of tiles: (A, B, C), A >= B >= C, and its distinct permutations;
+// X of an element and its five permutations lie in it.
+struct Orbit {
+  int64_t tile[6][3];
+  int nt;
+};
+
+Orbit orbit_of(int64_t A, int64_t B, int64_t C) {
+  Orbit r{};
+  const int64_t abc[3] = {A, B, C};
+  for (const auto& q : kPerm) {
+    const int64_t x0 = abc[q[0]], x1 = abc[q[1]], x2 = abc[q[2]];
+    bool seen = false;
+    for (int n = 0; n < r.nt; ++n) seen = seen || (r.tile[n][0] == x0 && r.tile[n][1] == x1 && r.tile[n][2] == x2);
+    if (seen) continue;
+    r.tile[r.nt][0] = x0;
+    r.tile[r.nt][1] = x1;
+    r.tile[r.nt][2] = x2;
+    ++r.nt;
+  }
+  return r;
+}
+
+// The position of tile (x0, x1, x2) in its orbit.
+int find_tile(const Orbit& r, int64_t x0, int64_t x1, int64_t x2) {
+  int n = 0;
+  while (r.tile[n][0] != x0 || r.tile[n][1] != x1 || r.tile[n][2] != x2) ++n;
+  return n;
+}
+
+// Tile edges: lo[d] = 8 T_d and the tile's extent n[d] in a, b, c (short at the end of the range).
+struct TileBox {
+  int64_t lo[3], n[3];
+};
+TileBox tile_box(const int64_t tile[3], int64_t v) {
+  TileBox b{};
+  for (int d = 0; d < 3; ++d) {
+    b.lo[d] = kTile * tile[d];
+    b.n[d] = std::min(kTile, v - b.lo[d]);
+  }
+  return b;
+}
+
+constexpr int64_t kTile3 = kTile * kTile * kTile;
+
+// The energy pass of one triple: its inputs, the tile buffers (per tile of
+// an orbit X, VX and Y, local index x + 8 y + 64 z) and the sums it adds.
+struct EnergyPass {
+  double* Z;
+  Terms t;
+  Strides zs[6];
+  int unit[6];
+  int64_t v, vv, v3;
+  int i, j, k;
+  bool s1;
+  const double *t1, *Bk, *Bj, *ev;
+  double eijk, w, f;
+  double *VY, *dv;
+  double* buf;
+  const double** lines;
+  int64_t nlines = 0, asked = 0;
+  double s[4] = {0.0, 0.0, 0.0, 0.0}, so = 0.0;
+};
+
+// The lines of Z an orbit reads: they lie too far apart for the processor
+// to foresee them, so the energy loop of the orbit before asks for them,
+// a few per row.
+int64_t list_lines(EnergyPass& e, const Orbit& r) {
+  int64_t n = 0;
+  for (int p = 0; p < 6; ++p) {
+    const int u = e.unit[p], q1 = (u + 1) % 3, q2 = (u + 2) % 3;
+    for (int m = 0; m < r.nt; ++m) {
+      int64_t lo[3], hi[3];
+      for (int d = 0; d < 3; ++d) {
+        lo[d] = kTile * r.tile[m][d];
+        hi[d] = std::min(e.v, lo[d] + kTile);
+      }
+      const double* z = e.Z + e.v3 * e.t.term[p] + lo[u];
+      for (int64_t x = lo[q1]; x < hi[q1]; ++x)
+        for (int64_t y = lo[q2]; y < hi[q2]; ++y) {
+          const double* first = z + e.zs[p].s[q1] * x + e.zs[p].s[q2] * y;
+          const double* last = first + (hi[u] - lo[u] - 1);
+          e.lines[n++] = first;
+          if ((reinterpret_cast<uintptr_t>(first) >> 6) != (reinterpret_cast<uintptr_t>(last) >> 6))
+            e.lines[n++] = last;
+        }
+    }
+  }
+  return n;
+}
+
+// X (and Y) on the orbit's tiles: X the sum of the six permutations' terms.
+void orbit_tiles(EnergyPass& e, const Orbit& r) {
+  const int64_t v = e.v, vv = e.vv;
+  for (int n = 0; n < r.nt; ++n) {
+    double* xt = e.buf + kTile3 * n;
+    clear(xt, kTile3, 0.0);
+    const TileBox tb = tile_box(r.tile[n], v);
+    const int64_t a0 = tb.lo[0], b0 = tb.lo[1], c0 = tb.lo[2], na = tb.n[0], nbb = tb.n[1], nc = tb.n[2];
+    for (int p = 0; p < 6; ++p) {
+      const Strides& zs = e.zs[p];
+      const double* z = e.Z + e.v3 * e.t.term[p] + zs.s[0] * a0 + zs.s[1] * b0 + zs.s[2] * c0;
+      const int64_t sa = zs.s[0];
+      for (int64_t c = 0; c < nc; ++c)
+        for (int64_t b = 0; b < nbb; ++b) {
+          double* x = xt + kTile * b + kTile * kTile * c;
+          const double* zz = z + zs.s[1] * b + zs.s[2] * c;
+          for (int64_t a = 0; a < na; ++a) x[a] += zz[sa * a];
+        }
+    }
+    if (!e.s1) continue;
+    // Y_ijk^abc = t_ai (bj|ck) + t_bj (ai|ck) + t_ck (ai|bj).
+    const double *t1 = e.t1, *Bk = e.Bk, *Bj = e.Bj;
+    const int i = e.i, j = e.j, k = e.k;
+    double* yt = e.buf + kTile3 * (12 + n);
+    for (int64_t c = c0; c < c0 + nc; ++c)
+      for (int64_t b = b0; b < b0 + nbb; ++b)
+        for (int64_t a = a0; a < a0 + na; ++a)
+          yt[a - a0 + kTile * (b - b0) + kTile * kTile * (c - c0)] = t1[a + v * i] * Bk[b + v * c + vv * j] +
+                                                                     t1[b + v * j] * Bk[a + v * c + vv * i] +
+                                                                     t1[c + v * k] * Bj[a + v * b + vv * i];
+  }
+}
+
+// The energy and VX = dE/dX of the distinct elements a > b > c of the
+// orbit's first tile (A, B, C). An element and its five permutations at
+// once: at the even permutations x_n (kPerm's 0, 3, 4) the three exchanges
+// meet the odd ones and F = E - O (sums of the even and the odd x), at the
+// odd ones -F; D is shared.
+void distinct_elements(EnergyPass& e, const Orbit& here, int64_t A, int64_t Bt, int64_t C) {
+  const int64_t v = e.v, vv = e.vv;
+  const double w = e.w, f = e.f;
+  double* buf = e.buf;
+  int np[6];
+  for (int q = 0; q < 6; ++q)
+    np[q] = find_tile(here, here.tile[0][kPerm[q][0]], here.tile[0][kPerm[q][1]], here.tile[0][kPerm[q][2]]);
+  const int64_t A0 = kTile * A, B0 = kTile * Bt, C0 = kTile * C;
+  const int64_t na = std::min(kTile, v - A0), nbb = std::min(kTile, v - B0), nc = std::min(kTile, v - C0);
+  const double* Yl = buf + kTile3 * 12;
+  int64_t rows = 0;
+  for (int64_t z = 0; z < nc; ++z) rows += nbb - (Bt == C ? std::min(nbb, z + 1) : 0);
+  const int64_t per_row = rows > 0 ? (e.nlines + rows - 1) / rows : 0;
+  for (int64_t z = 0; z < nc; ++z)
+    for (int64_t y = (Bt == C ? z + 1 : 0); y < nbb; ++y) {
+      for (int64_t m = 0; m < per_row && e.asked < e.nlines; ++m) __builtin_prefetch(e.lines[e.asked++], 1, 2);
+      const int64_t b = B0 + y, c = C0 + z;
+      for (int64_t x = (A == Bt ? y + 1 : 0); x < na; ++x) {
+        const int64_t a = A0 + x;
+        const int64_t l[3] = {x, y, z}, el[3] = {a, b, c};
+        int64_t off[6];
+        double xs[6], ys[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        for (int q = 0; q < 6; ++q) {
+          const int* r = kPerm[q];
+          off[q] = kTile3 * np[q] + l[r[0]] + kTile * l[r[1]] + kTile * kTile * l[r[2]];
+          xs[q] = buf[off[q]];
+          if (e.s1) ys[q] = Yl[off[q]];
+        }
+        const double rD = 1.0 / (e.eijk - e.ev[a] - e.ev[b] - e.ev[c]);
+        const double Ex = xs[0] + xs[3] + xs[4], Ox = xs[1] + xs[2] + xs[5], F = Ex - Ox;
+        const double Ey = ys[0] + ys[3] + ys[4], Oy = ys[1] + ys[2] + ys[5], F1 = Ey - Oy;
+        double zz = 0.0, zy = 0.0;
+        for (int n : {0, 3, 4})
+          for (int m : {1, 2, 5}) {
+            const double d = xs[n] - xs[m];
+            zz += d * d;
+            zy += d * (ys[n] - ys[m]);
+          }
+        e.s[0] += 6.0 * f * F * F * rD;
+        e.s[1] += 2.0 * w * zz * rD;
+        double g2 = 2.0 * w * zz + 6.0 * f * F * F;
+        if (e.s1) {
+          e.s[2] += 6.0 * f * F * F1 * rD;
+          e.s[3] += 2.0 * w * zy * rD;
+          g2 += 2.0 * w * zy + 6.0 * f * F * F1;
+        }
+        for (int q = 0; q < 6; ++q) {
+          const bool even = q == 0 || q == 3 || q == 4;
+          const double sg = even ? 1.0 : -1.0;
+          const double zs3 = 3.0 * xs[q] - (even ? Ox : Ex);
+          double vx = 4.0 * w * zs3 + 12.0 * f * sg * F;
+          if (e.s1) {
+            vx += 2.0 * w * (3.0 * ys[q] - (even ? Oy : Ey)) + 6.0 * f * sg * F1;
+            const int* r = kPerm[q];
+            e.VY[el[r[0]] + v * el[r[1]] + vv * el[r[2]]] = (2.0 * w * zs3 + 6.0 * f * sg * F) * rD;
+          }
+          buf[kTile3 * 6 + off[q]] = vx * rD;
+        }
+        const double g = g2 * rD * rD;
+        e.so += g;
+        e.dv[a] += g;
+        e.dv[b] += g;
+        e.dv[c] += g;
+      }
+    }
+}
+
+// Elements with two equal virtuals, one position at a time (called on the
+// orbits of equal tiles only).
+void equal_virtual_elements(EnergyPass& e, const Orbit& here) {
+  const int64_t v = e.v, vv = e.vv;
+  const double w = e.w, f = e.f;
+  double* buf = e.buf;
+  for (int n = 0; n < here.nt; ++n) {
+    const int64_t T0 = here.tile[n][0], T1 = here.tile[n][1], T2 = here.tile[n][2];
+    const int nbac = find_tile(here, T1, T0, T2), ncba = find_tile(here, T2, T1, T0),
+              nacb = find_tile(here, T0, T2, T1), nbca = find_tile(here, T1, T2, T0),
+              ncab = find_tile(here, T2, T0, T1);
+    const double *Xabc = buf + kTile3 * n, *Xbac = buf + kTile3 * nbac, *Xcba = buf + kTile3 * ncba,
+                 *Xacb = buf + kTile3 * nacb, *Xbca = buf + kTile3 * nbca, *Xcab = buf + kTile3 * ncab;
+    const double* Yl = buf + kTile3 * 12;
+    double* vxt = buf + kTile3 * (6 + n);
+    const TileBox tb = tile_box(here.tile[n], v);
+    const int64_t a0 = tb.lo[0], b0 = tb.lo[1], c0 = tb.lo[2], na = tb.n[0], nbb = tb.n[1], nc = tb.n[2];
+    for (int64_t z = 0; z < nc; ++z)
+      for (int64_t y = 0; y < nbb; ++y)
+        for (int64_t x = 0; x < na; ++x) {
+          const int64_t a = a0 + x, b = b0 + y, c = c0 + z;
+          if (a != b && b != c && a != c) continue;
+          const double rD = 1.0 / (e.eijk - e.ev[a] - e.ev[b] - e.ev[c]);
+          const int64_t labc = x + kTile * y + kTile * kTile * z, lbac = y + kTile * x + kTile * kTile * z,
+                        lcba = z + kTile * y + kTile * kTile * x, lacb = x + kTile * z + kTile * kTile * y,
+                        lbca = y + kTile * z + kTile * kTile * x, lcab = z + kTile * x + kTile * kTile * y;
+          const double xv = Xabc[labc];
+          const double z12 = xv - Xbac[lbac], z13 = xv - Xcba[lcba], z23 = xv - Xacb[lacb];
+          const double F = z12 - Xcba[lcba] - Xacb[lacb] + Xbca[lbca] + Xcab[lcab];
+          const double zz = z12 * z12 + z13 * z13 + z23 * z23;
+          double g2 = w * zz + f * F * F;
+          e.s[0] += f * F * F * rD;
+          e.s[1] += w * zz * rD;
+          double vx = 4.0 * w * (z12 + z13 + z23) + 12.0 * f * F;
+          if (e.s1) {
+            const double yv = Yl[kTile3 * n + labc];
+            const double y12 = yv - Yl[kTile3 * nbac + lbac], y13 = yv - Yl[kTile3 * ncba + lcba],
+                         y23 = yv - Yl[kTile3 * nacb + lacb];
+            const double F1 = y12 - Yl[kTile3 * ncba + lcba] - Yl[kTile3 * nacb + lacb] + Yl[kTile3 * nbca + lbca] +
+                              Yl[kTile3 * ncab + lcab];
+            const double zy = z12 * y12 + z13 * y13 + z23 * y23;
+            e.s[2] += f * F * F1 * rD;
+            e.s[3] += w * zy * rD;
+            g2 += w * zy + f * F * F1;
+            vx += 2.0 * w * (y12 + y13 + y23) + 6.0 * f * F1;
+            e.VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD;
+          }
+          vxt[labc] = vx * rD;
+          const double g = g2 * rD * rD;
+          e.so += g;
+          e.dv[a] += g;
+          e.dv[b] += g;
+          e.dv[c] += g;
+        }
+  }
+}
+
+// dE/dZ over the orbit's positions, in place of Z (every one of them has
+// been read): the first permutation of a term sets, the others add.
+void write_derivatives(EnergyPass& e, const Orbit& here) {
+  for (int p = 0; p < 6; ++p) {
+    const bool set = e.t.first[e.t.term[p]] == p;
+    const Strides& zs = e.zs[p];
+    const int64_t sa = zs.s[0];
+    for (int n = 0; n < here.nt; ++n) {
+      const double* vxt = e.buf + kTile3 * (6 + n);
+      const TileBox tb = tile_box(here.tile[n], e.v);
+      const int64_t na = tb.n[0], nbb = tb.n[1], nc = tb.n[2];
+      double* z = e.Z + e.v3 * e.t.term[p] + zs.s[0] * tb.lo[0] + zs.s[1] * tb.lo[1] + zs.s[2] * tb.lo[2];
+      for (int64_t c = 0; c < nc; ++c)
+        for (int64_t b = 0; b < nbb; ++b) {
+          const double* x = vxt + kTile * b + kTile * kTile * c;
+          double* zz = z + zs.s[1] * b + zs.s[2] * c;
+          if (set)
+            for (int64_t a = 0; a < na; ++a) zz[sa * a] = x[a];
+          else
+            for (int64_t a = 0; a < na; ++a) zz[sa * a] += x[a];
+        }
+    }
+  }
+}
+
+}  // namespace
+
 void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, const double* eo, const double* ev,
                double* do_, double* dv, double e[4], const int ijk[3], int Nv) {
   const int64_t v = Nv, vv = v * v, v3 = v * vv;
@@ -145,265 +427,48 @@ void rEX321vvv(double* Z, const TripleSlices* B, const double* t1, double* VY, c
     return;
   }
   const bool distinct = i != j && j != k;
-  const double w = distinct ? 1.0 : 0.5, f = distinct ? 1.0 / 3.0 : 0.0;
-  const double eijk = eo[i] + eo[j] + eo[k];
-  const double* Bk = s1 ? B->x[2] : nullptr;
-  const double* Bj = s1 ? B->x[1] : nullptr;
-  Strides zs[6];
-  int unit[6];
+  EnergyPass pass{};
+  pass.Z = Z, pass.t = t, pass.v = v, pass.vv = vv, pass.v3 = v3, pass.i = i, pass.j = j, pass.k = k;
+  pass.s1 = s1, pass.t1 = t1, pass.ev = ev, pass.VY = VY, pass.dv = dv;
+  pass.w = distinct ? 1.0 : 0.5, pass.f = distinct ? 1.0 / 3.0 : 0.0;
+  pass.eijk = eo[i] + eo[j] + eo[k];
+  pass.Bk = s1 ? B->x[2] : nullptr;
+  pass.Bj = s1 ? B->x[1] : nullptr;
   for (int p = 0; p < 6; ++p) {
-    zs[p] = perm_strides(kPerm[p], v);
-    unit[p] = kPerm[p][1];
+    pass.zs[p] = perm_strides(kPerm[p], v);
+    pass.unit[p] = kPerm[p][1];
   }
-  constexpr int64_t n3 = kTile * kTile * kTile;
   constexpr int64_t kLines = 2 * 6 * 6 * kTile * kTile;
-  // Per tile of an orbit: X, VX and Y; the lines of the next orbit.
-  double* buf = arena_alloc<double>(3 * 6 * n3);
-  const double** lines = arena_alloc<const double*>(kLines);
-  double s[4] = {0.0, 0.0, 0.0, 0.0}, so = 0.0;
+  pass.buf = arena_alloc<double>(3 * 6 * kTile3);
+  pass.lines = arena_alloc<const double*>(kLines);
   const int64_t nb = (v + kTile - 1) / kTile;
-  // An orbit of tiles: (A, B, C), A >= B >= C, and its distinct
-  // permutations; X of an element and its five permutations lie in it.
-  struct Orbit {
-    int64_t tile[6][3];
-    int nt;
-  };
-  auto orbit = [&](int64_t A, int64_t Bt, int64_t C) {
-    Orbit r{};
-    const int64_t abc[3] = {A, Bt, C};
-    for (const auto& q : kPerm) {
-      const int64_t x0 = abc[q[0]], x1 = abc[q[1]], x2 = abc[q[2]];
-      bool seen = false;
-      for (int n = 0; n < r.nt; ++n) seen = seen || (r.tile[n][0] == x0 && r.tile[n][1] == x1 && r.tile[n][2] == x2);
-      if (seen) continue;
-      r.tile[r.nt][0] = x0;
-      r.tile[r.nt][1] = x1;
-      r.tile[r.nt][2] = x2;
-      ++r.nt;
-    }
-    return r;
-  };
-  // The lines of Z an orbit reads: they lie too far apart for the processor
-  // to foresee them, so the energy loop of the orbit before asks for them,
-  // a few per row.
-  auto list_lines = [&](const Orbit& r) {
-    int64_t n = 0;
-    for (int p = 0; p < 6; ++p) {
-      const int u = unit[p], q1 = (u + 1) % 3, q2 = (u + 2) % 3;
-      for (int m = 0; m < r.nt; ++m) {
-        int64_t lo[3], hi[3];
-        for (int d = 0; d < 3; ++d) {
-          lo[d] = kTile * r.tile[m][d];
-          hi[d] = std::min(v, lo[d] + kTile);
-        }
-        const double* z = Z + v3 * t.term[p] + lo[u];
-        for (int64_t x = lo[q1]; x < hi[q1]; ++x)
-          for (int64_t y = lo[q2]; y < hi[q2]; ++y) {
-            const double* first = z + zs[p].s[q1] * x + zs[p].s[q2] * y;
-            const double* last = first + (hi[u] - lo[u] - 1);
-            lines[n++] = first;
-            if ((reinterpret_cast<uintptr_t>(first) >> 6) != (reinterpret_cast<uintptr_t>(last) >> 6))
-              lines[n++] = last;
-          }
-      }
-    }
-    return n;
-  };
-  Orbit next = orbit(0, 0, 0);
-  int64_t nlines = 0;
+  Orbit next = orbit_of(0, 0, 0);
   for (int64_t A = 0; A < nb; ++A)
     for (int64_t Bt = 0; Bt <= A; ++Bt)
       for (int64_t C = 0; C <= Bt; ++C) {
         const Orbit here = next;
         if (C < Bt)
-          next = orbit(A, Bt, C + 1);
+          next = orbit_of(A, Bt, C + 1);
         else if (Bt < A)
-          next = orbit(A, Bt + 1, 0);
+          next = orbit_of(A, Bt + 1, 0);
         else if (A + 1 < nb)
-          next = orbit(A + 1, 0, 0);
+          next = orbit_of(A + 1, 0, 0);
         else
           next.nt = 0;
-        const int nt = here.nt;
-        const auto& tile = here.tile;
-        auto find = [&](int64_t x0, int64_t x1, int64_t x2) {
-          int n = 0;
-          while (tile[n][0] != x0 || tile[n][1] != x1 || tile[n][2] != x2) ++n;
-          return n;
-        };
-        // X (and Y) on the orbit's tiles, local index x + 8 y + 64 z.
-        for (int n = 0; n < nt; ++n) {
-          double* xt = buf + n3 * n;
-          clear(xt, n3, 0.0);
-          const int64_t a0 = kTile * tile[n][0], b0 = kTile * tile[n][1], c0 = kTile * tile[n][2];
-          const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
-          for (int p = 0; p < 6; ++p) {
-            const double* z = Z + v3 * t.term[p] + zs[p].s[0] * a0 + zs[p].s[1] * b0 + zs[p].s[2] * c0;
-            const int64_t sa = zs[p].s[0];
-            for (int64_t c = 0; c < nc; ++c)
-              for (int64_t b = 0; b < nbb; ++b) {
-                double* x = xt + kTile * b + kTile * kTile * c;
-                const double* zz = z + zs[p].s[1] * b + zs[p].s[2] * c;
-                for (int64_t a = 0; a < na; ++a) x[a] += zz[sa * a];
-              }
-          }
-          if (!s1) continue;
-          // Y_ijk^abc = t_ai (bj|ck) + t_bj (ai|ck) + t_ck (ai|bj).
-          double* yt = buf + n3 * (12 + n);
-          for (int64_t c = c0; c < c0 + nc; ++c)
-            for (int64_t b = b0; b < b0 + nbb; ++b)
-              for (int64_t a = a0; a < a0 + na; ++a)
-                yt[a - a0 + kTile * (b - b0) + kTile * kTile * (c - c0)] = t1[a + v * i] * Bk[b + v * c + vv * j] +
-                                                                           t1[b + v * j] * Bk[a + v * c + vv * i] +
-                                                                           t1[c + v * k] * Bj[a + v * b + vv * i];
-        }
-        nlines = next.nt > 0 ? list_lines(next) : 0;
-        int64_t asked = 0;
-        // The energy and VX = dE/dX. An element a > b > c and its five
-        // permutations at once: at the even permutations x_n (kPerm's 0, 3,
-        // 4) the three exchanges meet the odd ones and F = E - O (sums of
-        // the even and the odd x), at the odd ones -F; D is shared.
-        int np[6];
-        for (int q = 0; q < 6; ++q) np[q] = find(tile[0][kPerm[q][0]], tile[0][kPerm[q][1]], tile[0][kPerm[q][2]]);
-        {
-          const int64_t A0 = kTile * A, B0 = kTile * Bt, C0 = kTile * C;
-          const int64_t na = std::min(kTile, v - A0), nbb = std::min(kTile, v - B0), nc = std::min(kTile, v - C0);
-          const double* Yl = buf + n3 * 12;
-          int64_t rows = 0;
-          for (int64_t z = 0; z < nc; ++z) rows += nbb - (Bt == C ? std::min(nbb, z + 1) : 0);
-          const int64_t per_row = rows > 0 ? (nlines + rows - 1) / rows : 0;
-          for (int64_t z = 0; z < nc; ++z)
-            for (int64_t y = (Bt == C ? z + 1 : 0); y < nbb; ++y) {
-              for (int64_t m = 0; m < per_row && asked < nlines; ++m) __builtin_prefetch(lines[asked++], 1, 2);
-              const int64_t b = B0 + y, c = C0 + z;
-              for (int64_t x = (A == Bt ? y + 1 : 0); x < na; ++x) {
-                const int64_t a = A0 + x;
-                const int64_t l[3] = {x, y, z}, el[3] = {a, b, c};
-                int64_t off[6];
-                double xs[6], ys[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-                for (int q = 0; q < 6; ++q) {
-                  const int* r = kPerm[q];
-                  off[q] = n3 * np[q] + l[r[0]] + kTile * l[r[1]] + kTile * kTile * l[r[2]];
-                  xs[q] = buf[off[q]];
-                  if (s1) ys[q] = Yl[off[q]];
-                }
-                const double rD = 1.0 / (eijk - ev[a] - ev[b] - ev[c]);
-                const double Ex = xs[0] + xs[3] + xs[4], Ox = xs[1] + xs[2] + xs[5], F = Ex - Ox;
-                const double Ey = ys[0] + ys[3] + ys[4], Oy = ys[1] + ys[2] + ys[5], F1 = Ey - Oy;
-                double zz = 0.0, zy = 0.0;
-                for (int n : {0, 3, 4})
-                  for (int m : {1, 2, 5}) {
-                    const double d = xs[n] - xs[m];
-                    zz += d * d;
-                    zy += d * (ys[n] - ys[m]);
-                  }
-                s[0] += 6.0 * f * F * F * rD;
-                s[1] += 2.0 * w * zz * rD;
-                double g2 = 2.0 * w * zz + 6.0 * f * F * F;
-                if (s1) {
-                  s[2] += 6.0 * f * F * F1 * rD;
-                  s[3] += 2.0 * w * zy * rD;
-                  g2 += 2.0 * w * zy + 6.0 * f * F * F1;
-                }
-                for (int q = 0; q < 6; ++q) {
-                  const bool even = q == 0 || q == 3 || q == 4;
-                  const double sg = even ? 1.0 : -1.0;
-                  const double zs3 = 3.0 * xs[q] - (even ? Ox : Ex);
-                  double vx = 4.0 * w * zs3 + 12.0 * f * sg * F;
-                  if (s1) {
-                    vx += 2.0 * w * (3.0 * ys[q] - (even ? Oy : Ey)) + 6.0 * f * sg * F1;
-                    const int* r = kPerm[q];
-                    VY[el[r[0]] + v * el[r[1]] + vv * el[r[2]]] = (2.0 * w * zs3 + 6.0 * f * sg * F) * rD;
-                  }
-                  buf[n3 * 6 + off[q]] = vx * rD;
-                }
-                const double g = g2 * rD * rD;
-                so += g;
-                dv[a] += g;
-                dv[b] += g;
-                dv[c] += g;
-              }
-            }
-        }
-        // Elements with two equal virtuals, one position at a time (on
-        // the orbits of equal tiles only).
-        for (int n = 0; n < nt && (A == Bt || Bt == C); ++n) {
-          const int64_t T0 = tile[n][0], T1 = tile[n][1], T2 = tile[n][2];
-          const int nbac = find(T1, T0, T2), ncba = find(T2, T1, T0), nacb = find(T0, T2, T1), nbca = find(T1, T2, T0),
-                    ncab = find(T2, T0, T1);
-          const double *Xabc = buf + n3 * n, *Xbac = buf + n3 * nbac, *Xcba = buf + n3 * ncba, *Xacb = buf + n3 * nacb,
-                       *Xbca = buf + n3 * nbca, *Xcab = buf + n3 * ncab;
-          const double* Yl = buf + n3 * 12;
-          double* vxt = buf + n3 * (6 + n);
-          const int64_t a0 = kTile * T0, b0 = kTile * T1, c0 = kTile * T2;
-          const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
-          for (int64_t z = 0; z < nc; ++z)
-            for (int64_t y = 0; y < nbb; ++y)
-              for (int64_t x = 0; x < na; ++x) {
-                const int64_t a = a0 + x, b = b0 + y, c = c0 + z;
-                if (a != b && b != c && a != c) continue;
-                const double rD = 1.0 / (eijk - ev[a] - ev[b] - ev[c]);
-                const int64_t labc = x + kTile * y + kTile * kTile * z, lbac = y + kTile * x + kTile * kTile * z,
-                              lcba = z + kTile * y + kTile * kTile * x, lacb = x + kTile * z + kTile * kTile * y,
-                              lbca = y + kTile * z + kTile * kTile * x, lcab = z + kTile * x + kTile * kTile * y;
-                const double xv = Xabc[labc];
-                const double z12 = xv - Xbac[lbac], z13 = xv - Xcba[lcba], z23 = xv - Xacb[lacb];
-                const double F = z12 - Xcba[lcba] - Xacb[lacb] + Xbca[lbca] + Xcab[lcab];
-                const double zz = z12 * z12 + z13 * z13 + z23 * z23;
-                double g2 = w * zz + f * F * F;
-                s[0] += f * F * F * rD;
-                s[1] += w * zz * rD;
-                double vx = 4.0 * w * (z12 + z13 + z23) + 12.0 * f * F;
-                if (s1) {
-                  const double yv = Yl[n3 * n + labc];
-                  const double y12 = yv - Yl[n3 * nbac + lbac], y13 = yv - Yl[n3 * ncba + lcba],
-                               y23 = yv - Yl[n3 * nacb + lacb];
-                  const double F1 =
-                      y12 - Yl[n3 * ncba + lcba] - Yl[n3 * nacb + lacb] + Yl[n3 * nbca + lbca] + Yl[n3 * ncab + lcab];
-                  const double zy = z12 * y12 + z13 * y13 + z23 * y23;
-                  s[2] += f * F * F1 * rD;
-                  s[3] += w * zy * rD;
-                  g2 += w * zy + f * F * F1;
-                  vx += 2.0 * w * (y12 + y13 + y23) + 6.0 * f * F1;
-                  VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD;
-                }
-                vxt[labc] = vx * rD;
-                const double g = g2 * rD * rD;
-                so += g;
-                dv[a] += g;
-                dv[b] += g;
-                dv[c] += g;
-              }
-        }
-        while (asked < nlines) __builtin_prefetch(lines[asked++], 1, 2);
-        // dE/dZ over the orbit's positions, in place of Z (every one of them
-        // has been read): the first permutation of a term sets, the others
-        // add.
-        for (int p = 0; p < 6; ++p) {
-          const bool set = t.first[t.term[p]] == p;
-          const int64_t sa = zs[p].s[0];
-          for (int n = 0; n < nt; ++n) {
-            const double* vxt = buf + n3 * (6 + n);
-            const int64_t a0 = kTile * tile[n][0], b0 = kTile * tile[n][1], c0 = kTile * tile[n][2];
-            const int64_t na = std::min(kTile, v - a0), nbb = std::min(kTile, v - b0), nc = std::min(kTile, v - c0);
-            double* z = Z + v3 * t.term[p] + zs[p].s[0] * a0 + zs[p].s[1] * b0 + zs[p].s[2] * c0;
-            for (int64_t c = 0; c < nc; ++c)
-              for (int64_t b = 0; b < nbb; ++b) {
-                const double* x = vxt + kTile * b + kTile * kTile * c;
-                double* zz = z + zs[p].s[1] * b + zs[p].s[2] * c;
-                if (set)
-                  for (int64_t a = 0; a < na; ++a) zz[sa * a] = x[a];
-                else
-                  for (int64_t a = 0; a < na; ++a) zz[sa * a] += x[a];
-              }
-          }
-        }
+        orbit_tiles(pass, here);
+        pass.nlines = next.nt > 0 ? list_lines(pass, next) : 0;
+        pass.asked = 0;
+        distinct_elements(pass, here, A, Bt, C);
+        if (A == Bt || Bt == C) equal_virtual_elements(pass, here);
+        while (pass.asked < pass.nlines) __builtin_prefetch(pass.lines[pass.asked++], 1, 2);
+        write_derivatives(pass, here);
       }
-  arena_free(lines);
-  arena_free(buf);
-  do_[i] -= so;
-  do_[j] -= so;
-  do_[k] -= so;
-  for (int x = 0; x < 4; ++x) e[x] += s[x];
+  arena_free(pass.lines);
+  arena_free(pass.buf);
+  do_[i] -= pass.so;
+  do_[j] -= pass.so;
+  do_[k] -= pass.so;
+  for (int x = 0; x < 4; ++x) e[x] += pass.s[x];
 }
 
 void rPX32vvv(const double* VZ, TripleSlices S, TripleSlices RT, TripleOutputs Q, TripleOutputs PG, const int ijk[3],

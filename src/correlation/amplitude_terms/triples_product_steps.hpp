@@ -1,0 +1,226 @@
+// The steps the CCSDT product kernels share with their generated element
+// loops (gen/triples_matrix_products.cpp): packed positions, the spin split
+// and its walk over the distinct canonical triples, the readers of the
+// classed and ring products (triples_matrix_products.cpp forms them) and the
+// one-index sums of an element. Internal to amplitude_terms.
+#pragma once
+
+#include <utility>
+
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/triples_matrix_products.hpp"
+
+namespace qv::triples_mm {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::at6;
+using amplitude::Index;
+
+// Packed positions of p < q and p < q < r.
+constexpr Index pair_at(Index p, Index q) { return p + q * (q - 1) / 2; }
+constexpr Index triple_at(Index p, Index q, Index r) { return p + q * (q - 1) / 2 + r * (r - 1) * (r - 2) / 6; }
+constexpr Index pairs(Index n) { return n * (n - 1) / 2; }
+constexpr Index triples(Index n) { return n * (n - 1) * (n - 2) / 6; }
+
+// t sorted ascending; the sign of the permutation that sorts it.
+inline double sort3(Index t[3]) {
+  double sign = 1;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int u = 0; u + 1 < 3; ++u)
+      if (t[u] > t[u + 1]) {
+        std::swap(t[u], t[u + 1]);
+        sign = -sign;
+      }
+  return sign;
+}
+
+// The spin split with its beta counts: one spin (all alpha) by default.
+struct Split {
+  Index oa, va;
+  int bo(Index i) const { return i >= oa; }
+  int bv(Index a) const { return a >= va; }
+  int bo3(Index i, Index j, Index k) const { return bo(i) + bo(j) + bo(k); }
+  int bv3(Index a, Index b, Index c) const { return bv(a) + bv(b) + bv(c); }
+};
+inline Split split_of(SpinSplit s, Index no, Index nv) { return s.oa < 0 ? Split{no, nv} : Split{s.oa, s.va}; }
+
+// fk(i, j, k) for every canonical occupied triple, then f(a, b, c, i, j, k)
+// for its canonical virtual triples of the same beta count (a fastest):
+// the distinct elements in storage order that spin can make nonzero.
+template <class FK, class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, FK&& fk, F&& f) {
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < k; ++j)
+      for (Index i = 0; i < j; ++i) {
+        const int n = sp.bo3(i, j, k);
+        fk(i, j, k);
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < c; ++b)
+            for (Index a = 0; a < b; ++a)
+              if (sp.bv3(a, b, c) == n) f(a, b, c, i, j, k);
+      }
+}
+template <class F>
+void for_spin_triples(const Split& sp, Index nv, Index no, F&& f) {
+  for_spin_triples(
+      sp, nv, no, [](Index, Index, Index) {}, f);
+}
+
+// The vo compounds x + Nv p by d = bv(x) - bo(p) (group d + 1: the ring
+// integrals couple only equal d) and the packed pairs p < q by beta count,
+// each with its index inside its class, for the products over compounds and
+// pairs blocked by spin. One arena block; free with vo_classes_free.
+struct VoClasses {
+  Index *group, *local, *member;  // vo, vo, vo (by group)
+  Index start[4], size[3];
+  Index *vcls, *vloc, *ocls, *oloc;  // packed virtual and occupied pairs
+  Index vcount[3], ocount[3];
+  Index at[9];  // offset of the block of pair classes (c1 + 3 c2) in a blocked product, -1 if none
+};
+
+inline double ring_at(const double* Q, const VoClasses& vc, Index xp, Index yz, Index qr) {
+  const Index n1 = vc.vcls[yz], n2 = vc.ocls[qr], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[xp] != n2 - n1 + 1) return 0.0;
+  return Q[at + vc.local[xp] + vc.size[vc.group[xp]] * (vc.vloc[yz] + vc.vcount[n1] * vc.oloc[qr])];
+}
+
+inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index ij, Index ck) {
+  const Index n1 = vc.vcls[ab], n2 = vc.ocls[ij], at = vc.at[n1 + 3 * n2];
+  if (at < 0 || vc.group[ck] != n2 - n1 + 1) return 0.0;
+  return Z[at + (vc.vloc[ab] + vc.vcount[n1] * vc.oloc[ij]) + vc.vcount[n1] * vc.ocount[n2] * vc.local[ck]];
+}
+
+// C = A B where spin makes A(r,k) B(k,c) nonzero only if the rows, the
+// summed index and the columns share a class (0..2; -1: none, always zero):
+// one product per class over its rows, k and columns, C held as the blocks
+// (rows of the class x its columns) from at[class]. The caller sets rc, kc,
+// cc; classed_product numbers each inside its class; classed_at reads C.
+constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
+
+struct Classed {
+  Index *rc, *rl, *kc, *kl, *cc, *cl;  // rl, cl: reading keys once the product is formed
+  Index n, k, m;
+  Index at[3], rows[3], ks[3], cols[3];
+};
+
+inline double classed_at(const double* C, const Classed& z, Index r, Index p) {
+  const Index x = z.rl[r], y = z.cl[p];
+  return (x ^ y) >> 48 ? 0.0 : C[(x + y) & ((Index{1} << 48) - 1)];
+}
+
+// The class of a spin count that must be 0 or 1 (else -1).
+constexpr Index spin_class(int n) { return n == 0 || n == 1 ? n : -1; }
+
+// The indices of one spin: virtual or occupied, alpha (0) or beta (1).
+struct Range {
+  Index lo, n;
+};
+inline Range vrange(const Split& sp, int s, Index nv) { return s ? Range{sp.va, nv - sp.va} : Range{0, sp.va}; }
+inline Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, no - sp.oa} : Range{0, sp.oa}; }
+
+// Sums over the one index d (virtual) or l (occupied) that replaces a, b, c
+// or i, j, k of an element, d and l of the spin of the index they replace
+// (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2). Inlined
+// into the element loops of the generated file, as they were where the loops
+// were written by hand (a call left there costs about 5 % of sci_H3T3_mm).
+template <class F>
+[[gnu::always_inline]] inline double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+  double u = 0;
+  const Index abc[3] = {a, b, c};
+  for (int t = 0; t < 3; ++t) {
+    const Range D = vrange(sp, sp.bv(abc[t]), nv);
+    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
+  }
+  return u;
+}
+template <class F>
+[[gnu::always_inline]] inline double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
+  double u = 0;
+  const Index ijk[3] = {i, j, k};
+  for (int t = 0; t < 3; ++t) {
+    const Range L = orange(sp, sp.bo(ijk[t]), no);
+    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
+  }
+  return u;
+}
+
+// X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).
+inline double with_virtual(const double* X3, Index d, int t, Index a, Index b, Index c, Index i, Index j, Index k,
+                           Index nv, Index no) {
+  return X3[t == 0 ? at6(d, b, c, i, j, k, nv, nv, nv, no, no)
+                   : (t == 1 ? at6(a, d, c, i, j, k, nv, nv, nv, no, no) : at6(a, b, d, i, j, k, nv, nv, nv, no, no))];
+}
+inline double with_occupied(const double* x, Index l, int t, Index i, Index j, Index k, Index nA, Index no) {
+  return x[nA * (t == 0 ? l + no * (j + no * k) : (t == 1 ? i + no * (l + no * k) : i + no * (j + no * l)))];
+}
+
+// The generated loops' Fock part of one element, x = Xt at its A (virtual_columns).
+[[gnu::always_inline]] inline double fock_terms(const double* T3, const double* x, const double* Foo, const double* Fvv,
+                                                Index a, Index b, Index c, Index i, Index j, Index k, Index nv,
+                                                Index no, const Split& sp) {
+  const Index nA = triples(nv), abc[3] = {a, b, c}, ijk[3] = {i, j, k};
+  double u = 0;
+  if (Fvv)
+    u += virtual_sums(sp, a, b, c, nv, [&](Index d, int t) {
+      return Fvv[at2(d, abc[t], nv)] * with_virtual(T3, d, t, a, b, c, i, j, k, nv, no);
+    });
+  if (Foo)
+    u -= occupied_sums(sp, i, j, k, no, [&](Index l, int t) {
+      return Foo[at2(l, ijk[t], no)] * with_occupied(x, l, t, i, j, k, nA, no);
+    });
+  return u;
+}
+
+// Every element of T from its distinct canonical element (a < b < c,
+// i < j < k) with the signs of the two sorting permutations, zero where an
+// index repeats: the 36 signed copies of the loops, in one sweep in storage
+// order (each occupied slab reads one canonical slab, which stays in cache
+// and gives each canonical element to its six places). With a spin split a
+// slab of n beta occupied indices writes the virtual triples of n beta only.
+void spread_triples(double* T, Index nv, Index no, const Split& sp);
+
+// A classed product and its classes, as an element loop reads it.
+struct Product {
+  const double* C;
+  const Classed* z;
+};
+
+// The element loops of the kernels (gen/triples_matrix_products.cpp, each
+// under its equation): every canonical element of the split reads the
+// kernel's intermediates at the positions of its signed terms and adds them.
+void h3t3_elements(double* G3, const double* T3, const double* Xt, const double* Foo, const double* Fvv, Product P,
+                   const double* Q, const VoClasses& vc, Product H, Index no, Index nv, const Split& sp);
+void h3t22_elements(double* R3, const double* Y2, const double* IvoF, const double* IvoP, const double* IvoH,
+                    Product ZG, Product ZO, Product ZP, double x, Index no, Index nv, const Split& sp);
+void h3t13_elements(double* R3, const double* X1, const double* X3, const double* Xt, const double* TP,
+                    const double* TH, const double* TF, const double* IooF, const double* IooH, const double* IvvP,
+                    const double* IvvF, double EF, const double* Q, const VoClasses& vc, Product z10, Product z16,
+                    double x, Index no, Index nv, const Split& sp);
+void h3t23_elements(double* R3, const double* X2, const double* X3, const double* Xt, const double* IvvD,
+                    const double* IooD, const double* IvoD, double ED, Product z1, Product z2, const double* Z3,
+                    const VoClasses& vc, Product z4, Product z5, Index no, Index nv, const Split& sp);
+
+// The traces and singles dressings the kernels form element by element (the
+// same file): the blocks each names, the trace it returns where it returns one.
+void h3t22_traces(double* IvoP, double* IvoH, double* IvoF, double* WvoooF, const double* WvvvoP, const double* WvvvoH,
+                  const double* X2, const double* Fvo, Index no, Index nv);
+double h3t13_dressings(double* WvovoP, double* WvovoH, double* IvvP, double* IvvF, double* WvvvvP, double* WooooH,
+                       double* IooH, double* IooF, const double* X1, const double* Fvo, const double* Rvooo,
+                       const double* Rvvvo, Index no, Index nv);
+double h3t23_traces(double* IvoD, double* IvvD, double* IooD, const double* WvoooD, const double* WvovoD, Index no,
+                    Index nv);
+void h2t13_dressings(double* Ivooo, double* Ivvvo, double* Ivo, const double* X1, const double* V, Index no, Index nv);
+double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Index nv);
+
+// The element loops of the doubles kernels (the same file), each element
+// with its four signed copies where the kernel writes them.
+void h2t3_elements(double* G2, const double* TP, const double* TH, const double* TF, Index no, Index nv);
+void h2t13_elements(double* R2, const double* X1, const double* Svo, const double* TP, const double* TH,
+                    const double* TF, double x, Index no, Index nv);
+void h2t2_elements(double* G2, const double* A, const double* B, const double* L, const Index lat[3], const double* Z,
+                   const Index zat[3], const VoClasses& vc, bool fvv, bool foo, Index no, Index nv, const Split& sp);
+void h2t22_elements(double* R2, const double* Y2, double Exv, const double* Ivv, const double* Ioo, const double* RG,
+                    const double* L, double x, Index no, Index nv, const Split& sp);
+
+}  // namespace qv::triples_mm
