@@ -22,6 +22,7 @@ struct AtomicBasisBlock;
 struct BasisBlock;
 struct EcpEntry;
 
+// Points of the fixed rule of ecprw (the model's three-centre terms).
 constexpr int kEcpRadialPoints = 48;
 // Highest basis degree plus derivative order, and highest projector degree.
 constexpr int kEcpMaxDegree = 9;
@@ -37,7 +38,7 @@ struct EcpGrid {
 };
 // The rule of a centre, sized from its semi-local exponents: the widest
 // channel term exp(-a r^2) sets the extent (s) and every term's width the
-// number of points (48 .. 400).
+// number of points (48 .. 400; 93 to 150 for the shipped potentials).
 EcpGrid ecp_grid(const EcpEntry& e);
 // Radii and weights (w = dr/dx / (n + 1)) of all n points of g.
 void ecp_grid_points(double* r, double* w, const EcpGrid& g);
