@@ -47,9 +47,9 @@ constexpr double kBlockSkip = 1e-8;   // block estimate below which a pair is dr
 struct Frame {
   const BasisBlock* b;
   const EcpEntry* ecp;
-  int d;                        // derivative order of the projections
-  int nc;                       // components per function
-  std::vector<int32_t> flags;   // N x N skip flags
+  int d;                       // derivative order of the projections
+  int nc;                      // components per function
+  std::vector<int32_t> flags;  // N x N skip flags
 };
 
 Frame open_frame(const BasisBlock* b, const EcpEntry* ecp, int d) {
