@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "integrals/auxiliary/angular_index.hpp"
@@ -215,6 +217,69 @@ TEST_F(Ecp, RadialGrid) {
   double v = 1.0;
   ecpvr(&v, &c, &a, &n, 1, 1.0);
   EXPECT_EQ(v, 0.0);
+}
+
+// Every semi-local potential of data/basis.lib (62 LANL2DZ, 34 def2, read
+// here from the group "ecp" as it stands): its centre's rule integrates
+// int r^(2+2j) exp(-A r^2) dr = Gamma(j + 3/2)/(2 A^(j + 3/2)), j = 0 .. 4,
+// for A from its widest channel term with a diffuse pair (+ 0.05) to its
+// tightest with a tight one (+ 50), to 1e-12, in at most 150 points. The
+// 48-point rule ending at 4.2 bohr misses 66 of the 96 by more than 1e-8
+// (mercury's by 1e-2).
+TEST_F(Ecp, RuleOfEveryShippedPotential) {
+  std::FILE* f = std::fopen(QV_DATA_DIR "/basis.lib", "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> words;
+  bool inside = false;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    const std::string text(line);
+    if (text.rfind("$ecp", 0) == 0) {
+      inside = true;
+      continue;
+    }
+    if (inside && text[0] == '$') break;
+    if (!inside || text.rfind("set", 0) == 0 || text.rfind("default", 0) == 0) continue;
+    char* save = nullptr;
+    for (char* w = strtok_r(line, " \t\n", &save); w; w = strtok_r(nullptr, " \t\n", &save)) words.emplace_back(w);
+  }
+  std::fclose(f);
+  size_t at = 0;
+  auto next = [&]() { return std::stod(words.at(at++)); };
+  int entries = 0;
+  while (at < words.size()) {
+    EcpEntry e;
+    std::memset(&e, 0, sizeof e);
+    const int z = static_cast<int>(next());
+    e.kind = 1, e.ncore = static_cast<int32_t>(next()), e.lmax = static_cast<int32_t>(next());
+    double amin = 0.0, amax = 0.0;
+    for (int part = 0; part <= e.lmax; ++part) {
+      const int count = static_cast<int>(next());
+      for (int t = 0; t < count; ++t) {
+        const double c = next(), n = next(), a = next();
+        if (part == 0) continue;
+        const int l = part - 1;
+        ASSERT_LT(l, kEcpChannels);
+        ASSERT_LT(e.nsemi[l], kEcpTerms);
+        const int k = e.nsemi[l]++;
+        e.csemi[l][k] = c, e.psemi[l][k] = static_cast<int32_t>(n), e.asemi[l][k] = a;
+        amin = (amin == 0.0 ? a : std::min(amin, a)), amax = std::max(amax, a);
+      }
+    }
+    ++entries;
+    const EcpGrid g = ecp_grid(e);
+    EXPECT_LE(g.n, 150) << z;
+    std::vector<double> rr(g.n), ww(g.n);
+    ecp_grid_points(rr.data(), ww.data(), g);
+    for (const double A : {amin + 0.05, amin + 2.0, amax + 0.05, amax + 50.0})
+      for (int j = 0; j <= 4; ++j) {
+        const double exact = std::tgamma(j + 1.5) / (2.0 * std::pow(A, j + 1.5));
+        double sum = 0.0;
+        for (int i = 0; i < g.n; ++i) sum += ww[i] * std::pow(rr[i], 2 + 2 * j) * std::exp(-A * rr[i] * rr[i]);
+        EXPECT_NEAR(sum, exact, 1e-12 * exact) << "Z " << z << " A " << A << " j " << j;
+      }
+  }
+  EXPECT_EQ(entries, 96);
 }
 
 // fecp against (-2)^k d^k G/dT^k evaluated with mpmath 1.3.0 at 60 digits
