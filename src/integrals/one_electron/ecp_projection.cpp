@@ -57,8 +57,8 @@ constexpr int kMaxOrder = 40;
 constexpr double kExpCut = 40.0;
 
 // The semi-local rule of a centre (calibrated on HI, I2, CsF, NaH, InH,
-// HgH2, AuH, KCl, SnH4 and OsO4 against 800 points: energies within 1e-9
-// Eh, gradients within 5e-9 Eh/bohr). The last useful radius
+// HgH2, AuH, KCl, SnH4 and OsO4 against 800 points: energies within 2e-10
+// Eh, gradients within 1e-9 Eh/bohr). The last useful radius
 // sqrt(kExpCut / a_min) of the widest channel term lies at r/s = kEcpGridSpan
 // (s no less than kEcpGridScale), and the step at kEcpGridWidths widths of
 // each term is below kEcpGridStep of its width 1/sqrt(a).
