@@ -448,6 +448,13 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 
 int rsd_word_gradient(const char* w) { return rsd_word(w).density || rsd_word(w).state_density ? 1 : 0; }
 
+int rsd_profile_words(const char** words, int size) {
+  int n = 0;
+  for (const RsdWord& r : kRsdWords)
+    if (r.word[0] != '\0' && n++ < size) words[n - 1] = r.word;
+  return n;
+}
+
 void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole,
                 const double* enuc, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
