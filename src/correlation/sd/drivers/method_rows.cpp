@@ -373,7 +373,14 @@ MethodRow kRows[] = {
     {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", sn_bench_run, nullptr, false, sn_bench_check},
     {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", un_bench_run, nullptr, false, un_bench_check},
     {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", rm_bench_run, nullptr, false, rm_bench_check},
-    {{"RN_CC02", "RN_CC0D", "RN_HF"}, false, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, true, rn_bench_check},
+    {{"RN_CC02", "RN_CC0D", "RN_HF"},
+     false,
+     Serves::kAny,
+     "the AO-basis restricted test bench",
+     rn_bench_run,
+     nullptr,
+     true,
+     rn_bench_check},
     {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, false, rn_bench_check},
 };
 
