@@ -1294,6 +1294,24 @@ TEST(MethodRows, ProfileWordsRunWhereTheirDriverServes) {
   }
 }
 
+// A row runs or refuses declared words only: each exact word a row names is
+// a theory word some folder declares (a row of words nobody declares would
+// name a word the input refuses as unknown), and each row's words are a
+// null-terminated list of at least one.
+TEST(MethodRows, RowsNameDeclaredWords) {
+  register_method_rows();
+  for (const MethodRow* r : method_rows()) {
+    ASSERT_NE(r->words[0], nullptr) << r->what;
+    for (int k = 0; k < kRowWords && r->words[k] != nullptr; ++k) {
+      const char* w = r->words[k];
+      if (!r->prefix) {
+        EXPECT_NE(theory_word(w), nullptr) << w << " (" << r->what << ")";
+      }
+      EXPECT_TRUE(theory_word_known(w)) << w << " (" << r->what << ")";
+    }
+  }
+}
+
 // Joining twice adds nothing: the table is read as the start-up left it.
 TEST(MethodRows, JoinedOnce) {
   register_method_rows();
