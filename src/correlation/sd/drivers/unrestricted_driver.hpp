@@ -5,8 +5,8 @@
 
 namespace qv {
 
-// 1 for the words with an unrestricted gradient ("CID", "CISD", "CCD",
-// "CCD4S", "CCSD").
+// 1 for the words with an unrestricted gradient: those of the profile table
+// that leave their relaxed density.
 int usd_word_gradient(const char* word);
 
 // The words of the profile table, the words the driver runs: up to size of
