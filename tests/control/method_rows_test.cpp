@@ -11,6 +11,9 @@
 #include <string>
 
 #include "control/theory_words.hpp"
+#include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/unrestricted_driver.hpp"
+#include "models/qm/energy/variant_rows.hpp"
 #include "runtime/model_rows.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hf_energy/method_dispatch.hpp"
@@ -1201,15 +1204,6 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"MM", true, 'K', 'k', true, false, true, true, false},  // refuses a field on the master at input
       {"MM0", true, 'K', 'k', false, false, true, true, true},
       {"MM0_N2", true, 'K', 'k', false, false, true, false, true},
-      {"QM", true, 'K', 'u', true, false, true, true, true},
-      {"QM_N3", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2D", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2B", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2B3", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2C", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2C0", true, 'K', 'k', true, false, true, true, false},  // refuses every task but ENERGY at input
-      {"QM_N2F", true, 'K', 'k', true, false, true, true, false},
       {"AM1", true, 'B', 'k', true, true, true, true, false},
       {"AM", true, 'B', 'k', true, true, false, true, false},
       {"AM_N1", true, 'K', '0', true, true, false, false, false},
@@ -1226,6 +1220,33 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
     EXPECT_EQ(r->hessian, k.hessian) << k.word;
     EXPECT_EQ(r->analytic, k.analytic) << k.word;
   }
+  // Each QM variant's model row is its variant row as joined: what the join
+  // carries, and what every QM word shares (its energy through the QM frame,
+  // the result block on the print flag, no scan of the elements, a Hessian
+  // the "energy" group may ask for). The one-process word alone prints its
+  // result unless the key turns it off and takes its analytic gradient by
+  // default.
+  for (const QmVariant& v : qm_variants()) {
+    const ModelRow* r = model_row(v.word);
+    ASSERT_NE(r, nullptr) << v.word;
+    EXPECT_NE(r->energy, nullptr) << v.word;
+    EXPECT_EQ(r->finish, ModelFinish::kOnPrint) << v.word;
+    EXPECT_EQ(r->print, v.print) << v.word;
+    EXPECT_EQ(r->print == ModelPrint::kUnlessOff, v.one_process) << v.word;
+    EXPECT_NE(r->master_input, nullptr) << v.word;  // every QM word reads "qmdata" and "qmctrl"
+    EXPECT_EQ(r->master_input, v.master_input) << v.word;
+    EXPECT_FALSE(r->elements) << v.word;
+    EXPECT_EQ(r->input, v.input) << v.word;
+    EXPECT_TRUE(r->hessian) << v.word;
+    EXPECT_EQ(r->analytic, v.analytic) << v.word;
+    EXPECT_EQ(r->analytic, v.one_process) << v.word;
+    EXPECT_EQ(r->gradient, v.gradient) << v.word;
+    EXPECT_EQ(theory_has_gradient(v.word), v.gradient) << v.word;
+    // Without a gradient it reads the task on every process, refusing all but ENERGY.
+    if (!v.gradient) {
+      EXPECT_NE(r->input, nullptr) << v.word;
+    }
+  }
   // The same readers as before: MM and MM_1 one, MM0 and MM0_N2 another;
   // every QM word the same groups, every AM word the same data.
   EXPECT_EQ(model_row("MM")->input, model_row("MM_1")->input);
@@ -1237,6 +1258,58 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
   EXPECT_NE(model_row("QM_N2")->energy, model_row("QM_N3")->energy);
   for (const char* w : {"HF", "DFT", "CCSD", "MP2", "PS_HF", "GUESS", "DFT_N4", "QMX", "qm", "MM1", "AM2", ""})
     EXPECT_EQ(model_row(w), nullptr) << w;
+}
+
+// The words of the singles-doubles drivers' profile tables: each is a
+// declared theory word, runs where its driver serves it (the closed-shell
+// driver's on a closed shell, the unrestricted driver's on an unrestricted
+// reference, both with stored integrals, writing their own two-particle
+// density), and is refused with direct integrals, which neither driver takes.
+TEST(MethodRows, ProfileWordsRunWhereTheirDriverServes) {
+  register_method_rows();
+  const struct {
+    int (*words)(const char**, int);
+    int stored, direct;  // the cases of kCases
+    const char* run;     // what the row that runs says
+  } drivers[] = {
+      {rsd_profile_words, 0, 3, "the closed-shell singles-doubles method"},
+      {usd_profile_words, 2, 5, "the unrestricted singles-doubles method"},
+  };
+  for (const auto& d : drivers) {
+    const char* words[kRowWords] = {};
+    const int n = d.words(words, kRowWords);
+    ASSERT_GT(n, 0);
+    ASSERT_LE(n, kRowWords);
+    for (int i = 0; i < n; ++i) {
+      const std::string w = words[i];
+      EXPECT_NE(theory_word(words[i]), nullptr) << w;
+      const MethodRow* r = hf_method_row(words[i], kCases[d.stored]);
+      ASSERT_NE(r, nullptr) << w;
+      EXPECT_STREQ(r->what, d.run) << w;
+      EXPECT_TRUE(r->writes_density) << w;
+      EXPECT_EQ(code(hf_method_verdict(words[i], kCases[d.direct])),
+                "S theory " + w + " needs the stored integrals, not direct ones\n")
+          << w;
+    }
+  }
+}
+
+// A row runs or refuses declared words only: each exact word a row names is
+// a theory word some folder declares (a row of words nobody declares would
+// name a word the input refuses as unknown), and each row's words are a
+// null-terminated list of at least one.
+TEST(MethodRows, RowsNameDeclaredWords) {
+  register_method_rows();
+  for (const MethodRow* r : method_rows()) {
+    ASSERT_NE(r->words[0], nullptr) << r->what;
+    for (int k = 0; k < kRowWords && r->words[k] != nullptr; ++k) {
+      const char* w = r->words[k];
+      if (!r->prefix) {
+        EXPECT_NE(theory_word(w), nullptr) << w << " (" << r->what << ")";
+      }
+      EXPECT_TRUE(theory_word_known(w)) << w << " (" << r->what << ")";
+    }
+  }
 }
 
 // Joining twice adds nothing: the table is read as the start-up left it.

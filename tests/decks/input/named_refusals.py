@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.named_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Refusals that name what they refuse, one row each: the molecule group's items and lines, the
 basis library's groups, sets and bytes, the deck's bytes and group names, the functional, the
 field, the saved orbitals and the QM_N2 penalty. Every row runs twice: with the report on standard

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.input_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Values the input readers cannot use, one row each: the run must end with
 status 1 and print the row's line exactly once, before any result ("eng>"
 and the other marks of work in WORK absent), leaving nothing in TMPDIR. Rows marked 2 run on one

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.word_capabilities processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """What a theory word, a print key, a state or a launcher cannot serve, one row
 each, refused before the work with one line: status 1, the row's line
 exactly as often as it says (once; 0 for a second copy under another MPI's

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dm_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The DM charge-model terms, the atomic multipoles, the bond energy, the Eha, Eda and Evm terms, the
 dipole and the field term of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
 dm_ddb1_test.lib) variants, and the dd1 state as the fixed point of its map, against the values

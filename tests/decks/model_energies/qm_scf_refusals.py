@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_scf_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """Values of "$scf" that theory QM_N2 or QM_N3 cannot use, one row each: the run must end with
 status 1 and print the row's line exactly once, before any work (no integral blocks, "time: R",
 no SCF iteration, "na=" or "it=", no result, "eng>"), leaving nothing in TMPDIR. Rows marked
