@@ -50,9 +50,6 @@
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/state_diis.hpp"
-#include "numlib/numerics/diis.hpp"
-#include "numlib/numerics/jacobi.hpp"
-#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -177,12 +174,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
   double *V = c[0], *e = c[1], *H = c[2];
   sci_H11(H, b.Foo, b.Fvv, b.Rvovo, No, Nv);
-  jacdiag(H, V, e, static_cast<int>(Ns), 0);
-  std::printf(" E1:\n");
-  prmat(e, 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(V, static_cast<int>(Ns), NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   // The DIIS store: 5 vectors, 5 residuals, the packed matrix, coefficients.
   const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
@@ -364,12 +356,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
   double *V = c[0], *e = c[1], *H = c[2];
   uci_H11(H, Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
-  jacdiag(H, V, e, static_cast<int>(Ns), 0);
-  std::printf(" E1:\n");
-  prmat(e, 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(V, static_cast<int>(Ns), NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
   double* d[4];
@@ -472,9 +459,8 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     double* c[3];
     double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
     rci_H11(c[2], b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv, 0);
-    jacdiag(c[2], c[0], c[1], static_cast<int>(Ns), 0);
-    std::printf(" E1:\n");
-    prmat(c[1], 1, NE - 1, 0);
+    // One state is solved: its guess vector alone matters.
+    state_guess(c[2], c[0], c[1], static_cast<int>(Ns), NE - 1, false);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
     clear(X, L, 0.0);

@@ -28,9 +28,6 @@
 #include "correlation/ionised/ionised_quadruples.hpp"
 #include "correlation/ionised/ionised_triples.hpp"
 #include "correlation/ionised/ionised_vectors.hpp"
-#include "numlib/numerics/diis.hpp"
-#include "numlib/numerics/jacobi.hpp"
-#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -79,12 +76,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   double* q[3];
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   sci_HI11(q[0], Foo, No);
-  jacdiag(q[0], q[1], q[2], No, 0);
-  std::printf(" E1:\n");
-  prmat(q[2], 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(q[1], No, NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(q[0], q[1], q[2], No, NE - 1, true);
   const int64_t ds[4] = {kDiis * D, kDiis * D, packed_size(kDiis), kDiis};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
@@ -221,12 +213,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   double* q[3];
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   uci_HI11(q[0], b[0], b[1], Noa, Nob);
-  jacdiag(q[0], q[1], q[2], N, 0);
-  std::printf(" E1:\n");
-  prmat(q[2], 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(q[1], N, NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(q[0], q[1], q[2], N, NE - 1, true);
   constexpr int K = 8;
   const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
   double* d[4];
@@ -319,11 +306,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     double* q[3];
     double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
     rci_HI11(q[0], Foo, No);
-    jacdiag(q[0], q[1], q[2], No, 0);
-    std::printf(" E1:\n");
-    prmat(q[2], 1, NE - 1, 0);
-    std::printf(" T1:\n");
-    prmat(q[1], No, NE - 1, 0);
+    state_guess(q[0], q[1], q[2], No, NE - 1, true);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
     copy(x, q[1] + o * (IE - 1), o);

@@ -7,9 +7,22 @@
 #include <cstdio>
 
 #include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
+
+void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors) {
+  jacdiag(H, V, e, n, 0);
+  std::printf(" E1:\n");
+  prmat(e, 1, shown, 0);
+  if (vectors) {
+    std::printf(" T1:\n");
+    prmat(V, n, shown, 0);
+  }
+  std::fflush(stdout);
+}
 
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
   double E = 0.0;

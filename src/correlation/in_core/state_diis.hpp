@@ -30,6 +30,11 @@ struct StateDiis {
   std::function<void(double* x, const double* r)> correct;
 };
 
+// The start of the one-state drivers: the roots of H (packed, n of them) by
+// Jacobi into the vectors V and energies e, " E1:" and the first `shown`
+// energies printed, and with `vectors` " T1:" and those vectors.
+void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors);
+
 // Iterates x (in place; g the residual's room, L doubles) until the norm of
 // r is at most s.converged, returning E; at the pass limit it stops with
 // the driver's not-converged line. The ring keeps its vectors from call to
