@@ -274,8 +274,8 @@ void r_ECCD4S(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     c.Q(g, t, t, c.V);
   };
   auto step = [&](double* t, double* g) { rci_T2(t, g, c.Foo, c.Fvv, 0.0, No, Nv); };
-  const DoublesPass<double*> pass{"r_ECCD4S", 128,      1e-7,          " E =%12.8lf, T =%12.8lf, G =%12.8lf\n",
-                                  product,    residual, shift_of(c.L), step};
+  const char* fmt = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const DoublesPass<double*> pass{"r_ECCD4S", 128, 1e-7, fmt, product, residual, shift_of(c.L), step};
   double N = 0.0;
   const double e = doubles_pass(pass, c.V, c.T, c.R, &N);
   // The singles the doubles induce, at fourth order.

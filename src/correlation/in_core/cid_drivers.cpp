@@ -4,7 +4,7 @@
 // projection of the eigenvalue equation, and T += (G - E T) / D its Jacobi
 // step. Scalar products: spin orbitals 1/4 sum X Y; restricted
 // sum (2X - X~) Y; unrestricted 1/4 aa + 1/4 bb + ab.
-// Tests: tests/correlation/in_core/cid_drivers_test.cpp (two electrons:
+// Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (two electrons:
 // CID is the exact lowest eigenvalue; the spin cases agree on a closed
 // shell; densities against finite differences of E).
 #include "correlation/in_core/cid_drivers.hpp"
@@ -191,8 +191,8 @@ void u_ECIDab(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int
     uci_T2(T[0], T[1], t, G[0], G[1], g, p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
   };
   auto product = [&](double* x, double* y) { return dot(x, y, Lab); };
-  const DoublesPass<double*> pass{"u_ECIDab", 32,       1e-6,          " Eab =%12.8lf, Tab =%12.8lf, Gab =%12.8lf\n",
-                                  product,    residual, shift_of(Lab), step};
+  const char* line = " Eab =%12.8lf, Tab =%12.8lf, Gab =%12.8lf\n";
+  const DoublesPass<double*> pass{"u_ECIDab", 32, 1e-6, line, product, residual, shift_of(Lab), step};
   double N = 0.0;
   const double eab = doubles_pass(pass, R[2], T[2], G[2], &N);
   *E = eab + e2aa + e2bb;

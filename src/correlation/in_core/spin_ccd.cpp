@@ -97,8 +97,8 @@ void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   };
   // Converged to 1e-10 and printed to 12 decimals: the left-hand amplitudes
   // and the densities come from these.
-  const DoublesPass<double*> pass{"s_ECCD",    128,      1e-10,       " E =%16.12lf, T =%16.12lf, G =%16.12lf\n",
-                                  c.product(), residual, shift_of(L), c.stepper()};
+  const char* line = " E =%16.12lf, T =%16.12lf, G =%16.12lf\n";
+  const DoublesPass<double*> pass{"s_ECCD", 128, 1e-10, line, c.product(), residual, shift_of(L), c.stepper()};
   double N = 0.0;
   const double e = doubles_pass(pass, R, T, G, &N);
   *E = e;
@@ -147,8 +147,8 @@ void s_ECCD_n8(const char* Foo, const char* Fvv, const char* Roooo, const char* 
     sci_T22(Q4, t, t, 0.5, No, Nv);
     sci_H2T4(g, Q4, R, No, Nv);
   };
-  const DoublesPass<double*> pass{"s_ECCD_n8", 32,       1e-6,        " E =%12.8lf, T =%12.8lf, G =%12.8lf\n",
-                                  c.product(), residual, shift_of(L), c.stepper()};
+  const char* line = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const DoublesPass<double*> pass{"s_ECCD_n8", 32, 1e-6, line, c.product(), residual, shift_of(L), c.stepper()};
   double N = 0.0;
   const double e = doubles_pass(pass, R, T, G, &N);
   *E = e;
