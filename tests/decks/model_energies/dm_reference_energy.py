@@ -128,11 +128,13 @@ swapped in the 01 pair update fail that line in the other five dd1 molecules ("v
   3.5e-3, 1.1e4 times its tolerance or more. Methanol's, water's and ethane's pi vectors are 0,
   where the derivative vanishes whatever the state.
 
-A fault planted in a scratch copy, the pi-vector fit of the DDb1 pair map given the first atom's
-weight alone in place of the two atoms' sum, leaves every other line of this check and the DM
-energy decks holding and fails "derivative of the functional along w_z/w_x/w_y of the pair 1-2 at
-the listed state", 7 lines: the compressed ethane by 6.7e-2 (against 3e-8), the distorted ethane
-by up to 7.6e-3 and the compressed methanol by up to 2.5e-2.
+Two faults planted in a scratch copy, each leaving every other line of this check and the DM
+decks holding, fail "derivative of the functional along w_z/w_x/w_y of the pair 1-2 at the listed
+state": the pi-vector fit of the DDb1 pair map given the first atom's weight alone in place of the
+two atoms' sum, 7 lines (the compressed ethane by 6.7e-2 against 3e-8, the distorted ethane by up
+to 7.6e-3, the compressed methanol by up to 2.5e-2); the pair term's weight 2^-8 with the other
+sign in that fit's in-plane gap, all 9 lines (by 9.5e-5 to 9.1e-4, 2.8e3 times the tolerance or
+more).
 
 Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints. The
 printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer,
