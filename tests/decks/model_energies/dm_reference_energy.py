@@ -128,7 +128,7 @@ swapped in the 01 pair update fail that line in the other five dd1 molecules ("v
   3.5e-3, 1.1e4 times its tolerance or more. Methanol's, water's and ethane's pi vectors are 0,
   where the derivative vanishes whatever the state.
 
-Two faults planted in a scratch copy, each leaving every other line of this check and the DM
+Two faults planted in a scratch copy, each leaving every other line of this check and the DM energy
 decks holding, fail "derivative of the functional along w_z/w_x/w_y of the pair 1-2 at the listed
 state": the pi-vector fit of the DDb1 pair map given the first atom's weight alone in place of the
 two atoms' sum, 7 lines (the compressed ethane by 6.7e-2 against 3e-8, the distorted ethane by up
