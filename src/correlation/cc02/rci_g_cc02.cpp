@@ -22,21 +22,20 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,
-                double* f_oo, double* f_vv, const double* T, const double* h_cc, const double* h_oc,
-                const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv, const double* V_cccc,
-                const double* V_occc, const double* V_vccc, const double* V_ococ, const double* V_oocc,
-                const double* V_vcoc, const double* V_vocc, const double* V_vcvc, const double* V_vvcc,
-                const double* V_oooc, const double* V_vooc, const double* V_ovoc, const double* V_oooo,
-                const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo, int n_c,
-                int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In4 Vcccc{V_cccc, c, c, c}, Voccc{V_occc, o, c, c}, Vvccc{V_vccc, v, c, c}, Vococ{V_ococ, o, c, o};
-  const In4 Voocc{V_oocc, o, o, c}, Vvcoc{V_vcoc, v, c, o}, Vvocc{V_vocc, v, o, c}, Vvcvc{V_vcvc, v, c, v};
-  const In4 Vvvcc{V_vvcc, v, v, c}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o}, Vovoc{V_ovoc, o, v, o};
-  const In4 Voooo{V_oooo, o, o, o}, Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvoo{V_vvoo, v, v, o};
-  const In4 Vvvvo{V_vvvo, v, v, v}, t{T, v, v, o};
+void rci_G_CC02(double* E0, double* E2, const Cc02Vector<double>& G, const Cc02Fock<double>& F,
+                std::span<const double> T, const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Voocc{mo.V_oocc.data(), o, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvocc{mo.V_vocc.data(), v, o, c},
+      Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Vovoc{mo.V_ovoc.data(), o, v, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v},
+      Vvvoo{mo.V_vvoo.data(), v, v, o};
+  const In4 Vvvvo{mo.V_vvvo.data(), v, v, v}, t{T.data(), v, v, o};
 
   // 1. Reference energy.
   double e0 = 0;
@@ -59,7 +58,7 @@ void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo
   *E2 = e2;
 
   // 3. Fock blocks: one-electron element, core sum, active occupied sum.
-  const Out2 fcc{f_cc, c}, foo{f_oo, o}, fvv{f_vv, v}, goc{G_oc, o}, gvc{G_vc, v};
+  const Out2 fcc{F.cc.data(), c}, foo{F.oo.data(), o}, fvv{F.vv.data(), v}, goc{G.oc.data(), o}, gvc{G.vc.data(), v};
   for (Index n = 0; n < c; ++n)
     for (Index m = 0; m < c; ++m) {
       double f = hcc(m, n);
@@ -106,7 +105,7 @@ void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo
     }
 
   // 4. Orbital condition.
-  const Out2 gvo{G_vo, v};
+  const Out2 gvo{G.vo.data(), v};
   for (Index i = 0; i < o; ++i)
     for (Index a = 0; a < v; ++a) {
       double g = fvo(a, i);
@@ -122,7 +121,7 @@ void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo
     }
 
   // 5. Doubles residual.
-  const Out4 g2{G_vvoo, v, v, o};
+  const Out4 g2{G.vvoo.data(), v, v, o};
   for (Index j = 0; j < o; ++j)
     for (Index i = 0; i < o; ++i)
       for (Index b = 0; b < v; ++b)

@@ -21,18 +21,19 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_D_CC02_c(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double* D_vo, double* D_vv,
-                  double* P_cccc, double* P_occc, double* P_vccc, double* P_ococ, double* P_vcoc, double* P_vcvc,
-                  double* P_oooc, double* P_vooc, double* P_oooo, double* P_vooo, double* P_vovo, double* P_vvoo,
-                  double* P_vvvo, const double* T, const double* Z_oc, const double* Z_vc, const double* Z_vo,
-                  const double* Z_vvoo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const Out2 dcc{D_cc, c}, doc{D_oc, o}, dvc{D_vc, v}, doo{D_oo, o}, dvo{D_vo, v}, dvv{D_vv, v};
-  const Out4 pcccc{P_cccc, c, c, c}, poccc{P_occc, o, c, c}, pvccc{P_vccc, v, c, c}, pococ{P_ococ, o, c, o};
-  const Out4 pvcoc{P_vcoc, v, c, o}, pvcvc{P_vcvc, v, c, v}, poooc{P_oooc, o, o, o}, pvooc{P_vooc, v, o, o};
-  const Out4 poooo{P_oooo, o, o, o}, pvooo{P_vooo, v, o, o}, pvovo{P_vovo, v, o, v}, pvvvo{P_vvvo, v, v, v};
-  const In2 zoc{Z_oc, o}, zvc{Z_vc, v}, zvo{Z_vo, v};
-  const In4 t{T, v, v, o}, z2{Z_vvoo, v, v, o};
+void sci_D_CC02_c(const Cc02MoBlocks<double>& P, std::span<const double> T, const Cc02Vector<const double>& Z,
+                  const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const Out2 dcc{P.h_cc.data(), c}, doc{P.h_oc.data(), o}, dvc{P.h_vc.data(), v}, doo{P.h_oo.data(), o},
+      dvo{P.h_vo.data(), v}, dvv{P.h_vv.data(), v};
+  const Out4 pcccc{P.V_cccc.data(), c, c, c}, poccc{P.V_occc.data(), o, c, c}, pvccc{P.V_vccc.data(), v, c, c},
+      pococ{P.V_ococ.data(), o, c, o};
+  const Out4 pvcoc{P.V_vcoc.data(), v, c, o}, pvcvc{P.V_vcvc.data(), v, c, v}, poooc{P.V_oooc.data(), o, o, o},
+      pvooc{P.V_vooc.data(), v, o, o};
+  const Out4 poooo{P.V_oooo.data(), o, o, o}, pvooo{P.V_vooo.data(), v, o, o}, pvovo{P.V_vovo.data(), v, o, v},
+      pvvvo{P.V_vvvo.data(), v, v, v};
+  const In2 zoc{Z.oc.data(), o}, zvc{Z.vc.data(), v}, zvo{Z.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, z2{Z.vvoo.data(), v, v, o};
   const Index nd = v * v * o * o;
 
   for (Index m = 0; m < c; ++m)
@@ -110,8 +111,8 @@ void sci_D_CC02_c(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double
           for (Index j = 0; j < o; ++j) s += t(a, b, j, i) * zvo(e, j);
           pvvvo(a, b, e, i) += 0.5 * s;
         }
-  for (Index p = 0; p < nd; ++p) P_vvoo[p] += 0.25 * T[p];
-  for (Index p = 0; p < nd; ++p) P_vvoo[p] += Z_vvoo[p];
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += 0.25 * T[p];
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += Z.vvoo[p];
   for (Index b = 0; b < v; ++b)
     for (Index a = 0; a < v; ++a) {
       for (Index m = 0; m < c; ++m) pvcvc(a, m, b, m) += dvv(a, b);

@@ -16,18 +16,17 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_fock_CC02(double* f_cc, double* f_oo, double* f_vv, double* f_oc, double* f_vc, double* f_vo,
-                   const double* h_cc, const double* h_oc, const double* h_vc, const double* h_oo,
-                   const double* h_vo, const double* h_vv, const double* V_cccc, const double* V_occc,
-                   const double* V_vccc, const double* V_ococ, const double* V_vcoc, const double* V_vcvc,
-                   const double* V_oooc, const double* V_vooc, const double* V_oooo, const double* V_vooo,
-                   const double* V_vovo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In4 Vcccc{V_cccc, c, c, c}, Voccc{V_occc, o, c, c}, Vvccc{V_vccc, v, c, c}, Vococ{V_ococ, o, c, o};
-  const In4 Vvcoc{V_vcoc, v, c, o}, Vvcvc{V_vcvc, v, c, v}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o};
-  const In4 Voooo{V_oooo, o, o, o}, Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v};
-  const Out2 fcc{f_cc, c}, foo{f_oo, o}, fvv{f_vv, v}, foc{f_oc, o}, fvc{f_vc, v}, fvo{f_vo, v};
+void sci_fock_CC02(const Cc02Fock<double>& F, const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v}, Voooc{mo.V_oooc.data(), o, o, o},
+      Vvooc{mo.V_vooc.data(), v, o, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v};
+  const Out2 fcc{F.cc.data(), c}, foo{F.oo.data(), o}, fvv{F.vv.data(), v}, foc{F.oc.data(), o}, fvc{F.vc.data(), v},
+      fvo{F.vo.data(), v};
   for (Index n = 0; n < c; ++n)
     for (Index m = 0; m < c; ++m) {
       double f = hcc(m, n);

@@ -29,31 +29,26 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_GX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,
-                   const double* X_vc, const double* X_vo, const double* X_vvoo, const double* h_cc,
-                   const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo,
-                   const double* h_vv, const double* V_cccc, const double* V_occc, const double* V_vccc,
-                   const double* V_ococ, const double* /*V_oocc*/, const double* V_vcoc, const double* V_vocc,
-                   const double* V_vcvc, const double* V_vvcc, const double* V_oooc, const double* V_vooc,
-                   const double* V_oovc, const double* V_vovc, const double* V_vvoc, const double* V_vvvc,
-                   const double* V_oooo, const double* V_vooo, const double* V_vovo, const double* V_vvoo,
-                   const double* V_vvvo, const double* V_vvvv, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
+void sci_GX_CC02_c(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& X,
+                   const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
   double* p[11];
   const Index size[11] = {c * c, o * o, v * v, o * c, v * c, v * o, o * o, v * v, v * o, v * o * o * o, v * v * v * o};
   double* store = arena_carve(p, 11, [&](int k) { return size[k]; });
-  sci_fock_CC02(p[0], p[1], p[2], p[3], p[4], p[5], h_cc, h_oc, h_vc, h_oo, h_vo, h_vv, V_cccc, V_occc, V_vccc,
-                V_ococ, V_vcoc, V_vcvc, V_oooc, V_vooc, V_oooo, V_vooo, V_vovo, n_c, n_o, n_v);
+  sci_fock_CC02(cc02_fock_blocks(p, size), mo, count);
   const In2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
   const Out2 dfoo{p[6], o}, dfvv{p[7], v}, dfvo{p[8], v};
   const Out4 Wvooo{p[9], v, o, o}, Wvvvo{p[10], v, v, v};
-  const In2 xoc{X_oc, o}, xvc{X_vc, v}, xvo{X_vo, v};
-  const In4 t{T, v, v, o}, x2{X_vvoo, v, v, o};
-  const In4 Vvocc{V_vocc, v, o, c}, Vvcoc{V_vcoc, v, c, o}, Vvcvc{V_vcvc, v, c, v};
-  const In4 Vvvcc{V_vvcc, v, v, c}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o}, Voovc{V_oovc, o, o, v};
-  const In4 Vvovc{V_vovc, v, o, v}, Vvvoc{V_vvoc, v, v, o}, Vvvvc{V_vvvc, v, v, v}, Voooo{V_oooo, o, o, o};
-  const In4 Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvoo{V_vvoo, v, v, o}, Vvvvo{V_vvvo, v, v, v};
-  const In4 Vvvvv{V_vvvv, v, v, v};
+  const In2 xoc{X.oc.data(), o}, xvc{X.vc.data(), v}, xvo{X.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, x2{X.vvoo.data(), v, v, o};
+  const In4 Vvocc{mo.V_vocc.data(), v, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Voovc{mo.V_oovc.data(), o, o, v};
+  const In4 Vvovc{mo.V_vovc.data(), v, o, v}, Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvvvc{mo.V_vvvc.data(), v, v, v},
+      Voooo{mo.V_oooo.data(), o, o, o};
+  const In4 Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v}, Vvvoo{mo.V_vvoo.data(), v, v, o},
+      Vvvvo{mo.V_vvvo.data(), v, v, v};
+  const In4 Vvvvv{mo.V_vvvv.data(), v, v, v};
 
   // 2. df_oo(i,j)
   for (Index j = 0; j < o; ++j)
@@ -122,7 +117,7 @@ void sci_GX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, con
           Wvvvo(a, b, e, i) = w;
         }
   // 7. S_oc(i,m)
-  const Out2 soc{S_oc, o}, svc{S_vc, v}, svo{S_vo, v};
+  const Out2 soc{S.oc.data(), o}, svc{S.vc.data(), v}, svo{S.vo.data(), v};
   for (Index m = 0; m < c; ++m)
     for (Index i = 0; i < o; ++i) {
       double s = 0;
@@ -177,7 +172,7 @@ void sci_GX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, con
       svo(a, i) += s - 0.5 * u + 0.5 * w;
     }
   // 10. S_vvoo(a,b,i,j)
-  const Out4 s2{S_vvoo, v, v, o};
+  const Out4 s2{S.vvoo.data(), v, v, o};
   for (Index j = 0; j < o; ++j)
     for (Index i = 0; i < o; ++i)
       for (Index b = 0; b < v; ++b)

@@ -20,19 +20,19 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_Y_CC02_c(double* Y_oc, double* Y_vc, double* Y_vo, double* Y_vvoo, const double* T, const double* h_vc,
-                  const double* h_vo, const double* V_vccc, const double* V_vcoc, const double* V_vooc,
-                  const double* V_oovc, const double* V_vvoc, const double* V_vooo, const double* V_vvoo,
-                  const double* V_vvvo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  clear(Y_oc, o * c, 0);
-  clear(Y_vc, v * c, 0);
-  clear(Y_vo, v * o, 0);
-  clear(Y_vvoo, v * v * o * o, 0);
-  const In2 hvc{h_vc, v}, hvo{h_vo, v};
-  const In4 Vvccc{V_vccc, v, c, c}, Vvcoc{V_vcoc, v, c, o}, Vvooc{V_vooc, v, o, o}, Voovc{V_oovc, o, o, v};
-  const In4 Vvvoc{V_vvoc, v, v, o}, Vvooo{V_vooo, v, o, o}, Vvvvo{V_vvvo, v, v, v}, t{T, v, v, o};
-  const Out2 yoc{Y_oc, o}, yvc{Y_vc, v}, yvo{Y_vo, v};
+void sci_Y_CC02_c(const Cc02Vector<double>& Y, std::span<const double> T, const Cc02MoBlocks<const double>& mo,
+                  const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  clear(Y.oc.data(), o * c, 0);
+  clear(Y.vc.data(), v * c, 0);
+  clear(Y.vo.data(), v * o, 0);
+  clear(Y.vvoo.data(), v * v * o * o, 0);
+  const In2 hvc{mo.h_vc.data(), v}, hvo{mo.h_vo.data(), v};
+  const In4 Vvccc{mo.V_vccc.data(), v, c, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Voovc{mo.V_oovc.data(), o, o, v};
+  const In4 Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvvvo{mo.V_vvvo.data(), v, v, v},
+      t{T.data(), v, v, o};
+  const Out2 yoc{Y.oc.data(), o}, yvc{Y.vc.data(), v}, yvo{Y.vo.data(), v};
 
   for (Index m = 0; m < c; ++m)
     for (Index a = 0; a < v; ++a) yvc(a, m) += 2 * hvc(a, m);
@@ -98,7 +98,7 @@ void sci_Y_CC02_c(double* Y_oc, double* Y_vc, double* Y_vo, double* Y_vvoo, cons
       yoc(i, m) -= 0.5 * s;
     }
   const Index nd = v * v * o * o;
-  for (Index p = 0; p < nd; ++p) Y_vvoo[p] += 0.25 * V_vvoo[p];
+  for (Index p = 0; p < nd; ++p) Y.vvoo[p] += 0.25 * mo.V_vvoo[p];
 }
 
 }  // namespace qv

@@ -23,10 +23,8 @@ const Case kCases[] = {{{0, 2, 3}, 21}, {{1, 2, 3}, 22}, {{2, 3, 2}, 23}};
 Residuals rci_G(const Blocks& B, const Vec& T, const Classes& k) {
   const I c = k.c, o = k.o, v = k.v;
   Residuals R{0, 0, Vec(o * c), Vec(v * c), Vec(v * o), Vec(v * v * o * o), Vec(c * c), Vec(o * o), Vec(v * v)};
-  rci_G_CC02(&R.E0, &R.E2, R.Goc.data(), R.Gvc.data(), R.Gvo.data(), R.Gvvoo.data(), R.fcc.data(), R.foo.data(),
-             R.fvv.data(), T.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"),
-             B("vccc"), B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"),
-             B("ovoc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), int(c), int(o), int(v));
+  const Cc02Fock<double> F{out(R.fcc), out(R.foo), out(R.fvv), {}, {}, {}};
+  rci_G_CC02(&R.E0, &R.E2, {out(R.Goc), out(R.Gvc), out(R.Gvo), out(R.Gvvoo)}, F, in(T), mo(B), counts(k));
   return R;
 }
 
@@ -174,9 +172,7 @@ TEST_P(RestrictedCC02, ResidualsAreTheSpinOrbitalOnesOfTheClosedShell) {
 TEST_P(RestrictedCC02, EnergyDerivativesAreHalfTheCentralDifferences) {
   Rotation y = zero_rotation(k);
   for (Vec* b : {&y.oc, &y.vc, &y.vo, &y.vvoo}) std::fill(b->begin(), b->end(), 9.0);  // written whole
-  rci_Y_CC02(y.oc.data(), y.vc.data(), y.vo.data(), y.vvoo.data(), T.data(), B("vc"), B("vo"), B("vccc"), B("vcoc"),
-             B("vocc"), B("vooc"), B("ovoc"), B("vvoc"), B("vooo"), B("vvoo"), B("vvvo"), int(k.c), int(k.o),
-             int(k.v));
+  rci_Y_CC02(out(y), in(T), mo(B), counts(k));
   const double e = 1e-4;
   auto energy = [&](const Hamiltonian& Mx) {
     const Residuals R = rci_G(cut(Mx, k, false), T, k);
@@ -198,11 +194,7 @@ TEST_P(RestrictedCC02, EnergyDerivativesAreHalfTheCentralDifferences) {
 TEST_P(RestrictedCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
   const Rotation x = random_rotation(k, GetParam().seed + 300, 0.5, false);
   Rotation s = zero_rotation(k);
-  rci_GX_CC02(s.oc.data(), s.vc.data(), s.vo.data(), s.vvoo.data(), T.data(), x.oc.data(), x.vc.data(), x.vo.data(),
-              x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"), B("vccc"),
-              B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"), B("ovoc"),
-              B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), B("vvvv"),
-              int(k.c), int(k.o), int(k.v));
+  rci_GX_CC02(out(s), in(T), in(x), mo(B), counts(k));
   const double e = 1e-4;
   Vec Tp = T, Tm = T;
   for (size_t p = 0; p < T.size(); ++p) Tp[p] += e * x.vvoo[p], Tm[p] -= e * x.vvoo[p];
@@ -224,11 +216,7 @@ TEST_P(RestrictedCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
 Rotation rci_product(const Blocks& B, const Vec& T, const Rotation& x, const Classes& k, bool left) {
   Rotation s = zero_rotation(k);
   auto kernel = left ? rci_YX_CC02 : rci_GX_CC02;
-  kernel(s.oc.data(), s.vc.data(), s.vo.data(), s.vvoo.data(), T.data(), x.oc.data(), x.vc.data(), x.vo.data(),
-         x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"), B("vccc"),
-         B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"), B("ovoc"),
-         B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), B("vvvv"),
-         int(k.c), int(k.o), int(k.v));
+  kernel(out(s), in(T), in(x), mo(B), counts(k));
   return s;
 }
 
@@ -268,15 +256,11 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
                                  "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"};
   const Rotation z = random_rotation(k, GetParam().seed + 600, 0.5, false);
   auto contraction = [&](const Rotation& m) {
-    std::vector<Vec> D;
-    for (const char* b : names) D.push_back(Vec(B.at(b).size(), 0.0));
-    rci_D_CC02(D[0].data(), D[1].data(), D[2].data(), D[3].data(), D[4].data(), D[5].data(), D[6].data(),
-               D[7].data(), D[8].data(), D[9].data(), D[10].data(), D[11].data(), D[12].data(), D[13].data(),
-               D[14].data(), D[15].data(), D[16].data(), D[17].data(), D[18].data(), D[19].data(), D[20].data(),
-               D[21].data(), D[22].data(), T.data(), m.oc.data(), m.vc.data(), m.vo.data(), m.vvoo.data(), int(k.c),
-               int(k.o), int(k.v));
+    std::map<std::string, Vec> D;
+    for (const char* b : names) D[b] = Vec(B.at(b).size(), 0.0);
+    rci_D_CC02(mo_out(D), in(T), in(m), counts(k));
     double s = 0;
-    for (int b = 0; b < 23; ++b) s += (b < 6 ? 2 : 1) * dot(D[b], B.at(names[b]));
+    for (const auto& [name, block] : D) s += (name.size() == 2 ? 2 : 1) * dot(block, B.at(name));
     return s;
   };
   const Residuals R = rci_G(B, T, k);

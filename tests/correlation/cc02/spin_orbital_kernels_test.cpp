@@ -152,11 +152,7 @@ TEST_P(SpinOrbitalCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
   EXPECT_GT(max_abs(s.vo), 1e-2);
   // The core kernel adds: a second call doubles the result.
   Rotation twice = s;
-  sci_GX_CC02_c(twice.oc.data(), twice.vc.data(), twice.vo.data(), twice.vvoo.data(), T.data(), x.oc.data(),
-                x.vc.data(), x.vo.data(), x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"),
-                B("cccc"), B("occc"), B("vccc"), B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"),
-                B("oooc"), B("vooc"), B("oovc"), B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"),
-                B("vvoo"), B("vvvo"), B("vvvv"), int(k.c), int(k.o), int(k.v));
+  sci_GX_CC02_c(out(twice), in(T), in(x), mo(B), counts(k));
   Vec doubled = concat(s);
   for (double& a : doubled) a *= 2;
   EXPECT_LT(max_diff(concat(twice), doubled), 1e-13);
@@ -201,14 +197,10 @@ TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {
 std::map<std::string, Vec> densities(const Vec& T, const Rotation& z, const Classes& k) {
   std::map<std::string, Vec> d;
   for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"}) d[b] = Vec(k.count(b[0]) * k.count(b[1]), 0.0);
-  for (const char* b : {"cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc", "vooc", "oooo", "vooo", "vovo",
-                        "vvoo", "vvvo"})
+  for (const char* b :
+       {"cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc", "vooc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
     d[b] = Vec(k.count(b[0]) * k.count(b[1]) * k.count(b[2]) * k.count(b[3]), 0.0);
-  sci_D_CC02_c(d["cc"].data(), d["oc"].data(), d["vc"].data(), d["oo"].data(), d["vo"].data(), d["vv"].data(),
-               d["cccc"].data(), d["occc"].data(), d["vccc"].data(), d["ococ"].data(), d["vcoc"].data(),
-               d["vcvc"].data(), d["oooc"].data(), d["vooc"].data(), d["oooo"].data(), d["vooo"].data(),
-               d["vovo"].data(), d["vvoo"].data(), d["vvvo"].data(), T.data(), z.oc.data(), z.vc.data(),
-               z.vo.data(), z.vvoo.data(), int(k.c), int(k.o), int(k.v));
+  sci_D_CC02_c(mo_out(d), in(T), in(z), counts(k));
   return d;
 }
 
