@@ -1,8 +1,7 @@
-// Views of the unrestricted CC02 products with a core block (uci_GX_CC02_c,
-// uci_YX_CC02_c): the same-spin integrals and Fock-like blocks of one spin,
-// the mixed-spin integrals, and the arrays each product reads and writes. The
-// loop nests over them are generated (gen/uci_products_cc02.cpp), each under
-// its equation; internal to the folder.
+// Views of the CC02 products with a core block (uci_GX_CC02_c, uci_YX_CC02_c,
+// and through the same-spin routines sci_GX_CC02_c, sci_YX_CC02_c): the same-spin integrals and Fock-like blocks of one
+// spin, the mixed-spin integrals, and the arrays each product reads and writes. The loop nests over them are generated
+// (gen/uci_products_cc02.cpp), each under its equation; internal to the folder.
 #pragma once
 
 #include "correlation/cc02/cc02_blocks.hpp"
@@ -20,11 +19,15 @@ struct SpinViews {
 // Spin 0 (alpha) or 1 (beta); fock holds the twelve blocks of UciFock in order.
 SpinViews spin_views(const UciMoBlocks<const double>& mo, double* const* fock, int spin, Index c, Index o, Index v);
 
+// The spin-orbital blocks <pq||rs> as the arrays of one spin (sci_GX_CC02_c,
+// sci_YX_CC02_c: the same-spin routines are the whole product there); fock
+// holds the six blocks of Cc02Fock in order.
+SpinViews sci_views(const Cc02MoBlocks<const double>& mo, double* const* fock, Index c, Index o, Index v);
+
 // The mixed blocks I = <pq|rs> (p and r of the first spin of the suffix).
 struct MixedViews {
-  In4 vooo_ab, vooo_ba, voco_ab, voco_ba, vvvc_ab, vvvc_ba, vvvo_ab, vvvo_ba, vvoc_ab, vvoc_ba, vvoo, oooc_ab,
-      oooc_ba, oooo, oovc_ab, oovc_ba, vooc_ab, vooc_ba, vovo_ab, vovo_ba, vovc_ab, vovc_ba, vvvv, vocc_ab, vocc_ba,
-      vvcc;
+  In4 vooo_ab, vooo_ba, voco_ab, voco_ba, vvvc_ab, vvvc_ba, vvvo_ab, vvvo_ba, vvoc_ab, vvoc_ba, vvoo, oooc_ab, oooc_ba,
+      oooo, oovc_ab, oovc_ba, vooc_ab, vooc_ba, vovo_ab, vovo_ba, vovc_ab, vovc_ba, vvvv, vocc_ab, vocc_ba, vvcc;
 };
 
 MixedViews mixed_views(const UciMoBlocks<const double>& mo, Index c, Index oa, Index ob, Index va, Index vb);
@@ -73,5 +76,6 @@ void uci_YX_mixed_outputs(const YxSide& A, const YxSide& B, const MixedViews& I,
 void uci_YX_same_spin_outputs(const YxSide& s, Index c);
 void uci_YX_mixed_intermediates(const YxSide& A, const YxSide& B, const MixedViews& I, const YxMixed& q, Index c);
 void uci_YX_same_spin_intermediates(const YxSide& s, Index c);
+void sci_YX_intermediates(const YxSide& s, Index c);
 
 }  // namespace qv::cc02

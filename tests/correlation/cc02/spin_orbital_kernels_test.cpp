@@ -3,11 +3,13 @@
 // tensor (energies, Fock elements, residuals), central differences along
 // orbital rotations and amplitudes (Y from E0 + E2, J x from the residuals),
 // the transpose identity z.(J x) = (J^T z).x, and the plain kernels against
-// the core ones with no core orbitals.
+// the core ones with no core orbitals; the products with core against their
+// hand-written route (spin_orbital_reference.hpp) bit for bit.
 #include <gtest/gtest.h>
 
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "correlation/cc02/spin_orbital_reference.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
@@ -169,6 +171,23 @@ TEST_P(SpinOrbitalCC02, MultiplierProductIsTheTranspose) {
   for (I j = 0; j < k.o; ++j)
     for (I i = 0; i < k.o; ++i)
       for (I a = 0; a < k.v; ++a) EXPECT_EQ(jz.vvoo[a + k.v * (a + k.v * (i + k.o * j))], 0.0);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element the same to the bit, onto outputs that are not
+// zero, for antisymmetric and for general directions.
+TEST_P(SpinOrbitalCC02, ProductsAreTheHandWrittenRouteBitForBit) {
+  for (bool anti : {true, false})
+    for (bool left : {false, true}) {
+      const Rotation x = random_rotation(k, GetParam().seed + 800, 0.5, anti);
+      Rotation s = random_rotation(k, GetParam().seed + 900, 0.5, false), r = s;
+      (left ? sci_YX_CC02_c : sci_GX_CC02_c)(out(s), in(T), in(x), mo(B), counts(k));
+      (left ? reference_sci_YX_CC02_c : reference_sci_GX_CC02_c)(out(r), in(T), in(x), mo(B), counts(k));
+      const Vec a = concat(s), b = concat(r);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t p = 0; p < a.size(); ++p) ASSERT_EQ(a[p], b[p]) << "left " << left << " element " << p;
+      EXPECT_GT(max_diff(a, concat(random_rotation(k, GetParam().seed + 900, 0.5, false))), 1e-2);
+    }
 }
 
 TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {

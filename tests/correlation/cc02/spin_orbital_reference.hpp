@@ -1,0 +1,393 @@
+// The spin-orbital CC02 products with a core block as they were written by
+// hand before their loop nests were generated (gen/uci_products_cc02.cpp, the
+// same-spin routines): the reference route of the bitwise tests in
+// spin_orbital_kernels_test.cpp, kept as it stood.
+#pragma once
+
+#include <span>
+
+#include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/sci_fock_cc02.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+
+namespace qv::test::cc02 {
+
+using namespace qv::cc02;
+
+inline void reference_sci_GX_CC02_c(const Cc02Vector<double>& S, std::span<const double> T,
+                                    const Cc02Vector<const double>& X, const Cc02MoBlocks<const double>& mo,
+                                    const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  double* p[11];
+  const Index size[11] = {c * c, o * o, v * v, o * c, v * c, v * o, o * o, v * v, v * o, v * o * o * o, v * v * v * o};
+  double* store = arena_carve(p, 11, [&](int k) { return size[k]; });
+  sci_fock_CC02(cc02_fock_blocks(p, size), mo, count);
+  const In2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
+  const Out2 dfoo{p[6], o}, dfvv{p[7], v}, dfvo{p[8], v};
+  const Out4 Wvooo{p[9], v, o, o}, Wvvvo{p[10], v, v, v};
+  const In2 xoc{X.oc.data(), o}, xvc{X.vc.data(), v}, xvo{X.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, x2{X.vvoo.data(), v, v, o};
+  const In4 Vvocc{mo.V_vocc.data(), v, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Voovc{mo.V_oovc.data(), o, o, v};
+  const In4 Vvovc{mo.V_vovc.data(), v, o, v}, Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvvvc{mo.V_vvvc.data(), v, v, v},
+      Voooo{mo.V_oooo.data(), o, o, o};
+  const In4 Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v}, Vvvoo{mo.V_vvoo.data(), v, v, o},
+      Vvvvo{mo.V_vvvo.data(), v, v, v};
+  const In4 Vvvvv{mo.V_vvvv.data(), v, v, v};
+
+  // 2. df_oo(i,j)
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      double d = 0;
+      for (Index m = 0; m < c; ++m) d -= xoc(i, m) * foc(j, m) + xoc(j, m) * foc(i, m);
+      for (Index a = 0; a < v; ++a) d += xvo(a, i) * fvo(a, j) + xvo(a, j) * fvo(a, i);
+      for (Index m = 0; m < c; ++m)
+        for (Index a = 0; a < v; ++a) d -= (Vvooc(a, i, j, m) + Vvooc(a, j, i, m)) * xvc(a, m);
+      for (Index k = 0; k < o; ++k)
+        for (Index a = 0; a < v; ++a) d -= (Vvooo(a, i, j, k) + Vvooo(a, j, i, k)) * xvo(a, k);
+      dfoo(i, j) = d;
+    }
+  // 3. df_vv(a,b)
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      double d = 0;
+      for (Index m = 0; m < c; ++m) d -= xvc(a, m) * fvc(b, m) + xvc(b, m) * fvc(a, m);
+      for (Index i = 0; i < o; ++i) d -= xvo(a, i) * fvo(b, i) + xvo(b, i) * fvo(a, i);
+      for (Index m = 0; m < c; ++m)
+        for (Index e = 0; e < v; ++e) d += (Vvvvc(a, e, b, m) + Vvvvc(b, e, a, m)) * xvc(e, m);
+      for (Index i = 0; i < o; ++i)
+        for (Index e = 0; e < v; ++e) d += (Vvvvo(a, e, b, i) + Vvvvo(b, e, a, i)) * xvo(e, i);
+      dfvv(a, b) = d;
+    }
+  // 4. df_vo(a,i)
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double d = 0;
+      for (Index m = 0; m < c; ++m) d -= xvc(a, m) * foc(i, m);
+      for (Index j = 0; j < o; ++j) d -= xvo(a, j) * foo(j, i);
+      for (Index m = 0; m < c; ++m) d -= xoc(i, m) * fvc(a, m);
+      for (Index b = 0; b < v; ++b) d += fvv(a, b) * xvo(b, i);
+      for (Index m = 0; m < c; ++m)
+        for (Index b = 0; b < v; ++b) d += (Vvvoc(a, b, i, m) - Vvovc(b, i, a, m)) * xvc(b, m);
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) d += (Vvvoo(a, b, i, j) - Vvovo(a, j, b, i)) * xvo(b, j);
+      dfvo(a, i) = d;
+    }
+  // 5. W_vooo(a,i,j,k)
+  for (Index k = 0; k < o; ++k)
+    for (Index j = 0; j < o; ++j)
+      for (Index i = 0; i < o; ++i)
+        for (Index a = 0; a < v; ++a) {
+          double w = 0;
+          for (Index m = 0; m < c; ++m) w -= Voooc(j, k, i, m) * xvc(a, m);
+          for (Index l = 0; l < o; ++l) w += Voooo(l, i, j, k) * xvo(a, l);
+          for (Index m = 0; m < c; ++m)
+            w += Voovc(j, k, a, m) * xoc(i, m) - Vvooc(a, i, k, m) * xoc(j, m) + Vvooc(a, i, j, m) * xoc(k, m);
+          for (Index b = 0; b < v; ++b)
+            w += -Vvvoo(a, b, j, k) * xvo(b, i) - Vvovo(a, i, b, k) * xvo(b, j) + Vvovo(a, i, b, j) * xvo(b, k);
+          Wvooo(a, i, j, k) = w;
+        }
+  // 6. W_vvvo(a,b,c,i)
+  for (Index i = 0; i < o; ++i)
+    for (Index e = 0; e < v; ++e)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double w = 0;
+          for (Index m = 0; m < c; ++m)
+            w += Vvovc(e, i, b, m) * xvc(a, m) - Vvovc(e, i, a, m) * xvc(b, m) + Vvvoc(a, b, i, m) * xvc(e, m);
+          for (Index j = 0; j < o; ++j)
+            w += Vvovo(b, j, e, i) * xvo(a, j) - Vvovo(a, j, e, i) * xvo(b, j) - Vvvoo(a, b, j, i) * xvo(e, j);
+          for (Index m = 0; m < c; ++m) w -= Vvvvc(a, b, e, m) * xoc(i, m);
+          for (Index d = 0; d < v; ++d) w += Vvvvv(a, b, e, d) * xvo(d, i);
+          Wvvvo(a, b, e, i) = w;
+        }
+  // 7. S_oc(i,m)
+  const Out2 soc{S.oc.data(), o}, svc{S.vc.data(), v}, svo{S.vo.data(), v};
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) {
+      double s = 0;
+      for (Index n = 0; n < c; ++n) s -= xoc(i, n) * fcc(n, m);
+      for (Index a = 0; a < v; ++a) s += xvo(a, i) * fvc(a, m);
+      for (Index j = 0; j < o; ++j) s += foo(i, j) * xoc(j, m);
+      for (Index a = 0; a < v; ++a) s += fvo(a, i) * xvc(a, m);
+      for (Index n = 0; n < c; ++n)
+        for (Index a = 0; a < v; ++a) s -= (Vvocc(a, i, m, n) + Vvcoc(a, m, i, n)) * xvc(a, n);
+      for (Index j = 0; j < o; ++j)
+        for (Index a = 0; a < v; ++a) s += (Vvooc(a, i, j, m) + Voovc(j, i, a, m)) * xvo(a, j);
+      soc(i, m) += s;
+    }
+  // 8. S_vc(a,m)
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) {
+      double s = 0;
+      for (Index n = 0; n < c; ++n) s -= xvc(a, n) * fcc(n, m);
+      for (Index i = 0; i < o; ++i) s += -xvo(a, i) * foc(i, m) + fvo(a, i) * xoc(i, m);
+      for (Index b = 0; b < v; ++b) s += fvv(a, b) * xvc(b, m);
+      for (Index n = 0; n < c; ++n)
+        for (Index b = 0; b < v; ++b) s += (Vvvcc(a, b, m, n) - Vvcvc(a, n, b, m)) * xvc(b, n);
+      for (Index i = 0; i < o; ++i)
+        for (Index b = 0; b < v; ++b) s -= (Vvvoc(a, b, i, m) + Vvovc(a, i, b, m)) * xvo(b, i);
+      svc(a, m) += s;
+    }
+  // 9. S_vo(a,i)
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double s = dfvo(a, i);
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) s += t(a, b, i, j) * dfvo(b, j);
+      double u = 0;
+      for (Index k = 0; k < o; ++k)
+        for (Index j = 0; j < o; ++j)
+          for (Index b = 0; b < v; ++b) u += t(b, a, j, k) * Wvooo(b, i, j, k);
+      double w = 0;
+      for (Index j = 0; j < o; ++j)
+        for (Index e = 0; e < v; ++e)
+          for (Index b = 0; b < v; ++b) w += t(b, e, i, j) * Wvvvo(b, e, a, j);
+      s += 0.5 * u + 0.5 * w;
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) s += x2(a, b, i, j) * fvo(b, j);
+      u = 0;
+      for (Index k = 0; k < o; ++k)
+        for (Index j = 0; j < o; ++j)
+          for (Index b = 0; b < v; ++b) u += Vvooo(b, i, j, k) * x2(b, a, j, k);
+      w = 0;
+      for (Index j = 0; j < o; ++j)
+        for (Index e = 0; e < v; ++e)
+          for (Index b = 0; b < v; ++b) w += Vvvvo(b, e, a, j) * x2(b, e, i, j);
+      svo(a, i) += s - 0.5 * u + 0.5 * w;
+    }
+  // 10. S_vvoo(a,b,i,j)
+  const Out4 s2{S.vvoo.data(), v, v, o};
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double s = 0;
+          for (Index m = 0; m < c; ++m) s += Voovc(i, j, b, m) * xvc(a, m) - Voovc(i, j, a, m) * xvc(b, m);
+          for (Index k = 0; k < o; ++k) s += Vvooo(b, k, i, j) * xvo(a, k) - Vvooo(a, k, i, j) * xvo(b, k);
+          for (Index m = 0; m < c; ++m) s += Vvvoc(a, b, j, m) * xoc(i, m) - Vvvoc(a, b, i, m) * xoc(j, m);
+          for (Index e = 0; e < v; ++e) s += Vvvvo(a, b, e, j) * xvo(e, i) - Vvvvo(a, b, e, i) * xvo(e, j);
+          for (Index k = 0; k < o; ++k) s -= t(a, b, k, j) * dfoo(i, k) + t(a, b, i, k) * dfoo(j, k);
+          for (Index e = 0; e < v; ++e) s += t(e, b, i, j) * dfvv(a, e) + t(a, e, i, j) * dfvv(b, e);
+          for (Index k = 0; k < o; ++k) s -= x2(a, b, k, j) * foo(i, k) + x2(a, b, i, k) * foo(j, k);
+          for (Index e = 0; e < v; ++e) s += x2(e, b, i, j) * fvv(a, e) + x2(a, e, i, j) * fvv(b, e);
+          s2(a, b, i, j) += s;
+        }
+  arena_free(store);
+}
+
+inline void reference_sci_YX_CC02_c(const Cc02Vector<double>& S, std::span<const double> T,
+                                    const Cc02Vector<const double>& Z, const Cc02MoBlocks<const double>& mo,
+                                    const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  double* p[12];
+  const Index size[12] = {c * c, o * o, v * v, o * c,         v * c,         v * o,
+                          o * o, v * v, v * o, v * o * o * o, v * v * v * o, v * v * o * o};
+  double* store = arena_carve(p, 12, [&](int k) { return size[k]; });
+  sci_fock_CC02(cc02_fock_blocks(p, size), mo, count);
+  for (int k = 6; k < 12; ++k) clear(p[k], size[k], 0);
+  const In2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
+  // Adjoints of df_oo, df_vv, df_vo, W_vooo, W_vvvo and of X_vvoo.
+  const Out2 bfoo{p[6], o}, bfvv{p[7], v}, bfvo{p[8], v};
+  const Out4 bWvooo{p[9], v, o, o}, bWvvvo{p[10], v, v, v}, bx2{p[11], v, v, o};
+  // Adjoints of the rotation parameters: the outputs themselves.
+  const Out2 roc{S.oc.data(), o}, rvc{S.vc.data(), v}, rvo{S.vo.data(), v};
+  const In2 zoc{Z.oc.data(), o}, zvc{Z.vc.data(), v}, zvo{Z.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, z2{Z.vvoo.data(), v, v, o};
+  const In4 Vvocc{mo.V_vocc.data(), v, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Voovc{mo.V_oovc.data(), o, o, v};
+  const In4 Vvovc{mo.V_vovc.data(), v, o, v}, Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvvvc{mo.V_vvvc.data(), v, v, v},
+      Voooo{mo.V_oooo.data(), o, o, o};
+  const In4 Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v}, Vvvoo{mo.V_vvoo.data(), v, v, o},
+      Vvvvo{mo.V_vvvo.data(), v, v, v};
+  const In4 Vvvvv{mo.V_vvvv.data(), v, v, v};
+
+  // Transpose of step 10, the doubles residual.
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          const double z = z2(a, b, i, j);
+          for (Index m = 0; m < c; ++m) {
+            rvc(a, m) += Voovc(i, j, b, m) * z;
+            rvc(b, m) -= Voovc(i, j, a, m) * z;
+          }
+          for (Index k = 0; k < o; ++k) {
+            rvo(a, k) += Vvooo(b, k, i, j) * z;
+            rvo(b, k) -= Vvooo(a, k, i, j) * z;
+          }
+          for (Index m = 0; m < c; ++m) {
+            roc(i, m) += Vvvoc(a, b, j, m) * z;
+            roc(j, m) -= Vvvoc(a, b, i, m) * z;
+          }
+          for (Index e = 0; e < v; ++e) {
+            rvo(e, i) += Vvvvo(a, b, e, j) * z;
+            rvo(e, j) -= Vvvvo(a, b, e, i) * z;
+          }
+          for (Index k = 0; k < o; ++k) {
+            bfoo(i, k) -= t(a, b, k, j) * z;
+            bfoo(j, k) -= t(a, b, i, k) * z;
+          }
+          for (Index e = 0; e < v; ++e) {
+            bfvv(a, e) += t(e, b, i, j) * z;
+            bfvv(b, e) += t(a, e, i, j) * z;
+          }
+          for (Index k = 0; k < o; ++k) {
+            bx2(a, b, k, j) -= foo(i, k) * z;
+            bx2(a, b, i, k) -= foo(j, k) * z;
+          }
+          for (Index e = 0; e < v; ++e) {
+            bx2(e, b, i, j) += fvv(a, e) * z;
+            bx2(a, e, i, j) += fvv(b, e) * z;
+          }
+        }
+  // Transpose of step 9, the orbital condition.
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      const double z = zvo(a, i);
+      bfvo(a, i) += z;
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) bfvo(b, j) += t(a, b, i, j) * z;
+      for (Index k = 0; k < o; ++k)
+        for (Index j = 0; j < o; ++j)
+          for (Index b = 0; b < v; ++b) bWvooo(b, i, j, k) += 0.5 * t(b, a, j, k) * z;
+      for (Index j = 0; j < o; ++j)
+        for (Index e = 0; e < v; ++e)
+          for (Index b = 0; b < v; ++b) bWvvvo(b, e, a, j) += 0.5 * t(b, e, i, j) * z;
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) bx2(a, b, i, j) += fvo(b, j) * z;
+      for (Index k = 0; k < o; ++k)
+        for (Index j = 0; j < o; ++j)
+          for (Index b = 0; b < v; ++b) bx2(b, a, j, k) -= 0.5 * Vvooo(b, i, j, k) * z;
+      for (Index j = 0; j < o; ++j)
+        for (Index e = 0; e < v; ++e)
+          for (Index b = 0; b < v; ++b) bx2(b, e, i, j) += 0.5 * Vvvvo(b, e, a, j) * z;
+    }
+  // Transpose of step 8, the core-virtual condition.
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) {
+      const double z = zvc(a, m);
+      for (Index n = 0; n < c; ++n) rvc(a, n) -= fcc(n, m) * z;
+      for (Index i = 0; i < o; ++i) {
+        rvo(a, i) -= foc(i, m) * z;
+        roc(i, m) += fvo(a, i) * z;
+      }
+      for (Index b = 0; b < v; ++b) rvc(b, m) += fvv(a, b) * z;
+      for (Index n = 0; n < c; ++n)
+        for (Index b = 0; b < v; ++b) rvc(b, n) += (Vvvcc(a, b, m, n) - Vvcvc(a, n, b, m)) * z;
+      for (Index i = 0; i < o; ++i)
+        for (Index b = 0; b < v; ++b) rvo(b, i) -= (Vvvoc(a, b, i, m) + Vvovc(a, i, b, m)) * z;
+    }
+  // Transpose of step 7, the core-occupied condition.
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) {
+      const double z = zoc(i, m);
+      for (Index n = 0; n < c; ++n) roc(i, n) -= fcc(n, m) * z;
+      for (Index a = 0; a < v; ++a) rvo(a, i) += fvc(a, m) * z;
+      for (Index j = 0; j < o; ++j) roc(j, m) += foo(i, j) * z;
+      for (Index a = 0; a < v; ++a) rvc(a, m) += fvo(a, i) * z;
+      for (Index n = 0; n < c; ++n)
+        for (Index a = 0; a < v; ++a) rvc(a, n) -= (Vvocc(a, i, m, n) + Vvcoc(a, m, i, n)) * z;
+      for (Index j = 0; j < o; ++j)
+        for (Index a = 0; a < v; ++a) rvo(a, j) += (Vvooc(a, i, j, m) + Voovc(j, i, a, m)) * z;
+    }
+  // Transpose of step 6, the rotated V_vvvo.
+  for (Index i = 0; i < o; ++i)
+    for (Index e = 0; e < v; ++e)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          const double w = bWvvvo(a, b, e, i);
+          for (Index m = 0; m < c; ++m) {
+            rvc(a, m) += Vvovc(e, i, b, m) * w;
+            rvc(b, m) -= Vvovc(e, i, a, m) * w;
+            rvc(e, m) += Vvvoc(a, b, i, m) * w;
+          }
+          for (Index j = 0; j < o; ++j) {
+            rvo(a, j) += Vvovo(b, j, e, i) * w;
+            rvo(b, j) -= Vvovo(a, j, e, i) * w;
+            rvo(e, j) -= Vvvoo(a, b, j, i) * w;
+          }
+          for (Index m = 0; m < c; ++m) roc(i, m) -= Vvvvc(a, b, e, m) * w;
+          for (Index d = 0; d < v; ++d) rvo(d, i) += Vvvvv(a, b, e, d) * w;
+        }
+  // Transpose of step 5, the rotated V_vooo.
+  for (Index k = 0; k < o; ++k)
+    for (Index j = 0; j < o; ++j)
+      for (Index i = 0; i < o; ++i)
+        for (Index a = 0; a < v; ++a) {
+          const double w = bWvooo(a, i, j, k);
+          for (Index m = 0; m < c; ++m) rvc(a, m) -= Voooc(j, k, i, m) * w;
+          for (Index l = 0; l < o; ++l) rvo(a, l) += Voooo(l, i, j, k) * w;
+          for (Index m = 0; m < c; ++m) {
+            roc(i, m) += Voovc(j, k, a, m) * w;
+            roc(j, m) -= Vvooc(a, i, k, m) * w;
+            roc(k, m) += Vvooc(a, i, j, m) * w;
+          }
+          for (Index b = 0; b < v; ++b) {
+            rvo(b, i) -= Vvvoo(a, b, j, k) * w;
+            rvo(b, j) -= Vvovo(a, i, b, k) * w;
+            rvo(b, k) += Vvovo(a, i, b, j) * w;
+          }
+        }
+  // Transpose of step 4, df_vo.
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      const double d = bfvo(a, i);
+      for (Index m = 0; m < c; ++m) rvc(a, m) -= foc(i, m) * d;
+      for (Index j = 0; j < o; ++j) rvo(a, j) -= foo(j, i) * d;
+      for (Index m = 0; m < c; ++m) roc(i, m) -= fvc(a, m) * d;
+      for (Index b = 0; b < v; ++b) rvo(b, i) += fvv(a, b) * d;
+      for (Index m = 0; m < c; ++m)
+        for (Index b = 0; b < v; ++b) rvc(b, m) += (Vvvoc(a, b, i, m) - Vvovc(b, i, a, m)) * d;
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) rvo(b, j) += (Vvvoo(a, b, i, j) - Vvovo(a, j, b, i)) * d;
+    }
+  // Transpose of step 3, df_vv.
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      const double d = bfvv(a, b);
+      for (Index m = 0; m < c; ++m) {
+        rvc(a, m) -= fvc(b, m) * d;
+        rvc(b, m) -= fvc(a, m) * d;
+      }
+      for (Index i = 0; i < o; ++i) {
+        rvo(a, i) -= fvo(b, i) * d;
+        rvo(b, i) -= fvo(a, i) * d;
+      }
+      for (Index m = 0; m < c; ++m)
+        for (Index e = 0; e < v; ++e) rvc(e, m) += (Vvvvc(a, e, b, m) + Vvvvc(b, e, a, m)) * d;
+      for (Index i = 0; i < o; ++i)
+        for (Index e = 0; e < v; ++e) rvo(e, i) += (Vvvvo(a, e, b, i) + Vvvvo(b, e, a, i)) * d;
+    }
+  // Transpose of step 2, df_oo.
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      const double d = bfoo(i, j);
+      for (Index m = 0; m < c; ++m) {
+        roc(i, m) -= foc(j, m) * d;
+        roc(j, m) -= foc(i, m) * d;
+      }
+      for (Index a = 0; a < v; ++a) {
+        rvo(a, i) += fvo(a, j) * d;
+        rvo(a, j) += fvo(a, i) * d;
+      }
+      for (Index m = 0; m < c; ++m)
+        for (Index a = 0; a < v; ++a) rvc(a, m) -= (Vvooc(a, i, j, m) + Vvooc(a, j, i, m)) * d;
+      for (Index k = 0; k < o; ++k)
+        for (Index a = 0; a < v; ++a) rvo(a, k) -= (Vvooo(a, i, j, k) + Vvooo(a, j, i, k)) * d;
+    }
+  // S_vvoo += A[dL/dt].
+  const Out4 s2{S.vvoo.data(), v, v, o};
+  const In4 y{p[11], v, v, o};
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a)
+          s2(a, b, i, j) += 0.25 * (y(a, b, i, j) - y(b, a, i, j) - y(a, b, j, i) + y(b, a, j, i));
+  arena_free(store);
+}
+
+}  // namespace qv::test::cc02
