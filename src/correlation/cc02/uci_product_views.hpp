@@ -67,6 +67,20 @@ struct YxMixed {
   Out4 bxab, bW21, bW22, bW25, bW26;
 };
 
+// The blocks of uci_D_CC02_c (d: its density blocks, by spin a, b or mixed
+// _ab, _ba, once stored without suffix), the doubles t and multipliers z,
+// and its scratch W1-W6 (the one-particle intermediates).
+struct DensityViews {
+  Out2 W1, W2, W3, W4, W5, W6;
+  Out2 dcca, dccb, doca, docb, dvca, dvcb, dooa, doob, dvoa, dvob, dvva, dvvb;
+  Out4 Pcccca, Pccccb, Pcccc, Poccca, Pocccb, Poccc_ab, Poccc_ba, Pvccca, Pvcccb, Pvccc_ab, Pvccc_ba, Pococa, Pococb,
+      Pococ_ab, Pococ_ba, Pvcoca, Pvcocb, Pvcoc_ab, Pvcoc_ba, Pvcvca, Pvcvcb, Pvcvc_ab, Pvcvc_ba, Poooca, Pooocb,
+      Poooc_ab, Poooc_ba, Pvooca, Pvoocb, Pvoco_ab, Pvoco_ba, Pooooa, Poooob, Poooo, Pvoooa, Pvooob, Pvooo_ab, Pvooo_ba,
+      Pvovoa, Pvovob, Pvovo_ab, Pvovo_ba, Pvvvoa, Pvvvob, Pvvvo_ab, Pvvvo_ba;
+  In2 zcoa, zcob, zcva, zcvb, zova, zovb;
+  In4 taa, tbb, tab, zaa, zbb, zab;
+};
+
 // Generated, in the order the products call them.
 void uci_GX_same_spin_intermediates(const GxSide& s, Index c);
 void uci_GX_mixed_intermediates(const GxSide& A, const GxSide& B, const MixedViews& I, const GxMixed& q, Index c);
@@ -77,5 +91,6 @@ void uci_YX_same_spin_outputs(const YxSide& s, Index c);
 void uci_YX_mixed_intermediates(const YxSide& A, const YxSide& B, const MixedViews& I, const YxMixed& q, Index c);
 void uci_YX_same_spin_intermediates(const YxSide& s, Index c);
 void sci_YX_intermediates(const YxSide& s, Index c);
+void uci_D_terms(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);
 
 }  // namespace qv::cc02

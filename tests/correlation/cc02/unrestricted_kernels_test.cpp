@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "correlation/cc02/unrestricted_reference.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
@@ -166,105 +167,24 @@ UciMoBlocks<T> named(const char* const (&list)[K][2], std::vector<V>& blocks) {
   return b;
 }
 
-
 // The 96 blocks of the product kernels, in their argument order: class letters and spins.
 const char* const kProductBlocks[96][2] = {
-    {"cc", "aa"},
-    {"cc", "bb"},
-    {"oc", "aa"},
-    {"oc", "bb"},
-    {"vc", "aa"},
-    {"vc", "bb"},
-    {"oo", "aa"},
-    {"oo", "bb"},
-    {"vo", "aa"},
-    {"vo", "bb"},
-    {"vv", "aa"},
-    {"vv", "bb"},
-    {"cccc", "aaaa"},
-    {"cccc", "bbbb"},
-    {"cccc", "abab"},
-    {"occc", "aaaa"},
-    {"occc", "bbbb"},
-    {"occc", "abab"},
-    {"occc", "baba"},
-    {"vccc", "aaaa"},
-    {"vccc", "bbbb"},
-    {"vccc", "abab"},
-    {"vccc", "baba"},
-    {"ococ", "aaaa"},
-    {"ococ", "bbbb"},
-    {"ococ", "abab"},
-    {"ococ", "baba"},
-    {"oocc", "aaaa"},
-    {"oocc", "bbbb"},
-    {"oocc", "abab"},
-    {"vcoc", "aaaa"},
-    {"vcoc", "bbbb"},
-    {"vcoc", "abab"},
-    {"vcoc", "baba"},
-    {"cvoc", "abab"},
-    {"cvoc", "baba"},
-    {"vocc", "aaaa"},
-    {"vocc", "bbbb"},
-    {"vocc", "abab"},
-    {"vocc", "baba"},
-    {"vcvc", "aaaa"},
-    {"vcvc", "bbbb"},
-    {"vcvc", "abab"},
-    {"vcvc", "baba"},
-    {"vvcc", "aaaa"},
-    {"vvcc", "bbbb"},
-    {"vvcc", "abab"},
-    {"oooc", "aaaa"},
-    {"oooc", "bbbb"},
-    {"oooc", "abab"},
-    {"oooc", "baba"},
-    {"vooc", "aaaa"},
-    {"vooc", "bbbb"},
-    {"vooc", "abab"},
-    {"vooc", "baba"},
-    {"voco", "abab"},
-    {"voco", "baba"},
-    {"oovc", "aaaa"},
-    {"oovc", "bbbb"},
-    {"oovc", "abab"},
-    {"oovc", "baba"},
-    {"vovc", "aaaa"},
-    {"vovc", "bbbb"},
-    {"vovc", "abab"},
-    {"vovc", "baba"},
-    {"ovvc", "abab"},
-    {"ovvc", "baba"},
-    {"vvoc", "aaaa"},
-    {"vvoc", "bbbb"},
-    {"vvoc", "abab"},
-    {"vvoc", "baba"},
-    {"vvvc", "aaaa"},
-    {"vvvc", "bbbb"},
-    {"vvvc", "abab"},
-    {"vvvc", "baba"},
-    {"oooo", "aaaa"},
-    {"oooo", "bbbb"},
-    {"oooo", "abab"},
-    {"vooo", "aaaa"},
-    {"vooo", "bbbb"},
-    {"vooo", "abab"},
-    {"vooo", "baba"},
-    {"vovo", "aaaa"},
-    {"vovo", "bbbb"},
-    {"vovo", "abab"},
-    {"vovo", "baba"},
-    {"vvoo", "aaaa"},
-    {"vvoo", "bbbb"},
-    {"vvoo", "abab"},
-    {"vvvo", "aaaa"},
-    {"vvvo", "bbbb"},
-    {"vvvo", "abab"},
-    {"vvvo", "baba"},
-    {"vvvv", "aaaa"},
-    {"vvvv", "bbbb"},
-    {"vvvv", "abab"},
+    {"cc", "aa"},     {"cc", "bb"},     {"oc", "aa"},     {"oc", "bb"},     {"vc", "aa"},     {"vc", "bb"},
+    {"oo", "aa"},     {"oo", "bb"},     {"vo", "aa"},     {"vo", "bb"},     {"vv", "aa"},     {"vv", "bb"},
+    {"cccc", "aaaa"}, {"cccc", "bbbb"}, {"cccc", "abab"}, {"occc", "aaaa"}, {"occc", "bbbb"}, {"occc", "abab"},
+    {"occc", "baba"}, {"vccc", "aaaa"}, {"vccc", "bbbb"}, {"vccc", "abab"}, {"vccc", "baba"}, {"ococ", "aaaa"},
+    {"ococ", "bbbb"}, {"ococ", "abab"}, {"ococ", "baba"}, {"oocc", "aaaa"}, {"oocc", "bbbb"}, {"oocc", "abab"},
+    {"vcoc", "aaaa"}, {"vcoc", "bbbb"}, {"vcoc", "abab"}, {"vcoc", "baba"}, {"cvoc", "abab"}, {"cvoc", "baba"},
+    {"vocc", "aaaa"}, {"vocc", "bbbb"}, {"vocc", "abab"}, {"vocc", "baba"}, {"vcvc", "aaaa"}, {"vcvc", "bbbb"},
+    {"vcvc", "abab"}, {"vcvc", "baba"}, {"vvcc", "aaaa"}, {"vvcc", "bbbb"}, {"vvcc", "abab"}, {"oooc", "aaaa"},
+    {"oooc", "bbbb"}, {"oooc", "abab"}, {"oooc", "baba"}, {"vooc", "aaaa"}, {"vooc", "bbbb"}, {"vooc", "abab"},
+    {"vooc", "baba"}, {"voco", "abab"}, {"voco", "baba"}, {"oovc", "aaaa"}, {"oovc", "bbbb"}, {"oovc", "abab"},
+    {"oovc", "baba"}, {"vovc", "aaaa"}, {"vovc", "bbbb"}, {"vovc", "abab"}, {"vovc", "baba"}, {"ovvc", "abab"},
+    {"ovvc", "baba"}, {"vvoc", "aaaa"}, {"vvoc", "bbbb"}, {"vvoc", "abab"}, {"vvoc", "baba"}, {"vvvc", "aaaa"},
+    {"vvvc", "bbbb"}, {"vvvc", "abab"}, {"vvvc", "baba"}, {"oooo", "aaaa"}, {"oooo", "bbbb"}, {"oooo", "abab"},
+    {"vooo", "aaaa"}, {"vooo", "bbbb"}, {"vooo", "abab"}, {"vooo", "baba"}, {"vovo", "aaaa"}, {"vovo", "bbbb"},
+    {"vovo", "abab"}, {"vovo", "baba"}, {"vvoo", "aaaa"}, {"vvoo", "bbbb"}, {"vvoo", "abab"}, {"vvvo", "aaaa"},
+    {"vvvo", "bbbb"}, {"vvvo", "abab"}, {"vvvo", "baba"}, {"vvvv", "aaaa"}, {"vvvv", "bbbb"}, {"vvvv", "abab"},
 };
 
 // Rotations and doubles of both spins in the layout of the product kernels.
@@ -431,66 +351,16 @@ TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
 // The one-electron and the 49 two-electron blocks of the residual kernel and
 // of the densities, in their argument order.
 const char* const kDensityBlocks[61][2] = {
-    {"cc", "aa"},
-    {"cc", "bb"},
-    {"oc", "aa"},
-    {"oc", "bb"},
-    {"vc", "aa"},
-    {"vc", "bb"},
-    {"oo", "aa"},
-    {"oo", "bb"},
-    {"vo", "aa"},
-    {"vo", "bb"},
-    {"vv", "aa"},
-    {"vv", "bb"},
-    {"cccc", "aaaa"},
-    {"cccc", "bbbb"},
-    {"cccc", "abab"},
-    {"occc", "aaaa"},
-    {"occc", "bbbb"},
-    {"occc", "abab"},
-    {"occc", "baba"},
-    {"vccc", "aaaa"},
-    {"vccc", "bbbb"},
-    {"vccc", "abab"},
-    {"vccc", "baba"},
-    {"ococ", "aaaa"},
-    {"ococ", "bbbb"},
-    {"ococ", "abab"},
-    {"ococ", "baba"},
-    {"vcoc", "aaaa"},
-    {"vcoc", "bbbb"},
-    {"vcoc", "abab"},
-    {"vcoc", "baba"},
-    {"vcvc", "aaaa"},
-    {"vcvc", "bbbb"},
-    {"vcvc", "abab"},
-    {"vcvc", "baba"},
-    {"oooc", "aaaa"},
-    {"oooc", "bbbb"},
-    {"oooc", "abab"},
-    {"oooc", "baba"},
-    {"vooc", "aaaa"},
-    {"vooc", "bbbb"},
-    {"voco", "abab"},
-    {"voco", "baba"},
-    {"oooo", "aaaa"},
-    {"oooo", "bbbb"},
-    {"oooo", "abab"},
-    {"vooo", "aaaa"},
-    {"vooo", "bbbb"},
-    {"vooo", "abab"},
-    {"vooo", "baba"},
-    {"vovo", "aaaa"},
-    {"vovo", "bbbb"},
-    {"vovo", "abab"},
-    {"vovo", "baba"},
-    {"vvoo", "aaaa"},
-    {"vvoo", "bbbb"},
-    {"vvoo", "abab"},
-    {"vvvo", "aaaa"},
-    {"vvvo", "bbbb"},
-    {"vvvo", "abab"},
+    {"cc", "aa"},     {"cc", "bb"},     {"oc", "aa"},     {"oc", "bb"},     {"vc", "aa"},     {"vc", "bb"},
+    {"oo", "aa"},     {"oo", "bb"},     {"vo", "aa"},     {"vo", "bb"},     {"vv", "aa"},     {"vv", "bb"},
+    {"cccc", "aaaa"}, {"cccc", "bbbb"}, {"cccc", "abab"}, {"occc", "aaaa"}, {"occc", "bbbb"}, {"occc", "abab"},
+    {"occc", "baba"}, {"vccc", "aaaa"}, {"vccc", "bbbb"}, {"vccc", "abab"}, {"vccc", "baba"}, {"ococ", "aaaa"},
+    {"ococ", "bbbb"}, {"ococ", "abab"}, {"ococ", "baba"}, {"vcoc", "aaaa"}, {"vcoc", "bbbb"}, {"vcoc", "abab"},
+    {"vcoc", "baba"}, {"vcvc", "aaaa"}, {"vcvc", "bbbb"}, {"vcvc", "abab"}, {"vcvc", "baba"}, {"oooc", "aaaa"},
+    {"oooc", "bbbb"}, {"oooc", "abab"}, {"oooc", "baba"}, {"vooc", "aaaa"}, {"vooc", "bbbb"}, {"voco", "abab"},
+    {"voco", "baba"}, {"oooo", "aaaa"}, {"oooo", "bbbb"}, {"oooo", "abab"}, {"vooo", "aaaa"}, {"vooo", "bbbb"},
+    {"vooo", "abab"}, {"vooo", "baba"}, {"vovo", "aaaa"}, {"vovo", "bbbb"}, {"vovo", "abab"}, {"vovo", "baba"},
+    {"vvoo", "aaaa"}, {"vvoo", "bbbb"}, {"vvoo", "abab"}, {"vvvo", "aaaa"}, {"vvvo", "bbbb"}, {"vvvo", "abab"},
     {"vvvo", "baba"},
 };
 
@@ -536,6 +406,33 @@ TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
   EXPECT_NEAR(densities(true), L, 1e-12);
   EXPECT_NEAR(densities(false), E0 + E2, 1e-12);
   EXPECT_GT(std::fabs(L - E0 - E2), 1e-2);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element of every block the same to the bit, onto blocks
+// that are not zero.
+TEST_P(UnrestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 700);
+  std::vector<Vec> D, R;
+  for (const auto& b : kDensityBlocks) {
+    const size_t n = (std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1])).size();
+    D.push_back(random_vec(I(n), rng, 0.5));
+  }
+  R = D;
+  std::vector<Vec> z = {
+      random_vec(oa * c, rng, 0.5),         random_vec(ob * c, rng, 0.5),         random_vec(va * c, rng, 0.5),
+      random_vec(vb * c, rng, 0.5),         random_vec(va * oa, rng, 0.5),        random_vec(vb * ob, rng, 0.5),
+      random_vec(I(T2aa.size()), rng, 0.5), random_vec(I(T2bb.size()), rng, 0.5), random_vec(I(T2ab.size()), rng, 0.5)};
+  const UciVector<const double> Z{S(z[0]), S(z[1]), S(z[2]), S(z[3]), S(z[4]), S(z[5]), S(z[6]), S(z[7]), S(z[8])};
+  const UciCounts count{int(c), int(oa), int(ob), int(va), int(vb)};
+  uci_D_CC02_c(named<double>(kDensityBlocks, D), {S(T2aa), S(T2bb), S(T2ab)}, Z, count);
+  reference_uci_D_CC02_c(named<double>(kDensityBlocks, R), {S(T2aa), S(T2bb), S(T2ab)}, Z, count);
+  double moved = 0;
+  for (size_t b = 0; b < D.size(); ++b) {
+    for (size_t p = 0; p < D[b].size(); ++p) ASSERT_EQ(D[b][p], R[b][p]) << "block " << b << " element " << p;
+    moved = std::max(moved, max_abs(D[b]));
+  }
+  EXPECT_GT(moved, 1e-2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));

@@ -11,6 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
+from qvgen import uci_cc02_densities
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -443,4 +444,6 @@ WHAT = """The loop nests of the unrestricted CC02 products with a core block (uc
 
 
 def files():
-    return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES)}
+    return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES),
+            uci_cc02_densities.PATH: source(FAMILY, uci_cc02_densities.WHAT, ["correlation/cc02/uci_product_views.hpp"],
+                                            [uci_cc02_densities.DENSITIES])}
