@@ -115,7 +115,10 @@ void uci_D_CC02_c(const UciMoBlocks<double>& P, const UciDoubles<const double>& 
                        in4(Z.aa, va, va, oa),
                        in4(Z.bb, vb, vb, ob),
                        in4(Z.ab, va, vb, oa)};
-  uci_D_terms(d, c, oa, ob, va, vb);
+  uci_D_reference(d, c, oa, ob, va, vb);
+  uci_D_one_particle(d, oa, ob, va, vb);
+  uci_D_couplings(d, c, oa, ob, va, vb);
+  uci_D_amplitudes(d, oa, ob, va, vb);
   // The doubles blocks, element by element.
   for (Index p = 0; p < va * va * oa * oa; ++p) P.A_vvoo_a[p] += 0.25 * T.aa[p] + Z.aa[p];
   for (Index p = 0; p < vb * vb * ob * ob; ++p) P.A_vvoo_b[p] += 0.25 * T.bb[p] + Z.bb[p];

@@ -91,6 +91,9 @@ void uci_YX_same_spin_outputs(const YxSide& s, Index c);
 void uci_YX_mixed_intermediates(const YxSide& A, const YxSide& B, const MixedViews& I, const YxMixed& q, Index c);
 void uci_YX_same_spin_intermediates(const YxSide& s, Index c);
 void sci_YX_intermediates(const YxSide& s, Index c);
-void uci_D_terms(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);
+void uci_D_reference(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);
+void uci_D_one_particle(const DensityViews& d, Index oa, Index ob, Index va, Index vb);
+void uci_D_couplings(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);
+void uci_D_amplitudes(const DensityViews& d, Index oa, Index ob, Index va, Index vb);
 
 }  // namespace qv::cc02

@@ -134,13 +134,22 @@ AMPLITUDES = [
     Nest("i:oa e:vb a:va b:vb", ["double s = 0", "j:ob : s += tab[a b i j] zovb[e j]", "Pvvvo_ba[b a e i] += s"]),
 ]
 
-DENSITIES = Routine(
-    "uci_D_terms", "const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb",
-    REFERENCE + CORE_MULTIPLIERS + ONE_PARTICLE + COUPLINGS + AMPLITUDES,
-    spaces={"m": "c", "n": "c"}, prefix=lambda n: "d." + n,
-    what=("the density blocks of uci_D_CC02_c but the doubles blocks vvoo: the reference, the core multipliers, "
-          "the one-particle intermediates W1-W6 with their blocks, their couplings with the core and active "
-          "occupied orbitals of each spin, the amplitude and multiplier terms"))
+def part(name, body, what, core=True):
+    params = "const DensityViews& d, %sIndex oa, Index ob, Index va, Index vb" % ("Index c, " if core else "")
+    return Routine(name, params, body, spaces={"m": "c", "n": "c"}, prefix=lambda n: "d." + n, what=what)
+
+
+# The parts in the order uci_D_CC02_c calls them; each writes after the
+# last, so the parts keep the order of one routine.
+DENSITIES = [
+    part("uci_D_reference", REFERENCE + CORE_MULTIPLIERS, "the reference and the core multipliers"),
+    part("uci_D_one_particle", ONE_PARTICLE, "the one-particle intermediates W1-W6 and their one-particle blocks",
+         core=False),
+    part("uci_D_couplings", COUPLINGS, (
+        "the couplings of the one-particle parts and the core multipliers with the core and active occupied "
+        "orbitals of each spin")),
+    part("uci_D_amplitudes", AMPLITUDES, "the amplitude and multiplier terms of the blocks vooo and vvvo", core=False),
+]
 
 WHAT = """The loop nests of the unrestricted CC02 densities with a core block (uci_D_CC02_c) over the
 // views of uci_product_views.hpp (d.: the density blocks of each spin and the mixed ones, the

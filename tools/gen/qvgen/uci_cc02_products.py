@@ -446,4 +446,4 @@ WHAT = """The loop nests of the unrestricted CC02 products with a core block (uc
 def files():
     return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES),
             uci_cc02_densities.PATH: source(FAMILY, uci_cc02_densities.WHAT, ["correlation/cc02/uci_product_views.hpp"],
-                                            [uci_cc02_densities.DENSITIES])}
+                                            uci_cc02_densities.DENSITIES)}

@@ -12,9 +12,7 @@
 
 namespace qv::cc02 {
 
-// uci_D_terms: the density blocks of uci_D_CC02_c but the doubles blocks vvoo: the reference, the core multipliers,
-//   the one-particle intermediates W1-W6 with their blocks, their couplings with the core and active occupied orbitals
-//   of each spin, the amplitude and multiplier terms
+// uci_D_reference: the reference and the core multipliers
 //    over m:
 //      dcca[m,m] += 1; dccb[m,m] += 1
 //    over i:oa:
@@ -39,6 +37,44 @@ namespace qv::cc02 {
 //      for i: docb[i,m] += zcob[i,m]
 //      for a: dvca[a,m] += zcva[a,m]
 //      for a: dvcb[a,m] += zcvb[a,m]
+void uci_D_reference(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb) {
+  for (Index m = 0; m < c; ++m) {
+    d.dcca(m, m) += 1;
+    d.dccb(m, m) += 1;
+  }
+  for (Index i = 0; i < oa; ++i) d.dooa(i, i) += 1;
+  for (Index i = 0; i < ob; ++i) d.doob(i, i) += 1;
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) {
+      d.Pcccca(m, n, m, n) += 0.5;
+      d.Pccccb(m, n, m, n) += 0.5;
+      d.Pcccc(m, n, m, n) += 1;
+    }
+  for (Index m = 0; m < c; ++m) {
+    for (Index i = 0; i < oa; ++i) {
+      d.Pococa(i, m, i, m) += 1;
+      d.Pococ_ab(i, m, i, m) += 1;
+    }
+    for (Index i = 0; i < ob; ++i) {
+      d.Pococb(i, m, i, m) += 1;
+      d.Pococ_ba(i, m, i, m) += 1;
+    }
+  }
+  for (Index j = 0; j < oa; ++j)
+    for (Index i = 0; i < oa; ++i) d.Pooooa(i, j, i, j) += 0.5;
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < ob; ++i) d.Poooob(i, j, i, j) += 0.5;
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < oa; ++i) d.Poooo(i, j, i, j) += 1;
+  for (Index m = 0; m < c; ++m) {
+    for (Index i = 0; i < oa; ++i) d.doca(i, m) += d.zcoa(i, m);
+    for (Index i = 0; i < ob; ++i) d.docb(i, m) += d.zcob(i, m);
+    for (Index a = 0; a < va; ++a) d.dvca(a, m) += d.zcva(a, m);
+    for (Index a = 0; a < vb; ++a) d.dvcb(a, m) += d.zcvb(a, m);
+  }
+}
+
+// uci_D_one_particle: the one-particle intermediates W1-W6 and their one-particle blocks
 //    over j:oa,i:oa:
 //      s = 0
 //      x = 0
@@ -79,123 +115,7 @@ namespace qv::cc02 {
 //      s += sum_jb tab[b,a,j,i] zova[b,j]
 //      W6[a,i] = s
 //      dvob[a,i] += s
-//    over j:oa,i:oa:
-//      x = W1[i,j]
-//      for n: Pococa[i,n,j,n] += x; Pococ_ab[i,n,j,n] += x
-//      for k: Pooooa[i,k,j,k] += x
-//      for k: Poooo[i,k,j,k] += x
-//    over j:ob,i:ob:
-//      x = W2[i,j]
-//      for n: Pococb[i,n,j,n] += x; Pococ_ba[i,n,j,n] += x
-//      for k: Poooob[i,k,j,k] += x
-//      for k: Poooo[k,i,k,j] += x
-//    over m,i:oa:
-//      x = zcoa[i,m]
-//      for n: Poccca[i,n,m,n] += x; Poccc_ab[i,n,m,n] += x
-//      for k: Poooca[k,i,k,m] += x
-//      for k: Poooc_ba[k,i,k,m] += x
-//    over m,i:ob:
-//      x = zcob[i,m]
-//      for n: Pocccb[i,n,m,n] += x; Poccc_ba[i,n,m,n] += x
-//      for k: Pooocb[k,i,k,m] += x
-//      for k: Poooc_ab[k,i,k,m] += x
-//    over m,a:va:
-//      x = zcva[a,m]
-//      for n: Pvccca[a,n,m,n] += x; Pvccc_ab[a,n,m,n] += x
-//      for k: Pvooca[a,k,k,m] -= x
-//      for k: Pvoco_ab[a,k,m,k] += x
-//    over m,a:vb:
-//      x = zcvb[a,m]
-//      for n: Pvcccb[a,n,m,n] += x; Pvccc_ba[a,n,m,n] += x
-//      for k: Pvoocb[a,k,k,m] -= x
-//      for k: Pvoco_ba[a,k,m,k] += x
-//    over i:oa,a:va:
-//      x = W5[a,i]
-//      for n: Pvcoca[a,n,i,n] += x; Pvcoc_ab[a,n,i,n] += x
-//      for k: Pvoooa[a,k,i,k] += x
-//      for k: Pvooo_ab[a,k,i,k] += x
-//    over i:ob,a:vb:
-//      x = W6[a,i]
-//      for n: Pvcocb[a,n,i,n] += x; Pvcoc_ba[a,n,i,n] += x
-//      for k: Pvooob[a,k,i,k] += x
-//      for k: Pvooo_ba[a,k,i,k] += x
-//    over b:va,a:va:
-//      x = W3[a,b]
-//      for n: Pvcvca[a,n,b,n] += x; Pvcvc_ab[a,n,b,n] += x
-//      for k: Pvovoa[a,k,b,k] += x
-//      for k: Pvovo_ab[a,k,b,k] += x
-//    over b:vb,a:vb:
-//      x = W4[a,b]
-//      for n: Pvcvcb[a,n,b,n] += x; Pvcvc_ba[a,n,b,n] += x
-//      for k: Pvovob[a,k,b,k] += x
-//      for k: Pvovo_ba[a,k,b,k] += x
-//    over i:oa,j:oa,k:oa,a:va:
-//      s = 0
-//      s += sum_b taa[a,b,j,i] zova[b,k]
-//      Pvoooa[a,k,j,i] -= 0.5 s
-//    over i:ob,j:ob,k:ob,a:vb:
-//      s = 0
-//      s += sum_b tbb[a,b,j,i] zovb[b,k]
-//      Pvooob[a,k,j,i] -= 0.5 s
-//    over i:ob,j:oa,k:ob,a:va:
-//      s = 0
-//      s += sum_b tab[a,b,j,i] zovb[b,k]
-//      Pvooo_ab[a,k,j,i] -= s
-//    over i:oa,j:ob,k:oa,b:vb:
-//      s = 0
-//      s += sum_a tab[a,b,i,j] zova[a,k]
-//      Pvooo_ba[b,k,j,i] -= s
-//    over i:oa,e:va,b:va,a:va:
-//      s = 0
-//      s += sum_j taa[a,b,j,i] zova[e,j]
-//      Pvvvoa[a,b,e,i] += 0.5 s
-//    over i:ob,e:vb,b:vb,a:vb:
-//      s = 0
-//      s += sum_j tbb[a,b,j,i] zovb[e,j]
-//      Pvvvob[a,b,e,i] += 0.5 s
-//    over i:ob,e:va,b:vb,a:va:
-//      s = 0
-//      s += sum_j tab[a,b,j,i] zova[e,j]
-//      Pvvvo_ab[a,b,e,i] += s
-//    over i:oa,e:vb,a:va,b:vb:
-//      s = 0
-//      s += sum_j tab[a,b,i,j] zovb[e,j]
-//      Pvvvo_ba[b,a,e,i] += s
-void uci_D_terms(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb) {
-  for (Index m = 0; m < c; ++m) {
-    d.dcca(m, m) += 1;
-    d.dccb(m, m) += 1;
-  }
-  for (Index i = 0; i < oa; ++i) d.dooa(i, i) += 1;
-  for (Index i = 0; i < ob; ++i) d.doob(i, i) += 1;
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      d.Pcccca(m, n, m, n) += 0.5;
-      d.Pccccb(m, n, m, n) += 0.5;
-      d.Pcccc(m, n, m, n) += 1;
-    }
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < oa; ++i) {
-      d.Pococa(i, m, i, m) += 1;
-      d.Pococ_ab(i, m, i, m) += 1;
-    }
-    for (Index i = 0; i < ob; ++i) {
-      d.Pococb(i, m, i, m) += 1;
-      d.Pococ_ba(i, m, i, m) += 1;
-    }
-  }
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i) d.Pooooa(i, j, i, j) += 0.5;
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i) d.Poooob(i, j, i, j) += 0.5;
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < oa; ++i) d.Poooo(i, j, i, j) += 1;
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < oa; ++i) d.doca(i, m) += d.zcoa(i, m);
-    for (Index i = 0; i < ob; ++i) d.docb(i, m) += d.zcob(i, m);
-    for (Index a = 0; a < va; ++a) d.dvca(a, m) += d.zcva(a, m);
-    for (Index a = 0; a < vb; ++a) d.dvcb(a, m) += d.zcvb(a, m);
-  }
+void uci_D_one_particle(const DensityViews& d, Index oa, Index ob, Index va, Index vb) {
   for (Index j = 0; j < oa; ++j)
     for (Index i = 0; i < oa; ++i) {
       double s = 0;
@@ -268,6 +188,61 @@ void uci_D_terms(const DensityViews& d, Index c, Index oa, Index ob, Index va, I
       d.W6(a, i) = s;
       d.dvob(a, i) += s;
     }
+}
+
+// uci_D_couplings: the couplings of the one-particle parts and the core multipliers with the core and active occupied
+//   orbitals of each spin
+//    over j:oa,i:oa:
+//      x = W1[i,j]
+//      for n: Pococa[i,n,j,n] += x; Pococ_ab[i,n,j,n] += x
+//      for k: Pooooa[i,k,j,k] += x
+//      for k: Poooo[i,k,j,k] += x
+//    over j:ob,i:ob:
+//      x = W2[i,j]
+//      for n: Pococb[i,n,j,n] += x; Pococ_ba[i,n,j,n] += x
+//      for k: Poooob[i,k,j,k] += x
+//      for k: Poooo[k,i,k,j] += x
+//    over m,i:oa:
+//      x = zcoa[i,m]
+//      for n: Poccca[i,n,m,n] += x; Poccc_ab[i,n,m,n] += x
+//      for k: Poooca[k,i,k,m] += x
+//      for k: Poooc_ba[k,i,k,m] += x
+//    over m,i:ob:
+//      x = zcob[i,m]
+//      for n: Pocccb[i,n,m,n] += x; Poccc_ba[i,n,m,n] += x
+//      for k: Pooocb[k,i,k,m] += x
+//      for k: Poooc_ab[k,i,k,m] += x
+//    over m,a:va:
+//      x = zcva[a,m]
+//      for n: Pvccca[a,n,m,n] += x; Pvccc_ab[a,n,m,n] += x
+//      for k: Pvooca[a,k,k,m] -= x
+//      for k: Pvoco_ab[a,k,m,k] += x
+//    over m,a:vb:
+//      x = zcvb[a,m]
+//      for n: Pvcccb[a,n,m,n] += x; Pvccc_ba[a,n,m,n] += x
+//      for k: Pvoocb[a,k,k,m] -= x
+//      for k: Pvoco_ba[a,k,m,k] += x
+//    over i:oa,a:va:
+//      x = W5[a,i]
+//      for n: Pvcoca[a,n,i,n] += x; Pvcoc_ab[a,n,i,n] += x
+//      for k: Pvoooa[a,k,i,k] += x
+//      for k: Pvooo_ab[a,k,i,k] += x
+//    over i:ob,a:vb:
+//      x = W6[a,i]
+//      for n: Pvcocb[a,n,i,n] += x; Pvcoc_ba[a,n,i,n] += x
+//      for k: Pvooob[a,k,i,k] += x
+//      for k: Pvooo_ba[a,k,i,k] += x
+//    over b:va,a:va:
+//      x = W3[a,b]
+//      for n: Pvcvca[a,n,b,n] += x; Pvcvc_ab[a,n,b,n] += x
+//      for k: Pvovoa[a,k,b,k] += x
+//      for k: Pvovo_ab[a,k,b,k] += x
+//    over b:vb,a:vb:
+//      x = W4[a,b]
+//      for n: Pvcvcb[a,n,b,n] += x; Pvcvc_ba[a,n,b,n] += x
+//      for k: Pvovob[a,k,b,k] += x
+//      for k: Pvovo_ba[a,k,b,k] += x
+void uci_D_couplings(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb) {
   for (Index j = 0; j < oa; ++j)
     for (Index i = 0; i < oa; ++i) {
       const double x = d.W1(i, j);
@@ -368,6 +343,42 @@ void uci_D_terms(const DensityViews& d, Index c, Index oa, Index ob, Index va, I
       for (Index k = 0; k < ob; ++k) d.Pvovob(a, k, b, k) += x;
       for (Index k = 0; k < oa; ++k) d.Pvovo_ba(a, k, b, k) += x;
     }
+}
+
+// uci_D_amplitudes: the amplitude and multiplier terms of the blocks vooo and vvvo
+//    over i:oa,j:oa,k:oa,a:va:
+//      s = 0
+//      s += sum_b taa[a,b,j,i] zova[b,k]
+//      Pvoooa[a,k,j,i] -= 0.5 s
+//    over i:ob,j:ob,k:ob,a:vb:
+//      s = 0
+//      s += sum_b tbb[a,b,j,i] zovb[b,k]
+//      Pvooob[a,k,j,i] -= 0.5 s
+//    over i:ob,j:oa,k:ob,a:va:
+//      s = 0
+//      s += sum_b tab[a,b,j,i] zovb[b,k]
+//      Pvooo_ab[a,k,j,i] -= s
+//    over i:oa,j:ob,k:oa,b:vb:
+//      s = 0
+//      s += sum_a tab[a,b,i,j] zova[a,k]
+//      Pvooo_ba[b,k,j,i] -= s
+//    over i:oa,e:va,b:va,a:va:
+//      s = 0
+//      s += sum_j taa[a,b,j,i] zova[e,j]
+//      Pvvvoa[a,b,e,i] += 0.5 s
+//    over i:ob,e:vb,b:vb,a:vb:
+//      s = 0
+//      s += sum_j tbb[a,b,j,i] zovb[e,j]
+//      Pvvvob[a,b,e,i] += 0.5 s
+//    over i:ob,e:va,b:vb,a:va:
+//      s = 0
+//      s += sum_j tab[a,b,j,i] zova[e,j]
+//      Pvvvo_ab[a,b,e,i] += s
+//    over i:oa,e:vb,a:va,b:vb:
+//      s = 0
+//      s += sum_j tab[a,b,i,j] zovb[e,j]
+//      Pvvvo_ba[b,a,e,i] += s
+void uci_D_amplitudes(const DensityViews& d, Index oa, Index ob, Index va, Index vb) {
   for (Index i = 0; i < oa; ++i)
     for (Index j = 0; j < oa; ++j)
       for (Index k = 0; k < oa; ++k)
