@@ -5,6 +5,7 @@
 // J x, with pair-symmetric amplitudes and directions.
 #include <gtest/gtest.h>
 
+#include "correlation/cc02/restricted_reference.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
 #include "runtime/arena.hpp"
 
@@ -277,6 +278,29 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
   EXPECT_NEAR(contraction(z), L, 1e-12);
   EXPECT_NEAR(contraction(zero_rotation(k)), R.E0 + R.E2, 1e-12);
   EXPECT_GT(std::fabs(L - R.E0 - R.E2), 1e-2);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element of every block the same to the bit, onto blocks
+// that are not zero, for multipliers without pair symmetry.
+TEST_P(RestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 700);
+  std::map<std::string, Vec> D;
+  for (const char* b : {"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc", "ococ", "oocc", "vcoc",
+                        "vocc", "vcvc", "vvcc", "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
+    D[b] = random_vec(I(B.at(b).size()), rng, 0.5);
+  const std::map<std::string, Vec> D0 = D;
+  std::map<std::string, Vec> R = D;
+  Rotation z = random_rotation(k, GetParam().seed + 800, 0.5, false);
+  z.vvoo = random_vec(I(z.vvoo.size()), rng, 0.5);
+  rci_D_CC02(mo_out(D), in(T), in(z), counts(k));
+  reference_rci_D_CC02(mo_out(R), in(T), in(z), counts(k));
+  double moved = 0;
+  for (const auto& [name, block] : D) {
+    for (size_t p = 0; p < block.size(); ++p) ASSERT_EQ(block[p], R[name][p]) << name << " element " << p;
+    moved = std::max(moved, max_diff(block, D0.at(name)));
+  }
+  EXPECT_GT(moved, 1e-2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RestrictedCC02, testing::ValuesIn(kCases));

@@ -419,6 +419,7 @@ TEST_P(UnrestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
     D.push_back(random_vec(I(n), rng, 0.5));
   }
   R = D;
+  const std::vector<Vec> D0 = D;
   std::vector<Vec> z = {
       random_vec(oa * c, rng, 0.5),         random_vec(ob * c, rng, 0.5),         random_vec(va * c, rng, 0.5),
       random_vec(vb * c, rng, 0.5),         random_vec(va * oa, rng, 0.5),        random_vec(vb * ob, rng, 0.5),
@@ -430,7 +431,7 @@ TEST_P(UnrestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
   double moved = 0;
   for (size_t b = 0; b < D.size(); ++b) {
     for (size_t p = 0; p < D[b].size(); ++p) ASSERT_EQ(D[b][p], R[b][p]) << "block " << b << " element " << p;
-    moved = std::max(moved, max_abs(D[b]));
+    moved = std::max(moved, max_diff(D[b], D0[b]));
   }
   EXPECT_GT(moved, 1e-2);
 }

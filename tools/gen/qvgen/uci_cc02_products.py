@@ -11,7 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
-from qvgen import uci_cc02_densities
+from qvgen import rci_cc02_densities, uci_cc02_densities
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -446,4 +446,6 @@ WHAT = """The loop nests of the unrestricted CC02 products with a core block (uc
 def files():
     return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES),
             uci_cc02_densities.PATH: source(FAMILY, uci_cc02_densities.WHAT, ["correlation/cc02/uci_product_views.hpp"],
-                                            uci_cc02_densities.DENSITIES)}
+                                            uci_cc02_densities.DENSITIES),
+            rci_cc02_densities.PATH: source(FAMILY, rci_cc02_densities.WHAT, ["correlation/cc02/rci_density_views.hpp"],
+                                            rci_cc02_densities.DENSITIES)}
