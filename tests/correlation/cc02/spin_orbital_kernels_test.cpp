@@ -190,6 +190,39 @@ TEST_P(SpinOrbitalCC02, ProductsAreTheHandWrittenRouteBitForBit) {
     }
 }
 
+// The Fock blocks and the densities likewise, the densities onto blocks that
+// are not zero and for multipliers without antisymmetry.
+TEST_P(SpinOrbitalCC02, FockBlocksAndDensitiesAreTheHandWrittenRouteBitForBit) {
+  const I c = k.c, o = k.o, v = k.v;
+  std::vector<Vec> f(6), g;
+  const I sizes[6] = {c * c, o * o, v * v, o * c, v * c, v * o};
+  for (int b = 0; b < 6; ++b) f[b] = Vec(sizes[b], 7.0);
+  g = f;
+  sci_fock_CC02({out(f[0]), out(f[1]), out(f[2]), out(f[3]), out(f[4]), out(f[5])}, mo(B), counts(k));
+  reference_sci_fock_CC02({out(g[0]), out(g[1]), out(g[2]), out(g[3]), out(g[4]), out(g[5])}, mo(B), counts(k));
+  for (int b = 0; b < 6; ++b)
+    for (size_t p = 0; p < f[b].size(); ++p) ASSERT_EQ(f[b][p], g[b][p]) << "Fock block " << b << " element " << p;
+  EXPECT_GT(max_diff(f[1], Vec(f[1].size(), 7.0)), 1e-2);
+
+  std::mt19937_64 rng(GetParam().seed + 1000);
+  std::map<std::string, Vec> D;
+  for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv", "cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc",
+                        "vooc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
+    D[b] = random_vec(I(B.at(b).size()), rng, 0.5);
+  const std::map<std::string, Vec> D0 = D;
+  std::map<std::string, Vec> R = D;
+  Rotation z = random_rotation(k, GetParam().seed + 1100, 0.5, false);
+  z.vvoo = random_vec(I(z.vvoo.size()), rng, 0.5);
+  sci_D_CC02_c(mo_out(D), in(T), in(z), counts(k));
+  reference_sci_D_CC02_c(mo_out(R), in(T), in(z), counts(k));
+  double moved = 0;
+  for (const auto& [name, block] : D) {
+    for (size_t p = 0; p < block.size(); ++p) ASSERT_EQ(block[p], R[name][p]) << name << " element " << p;
+    moved = std::max(moved, max_diff(block, D0.at(name)));
+  }
+  EXPECT_GT(moved, 1e-2);
+}
+
 TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {
   const Classes k0{0, k.c + k.o, k.v};  // every occupied orbital correlated
   const Blocks B0 = cut(M, k0, true);

@@ -1,6 +1,7 @@
-// The spin-orbital CC02 products with a core block as they were written by
-// hand before their loop nests were generated (gen/uci_products_cc02.cpp, the
-// same-spin routines): the reference route of the bitwise tests in
+// The spin-orbital CC02 kernels with a core block as they were written by
+// hand before their loop nests were generated (the products: the same-spin
+// routines of gen/uci_products_cc02.cpp; the Fock blocks and densities:
+// gen/sci_kernels_cc02.cpp): the reference route of the bitwise tests in
 // spin_orbital_kernels_test.cpp, kept as it stood.
 #pragma once
 
@@ -388,6 +389,163 @@ inline void reference_sci_YX_CC02_c(const Cc02Vector<double>& S, std::span<const
         for (Index a = 0; a < v; ++a)
           s2(a, b, i, j) += 0.25 * (y(a, b, i, j) - y(b, a, i, j) - y(a, b, j, i) + y(b, a, j, i));
   arena_free(store);
+}
+
+inline void reference_sci_fock_CC02(const Cc02Fock<double>& F, const Cc02MoBlocks<const double>& mo,
+                                    const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v}, Voooc{mo.V_oooc.data(), o, o, o},
+      Vvooc{mo.V_vooc.data(), v, o, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v};
+  const Out2 fcc{F.cc.data(), c}, foo{F.oo.data(), o}, fvv{F.vv.data(), v}, foc{F.oc.data(), o}, fvc{F.vc.data(), v},
+      fvo{F.vo.data(), v};
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) {
+      double f = hcc(m, n);
+      for (Index l = 0; l < c; ++l) f += Vcccc(m, l, n, l);
+      for (Index i = 0; i < o; ++i) f += Vococ(i, m, i, n);
+      fcc(m, n) = f;
+    }
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoo(i, j);
+      for (Index m = 0; m < c; ++m) f += Vococ(i, m, j, m);
+      for (Index k = 0; k < o; ++k) f += Voooo(i, k, j, k);
+      foo(i, j) = f;
+    }
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvv(a, b);
+      for (Index m = 0; m < c; ++m) f += Vvcvc(a, m, b, m);
+      for (Index i = 0; i < o; ++i) f += Vvovo(a, i, b, i);
+      fvv(a, b) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoc(i, m);
+      for (Index n = 0; n < c; ++n) f += Voccc(i, n, m, n);
+      for (Index j = 0; j < o; ++j) f += Voooc(j, i, j, m);
+      foc(i, m) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvc(a, m);
+      for (Index n = 0; n < c; ++n) f += Vvccc(a, n, m, n);
+      for (Index i = 0; i < o; ++i) f -= Vvooc(a, i, i, m);
+      fvc(a, m) = f;
+    }
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvo(a, i);
+      for (Index m = 0; m < c; ++m) f += Vvcoc(a, m, i, m);
+      for (Index j = 0; j < o; ++j) f -= Vvooo(a, j, j, i);
+      fvo(a, i) = f;
+    }
+}
+
+inline void reference_sci_D_CC02_c(const Cc02MoBlocks<double>& P, std::span<const double> T,
+                                   const Cc02Vector<const double>& Z, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const Out2 dcc{P.h_cc.data(), c}, doc{P.h_oc.data(), o}, dvc{P.h_vc.data(), v}, doo{P.h_oo.data(), o},
+      dvo{P.h_vo.data(), v}, dvv{P.h_vv.data(), v};
+  const Out4 pcccc{P.V_cccc.data(), c, c, c}, poccc{P.V_occc.data(), o, c, c}, pvccc{P.V_vccc.data(), v, c, c},
+      pococ{P.V_ococ.data(), o, c, o};
+  const Out4 pvcoc{P.V_vcoc.data(), v, c, o}, pvcvc{P.V_vcvc.data(), v, c, v}, poooc{P.V_oooc.data(), o, o, o},
+      pvooc{P.V_vooc.data(), v, o, o};
+  const Out4 poooo{P.V_oooo.data(), o, o, o}, pvooo{P.V_vooo.data(), v, o, o}, pvovo{P.V_vovo.data(), v, o, v},
+      pvvvo{P.V_vvvo.data(), v, v, v};
+  const In2 zoc{Z.oc.data(), o}, zvc{Z.vc.data(), v}, zvo{Z.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, z2{Z.vvoo.data(), v, v, o};
+  const Index nd = v * v * o * o;
+
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) doc(i, m) += zoc(i, m);
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) dvc(a, m) += zvc(a, m);
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      double s = 0;
+      for (Index kk = 0; kk < o; ++kk)
+        for (Index b = 0; b < v; ++b)
+          for (Index a = 0; a < v; ++a) s += t(a, b, j, kk) * z2(a, b, i, kk);
+      doo(i, j) -= 2 * s;
+    }
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      double s = 0;
+      for (Index j = 0; j < o; ++j)
+        for (Index i = 0; i < o; ++i)
+          for (Index e = 0; e < v; ++e) s += t(b, e, i, j) * z2(a, e, i, j);
+      dvv(a, b) += 2 * s;
+    }
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) dvo(a, i) += zvo(a, i);
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double s = 0;
+      for (Index j = 0; j < o; ++j)
+        for (Index b = 0; b < v; ++b) s += t(a, b, i, j) * zvo(b, j);
+      dvo(a, i) += s;
+    }
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) pcccc(m, n, m, n) += 0.5;
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) pococ(i, m, i, m) += 1;
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index m = 0; m < c; ++m) pococ(i, m, j, m) += doo(i, j);
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) poooo(i, j, i, j) += 0.5;
+  for (Index kk = 0; kk < o; ++kk)
+    for (Index i = 0; i < o; ++i)
+      for (Index l = 0; l < o; ++l) poooo(i, l, kk, l) += doo(i, kk);
+  for (Index n = 0; n < c; ++n)
+    for (Index i = 0; i < o; ++i)
+      for (Index m = 0; m < c; ++m) poccc(i, m, n, m) += zoc(i, n);
+  for (Index m = 0; m < c; ++m)
+    for (Index j = 0; j < o; ++j)
+      for (Index i = 0; i < o; ++i) poooc(i, j, i, m) += zoc(j, m);
+  for (Index n = 0; n < c; ++n)
+    for (Index a = 0; a < v; ++a)
+      for (Index m = 0; m < c; ++m) pvccc(a, m, n, m) += zvc(a, n);
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a)
+      for (Index i = 0; i < o; ++i) pvooc(a, i, i, m) -= zvc(a, m);
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a)
+      for (Index m = 0; m < c; ++m) pvcoc(a, m, i, m) += dvo(a, i);
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a)
+      for (Index kk = 0; kk < o; ++kk) pvooo(a, kk, i, kk) += dvo(a, i);
+  for (Index kk = 0; kk < o; ++kk)
+    for (Index j = 0; j < o; ++j)
+      for (Index i = 0; i < o; ++i)
+        for (Index a = 0; a < v; ++a) {
+          double s = 0;
+          for (Index b = 0; b < v; ++b) s += t(a, b, j, kk) * zvo(b, i);
+          pvooo(a, i, j, kk) -= 0.5 * s;
+        }
+  for (Index i = 0; i < o; ++i)
+    for (Index e = 0; e < v; ++e)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double s = 0;
+          for (Index j = 0; j < o; ++j) s += t(a, b, j, i) * zvo(e, j);
+          pvvvo(a, b, e, i) += 0.5 * s;
+        }
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += 0.25 * T[p];
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += Z.vvoo[p];
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      for (Index m = 0; m < c; ++m) pvcvc(a, m, b, m) += dvv(a, b);
+      for (Index i = 0; i < o; ++i) pvovo(a, i, b, i) += dvv(a, b);
+    }
+  for (Index m = 0; m < c; ++m) dcc(m, m) += 1;
+  for (Index i = 0; i < o; ++i) doo(i, i) += 1;
 }
 
 }  // namespace qv::test::cc02
