@@ -190,9 +190,9 @@ TEST_P(SpinOrbitalCC02, ProductsAreTheHandWrittenRouteBitForBit) {
     }
 }
 
-// The Fock blocks and the densities likewise, the densities onto blocks that
+// The Fock blocks, the residuals and the densities likewise, the densities onto blocks that
 // are not zero and for multipliers without antisymmetry.
-TEST_P(SpinOrbitalCC02, FockBlocksAndDensitiesAreTheHandWrittenRouteBitForBit) {
+TEST_P(SpinOrbitalCC02, FockBlocksResidualsAndDensitiesAreTheHandWrittenRouteBitForBit) {
   const I c = k.c, o = k.o, v = k.v;
   std::vector<Vec> f(6), g;
   const I sizes[6] = {c * c, o * o, v * v, o * c, v * c, v * o};
@@ -203,6 +203,18 @@ TEST_P(SpinOrbitalCC02, FockBlocksAndDensitiesAreTheHandWrittenRouteBitForBit) {
   for (int b = 0; b < 6; ++b)
     for (size_t p = 0; p < f[b].size(); ++p) ASSERT_EQ(f[b][p], g[b][p]) << "Fock block " << b << " element " << p;
   EXPECT_GT(max_diff(f[1], Vec(f[1].size(), 7.0)), 1e-2);
+
+  Residuals G = sci_G(B, T, k), Q = G;
+  reference_sci_G_CC02_c(&Q.E0, &Q.E2, {out(Q.Goc), out(Q.Gvc), out(Q.Gvo), out(Q.Gvvoo)},
+                         {out(Q.fcc), out(Q.foo), out(Q.fvv), {}, {}, {}}, in(T), mo(B), counts(k));
+  ASSERT_EQ(G.E0, Q.E0);
+  ASSERT_EQ(G.E2, Q.E2);
+  const std::pair<const Vec*, const Vec*> residuals[7] = {{&G.Goc, &Q.Goc},     {&G.Gvc, &Q.Gvc}, {&G.Gvo, &Q.Gvo},
+                                                          {&G.Gvvoo, &Q.Gvvoo}, {&G.fcc, &Q.fcc}, {&G.foo, &Q.foo},
+                                                          {&G.fvv, &Q.fvv}};
+  for (int b = 0; b < 7; ++b)
+    for (size_t p = 0; p < residuals[b].first->size(); ++p)
+      ASSERT_EQ((*residuals[b].first)[p], (*residuals[b].second)[p]) << "residual block " << b << " element " << p;
 
   std::mt19937_64 rng(GetParam().seed + 1000);
   std::map<std::string, Vec> D;

@@ -1,11 +1,12 @@
-"""The loop nests of the spin-orbital CC02 Fock blocks and densities with a core
-block (sci_fock_CC02, sci_D_CC02_c).
+"""The loop nests of the spin-orbital CC02 Fock blocks, residuals and densities
+with a core block (sci_fock_CC02, sci_G_CC02_c, sci_D_CC02_c).
 
 Written by the family uci_cc02_products into its own file. Every array is a view
 of sci_kernel_views.hpp: w. the h and <pq||rs> blocks with the Fock blocks they
-give, d. the density blocks with the doubles and multipliers. Each nest stands
-in the order of the kernel's first, hand-written form; the densities read doo,
-dvo and dvv after they are formed and before the reference adds to doo.
+give, r. the same with the residuals, d. the density blocks with the doubles
+and multipliers. Each nest stands in the order of the kernel's first,
+hand-written form; the densities read doo, dvo and dvv after they are formed
+and before the reference adds to doo.
 """
 from qvgen.loop_nests import Nest, Routine
 
@@ -48,10 +49,36 @@ DENSITIES = [
 ]
 
 SPACES = {k: v for k, v in SPACES.items() if v}
+SPACES["cc"] = "v"
+
+RESIDUALS = FOCK[:3] + [
+    Nest("i a", ["double f = hvo[a i]", "m : f += Vvcoc[a m i m]", "j : f += Vvooo[a j i j]", "fvo[a i] = f"]),
+    Nest("m i", ["double f = hoc[i m]", "n : f += Voccc[i n m n]", "j : f += Voooc[j i j m]", "goc[i m] = f"]),
+    Nest("m a", ["double f = hvc[a m]", "n : f += Vvccc[a n m n]", "i : f -= Vvooc[a i i m]", "gvc[a m] = f"]),
+    Nest("i a", [
+        "double g = fvo[a i]",
+        "j b : g += t[a b i j] fvo[b j]",
+        "double u = 0",
+        "k j b : u += Vvooo[b i j k] t[a b k j]",
+        "double w = 0",
+        "j cc b : w += Vvvvo[b cc a j] t[b cc i j]",
+        "gvo[a i] = g - 1/2 u + 1/2 w"]),
+    Nest("j i b a", [
+        "double g = Vvvoo[a b i j]",
+        "k : g -= foo[i k] t[a b k j]",
+        "k : g -= foo[j k] t[a b i k]",
+        "cc : g += fvv[a cc] t[cc b i j]",
+        "cc : g += fvv[b cc] t[a cc i j]",
+        "g2[a b i j] = g"]),
+]
 
 ROUTINES = [
     Routine("sci_fock_terms", "const SciFockViews& w, Index c, Index o, Index v", FOCK, spaces=SPACES,
             prefix=lambda n: "w." + n, what="the six Fock blocks: f_pq = h_pq + sum_m <pm||qm> + sum_k <pk||qk>"),
+    Routine("sci_G_terms", "const SciResidualViews& r, Index c, Index o, Index v", RESIDUALS, spaces=SPACES,
+            prefix=lambda n: "r." + n, what=(
+                "the Fock blocks cc, oo, vv and vo, the core conditions G_oc = f_oc and G_vc = f_vc, the "
+                "orbital gradient G_vo and the doubles residual G_vvoo of sci_G_CC02_c")),
     Routine("sci_D_terms", "const SciDensityViews& d, Index c, Index o, Index v", DENSITIES, spaces=SPACES,
             prefix=lambda n: "d." + n, what=(
                 "the density blocks of sci_D_CC02_c but the doubles block vvoo: the core multipliers, the "
@@ -59,8 +86,8 @@ ROUTINES = [
                 "reference")),
 ]
 
-WHAT = """The loop nests of the spin-orbital CC02 Fock blocks and densities with a core block
-// (sci_fock_CC02, sci_D_CC02_c) over the views of sci_kernel_views.hpp, under their equations;
+WHAT = """The loop nests of the spin-orbital CC02 Fock blocks, residuals and densities with a core
+// block (sci_fock_CC02, sci_G_CC02_c, sci_D_CC02_c) over the views of sci_kernel_views.hpp, under their equations;
 // in the equations an array reads [first index, ...], "over" lists the element loops, outermost
 // first, and "sum_" the indices summed in a line.
 //
