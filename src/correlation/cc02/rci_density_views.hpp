@@ -1,6 +1,7 @@
-// Views of the restricted CC02 densities (rci_D_CC02): its density blocks of
-// the Coulomb-type integrals <pq|rs>, the doubles t, the multipliers z and its
-// scratch W1-W3 (the one-particle parts). The loop nests over them are
+// Views of the restricted CC02 residuals and densities (rci_G_CC02,
+// rci_D_CC02): the blocks of h and of the Coulomb-type integrals <pq|rs> with
+// the Fock blocks and residuals, the density blocks, the doubles t, the
+// multipliers z and the scratch W1-W3 (the one-particle parts). The loop nests over them are
 // generated (gen/rci_densities_cc02.cpp), each under its equation; internal
 // to the folder.
 #pragma once
@@ -8,6 +9,16 @@
 #include "correlation/cc02/cc02_blocks.hpp"
 
 namespace qv::cc02 {
+
+// The residuals (rci_G_CC02): the h and <pq|rs> blocks, the doubles, the Fock
+// blocks with fvo (scratch), the core conditions and the residuals.
+struct RciResidualViews {
+  In2 hcc, hoc, hvc, hoo, hvo, hvv;
+  In4 Vcccc, Voccc, Vvccc, Vococ, Voocc, Vvcoc, Vvocc, Vvcvc, Vvvcc, Voooc, Vvooc, Vovoc, Voooo, Vvooo, Vvovo, Vvvoo,
+      Vvvvo, t;
+  Out2 fcc, foo, fvv, fvo, goc, gvc, gvo;
+  Out4 g2;
+};
 
 struct RciDensityViews {
   Out2 W1, W2, W3, dcc, doc, dvc, doo, dvo, dvv;
@@ -17,7 +28,8 @@ struct RciDensityViews {
   In4 t, z2;
 };
 
-// Generated, in the order rci_D_CC02 calls them.
+// Generated: the residuals, then the densities in the order rci_D_CC02 calls them.
+void rci_G_terms(const RciResidualViews& r, Index c, Index o, Index v);
 void rci_D_reference(const RciDensityViews& d, Index c, Index o, Index v);
 void rci_D_one_particle(const RciDensityViews& d, Index o, Index v);
 void rci_D_couplings(const RciDensityViews& d, Index c, Index o, Index v);

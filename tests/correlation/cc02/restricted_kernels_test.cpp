@@ -281,6 +281,25 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
 }
 
 // The generated loop nests perform the operations of the hand-written route in
+// its order: the energies and every element of the residuals and Fock blocks
+// the same to the bit.
+TEST_P(RestrictedCC02, ResidualsAreTheHandWrittenRouteBitForBit) {
+  const Residuals R = rci_G(B, T, k);
+  Residuals Q = R;
+  reference_rci_G_CC02(&Q.E0, &Q.E2, {out(Q.Goc), out(Q.Gvc), out(Q.Gvo), out(Q.Gvvoo)},
+                       {out(Q.fcc), out(Q.foo), out(Q.fvv), {}, {}, {}}, in(T), mo(B), counts(k));
+  ASSERT_EQ(R.E0, Q.E0);
+  ASSERT_EQ(R.E2, Q.E2);
+  const std::pair<const Vec*, const Vec*> blocks[7] = {{&R.Goc, &Q.Goc},     {&R.Gvc, &Q.Gvc}, {&R.Gvo, &Q.Gvo},
+                                                       {&R.Gvvoo, &Q.Gvvoo}, {&R.fcc, &Q.fcc}, {&R.foo, &Q.foo},
+                                                       {&R.fvv, &Q.fvv}};
+  for (int b = 0; b < 7; ++b)
+    for (size_t p = 0; p < blocks[b].first->size(); ++p)
+      ASSERT_EQ((*blocks[b].first)[p], (*blocks[b].second)[p]) << "block " << b << " element " << p;
+  EXPECT_GT(max_abs(R.Gvvoo), 1e-2);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
 // its order: every element of every block the same to the bit, onto blocks
 // that are not zero, for multipliers without pair symmetry.
 TEST_P(RestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {

@@ -1,5 +1,5 @@
-// The restricted CC02 densities as they were written by hand before their
-// loop nests were generated (gen/rci_densities_cc02.cpp): the reference route
+// The restricted CC02 densities and residuals as they were written by hand
+// before their loop nests were generated (gen/rci_densities_cc02.cpp): the reference route
 // of the bitwise test in restricted_kernels_test.cpp, kept as it stood.
 #pragma once
 
@@ -174,6 +174,119 @@ inline void reference_rci_D_CC02(const Cc02MoBlocks<double>& P, std::span<const 
 
   // 6.
   arena_free(store);
+}
+
+inline void reference_rci_G_CC02(double* E0, double* E2, const Cc02Vector<double>& G, const Cc02Fock<double>& F,
+                                 std::span<const double> T, const Cc02MoBlocks<const double>& mo,
+                                 const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Voocc{mo.V_oocc.data(), o, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvocc{mo.V_vocc.data(), v, o, c},
+      Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Vovoc{mo.V_ovoc.data(), o, v, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v},
+      Vvvoo{mo.V_vvoo.data(), v, v, o};
+  const In4 Vvvvo{mo.V_vvvo.data(), v, v, v}, t{T.data(), v, v, o};
+
+  // 1. Reference energy.
+  double e0 = 0;
+  for (Index m = 0; m < c; ++m) e0 += 2 * hcc(m, m);
+  for (Index i = 0; i < o; ++i) e0 += 2 * hoo(i, i);
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) e0 += 2 * Vcccc(m, n, m, n) - Vcccc(m, m, n, n);
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) e0 += 4 * Vococ(i, m, i, m) - 2 * Voocc(i, i, m, m);
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) e0 += 2 * Voooo(i, j, i, j) - Voooo(i, i, j, j);
+  *E0 = e0;
+
+  // 2. Pair energy.
+  double e2 = 0;
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) e2 += Vvvoo(a, b, i, j) * (2 * t(a, b, i, j) - t(b, a, i, j));
+  *E2 = e2;
+
+  // 3. Fock blocks: one-electron element, core sum, active occupied sum.
+  const Out2 fcc{F.cc.data(), c}, foo{F.oo.data(), o}, fvv{F.vv.data(), v}, goc{G.oc.data(), o}, gvc{G.vc.data(), v};
+  for (Index n = 0; n < c; ++n)
+    for (Index m = 0; m < c; ++m) {
+      double f = hcc(m, n);
+      for (Index l = 0; l < c; ++l) f += 2 * Vcccc(m, l, n, l) - Vcccc(l, m, n, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vococ(k, m, k, n) - Voocc(k, k, m, n);
+      fcc(m, n) = f;
+    }
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoo(i, j);
+      for (Index l = 0; l < c; ++l) f += 2 * Vococ(i, l, j, l) - Voocc(j, i, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Voooo(i, k, j, k) - Voooo(i, j, k, k);
+      foo(i, j) = f;
+    }
+  for (Index b = 0; b < v; ++b)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvv(a, b);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvcvc(a, l, b, l) - Vvvcc(a, b, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vvovo(a, k, b, k) - Vvvoo(a, b, k, k);
+      fvv(a, b) = f;
+    }
+  double* fvo_store = arena_alloc<double>(v * o > 0 ? v * o : 1);
+  const Out2 fvo{fvo_store, v};
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvo(a, i);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvcoc(a, l, i, l) - Vvocc(a, i, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vvooo(a, k, i, k) - Vvooo(a, i, k, k);
+      fvo(a, i) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < o; ++i) {
+      double f = hoc(i, m);
+      for (Index l = 0; l < c; ++l) f += 2 * Voccc(i, l, m, l) - Voccc(i, m, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Voooc(k, i, k, m) - Voooc(k, k, i, m);
+      goc(i, m) = f;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < v; ++a) {
+      double f = hvc(a, m);
+      for (Index l = 0; l < c; ++l) f += 2 * Vvccc(a, l, m, l) - Vvccc(a, m, l, l);
+      for (Index k = 0; k < o; ++k) f += 2 * Vovoc(k, a, k, m) - Vvooc(a, k, k, m);
+      gvc(a, m) = f;
+    }
+
+  // 4. Orbital condition.
+  const Out2 gvo{G.vo.data(), v};
+  for (Index i = 0; i < o; ++i)
+    for (Index a = 0; a < v; ++a) {
+      double g = fvo(a, i);
+      for (Index k = 0; k < o; ++k)
+        for (Index e = 0; e < v; ++e) g += (2 * t(a, e, i, k) - t(e, a, i, k)) * fvo(e, k);
+      for (Index l = 0; l < o; ++l)
+        for (Index k = 0; k < o; ++k)
+          for (Index e = 0; e < v; ++e) g -= Vvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
+      for (Index k = 0; k < o; ++k)
+        for (Index e = 0; e < v; ++e)
+          for (Index d = 0; d < v; ++d) g += (2 * t(d, e, i, k) - t(e, d, i, k)) * Vvvvo(d, e, a, k);
+      gvo(a, i) = g;
+    }
+
+  // 5. Doubles residual.
+  const Out4 g2{G.vvoo.data(), v, v, o};
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double g = Vvvoo(a, b, i, j);
+          for (Index e = 0; e < v; ++e) g += fvv(a, e) * t(e, b, i, j) + fvv(b, e) * t(a, e, i, j);
+          for (Index k = 0; k < o; ++k) g -= foo(i, k) * t(a, b, k, j) + foo(j, k) * t(a, b, i, k);
+          g2(a, b, i, j) = g;
+        }
+  arena_free(fvo_store);
 }
 
 }  // namespace qv::test::cc02

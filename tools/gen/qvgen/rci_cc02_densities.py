@@ -1,4 +1,5 @@
-"""The loop nests of the restricted CC02 densities with a core block (rci_D_CC02).
+"""The loop nests of the restricted CC02 residuals and densities with a core block
+(rci_G_CC02, rci_D_CC02).
 
 Written by the family uci_cc02_products into its own file. Every array is a view
 of rci_density_views.hpp (d.): the density blocks (doo, pvooo, ...) of the
@@ -76,14 +77,47 @@ AMPLITUDES = [
 ]
 
 
+SPACES_G = dict(SPACES, l="c", d="v")
+
+RESIDUALS = [
+    Nest("n m", ["double f = hcc[m n]", "l : f += 2 Vcccc[m l n l] - Vcccc[l m n l]",
+                 "k : f += 2 Vococ[k m k n] - Voocc[k k m n]", "fcc[m n] = f"]),
+    Nest("j i", ["double f = hoo[i j]", "l : f += 2 Vococ[i l j l] - Voocc[j i l l]",
+                 "k : f += 2 Voooo[i k j k] - Voooo[i j k k]", "foo[i j] = f"]),
+    Nest("b a", ["double f = hvv[a b]", "l : f += 2 Vvcvc[a l b l] - Vvvcc[a b l l]",
+                 "k : f += 2 Vvovo[a k b k] - Vvvoo[a b k k]", "fvv[a b] = f"]),
+    Nest("i a", ["double f = hvo[a i]", "l : f += 2 Vvcoc[a l i l] - Vvocc[a i l l]",
+                 "k : f += 2 Vvooo[a k i k] - Vvooo[a i k k]", "fvo[a i] = f"]),
+    Nest("m i", ["double f = hoc[i m]", "l : f += 2 Voccc[i l m l] - Voccc[i m l l]",
+                 "k : f += 2 Voooc[k i k m] - Voooc[k k i m]", "goc[i m] = f"]),
+    Nest("m a", ["double f = hvc[a m]", "l : f += 2 Vvccc[a l m l] - Vvccc[a m l l]",
+                 "k : f += 2 Vovoc[k a k m] - Vvooc[a k k m]", "gvc[a m] = f"]),
+    Nest("i a", [
+        "double g = fvo[a i]",
+        "k e : g += (2 t[a e i k] - t[e a i k]) fvo[e k]",
+        "l:o k e : g -= Vvooo[e i k l] (2 t[e a k l] - t[a e k l])",
+        "k e d : g += (2 t[d e i k] - t[e d i k]) Vvvvo[d e a k]",
+        "gvo[a i] = g"]),
+    Nest("j i b a", [
+        "double g = Vvvoo[a b i j]",
+        "e : g += fvv[a e] t[e b i j] + fvv[b e] t[a e i j]",
+        "k : g -= foo[i k] t[a b k j] + foo[j k] t[a b i k]",
+        "g2[a b i j] = g"]),
+]
+
+
 def part(name, body, what, core=True):
     return Routine(name, "const RciDensityViews& d, %sIndex o, Index v" % ("Index c, " if core else ""), body, spaces=SPACES,
                    prefix=lambda n: "d." + n, what=what)
 
 
-# The parts in the order rci_D_CC02 calls them; each writes after the last,
+# The residuals, then the density parts in the order rci_D_CC02 calls them; each writes after the last,
 # so the parts keep the order of one routine.
 DENSITIES = [
+    Routine("rci_G_terms", "const RciResidualViews& r, Index c, Index o, Index v", RESIDUALS, spaces=SPACES_G,
+            prefix=lambda n: "r." + n, what=(
+                "the Fock blocks cc, oo, vv and vo, the core conditions G_oc = f_oc and G_vc = f_vc, the orbital "
+                "gradient G_vo and the doubles residual G_vvoo of rci_G_CC02")),
     part("rci_D_reference", REFERENCE, "the closed-shell reference and the core multipliers"),
     part("rci_D_one_particle", ONE_PARTICLE, "the one-particle parts W1-W3 and their one-particle blocks",
          core=False),
@@ -93,9 +127,10 @@ DENSITIES = [
     part("rci_D_amplitudes", AMPLITUDES, "the amplitude and multiplier terms", core=False),
 ]
 
-WHAT = """The loop nests of the restricted CC02 densities with a core block (rci_D_CC02) over the
-// views of rci_density_views.hpp (d.: the density blocks of <pq|rs>, the doubles, the
-// multipliers and the scratch W1-W3), under their equations; in the equations an array reads
+WHAT = """The loop nests of the restricted CC02 residuals and densities with a core block
+// (rci_G_CC02, rci_D_CC02) over the views of rci_density_views.hpp (r.: the h and <pq|rs>
+// blocks with the Fock blocks, the core conditions and the residuals; d.: the density blocks of
+// <pq|rs>, the doubles, the multipliers and the scratch W1-W3), under their equations; in the equations an array reads
 // [first index, ...], "over" lists the element loops, outermost first, and "sum_" the indices
 // summed in a line.
 //
