@@ -9,14 +9,14 @@
 // occupied orbital, then the amplitude and multiplier terms. Each distinct
 // block is written once; the caller's back-transformation supplies the
 // transposed and permuted positions. One scratch block holds W1-W3. The loop
-// nests are generated under their equations (gen/rci_densities_cc02.cpp).
+// nests are generated under their equations (gen/rci_kernels_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (contraction with
 // the blocks against L from rci_G_CC02, the hand-written route bit for bit).
 #include "correlation/cc02/rci_d_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
-#include "correlation/cc02/rci_density_views.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {

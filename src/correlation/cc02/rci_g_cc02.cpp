@@ -8,7 +8,7 @@
 //               + sum_cdk (2 t_ik^dc - t_ik^cd) <dc|ak>
 //   G_vvoo(a,b,i,j) = <ab|ij> + sum_c (f_ac t_ij^cb + f_bc t_ij^ac) - sum_k (f_ik t_kj^ab + f_jk t_ik^ab)
 // One scratch block of n_v*n_o doubles holds f_vo. The loop nests past the
-// energies are generated (gen/rci_densities_cc02.cpp).
+// energies are generated (gen/rci_kernels_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (against the
 // spin-orbital kernels on the same closed shell, the hand-written route bit
@@ -16,7 +16,7 @@
 #include "correlation/cc02/rci_g_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
-#include "correlation/cc02/rci_density_views.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {

@@ -1,5 +1,5 @@
 // The restricted CC02 densities and residuals as they were written by hand
-// before their loop nests were generated (gen/rci_densities_cc02.cpp): the reference route
+// before their loop nests were generated (gen/rci_kernels_cc02.cpp): the reference route
 // of the bitwise test in restricted_kernels_test.cpp, kept as it stood.
 #pragma once
 

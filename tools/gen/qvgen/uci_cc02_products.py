@@ -11,7 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
-from qvgen import rci_cc02_densities, sci_cc02_kernels, uci_cc02_densities
+from qvgen import rci_cc02_kernels, sci_cc02_kernels, uci_cc02_densities
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -447,7 +447,7 @@ def files():
     return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES),
             uci_cc02_densities.PATH: source(FAMILY, uci_cc02_densities.WHAT, ["correlation/cc02/uci_product_views.hpp"],
                                             uci_cc02_densities.DENSITIES),
-            rci_cc02_densities.PATH: source(FAMILY, rci_cc02_densities.WHAT, ["correlation/cc02/rci_density_views.hpp"],
-                                            rci_cc02_densities.DENSITIES),
+            rci_cc02_kernels.PATH: source(FAMILY, rci_cc02_kernels.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
+                                            rci_cc02_kernels.DENSITIES),
             sci_cc02_kernels.PATH: source(FAMILY, sci_cc02_kernels.WHAT, ["correlation/cc02/sci_kernel_views.hpp"],
                                           sci_cc02_kernels.ROUTINES)}

@@ -2,7 +2,7 @@
 // rci_D_CC02): the blocks of h and of the Coulomb-type integrals <pq|rs> with
 // the Fock blocks and residuals, the density blocks, the doubles t, the
 // multipliers z and the scratch W1-W3 (the one-particle parts). The loop nests over them are
-// generated (gen/rci_densities_cc02.cpp), each under its equation; internal
+// generated (gen/rci_kernels_cc02.cpp), each under its equation; internal
 // to the folder.
 #pragma once
 

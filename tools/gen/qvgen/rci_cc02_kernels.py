@@ -2,7 +2,7 @@
 (rci_G_CC02, rci_D_CC02).
 
 Written by the family uci_cc02_products into its own file. Every array is a view
-of rci_density_views.hpp (d.): the density blocks (doo, pvooo, ...) of the
+of rci_kernel_views.hpp (d.): the density blocks (doo, pvooo, ...) of the
 Coulomb-type integrals <pq|rs>, the doubles t, the multipliers and the scratch
 W1-W3. Each nest stands in the order of the kernel's first, hand-written form;
 two statements on one element loop stay in one line (poooo(i,j,i,j) and
@@ -10,7 +10,7 @@ poooo(i,i,j,j) meet where i = j).
 """
 from qvgen.loop_nests import Nest, Routine
 
-PATH = "src/correlation/cc02/gen/rci_densities_cc02.cpp"
+PATH = "src/correlation/cc02/gen/rci_kernels_cc02.cpp"
 
 SPACES = {"m": "c", "n": "c", "i": "o", "j": "o", "k": "o", "a": "v", "b": "v", "e": "v"}
 
@@ -128,7 +128,7 @@ DENSITIES = [
 ]
 
 WHAT = """The loop nests of the restricted CC02 residuals and densities with a core block
-// (rci_G_CC02, rci_D_CC02) over the views of rci_density_views.hpp (r.: the h and <pq|rs>
+// (rci_G_CC02, rci_D_CC02) over the views of rci_kernel_views.hpp (r.: the h and <pq|rs>
 // blocks with the Fock blocks, the core conditions and the residuals; d.: the density blocks of
 // <pq|rs>, the doubles, the multipliers and the scratch W1-W3), under their equations; in the equations an array reads
 // [first index, ...], "over" lists the element loops, outermost first, and "sum_" the indices
