@@ -20,6 +20,13 @@ struct RciResidualViews {
   Out4 g2;
 };
 
+// The energy derivatives (rci_Y_CC02).
+struct RciDerivativeViews {
+  In2 hvc, hvo;
+  In4 Vvccc, Vvcoc, Vvocc, Vvooc, Vovoc, Vvvoc, Vvooo, Vvvvo, t;
+  Out2 yoc, yvc, yvo;
+};
+
 struct RciDensityViews {
   Out2 W1, W2, W3, dcc, doc, dvc, doo, dvo, dvv;
   Out4 pcccc, poccc, pvccc, pococ, poocc, pvcoc, pvocc, pvcvc, pvvcc, poooc, pvooc, povoc, poooo, pvooo, pvovo, pvvoo,
@@ -30,6 +37,7 @@ struct RciDensityViews {
 
 // Generated: the residuals, then the densities in the order rci_D_CC02 calls them.
 void rci_G_terms(const RciResidualViews& r, Index c, Index o, Index v);
+void rci_Y_terms(const RciDerivativeViews& w, Index c, Index o, Index v);
 void rci_D_reference(const RciDensityViews& d, Index c, Index o, Index v);
 void rci_D_one_particle(const RciDensityViews& d, Index o, Index v);
 void rci_D_couplings(const RciDensityViews& d, Index c, Index o, Index v);

@@ -6,10 +6,14 @@
 // For pair-symmetric T the rotation blocks are half the derivatives of
 // E0 + E2 when both spins of an orbital pair turn together.
 //
-// Tests: tests/correlation/cc02/restricted_kernels_test.cpp.
+// The loop nests are generated (gen/rci_kernels_cc02.cpp).
+//
+// Tests: tests/correlation/cc02/restricted_kernels_test.cpp (central
+// differences of E0 + E2, the hand-written route bit for bit).
 #include "correlation/cc02/rci_y_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 
 namespace qv {
 
@@ -26,41 +30,9 @@ void rci_Y_CC02(const Cc02Vector<double>& Y, std::span<const double> T, const Cc
   const In4 Vovoc{mo.V_ovoc.data(), o, v, o}, Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvooo{mo.V_vooo.data(), v, o, o},
       Vvvvo{mo.V_vvvo.data(), v, v, v};
   const In4 t{T.data(), v, v, o};
-  const Out2 yoc{Y.oc.data(), o}, yvc{Y.vc.data(), v}, yvo{Y.vo.data(), v};
-
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      double y = 0;
-      for (Index k = 0; k < o; ++k)
-        for (Index b = 0; b < v; ++b)
-          for (Index a = 0; a < v; ++a) y -= Vvvoc(a, b, k, m) * (2 * t(a, b, k, i) - t(b, a, k, i));
-      yoc(i, m) = y;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvc(a, m);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvccc(a, l, m, l) - Vvccc(a, m, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vovoc(k, a, k, m) - Vvooc(a, k, k, m);
-      double y = 2 * f;
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index b = 0; b < v; ++b) y -= t(a, b, k, l) * (2 * Vvooc(b, k, l, m) - Vvooc(b, l, k, m));
-      yvc(a, m) = y;
-    }
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvo(a, i);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvcoc(a, l, i, l) - Vvocc(a, i, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vvooo(a, k, i, k) - Vvooo(a, i, k, k);
-      double y = 2 * f;
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index e = 0; e < v; ++e) y -= Vvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
-      for (Index k = 0; k < o; ++k)
-        for (Index d = 0; d < v; ++d)
-          for (Index e = 0; e < v; ++e) y += (2 * t(e, d, i, k) - t(d, e, i, k)) * Vvvvo(e, d, a, k);
-      yvo(a, i) = y;
-    }
+  rci_Y_terms(RciDerivativeViews{hvc, hvo, Vvccc, Vvcoc, Vvocc, Vvooc, Vovoc, Vvvoc, Vvooo, Vvvvo, t,
+                                 Out2{Y.oc.data(), o}, Out2{Y.vc.data(), v}, Out2{Y.vo.data(), v}},
+              c, o, v);
   const Index nd = v * v * o * o;
   for (Index p = 0; p < nd; ++p) Y.vvoo[p] = 0.25 * mo.V_vvoo[p];
 }

@@ -25,6 +25,13 @@ struct SciResidualViews {
   Out4 g2;
 };
 
+// The energy derivatives (sci_Y_CC02_c).
+struct SciDerivativeViews {
+  In2 hvc, hvo;
+  In4 Vvccc, Vvcoc, Vvooc, Voovc, Vvvoc, Vvooo, Vvvvo, t;
+  Out2 yoc, yvc, yvo;
+};
+
 struct SciDensityViews {
   Out2 dcc, doc, dvc, doo, dvo, dvv;
   Out4 pcccc, poccc, pvccc, pococ, pvcoc, pvcvc, poooc, pvooc, poooo, pvooo, pvovo, pvvvo;
@@ -35,6 +42,7 @@ struct SciDensityViews {
 // Generated.
 void sci_fock_terms(const SciFockViews& w, Index c, Index o, Index v);
 void sci_G_terms(const SciResidualViews& r, Index c, Index o, Index v);
+void sci_Y_terms(const SciDerivativeViews& y, Index c, Index o, Index v);
 void sci_D_terms(const SciDensityViews& d, Index c, Index o, Index v);
 
 }  // namespace qv::cc02

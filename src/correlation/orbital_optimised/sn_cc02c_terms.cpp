@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/cc02/sci_d_cc02_c.hpp"
@@ -25,9 +26,8 @@
 #include "correlation/cc02/sci_y_cc02_c.hpp"
 #include "correlation/cc02/sci_yx_cc02_c.hpp"
 #include "correlation/orbital_optimised/ao_kernels.hpp"
-#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
-#include "runtime/arena.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 

@@ -281,9 +281,9 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
 }
 
 // The generated loop nests perform the operations of the hand-written route in
-// its order: the energies and every element of the residuals and Fock blocks
-// the same to the bit.
-TEST_P(RestrictedCC02, ResidualsAreTheHandWrittenRouteBitForBit) {
+// its order: the energies and every element of the residuals, Fock blocks and
+// energy derivatives the same to the bit.
+TEST_P(RestrictedCC02, ResidualsAndDerivativesAreTheHandWrittenRouteBitForBit) {
   const Residuals R = rci_G(B, T, k);
   Residuals Q = R;
   reference_rci_G_CC02(&Q.E0, &Q.E2, {out(Q.Goc), out(Q.Gvc), out(Q.Gvo), out(Q.Gvvoo)},
@@ -297,6 +297,11 @@ TEST_P(RestrictedCC02, ResidualsAreTheHandWrittenRouteBitForBit) {
     for (size_t p = 0; p < blocks[b].first->size(); ++p)
       ASSERT_EQ((*blocks[b].first)[p], (*blocks[b].second)[p]) << "block " << b << " element " << p;
   EXPECT_GT(max_abs(R.Gvvoo), 1e-2);
+  Rotation y = zero_rotation(k), yr = y;
+  rci_Y_CC02(out(y), in(T), mo(B), counts(k));
+  reference_rci_Y_CC02(out(yr), in(T), mo(B), counts(k));
+  const Vec ya = concat(y), yb = concat(yr);
+  for (size_t p = 0; p < ya.size(); ++p) ASSERT_EQ(ya[p], yb[p]) << "derivative element " << p;
 }
 
 // The generated loop nests perform the operations of the hand-written route in

@@ -190,7 +190,7 @@ TEST_P(SpinOrbitalCC02, ProductsAreTheHandWrittenRouteBitForBit) {
     }
 }
 
-// The Fock blocks, the residuals and the densities likewise, the densities onto blocks that
+// The Fock blocks, the residuals, the energy derivatives and the densities likewise, the densities onto blocks that
 // are not zero and for multipliers without antisymmetry.
 TEST_P(SpinOrbitalCC02, FockBlocksResidualsAndDensitiesAreTheHandWrittenRouteBitForBit) {
   const I c = k.c, o = k.o, v = k.v;
@@ -215,6 +215,12 @@ TEST_P(SpinOrbitalCC02, FockBlocksResidualsAndDensitiesAreTheHandWrittenRouteBit
   for (int b = 0; b < 7; ++b)
     for (size_t p = 0; p < residuals[b].first->size(); ++p)
       ASSERT_EQ((*residuals[b].first)[p], (*residuals[b].second)[p]) << "residual block " << b << " element " << p;
+
+  const Rotation y = sci_Y(B, T, k);
+  Rotation yr = zero_rotation(k);
+  reference_sci_Y_CC02_c(out(yr), in(T), mo(B), counts(k));
+  const Vec ya = concat(y), yb = concat(yr);
+  for (size_t p = 0; p < ya.size(); ++p) ASSERT_EQ(ya[p], yb[p]) << "derivative element " << p;
 
   std::mt19937_64 rng(GetParam().seed + 1000);
   std::map<std::string, Vec> D;

@@ -1,5 +1,5 @@
-"""The loop nests of the restricted CC02 residuals and densities with a core block
-(rci_G_CC02, rci_D_CC02).
+"""The loop nests of the restricted CC02 residuals, energy derivatives and
+densities with a core block (rci_G_CC02, rci_Y_CC02, rci_D_CC02).
 
 Written by the family uci_cc02_products into its own file. Every array is a view
 of rci_kernel_views.hpp (d.): the density blocks (doo, pvooo, ...) of the
@@ -106,6 +106,26 @@ RESIDUALS = [
 ]
 
 
+DERIVATIVES = [
+    Nest("m i", ["double y = 0", "k b a : y -= Vvvoc[a b k m] (2 t[a b k i] - t[b a k i])", "yoc[i m] = y"]),
+    Nest("m a", [
+        "double f = hvc[a m]",
+        "l : f += 2 Vvccc[a l m l] - Vvccc[a m l l]",
+        "k : f += 2 Vovoc[k a k m] - Vvooc[a k k m]",
+        "double y = 2 f",
+        "l:o k b : y -= t[a b k l] (2 Vvooc[b k l m] - Vvooc[b l k m])",
+        "yvc[a m] = y"]),
+    Nest("i a", [
+        "double f = hvo[a i]",
+        "l : f += 2 Vvcoc[a l i l] - Vvocc[a i l l]",
+        "k : f += 2 Vvooo[a k i k] - Vvooo[a i k k]",
+        "double y = 2 f",
+        "l:o k e : y -= Vvooo[e i k l] (2 t[e a k l] - t[a e k l])",
+        "k d e : y += (2 t[e d i k] - t[d e i k]) Vvvvo[e d a k]",
+        "yvo[a i] = y"]),
+]
+
+
 def part(name, body, what, core=True):
     return Routine(name, "const RciDensityViews& d, %sIndex o, Index v" % ("Index c, " if core else ""), body, spaces=SPACES,
                    prefix=lambda n: "d." + n, what=what)
@@ -118,6 +138,8 @@ DENSITIES = [
             prefix=lambda n: "r." + n, what=(
                 "the Fock blocks cc, oo, vv and vo, the core conditions G_oc = f_oc and G_vc = f_vc, the orbital "
                 "gradient G_vo and the doubles residual G_vvoo of rci_G_CC02")),
+    Routine("rci_Y_terms", "const RciDerivativeViews& w, Index c, Index o, Index v", DERIVATIVES, spaces=SPACES_G,
+            prefix=lambda n: "w." + n, what="the rotation blocks of rci_Y_CC02, half of d(E0+E2)/dx at fixed T"),
     part("rci_D_reference", REFERENCE, "the closed-shell reference and the core multipliers"),
     part("rci_D_one_particle", ONE_PARTICLE, "the one-particle parts W1-W3 and their one-particle blocks",
          core=False),
@@ -127,9 +149,10 @@ DENSITIES = [
     part("rci_D_amplitudes", AMPLITUDES, "the amplitude and multiplier terms", core=False),
 ]
 
-WHAT = """The loop nests of the restricted CC02 residuals and densities with a core block
-// (rci_G_CC02, rci_D_CC02) over the views of rci_kernel_views.hpp (r.: the h and <pq|rs>
-// blocks with the Fock blocks, the core conditions and the residuals; d.: the density blocks of
+WHAT = """The loop nests of the restricted CC02 residuals, energy derivatives and densities with a
+// core block (rci_G_CC02, rci_Y_CC02, rci_D_CC02) over the views of rci_kernel_views.hpp (r.: the
+// h and <pq|rs> blocks with the Fock blocks, the core conditions and the residuals; w.: those of
+// the derivatives; d.: the density blocks of
 // <pq|rs>, the doubles, the multipliers and the scratch W1-W3), under their equations; in the equations an array reads
 // [first index, ...], "over" lists the element loops, outermost first, and "sum_" the indices
 // summed in a line.

@@ -1,9 +1,10 @@
-"""The loop nests of the spin-orbital CC02 Fock blocks, residuals and densities
-with a core block (sci_fock_CC02, sci_G_CC02_c, sci_D_CC02_c).
+"""The loop nests of the spin-orbital CC02 Fock blocks, residuals, energy
+derivatives and densities with a core block (sci_fock_CC02, sci_G_CC02_c,
+sci_Y_CC02_c, sci_D_CC02_c).
 
 Written by the family uci_cc02_products into its own file. Every array is a view
 of sci_kernel_views.hpp: w. the h and <pq||rs> blocks with the Fock blocks they
-give, r. the same with the residuals, d. the density blocks with the doubles
+give, r. the same with the residuals, y. those of the derivatives, d. the density blocks with the doubles
 and multipliers. Each nest stands in the order of the kernel's first,
 hand-written form; the densities read doo, dvo and dvv after they are formed
 and before the reference adds to doo.
@@ -72,6 +73,21 @@ RESIDUALS = FOCK[:3] + [
         "g2[a b i j] = g"]),
 ]
 
+DERIVATIVES = [
+    Nest("m a", ["yvc[a m] += 2 hvc[a m]"]),
+    Nest("i a", ["yvo[a i] += 2 hvo[a i]"]),
+    Nest("m a", ["double s = 0", "n : s += Vvccc[a n m n]", "yvc[a m] += s", "s = 0", "n : s += Vvccc[a n n m]",
+                 "yvc[a m] -= s"]),
+    Nest("i a", ["double s = 0", "m : s += Vvcoc[a m i m]", "yvo[a i] += 2 s"]),
+    Nest("m a", ["double s = 0", "i : s += Vvooc[a i i m]", "yvc[a m] -= 2 s"]),
+    Nest("i a", ["double s = 0", "j : s += Vvooo[a j i j]", "yvo[a i] += s", "s = 0", "j : s += Vvooo[a j j i]",
+                 "yvo[a i] -= s"]),
+    Nest("m a", ["double s = 0", "j i b : s += Voovc[i j b m] t[b a i j]", "yvc[a m] -= 1/2 s"]),
+    Nest("i a", ["double s = 0", "k j b : s += Vvooo[b i j k] t[b a j k]", "yvo[a i] -= 1/2 s", "s = 0",
+                 "j cc b : s += Vvvvo[b cc a j] t[b cc i j]", "yvo[a i] += 1/2 s"]),
+    Nest("m i", ["double s = 0", "j b a : s += Vvvoc[a b j m] t[a b j i]", "yoc[i m] -= 1/2 s"]),
+]
+
 ROUTINES = [
     Routine("sci_fock_terms", "const SciFockViews& w, Index c, Index o, Index v", FOCK, spaces=SPACES,
             prefix=lambda n: "w." + n, what="the six Fock blocks: f_pq = h_pq + sum_m <pm||qm> + sum_k <pk||qk>"),
@@ -79,6 +95,9 @@ ROUTINES = [
             prefix=lambda n: "r." + n, what=(
                 "the Fock blocks cc, oo, vv and vo, the core conditions G_oc = f_oc and G_vc = f_vc, the "
                 "orbital gradient G_vo and the doubles residual G_vvoo of sci_G_CC02_c")),
+    Routine("sci_Y_terms", "const SciDerivativeViews& y, Index c, Index o, Index v", DERIVATIVES, spaces=SPACES,
+            prefix=lambda n: "y." + n, what=(
+                "the rotation blocks of sci_Y_CC02_c, d(E0+E2)/dx at fixed T, added to cleared blocks")),
     Routine("sci_D_terms", "const SciDensityViews& d, Index c, Index o, Index v", DENSITIES, spaces=SPACES,
             prefix=lambda n: "d." + n, what=(
                 "the density blocks of sci_D_CC02_c but the doubles block vvoo: the core multipliers, the "
@@ -86,8 +105,8 @@ ROUTINES = [
                 "reference")),
 ]
 
-WHAT = """The loop nests of the spin-orbital CC02 Fock blocks, residuals and densities with a core
-// block (sci_fock_CC02, sci_G_CC02_c, sci_D_CC02_c) over the views of sci_kernel_views.hpp, under their equations;
+WHAT = """The loop nests of the spin-orbital CC02 Fock blocks, residuals, energy derivatives and
+// densities with a core block (sci_fock_CC02, sci_G_CC02_c, sci_Y_CC02_c, sci_D_CC02_c) over the views of sci_kernel_views.hpp, under their equations;
 // in the equations an array reads [first index, ...], "over" lists the element loops, outermost
 // first, and "sum_" the indices summed in a line.
 //
