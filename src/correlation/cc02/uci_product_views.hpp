@@ -81,6 +81,16 @@ struct DensityViews {
   In4 taa, tbb, tab, zaa, zbb, zab;
 };
 
+// The blocks of uci_Y_CC02_c: h and the integrals of each spin (a, b) and
+// mixed (_ab, _ba), the doubles t and the rotation blocks y of Y.
+struct DerivativeViews {
+  In2 hvca, hvcb, hvoa, hvob;
+  In4 Avccca, Avcccb, Ivccc_ab, Ivccc_ba, Avcoca, Avcocb, Ivcoc_ab, Ivcoc_ba, Avooca, Avoocb, Ivoco_ab, Ivoco_ba,
+      Aoovca, Aoovcb, Ioovc_ab, Ioovc_ba, Avvoca, Avvocb, Ivvoc_ab, Ivvoc_ba, Avoooa, Avooob, Ivooo_ab, Ivooo_ba,
+      Avvvoa, Avvvob, Ivvvo_ab, Ivvvo_ba, taa, tbb, tab;
+  Out2 ycoa, ycob, ycva, ycvb, yova, yovb;
+};
+
 // Generated, in the order the products call them.
 void uci_GX_same_spin_intermediates(const GxSide& s, Index c);
 void uci_GX_mixed_intermediates(const GxSide& A, const GxSide& B, const MixedViews& I, const GxMixed& q, Index c);
@@ -91,6 +101,7 @@ void uci_YX_same_spin_outputs(const YxSide& s, Index c);
 void uci_YX_mixed_intermediates(const YxSide& A, const YxSide& B, const MixedViews& I, const YxMixed& q, Index c);
 void uci_YX_same_spin_intermediates(const YxSide& s, Index c);
 void sci_YX_intermediates(const YxSide& s, Index c);
+void uci_Y_terms(const DerivativeViews& g, Index c, Index oa, Index ob, Index va, Index vb);
 void uci_D_reference(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);
 void uci_D_one_particle(const DensityViews& d, Index oa, Index ob, Index va, Index vb);
 void uci_D_couplings(const DensityViews& d, Index c, Index oa, Index ob, Index va, Index vb);

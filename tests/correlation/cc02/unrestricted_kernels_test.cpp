@@ -343,6 +343,15 @@ TEST_P(UnrestrictedCC02, RightHandSidesAreTheSpinOrbitalOnes) {
   EXPECT_LT(max_diff(Y2aa, part4(so.vvoo, n4, faa, caa)), 1e-14);
   EXPECT_LT(max_diff(Y2bb, part4(so.vvoo, n4, fbb, cbb)), 1e-14);
   EXPECT_LT(max_diff(Y2ab, part4(so.vvoo, n4, fab, cab)), 1e-14);
+  // The generated loop nests are the hand-written route to the bit.
+  std::vector<Vec> r = {Vec(oa * c, 9),   Vec(ob * c, 9),   Vec(va * c, 9),   Vec(vb * c, 9),  Vec(va * oa, 9),
+                        Vec(vb * ob, 9), Vec(Y2aa.size()), Vec(Y2bb.size()), Vec(Y2ab.size())};
+  reference_uci_Y_CC02_c({S(r[0]), S(r[1]), S(r[2]), S(r[3]), S(r[4]), S(r[5]), S(r[6]), S(r[7]), S(r[8])},
+                         {S(T2aa), S(T2bb), S(T2ab)}, named<const double>(kProductBlocks, blocks),
+                         UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
+  const Vec* mine[9] = {&Yco_a, &Yco_b, &Ycv_a, &Ycv_b, &Yov_a, &Yov_b, &Y2aa, &Y2bb, &Y2ab};
+  for (int b = 0; b < 9; ++b)
+    for (size_t p = 0; p < r[b].size(); ++p) ASSERT_EQ((*mine[b])[p], r[b][p]) << "block " << b << " element " << p;
 }
 
 TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {

@@ -1,11 +1,12 @@
-// The unrestricted CC02 densities with a core block as they were written by
-// hand before their loop nests were generated (gen/uci_densities_cc02.cpp):
-// the reference route of the bitwise test in unrestricted_kernels_test.cpp,
-// kept as it stood.
+// The unrestricted CC02 densities and energy derivatives with a core block as
+// they were written by hand before their loop nests were generated
+// (gen/uci_densities_cc02.cpp, gen/uci_derivatives_cc02.cpp): the reference
+// route of the bitwise tests in unrestricted_kernels_test.cpp, kept as it stood.
 #pragma once
 
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/uci_blocks.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
@@ -292,6 +293,159 @@ inline void reference_uci_D_CC02_c(const UciMoBlocks<double>& P, const UciDouble
 
   // 6.
   arena_free(store);
+}
+
+inline void reference_uci_Y_CC02_c(const UciVector<double>& Y, const UciDoubles<const double>& T,
+                                   const UciMoBlocks<const double>& mo, const UciCounts& count) {
+  const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
+  // 1.
+  clear(Y.co_a.data(), c * oa, 0);
+  clear(Y.co_b.data(), c * ob, 0);
+  clear(Y.cv_a.data(), c * va, 0);
+  clear(Y.cv_b.data(), c * vb, 0);
+  clear(Y.ov_a.data(), oa * va, 0);
+  clear(Y.ov_b.data(), ob * vb, 0);
+  clear(Y.aa.data(), oa * oa * va * va, 0);
+  clear(Y.bb.data(), ob * ob * vb * vb, 0);
+  clear(Y.ab.data(), oa * ob * va * vb, 0);
+  const In2 hvca{mo.hvc_a.data(), va}, hvcb{mo.hvc_b.data(), vb}, hvoa{mo.hvo_a.data(), va}, hvob{mo.hvo_b.data(), vb};
+  const In4 Avccca{mo.A_vccc_a.data(), va, c, c}, Avcccb{mo.A_vccc_b.data(), vb, c, c},
+      Ivccc_ab{mo.I_vccc_ab.data(), va, c, c}, Ivccc_ba{mo.I_vccc_ba.data(), vb, c, c};
+  const In4 Avcoca{mo.A_vcoc_a.data(), va, c, oa}, Avcocb{mo.A_vcoc_b.data(), vb, c, ob},
+      Ivcoc_ab{mo.I_vcoc_ab.data(), va, c, oa}, Ivcoc_ba{mo.I_vcoc_ba.data(), vb, c, ob};
+  const In4 Avooca{mo.A_vooc_a.data(), va, oa, oa}, Avoocb{mo.A_vooc_b.data(), vb, ob, ob},
+      Ivoco_ab{mo.I_voco_ab.data(), va, ob, c}, Ivoco_ba{mo.I_voco_ba.data(), vb, oa, c};
+  const In4 Aoovca{mo.A_oovc_a.data(), oa, oa, va}, Aoovcb{mo.A_oovc_b.data(), ob, ob, vb},
+      Ioovc_ab{mo.I_oovc_ab.data(), oa, ob, va}, Ioovc_ba{mo.I_oovc_ba.data(), ob, oa, vb};
+  const In4 Avvoca{mo.A_vvoc_a.data(), va, va, oa}, Avvocb{mo.A_vvoc_b.data(), vb, vb, ob},
+      Ivvoc_ab{mo.I_vvoc_ab.data(), va, vb, oa}, Ivvoc_ba{mo.I_vvoc_ba.data(), vb, va, ob};
+  const In4 Avoooa{mo.A_vooo_a.data(), va, oa, oa}, Avooob{mo.A_vooo_b.data(), vb, ob, ob},
+      Ivooo_ab{mo.I_vooo_ab.data(), va, ob, oa}, Ivooo_ba{mo.I_vooo_ba.data(), vb, oa, ob};
+  const In4 Avvvoa{mo.A_vvvo_a.data(), va, va, va}, Avvvob{mo.A_vvvo_b.data(), vb, vb, vb},
+      Ivvvo_ab{mo.I_vvvo_ab.data(), va, vb, va}, Ivvvo_ba{mo.I_vvvo_ba.data(), vb, va, vb};
+  const In4 taa{T.aa.data(), va, va, oa}, tbb{T.bb.data(), vb, vb, ob}, tab{T.ab.data(), va, vb, oa};
+  const Out2 ycoa{Y.co_a.data(), oa}, ycob{Y.co_b.data(), ob}, ycva{Y.cv_a.data(), va}, ycvb{Y.cv_b.data(), vb},
+      yova{Y.ov_a.data(), va}, yovb{Y.ov_b.data(), vb};
+
+  // 2. Fock terms of the core-virtual blocks.
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < va; ++a) {
+      double y = 2 * hvca(a, m);
+      for (Index r = 0; r < c; ++r) y += 2 * Avccca(a, r, m, r) + 2 * Ivccc_ab(a, r, m, r);
+      for (Index k = 0; k < oa; ++k) y -= 2 * Avooca(a, k, k, m);
+      for (Index k = 0; k < ob; ++k) y += 2 * Ivoco_ab(a, k, m, k);
+      ycva(a, m) = y;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < vb; ++a) {
+      double y = 2 * hvcb(a, m);
+      for (Index r = 0; r < c; ++r) y += 2 * Avcccb(a, r, m, r) + 2 * Ivccc_ba(a, r, m, r);
+      for (Index k = 0; k < ob; ++k) y -= 2 * Avoocb(a, k, k, m);
+      for (Index k = 0; k < oa; ++k) y += 2 * Ivoco_ba(a, k, m, k);
+      ycvb(a, m) = y;
+    }
+  // 3. Fock terms of the occupied-virtual blocks.
+  for (Index i = 0; i < oa; ++i)
+    for (Index a = 0; a < va; ++a) {
+      double y = 2 * hvoa(a, i);
+      for (Index r = 0; r < c; ++r) y += 2 * Avcoca(a, r, i, r) + 2 * Ivcoc_ab(a, r, i, r);
+      for (Index k = 0; k < oa; ++k) y += 2 * Avoooa(a, k, i, k);
+      for (Index k = 0; k < ob; ++k) y += 2 * Ivooo_ab(a, k, i, k);
+      yova(a, i) = y;
+    }
+  for (Index i = 0; i < ob; ++i)
+    for (Index a = 0; a < vb; ++a) {
+      double y = 2 * hvob(a, i);
+      for (Index r = 0; r < c; ++r) y += 2 * Avcocb(a, r, i, r) + 2 * Ivcoc_ba(a, r, i, r);
+      for (Index k = 0; k < ob; ++k) y += 2 * Avooob(a, k, i, k);
+      for (Index k = 0; k < oa; ++k) y += 2 * Ivooo_ba(a, k, i, k);
+      yovb(a, i) = y;
+    }
+  // 4. Amplitude terms of the core-virtual blocks.
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < va; ++a) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < oa; ++k)
+        for (Index l = 0; l < oa; ++l)
+          for (Index e = 0; e < va; ++e) s += taa(e, a, l, k) * Aoovca(l, k, e, m);
+      for (Index k = 0; k < oa; ++k)
+        for (Index l = 0; l < ob; ++l)
+          for (Index e = 0; e < vb; ++e) x += tab(a, e, k, l) * Ioovc_ba(l, k, e, m);
+      ycva(a, m) -= 0.5 * s + x;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index a = 0; a < vb; ++a) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < ob; ++k)
+        for (Index l = 0; l < ob; ++l)
+          for (Index e = 0; e < vb; ++e) s += tbb(e, a, l, k) * Aoovcb(l, k, e, m);
+      for (Index k = 0; k < ob; ++k)
+        for (Index l = 0; l < oa; ++l)
+          for (Index e = 0; e < va; ++e) x += tab(e, a, l, k) * Ioovc_ab(l, k, e, m);
+      ycvb(a, m) -= 0.5 * s + x;
+    }
+  // 5. Amplitude terms of the occupied-virtual blocks.
+  for (Index i = 0; i < oa; ++i)
+    for (Index a = 0; a < va; ++a) {
+      double s = 0, x = 0, u = 0, w = 0;
+      for (Index k = 0; k < oa; ++k)
+        for (Index l = 0; l < oa; ++l)
+          for (Index e = 0; e < va; ++e) s += taa(e, a, l, k) * Avoooa(e, i, l, k);
+      for (Index k = 0; k < oa; ++k)
+        for (Index l = 0; l < ob; ++l)
+          for (Index e = 0; e < vb; ++e) x += tab(a, e, k, l) * Ivooo_ba(e, i, l, k);
+      for (Index k = 0; k < oa; ++k)
+        for (Index e = 0; e < va; ++e)
+          for (Index d = 0; d < va; ++d) u += taa(d, e, i, k) * Avvvoa(d, e, a, k);
+      for (Index k = 0; k < ob; ++k)
+        for (Index e = 0; e < vb; ++e)
+          for (Index d = 0; d < va; ++d) w += tab(d, e, i, k) * Ivvvo_ab(d, e, a, k);
+      yova(a, i) += -0.5 * s - x + 0.5 * u + w;
+    }
+  for (Index i = 0; i < ob; ++i)
+    for (Index a = 0; a < vb; ++a) {
+      double s = 0, x = 0, u = 0, w = 0;
+      for (Index k = 0; k < ob; ++k)
+        for (Index l = 0; l < ob; ++l)
+          for (Index e = 0; e < vb; ++e) s += tbb(e, a, l, k) * Avooob(e, i, l, k);
+      for (Index k = 0; k < ob; ++k)
+        for (Index l = 0; l < oa; ++l)
+          for (Index e = 0; e < va; ++e) x += tab(e, a, l, k) * Ivooo_ab(e, i, l, k);
+      for (Index k = 0; k < ob; ++k)
+        for (Index e = 0; e < vb; ++e)
+          for (Index d = 0; d < vb; ++d) u += tbb(d, e, i, k) * Avvvob(d, e, a, k);
+      for (Index k = 0; k < oa; ++k)
+        for (Index e = 0; e < va; ++e)
+          for (Index d = 0; d < vb; ++d) w += tab(e, d, k, i) * Ivvvo_ba(d, e, a, k);
+      yovb(a, i) += -0.5 * s - x + 0.5 * u + w;
+    }
+  // 6. Amplitude terms of the core-occupied blocks.
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < oa; ++i) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < oa; ++k)
+        for (Index b = 0; b < va; ++b)
+          for (Index e = 0; e < va; ++e) s += taa(e, b, k, i) * Avvoca(e, b, k, m);
+      for (Index k = 0; k < ob; ++k)
+        for (Index b = 0; b < va; ++b)
+          for (Index e = 0; e < vb; ++e) x += tab(b, e, i, k) * Ivvoc_ba(e, b, k, m);
+      ycoa(i, m) -= 0.5 * s + x;
+    }
+  for (Index m = 0; m < c; ++m)
+    for (Index i = 0; i < ob; ++i) {
+      double s = 0, x = 0;
+      for (Index k = 0; k < ob; ++k)
+        for (Index b = 0; b < vb; ++b)
+          for (Index e = 0; e < vb; ++e) s += tbb(e, b, k, i) * Avvocb(e, b, k, m);
+      for (Index k = 0; k < oa; ++k)
+        for (Index b = 0; b < vb; ++b)
+          for (Index e = 0; e < va; ++e) x += tab(e, b, k, i) * Ivvoc_ab(e, b, k, m);
+      ycob(i, m) -= 0.5 * s + x;
+    }
+  // 7. Doubles blocks.
+  for (Index p = 0; p < va * va * oa * oa; ++p) Y.aa.data()[p] += 0.25 * mo.A_vvoo_a.data()[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) Y.bb.data()[p] += 0.25 * mo.A_vvoo_b.data()[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) Y.ab.data()[p] += 0.25 * mo.I_vvoo_ab.data()[p];
 }
 
 }  // namespace qv::test::cc02

@@ -127,8 +127,8 @@ DERIVATIVES = [
 
 
 def part(name, body, what, core=True):
-    return Routine(name, "const RciDensityViews& d, %sIndex o, Index v" % ("Index c, " if core else ""), body, spaces=SPACES,
-                   prefix=lambda n: "d." + n, what=what)
+    params = "const RciDensityViews& d, %sIndex o, Index v" % ("Index c, " if core else "")
+    return Routine(name, params, body, spaces=SPACES, prefix=lambda n: "d." + n, what=what)
 
 
 # The residuals, then the density parts in the order rci_D_CC02 calls them; each writes after the last,

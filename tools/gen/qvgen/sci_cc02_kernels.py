@@ -106,9 +106,10 @@ ROUTINES = [
 ]
 
 WHAT = """The loop nests of the spin-orbital CC02 Fock blocks, residuals, energy derivatives and
-// densities with a core block (sci_fock_CC02, sci_G_CC02_c, sci_Y_CC02_c, sci_D_CC02_c) over the views of sci_kernel_views.hpp, under their equations;
-// in the equations an array reads [first index, ...], "over" lists the element loops, outermost
-// first, and "sum_" the indices summed in a line.
+// densities with a core block (sci_fock_CC02, sci_G_CC02_c, sci_Y_CC02_c, sci_D_CC02_c) over
+// the views of sci_kernel_views.hpp, under their equations; in the equations an array reads
+// [first index, ...], "over" lists the element loops, outermost first, and "sum_" the indices
+// summed in a line.
 //
 // Tests: tests/correlation/cc02/spin_orbital_kernels_test.cpp (brute-force Fock elements,
 // contraction of the densities with the blocks against the Lagrangian, and the hand-written

@@ -11,7 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
-from qvgen import rci_cc02_kernels, sci_cc02_kernels, uci_cc02_densities
+from qvgen import rci_cc02_kernels, sci_cc02_kernels, uci_cc02_densities, uci_cc02_derivatives
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -433,9 +433,9 @@ ROUTINES = [GX_SAME_INTERMEDIATES, GX_MIXED_INTERMEDIATES, GX_SAME_OUTPUTS, GX_M
 
 WHAT = """The loop nests of the unrestricted CC02 products with a core block (uci_GX_CC02_c,
 // uci_YX_CC02_c), whose same-spin routines serve the spin-orbital ones (sci_GX_CC02_c,
-// sci_YX_CC02_c, with sci_YX_intermediates), each routine under its equation: s. the arrays of one spin, A. and B. those of
-// the alpha and the beta spin, I the mixed integrals <pq|rs>, q the mixed doubles and
-// intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
+// sci_YX_CC02_c, with sci_YX_intermediates), each routine under its equation: s. the arrays
+// of one spin, A. and B. those of the alpha and the beta spin, I the mixed integrals <pq|rs>,
+// q the mixed doubles and intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
 // "over" lists the element loops, outermost first, and "sum_" the indices summed in a line.
 //
 // Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (against the spin-orbital
@@ -450,4 +450,7 @@ def files():
             rci_cc02_kernels.PATH: source(FAMILY, rci_cc02_kernels.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
                                             rci_cc02_kernels.DENSITIES),
             sci_cc02_kernels.PATH: source(FAMILY, sci_cc02_kernels.WHAT, ["correlation/cc02/sci_kernel_views.hpp"],
-                                          sci_cc02_kernels.ROUTINES)}
+                                          sci_cc02_kernels.ROUTINES),
+            uci_cc02_derivatives.PATH: source(FAMILY, uci_cc02_derivatives.WHAT,
+                                              ["correlation/cc02/uci_product_views.hpp"],
+                                              uci_cc02_derivatives.DERIVATIVES)}

@@ -2,9 +2,9 @@
 // Regenerate with: python3 tools/gen/generate.py
 // The loop nests of the unrestricted CC02 products with a core block (uci_GX_CC02_c,
 // uci_YX_CC02_c), whose same-spin routines serve the spin-orbital ones (sci_GX_CC02_c,
-// sci_YX_CC02_c, with sci_YX_intermediates), each routine under its equation: s. the arrays of one spin, A. and B. those of
-// the alpha and the beta spin, I the mixed integrals <pq|rs>, q the mixed doubles and
-// intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
+// sci_YX_CC02_c, with sci_YX_intermediates), each routine under its equation: s. the arrays
+// of one spin, A. and B. those of the alpha and the beta spin, I the mixed integrals <pq|rs>,
+// q the mixed doubles and intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
 // "over" lists the element loops, outermost first, and "sum_" the indices summed in a line.
 //
 // Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (against the spin-orbital
