@@ -31,21 +31,17 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_GX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,
-                 const double* X_vc, const double* X_vo, const double* X_vvoo, const double* h_cc,
-                 const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv,
-                 const double* V_cccc, const double* V_occc, const double* V_vccc, const double* V_ococ,
-                 const double* V_oocc, const double* V_vcoc, const double* V_vocc, const double* V_vcvc,
-                 const double* V_vvcc, const double* V_oooc, const double* V_vooc, const double* V_ovoc,
-                 const double* V_vovc, const double* V_vvoc, const double* V_vvvc, const double* V_oooo,
-                 const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo,
-                 const double* V_vvvv, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v, n = c + o + v, C = 0, O = c, V = c + o;
+void rci_GX_CC02(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& X,
+                 const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv, n = c + o + v, C = 0, O = c, V = c + o;
   Integrals I(c, o, v);
   const char* names[21] = {"cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc",
                            "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"};
-  const double* blocks[21] = {V_cccc, V_occc, V_vccc, V_ococ, V_oocc, V_vcoc, V_vocc, V_vcvc, V_vvcc, V_oooc, V_vooc,
-                              V_ovoc, V_vovc, V_vvoc, V_vvvc, V_oooo, V_vooo, V_vovo, V_vvoo, V_vvvo, V_vvvv};
+  const double* blocks[21] = {mo.V_cccc.data(), mo.V_occc.data(), mo.V_vccc.data(), mo.V_ococ.data(), mo.V_oocc.data(),
+                              mo.V_vcoc.data(), mo.V_vocc.data(), mo.V_vcvc.data(), mo.V_vvcc.data(), mo.V_oooc.data(),
+                              mo.V_vooc.data(), mo.V_ovoc.data(), mo.V_vovc.data(), mo.V_vvoc.data(), mo.V_vvvc.data(),
+                              mo.V_oooo.data(), mo.V_vooo.data(), mo.V_vovo.data(), mo.V_vvoo.data(), mo.V_vvvo.data(),
+                              mo.V_vvvv.data()};
   for (int b = 0; b < 21; ++b) I.store(names[b], blocks[b]);
 
   double* p[11];
@@ -54,9 +50,10 @@ void rci_GX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const
   const Out2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
   const Out2 dfoo{p[6], o}, dfvv{p[7], v}, dfvo{p[8], v};
   const Out4 dVvooo{p[9], v, o, o}, dVvvvo{p[10], v, v, v};
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In2 xoc{X_oc, o}, xvc{X_vc, v}, xvo{X_vo, v};
-  const In4 t{T, v, v, o}, x2{X_vvoo, v, v, o};
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In2 xoc{X.oc.data(), o}, xvc{X.vc.data(), v}, xvo{X.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, x2{X.vvoo.data(), v, v, o};
 
   auto cls = [&](Index q) { return q < O ? 0 : q < V ? 1 : 2; };
   // h and f over any two orbitals, from the stored lower-class-second blocks.
@@ -145,8 +142,8 @@ void rci_GX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const
         for (Index d = 0; d < v; ++d) dVvvvo(d, e, a, k) = dI(V + d, V + e, V + a, O + k);
 
   // 4. Outputs.
-  const Out2 soc{S_oc, o}, svc{S_vc, v}, svo{S_vo, v};
-  const Out4 s2{S_vvoo, v, v, o};
+  const Out2 soc{S.oc.data(), o}, svc{S.vc.data(), v}, svo{S.vo.data(), v};
+  const Out4 s2{S.vvoo.data(), v, v, o};
   for (Index m = 0; m < c; ++m)
     for (Index i = 0; i < o; ++i) soc(i, m) += df(O + i, C + m);
   for (Index m = 0; m < c; ++m)

@@ -59,5 +59,4 @@ class Integrals {
   Route route_[81];
 };
 
-
 }  // namespace qv::cc02

@@ -31,38 +31,35 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_YX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* Z_oc,
-                 const double* Z_vc, const double* Z_vo, const double* Z_vvoo, const double* h_cc,
-                 const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv,
-                 const double* V_cccc, const double* V_occc, const double* V_vccc, const double* V_ococ,
-                 const double* V_oocc, const double* V_vcoc, const double* V_vocc, const double* V_vcvc,
-                 const double* V_vvcc, const double* V_oooc, const double* V_vooc, const double* V_ovoc,
-                 const double* V_vovc, const double* V_vvoc, const double* V_vvvc, const double* V_oooo,
-                 const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo,
-                 const double* V_vvvv, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v, n = c + o + v, C = 0, O = c, V = c + o;
+void rci_YX_CC02(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& Z,
+                 const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv, n = c + o + v, C = 0, O = c, V = c + o;
   Integrals I(c, o, v);
   const char* names[21] = {"cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc",
                            "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"};
-  const double* blocks[21] = {V_cccc, V_occc, V_vccc, V_ococ, V_oocc, V_vcoc, V_vocc, V_vcvc, V_vvcc, V_oooc, V_vooc,
-                              V_ovoc, V_vovc, V_vvoc, V_vvvc, V_oooo, V_vooo, V_vovo, V_vvoo, V_vvvo, V_vvvv};
+  const double* blocks[21] = {mo.V_cccc.data(), mo.V_occc.data(), mo.V_vccc.data(), mo.V_ococ.data(), mo.V_oocc.data(),
+                              mo.V_vcoc.data(), mo.V_vocc.data(), mo.V_vcvc.data(), mo.V_vvcc.data(), mo.V_oooc.data(),
+                              mo.V_vooc.data(), mo.V_ovoc.data(), mo.V_vovc.data(), mo.V_vvoc.data(), mo.V_vvvc.data(),
+                              mo.V_oooo.data(), mo.V_vooo.data(), mo.V_vovo.data(), mo.V_vvoo.data(), mo.V_vvvo.data(),
+                              mo.V_vvvv.data()};
   for (int b = 0; b < 21; ++b) I.store(names[b], blocks[b]);
 
   double* p[13];
   const Index d2 = v * v * o * o;
-  const Index size[13] = {c * c, o * o, v * v, o * c, v * c, v * o, o * o, v * v, v * o, v * o * o * o,
-                          v * v * v * o, d2, d2};
+  const Index size[13] = {c * c, o * o, v * v,         o * c,         v * c, v * o, o * o,
+                          v * v, v * o, v * o * o * o, v * v * v * o, d2,    d2};
   double* store = arena_carve(p, 13, [&](int k) { return size[k]; });
   for (int k = 6; k < 13; ++k) clear(p[k], size[k], 0);
   const Out2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
   // Adjoints of df_oo, df_vv, df_vo, d<ci|kl>, d<dc|ak> and of the doubles direction; the seed M z.
   const Out2 bfoo{p[6], o}, bfvv{p[7], v}, bfvo{p[8], v};
   const Out4 bVvooo{p[9], v, o, o}, bVvvvo{p[10], v, v, v}, bx2{p[11], v, v, o}, mz{p[12], v, v, o};
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In2 zoc{Z_oc, o}, zvc{Z_vc, v}, zvo{Z_vo, v};
-  const In4 t{T, v, v, o}, z2{Z_vvoo, v, v, o};
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In2 zoc{Z.oc.data(), o}, zvc{Z.vc.data(), v}, zvo{Z.vo.data(), v};
+  const In4 t{T.data(), v, v, o}, z2{Z.vvoo.data(), v, v, o};
   // The adjoints of the rotation parameters are the outputs themselves.
-  const Out2 roc{S_oc, o}, rvc{S_vc, v}, rvo{S_vo, v};
+  const Out2 roc{S.oc.data(), o}, rvc{S.vc.data(), v}, rvo{S.vo.data(), v};
 
   auto cls = [&](Index q) { return q < O ? 0 : q < V ? 1 : 2; };
   auto h = [&](Index q, Index r) -> double {
@@ -207,7 +204,7 @@ void rci_YX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const
     for (Index a = 0; a < o; ++a) df_bar(O + a, O + b, bfoo(a, b));
 
   // S_vvoo += M^-1 P (the doubles adjoint).
-  const Out4 s2{S_vvoo, v, v, o};
+  const Out4 s2{S.vvoo.data(), v, v, o};
   const In4 y{p[11], v, v, o};
   auto sym = [&](Index a, Index b, Index i, Index j) { return 0.5 * (y(a, b, i, j) + y(b, a, j, i)); };
   for (Index j = 0; j < o; ++j)
