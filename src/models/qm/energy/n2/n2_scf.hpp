@@ -17,8 +17,10 @@ struct QmN2State {
   double g;        // largest element of the last gradient
   double ne;       // electrons of one spin in the last R, 3 tr(P^2) - 2 tr(P^3)
   double Q;        // idempotency error of both spins in the last P, 2 tr((P - P^2)^2)
-  int converged;   // 1: g at most the threshold; 0: the evaluations ran out
+  int converged;   // 1: g at most the threshold; 0: the evaluations ran out; -1: still a saddle
   int evaluations;
+  int restarts;      // the restarts from saddles
+  double curvature;  // the lowest curvature at the last saddle
 };
 
 // Minimises the energy over D (d lower, one spin; changed in place) with
