@@ -11,10 +11,24 @@
 // the quadratic model, and the step clipped to 0.125 in its largest element.
 // A model solve nearly orthogonal to the gradient is solved again, truncated
 // at its first negative model curvature.
+// A converged point is then tested: the lowest curvature of the exact
+// second derivative (Rayleigh-Ritz over a Krylov space from a noise start
+// fixed by the global indices) is negative at a saddle, which symmetric
+// starts reach with zero gradient. The SCF says so in one line, steps along
+// that direction (McWeeny's steps back to an idempotent density of the same
+// count) to the lowest energy of a few lengths, converges at twice the
+// penalty (the descent crosses densities where a pair would empty) and then
+// at the penalty asked, at most four times; still a saddle is no result.
+// What could go wrong: a step formed from one process's sums would move the
+// blocks of each process differently; every coefficient of the direction and
+// every chosen length comes from sums all processes receive.
 //
-// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp;
+// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp (SaddleIsLeftForTheMinimum:
+// water and its dimer end at theory QM's minima, lowest curvature not
+// negative by Lanczos and second differences);
 // tests/decks/model_energies/qm_n2_water_trimer_minima.py (the stall and its
-// two minima on 1, 2 and 3 processes).
+// two minima on 1, 2 and 3 processes); qm_n2_water_pairs and
+// qm_n2_water_dimer_saddle (the saddles left on 1, 2 and 3 processes).
 #include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <algorithm>

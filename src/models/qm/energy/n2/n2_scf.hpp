@@ -28,8 +28,10 @@ struct QmN2State {
 // gradient element), at most nit evaluations and nn Newton steps after
 // each. st receives the last evaluation's matrices (laid out here, on top of
 // the arena, after everything the caller had; above them, while the SCF
-// runs, the far-pair tensors when they fit). Collective; the master prints
-// the iteration lines.
+// runs, the far-pair tensors when they fit). A converged point where the
+// energy falls at second order is left along that direction and the SCF
+// converges again (st->restarts times, at most four; converged -1 if still a
+// saddle). Collective; the master prints the iteration lines.
 void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
                double a, double b, double eps, int nit, int nn);
 
