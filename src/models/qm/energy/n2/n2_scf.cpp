@@ -255,7 +255,16 @@ double lowest_curvature(SparseBlockMatrix* V, QmN2State& q, const QmN2Terms& t, 
   double size = V->count;
   mpi_message(&size, 1, kMsgDouble, 0, '+');
   mpi_message(&size, 1, kMsgDouble, 0, 'b');
-  const int most = static_cast<int>(std::min<double>(kKrylov, size));
+  // The space takes two matrices a vector; it is kept to what the arena
+  // holds beside the SCF's own storage (the room of qm_n2_HX's scratch), a
+  // process's shortest room deciding for all.
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const double each = 2.0 * (sizeof(double) * (V->count + 2.0 * n + 2.0) + 256.0);
+  double fit = (static_cast<double>(room) - 2.0 * sizeof(double) * static_cast<double>(s.storage)) / each;
+  mpi_message(&fit, 1, kMsgDouble, 0, '<');
+  mpi_message(&fit, 1, kMsgDouble, 0, 'b');
+  const int most = static_cast<int>(std::min<double>({double{kKrylov}, size, std::floor(fit)}));
   if (most < 1) return 0.0;
   qm_n2_Hk(model, q.P, q.A1, q.A2);
   std::vector<SparseBlockMatrix*> B(most), AB(most);
