@@ -100,8 +100,8 @@ struct Ops {
   }
   // C (d lower) += x B (dd: lower by mode 0, full by modes 1 and -1).
   void from_dd(SparseBlockMatrix* C, SparseBlockMatrix* B, double x, int mode) const {
-    mi_addmmj(C->table, B->table, o(), o(), C->col_list, B->col_list, x, C->row_start, B->row_start,
-              s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), s.n, mode);
+    mi_addmmj(C->table, B->table, o(), o(), C->col_list, B->col_list, x, C->row_start, B->row_start, s.dd.cols.data(),
+              s.odd.data(), s.dd.rows.data(), s.n, mode);
   }
   void add(SparseBlockMatrix* C, SparseBlockMatrix* B, double x) const {
     for (int32_t q = 0; q < C->count; ++q) C->table[0][q] += x * B->table[0][q];
@@ -194,8 +194,8 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
   return far;
 }
 
-void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m) {
+void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t, const QmN2Setup& s,
+              const double* xyz, double b, QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   SparseBlockMatrix *P = st.P, *P2 = st.P2;
@@ -277,8 +277,7 @@ double lowest_curvature(SparseBlockMatrix* V, QmN2State& q, const QmN2Terms& t, 
     for (int pass = 0; pass < 2; ++pass) {
       std::fill(c.begin(), c.end(), 0.0);
       for (int j = 0; j < nb; ++j)
-        mi_trmm2(&c[j], B[j]->table, r->table, o, o, B[j]->col_list, r->col_list, B[j]->row_start, r->row_start,
-                 n, 0);
+        mi_trmm2(&c[j], B[j]->table, r->table, o, o, B[j]->col_list, r->col_list, B[j]->row_start, r->row_start, n, 0);
       mpi_message(c.data(), nb, kMsgDouble, 0, '+');
       mpi_message(c.data(), nb, kMsgDouble, 0, 'b');
       for (int j = 0; j < nb; ++j) op.add(r, B[j], -c[j]);
@@ -355,8 +354,8 @@ double downhill(SparseBlockMatrix* D, SparseBlockMatrix* V, SparseBlockMatrix* D
 
 }  // namespace
 
-void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, const QmN2Setup& s,
-               const double* xyz, double a, double b, double eps, int nit, int nn) {
+void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, const QmN2Setup& s, const double* xyz,
+               double a, double b, double eps, int nit, int nn) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   QmN2Model model;
@@ -399,8 +398,8 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     purify(Dd);
     double t2 = 0.0, t3 = 0.0, t4 = 0.0;
     mi_trm2(&t2, P->table, o, P->col_list, P->row_start, n);
-    mi_trmmj(&t3, P->table, P2->table, o, o, P->col_list, P2->col_list, P->row_start, P2->row_start,
-             s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), n, 0);
+    mi_trmmj(&t3, P->table, P2->table, o, o, P->col_list, P2->col_list, P->row_start, P2->row_start, s.dd.cols.data(),
+             s.odd.data(), s.dd.rows.data(), n, 0);
     mi_trm2(&t4, P2->table, o, P2->col_list, P2->row_start, n);
     const double Q = 2 * (t2 - 2 * t3 + t4);
     q.ne = 3 * t2 - 2 * t3;
@@ -424,104 +423,104 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
   };
   // The SCF from D: q.converged set, the state of its last evaluation in q.
   auto converge = [&]() {
-  for (int j = 1;; ++j) {
-    SparseBlockMatrix *P = q.P, *P2 = q.P2, *F = q.F, *G = q.G;
-    const double Ep = head(D, true);
-    ++q.evaluations;
+    for (int j = 1;; ++j) {
+      SparseBlockMatrix *P = q.P, *P2 = q.P2, *F = q.F, *G = q.G;
+      const double Ep = head(D, true);
+      ++q.evaluations;
 
-    op.zero(FP);
-    op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
-    op.zero(G);
-    op.chain(G, FP, F, P, P2);
-    op.add(G, P, 2 * a);
-    op.add(G, P3, 4 * a);
-    op.from_dd(G, P2, -6 * a, 0);
-    op.cut(G);
-    double Et = 0.0;
-    qm_On(G->table, D->table, &Et, xyz, s.rdens.data(), o, s.w, b, G->col_list, G->row_start, n, -1);
-    mpi_message(&Et, 1, kMsgDouble, 0, '+');
-    mi_sym1(G->table, o, G->col_list, G->row_start, n);
-    double g = op.amax(G);
-    qm_n2_Z(A1, A2, Z, F, P, FP, P2, xyz, s, a, b);
-    op.zero(S);
+      op.zero(FP);
+      op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
+      op.zero(G);
+      op.chain(G, FP, F, P, P2);
+      op.add(G, P, 2 * a);
+      op.add(G, P3, 4 * a);
+      op.from_dd(G, P2, -6 * a, 0);
+      op.cut(G);
+      double Et = 0.0;
+      qm_On(G->table, D->table, &Et, xyz, s.rdens.data(), o, s.w, b, G->col_list, G->row_start, n, -1);
+      mpi_message(&Et, 1, kMsgDouble, 0, '+');
+      mi_sym1(G->table, o, G->col_list, G->row_start, n);
+      double g = op.amax(G);
+      qm_n2_Z(A1, A2, Z, F, P, FP, P2, xyz, s, a, b);
+      op.zero(S);
 
-    int32_t flag = 0;
-    double gt = 0.0;
-    if (master) {
-      const double Eo = 2 * Et;
-      q.E = Ep + Eo;
-      flag = g <= eps ? 1 : j >= nit ? -1 : 0;
-      gt = std::max(eps / 2, std::min(g / 16, 16 * g * g));
-      std::printf("Eo=%14.8lf\nE =%14.8lf\nG=%10.8lf\n", Eo, q.E, g);
-      std::fflush(stdout);
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    mpi_message(&gt, 1, kMsgDouble, 0, 'b');
-    q.g = g;
-    if (flag != 0) {
-      q.converged = flag == 1 ? 1 : 0;
-      break;
-    }
-
-    qm_n2_Hk(&model, P, A1, A2);
-    double xyp = 0.0;
-    for (int k = 0; k < nn; ++k) {
-      // A model solve that ran past a negative model curvature can end
-      // nearly orthogonal to G, its steps cancelling: the line step along
-      // it moves nothing, the next solve repeats it and the conjugation
-      // wipes it out, and the SCF stalled with G far above convergence. The
-      // solve truncated at that curvature, a descent direction, takes its
-      // place.
-      double tr[4];
-      for (const bool truncate : {false, true}) {
-        qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model, truncate);
-        if (k > 0) {
-          double c = op.trace(X, HXp);
-          if (master) c = -2 * c / xyp;
-          mpi_message(&c, 1, kMsgDouble, 0, 'b');
-          op.add(X, Xp, c);
-        }
-        qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
-        // Every process forms the step from the same summed and largest
-        // values: one sum for the traces, one maximum for both largest
-        // elements, no broadcasts.
-        std::fill_n(tr, 4, 0.0);
-        mi_trmm2(tr, X->table, G->table, o, o, X->col_list, G->col_list, X->row_start, G->row_start, n, 0);
-        mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, HX->col_list, X->row_start, HX->row_start, n, 0);
-        mi_trmm2(tr + 2, X->table, X->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
-        mi_trmm2(tr + 3, G->table, G->table, o, o, G->col_list, G->col_list, G->row_start, G->row_start, n, 0);
-        mpi_message(tr, 4, kMsgDouble, 0, '+');
-        mpi_message(tr, 4, kMsgDouble, 0, 'b');
-        const double angle = std::fabs(tr[0]) / std::sqrt(tr[2] * tr[3]);
-        if (truncate || !(angle < kOrthogonal)) break;
-        if (master) std::printf("step orthogonal to G (cosine %.1e): model solve truncated\n", angle);
-      }
-      const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
-      double c = -xg / std::fabs(xy);
-      const bool clip = std::fabs(c) * xm > 0.125;
-      if (clip) c *= 0.125 / (std::fabs(c) * xm);
-      if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
-      op.add(S, X, c);
-      op.add(G, HX, c);
-      double gs[2] = {0.0, 0.0};
-      amax_here(gs, G, o, n);
-      amax_here(gs + 1, S, o, n);
-      mpi_message(gs, 2, kMsgDouble, 0, '>');
-      mpi_message(gs, 2, kMsgDouble, 0, 'b');
-      g = gs[0];
-      const double xs = gs[1];
-      op.copy(Xp, X);
-      op.copy(HXp, HX);
-      xyp = xy;
+      int32_t flag = 0;
+      double gt = 0.0;
       if (master) {
-        std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
+        const double Eo = 2 * Et;
+        q.E = Ep + Eo;
+        flag = g <= eps ? 1 : j >= nit ? -1 : 0;
+        gt = std::max(eps / 2, std::min(g / 16, 16 * g * g));
+        std::printf("Eo=%14.8lf\nE =%14.8lf\nG=%10.8lf\n", Eo, q.E, g);
         std::fflush(stdout);
       }
-      if (g <= gt || xy < 0 || clip || xs > 0.125) break;
+      mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+      mpi_message(&gt, 1, kMsgDouble, 0, 'b');
+      q.g = g;
+      if (flag != 0) {
+        q.converged = flag == 1 ? 1 : 0;
+        break;
+      }
+
+      qm_n2_Hk(&model, P, A1, A2);
+      double xyp = 0.0;
+      for (int k = 0; k < nn; ++k) {
+        // A model solve that ran past a negative model curvature can end
+        // nearly orthogonal to G, its steps cancelling: the line step along
+        // it moves nothing, the next solve repeats it and the conjugation
+        // wipes it out, and the SCF stalled with G far above convergence. The
+        // solve truncated at that curvature, a descent direction, takes its
+        // place.
+        double tr[4];
+        for (const bool truncate : {false, true}) {
+          qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model, truncate);
+          if (k > 0) {
+            double c = op.trace(X, HXp);
+            if (master) c = -2 * c / xyp;
+            mpi_message(&c, 1, kMsgDouble, 0, 'b');
+            op.add(X, Xp, c);
+          }
+          qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
+          // Every process forms the step from the same summed and largest
+          // values: one sum for the traces, one maximum for both largest
+          // elements, no broadcasts.
+          std::fill_n(tr, 4, 0.0);
+          mi_trmm2(tr, X->table, G->table, o, o, X->col_list, G->col_list, X->row_start, G->row_start, n, 0);
+          mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, HX->col_list, X->row_start, HX->row_start, n, 0);
+          mi_trmm2(tr + 2, X->table, X->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+          mi_trmm2(tr + 3, G->table, G->table, o, o, G->col_list, G->col_list, G->row_start, G->row_start, n, 0);
+          mpi_message(tr, 4, kMsgDouble, 0, '+');
+          mpi_message(tr, 4, kMsgDouble, 0, 'b');
+          const double angle = std::fabs(tr[0]) / std::sqrt(tr[2] * tr[3]);
+          if (truncate || !(angle < kOrthogonal)) break;
+          if (master) std::printf("step orthogonal to G (cosine %.1e): model solve truncated\n", angle);
+        }
+        const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
+        double c = -xg / std::fabs(xy);
+        const bool clip = std::fabs(c) * xm > 0.125;
+        if (clip) c *= 0.125 / (std::fabs(c) * xm);
+        if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
+        op.add(S, X, c);
+        op.add(G, HX, c);
+        double gs[2] = {0.0, 0.0};
+        amax_here(gs, G, o, n);
+        amax_here(gs + 1, S, o, n);
+        mpi_message(gs, 2, kMsgDouble, 0, '>');
+        mpi_message(gs, 2, kMsgDouble, 0, 'b');
+        g = gs[0];
+        const double xs = gs[1];
+        op.copy(Xp, X);
+        op.copy(HXp, HX);
+        xyp = xy;
+        if (master) {
+          std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
+          std::fflush(stdout);
+        }
+        if (g <= gt || xy < 0 || clip || xs > 0.125) break;
+      }
+      arena_free(model.kept);
+      op.add(D, S, 1.0);
     }
-    arena_free(model.kept);
-    op.add(D, S, 1.0);
-  }
   };
   converge();
   // A converged point is a minimum only where no change of D lowers the
@@ -548,9 +547,10 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     };
     const double E1 = downhill(D, X, S, evaluate, idempotent, op);
     if (master) {
-      std::printf(" QM_N2 SCF: converged to a saddle point, E=%.10f with curvature %.6f; restarted along its"
-                  " direction from E=%.10f\n",
-                  E0, lowest, E1);
+      std::printf(
+          " QM_N2 SCF: converged to a saddle point, E=%.10f with curvature %.6f; restarted along its"
+          " direction from E=%.10f\n",
+          E0, lowest, E1);
       std::fflush(stdout);
     }
     q.restarts = restart + 1;
