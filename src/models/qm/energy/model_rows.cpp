@@ -221,6 +221,9 @@ void qm_run(QmRun& r) {
   if (notconv == 2)
     stop_together(" QM response not converged in %d products: no Hessian is given as a result; raise the"
                   " second \"convergence\" value in $scf\n", kQmResponseProducts);
+  if (notconv == 3)
+    stop_together(" QM SCF: still a saddle point of the orbital rotations after its restarts: no energy is given as"
+                  " a result\n");
   if (notconv) stop_at_limit("QM SCF", qm_limits_1p(r.ctrl).maxit, "iterations", "iterations", "scf");
 }
 

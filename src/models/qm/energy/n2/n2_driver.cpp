@@ -244,6 +244,12 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   timer("J", 'r');
   timer("K", 'r');
   timer("SCF", 'r');
+  // An iterative method at its limit gives no result: a saddle that the
+  // restarts did not leave is no minimum.
+  if (st.converged == -1)
+    stop_together(" QM_N2 SCF: still a saddle point after %d restarts (curvature %.6f): no energy is given as a"
+                  " result\n",
+                  st.restarts, st.curvature);
   if (!st.converged) stop_at_limit("QM_N2 SCF", nit, "evaluations", "iterations", "scf");
   // Nothing holds the electron count: the energy has no chemical potential,
   // and a level of energy e and occupation p adds 2 e (3p^2 - 2p^3) +
