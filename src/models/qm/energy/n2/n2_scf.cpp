@@ -265,7 +265,13 @@ double lowest_curvature(SparseBlockMatrix* V, QmN2State& q, const QmN2Terms& t, 
   mpi_message(&fit, 1, kMsgDouble, 0, '<');
   mpi_message(&fit, 1, kMsgDouble, 0, 'b');
   const int most = static_cast<int>(std::min<double>({double{kKrylov}, size, std::floor(fit)}));
-  if (most < 1) return 0.0;
+  if (most < 1) {
+    // Unchecked is not the same as a minimum: the report says so.
+    if (master && size >= 1)
+      std::printf(" QM_N2 SCF: no room in the arena for the saddle-point check; the point is not checked"
+                  " (raise $system memory)\n");
+    return 0.0;
+  }
   qm_n2_Hk(model, q.P, q.A1, q.A2);
   std::vector<SparseBlockMatrix*> B(most), AB(most);
   SparseBlockMatrix* r = qm_n2_matrix(s.d_lower, o, n);
