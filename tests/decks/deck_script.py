@@ -203,6 +203,19 @@ def refusal_faults(label, status, lines, stderr, line, absent, tmp, times=1, mor
             + stderr[-tail_err:]]
 
 
+def refused(args, np_, work, tmp, env, deck, label, line, absent, times=1, tail=12, tail_err=800):
+    """The faults (refusal_faults) of the deck text run in work as deck.in on np_ processes, the
+    report on standard output."""
+    with open(os.path.join(work, "deck.in"), "w") as f:
+        f.write(deck)
+    done = run_refused(args, np_, work, env)
+    if done is None:
+        return [f"{label}: no end within 60 s"]
+    status, stdout, stderr = done
+    return refusal_faults(label, status, [l.rstrip() for l in stdout.splitlines()], stderr, line, absent, tmp,
+                          times=times, tail=tail, tail_err=tail_err)
+
+
 def refusal_table(runs, one, workers=3):
     """The faults of one(*r) for every r of runs, printed, and the count; status 1 on a fault. A
     refused run spends its time starting and ending, hardly any of it on a processor: a few at a

@@ -153,8 +153,6 @@ def run(args, row, np_):
     absent, files = (WORK, row[4]) if len(row) == 5 else (row[4], row[5])
     with deck_script.refusal_scratch("qvrefuse.", args.data) as (work, tmp, env):
         line = line.replace("{work}", os.path.realpath(work))
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
         for fname, text in files.items():
             path = os.path.join(work, fname)
             if text is None:
@@ -162,12 +160,8 @@ def run(args, row, np_):
             else:
                 with open(path, "w") as f:
                     f.write(text)
-        done = deck_script.run_refused(args, np_, work, env)
-        if done is None:
-            return [f"{name} np={np_}: no end within 60 s"]
-        status, stdout, stderr = done
-        return deck_script.refusal_faults(f"{name} np={np_}", status, [l.rstrip() for l in stdout.splitlines()],
-                                          stderr, line, absent, tmp, tail=15, tail_err=1000)
+        return deck_script.refused(args, np_, work, tmp, env, deck, f"{name} np={np_}", line, absent, tail=15,
+                                   tail_err=1000)
 
 
 def main(rows=None):

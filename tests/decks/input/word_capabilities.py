@@ -144,14 +144,8 @@ def run(args, row, np_):
     """The faults of one row on np_ processes."""
     name, _, deck, line, times, absent, extra = row
     with deck_script.refusal_scratch("qvwords.", args.data, **extra) as (work, tmp, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        done = deck_script.run_refused(args, np_, work, env)
-        if done is None:
-            return [f"{name} np={np_}: no end within 60 s"]
-        status, stdout, stderr = done
-        return deck_script.refusal_faults(f"{name} np={np_}", status, [l.rstrip() for l in stdout.splitlines()],
-                                          stderr, line, absent, tmp, times=times, tail_err=600)
+        return deck_script.refused(args, np_, work, tmp, env, deck, f"{name} np={np_}", line, absent, times=times,
+                                   tail_err=600)
 
 
 def main():

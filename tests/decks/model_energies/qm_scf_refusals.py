@@ -74,14 +74,9 @@ def run(args, row, np_):
     if deck.startswith("here:"):
         deck, folder = deck[len("here:"):], os.path.dirname(os.path.abspath(__file__))
     with deck_script.refusal_scratch("qvqmscf.", os.path.abspath(folder)) as (work, tmp, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write("A deck that cannot run.\n" + deck + "$scf iterations=100 %s $end\n" % keys)
-        done = deck_script.run_refused(args, np_, work, env)
-        if done is None:
-            return [f"{name} np={np_}: no end within 60 s"]
-        status, stdout, stderr = done
-        return deck_script.refusal_faults(f"{name} np={np_}", status, [l.rstrip() for l in stdout.splitlines()],
-                                          stderr, line, WORK, tmp)
+        return deck_script.refused(args, np_, work, tmp, env,
+                                   "A deck that cannot run.\n" + deck + "$scf iterations=100 %s $end\n" % keys,
+                                   f"{name} np={np_}", line, WORK)
 
 
 def main():
