@@ -202,11 +202,14 @@ struct Case {
   MethodCheck check = nullptr;
 };
 
+// The most cases a word has here (a word with more does not compile).
+constexpr int kWordCases = 4;
+
 // One word: its entry and its cases, tested in order; the work records and
 // the gradient of its method go with the cases that run.
 struct Method {
   TheoryWord word;
-  Case cases[4];
+  Case cases[kWordCases];
   MethodCheck records = nullptr;
   MethodGradient gradient = nullptr;
 };
