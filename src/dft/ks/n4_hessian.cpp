@@ -61,7 +61,8 @@ constexpr double kResponseShift = 0.25;  // smallest preconditioner denominator
 // The response Coulomb builds skip the couplings whose bound times the trial
 // density is below this share of $scf convergence (at most the integral
 // cut-off), as the SCF builds do: at the fixed cut their omissions leave
-// ~1e-10 in the Hessian and polarisability, above what a tight SCF asks.
+// ~1e-10 in the dipole derivatives and polarisability, above what a tight
+// SCF asks.
 constexpr double kScreenShare = 1e-4;
 constexpr const char* kHessianTimer = "SCF 2nd Derivatives";
 constexpr const char* kHessianReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals",
@@ -131,8 +132,7 @@ double norm(const double* v, int count) {
 
 }  // namespace
 
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
-                  bool unscreened) {
+bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, bool unscreened) {
   const int n = scf_at<int32_t>(scf, o::kNbf), na = scf_at<int32_t>(scf, o::kNa), nb = scf_at<int32_t>(scf, o::kNb);
   const int restrict_ = scf_at<int32_t>(scf, o::kRestricted);
   const int maxresp = scf_at<int32_t>(scf, o::kIterations2);

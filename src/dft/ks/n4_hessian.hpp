@@ -13,7 +13,6 @@ namespace qv {
 // zz of the field-field block). scf: the bytes of "scf_data"; unscreened:
 // the response builds take no density screen (the test hook of
 // set_dfn4_unscreened). Returns whether the response equations converged.
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
-                  bool unscreened);
+bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, bool unscreened);
 
 }  // namespace qv

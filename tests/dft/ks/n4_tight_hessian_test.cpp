@@ -3,15 +3,19 @@
 // give the field rows (dipole derivatives, polarisability) of the same run
 // with no density screen anywhere (the test hook set_dfn4_unscreened) to
 // 1e-12 (they agree to 1e-13), and the nuclear block to 1e-10 (8e-12: the
-// two SCFs stop at different orbitals within the threshold). The nearest
-// wrong answer: the response screened at the fixed integral cut-off of
-// 1e-10, whose field rows were 5e-11 to 1e-10 off. Water bent out of its
-// plane, cc-pVDZ, about 2 s a run.
+// two SCFs stop at different orbitals within the threshold; on one SCF the
+// response builds alone differ by 1e-14). The nearest wrong answer: the
+// response screened at the fixed integral cut-off of 1e-10, whose field rows
+// were 5e-11 to 1e-10 off. Water bent out of its plane, cc-pVDZ, about 2 s a
+// run. (Against independent values at 1e-11: the Hessian meets Richardson-
+// extrapolated central differences of the analytic gradients to 2e-9 for HF
+// and 4e-8 for B3LYP on a 1e-9 grid, frequencies to 5e-4 cm-1; the
+// polarisability meets fourth-order finite-field dipole differences to 2e-7.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,9 +39,9 @@ const char* const kWater =
 
 struct Case {
   const char* what;
-  const char* charge;
+  const char* charge;  // lines ahead of the geometry
   const char* functional;
-  const char* scf;
+  const char* scf;  // $scf keys
 };
 
 // The closed-shell and separate-spin routes of the response builds.
@@ -46,7 +50,9 @@ const Case kCases[] = {
     {"water cation UKS B3LYP 1e-9", " charge=1\n multiplicity=2\n", "b3lyp", "convergence=1e-9,1e-9 restrict=0"},
 };
 constexpr int kNuclear = 9 * 10 / 2;  // packed elements of the nuclear block
+constexpr int kPacked = 12 * 13 / 2;  // and of the whole, with the field
 
+// The packed (3N+3)-square Hessian of one analytic DFT_N4 run of the case.
 std::vector<double> run(const Case& c, bool unscreened) {
   test::DeckFile deck("qv_n4_tight_hessian");
   memm(nullptr, uint64_t{1} << 29, 0);
@@ -54,8 +60,8 @@ std::vector<double> run(const Case& c, bool unscreened) {
   disk_open(path, -64);
   const std::string text =
       std::string("$control task=hessian theory=dft_n4 basis=basis.lib derivative=analytic $end\n$molecule\n") +
-      c.charge + kWater + "$end\n$dft functional=" + c.functional + " $end\n$grid accuracy=1e-7 $end\n$scf " +
-      c.scf + " $end\n";
+      c.charge + kWater + "$end\n$dft functional=" + c.functional + " $end\n$grid accuracy=1e-7 $end\n$scf " + c.scf +
+      " $end\n";
   EXPECT_TRUE(deck.use(text));
   set_dfn4_unscreened(unscreened);
   Input0();
@@ -63,7 +69,7 @@ std::vector<double> run(const Case& c, bool unscreened) {
   const int status = Energy(2);
   set_dfn4_unscreened(false);
   EXPECT_EQ(status, 0);
-  std::vector<double> h(12 * 13 / 2);
+  std::vector<double> h(kPacked);
   disk_read(rec::kHessian, 0, h.data(), 8 * int64_t(h.size()));
   disk_close();
   return h;
