@@ -366,7 +366,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (functional.c6_type != 0)
       dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }
-  if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian);
+  if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian, unscreened);
   if (master) {
     disk_free(ks::kKll);
     disk_free(hf::kEstimates);

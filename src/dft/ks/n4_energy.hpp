@@ -19,7 +19,8 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
                  int hamiltonian);
 // Test hook: on, every pass builds Coulomb and exact exchange from the whole
 // density with no density screen (every quartet and record pair the
-// integral cut-off keeps), the reference of the screened builds.
+// integral cut-off keeps), and so do the response builds of the second
+// derivatives: the reference of the screened builds.
 void set_dfn4_unscreened(bool on);
 
 }  // namespace qv

@@ -11,9 +11,12 @@
 // Kohn-Sham matrix to the overlap-derivative density.
 // A solver that runs out of subspace says " no convergence!" and the Hessian
 // is formed from the solution at hand.
-// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/dft/n4_hessian_differences.py.
+// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/dft/n4_hessian_differences.py,
+// tests/dft/ks/n4_tight_hessian_test.cpp (the screened response at tight
+// thresholds against unscreened builds).
 #include "dft/ks/n4_hessian.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +58,12 @@ T scf_at(const unsigned char* scf, int offset) {
 }
 
 constexpr double kResponseShift = 0.25;  // smallest preconditioner denominator
+// The response Coulomb builds skip the couplings whose bound times the trial
+// density is below this share of $scf convergence (at most the integral
+// cut-off), as the SCF builds do: at the fixed cut their omissions leave
+// ~1e-10 in the dipole derivatives and polarisability, above what a tight
+// SCF asks.
+constexpr double kScreenShare = 1e-4;
 constexpr const char* kHessianTimer = "SCF 2nd Derivatives";
 constexpr const char* kHessianReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals",
                                             "Numerical Integration", "C6 Response"};
@@ -88,7 +97,7 @@ struct N4Response {
   const char* bas = ks::kBasis;
   const FunctionalDescriptor* f = nullptr;
   const ExchangeAttenuation* atten = nullptr;
-  double cutoff = 0.0, fraction = 0.0;
+  double cutoff = 0.0, screen_cut = 0.0, fraction = 0.0;
   int64_t np = 0;
   int closed = 1;
 };
@@ -98,11 +107,11 @@ struct N4Response {
 // correlation and dispersion.
 void response_matrices(const N4Response& r, int count) {
   if (r.closed != 0) {
-    dfn4_FJ(ks::kFax, ks::kDax, r.mol, r.bas, count, r.cutoff);
+    dfn4_FJ(ks::kFax, ks::kDax, r.mol, r.bas, count, r.cutoff, r.screen_cut);
     double_matrices(ks::kFax, r.np, count);
   } else {
     sum_matrices(ks::kFbx, ks::kDax, ks::kDbx, r.np, count);
-    dfn4_FJ(ks::kFax, ks::kFbx, r.mol, r.bas, count, r.cutoff);
+    dfn4_FJ(ks::kFax, ks::kFbx, r.mol, r.bas, count, r.cutoff, r.screen_cut);
     copy_matrices(ks::kFbx, ks::kFax, r.np, count);
   }
   if (r.fraction != 0.0)
@@ -123,7 +132,7 @@ double norm(const double* v, int count) {
 
 }  // namespace
 
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian) {
+bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, bool unscreened) {
   const int n = scf_at<int32_t>(scf, o::kNbf), na = scf_at<int32_t>(scf, o::kNa), nb = scf_at<int32_t>(scf, o::kNb);
   const int restrict_ = scf_at<int32_t>(scf, o::kRestricted);
   const int maxresp = scf_at<int32_t>(scf, o::kIterations2);
@@ -135,6 +144,7 @@ bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& function
   N4Response r;
   r.f = &functional;
   r.cutoff = scf_at<double>(scf, o::kCutoffs);
+  r.screen_cut = unscreened ? 0.0 : std::min(r.cutoff, kScreenShare * scf_at<double>(scf, o::kConvergence));
   r.fraction = functional.hf_frac;
   r.np = packed_size(n);
   r.closed = closed ? 1 : 0;
