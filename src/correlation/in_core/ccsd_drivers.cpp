@@ -123,6 +123,44 @@ struct Ccsd {
     copy(x, y, L);
     rci_S2T11(x, p[kT1], p[kT1], f, No, Nv);
   }
+  // G += the left-hand terms of the cluster form at Z with the amplitudes
+  // (T1, T2), the multipliers' doubles gathered in V2, which holds the
+  // doubles sources on entry; W2 is scratch.
+  void cluster_left(const double* Z1, const double* Z2) const {
+    double *T1 = p[kT1], *T2 = p[kT2], *G1 = p[kG1], *G2 = p[kG2], *W2 = p[kW2], *V2 = p[kV2], *F = p[kFvo],
+           *V = p[kRvvoo], *Ro = p[kRvooo], *R3 = p[kRvvvo];
+    lin(G1, V2, Z1, Z2);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H12T1(G1, V2, T1, T2, Z1, V, 1.0, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, T2, Z2, F, 1.0, Ro, R3, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
+    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, Z2, F, 1.0, Ro, R3, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H2T22(V2, V, Z2, T2, 1.0, No, Nv);
+    rci_H2T22(V2, Z2, V, T2, 1.0, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
+    rci_H2T22(G2, V, Z2, W2, 1.0, No, Nv);
+    rci_H2T22(G2, Z2, V, W2, 1.0, No, Nv);
+    rci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
+    rci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+  }
+  // G += the left-hand terms of QCISD at Z with the amplitudes (T1, T2).
+  void qcisd_left(const double* Z1, const double* Z2) const {
+    double *T1 = p[kT1], *T2 = p[kT2], *G1 = p[kG1], *G2 = p[kG2], *V = p[kRvvoo];
+    lin(G1, G2, Z1, Z2);
+    rci_H12T1(G1, G2, T1, T2, Z1, V, 1.0, No, Nv);
+    rci_H2T22(G2, V, Z2, T2, 1.0, No, Nv);
+    rci_H2T22(G2, Z2, V, T2, 1.0, No, Nv);
+  }
   // First-order vectors: x1 = b1 / D1, x2 = b2 / D2.
   void first_order(double* x1, double* x2, const double* b1, const double* b2) const {
     clear(x1, n1, 0.0);
@@ -364,29 +402,7 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
     add(V2, V, L, -zt);
     add(G1, Z1, n1, -e0);
     add(V2, Z2, L, -e0);
-    c.lin(G1, V2, Z1, Z2);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H12T1(G1, V2, T1, T2, Z1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, T2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
-    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, W2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
-    clear(V2, L, 0.0);
-    rci_H2T22(V2, V, Z2, T2, 1.0, No, Nv);
-    rci_H2T22(V2, Z2, V, T2, 1.0, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
-    rci_H2T22(G2, V, Z2, W2, 1.0, No, Nv);
-    rci_H2T22(G2, Z2, V, W2, 1.0, No, Nv);
-    rci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
-    rci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+    c.cluster_left(Z1, Z2);
     rci_sym2(G2, No, Nv);
     return zt;
   });
@@ -501,10 +517,7 @@ void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     add(G2, V, L, -n);
     add(G1, T1, n1, -el);
     add(G2, T2, L, -el);
-    c.lin(G1, G2, T1, T2);
-    rci_H12T1(G1, G2, T1, T2, T1, V, 1.0, No, Nv);
-    rci_H2T22(G2, V, T2, T2, 1.0, No, Nv);
-    rci_H2T22(G2, T2, V, T2, 1.0, No, Nv);
+    c.qcisd_left(T1, T2);
     scale(G1, n1, 0.5);
     scale(G2, L, 0.5);
     rci_sym2(G2, No, Nv);
@@ -544,10 +557,7 @@ void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     add(G2, V, L, -zt);
     add(G1, Z1, n1, -e);
     add(G2, Z2, L, -e);
-    c.lin(G1, G2, Z1, Z2);
-    rci_H12T1(G1, G2, T1, T2, Z1, V, 1.0, No, Nv);
-    rci_H2T22(G2, V, Z2, T2, 1.0, No, Nv);
-    rci_H2T22(G2, Z2, V, T2, 1.0, No, Nv);
+    c.qcisd_left(Z1, Z2);
     rci_sym2(G2, No, Nv);
     return zt;
   });
@@ -597,29 +607,7 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     scale(V2, L, 1.0 - n);
     add(G1, T1, n1, -e0);
     add(V2, T2, L, -e0);
-    c.lin(G1, V2, T1, T2);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H12T1(G1, V2, T1, T2, T1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
-    rci_H12T1(G1, V2, T1, W2, T1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, W2, T2, F, 1.0, Ro, R3, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H2T22(V2, V, T2, T2, 1.0, No, Nv);
-    rci_H2T22(V2, T2, V, T2, 1.0, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
-    rci_H2T22(G2, V, T2, W2, 1.0, No, Nv);
-    rci_H2T22(G2, T2, V, W2, 1.0, No, Nv);
-    rci_H1111T2(G1, T1, T1, T2, V, No, 1.0 / 6.0, Nv);
-    rci_H1111T2(G1, T1, T1, V, T2, No, 1.0 / 6.0, Nv);
+    c.cluster_left(T1, T2);
     scale(G1, n1, 0.5);
     scale(G2, L, 0.5);
     rci_sym2(G2, No, Nv);
