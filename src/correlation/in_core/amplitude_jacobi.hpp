@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -52,5 +55,23 @@ double amplitude_jacobi(const Case& c, const JacobiRun& run, double* x1, double*
   }
   ic_not_converged(run.driver);
 }
+
+// The spin-orbital case for drivers that hold their residual in two arrays:
+// the metric <x1|y1> + <x2|y2> / 4 (each distinct pair once) and the steps
+// by the orbital-energy diagonals of Foo and Fvv.
+struct SpinJacobi {
+  double *g1, *g2;
+  const double *Foo, *Fvv;
+  int64_t n1, L;
+  int No, Nv;
+  double* G1() const { return g1; }
+  double* G2() const { return g2; }
+  double s1(const double* x, const double* y) const { return dot(x, y, n1); }
+  double s2(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
+  void step(double* x1, double* x2) const {
+    sci_T1(x1, g1, Foo, Fvv, 0.0, No, Nv);
+    sci_T2(x2, g2, Foo, Fvv, 0.0, No, Nv);
+  }
+};
 
 }  // namespace qv

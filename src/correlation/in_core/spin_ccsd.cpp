@@ -258,8 +258,10 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   copy(Z1, T1, n1);
   copy(Z2, T2, L);
   double zt = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  const SpinJacobi c{G1, G2, fo, fv, n1, L, No, Nv};
+  const JacobiRun run{"s_E1CCSD", 256, 1e-10, " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n",
+                      PassLine::parts};
+  amplitude_jacobi(c, run, Z1, Z2, nullptr, [&] {
     double z11 = 0.0;
     sci_H0T11(&z11, T1, T1, Z2, 0.5, No, Nv);
     zt = dot(Z1, T1, n1) + s2(Z2, T2, L) + z11;
@@ -294,17 +296,8 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     sci_H2T22(G2, Z2, V, S, 1.0, No, Nv);
     sci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
     sci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
-    const double g1 = dot(G1, G1, n1), g2 = s2(G2, G2, L);
-    std::printf(" ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", zt, std::sqrt(dot(Z1, Z1, n1)),
-                std::sqrt(s2(Z2, Z2, L)), std::sqrt(g1), std::sqrt(g2));
-    std::fflush(stdout);
-    converged = 1e-10 >= std::sqrt(g1 + g2);
-    if (!converged) {
-      sci_T1(Z1, G1, fo, fv, 0.0, No, Nv);
-      sci_T2(Z2, G2, fo, fv, 0.0, No, Nv);
-    }
-  }
-  if (!converged) ic_not_converged("s_E1CCSD");
+    return zt;
+  });
   disk_write(Zvo, 0, Z1, 8 * n1);
   disk_write(Zvvoo, 0, Z2, 8 * L);
   for (int k = 0; k < 9; ++k) clear(p[2 * k + 1], blocks[k], 0.0);
