@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -89,6 +90,46 @@ void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int
   sci_T2(X + Ns, r + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
 }
 
+// The ground state of both spin cases in coefficient form: T from first
+// order, then per pass R = the source + the terms of T, E = (<source|T> +
+// <T|R>) / (1 + <T|T>), R -= E T, the line of E, |T| and |R|, and the
+// Jacobi step until |R| is at most kGroundConverged. Kept in the case: the
+// source (Fvo, Rvvoo), held in its own blocks (two, or five spin blocks)
+// rather than as one vector, and the products of T.
+struct GroundState {
+  const char* driver;  // named by the not-converged and not-finite lines
+  int64_t L;           // doubles of T and R
+  const char* start;   // the line of the first-order energy and |T|
+  const char* line;    // the line of a pass: E, |T|, |R|
+  std::function<double(const double*, const double*)> product;
+  std::function<double(const double* x)> source;           // <source|x>
+  std::function<void(double* R)> load;                     // R = the source
+  std::function<void(double* R, const double* T)> terms;   // R += the terms of T
+  std::function<void(double* x, const double* r)> update;  // x += r / D
+};
+
+// Iterates T in place (R the residual's room) and returns E.
+double ground_state(const GroundState& g, double* T, double* R) {
+  clear(T, g.L, 0.0);
+  g.load(R);
+  g.update(T, R);
+  std::printf(g.start, g.source(T), std::sqrt(g.product(T, T)));
+  std::fflush(stdout);
+  for (int it = 0; it < kGroundPasses; ++it) {
+    g.load(R);
+    g.terms(R, T);
+    const double tt = g.product(T, T);
+    const double E = ic_finite(g.driver, (g.source(T) + g.product(T, R)) / (1.0 + tt));
+    add(R, T, g.L, -E);
+    const double G = std::sqrt(g.product(R, R));
+    std::printf(g.line, E, std::sqrt(tt), G);
+    std::fflush(stdout);
+    if (G <= kGroundConverged) return E;
+    g.update(T, R);
+  }
+  ic_not_converged(g.driver);
+}
+
 void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
   const int64_t Nt = explicit_n8 ? Nd * Ns : 0, Nq = explicit_n8 ? Nd * Nd : 0;
@@ -118,18 +159,10 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double *Sg = explicit_n8 ? p[13] : R, *P = p[14], *Y = p[15];
   double *T1 = T, *T2 = T + Ns;
 
-  // Ground state, first order to start.
-  clear(T, L, 0.0);
-  sci_T1(T1, b.Fvo, b.Foo, b.Fvv, 0.0, No, Nv);
-  sci_T2(T2, b.Rvvoo, b.Foo, b.Fvv, 0.0, No, Nv);
-  auto pair_energy = [&] { return dot(b.Fvo, T1, Ns) + 0.25 * dot(b.Rvvoo, T2, Nd); };
-  std::printf(" E2=%12.8lf, T2=%12.8lf\n", pair_energy(), std::sqrt(A.dot(T, T)));
-  std::fflush(stdout);
-  double E0 = 0.0;
-  bool converged = false;
-  for (int it = 0; it < kGroundPasses; ++it) {
-    copy(R, b.Fvo, Ns);
-    copy(R + Ns, b.Rvvoo, Nd);
+  // Ground state.
+  auto pair_energy = [&](const double* x) { return dot(b.Fvo, x, Ns) + 0.25 * dot(b.Rvvoo, x + Ns, Nd); };
+  // R += the terms of T (T1, T2 are its blocks).
+  auto terms = [&](double* R, const double*) {
     connected(b, R, T1, T2, Ns, No, Nv);
     if (explicit_n8) {
       double *C2 = Sg + Ns, *C3 = Y + L, *C4 = Y + L + Nt;
@@ -155,18 +188,20 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       sci_H2T22(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
       sci_H2T22(R + Ns, S, S, b.Rvvoo, -1.0 / 6.0, No, Nv);
     }
-    const double tt = A.dot(T, T);
-    const double E = ic_finite(driver, (pair_energy() + A.dot(T, R)) / (1.0 + tt));
-    add(R, T, L, -E);
-    const double G = std::sqrt(A.dot(R, R));
-    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", E, std::sqrt(tt), G);
-    std::fflush(stdout);
-    E0 = E;
-    converged = G <= kGroundConverged;
-    if (converged) break;
-    update(b, T, R, Ns, No, Nv);
-  }
-  if (!converged) ic_not_converged(driver);
+  };
+  const GroundState ground{driver,
+                           L,
+                           " E2=%12.8lf, T2=%12.8lf\n",
+                           " E =%12.8lf, T =%12.8lf, G =%12.8lf\n",
+                           [&](const double* x, const double* y) { return A.dot(x, y); },
+                           pair_energy,
+                           [&](double* R) {
+                             copy(R, b.Fvo, Ns);
+                             copy(R + Ns, b.Rvvoo, Nd);
+                           },
+                           terms,
+                           [&](double* x, const double* r) { update(b, x, r, Ns, No, Nv); }};
+  const double E0 = ground_state(ground, T, R);
 
   // The CIS guess.
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
@@ -319,37 +354,29 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     uci_S2T11(Z + o[2], Z + o[3], Z + o[4], U, U + o[1], V, 1.0, V + o[1], Noa, Nob, Nva, Nvb);
   };
 
-  clear(T, L, 0.0);
-  uci_T1(T, T + o[1], Fvoa, Fvob, Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-  uci_T2(T + o[2], T + o[3], T + o[4], R[7], R[8], R[9], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-  std::printf(" E2=%12.8lf, T2=%10.8lf\n", source(T), std::sqrt(product(T, T)));
-  std::fflush(stdout);
-  double E0 = 0.0;
-  bool converged = false;
-  for (int it = 0; it < kGroundPasses; ++it) {
-    copy(Sg, Fvoa, s1a);
-    copy(Sg + o[1], Fvob, s1b);
-    copy(Sg + o[2], R[7], daa);
-    copy(Sg + o[3], R[8], dbb);
-    copy(Sg + o[4], R[9], dab);
-    connected(Sg, T, T);
-    pair(S, T, T);
-    h12(Sg, T, T, 1.0);
-    h12(Sg, T, S, -1.0 / 3.0);
-    h22(Sg, T, T, 1.0);
-    h22(Sg, S, S, -1.0 / 6.0);
-    const double tt = product(T, T);
-    const double e = ic_finite("u_ECCSDSD", (source(T) + product(T, Sg)) / (1.0 + tt));
-    add(Sg, T, L, -e);
-    const double G = std::sqrt(product(Sg, Sg));
-    std::printf(" E =%12.8lf, T =%10.8lf, G =%10.8lf\n", e, std::sqrt(tt), G);
-    std::fflush(stdout);
-    E0 = e;
-    converged = G <= kGroundConverged;
-    if (converged) break;
-    update(T, Sg);
-  }
-  if (!converged) ic_not_converged("u_ECCSDSD");
+  const GroundState ground{"u_ECCSDSD",
+                           L,
+                           " E2=%12.8lf, T2=%10.8lf\n",
+                           " E =%12.8lf, T =%10.8lf, G =%10.8lf\n",
+                           product,
+                           source,
+                           [&](double* G) {
+                             copy(G, Fvoa, s1a);
+                             copy(G + o[1], Fvob, s1b);
+                             copy(G + o[2], R[7], daa);
+                             copy(G + o[3], R[8], dbb);
+                             copy(G + o[4], R[9], dab);
+                           },
+                           [&](double* G, const double* T) {
+                             connected(G, T, T);
+                             pair(S, T, T);
+                             h12(G, T, T, 1.0);
+                             h12(G, T, S, -1.0 / 3.0);
+                             h22(G, T, T, 1.0);
+                             h22(G, S, S, -1.0 / 6.0);
+                           },
+                           update};
+  const double E0 = ground_state(ground, T, Sg);
 
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
   double* c[3];

@@ -4,7 +4,9 @@
 // Q e0, whatever the iteration does. The one-state DIIS pass of CCSDSD and
 // CCSDSD(I) iterates H itself; the doubles pass of CID and CCD the bordered
 // form H - H00: the reference row R = column 0, the doubles block A the rest
-// (its lowest eigenvalue lambda[0] - H00).
+// (its lowest eigenvalue lambda[0] - H00). The Jacobi iteration of the
+// CCSD-family drivers solves a linear system M x = b whose solution is
+// chosen first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/state_diis.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -116,6 +119,57 @@ TEST(DoublesPass, QuotientOfTheBorderedMatrix) {
   for (int i = 0; i < k; ++i) overlap += m.Q[(i + 1) * n] * T[i];
   EXPECT_NEAR(std::fabs(overlap) / std::sqrt(1.0 + N), 1.0, 1e-10);
   EXPECT_NE(out.find(" E ="), std::string::npos);
+}
+
+// M = H / 10 + diag(1 ... 6) is diagonally dominant, so x += (b - M x) / diag(M)
+// converges; b = M x* for a chosen x*, split as the drivers split their
+// vectors: two singles (No = 1, Nv = 2) and four doubles.
+struct LinearCase {
+  int No = 1, Nv = 2;
+  int64_t n1 = 2, L = 4;
+  std::vector<double> M = std::vector<double>(n * n), b = std::vector<double>(n), g = std::vector<double>(n);
+  double* G1() const { return const_cast<double*>(g.data()); }
+  double* G2() const { return const_cast<double*>(g.data()) + 2; }
+  double s1(const double* x, const double* y) const { return x[0] * y[0] + x[1] * y[1]; }
+  double s2(const double* x, const double* y) const {
+    double s = 0.0;
+    for (int i = 0; i < 4; ++i) s += x[i] * y[i];
+    return s;
+  }
+  void step(double* x1, double* x2) const {
+    for (int i = 0; i < n; ++i) (i < 2 ? x1[i] : x2[i - 2]) += g[i] / M[i * n + i];
+  }
+};
+
+TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
+  memm(nullptr, uint64_t{1} << 20, 0);  // the DIIS stacks
+  const Model m;
+  const double solution[n] = {0.3, -0.2, 0.1, 0.05, -0.4, 0.25};
+  int passes[2] = {0, 0};
+  for (int with_diis = 0; with_diis < 2; ++with_diis) {
+    LinearCase c;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) c.M[i * n + j] = 0.1 * m.H[i * n + j] + (i == j ? i + 1.0 : 0.0);
+    for (int i = 0; i < n; ++i) c.b[i] = dot(&c.M[i * n], solution);
+    std::vector<double> x(n, 0.0);
+    SinglesDoublesDiis diis;
+    double* stacks = with_diis ? sd_diis_open(diis, c.No, c.Nv) : nullptr;
+    const JacobiRun run{"test", 100, 1e-12, " v=%14.10lf x=%10.8lf,%10.8lf g=%10.8lf,%10.8lf\n", PassLine::parts};
+    testing::internal::CaptureStdout();
+    const double v = amplitude_jacobi(c, run, x.data(), x.data() + 2, with_diis ? &diis : nullptr, [&] {
+      for (int i = 0; i < n; ++i) c.g[i] = c.b[i] - dot(&c.M[i * n], x.data());
+      return dot(c.b.data(), x.data());
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (stacks) arena_free(stacks);
+    // The extrapolation changes where a step starts, not the solution.
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], solution[i], 1e-11) << "diis " << with_diis << ", x" << i;
+    EXPECT_NEAR(v, dot(c.b.data(), solution), 1e-11);
+    for (size_t at = out.find(" v="); at != std::string::npos; at = out.find(" v=", at + 1)) ++passes[with_diis];
+  }
+  // A line a pass, and more than one pass: the steps were taken.
+  EXPECT_GT(passes[0], 1);
+  EXPECT_GT(passes[1], 1);
 }
 
 }  // namespace
