@@ -18,7 +18,7 @@
 // are generated (gen/rci_products_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (central
-// differences of rci_G_CC02).
+// differences of rci_G_CC02, and the hand-written route bit for bit).
 #include "correlation/cc02/rci_gx_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"

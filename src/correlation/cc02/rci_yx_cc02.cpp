@@ -18,7 +18,8 @@
 // choice; the loop nests are generated (gen/rci_products_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (against the
-// spin-orbital multiplier product, transpose of rci_GX_CC02 in the metric).
+// spin-orbital multiplier product, transpose of rci_GX_CC02 in the metric, and
+// the hand-written route bit for bit).
 #include "correlation/cc02/rci_yx_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"

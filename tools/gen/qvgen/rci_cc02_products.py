@@ -10,7 +10,9 @@ the generator K(q,r) = x_qr, -x_rq or 0 is resolved by the classes of its
 orbitals: a term whose K is zero for every element (two orbitals of one
 class) is left out, as the first form skipped it, and every other term keeps
 its place and its operations. A zero value of x in a term that is kept
-adds a signed zero to a sum begun at +0 and so changes no bit.
+adds a signed zero to a sum begun at +0 and so changes no bit; so does a
+term of the transpose whose seed z is zero (the first form skipped it), on
+an output that does not hold -0.
 """
 from qvgen.loop_nests import Nest, Raw, Routine
 
