@@ -35,9 +35,40 @@ struct RciDensityViews {
   In4 t, z2;
 };
 
-// Generated: the residuals, then the densities in the order rci_D_CC02 calls them.
+// The Jacobian product (rci_GX_CC02, J x) and its transpose (rci_YX_CC02,
+// J^T z): the h and <pq|rs> blocks, the doubles, the vector acted on (x or z),
+// the Fock blocks, the changes of J x or the adjoints of J^T z (scratch) and
+// the outputs; each kernel leaves the other's scratch empty.
+struct RciProductViews {
+  In2 hcc, hoc, hvc, hoo, hvo, hvv;
+  In4 Vcccc, Voccc, Vvccc, Vococ, Voocc, Vvcoc, Vvocc, Vvcvc, Vvvcc, Voooc, Vvooc, Vovoc, Vvovc, Vvvoc, Vvvvc, Voooo,
+      Vvooo, Vvovo, Vvvoo, Vvvvo, Vvvvv, t, x2;
+  In2 xoc, xvc, xvo;
+  Out2 fcc, foo, fvv, foc, fvc, fvo, dfoo, dfvv, dfvo;
+  Out4 dVvooo, dVvvvo;
+  Out2 bfoo, bfvv, bfvo;
+  Out4 bVvooo, bVvvvo, bx2, mz;
+  Out2 soc, svc, svo;
+  Out4 s2;
+};
+
+// The blocks, the vector X acted on, the Fock blocks p[0..5] and the outputs S
+// of rci_GX_CC02 and rci_YX_CC02 (defined with rci_GX_CC02).
+RciProductViews rci_product_views(const Cc02Vector<double>& S, std::span<const double> T,
+                                  const Cc02Vector<const double>& X, const Cc02MoBlocks<const double>& mo,
+                                  const Cc02Counts& count, double* const* p);
+
+// Generated: the residuals, the products in the order rci_GX_CC02 and rci_YX_CC02 call their parts,
+// then the densities in the order rci_D_CC02 calls them.
 void rci_G_terms(const RciResidualViews& r, Index c, Index o, Index v);
 void rci_Y_terms(const RciDerivativeViews& w, Index c, Index o, Index v);
+void rci_products_fock(const RciProductViews& J, Index c, Index o, Index v);
+void rci_GX_changes(const RciProductViews& J, Index c, Index o, Index v);
+void rci_GX_rotations(const RciProductViews& J, Index c, Index o, Index v);
+void rci_GX_doubles(const RciProductViews& J, Index c, Index o, Index v);
+void rci_YX_doubles(const RciProductViews& J, Index c, Index o, Index v);
+void rci_YX_rotations(const RciProductViews& J, Index c, Index o, Index v);
+void rci_YX_changes(const RciProductViews& J, Index c, Index o, Index v);
 void rci_D_reference(const RciDensityViews& d, Index c, Index o, Index v);
 void rci_D_one_particle(const RciDensityViews& d, Index o, Index v);
 void rci_D_couplings(const RciDensityViews& d, Index c, Index o, Index v);

@@ -327,6 +327,32 @@ TEST_P(RestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
   EXPECT_GT(moved, 1e-2);
 }
 
+// The generated Jacobian product and its transpose read every integral from the block the
+// hand-written route chose among the equivalent index orders and performs its
+// operations in its order: each block given its own noise (so that no two
+// orders agree) and outputs that are not zero, every element the same to the bit.
+TEST_P(RestrictedCC02, ProductsAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 900);
+  Blocks N = B;
+  for (auto& [name, block] : N.b) {
+    const Vec d = random_vec(I(block.size()), rng, 1e-3);
+    for (size_t p = 0; p < block.size(); ++p) block[p] += d[p];
+  }
+  Rotation x = random_rotation(k, GetParam().seed + 1000, 0.5, false);
+  x.vvoo = random_vec(I(x.vvoo.size()), rng, 0.5);
+  Rotation s = random_rotation(k, GetParam().seed + 1100, 0.5, false);
+  s.vvoo = random_vec(I(s.vvoo.size()), rng, 0.5);
+  const Rotation s0 = s;
+  for (bool left : {false, true}) {
+    Rotation s1 = s0, r1 = s0;
+    (left ? rci_YX_CC02 : rci_GX_CC02)(out(s1), in(T), in(x), mo(N), counts(k));
+    (left ? reference_rci_YX_CC02 : reference_rci_GX_CC02)(out(r1), in(T), in(x), mo(N), counts(k));
+    const Vec a = concat(s1), b = concat(r1);
+    for (size_t p = 0; p < a.size(); ++p) ASSERT_EQ(a[p], b[p]) << left << " product element " << p;
+    EXPECT_GT(max_diff(a, concat(s0)), 1e-2) << left;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RestrictedCC02, testing::ValuesIn(kCases));
 
 }  // namespace

@@ -11,7 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
-from qvgen import rci_cc02_kernels, sci_cc02_kernels, uci_cc02_densities, uci_cc02_derivatives
+from qvgen import rci_cc02_kernels, rci_cc02_products, sci_cc02_kernels, uci_cc02_densities, uci_cc02_derivatives
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -449,6 +449,8 @@ def files():
                                             uci_cc02_densities.DENSITIES),
             rci_cc02_kernels.PATH: source(FAMILY, rci_cc02_kernels.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
                                             rci_cc02_kernels.DENSITIES),
+            rci_cc02_products.PATH: source(FAMILY, rci_cc02_products.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
+                                           rci_cc02_products.PRODUCTS),
             sci_cc02_kernels.PATH: source(FAMILY, sci_cc02_kernels.WHAT, ["correlation/cc02/sci_kernel_views.hpp"],
                                           sci_cc02_kernels.ROUTINES),
             uci_cc02_derivatives.PATH: source(FAMILY, uci_cc02_derivatives.WHAT,
