@@ -45,15 +45,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T scf_at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr double kResponseShift = 0.25;  // smallest preconditioner denominator
 constexpr const char* kHessianTimer = "SCF 2nd Derivatives";
 constexpr const char* kHessianReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals",
@@ -123,18 +114,18 @@ double norm(const double* v, int count) {
 
 }  // namespace
 
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian) {
-  const int n = scf_at<int32_t>(scf, o::kNbf), na = scf_at<int32_t>(scf, o::kNa), nb = scf_at<int32_t>(scf, o::kNb);
-  const int restrict_ = scf_at<int32_t>(scf, o::kRestricted);
-  const int maxresp = scf_at<int32_t>(scf, o::kIterations2);
-  const double threshold = scf_at<double>(scf, o::kConvergence + 8);
-  const char* ecp = scf_at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian) {
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int restrict_ = scf.restricted;
+  const int maxresp = scf.iterations[1];
+  const double threshold = scf.convergence[1];
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   const bool closed = restrict_ != 0 && na == nb;
   // The caller refuses a restricted open shell before the SCF.
   if (restrict_ != 0 && !closed) stop();
   N4Response r;
   r.f = &functional;
-  r.cutoff = scf_at<double>(scf, o::kCutoffs);
+  r.cutoff = scf.cutoffs[0];
   r.fraction = functional.hf_frac;
   r.np = packed_size(n);
   r.closed = closed ? 1 : 0;
