@@ -520,7 +520,8 @@ void inpscf() {
   disk_write_int32(hf::kVAlg, in.routine);
   disk_write_int32(atomic_rec::kFitxc, g.fitxc);
   write_scf_data(m, s, n, g, in, procedure);
-  disk_write(hf::kScfGmax, 0, g.convergence, sizeof g.convergence);
+  const hf::ScfGmax gmax{hf::kGmaxUnknown, 0.0};
+  disk_write(hf::kScfGmax, 0, &gmax, sizeof gmax);
   disk_write_int32(control_rec::kScfIter, 0);
   disk_write_int32(hf::kScfConverged, -1);
   const int32_t diag[2] = {g.diagm, g.diagm};

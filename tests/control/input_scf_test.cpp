@@ -124,7 +124,8 @@ TEST_F(ScfInput, ClosedShellHartreeFockDefaults) {
   EXPECT_EQ(values<int32_t>("ns_i", 1)[0], -1);
   EXPECT_EQ(values<int32_t>("ns_n", 1)[0], 3);
   EXPECT_EQ(values<int32_t>("scf_diag", 2), (std::vector<int32_t>{2, 2}));
-  EXPECT_EQ(values<double>("scf_Gmax", 2), (std::vector<double>{1e-6, 1e-3}));
+  // No SCF has run: the gradient slot says "far from convergence" (1) and holds no threshold.
+  EXPECT_EQ(values<double>("scf_Gmax", 2), (std::vector<double>{1.0, 0.0}));
   for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1"}) EXPECT_EQ(values<double>(r, 1)[0], 0.0);
 
   EXPECT_EQ(scf().procedure, 1);
