@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace qv::rec {
@@ -101,12 +100,6 @@ static_assert(offsetof(ScfSettings, atoms) == 104 && offsetof(ScfSettings, na) =
               offsetof(ScfSettings, d1small) == 164 && offsetof(ScfSettings, invert) == 168 &&
               offsetof(ScfSettings, mab) == 172 && offsetof(ScfSettings, reserved) == 180);
 
-// The settings from the 184 bytes of "scf_data" as a stage received them.
-inline ScfSettings scf_settings(const unsigned char* bytes) {
-  ScfSettings s;
-  std::memcpy(&s, bytes, sizeof s);
-  return s;
-}
 // "scf_data" of this process's record store (the master's, where the record lives).
 ScfSettings read_scf_settings();
 // Only the bytes of one member (offsetof(ScfSettings, member), its size): the store counts the
