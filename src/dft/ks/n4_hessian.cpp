@@ -48,15 +48,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T scf_at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr double kResponseShift = 0.25;  // smallest preconditioner denominator
 // The response Coulomb builds skip the couplings whose bound times the trial
 // density is below this share of $scf convergence (at most the integral
@@ -132,19 +123,20 @@ double norm(const double* v, int count) {
 
 }  // namespace
 
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, bool unscreened) {
-  const int n = scf_at<int32_t>(scf, o::kNbf), na = scf_at<int32_t>(scf, o::kNa), nb = scf_at<int32_t>(scf, o::kNb);
-  const int restrict_ = scf_at<int32_t>(scf, o::kRestricted);
-  const int maxresp = scf_at<int32_t>(scf, o::kIterations2);
-  const double threshold = scf_at<double>(scf, o::kConvergence + 8);
-  const char* ecp = scf_at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
+                  bool unscreened) {
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int restrict_ = scf.restricted;
+  const int maxresp = scf.iterations[1];
+  const double threshold = scf.convergence[1];
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   const bool closed = restrict_ != 0 && na == nb;
   // The caller refuses a restricted open shell before the SCF.
   if (restrict_ != 0 && !closed) stop();
   N4Response r;
   r.f = &functional;
-  r.cutoff = scf_at<double>(scf, o::kCutoffs);
-  r.screen_cut = unscreened ? 0.0 : std::min(r.cutoff, kScreenShare * scf_at<double>(scf, o::kConvergence));
+  r.cutoff = scf.cutoffs[0];
+  r.screen_cut = unscreened ? 0.0 : std::min(r.cutoff, kScreenShare * scf.convergence[0]);
   r.fraction = functional.hf_frac;
   r.np = packed_size(n);
   r.closed = closed ? 1 : 0;
