@@ -3,34 +3,11 @@
 // tables.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "models/qm/parameters/records.hpp"
 
 namespace qv {
-
-// Byte offsets of "qmctrl" (qm_rec::QmControl), for code that fills a byte buffer of it.
-namespace qmc {
-using qm_rec::QmControl;
-constexpr int kBytes = sizeof(QmControl);
-constexpr int kConvergence = offsetof(QmControl, convergence);  // double[2]
-constexpr int kCut = offsetof(QmControl, cut);                  // double[2]
-constexpr int kDistance = offsetof(QmControl, distance);        // double[2]
-constexpr int kPenalty = offsetof(QmControl, penalty);          // double[5]
-constexpr int kBond = offsetof(QmControl, bond);                // double[2]
-constexpr int kAmix = offsetof(QmControl, amix);                // double[2]
-constexpr int kOption = offsetof(QmControl, option);            // int32[2]
-constexpr int kIterations = offsetof(QmControl, iterations);    // int32[2]
-constexpr int kNf = offsetof(QmControl, nf);
-constexpr int kNb = offsetof(QmControl, nb);
-constexpr int kNmax = offsetof(QmControl, nmax);
-constexpr int kIjmix = offsetof(QmControl, ijmix);  // int32[4]
-constexpr int kRestrict = offsetof(QmControl, restricted);
-constexpr int kDirect = offsetof(QmControl, direct);
-constexpr int kMc = offsetof(QmControl, mc);
-constexpr int kPrint = offsetof(QmControl, print);
-}  // namespace qmc
 
 // Reads the "$qmdata" group of path (empty: standard input) into the record
 // named record, and, when control is not null, the "scf" group of the input

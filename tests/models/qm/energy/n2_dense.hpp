@@ -13,7 +13,7 @@
 
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/switching.hpp"
 #include "runtime/message.hpp"
@@ -46,11 +46,11 @@ class QmN2Dense : public RandomSet {
       }
     }
     n = static_cast<int>(Z.size());
-    char ctrl[qmc::kBytes] = {};
-    const double dist[2] = {rd, w};
-    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
-    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
+    qm_rec::QmControl q{};
+    q.distance[0] = rd, q.distance[1] = w;
+    q.mc = mc, q.direct = direct;
+    char ctrl[sizeof q];
+    qm_rec::put_qm_control(ctrl, q);
     s = QmN2Setup();
     const bool quiet = master && !std::getenv("QV_SHOW");
     if (quiet) testing::internal::CaptureStdout();

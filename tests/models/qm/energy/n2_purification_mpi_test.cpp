@@ -16,7 +16,7 @@
 
 #include "models/qm/energy/n2/n2_setup.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_moves.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -42,11 +42,11 @@ class QmN2PurificationMpi : public test::RandomSet {
       Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
       xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
     }
-    char ctrl[qmc::kBytes] = {};
-    const double dist[2] = {rd, 1.0};
-    const int32_t mc = 4;
-    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+    qm_rec::QmControl q{};
+    q.distance[0] = rd, q.distance[1] = 1.0;
+    q.mc = 4;
+    char ctrl[sizeof q];
+    qm_rec::put_qm_control(ctrl, q);
     if (master) testing::internal::CaptureStdout();
     qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
     if (master) testing::internal::GetCapturedStdout();

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "models/qm/energy/n2/records.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "n2_dense.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -28,7 +28,7 @@ namespace {
 
 class QmN2RestartMpi : public test::QmN2Dense {
  protected:
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   struct Run {
     double E;
     int evaluations, fresh;
@@ -53,20 +53,21 @@ class QmN2RestartMpi : public test::QmN2Dense {
     set(4.7, 0.5);
   }
   void set(double rd, double w) {
-    const double dist[2] = {rd, w}, pen[5] = {8, 1, 1, 0, 0}, conv[2] = {1e-10, 1e-6};
-    const int32_t its[2] = {100, 24}, direct = 0, mc = 32;
-    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
-    std::memcpy(ctrl + qmc::kPenalty, pen, sizeof pen);
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kIterations, its, sizeof its);
-    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.distance[0] = rd, q.distance[1] = w;
+    const double pen[5] = {8, 1, 1, 0, 0};
+    std::memcpy(q.penalty, pen, sizeof pen);
+    q.convergence[0] = 1e-10, q.convergence[1] = 1e-6;
+    q.iterations[0] = 100, q.iterations[1] = 24;
+    q.direct = 0, q.mc = 32;
+    qm_rec::put_qm_control(ctrl, q);
   }
   // Where only the start and the record's size are looked at, not the
   // energy: the SCF to a gradient of 1e-5.
   void loose() {
-    const double conv[2] = {1e-5, 1e-6};
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.convergence[0] = 1e-5, q.convergence[1] = 1e-6;
+    qm_rec::put_qm_control(ctrl, q);
   }
   // Formaldehyde: more atoms and functions than water.
   void other() {

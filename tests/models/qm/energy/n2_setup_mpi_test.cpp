@@ -16,7 +16,7 @@
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 
@@ -52,12 +52,13 @@ TEST_F(QmN2SetupMpi, ListsOwnersAndLocalListsOverTheProcesses) {
     Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
     xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
   }
-  char ctrl[qmc::kBytes] = {};
-  const double dist[2] = {8.0, 1.0}, pen[2] = {0.5, 2.0};
+  qm_rec::QmControl q{};
+  q.distance[0] = 8.0, q.distance[1] = 1.0;
+  q.penalty[0] = 0.5, q.penalty[1] = 2.0;
   const int32_t mc = 5;
-  std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
-  std::memcpy(ctrl + qmc::kPenalty, pen, sizeof pen);
-  std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
+  q.mc = mc;
+  char ctrl[sizeof q];
+  qm_rec::put_qm_control(ctrl, q);
   QmN2Setup s;
   if (master) testing::internal::CaptureStdout();
   qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 1, 1);
@@ -188,12 +189,11 @@ TEST_F(QmN2SetupMpi, IntegralStorageByTheTreatmentOfFarPairs) {
     xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
   }
   for (int32_t direct : {0, 1, 2}) {
-    char ctrl[qmc::kBytes] = {};
-    const double dist[2] = {8.0, 1.0};
-    const int32_t mc = 5;
-    std::memcpy(ctrl + qmc::kDistance, dist, sizeof dist);
-    std::memcpy(ctrl + qmc::kMc, &mc, sizeof mc);
-    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
+    qm_rec::QmControl q{};
+    q.distance[0] = 8.0, q.distance[1] = 1.0;
+    q.mc = 5, q.direct = direct;
+    char ctrl[sizeof q];
+    qm_rec::put_qm_control(ctrl, q);
     QmN2Setup s;
     if (master) testing::internal::CaptureStdout();
     qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);

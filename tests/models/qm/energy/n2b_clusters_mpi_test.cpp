@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
@@ -31,15 +31,12 @@ using dvec = std::vector<double>;
 class QmN2bClustersMpi : public test::RandomSet {};
 
 std::vector<char> controls(int32_t mc) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, nmax = 256;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
+  qm_rec::QmControl q{};
+  q.cut[0] = 0x1p-20, q.cut[1] = 0.0;
+  q.bond[0] = 0.5, q.bond[1] = 0.015625;
+  q.nb = 16, q.nmax = 256, q.option[0] = -1, q.mc = mc;
+  std::vector<char> ctrl(sizeof q);
+  qm_rec::put_qm_control(ctrl.data(), q);
   return ctrl;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
@@ -19,15 +19,12 @@ namespace {
 class QmN2bClusterRefusals : public test::RandomSet {};
 
 void run(const char* qd, int32_t nmax) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cut[2] = {0x1p-20, 0.0}, bond[2] = {0.5, 0.015625};
-  const int32_t nb = 16, option = -1, mc = 2;
-  std::memcpy(ctrl.data() + qmc::kCut, cut, sizeof cut);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
+  qm_rec::QmControl q{};
+  q.cut[0] = 0x1p-20, q.cut[1] = 0.0;
+  q.bond[0] = 0.5, q.bond[1] = 0.015625;
+  q.nb = 16, q.nmax = nmax, q.option[0] = -1, q.mc = 2;
+  std::vector<char> ctrl(sizeof q);
+  qm_rec::put_qm_control(ctrl.data(), q);
   const int32_t Z[4] = {8, 1, 6, 1};
   const double xyz[12] = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const double none[3] = {0.0, 0.0, 0.0};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -21,9 +21,10 @@ TEST_F(QmN2bSetupRefusals, OpenShellAndDomainSize) {
   char* qd = make("m 1 0 0 0", false);
   const int32_t Z[2] = {1, 1};
   const double xyz[6] = {0, 0, 0, 0, 0, 1.4};
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const int32_t mc = 4;
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
+  qm_rec::QmControl q{};
+  q.mc = 4;
+  std::vector<char> ctrl(sizeof q);
+  qm_rec::put_qm_control(ctrl.data(), q);
   struct Case {
     const char* word;
     int mult;
@@ -35,8 +36,8 @@ TEST_F(QmN2bSetupRefusals, OpenShellAndDomainSize) {
     QmN2bSetup s;
     QV_EXPECT_STOP(qm_n2b_setup(&s, c.word, xyz, Z, qd, ctrl.data(), 2, 0, c.mult), c.line);
   }
-  const int32_t none = 0;
-  std::memcpy(ctrl.data() + qmc::kMc, &none, sizeof none);
+  q.mc = 0;
+  qm_rec::put_qm_control(ctrl.data(), q);
   QmN2bSetup s;
   QV_EXPECT_STOP(qm_n2b_setup(&s, "QM_N2B3", xyz, Z, qd, ctrl.data(), 2, 0, 1),
                  " theory QM_N2B3: scf key \"mc\" = 0; it must be at least 1");

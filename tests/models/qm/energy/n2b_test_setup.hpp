@@ -1,4 +1,4 @@
-// Shared set-up of the distributed QM driver tests: the qmc control record
+// Shared set-up of the distributed QM driver tests: the "qmctrl" record
 // and the parameters of examples/qm_fixture.qm.
 #pragma once
 
@@ -9,20 +9,18 @@
 #include <cstring>
 #include <vector>
 
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 
 namespace qv::test {
 
 inline std::vector<char> n2b_controls(double cut, double b0, int32_t nb, int32_t nmax, int32_t option, int32_t mc) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  const double cuts[2] = {cut, 0.0}, bond[2] = {b0, 0.015625};
-  std::memcpy(ctrl.data() + qmc::kCut, cuts, sizeof cuts);
-  std::memcpy(ctrl.data() + qmc::kBond, bond, sizeof bond);
-  std::memcpy(ctrl.data() + qmc::kNb, &nb, sizeof nb);
-  std::memcpy(ctrl.data() + qmc::kNmax, &nmax, sizeof nmax);
-  std::memcpy(ctrl.data() + qmc::kOption, &option, sizeof option);
-  std::memcpy(ctrl.data() + qmc::kMc, &mc, sizeof mc);
+  qm_rec::QmControl q{};
+  q.cut[0] = cut, q.cut[1] = 0.0;
+  q.bond[0] = b0, q.bond[1] = 0.015625;
+  q.nb = nb, q.nmax = nmax, q.option[0] = option, q.mc = mc;
+  std::vector<char> ctrl(sizeof q);
+  qm_rec::put_qm_control(ctrl.data(), q);
   return ctrl;
 }
 

@@ -16,9 +16,9 @@
 
 #include "models/qm/energy/n2b/n2b_setup.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "runtime/message.hpp"
@@ -32,7 +32,7 @@ using dvec = std::vector<double>;
 class QmN2c0DriverMpi : public test::QmParameters {
  protected:
   char* qd = nullptr;
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   void SetUp() override {
     QmParameters::SetUp();
     qd = test::n2b_fixture();

@@ -26,8 +26,8 @@
 #include "models/qm/energy/n2c/n2c_start_orbitals.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "models/qm/sparse/sparse_snapshot.hpp"
 
@@ -39,7 +39,7 @@ using M = SparseBlockMatrix;
 class QmN2cResponseMpi : public ::testing::Test {
  protected:
   char* qd = nullptr;
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   void SetUp() override {
     uint64_t room = 0;
     memm(&room, 0, 'm');
@@ -48,11 +48,10 @@ class QmN2cResponseMpi : public ::testing::Test {
     ASSERT_NE(qd, nullptr);
     qmp::seti(qd, qmp::kModelKind, 4);
     const std::vector<char> base = test::n2b_controls(0.0, 0.5, 16, 128, -1, 2);
-    std::memcpy(ctrl, base.data(), sizeof ctrl);
-    const double conv[2] = {1e-11, 1e-11};
-    const int32_t iterations[2] = {60, 60};
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kIterations, iterations, sizeof iterations);
+    qm_rec::QmControl q = qm_rec::qm_control(base.data());
+    q.convergence[0] = 1e-11, q.convergence[1] = 1e-11;
+    q.iterations[0] = 60, q.iterations[1] = 60;
+    qm_rec::put_qm_control(ctrl, q);
   }
   void TearDown() override { arena_free(qd); }
 };

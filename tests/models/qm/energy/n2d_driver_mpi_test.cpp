@@ -23,9 +23,9 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy/n2/records.hpp"
 #include "models/qm/energy/n2b_test_setup.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -39,7 +39,7 @@ using dvec = std::vector<double>;
 class QmN2dDriverMpi : public test::QmParameters {
  protected:
   char* qd = nullptr;
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   double field[3] = {0.0, 0.0, 0.0};
   std::vector<int32_t> Z;
   dvec xyz;
@@ -53,12 +53,11 @@ class QmN2dDriverMpi : public test::QmParameters {
     qd = test::n2b_fixture();
     ASSERT_NE(qd, nullptr);
     const std::vector<char> base = test::n2b_controls(1e-12, 0.5, 16, 128, -1, 4);
-    std::memcpy(ctrl, base.data(), sizeof ctrl);
-    const double conv[2] = {1e-10, 1e-6};
-    const int32_t its[2] = {40, 0}, nf = 4;
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kIterations, its, sizeof its);
-    std::memcpy(ctrl + qmc::kNf, &nf, sizeof nf);
+    qm_rec::QmControl q = qm_rec::qm_control(base.data());
+    q.convergence[0] = 1e-10, q.convergence[1] = 1e-6;
+    q.iterations[0] = 40, q.iterations[1] = 0;
+    q.nf = 4;
+    qm_rec::put_qm_control(ctrl, q);
     // Methane with one hydrogen pulled in (no symmetry left but C3).
     Z = {6, 1, 1, 1, 1};
     xyz = {0.0, 0.0, 0.0, 1.19, 1.19, 1.19, -1.19, -1.19, 1.19, -1.19, 1.19, -1.19, 1.19, -1.19, -1.3};

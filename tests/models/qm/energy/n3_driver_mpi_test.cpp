@@ -21,8 +21,8 @@
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -41,7 +41,7 @@ struct Result {
 
 class QmN3DriverMpi : public test::RandomSet {
  protected:
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   char* fixture = nullptr;
   std::vector<int32_t> Z{8, 1, 1};
   dvec xyz{0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
@@ -56,15 +56,17 @@ class QmN3DriverMpi : public test::RandomSet {
     qm_input(&fixture, f, "qmdata", 0);
     testing::internal::GetCapturedStdout();
     std::fclose(f);
-    const double conv[2] = {1e-11, 1e-6};
-    const int32_t its[2] = {200, 24}, direct = 0, restrict_key = -1, print = 1;
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kIterations, its, sizeof its);
-    std::memcpy(ctrl + qmc::kDirect, &direct, sizeof direct);
-    std::memcpy(ctrl + qmc::kRestrict, &restrict_key, sizeof restrict_key);
-    std::memcpy(ctrl + qmc::kPrint, &print, sizeof print);
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.convergence[0] = 1e-11, q.convergence[1] = 1e-6;
+    q.iterations[0] = 200, q.iterations[1] = 24;
+    q.direct = 0, q.restricted = -1, q.print = 1;
+    qm_rec::put_qm_control(ctrl, q);
   }
-  void set_direct(int32_t d) { std::memcpy(ctrl + qmc::kDirect, &d, sizeof d); }
+  void set_direct(int32_t d) {
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.direct = d;
+    qm_rec::put_qm_control(ctrl, q);
+  }
 
   // One evaluation; the results broadcast. C: start orbitals (given) or
   // null, and the final ones when given a buffer.
@@ -151,8 +153,9 @@ TEST_F(QmN3DriverMpi, OpenShellForms) {
   for (int form : {1, 0}) {
     SCOPED_TRACE(form);
     restricted = form;
-    const int32_t key = form;
-    std::memcpy(ctrl + qmc::kRestrict, &key, sizeof key);
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.restricted = form;
+    qm_rec::put_qm_control(ctrl, q);
     check_gradient(fixture);
   }
   const Result r = run(fixture, xyz);

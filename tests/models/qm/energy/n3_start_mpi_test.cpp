@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "models/qm/energy/n3/n3_start.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
 
@@ -33,12 +33,13 @@ void arena() {
 }
 
 struct Ctrl {
-  char bytes[qmc::kBytes] = {};
+  char bytes[sizeof(qm_rec::QmControl)];
   Ctrl(double a0, double a1, std::vector<int32_t> ij, int32_t print) {
-    const double amix[2] = {a0, a1};
-    std::memcpy(bytes + qmc::kAmix, amix, sizeof amix);
-    std::memcpy(bytes + qmc::kIjmix, ij.data(), 4 * sizeof(int32_t));
-    std::memcpy(bytes + qmc::kPrint, &print, sizeof print);
+    qm_rec::QmControl q{};
+    q.amix[0] = a0, q.amix[1] = a1;
+    std::memcpy(q.ijmix, ij.data(), sizeof q.ijmix);
+    q.print = print;
+    qm_rec::put_qm_control(bytes, q);
   }
 };
 

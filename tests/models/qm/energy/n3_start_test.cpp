@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -27,9 +27,11 @@ TEST(QmN3Start, RefusesAMixingPairOutsideTheOrbitals) {
       {{0, 0.1}, {0, 0, 0, -1}, 0, "scf ijmix 0 -1: mixes orbitals 1 and 1, outside 0..3 or the same"},
   };
   for (const Case& c : cases) {
-    char ctrl[qmc::kBytes] = {};
-    std::memcpy(ctrl + qmc::kAmix, c.amix, sizeof c.amix);
-    std::memcpy(ctrl + qmc::kIjmix, c.ijmix, sizeof c.ijmix);
+    qm_rec::QmControl q{};
+    std::memcpy(q.amix, c.amix, sizeof q.amix);
+    std::memcpy(q.ijmix, c.ijmix, sizeof q.ijmix);
+    char ctrl[sizeof q];
+    qm_rec::put_qm_control(ctrl, q);
     double A[10] = {}, C[32], e[8];
     QV_EXPECT_STOP(qm_n3_start(C, e, A, ctrl, 4, 2, 2, c.restricted, 0), c.line);
     // The drivers' check before the tensors refuses the same, and given

@@ -16,8 +16,8 @@
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_block.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
 
@@ -27,7 +27,7 @@ namespace {
 class QmN3bMpi : public ::testing::Test {
  protected:
   char* qd = nullptr;
-  char ctrl[qmc::kBytes] = {};
+  char ctrl[sizeof(qm_rec::QmControl)] = {};
   void SetUp() override {
     uint64_t room = 0;
     memm(&room, 0, 'm');
@@ -39,10 +39,10 @@ class QmN3bMpi : public ::testing::Test {
     testing::internal::GetCapturedStdout();
     std::fclose(f);
     qmp::seti(qd, qmp::kModelKind, 4);
-    const double eps = 1e-10;
-    const int32_t iterations = 200;
-    std::memcpy(ctrl + qmc::kConvergence, &eps, sizeof eps);
-    std::memcpy(ctrl + qmc::kIterations, &iterations, sizeof iterations);
+    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+    q.convergence[0] = 1e-10;
+    q.iterations[0] = 200;
+    qm_rec::put_qm_control(ctrl, q);
   }
   void TearDown() override { arena_free(qd); }
 

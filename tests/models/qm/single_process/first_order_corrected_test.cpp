@@ -17,8 +17,8 @@
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/rotations.hpp"
@@ -49,13 +49,13 @@ class QmFirstOrderCorrected : public test::RandomSet {
     r.G.assign(m.X.size(), 0.0);
     const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
     r.C.assign((restricted ? 1 : 2) * n * n, 0.0);
-    std::vector<char> ctrl(qmc::kBytes, 0);
+    qm_rec::QmControl qc{};
     if (conv > 0) {
-      const double cv[2] = {conv, 0x1p-20};
-      const int32_t it[2] = {maxit, 24};
-      std::memcpy(ctrl.data() + qmc::kConvergence, cv, sizeof cv);
-      std::memcpy(ctrl.data() + qmc::kIterations, it, sizeof it);
+      qc.convergence[0] = conv, qc.convergence[1] = 0x1p-20;
+      qc.iterations[0] = maxit, qc.iterations[1] = 24;
     }
+    std::vector<char> ctrl(sizeof qc);
+    qm_rec::put_qm_control(ctrl.data(), qc);
     Qm1pCall q;
     q.Eout = &r.E, q.Mout = r.M, q.Gout = grad ? r.G.data() : nullptr, q.notconv = &r.notconv, q.Cout = r.C.data();
     q.Cstart = C0 ? C0 : (start_.empty() ? nullptr : start_.data());
@@ -116,11 +116,11 @@ class QmFirstOrderCorrected : public test::RandomSet {
     const size_t n3 = m.X.size();
     Second r;
     r.H.assign(n3 * (n3 + 1) / 2, 0.0), r.MX.assign(3 * n3, 0.0), r.A.assign(6, 0.0);
-    std::vector<char> ctrl(qmc::kBytes, 0);
-    const double conv[2] = {0x1p-40, 0x1p-34};
-    const int32_t iter[2] = {64, 24};
-    std::memcpy(ctrl.data() + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl.data() + qmc::kIterations, iter, sizeof iter);
+    qm_rec::QmControl qc{};
+    qc.convergence[0] = 0x1p-40, qc.convergence[1] = 0x1p-34;
+    qc.iterations[0] = 64, qc.iterations[1] = 24;
+    std::vector<char> ctrl(sizeof qc);
+    qm_rec::put_qm_control(ctrl.data(), qc);
     double E = 0.0;
     std::vector<double> G(n3);
     Qm1pCall q;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
@@ -45,11 +45,11 @@ class QmHybridCorrected : public test::RandomSet {
     const size_t n3 = m.X.size();
     H.assign(n3 * (n3 + 1) / 2, 0.0), MX.assign(3 * n3, 0.0), A.assign(6, 0.0);
     std::vector<double> G(n3);
-    std::vector<char> ctrl(qmc::kBytes, 0);
-    const double conv[2] = {0x1p-40, 0x1p-34};
-    const int32_t iter[2] = {64, 24};
-    std::memcpy(ctrl.data() + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl.data() + qmc::kIterations, iter, sizeof iter);
+    qm_rec::QmControl qc{};
+    qc.convergence[0] = 0x1p-40, qc.convergence[1] = 0x1p-34;
+    qc.iterations[0] = 64, qc.iterations[1] = 24;
+    std::vector<char> ctrl(sizeof qc);
+    qm_rec::put_qm_control(ctrl.data(), qc);
     double E = 0.0;
     int notconv = -1;
     Qm1pCall q;

@@ -25,8 +25,8 @@
 
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
-#include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -66,11 +66,11 @@ class QmScf : public test::RandomSet {
  protected:
   bool gradient_ = false, hessian_ = false;
   std::vector<char> ctrl(double conv, int maxit) {
-    std::vector<char> c(qmc::kBytes, 0);
-    const double cv[2] = {conv, 0x1p-20};
-    const int32_t it[2] = {maxit, 24};
-    std::memcpy(c.data() + qmc::kConvergence, cv, sizeof cv);
-    std::memcpy(c.data() + qmc::kIterations, it, sizeof it);
+    qm_rec::QmControl q{};
+    q.convergence[0] = conv, q.convergence[1] = 0x1p-20;
+    q.iterations[0] = maxit, q.iterations[1] = 24;
+    std::vector<char> c(sizeof q);
+    qm_rec::put_qm_control(c.data(), q);
     return c;
   }
   struct Result {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "models/qm/parameters/parameter_records.hpp"
+#include "models/qm/parameters/records.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
 namespace qv {
@@ -31,11 +31,11 @@ TEST(QmLimits, ControlsAreClamped) {
       {1e-8, 1e-5, 30, 10, 1e-8, 1e-5, 30, 10},            // inside: unchanged
   };
   for (const Case& k : cases) {
-    char ctrl[qmc::kBytes] = {};
-    const double conv[2] = {k.c1, k.c2};
-    const int32_t iter[2] = {k.i1, k.i2};
-    std::memcpy(ctrl + qmc::kConvergence, conv, sizeof conv);
-    std::memcpy(ctrl + qmc::kIterations, iter, sizeof iter);
+    qm_rec::QmControl q{};
+    q.convergence[0] = k.c1, q.convergence[1] = k.c2;
+    q.iterations[0] = k.i1, q.iterations[1] = k.i2;
+    char ctrl[sizeof q];
+    qm_rec::put_qm_control(ctrl, q);
     const Qm1pLimits l = qm_limits_1p(ctrl);
     EXPECT_EQ(l.convthr, k.want1);
     EXPECT_EQ(l.convthr2, k.want2);
