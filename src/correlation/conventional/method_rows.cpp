@@ -194,12 +194,19 @@ constexpr const char* kOptimisedNotRohf =
 
 // One case of a word: the references and integrals it serves, and what runs
 // there (no run: the case refuses, what says why).
+// Whether a case runs is kept beside its routine: a sanitizer build may not
+// take a function's address != nullptr as a constant.
 struct Case {
-  Serves serves;
+  Serves serves{};
   const char* what = nullptr;
   MethodRun run = nullptr;
   bool writes_density = false;
   MethodCheck check = nullptr;
+  bool runs = false;
+  constexpr Case() = default;
+  constexpr Case(Serves s, const char* w) : serves(s), what(w) {}
+  constexpr Case(Serves s, const char* w, MethodRun r, bool d = false, MethodCheck c = nullptr)
+      : serves(s), what(w), run(r), writes_density(d), check(c), runs(true) {}
 };
 
 // The most cases a word has here (a word with more does not compile).
@@ -287,7 +294,7 @@ constexpr std::array<MethodRow, row_count()> rows_of() {
       r.run = c.run;
       r.writes_density = c.writes_density;
       r.check = c.check;
-      if (c.run != nullptr) {
+      if (c.runs) {
         r.records = m.records;
         r.gradient = m.gradient;
       }
