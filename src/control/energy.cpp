@@ -71,13 +71,6 @@ constexpr EspSteps kFittedEsp{esp_charges, esp_potential};
 constexpr FittedSd kFittedSd{rsd_ri_word_built, rsd_ri_Energy};
 constexpr FittedBench kFittedBench{rir_bench_check, rir_bench_run};
 
-template <class T>
-T at(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // The words of the model rows (the model families, FREP, H0, SCRIPT and
 // NONE). Returns false for the electronic-structure path.
 bool model_theory(const Dispatch& d, int& print, Finish& finish) {
@@ -92,12 +85,12 @@ bool model_theory(const Dispatch& d, int& print, Finish& finish) {
 }
 
 // Densities of the guess orbitals only (theory GUESS).
-void guess_densities(const unsigned char* scf, int level) {
+void guess_densities(const rec::ScfSettings& scf, int level) {
   if (level != 0) stop_together(" theory GUESS gives energies only (level %d asked)\n", level);
-  const int nbf = at<int32_t>(scf, rec::scf_data::kNbf);
-  const int na = at<int32_t>(scf, rec::scf_data::kNa);
-  const int nb = at<int32_t>(scf, rec::scf_data::kNb);
-  const bool restricted = at<int32_t>(scf, rec::scf_data::kRestricted) != 0;
+  const int nbf = scf.nbf;
+  const int na = scf.na;
+  const int nb = scf.nb;
+  const bool restricted = scf.restricted != 0;
   const int64_t npack = packed_size(nbf);
   scfDnn(hf::kDa, nullptr, hf::kCa, nbf, na);
   if (na == nb && restricted) {
@@ -115,12 +108,12 @@ Road road_of(const char* word) {
 }
 
 void electronic_structure(const Dispatch& d) {
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   int32_t fit = 0;
   int32_t direct = 0;
   char save[rec::kNameBytes] = {};
   if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    scf = rec::read_scf_settings();
     fit = disk_read_int32(rec::kFit);
     direct = disk_read_int32(rec::kDirect);
     double field[3];
@@ -129,18 +122,17 @@ void electronic_structure(const Dispatch& d) {
     if (std::fmax(std::fabs(field[0]), std::fmax(std::fabs(field[1]), std::fabs(field[2]))) > 0.0)
       std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", field[0], field[1], field[2]);
   }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(&fit, 1, kMsgInt32, 0, 'b');
   mpi_message(&direct, 1, kMsgInt32, 0, 'b');
 
   // What the four-component road does not run yet stops before any work.
   const Road road = road_of(d.theory);
   const bool other_road = road == Road::kGridProjected || road == Road::kGuess || road == Road::kKohnSham;
-  if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road)
-    rel4_refuse(d.theory, d.level, fit, at<int32_t>(scf, rec::scf_data::kHamiltonian));
+  if (scf.hamiltonian >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit, scf.hamiltonian);
   // The in-memory path refuses a word it does not run before the guess; the
   // method slot of code -255 runs none and would leave no energy.
-  const bool hf_road = !other_road && at<int32_t>(scf, rec::scf_data::kHamiltonian) < 2;
+  const bool hf_road = !other_road && scf.hamiltonian < 2;
   if (direct == -2047 && hf_road) InCoreCheck(d.level);
   if (direct == -255 && hf_road)
     stop_together(" $integral direct=-255: this code runs no method (theory %s); direct=0 (stored), 1 (direct) or"
@@ -149,7 +141,7 @@ void electronic_structure(const Dispatch& d) {
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
-  const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
+  const int hamiltonian = scf.hamiltonian;
   if (road == Road::kKohnSham) {
     df_Energy(t, d.keys, hamiltonian, d.level);
     return;
@@ -164,17 +156,15 @@ void electronic_structure(const Dispatch& d) {
     return;
   }
   if (hamiltonian >= 2) {
-    const int nbf = at<int32_t>(scf, rec::scf_data::kNbf);
-    const int core = at<int32_t>(scf, rec::scf_data::kCore);
-    const int active = at<int32_t>(scf, rec::scf_data::kNa) + at<int32_t>(scf, rec::scf_data::kNb) - 2 * core;
-    const int iterations = at<int32_t>(scf, rec::scf_data::kIterations);
-    const double convergence[2] = {at<double>(scf, rec::scf_data::kConvergence),
-                                   at<double>(scf, rec::scf_data::kConvergence + 8)};
-    const double cutoffs[2] = {at<double>(scf, rec::scf_data::kCutoffs), at<double>(scf, rec::scf_data::kCutoffs + 8)};
+    const int nbf = scf.nbf;
+    const int core = scf.core;
+    const int active = scf.na + scf.nb - 2 * core;
+    const int iterations = scf.iterations[0];
+    const double convergence[2] = {scf.convergence[0], scf.convergence[1]};
+    const double cutoffs[2] = {scf.cutoffs[0], scf.cutoffs[1]};
     if (fit != 0)
-      Energy_HF4RI(rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis2, hf::kCa, hf::kEa, rec::kGradient, save, t, d.level, 2 * nbf,
-                   2 * core, active, at<int32_t>(scf, rec::scf_data::kNfit), iterations, convergence, cutoffs,
-                   at<double>(scf, rec::scf_data::kFitCutoff));
+      Energy_HF4RI(rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis2, hf::kCa, hf::kEa, rec::kGradient, save, t,
+                   d.level, 2 * nbf, 2 * core, active, scf.nfit, iterations, convergence, cutoffs, scf.fit_cutoffs[0]);
     else
       Energy_HF4(rec::kMolecule, basis_rec::kBasis, hf::kCa, hf::kEa, rec::kGradient, save, t, d.level, 2 * nbf,
                  2 * core, active, iterations, convergence, cutoffs);
@@ -197,9 +187,7 @@ void electronic_structure(const Dispatch& d) {
 // built on it) must not reach the result block or a caller as a result.
 void refuse_unconverged() {
   if (disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0) return;
-  unsigned char scf[rec::scf_data::kBytes] = {};
-  disk_read(rec::kScfData, 0, scf, sizeof scf);
-  const int iterations = at<int32_t>(scf, rec::scf_data::kIterations);
+  const int iterations = rec::read_scf_settings().iterations[0];
   stop_at_limit("SCF", iterations, "iterations", "iterations", "scf");
 }
 

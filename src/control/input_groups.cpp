@@ -133,7 +133,7 @@ void inpci() {
   if (!master) return;
   int32_t ndiis[2] = {5, 8};
   int32_t iterations = 0;
-  disk_read(rec::kScfData, rec::scf_data::kIterations, &iterations, sizeof iterations);
+  rec::read_scf_setting(offsetof(rec::ScfSettings, iterations), &iterations, sizeof iterations);
   int32_t v4 = 0;
   double ecut = 1e-08;
   read_group("ci", {{"ndiis", kGroupInt, 2, ndiis},

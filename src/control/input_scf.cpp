@@ -155,11 +155,6 @@ void write_zero8(const char* record) {
   disk_write(record, 0, &zero, sizeof zero);
 }
 
-template <class T>
-void put(unsigned char* bytes, int offset, T value) {
-  std::memcpy(bytes + offset, &value, sizeof value);
-}
-
 Setting read_setting() {
   Setting s{};
   disk_read(rec::kTheory, 0, s.theory, sizeof s.theory);
@@ -318,45 +313,44 @@ void print_summary(const MoleculeBlock* m, const Setting& s, const Counts& n, co
   std::fflush(stdout);
 }
 
-// The 184-byte "scf_data".
+// "scf_data" (rec::ScfSettings).
 void write_scf_data(const MoleculeBlock* m, const Setting& s, const Counts& n, const ScfGroup& g,
                     const IntegralGroup& in, int procedure) {
-  namespace o = rec::scf_data;
-  unsigned char d[o::kBytes] = {};
-  put(d, o::kTemperature, g.temperature);
-  put(d, o::kFraction, g.fraction);
-  put(d, o::kWv, g.wv);
-  put(d, o::kAw, g.aw);
-  put(d, o::kConvergence, g.convergence[0]);
-  put(d, o::kConvergence + 8, g.convergence[1]);
-  put(d, o::kXmax, g.xmax);
-  put(d, o::kQuarter, 0.25);
-  put(d, o::kEemin, g.eemin);
-  put(d, o::kCutoffs, in.cutij[0]);
-  put(d, o::kCutoffs + 8, in.cutij[1]);
-  put(d, o::kFitCutoff, in.vcut[0]);
-  put(d, o::kFitCutoff2, in.vcut[1]);
-  put(d, o::kAtoms, m->natom);
-  put(d, o::kNa, n.na[0]);
-  put(d, o::kNb, n.nb[0]);
-  put(d, o::kCore, g.core[0]);
-  put(d, o::kNbf, s.nbasis);
-  put(d, o::kNfit, s.nfit);
-  put(d, o::kHamiltonian, s.four);
-  put(d, o::kNecp, s.necp);
-  put(d, o::kRestricted, g.restricted);
-  put(d, o::kTtype, g.ttype);
-  put(d, o::kIterations, g.iterations[0]);
-  put(d, o::kIterations2, g.iterations[1]);
-  put(d, o::kN1, g.n1);
-  put(d, o::kProcedure, static_cast<int32_t>(procedure));
-  put(d, o::kDiagm, g.diagm);
-  put(d, o::kD1small, g.d1small);
-  put(d, o::kInvert, in.invert);
-  put(d, o::kMab, g.mab[0]);
-  put(d, o::kMab + 4, g.mab[1]);
-  put(d, o::kReserved, int32_t{0});
-  disk_write(rec::kScfData, 0, d, sizeof d);
+  rec::ScfSettings d{};
+  d.temperature = g.temperature;
+  d.fraction = g.fraction;
+  d.wv = g.wv;
+  d.aw = g.aw;
+  d.convergence[0] = g.convergence[0];
+  d.convergence[1] = g.convergence[1];
+  d.xmax = g.xmax;
+  d.quarter = 0.25;
+  d.eemin = g.eemin;
+  d.cutoffs[0] = in.cutij[0];
+  d.cutoffs[1] = in.cutij[1];
+  d.fit_cutoffs[0] = in.vcut[0];
+  d.fit_cutoffs[1] = in.vcut[1];
+  d.atoms = m->natom;
+  d.na = n.na[0];
+  d.nb = n.nb[0];
+  d.core = g.core[0];
+  d.nbf = s.nbasis;
+  d.nfit = s.nfit;
+  d.hamiltonian = s.four;
+  d.necp = s.necp;
+  d.restricted = g.restricted;
+  d.ttype = g.ttype;
+  d.iterations[0] = g.iterations[0];
+  d.iterations[1] = g.iterations[1];
+  d.n1 = g.n1;
+  d.procedure = static_cast<int32_t>(procedure);
+  d.diagm = g.diagm;
+  d.d1small = g.d1small;
+  d.invert = in.invert;
+  d.mab[0] = g.mab[0];
+  d.mab[1] = g.mab[1];
+  d.reserved = 0;
+  rec::write_scf_settings(d);
 }
 
 // Space of the density, Fock and fit arrays (sizes in doubles).
@@ -526,7 +520,8 @@ void inpscf() {
   disk_write_int32(hf::kVAlg, in.routine);
   disk_write_int32(atomic_rec::kFitxc, g.fitxc);
   write_scf_data(m, s, n, g, in, procedure);
-  disk_write(hf::kScfGmax, 0, g.convergence, sizeof g.convergence);
+  const hf::ScfGmax gmax{hf::kGmaxUnknown, 0.0};
+  disk_write(hf::kScfGmax, 0, &gmax, sizeof gmax);
   disk_write_int32(control_rec::kScfIter, 0);
   disk_write_int32(hf::kScfConverged, -1);
   const int32_t diag[2] = {g.diagm, g.diagm};

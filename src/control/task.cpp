@@ -72,18 +72,12 @@ void response_task(const char* task, const char* flag) {
     char theory[rec::kWordBytes] = {};
     disk_read(rec::kTheory, 0, theory, rec::kWordBytes);
     theory[rec::kWordBytes - 1] = '\0';
-    unsigned char scf[rec::scf_data::kBytes] = {};
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
-    auto field = [&](int offset) {
-      int32_t v = 0;
-      std::memcpy(&v, scf + offset, sizeof v);
-      return v;
-    };
-    const int na = field(rec::scf_data::kNa), nb = field(rec::scf_data::kNb);
-    const bool closed = field(rec::scf_data::kRestricted) != 0 && na == nb;
+    const rec::ScfSettings scf = rec::read_scf_settings();
+    const int na = scf.na, nb = scf.nb;
+    const bool closed = scf.restricted != 0 && na == nb;
     const bool polariz = std::strcmp(task, "POLARIZABILITY") == 0;
-    const bool hf_stage = !polariz && (std::strcmp(theory, "HF") == 0 || std::strcmp(theory, "RIHF") == 0) &&
-                          closed && field(rec::scf_data::kHamiltonian) == 0;
+    const bool hf_stage = !polariz && (std::strcmp(theory, "HF") == 0 || std::strcmp(theory, "RIHF") == 0) && closed &&
+                          scf.hamiltonian == 0;
     fault = 1;
     if (hf_stage) {
       std::printf("\n task NMR: theory %s gives the first-order magnetic matrices only; the shieldings are those of"
@@ -93,15 +87,15 @@ void response_task(const char* task, const char* flag) {
     } else if (std::strcmp(theory, "DFT") != 0 && std::strcmp(theory, "TDDFT") != 0)
       std::snprintf(line, sizeof line, " task %s: theory %s computes no %s; use theory DFT\n", task, theory,
                     polariz ? "polarisabilities" : "shieldings");
-    else if (field(rec::scf_data::kHamiltonian) != 0)
+    else if (scf.hamiltonian != 0)
       std::snprintf(line, sizeof line, " task %s: theory %s with \"four\"=%d computes none; use \"four\"=0\n", task,
-                    theory, field(rec::scf_data::kHamiltonian));
+                    theory, scf.hamiltonian);
     else if (!closed)
       std::snprintf(line, sizeof line,
                     " task %s: theory %s computes it for a restricted closed shell only, not %d alpha and %d beta"
                     " electrons%s\n",
                     task, theory, na, nb, na == nb ? " with \"$scf restrict=0\"" : "");
-    else if (polariz && field(rec::scf_data::kNecp) != 0)
+    else if (polariz && scf.necp != 0)
       std::snprintf(line, sizeof line, " task %s: theory %s computes none with core potentials\n", task, theory);
     else
       fault = 0;

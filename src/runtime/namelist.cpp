@@ -429,13 +429,18 @@ const char* allowed_text(const Allowed& a, const char* key) {
   return text;
 }
 
-void refuse_in(const char* group, const char* fmt, ...) {
+void refusal_line(const char* group, int line, const char* fmt, va_list args) {
   std::printf("*** error in '$%s' : ", group);
+  if (line > 0) std::printf("line %d: ", line);
+  std::vprintf(fmt, args);
+  std::printf("\n");
+}
+
+void refuse_in(const char* group, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::vprintf(fmt, args);
+  refusal_line(group, 0, fmt, args);
   va_end(args);
-  std::printf("\n");
   stop();
 }
 

@@ -2,6 +2,7 @@
 // and of library files.
 #pragma once
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
 #include <span>
@@ -62,6 +63,9 @@ int namelist(FILE* stream, const char* group, std::initializer_list<GroupEntry> 
 // range depends on other keys or on the molecule): prints
 // "*** error in '$group' : " and the text, then stops the group.
 [[noreturn]] void refuse_in(const char* group, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The same line without the stop, for a reader that ends the group itself:
+// "*** error in '$group' : ", "line L: " where line > 0, the text of fmt over args.
+void refusal_line(const char* group, int line, const char* fmt, va_list args) __attribute__((format(printf, 3, 0)));
 
 // A number of a parameter or data file: a decimal number (no "nan" or
 // "inf" words) that is finite in double precision, strtod raising no

@@ -1,6 +1,8 @@
 // Names and widths (bytes) of the control records and the other run-wide records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace qv::rec {
 
@@ -43,44 +45,67 @@ inline constexpr const char* kE6 = "E6";              // 2: second value a dispe
 
 // Records read by the energy dispatcher.
 inline constexpr const char* kNatom = "Natom";        // 8: atoms, atoms of the first fragment
-inline constexpr const char* kScfData = "scf_data";   // 184: electronic-structure settings
+inline constexpr const char* kScfData = "scf_data";   // 184: electronic-structure settings (ScfSettings)
 inline constexpr const char* kDirect = "direct";      // 4: -255 and -2047 select special paths
 inline constexpr const char* kMolecule = "Molecule";
 
-// Byte offsets inside "scf_data".
-namespace scf_data {
-inline constexpr int kBytes = 184;
-inline constexpr int kConvergence = 32;  // 2 doubles: energy and density thresholds
-inline constexpr int kCutoffs = 72;      // 2 doubles: integral cut-offs
-inline constexpr int kFitCutoff = 88;    // double
-inline constexpr int kNa = 108;          // int32
-inline constexpr int kNb = 112;          // int32
-inline constexpr int kCore = 116;        // int32
-inline constexpr int kNbf = 120;         // int32
-inline constexpr int kNfit = 124;        // int32
-inline constexpr int kHamiltonian = 128; // int32: relativistic level; >= 2 four-component
-inline constexpr int kRestricted = 136;  // int32
-inline constexpr int kIterations = 144;  // int32: first iteration limit
-inline constexpr int kTemperature = 0;   // double
-inline constexpr int kFraction = 8;      // double
-inline constexpr int kWv = 16;           // double
-inline constexpr int kAw = 24;           // double
-inline constexpr int kXmax = 48;         // double: step bound
-inline constexpr int kQuarter = 56;      // double: fixed 0.25
-inline constexpr int kEemin = 64;        // double
-inline constexpr int kFitCutoff2 = 96;   // double: second fit cut-off
-inline constexpr int kAtoms = 104;       // int32: number of atoms
-inline constexpr int kNecp = 132;        // int32: first value of "Necp"
-inline constexpr int kTtype = 140;       // int32
-inline constexpr int kIterations2 = 148; // int32: second iteration limit
-inline constexpr int kN1 = 152;          // int32: 3 max(n1, 2)
-inline constexpr int kProcedure = 156;   // int32: -1 DIIS, 1, 2
-inline constexpr int kDiagm = 160;       // int32: diagonalisation choice
-inline constexpr int kD1small = 164;     // int32: 0 or 1
-inline constexpr int kInvert = 168;      // int32: fit inversion mode
-inline constexpr int kMab = 172;         // 2 int32
-inline constexpr int kReserved = 180;    // int32: 0
-}  // namespace scf_data
+// The layout of "scf_data": written once by the $scf reader (control/input_scf.cpp), read on the
+// master by every SCF and post-SCF stage, and broadcast as bytes where the callers divide the work.
+// The byte layout is fixed (the record store and message passing carry it as bytes); the
+// static_asserts below hold each member at its offset.
+struct ScfSettings {
+  double temperature;     // 0: electronic temperature of the smeared occupations
+  double fraction;        // 8: fractional occupation
+  double wv;              // 16
+  double aw;              // 24
+  double convergence[2];  // 32: energy and density thresholds
+  double xmax;            // 48: step bound
+  double quarter;         // 56: fixed 0.25
+  double eemin;           // 64
+  double cutoffs[2];      // 72: integral cut-offs
+  double fit_cutoffs[2];  // 88: fit cut-offs
+  int32_t atoms;          // 104: number of atoms
+  int32_t na;             // 108
+  int32_t nb;             // 112
+  int32_t core;           // 116
+  int32_t nbf;            // 120
+  int32_t nfit;           // 124
+  int32_t hamiltonian;    // 128: relativistic level; >= 2 four-component
+  int32_t necp;           // 132: first value of "Necp"
+  int32_t restricted;     // 136
+  int32_t ttype;          // 140
+  int32_t iterations[2];  // 144: first and second iteration limits
+  int32_t n1;             // 152: 3 max(n1, 2)
+  int32_t procedure;      // 156: -1 DIIS, 1, 2
+  int32_t diagm;          // 160: diagonalisation choice
+  int32_t d1small;        // 164: 0 or 1
+  int32_t invert;         // 168: fit inversion mode
+  int32_t mab[2];         // 172
+  int32_t reserved;       // 180: 0
+};
+static_assert(std::is_standard_layout_v<ScfSettings> && std::is_trivially_copyable_v<ScfSettings>);
+static_assert(sizeof(ScfSettings) == 184);
+static_assert(offsetof(ScfSettings, temperature) == 0 && offsetof(ScfSettings, fraction) == 8 &&
+              offsetof(ScfSettings, wv) == 16 && offsetof(ScfSettings, aw) == 24 &&
+              offsetof(ScfSettings, convergence) == 32 && offsetof(ScfSettings, xmax) == 48 &&
+              offsetof(ScfSettings, quarter) == 56 && offsetof(ScfSettings, eemin) == 64 &&
+              offsetof(ScfSettings, cutoffs) == 72 && offsetof(ScfSettings, fit_cutoffs) == 88);
+static_assert(offsetof(ScfSettings, atoms) == 104 && offsetof(ScfSettings, na) == 108 &&
+              offsetof(ScfSettings, nb) == 112 && offsetof(ScfSettings, core) == 116 &&
+              offsetof(ScfSettings, nbf) == 120 && offsetof(ScfSettings, nfit) == 124 &&
+              offsetof(ScfSettings, hamiltonian) == 128 && offsetof(ScfSettings, necp) == 132 &&
+              offsetof(ScfSettings, restricted) == 136 && offsetof(ScfSettings, ttype) == 140 &&
+              offsetof(ScfSettings, iterations) == 144 && offsetof(ScfSettings, n1) == 152 &&
+              offsetof(ScfSettings, procedure) == 156 && offsetof(ScfSettings, diagm) == 160 &&
+              offsetof(ScfSettings, d1small) == 164 && offsetof(ScfSettings, invert) == 168 &&
+              offsetof(ScfSettings, mab) == 172 && offsetof(ScfSettings, reserved) == 180);
+
+// "scf_data" of this process's record store (the master's, where the record lives).
+ScfSettings read_scf_settings();
+// Only the bytes of one member (offsetof(ScfSettings, member), its size): the store counts the
+// bytes each read moves, and the run's closing report prints that count.
+void read_scf_setting(std::size_t offset, void* value, std::size_t bytes);
+void write_scf_settings(const ScfSettings& s);
 
 // Widths of the text records.
 inline constexpr int kWordBytes = 64;

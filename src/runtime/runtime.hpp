@@ -13,6 +13,6 @@
 #include "runtime/record_access.hpp"  // read_doubles, write_doubles, read_double, write_double: doubles of records
 #include "runtime/record_store.hpp"  // disk_*: named records
 #include "runtime/run_end.hpp"       // used, finish: the usage report and the orderly end
-#include "runtime/records.hpp"       // rec::: names of the control records
+#include "runtime/records.hpp"       // rec::: names of the control records, the layout of "scf_data" (ScfSettings)
 #include "runtime/strings.hpp"       // upcase, name tables: case folding and fixed-width names
 #include "runtime/timer.hpp"         // timer: named CPU and wall timers

@@ -131,10 +131,9 @@ TEST_F(SmallGroups, McscfRefusesAnActiveSpaceThatDoesNotFit) {
 }
 
 TEST_F(SmallGroups, CiDefaultsFollowTheScf) {
-  unsigned char scf[rec::scf_data::kBytes] = {};
-  const int32_t limit = 48;
-  std::memcpy(scf + rec::scf_data::kIterations, &limit, 4);
-  disk_write(rec::kScfData, 0, scf, sizeof scf);
+  rec::ScfSettings scf{};
+  scf.iterations[0] = 48;
+  rec::write_scf_settings(scf);
   use_deck("no ci group\n");
   inpci();
   EXPECT_EQ(values<int32_t>("ci_ndiis", 2), (std::vector<int32_t>{5, 8}));

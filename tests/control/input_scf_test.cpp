@@ -93,12 +93,7 @@ class ScfInput : public ::testing::Test {
     disk_read(record, 0, v.data(), n * static_cast<int64_t>(sizeof(T)));
     return v;
   }
-  template <class T>
-  static T scf(int offset) {
-    T v;
-    disk_read(rec::kScfData, offset, &v, sizeof v);
-    return v;
-  }
+  static rec::ScfSettings scf() { return rec::read_scf_settings(); }
   static FunctionalDescriptor functional() {
     FunctionalDescriptor f;
     disk_read("functional", 0, &f, sizeof f);
@@ -107,8 +102,6 @@ class ScfInput : public ::testing::Test {
 
   test::DeckFile deck_{"qv_scf"};
 };
-
-namespace o = rec::scf_data;
 
 const std::vector<AtomOrbitals> kWaterAtoms = {kO, kH, kH};
 
@@ -131,31 +124,32 @@ TEST_F(ScfInput, ClosedShellHartreeFockDefaults) {
   EXPECT_EQ(values<int32_t>("ns_i", 1)[0], -1);
   EXPECT_EQ(values<int32_t>("ns_n", 1)[0], 3);
   EXPECT_EQ(values<int32_t>("scf_diag", 2), (std::vector<int32_t>{2, 2}));
-  EXPECT_EQ(values<double>("scf_Gmax", 2), (std::vector<double>{1e-6, 1e-3}));
+  // No SCF has run: the gradient slot says "far from convergence" (1) and holds no threshold.
+  EXPECT_EQ(values<double>("scf_Gmax", 2), (std::vector<double>{1.0, 0.0}));
   for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1"}) EXPECT_EQ(values<double>(r, 1)[0], 0.0);
 
-  EXPECT_EQ(scf<int32_t>(o::kProcedure), 1);
-  EXPECT_EQ(scf<int32_t>(o::kIterations), 64);
-  EXPECT_EQ(scf<int32_t>(o::kIterations2), 16);
-  EXPECT_EQ(scf<int32_t>(o::kN1), 12);
-  EXPECT_EQ(scf<double>(o::kXmax), 0.125);
-  EXPECT_EQ(scf<double>(o::kQuarter), 0.25);
-  EXPECT_EQ(scf<double>(o::kWv), 16.0);
-  EXPECT_EQ(scf<double>(o::kEemin), 1e-6);
-  EXPECT_EQ(scf<double>(o::kConvergence), 1e-6);
-  EXPECT_EQ(scf<double>(o::kConvergence + 8), 1e-3);
-  EXPECT_EQ(scf<double>(o::kCutoffs), 1e-10);
-  EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), 1e-8);  // 100 x 1e-10
-  EXPECT_EQ(scf<double>(o::kFitCutoff), std::ldexp(1.0, -16));
-  EXPECT_EQ(scf<double>(o::kFitCutoff2), std::ldexp(1.0, -16));
-  EXPECT_EQ(scf<int32_t>(o::kAtoms), 3);
-  EXPECT_EQ(scf<int32_t>(o::kNa), 5);
-  EXPECT_EQ(scf<int32_t>(o::kNb), 5);
-  EXPECT_EQ(scf<int32_t>(o::kCore), 1);
-  EXPECT_EQ(scf<int32_t>(o::kNbf), 7);
-  EXPECT_EQ(scf<int32_t>(o::kRestricted), 1);
-  EXPECT_EQ(scf<int32_t>(o::kDiagm), 2);
-  EXPECT_EQ(scf<int32_t>(o::kInvert), 2);
+  EXPECT_EQ(scf().procedure, 1);
+  EXPECT_EQ(scf().iterations[0], 64);
+  EXPECT_EQ(scf().iterations[1], 16);
+  EXPECT_EQ(scf().n1, 12);
+  EXPECT_EQ(scf().xmax, 0.125);
+  EXPECT_EQ(scf().quarter, 0.25);
+  EXPECT_EQ(scf().wv, 16.0);
+  EXPECT_EQ(scf().eemin, 1e-6);
+  EXPECT_EQ(scf().convergence[0], 1e-6);
+  EXPECT_EQ(scf().convergence[1], 1e-3);
+  EXPECT_EQ(scf().cutoffs[0], 1e-10);
+  EXPECT_DOUBLE_EQ(scf().cutoffs[1], 1e-8);  // 100 x 1e-10
+  EXPECT_EQ(scf().fit_cutoffs[0], std::ldexp(1.0, -16));
+  EXPECT_EQ(scf().fit_cutoffs[1], std::ldexp(1.0, -16));
+  EXPECT_EQ(scf().atoms, 3);
+  EXPECT_EQ(scf().na, 5);
+  EXPECT_EQ(scf().nb, 5);
+  EXPECT_EQ(scf().core, 1);
+  EXPECT_EQ(scf().nbf, 7);
+  EXPECT_EQ(scf().restricted, 1);
+  EXPECT_EQ(scf().diagm, 2);
+  EXPECT_EQ(scf().invert, 2);
 
   const FunctionalDescriptor f = functional();
   EXPECT_EQ(f.hf_frac, 1.0);
@@ -192,11 +186,11 @@ TEST_F(ScfInput, DftDefaultsWithAFitBasis) {
   EXPECT_EQ(values<int32_t>("direct", 1)[0], 1);
   EXPECT_EQ(values<int32_t>("grid", 1)[0], 1);
   EXPECT_EQ(values<int32_t>("grid_new", 1)[0], 1);
-  EXPECT_EQ(scf<int32_t>(o::kProcedure), 2);
-  EXPECT_EQ(scf<int32_t>(o::kIterations), 32);
-  EXPECT_EQ(scf<double>(o::kXmax), 0.25);
-  EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), 1e-6);  // 10000 x 1e-10
-  EXPECT_EQ(scf<int32_t>(o::kNfit), 20);
+  EXPECT_EQ(scf().procedure, 2);
+  EXPECT_EQ(scf().iterations[0], 32);
+  EXPECT_EQ(scf().xmax, 0.25);
+  EXPECT_DOUBLE_EQ(scf().cutoffs[1], 1e-6);  // 10000 x 1e-10
+  EXPECT_EQ(scf().nfit, 20);
   const FunctionalDescriptor f = functional();
   EXPECT_EQ(f.xcode, 2);
   EXPECT_EQ(f.ccode, 3);
@@ -228,9 +222,9 @@ TEST_F(ScfInput, EcpRemovesElectronPairsAndTtypeForcesRestricted) {
   EXPECT_EQ(values<int32_t>("Nb", 2), (std::vector<int32_t>{3, 3}));
   EXPECT_EQ(values<int32_t>("restrict", 1)[0], 1);
   EXPECT_EQ(values<int32_t>("closed", 1)[0], 0);
-  EXPECT_EQ(scf<int32_t>(o::kProcedure), -1);
-  EXPECT_EQ(scf<int32_t>(o::kIterations), 64);
-  EXPECT_EQ(scf<int32_t>(o::kTtype), 1);
+  EXPECT_EQ(scf().procedure, -1);
+  EXPECT_EQ(scf().iterations[0], 64);
+  EXPECT_EQ(scf().ttype, 1);
 }
 
 TEST_F(ScfInput, FirstFragmentCountsItsOwnAtoms) {
@@ -277,12 +271,12 @@ TEST_F(ScfInput, ThresholdsAndProcedures) {
   for (const SettingCase& c : cases) {
     fresh();
     run(std::string("$control theory=") + c.theory + " $end\n" + c.groups + "\n" + kWater, kWaterAtoms);
-    EXPECT_EQ(scf<int32_t>(o::kProcedure), c.procedure) << c.groups << c.theory;
-    EXPECT_EQ(scf<int32_t>(o::kIterations), c.iterations) << c.groups << c.theory;
-    EXPECT_DOUBLE_EQ(scf<double>(o::kConvergence), c.e) << c.groups << c.theory;
-    EXPECT_DOUBLE_EQ(scf<double>(o::kConvergence + 8), c.d) << c.groups << c.theory;
-    EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs), c.c0) << c.groups << c.theory;
-    EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), c.c1) << c.groups << c.theory;
+    EXPECT_EQ(scf().procedure, c.procedure) << c.groups << c.theory;
+    EXPECT_EQ(scf().iterations[0], c.iterations) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf().convergence[0], c.e) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf().convergence[1], c.d) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf().cutoffs[0], c.c0) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf().cutoffs[1], c.c1) << c.groups << c.theory;
   }
 }
 
@@ -293,21 +287,21 @@ TEST_F(ScfInput, GivenScfValuesReachScfData) {
                   "$integral vcut=1e-6 invert=0 storage=3 routine=4 direct=5 $end\n") +
           kWater,
       kWaterAtoms);
-  EXPECT_EQ(scf<double>(o::kTemperature), 0.01);
-  EXPECT_EQ(scf<double>(o::kFraction), 0.5);
-  EXPECT_EQ(scf<double>(o::kWv), 8.0);
-  EXPECT_EQ(scf<double>(o::kAw), 0.3);
-  EXPECT_EQ(scf<int32_t>(o::kMab), 2);
-  EXPECT_EQ(scf<int32_t>(o::kMab + 4), 3);
-  EXPECT_EQ(scf<double>(o::kEemin), 1e-5);
-  EXPECT_EQ(scf<int32_t>(o::kN1), 6);  // 3 max(1, 2)
-  EXPECT_EQ(scf<double>(o::kXmax), 0.5);
-  EXPECT_EQ(scf<int32_t>(o::kDiagm), 1);
-  EXPECT_EQ(scf<int32_t>(o::kD1small), 1);
-  EXPECT_EQ(scf<int32_t>(o::kInvert), 0);
-  EXPECT_EQ(scf<double>(o::kFitCutoff), 1e-6);
-  EXPECT_EQ(scf<double>(o::kFitCutoff2), 1e-6);
-  EXPECT_EQ(scf<int32_t>(o::kRestricted), 0);
+  EXPECT_EQ(scf().temperature, 0.01);
+  EXPECT_EQ(scf().fraction, 0.5);
+  EXPECT_EQ(scf().wv, 8.0);
+  EXPECT_EQ(scf().aw, 0.3);
+  EXPECT_EQ(scf().mab[0], 2);
+  EXPECT_EQ(scf().mab[1], 3);
+  EXPECT_EQ(scf().eemin, 1e-5);
+  EXPECT_EQ(scf().n1, 6);  // 3 max(1, 2)
+  EXPECT_EQ(scf().xmax, 0.5);
+  EXPECT_EQ(scf().diagm, 1);
+  EXPECT_EQ(scf().d1small, 1);
+  EXPECT_EQ(scf().invert, 0);
+  EXPECT_EQ(scf().fit_cutoffs[0], 1e-6);
+  EXPECT_EQ(scf().fit_cutoffs[1], 1e-6);
+  EXPECT_EQ(scf().restricted, 0);
   EXPECT_EQ(values<int32_t>("closed", 1)[0], 0);
   EXPECT_EQ(values<int32_t>("direct", 1)[0], 5);
   EXPECT_EQ(values<int32_t>("v_typ", 1)[0], 3);

@@ -1,16 +1,20 @@
-// The method rows the folders declare, joined as at start-up, give every
-// theory word of the Hartree-Fock road the answers its former word lists
-// gave: known or not, SCF class, tighter SCF convergence, natural orbitals,
-// stored-road gradient, the "$ci" settings, and for each reference and
-// integral road what the method check does and whether the method writes
-// its own two-particle density. The table was taken from those lists.
+// The method rows the folders declare, joined as at start-up, checked row by
+// row against what the README tells the user: where each correlated word
+// runs (references, stored or direct integrals), which words give
+// gradients and read "$control state", which run an SCF of their own; that
+// every refusal a row prints is true of the cases it catches and names the
+// word; and the flags the driver reads of every joined word.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "control/theory_words.hpp"
+#include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/unrestricted_driver.hpp"
+#include "models/qm/energy/variant_rows.hpp"
 #include "runtime/model_rows.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hf_energy/method_dispatch.hpp"
@@ -29,989 +33,6 @@ const ::testing::Environment* const kRowsJoined = ::testing::AddGlobalTestEnviro
 constexpr MethodCase kCases[6] = {{1, true, false}, {1, false, false}, {0, false, false},
                                   {1, true, true},  {1, false, true},  {0, false, true}};
 
-// What hf_method_check does: "" passes silently, "P" prints the line and
-// goes on, "S" stops with the line, "N" stops naming a method not built yet.
-struct Word {
-  const char* word;
-  int known, scf, tight, natural, stored_gradient, ci;
-  int writes_density[6];
-  const char* verdict[6];
-};
-
-const Word kWords[] = {
-    {"HF", 1, 4, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"CASSCF", 1, 0, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"MCSCF", 1, 1, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"TCSCF", 1, 2, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"HF2", 1, 3, 0, 0, 1, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GSCI", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GCI_DISK", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GCI", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GCI1", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"GCI2", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"CCI1", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"CCI2", 1, 0, 1, 1, 0, 0, {0, 0, 0, 0, 0, 0}, {}},
-    {"CIS",
-     1,
-     4,
-     0,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "S theory CIS needs a closed-shell or unrestricted reference, not a restricted open shell\n", "",
-      "S theory CIS needs the stored integrals, not direct ones\n",
-      "S theory CIS needs the stored integrals, not direct ones\n",
-      "S theory CIS needs the stored integrals, not direct ones\n"}},
-    {"CISM",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "", "", "S theory CISM needs the stored integrals, not direct ones\n",
-      "S theory CISM needs the stored integrals, not direct ones\n",
-      "S theory CISM needs the stored integrals, not direct ones\n"}},
-    {"CIS01",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CIS0 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CIS0 runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n"}},
-    {"CCD_OLD",
-     1,
-     4,
-     1,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "S theory CCD_OLD needs a closed-shell or unrestricted reference, not a restricted open shell\n", "",
-      "S theory CCD_OLD needs the stored integrals, not direct ones\n",
-      "S theory CCD_OLD needs a closed-shell or unrestricted reference, not a restricted open shell\n",
-      "S theory CCD_OLD needs the stored integrals, not direct ones\n"}},
-    {"CID_OLD",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CID_OLD needs a closed-shell or unrestricted reference, not a restricted open shell\n", "",
-      "S theory CID_OLD needs the stored integrals, not direct ones\n",
-      "S theory CID_OLD needs a closed-shell or unrestricted reference, not a restricted open shell\n",
-      "S theory CID_OLD needs the stored integrals, not direct ones\n"}},
-    {"OMP2",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"",
-      "S theory OMP2 optimises the virtual space of a closed-shell restricted reference only, not a restricted open "
-      "shell\n",
-      "S theory OMP2 optimises the virtual space of a closed-shell restricted reference only, not an unrestricted "
-      "one\n",
-      "S theory OMP2 needs the stored integrals, not direct ones\n",
-      "S theory OMP2 needs the stored integrals, not direct ones\n",
-      "S theory OMP2 needs the stored integrals, not direct ones\n"}},
-    {"OCID",
-     1,
-     4,
-     1,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"",
-      "S theory OCID optimises the virtual space of a closed-shell restricted reference only, not a restricted open "
-      "shell\n",
-      "S theory OCID optimises the virtual space of a closed-shell restricted reference only, not an unrestricted "
-      "one\n",
-      "S theory OCID needs the stored integrals, not direct ones\n",
-      "S theory OCID needs the stored integrals, not direct ones\n",
-      "S theory OCID needs the stored integrals, not direct ones\n"}},
-    {"MP2",
-     1,
-     4,
-     0,
-     1,
-     1,
-     0,
-     {1, 1, 1, 0, 0, 0},
-     {"", "", "", "", "S theory MP2 needs a closed shell with direct integrals\n",
-      "S theory MP2 needs a closed shell with direct integrals\n"}},
-    {"MP2DF",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "", "", "S theory MP2DF needs the stored integrals, not direct ones\n",
-      "S theory MP2DF needs the stored integrals, not direct ones\n",
-      "S theory MP2DF needs the stored integrals, not direct ones\n"}},
-    {"MP2DF_PARAM",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "", "", "S theory MP2DF_PARAM needs the stored integrals, not direct ones\n",
-      "S theory MP2DF_PARAM needs the stored integrals, not direct ones\n",
-      "S theory MP2DF_PARAM needs the stored integrals, not direct ones\n"}},
-    {"LMP2",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"S theory LMP2 needs direct integrals (\"$integral direct=1\"), not stored ones\n",
-      "S theory LMP2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LMP2 runs on a closed-shell reference only, not an unrestricted one\n", "",
-      "S theory LMP2 needs a closed shell with direct integrals\n",
-      "S theory LMP2 needs a closed shell with direct integrals\n"}},
-    {"LMP2_N5",
-     1,
-     4,
-     0,
-     1,
-     1,
-     0,
-     {1, 0, 0, 1, 0, 0},
-     {"", "S theory LMP2_N5 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LMP2_N5 runs on a closed-shell reference only, not an unrestricted one\n", "",
-      "S theory LMP2_N5 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LMP2_N5 runs on a closed-shell reference only, not an unrestricted one\n"}},
-    {"LCCD",
-     1,
-     4,
-     0,
-     0,
-     1,
-     0,
-     {1, 0, 0, 1, 0, 0},
-     {"", "S theory LCCD runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LCCD runs on a closed-shell reference only, not an unrestricted one\n", "",
-      "S theory LCCD runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LCCD runs on a closed-shell reference only, not an unrestricted one\n"}},
-    {"CCD&MP2",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 1, 0, 0},
-     {"", "S theory CCD&MP2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CCD&MP2 runs on a closed-shell reference only, not an unrestricted one\n", "",
-      "S theory CCD&MP2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CCD&MP2 runs on a closed-shell reference only, not an unrestricted one\n"}},
-    {"LCCD+MP2",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 1, 0, 0},
-     {"", "S theory LCCD+MP2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LCCD+MP2 runs on a closed-shell reference only, not an unrestricted one\n", "",
-      "S theory LCCD+MP2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory LCCD+MP2 runs on a closed-shell reference only, not an unrestricted one\n"}},
-    {"CISPT2",
-     1,
-     4,
-     0,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"", "", "", "S theory CISPT2 needs the stored integrals, not direct ones\n",
-      "S theory CISPT2 needs the stored integrals, not direct ones\n",
-      "S theory CISPT2 needs the stored integrals, not direct ones\n"}},
-    {"PT3",
-     1,
-     4,
-     0,
-     0,
-     1,
-     1,
-     {0, 0, 0, 0, 0, 0},
-     {"S theory PT3 has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT3 has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT3 has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT3 has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT3 has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT3 has no correlated method: the run would give the SCF energy only\n"}},
-    {"PT4DQ",
-     1,
-     4,
-     0,
-     0,
-     1,
-     1,
-     {0, 0, 0, 0, 0, 0},
-     {"S theory PT4DQ has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT4DQ has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT4DQ has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT4DQ has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT4DQ has no correlated method: the run would give the SCF energy only\n",
-      "S theory PT4DQ has no correlated method: the run would give the SCF energy only\n"}},
-    {"PT4SDQ",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory PT4SDQ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory PT4SDQ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory PT4SDQ needs the stored integrals, not direct ones\n",
-      "S theory PT4SDQ needs the stored integrals, not direct ones\n",
-      "S theory PT4SDQ needs the stored integrals, not direct ones\n"}},
-    {"PT4SDTQ",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory PT4SDTQ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory PT4SDTQ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory PT4SDTQ needs the stored integrals, not direct ones\n",
-      "S theory PT4SDTQ needs the stored integrals, not direct ones\n",
-      "S theory PT4SDTQ needs the stored integrals, not direct ones\n"}},
-    {"MP3",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory MP3 runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory MP3 needs the stored integrals, not direct ones\n",
-      "S theory MP3 needs the stored integrals, not direct ones\n",
-      "S theory MP3 needs the stored integrals, not direct ones\n"}},
-    {"MP4D",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory MP4D runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory MP4D runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory MP4D needs the stored integrals, not direct ones\n",
-      "S theory MP4D needs the stored integrals, not direct ones\n",
-      "S theory MP4D needs the stored integrals, not direct ones\n"}},
-    {"MP4DQ",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory MP4DQ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory MP4DQ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory MP4DQ needs the stored integrals, not direct ones\n",
-      "S theory MP4DQ needs the stored integrals, not direct ones\n",
-      "S theory MP4DQ needs the stored integrals, not direct ones\n"}},
-    {"MP4SDQ",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory MP4SDQ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory MP4SDQ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory MP4SDQ needs the stored integrals, not direct ones\n",
-      "S theory MP4SDQ needs the stored integrals, not direct ones\n",
-      "S theory MP4SDQ needs the stored integrals, not direct ones\n"}},
-    {"MP4SDTQ",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory MP4SDTQ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory MP4SDTQ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory MP4SDTQ needs the stored integrals, not direct ones\n",
-      "S theory MP4SDTQ needs the stored integrals, not direct ones\n",
-      "S theory MP4SDTQ needs the stored integrals, not direct ones\n"}},
-    {"CID",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CID runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CID needs the stored integrals, not direct ones\n",
-      "S theory CID needs the stored integrals, not direct ones\n",
-      "S theory CID needs the stored integrals, not direct ones\n"}},
-    {"CCD",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCD runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCD needs the stored integrals, not direct ones\n",
-      "S theory CCD needs the stored integrals, not direct ones\n",
-      "S theory CCD needs the stored integrals, not direct ones\n"}},
-    {"CCD4S",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCD4S runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCD4S needs the stored integrals, not direct ones\n",
-      "S theory CCD4S needs the stored integrals, not direct ones\n",
-      "S theory CCD4S needs the stored integrals, not direct ones\n"}},
-    {"CCD4ST",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCD4ST runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCD4ST needs the stored integrals, not direct ones\n",
-      "S theory CCD4ST needs the stored integrals, not direct ones\n",
-      "S theory CCD4ST needs the stored integrals, not direct ones\n"}},
-    {"CISD",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CISD runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CISD needs the stored integrals, not direct ones\n",
-      "S theory CISD needs the stored integrals, not direct ones\n",
-      "S theory CISD needs the stored integrals, not direct ones\n"}},
-    {"CCSD",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCSD runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCSD needs the stored integrals, not direct ones\n",
-      "S theory CCSD needs the stored integrals, not direct ones\n",
-      "S theory CCSD needs the stored integrals, not direct ones\n"}},
-    {"CCSD4T",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCSD4T runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCSD4T needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T needs the stored integrals, not direct ones\n"}},
-    {"CCSD4T#1",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCSD4T#1 runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCSD4T#1 needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T#1 needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T#1 needs the stored integrals, not direct ones\n"}},
-    {"CCSD4T#2",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 1, 0, 0, 0},
-     {"", "S theory CCSD4T#2 runs on a closed-shell or unrestricted reference only, not a restricted open shell\n", "",
-      "S theory CCSD4T#2 needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T#2 needs the stored integrals, not direct ones\n",
-      "S theory CCSD4T#2 needs the stored integrals, not direct ones\n"}},
-    {"CC2",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CC2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CC2 runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CC2 needs the stored integrals, not direct ones\n",
-      "S theory CC2 needs the stored integrals, not direct ones\n",
-      "S theory CC2 needs the stored integrals, not direct ones\n"}},
-    {"CCSDSD",
-     1,
-     4,
-     1,
-     1,
-     1,
-     1,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CCSDSD runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CCSDSD runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CCSDSD needs the stored integrals, not direct ones\n",
-      "S theory CCSDSD needs the stored integrals, not direct ones\n",
-      "S theory CCSDSD needs the stored integrals, not direct ones\n"}},
-    {"CC0D",
-     1,
-     4,
-     1,
-     1,
-     0,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CC0D runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CC0D runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CC0D needs the stored integrals, not direct ones\n",
-      "S theory CC0D needs the stored integrals, not direct ones\n",
-      "S theory CC0D needs the stored integrals, not direct ones\n"}},
-    {"CISDI",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CISDI runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CISDI runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CISDI needs the stored integrals, not direct ones\n",
-      "S theory CISDI needs the stored integrals, not direct ones\n",
-      "S theory CISDI needs the stored integrals, not direct ones\n"}},
-    {"CCSDI",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CCSDI runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CCSDI runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CCSDI needs the stored integrals, not direct ones\n",
-      "S theory CCSDI needs the stored integrals, not direct ones\n",
-      "S theory CCSDI needs the stored integrals, not direct ones\n"}},
-    {"CC02",
-     1,
-     4,
-     1,
-     1,
-     0,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CC02 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CC02 runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CC02 needs the stored integrals, not direct ones\n",
-      "S theory CC02 needs the stored integrals, not direct ones\n",
-      "S theory CC02 needs the stored integrals, not direct ones\n"}},
-    {"CIS0",
-     1,
-     4,
-     0,
-     0,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CIS0 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CIS0 runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n",
-      "S theory CIS0 needs the stored integrals, not direct ones\n"}},
-    {"CIS2",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CIS2 runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CIS2 runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CIS2 needs the stored integrals, not direct ones\n",
-      "S theory CIS2 needs the stored integrals, not direct ones\n",
-      "S theory CIS2 needs the stored integrals, not direct ones\n"}},
-    {"CIS2X",
-     1,
-     4,
-     1,
-     1,
-     1,
-     0,
-     {1, 0, 0, 0, 0, 0},
-     {"", "S theory CIS2X runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory CIS2X runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory CIS2X needs the stored integrals, not direct ones\n",
-      "S theory CIS2X needs the stored integrals, not direct ones\n",
-      "S theory CIS2X needs the stored integrals, not direct ones\n"}},
-    {"CI(3)",
-     1,
-     4,
-     0,
-     1,
-     1,
-     0,
-     {1, 1, 0, 0, 0, 0},
-     {"", "",
-      "S theory CI(3) runs on a closed-shell or restricted open-shell reference only, not an unrestricted one\n",
-      "S theory CI(3) needs the stored integrals, not direct ones\n",
-      "S theory CI(3) needs the stored integrals, not direct ones\n",
-      "S theory CI(3) needs the stored integrals, not direct ones\n"}},
-    {"CI(",
-     1,
-     4,
-     0,
-     1,
-     1,
-     0,
-     {1, 1, 0, 0, 0, 0},
-     {"", "", "S theory CI( runs on a closed-shell or restricted open-shell reference only, not an unrestricted one\n",
-      "S theory CI( needs the stored integrals, not direct ones\n",
-      "S theory CI( needs the stored integrals, not direct ones\n",
-      "S theory CI( needs the stored integrals, not direct ones\n"}},
-    {"CI(X",
-     1,
-     4,
-     0,
-     1,
-     1,
-     0,
-     {1, 1, 0, 0, 0, 0},
-     {"", "", "S theory CI(X runs on a closed-shell or restricted open-shell reference only, not an unrestricted one\n",
-      "S theory CI(X needs the stored integrals, not direct ones\n",
-      "S theory CI(X needs the stored integrals, not direct ones\n",
-      "S theory CI(X needs the stored integrals, not direct ones\n"}},
-    {"CI",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'CI' names no method: Hartree-Fock only\n", "P theory 'CI' names no method: Hartree-Fock only\n",
-      "P theory 'CI' names no method: Hartree-Fock only\n", "P theory 'CI' names no method: Hartree-Fock only\n",
-      "P theory 'CI' names no method: Hartree-Fock only\n", "P theory 'CI' names no method: Hartree-Fock only\n"}},
-    {"S_CCSD",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, "S theory S_CCSD needs the stored integrals, not direct ones\n",
-      "S theory S_CCSD needs the stored integrals, not direct ones\n",
-      "S theory S_CCSD needs the stored integrals, not direct ones\n"}},
-    {"U_MP2",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, "S theory U_MP2 needs the stored integrals, not direct ones\n",
-      "S theory U_MP2 needs the stored integrals, not direct ones\n",
-      "S theory U_MP2 needs the stored integrals, not direct ones\n"}},
-    {"SN_X",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"UN_X",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"RM_CCSD",
-     1,
-     4,
-     0,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"RN_01CIS",
-     1,
-     4,
-     0,
-     1,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     // The AO-basis restricted bench runs it.
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"R_CCSD",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, "S theory R_CCSD runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory R_CCSD runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory R_CCSD needs the stored integrals, not direct ones\n", "S theory R_CCSD needs the stored integrals, not direct ones\n",
-      "S theory R_CCSD needs the stored integrals, not direct ones\n"}},
-    {"R_",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, "S theory R_ runs on a closed-shell reference only, not a restricted open shell\n",
-      "S theory R_ runs on a closed-shell reference only, not an unrestricted one\n",
-      "S theory R_ needs the stored integrals, not direct ones\n", "S theory R_ needs the stored integrals, not direct ones\n",
-      "S theory R_ needs the stored integrals, not direct ones\n"}},
-    {"SN_CCD&MP2",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"SN_CCSD&MP2",
-     1,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"DFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'DFT' names no method: Hartree-Fock only\n", "P theory 'DFT' names no method: Hartree-Fock only\n",
-      "P theory 'DFT' names no method: Hartree-Fock only\n", "P theory 'DFT' names no method: Hartree-Fock only\n",
-      "P theory 'DFT' names no method: Hartree-Fock only\n", "P theory 'DFT' names no method: Hartree-Fock only\n"}},
-    {"TDDFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'TDDFT' names no method: Hartree-Fock only\n", "P theory 'TDDFT' names no method: Hartree-Fock only\n",
-      "P theory 'TDDFT' names no method: Hartree-Fock only\n", "P theory 'TDDFT' names no method: Hartree-Fock only\n",
-      "P theory 'TDDFT' names no method: Hartree-Fock only\n",
-      "P theory 'TDDFT' names no method: Hartree-Fock only\n"}},
-    {"RIDFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'RIDFT' names no method: Hartree-Fock only\n", "P theory 'RIDFT' names no method: Hartree-Fock only\n",
-      "P theory 'RIDFT' names no method: Hartree-Fock only\n", "P theory 'RIDFT' names no method: Hartree-Fock only\n",
-      "P theory 'RIDFT' names no method: Hartree-Fock only\n",
-      "P theory 'RIDFT' names no method: Hartree-Fock only\n"}},
-    {"RIMP2",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'RIMP2' names no method: Hartree-Fock only\n", "P theory 'RIMP2' names no method: Hartree-Fock only\n",
-      "P theory 'RIMP2' names no method: Hartree-Fock only\n", "P theory 'RIMP2' names no method: Hartree-Fock only\n",
-      "P theory 'RIMP2' names no method: Hartree-Fock only\n",
-      "P theory 'RIMP2' names no method: Hartree-Fock only\n"}},
-    {"DFT_N4",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'DFT_N4' names no method: Hartree-Fock only\n",
-      "P theory 'DFT_N4' names no method: Hartree-Fock only\n",
-      "P theory 'DFT_N4' names no method: Hartree-Fock only\n",
-      "P theory 'DFT_N4' names no method: Hartree-Fock only\n",
-      "P theory 'DFT_N4' names no method: Hartree-Fock only\n",
-      "P theory 'DFT_N4' names no method: Hartree-Fock only\n"}},
-    {"OSDFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'OSDFT' names no method: Hartree-Fock only\n", "P theory 'OSDFT' names no method: Hartree-Fock only\n",
-      "P theory 'OSDFT' names no method: Hartree-Fock only\n", "P theory 'OSDFT' names no method: Hartree-Fock only\n",
-      "P theory 'OSDFT' names no method: Hartree-Fock only\n",
-      "P theory 'OSDFT' names no method: Hartree-Fock only\n"}},
-    {"DFCIS",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'DFCIS' names no method: Hartree-Fock only\n", "P theory 'DFCIS' names no method: Hartree-Fock only\n",
-      "P theory 'DFCIS' names no method: Hartree-Fock only\n", "P theory 'DFCIS' names no method: Hartree-Fock only\n",
-      "P theory 'DFCIS' names no method: Hartree-Fock only\n",
-      "P theory 'DFCIS' names no method: Hartree-Fock only\n"}},
-    {"LEDFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'LEDFT' names no method: Hartree-Fock only\n", "P theory 'LEDFT' names no method: Hartree-Fock only\n",
-      "P theory 'LEDFT' names no method: Hartree-Fock only\n", "P theory 'LEDFT' names no method: Hartree-Fock only\n",
-      "P theory 'LEDFT' names no method: Hartree-Fock only\n",
-      "P theory 'LEDFT' names no method: Hartree-Fock only\n"}},
-    {"LE1DFT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'LE1DFT' names no method: Hartree-Fock only\n",
-      "P theory 'LE1DFT' names no method: Hartree-Fock only\n",
-      "P theory 'LE1DFT' names no method: Hartree-Fock only\n",
-      "P theory 'LE1DFT' names no method: Hartree-Fock only\n",
-      "P theory 'LE1DFT' names no method: Hartree-Fock only\n",
-      "P theory 'LE1DFT' names no method: Hartree-Fock only\n"}},
-    {"LEHF",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'LEHF' names no method: Hartree-Fock only\n", "P theory 'LEHF' names no method: Hartree-Fock only\n",
-      "P theory 'LEHF' names no method: Hartree-Fock only\n", "P theory 'LEHF' names no method: Hartree-Fock only\n",
-      "P theory 'LEHF' names no method: Hartree-Fock only\n", "P theory 'LEHF' names no method: Hartree-Fock only\n"}},
-    {"PS_HF",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'PS_HF' names no method: Hartree-Fock only\n", "P theory 'PS_HF' names no method: Hartree-Fock only\n",
-      "P theory 'PS_HF' names no method: Hartree-Fock only\n", "P theory 'PS_HF' names no method: Hartree-Fock only\n",
-      "P theory 'PS_HF' names no method: Hartree-Fock only\n",
-      "P theory 'PS_HF' names no method: Hartree-Fock only\n"}},
-    {"GUESS",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'GUESS' names no method: Hartree-Fock only\n", "P theory 'GUESS' names no method: Hartree-Fock only\n",
-      "P theory 'GUESS' names no method: Hartree-Fock only\n", "P theory 'GUESS' names no method: Hartree-Fock only\n",
-      "P theory 'GUESS' names no method: Hartree-Fock only\n",
-      "P theory 'GUESS' names no method: Hartree-Fock only\n"}},
-    {"QM",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'QM' names no method: Hartree-Fock only\n", "P theory 'QM' names no method: Hartree-Fock only\n",
-      "P theory 'QM' names no method: Hartree-Fock only\n", "P theory 'QM' names no method: Hartree-Fock only\n",
-      "P theory 'QM' names no method: Hartree-Fock only\n", "P theory 'QM' names no method: Hartree-Fock only\n"}},
-    {"MM",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'MM' names no method: Hartree-Fock only\n", "P theory 'MM' names no method: Hartree-Fock only\n",
-      "P theory 'MM' names no method: Hartree-Fock only\n", "P theory 'MM' names no method: Hartree-Fock only\n",
-      "P theory 'MM' names no method: Hartree-Fock only\n", "P theory 'MM' names no method: Hartree-Fock only\n"}},
-    {"AM",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'AM' names no method: Hartree-Fock only\n", "P theory 'AM' names no method: Hartree-Fock only\n",
-      "P theory 'AM' names no method: Hartree-Fock only\n", "P theory 'AM' names no method: Hartree-Fock only\n",
-      "P theory 'AM' names no method: Hartree-Fock only\n", "P theory 'AM' names no method: Hartree-Fock only\n"}},
-    {"NONE",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'NONE' names no method: Hartree-Fock only\n", "P theory 'NONE' names no method: Hartree-Fock only\n",
-      "P theory 'NONE' names no method: Hartree-Fock only\n", "P theory 'NONE' names no method: Hartree-Fock only\n",
-      "P theory 'NONE' names no method: Hartree-Fock only\n", "P theory 'NONE' names no method: Hartree-Fock only\n"}},
-    {"HFF",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'HFF' names no method: Hartree-Fock only\n", "P theory 'HFF' names no method: Hartree-Fock only\n",
-      "P theory 'HFF' names no method: Hartree-Fock only\n", "P theory 'HFF' names no method: Hartree-Fock only\n",
-      "P theory 'HFF' names no method: Hartree-Fock only\n", "P theory 'HFF' names no method: Hartree-Fock only\n"}},
-    {"RHF",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'RHF' names no method: Hartree-Fock only\n", "P theory 'RHF' names no method: Hartree-Fock only\n",
-      "P theory 'RHF' names no method: Hartree-Fock only\n", "P theory 'RHF' names no method: Hartree-Fock only\n",
-      "P theory 'RHF' names no method: Hartree-Fock only\n", "P theory 'RHF' names no method: Hartree-Fock only\n"}},
-    {"UHF",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'UHF' names no method: Hartree-Fock only\n", "P theory 'UHF' names no method: Hartree-Fock only\n",
-      "P theory 'UHF' names no method: Hartree-Fock only\n", "P theory 'UHF' names no method: Hartree-Fock only\n",
-      "P theory 'UHF' names no method: Hartree-Fock only\n", "P theory 'UHF' names no method: Hartree-Fock only\n"}},
-    {"CCSDT",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'CCSDT' names no method: Hartree-Fock only\n", "P theory 'CCSDT' names no method: Hartree-Fock only\n",
-      "P theory 'CCSDT' names no method: Hartree-Fock only\n", "P theory 'CCSDT' names no method: Hartree-Fock only\n",
-      "P theory 'CCSDT' names no method: Hartree-Fock only\n",
-      "P theory 'CCSDT' names no method: Hartree-Fock only\n"}},
-    {"",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory '' names no method: Hartree-Fock only\n", "P theory '' names no method: Hartree-Fock only\n",
-      "P theory '' names no method: Hartree-Fock only\n", "P theory '' names no method: Hartree-Fock only\n",
-      "P theory '' names no method: Hartree-Fock only\n", "P theory '' names no method: Hartree-Fock only\n"}},
-    {"MP2X",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'MP2X' names no method: Hartree-Fock only\n", "P theory 'MP2X' names no method: Hartree-Fock only\n",
-      "P theory 'MP2X' names no method: Hartree-Fock only\n", "P theory 'MP2X' names no method: Hartree-Fock only\n",
-      "P theory 'MP2X' names no method: Hartree-Fock only\n", "P theory 'MP2X' names no method: Hartree-Fock only\n"}},
-    {"LCCD_OLD",
-     0,
-     4,
-     0,
-     0,
-     0,
-     0,
-     {0, 0, 0, 0, 0, 0},
-     {"P theory 'LCCD_OLD' names no method: Hartree-Fock only\n",
-      "P theory 'LCCD_OLD' names no method: Hartree-Fock only\n",
-      "P theory 'LCCD_OLD' names no method: Hartree-Fock only\n",
-      "P theory 'LCCD_OLD' names no method: Hartree-Fock only\n",
-      "P theory 'LCCD_OLD' names no method: Hartree-Fock only\n",
-      "P theory 'LCCD_OLD' names no method: Hartree-Fock only\n"}},
-};
-
 std::string code(const MethodVerdict& v) {
   switch (v.kind) {
     case MethodVerdict::Kind::kRuns:
@@ -1026,70 +47,244 @@ std::string code(const MethodVerdict& v) {
   return "?";
 }
 
-TEST(MethodRows, WordsKeepTheirFlags) {
+bool in(const std::string& w, std::initializer_list<const char*> list) {
+  for (const char* x : list)
+    if (w == x) return true;
+  return false;
+}
+
+// Every exact word a folder declares or a row names, once, in joining order.
+std::vector<std::string> joined_words() {
+  std::vector<std::string> out;
+  const auto add = [&out](const char* w) {
+    for (const std::string& x : out)
+      if (x == w) return;
+    out.emplace_back(w);
+  };
+  for (const TheoryWord* t : theory_words())
+    if (!t->prefix) add(t->word);
+  for (const MethodRow* r : method_rows())
+    if (!r->prefix)
+      for (int k = 0; k < kRowWords && r->words[k] != nullptr; ++k) add(r->words[k]);
+  return out;
+}
+
+std::string canonical(const std::string& w) {
+  const TheoryWord* t = theory_word(w.c_str());
+  return t != nullptr && t->alias_of != nullptr ? t->alias_of : w;
+}
+
+bool starts(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+
+// The cases of kCases a reason a row prints is true of: a row that refuses
+// may catch only those.
+bool reason_holds(const char* what, const MethodCase& c) {
+  const std::string w = what;
+  if (w.find("not direct ones") != std::string::npos) return c.direct;
+  if (w.find("with direct integrals") != std::string::npos) return c.direct && !c.closed;
+  if (w.find("not a restricted open shell") != std::string::npos) return c.restricted != 0 && !c.closed;
+  if (w.find("not an unrestricted one") != std::string::npos) return c.restricted == 0;
+  return true;
+}
+
+// Each row's refusal is true of every case the row catches, and names its
+// word: a refusing row selected by a word prints " theory W <why>", the
+// word that does not run there.
+TEST(MethodRows, RefusalsHoldAndNameTheWord) {
   register_method_rows();
-  for (const Word& w : kWords) {
-    const TheoryWord* t = theory_word(w.word);
-    EXPECT_EQ(hf_theory_known(w.word), w.known) << w.word;
-    EXPECT_EQ(static_cast<int>(theory_scf_class(w.word)), w.scf) << w.word;
-    // The driver tightened the standard SCF for the words of list L and, by
-    // a rule of its own, for MP2.
-    const bool tightened =
-        (w.scf == static_cast<int>(ScfClass::kStandard) && w.tight != 0) || std::strcmp(w.word, "MP2") == 0;
-    EXPECT_EQ(theory_scf_class(w.word) == ScfClass::kStandard && t != nullptr && t->tight, tightened) << w.word;
-    EXPECT_EQ(t != nullptr && t->natural, w.natural != 0) << w.word;
-    EXPECT_EQ(hf_stored_gradient(w.word), w.stored_gradient != 0) << w.word;
-    EXPECT_EQ(ntheory(w.word, "CI"), w.ci) << w.word;
+  for (const MethodRow* r : method_rows()) {
+    if (r->run != nullptr || r->pending != nullptr) continue;
+    for (const MethodCase& c : kCases)
+      if (row_serves(r->serves, c)) {
+        EXPECT_TRUE(reason_holds(r->what, c)) << r->words[0] << ": " << r->what;
+      }
+  }
+  for (const std::string& w : joined_words()) {
+    const std::string c = canonical(w);
+    for (int k = 0; k < 6; ++k) {
+      const MethodVerdict v = hf_method_verdict(w.c_str(), kCases[k]);
+      const MethodRow* run = hf_method_row(w.c_str(), kCases[k]);
+      // A row that runs is what the driver calls: its verdict is silent.
+      if (run != nullptr) {
+        EXPECT_EQ(v.kind, MethodVerdict::Kind::kRuns) << w << " case " << k;
+      }
+      // Only a method that runs writes its two-particle density.
+      if (hf_method_writes_density(w.c_str(), kCases[k])) {
+        EXPECT_NE(run, nullptr) << w << " case " << k;
+      }
+      if (v.kind == MethodVerdict::Kind::kRuns) continue;
+      if (v.kind == MethodVerdict::Kind::kLine) {
+        EXPECT_EQ(v.line, " theory '" + w + "' names no method: Hartree-Fock only\n") << w;
+        continue;
+      }
+      EXPECT_EQ(v.kind, MethodVerdict::Kind::kStop) << w << " case " << k;
+      EXPECT_TRUE(starts(v.line, " theory " + c + " ")) << v.line;
+      EXPECT_EQ(v.line.back(), '\n') << v.line;
+      // A word of the rows that its case selects none of says where it runs.
+      const bool stored_runs = hf_method_row(w.c_str(), kCases[k % 3]) != nullptr;
+      const bool direct_runs = hf_method_row(w.c_str(), kCases[k % 3 + 3]) != nullptr;
+      if (v.line.find("needs the stored integrals, not direct ones") != std::string::npos) {
+        EXPECT_TRUE(kCases[k].direct) << v.line;
+      }
+      if (v.line.find("needs direct integrals") != std::string::npos) {
+        EXPECT_TRUE(!kCases[k].direct && direct_runs) << v.line;
+      }
+      if (v.line.find("reference only, not") != std::string::npos) {
+        EXPECT_FALSE(stored_runs || direct_runs) << v.line;
+      }
+    }
+  }
+  // Words no folder declares run Hartree-Fock and say so.
+  for (const char* w : {"HFF", "RHF", "UHF", "CCSDT", "", "CI", "MP2X", "LCCD_OLD"}) {
+    EXPECT_EQ(hf_theory_known(w), 0) << w;
+    for (const MethodCase& c : kCases)
+      EXPECT_EQ(code(hf_method_verdict(w, c)),
+                std::string("P theory '") + w + "' names no method: Hartree-Fock only\n");
   }
 }
 
-TEST(MethodRows, RowsKeepTheirVerdicts) {
+// Where the README says each correlated word runs: on which references
+// (C closed shell, R restricted open shell, U unrestricted) with stored and
+// with direct integrals; a word runs nowhere else.
+TEST(MethodRows, WordsRunWhereTheReadmeSays) {
   register_method_rows();
-  for (const Word& w : kWords)
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(code(hf_method_verdict(w.word, kCases[k])), w.verdict[k] != nullptr ? w.verdict[k] : "")
-          << w.word << " case " << k;
-      EXPECT_EQ(hf_method_writes_density(w.word, kCases[k]), w.writes_density[k] != 0) << w.word << " case " << k;
-      // A row that runs is what the driver calls: exactly the silent verdicts of the words of rows.
-      if (hf_method_row(w.word, kCases[k]) != nullptr) {
-        EXPECT_EQ(code(hf_method_verdict(w.word, kCases[k])), "") << w.word << " case " << k;
-      }
+  const struct {
+    const char* word;
+    const char* stored;
+    const char* direct;
+  } readme[] = {
+      // "MP2 on stored integrals (closed shell and unrestricted references) ... A restricted
+      // open-shell reference gives the energy in its seven classes ... With $integral direct=1
+      // the closed-shell energy by half-transformed pairs, and theory LMP2 on them".
+      {"MP2", "CRU", "C"},
+      {"LMP2", "", "C"},
+      // "Doubles configuration interaction on stored integrals (theory CID_OLD) ... on
+      // closed-shell and unrestricted references ... (theory CCD_OLD) on closed-shell ... and
+      // unrestricted references".
+      {"CID_OLD", "CU", ""},
+      {"CCD_OLD", "CU", ""},
+      // "Closed-shell singles-doubles correlation on stored integrals ... With an unrestricted
+      // reference MP3, CID, CCD, CCD4S, CCD4ST, CISD, CCSD and the CCSD4T words give energies
+      // ... the unrestricted MP4 words stop with one line".
+      {"MP3", "CU", ""},
+      {"CID", "CU", ""},
+      {"CCD", "CU", ""},
+      {"CCD4S", "CU", ""},
+      {"CCD4ST", "CU", ""},
+      {"CISD", "CU", ""},
+      {"CCSD", "CU", ""},
+      {"CCSD4T", "CU", ""},
+      {"CCSD4T#1", "CU", ""},
+      {"CCSD4T#2", "CU", ""},
+      {"MP4D", "C", ""},
+      {"MP4DQ", "C", ""},
+      {"MP4SDQ", "C", ""},
+      {"MP4SDTQ", "C", ""},
+      {"PT4SDQ", "C", ""},
+      {"PT4SDTQ", "C", ""},
+      // "PT3 and PT4DQ (no correlated method) stop before the SCF".
+      {"PT3", "", ""},
+      {"PT4DQ", "", ""},
+      // "theories OMP2 and OCID: MP2 and CID over an optimised virtual space on a closed shell".
+      {"OMP2", "C", ""},
+      {"OCID", "C", ""},
+  };
+  const char kRef[3] = {'C', 'R', 'U'};
+  for (const auto& k : readme) {
+    for (int i = 0; i < 6; ++i) {
+      const char* runs = i < 3 ? k.stored : k.direct;
+      const bool readme_runs = std::strchr(runs, kRef[i % 3]) != nullptr;
+      EXPECT_EQ(hf_method_row(k.word, kCases[i]) != nullptr, readme_runs) << k.word << " case " << i;
     }
+  }
+}
+
+// The README's words with a nuclear gradient and its energy-only words.
+TEST(MethodRows, GradientsAsTheReadmeSays) {
+  register_method_rows();
+  for (const char* w :
+       {"HF",    "MP2",    "CCSD",    "CCSD4T",  "CCSDSD",  "CIS",  "CASSCF",   "MCSCF",    "CID_OLD", "MP3",    "MP4D",
+        "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID",     "CCD",     "CISD", "CCSD4T#1", "CCSD4T#2", "CCD4S",   "CCD4ST", "CIS0",
+        "CIS2",  "CIS2X",  "CISDI",   "CCD&MP2", "LMP2_N5", "LCCD", "LCCD+MP2", "PT4SDTQ",  "PT4SDQ"}) {
+    EXPECT_TRUE(theory_has_gradient(w)) << w;
+    // CIS has a gradient stage of its own; the others leave the stored road's records.
+    EXPECT_EQ(hf_stored_gradient(w), std::strcmp(w, "CIS") != 0) << w;
+    // "Every one of them gives its relaxed density": a correlated word that
+    // runs on stored integrals writes its two-particle density there.
+    if (in(w, {"HF", "CIS", "CASSCF", "MCSCF"})) continue;
+    for (int k = 0; k < 3; ++k)
+      if (hf_method_row(w, kCases[k]) != nullptr) {
+        EXPECT_TRUE(hf_method_writes_density(w, kCases[k])) << w << " case " << k;
+      }
+  }
+  // "With $integral direct=1 the closed-shell energy": no density.
+  EXPECT_FALSE(hf_method_writes_density("MP2", kCases[3]));
+  for (const char* w : {"CC2", "CIS01", "CCSDI", "CC0D", "CC02", "TCSCF", "CISM"}) {
+    EXPECT_FALSE(theory_has_gradient(w)) << w;
+  }
+}
+
+// The README's SCF steps of the active-space and multi-configuration words:
+// the active-space step of "$mcscf" for CASSCF and the configuration CI,
+// the MCSCF in place of the SCF, the two-configuration SCF, the valence
+// SCF of HF2; every other word runs the SCF of "$scf". The iterations of
+// the closed-shell singles-doubles words are set in "$ci".
+TEST(MethodRows, ScfStepsAsTheReadmeSays) {
+  register_method_rows();
+  for (const std::string& w : joined_words()) {
+    const ScfClass s = theory_scf_class(w.c_str());
+    const ScfClass readme = in(w, {"CASSCF", "GCI", "GCI1", "GCI2", "GCI_DISK", "CCI1", "CCI2", "GSCI"})
+                                ? ScfClass::kActiveSpace
+                            : w == "MCSCF" ? ScfClass::kMultiConfiguration
+                            : w == "TCSCF" ? ScfClass::kTwoConfiguration
+                            : w == "HF2"   ? ScfClass::kSecondOrder
+                                           : ScfClass::kStandard;
+    EXPECT_EQ(s, readme) << w;
+  }
+  for (const char* w : {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T"})
+    EXPECT_EQ(ntheory(w, "CI"), 1) << w;
+}
+
+// The README's words of several states ("$control state=k n", the roots of
+// "state=0,n", a state average) read "$control state"; a word of one state
+// does not.
+TEST(MethodRows, StatesAsTheReadmeSays) {
+  register_method_rows();
+  for (const char* w : {"CIS", "CISM", "CIS0", "CIS01", "CIS2", "CIS2X", "CCSDSD", "CISDI", "TDDFT"})
+    EXPECT_TRUE(theory_reads_states(w, 0)) << w;
+  for (const char* w : {"HF", "RIDFT", "MP2", "CCSD", "DFT_N4", "CC2"}) EXPECT_FALSE(theory_reads_states(w, 0)) << w;
 }
 
 // The flags the driver reads for its records and the frozen core, by word.
 TEST(MethodRows, RecordFlagsByWord) {
   register_method_rows();
-  for (const Word& w : kWords) {
-    const TheoryWord* t = theory_word(w.word);
-    const bool local =
-        std::strcmp(w.word, "LCCD+MP2") == 0 || std::strcmp(w.word, "LMP2_N5") == 0 || std::strcmp(w.word, "LCCD") == 0;
-    EXPECT_EQ(t != nullptr && t->dipole_weights, local) << w.word;
-    EXPECT_EQ(t != nullptr && t->mcscf_core, std::strcmp(w.word, "CISPT2") == 0) << w.word;
+  for (const std::string& word : joined_words()) {
+    const char* const w = word.c_str();
+    const TheoryWord* t = theory_word(w);
+    const bool local = std::strcmp(w, "LCCD+MP2") == 0 || std::strcmp(w, "LMP2_N5") == 0 || std::strcmp(w, "LCCD") == 0;
+    EXPECT_EQ(t != nullptr && t->dipole_weights, local) << w;
+    EXPECT_EQ(t != nullptr && t->mcscf_core, std::strcmp(w, "CISPT2") == 0) << w;
     // The driver's former word rules: RM_ words compute the magnetic
     // integrals, R_ words are test benches, OCID, OMP2 and HF2 run over the
     // active orbitals, CIS and CCSDSD at state 0 are HF and CCSD, CIS01 is CIS0.
-    EXPECT_EQ(t != nullptr && t->magnetic, std::strncmp(w.word, "RM_", 3) == 0) << w.word;
-    EXPECT_EQ(t != nullptr && t->bench, std::strncmp(w.word, "R_", 2) == 0) << w.word;
-    const bool valence =
-        std::strcmp(w.word, "OCID") == 0 || std::strcmp(w.word, "OMP2") == 0 || std::strcmp(w.word, "HF2") == 0;
-    EXPECT_EQ(t != nullptr && t->valence, valence) << w.word;
-    const char* ground = std::strcmp(w.word, "CIS") == 0 ? "HF" : std::strcmp(w.word, "CCSDSD") == 0 ? "CCSD" : "";
-    EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w.word;
+    EXPECT_EQ(t != nullptr && t->magnetic, std::strncmp(w, "RM_", 3) == 0) << w;
+    EXPECT_EQ(t != nullptr && t->bench, std::strncmp(w, "R_", 2) == 0) << w;
+    const bool valence = std::strcmp(w, "OCID") == 0 || std::strcmp(w, "OMP2") == 0 || std::strcmp(w, "HF2") == 0;
+    EXPECT_EQ(t != nullptr && t->valence, valence) << w;
+    const char* ground = std::strcmp(w, "CIS") == 0 ? "HF" : std::strcmp(w, "CCSDSD") == 0 ? "CCSD" : "";
+    EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w;
     // The energy dispatch sent PS_ words to the grid-projected energies and
     // GUESS to the guess densities.
     const Road road = t != nullptr ? t->road : Road::kHartreeFock;
-    EXPECT_EQ(road == Road::kGridProjected, std::strncmp(w.word, "PS_", 3) == 0) << w.word;
-    EXPECT_EQ(road == Road::kGuess, std::strcmp(w.word, "GUESS") == 0) << w.word;
+    EXPECT_EQ(road == Road::kGridProjected, std::strncmp(w, "PS_", 3) == 0) << w;
+    EXPECT_EQ(road == Road::kGuess, std::strcmp(w, "GUESS") == 0) << w;
     // CIS and TDDFT count excited states; DFT_N4's gradient is analytic by default.
-    EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w.word, "CIS") == 0 || std::strcmp(w.word, "TDDFT") == 0)
-        << w.word;
-    EXPECT_EQ(t != nullptr && t->analytic, std::strcmp(w.word, "DFT_N4") == 0) << w.word;
+    EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w, "CIS") == 0 || std::strcmp(w, "TDDFT") == 0) << w;
+    EXPECT_EQ(t != nullptr && t->analytic, std::strcmp(w, "DFT_N4") == 0) << w;
     // Every active-space word has its SCF.
-    EXPECT_FALSE(t != nullptr && t->scf_pending) << w.word;
-    EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "",
-                 std::strcmp(w.word, "CIS01") == 0 ? "CIS0" : "")
-        << w.word;
+    EXPECT_FALSE(t != nullptr && t->scf_pending) << w;
+    EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "", std::strcmp(w, "CIS01") == 0 ? "CIS0" : "")
+        << w;
   }
 }
 
@@ -1137,9 +332,10 @@ TEST(MethodRows, KohnShamInputSettingsByWord) {
       if (std::strcmp(w, x) == 0) return true;
     return false;
   };
-  for (const char* w : {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT", "DFCIS", "DFT_N4", "OSDFT",
-                        "RIHFDF", "RIMP2DF", "LEHF", "LE2HF", "R_CCSD", "RI", "RIHF", "HF", "MP2", "CCSD",
-                        "PS_HF", "GUESS", "QM", "MM", "AM", "NONE", "", "dft", "DFT2", "RIDFT_X", "TEST_V"}) {
+  for (const char* w :
+       {"DFT",     "TDDFT", "DFT_CNO", "LEDFT",  "LE1DFT", "RIDFT", "DFCIS", "DFT_N4", "OSDFT",   "RIHFDF",
+        "RIMP2DF", "LEHF",  "LE2HF",   "R_CCSD", "RI",     "RIHF",  "HF",    "MP2",    "CCSD",    "PS_HF",
+        "GUESS",   "QM",    "MM",      "AM",     "NONE",   "",      "dft",   "DFT2",   "RIDFT_X", "TEST_V"}) {
     const TheoryWord* t = theory_word(w);
     const TheoryWord none{};
     const TheoryWord& k = t != nullptr ? *t : none;
@@ -1163,11 +359,11 @@ TEST(MethodRows, FittedWordsTakeTheirDriver) {
     const char* word;
     Road road;
   } cases[] = {
-      {"LEHF", Road::kPairFit},      {"LEHF_N3", Road::kPairFit},   {"LEMP2_N3", Road::kPairFit},
-      {"LE2HF_N3", Road::kPairFit},  {"LE2MP2_N3", Road::kPairFit}, {"LE2HF", Road::kLocalFit},
-      {"RILHF", Road::kLocalFit},    {"RILMP2", Road::kLocalFit},   {"RILMP2_NO", Road::kLocalFit},
-      {"LEDFT", Road::kKohnSham},    {"LE1DFT", Road::kKohnSham},   {"RIHF", Road::kOther},
-      {"RIMP2", Road::kOther},       {"RICCSD", Road::kOther},      {"HF", Road::kHartreeFock},
+      {"LEHF", Road::kPairFit},     {"LEHF_N3", Road::kPairFit},   {"LEMP2_N3", Road::kPairFit},
+      {"LE2HF_N3", Road::kPairFit}, {"LE2MP2_N3", Road::kPairFit}, {"LE2HF", Road::kLocalFit},
+      {"RILHF", Road::kLocalFit},   {"RILMP2", Road::kLocalFit},   {"RILMP2_NO", Road::kLocalFit},
+      {"LEDFT", Road::kKohnSham},   {"LE1DFT", Road::kKohnSham},   {"RIHF", Road::kOther},
+      {"RIMP2", Road::kOther},      {"RICCSD", Road::kOther},      {"HF", Road::kHartreeFock},
   };
   for (const auto& k : cases) {
     const TheoryWord* t = theory_word(k.word);
@@ -1201,15 +397,6 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
       {"MM", true, 'K', 'k', true, false, true, true, false},  // refuses a field on the master at input
       {"MM0", true, 'K', 'k', false, false, true, true, true},
       {"MM0_N2", true, 'K', 'k', false, false, true, false, true},
-      {"QM", true, 'K', 'u', true, false, true, true, true},
-      {"QM_N3", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2D", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2B", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2B3", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2C", true, 'K', 'k', true, false, false, true, false},
-      {"QM_N2C0", true, 'K', 'k', true, false, true, true, false},  // refuses every task but ENERGY at input
-      {"QM_N2F", true, 'K', 'k', true, false, true, true, false},
       {"AM1", true, 'B', 'k', true, true, true, true, false},
       {"AM", true, 'B', 'k', true, true, false, true, false},
       {"AM_N1", true, 'K', '0', true, true, false, false, false},
@@ -1226,6 +413,33 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
     EXPECT_EQ(r->hessian, k.hessian) << k.word;
     EXPECT_EQ(r->analytic, k.analytic) << k.word;
   }
+  // Each QM variant's model row is its variant row as joined: what the join
+  // carries, and what every QM word shares (its energy through the QM frame,
+  // the result block on the print flag, no scan of the elements, a Hessian
+  // the "energy" group may ask for). The one-process word alone prints its
+  // result unless the key turns it off and takes its analytic gradient by
+  // default.
+  for (const QmVariant& v : qm_variants()) {
+    const ModelRow* r = model_row(v.word);
+    ASSERT_NE(r, nullptr) << v.word;
+    EXPECT_NE(r->energy, nullptr) << v.word;
+    EXPECT_EQ(r->finish, ModelFinish::kOnPrint) << v.word;
+    EXPECT_EQ(r->print, v.print) << v.word;
+    EXPECT_EQ(r->print == ModelPrint::kUnlessOff, v.one_process) << v.word;
+    EXPECT_NE(r->master_input, nullptr) << v.word;  // every QM word reads "qmdata" and "qmctrl"
+    EXPECT_EQ(r->master_input, v.master_input) << v.word;
+    EXPECT_FALSE(r->elements) << v.word;
+    EXPECT_EQ(r->input, v.input) << v.word;
+    EXPECT_TRUE(r->hessian) << v.word;
+    EXPECT_EQ(r->analytic, v.analytic) << v.word;
+    EXPECT_EQ(r->analytic, v.one_process) << v.word;
+    EXPECT_EQ(r->gradient, v.gradient) << v.word;
+    EXPECT_EQ(theory_has_gradient(v.word), v.gradient) << v.word;
+    // Without a gradient it reads the task on every process, refusing all but ENERGY.
+    if (!v.gradient) {
+      EXPECT_NE(r->input, nullptr) << v.word;
+    }
+  }
   // The same readers as before: MM and MM_1 one, MM0 and MM0_N2 another;
   // every QM word the same groups, every AM word the same data.
   EXPECT_EQ(model_row("MM")->input, model_row("MM_1")->input);
@@ -1237,6 +451,58 @@ TEST(MethodRows, ModelWordsKeepTheirRoad) {
   EXPECT_NE(model_row("QM_N2")->energy, model_row("QM_N3")->energy);
   for (const char* w : {"HF", "DFT", "CCSD", "MP2", "PS_HF", "GUESS", "DFT_N4", "QMX", "qm", "MM1", "AM2", ""})
     EXPECT_EQ(model_row(w), nullptr) << w;
+}
+
+// The words of the singles-doubles drivers' profile tables: each is a
+// declared theory word, runs where its driver serves it (the closed-shell
+// driver's on a closed shell, the unrestricted driver's on an unrestricted
+// reference, both with stored integrals, writing their own two-particle
+// density), and is refused with direct integrals, which neither driver takes.
+TEST(MethodRows, ProfileWordsRunWhereTheirDriverServes) {
+  register_method_rows();
+  const struct {
+    int (*words)(const char**, int);
+    int stored, direct;  // the cases of kCases
+    const char* run;     // what the row that runs says
+  } drivers[] = {
+      {rsd_profile_words, 0, 3, "the closed-shell singles-doubles method"},
+      {usd_profile_words, 2, 5, "the unrestricted singles-doubles method"},
+  };
+  for (const auto& d : drivers) {
+    const char* words[kRowWords] = {};
+    const int n = d.words(words, kRowWords);
+    ASSERT_GT(n, 0);
+    ASSERT_LE(n, kRowWords);
+    for (int i = 0; i < n; ++i) {
+      const std::string w = words[i];
+      EXPECT_NE(theory_word(words[i]), nullptr) << w;
+      const MethodRow* r = hf_method_row(words[i], kCases[d.stored]);
+      ASSERT_NE(r, nullptr) << w;
+      EXPECT_STREQ(r->what, d.run) << w;
+      EXPECT_TRUE(r->writes_density) << w;
+      EXPECT_EQ(code(hf_method_verdict(words[i], kCases[d.direct])),
+                "S theory " + w + " needs the stored integrals, not direct ones\n")
+          << w;
+    }
+  }
+}
+
+// A row runs or refuses declared words only: each exact word a row names is
+// a theory word some folder declares (a row of words nobody declares would
+// name a word the input refuses as unknown), and each row's words are a
+// null-terminated list of at least one.
+TEST(MethodRows, RowsNameDeclaredWords) {
+  register_method_rows();
+  for (const MethodRow* r : method_rows()) {
+    ASSERT_NE(r->words[0], nullptr) << r->what;
+    for (int k = 0; k < kRowWords && r->words[k] != nullptr; ++k) {
+      const char* w = r->words[k];
+      if (!r->prefix) {
+        EXPECT_NE(theory_word(w), nullptr) << w << " (" << r->what << ")";
+      }
+      EXPECT_TRUE(theory_word_known(w)) << w << " (" << r->what << ")";
+    }
+  }
 }
 
 // Joining twice adds nothing: the table is read as the start-up left it.

@@ -1,11 +1,15 @@
 """Shared part of the property checks that run one written deck and read its report."""
 import argparse
+import concurrent.futures
 import contextlib
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+
+DATA = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 
 
 def arguments():
@@ -135,3 +139,90 @@ def same_matrix(label, H1, H2, tol):
     worst = max(abs(a - b) for r1, r2 in zip(H1, H2) for a, b in zip(r1, r2))
     print(f"{label}: largest difference {worst:.2e}{'  FAILED' if worst > tol else ''}")
     return 1 if worst > tol else 0
+
+
+def table_arguments(data=DATA):
+    """--binary, --mpiexec, --data (the basis library folder; required where data is None) and
+    --only (the rows whose name holds this word) of a table of refused runs."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--mpiexec", default="mpiexec.mpich")
+    ap.add_argument("--data", default=data, required=data is None)
+    ap.add_argument("--only", default="", help="rows whose name holds this word")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    return args
+
+
+@contextlib.contextmanager
+def refusal_scratch(prefix, data, **extra):
+    """A scratch folder, the empty TMPDIR inside it and the environment of a run there (the basis
+    library folder data, the variables extra)."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        yield work, tmp, dict(os.environ, TMPDIR=tmp, basis=data, **extra)
+
+
+def run_refused(args, np_, work, env, more=(), timeout=60):
+    """Status, standard output and standard error of the binary on deck.in (and the arguments more)
+    in work on np_ processes, or None where it has not ended within timeout. A session of its own,
+    so that a hanging run goes with all its processes."""
+    cmd = [os.path.abspath(args.binary), "deck.in"] + list(more)
+    if np_ > 1:
+        cmd = [args.mpiexec, "-n", str(np_)] + cmd
+    proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL, start_new_session=True)
+    try:
+        stdout, stderr = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return None
+    return proc.returncode, stdout.decode(errors="replace"), stderr.decode(errors="replace")
+
+
+def refusal_faults(label, status, lines, stderr, line, absent, tmp, times=1, more=(), tail=12, tail_err=800):
+    """What a refused run got wrong, as one message (none: []): a status other than 1, the line not
+    exactly times among the report's lines (stripped at the right), a mark of work (absent) in them,
+    anything left in TMPDIR, and the faults more the caller found; the message ends with the last
+    lines of the report and of standard error."""
+    faults = []
+    if status != 1:
+        faults.append(f"status {status}, not 1")
+    got = lines.count(line.rstrip())
+    if got != times:
+        faults.append(f"the line {line!r} appears {got} times, not {times}")
+    faults += list(more)
+    faults += [f"{word!r} in the report" for word in absent if any(word in l for l in lines)]
+    if os.listdir(tmp):
+        faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
+    if not faults:
+        return []
+    return [f"{label}: " + "; ".join(faults) + "\n" + "\n".join(l[:300] for l in lines[-tail:]) + "\n"
+            + stderr[-tail_err:]]
+
+
+def refused(args, np_, work, tmp, env, deck, label, line, absent, times=1, tail=12, tail_err=800):
+    """The faults (refusal_faults) of the deck text run in work as deck.in on np_ processes, the
+    report on standard output."""
+    with open(os.path.join(work, "deck.in"), "w") as f:
+        f.write(deck)
+    done = run_refused(args, np_, work, env)
+    if done is None:
+        return [f"{label}: no end within 60 s"]
+    status, stdout, stderr = done
+    return refusal_faults(label, status, [l.rstrip() for l in stdout.splitlines()], stderr, line, absent, tmp,
+                          times=times, tail=tail, tail_err=tail_err)
+
+
+def refusal_table(runs, one, workers=3):
+    """The faults of one(*r) for every r of runs, printed, and the count; status 1 on a fault. A
+    refused run spends its time starting and ending, hardly any of it on a processor: a few at a
+    time keep the table short."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        faults = [f for found in pool.map(lambda r: one(*r), runs) for f in found]
+    for f in faults:
+        print("FAIL:", f)
+    print(f"{len(runs)} runs, {len(faults)} failed")
+    return 1 if faults else 0

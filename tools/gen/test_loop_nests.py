@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from qvgen.loop_nests import Nest, NestError, Routine, routine, wrap  # noqa: E402
 from qvgen.uci_cc02_products import ROUTINES, mirror  # noqa: E402
+from qvgen import rci_cc02_products as rp  # noqa: E402
 
 SPACES = {"i": "o", "j": "o", "a": "v", "b": "v", "m": "c"}
 
@@ -93,6 +94,36 @@ class SpinMirror(unittest.TestCase):
                     twice = mirror(mirror(item))
                     self.assertEqual((twice.loops, twice.lines), (item.loops, item.lines), r.name)
 
+
+
+class RestrictedRouting(unittest.TestCase):
+    """The restricted products read each <pq|rs> from the first passed block of
+    an equivalent index order, as the kernels' first form did."""
+
+    def test_every_pattern_reads_a_block_of_its_classes(self):
+        self.assertEqual(len(rp.ROUTE), 81)
+        for pattern, (name, order) in rp.ROUTE.items():
+            self.assertEqual("".join(pattern[order[x]] for x in range(4)), name)
+            earlier = rp.STORED[:rp.STORED.index(name)]
+            for other in earlier:
+                for o in rp.ORDERS:
+                    self.assertNotEqual("".join(pattern[o[x]] for x in range(4)), other)
+
+    def test_the_first_order_of_the_first_block(self):
+        # <il|lj> is <ij|ll> = <ji|ll> in the passed oocc block: the order (0,3,2,1) comes before (3,0,1,2).
+        i, j, l, a, b, k = ("i", "o"), ("j", "o"), ("l", "c"), ("a", "v"), ("b", "v"), ("k", "o")
+        self.assertEqual(rp.V(i, l, l, j), "Voocc[i j l l]")
+        self.assertEqual(rp.V(a, k, k, i), "Vvooo[a k k i]")
+        self.assertEqual(rp.V(a, b, i, j), "Vvvoo[a b i j]")
+        self.assertEqual(rp.V(i, a, j, b), "Vvovo[a i b j]")
+
+    def test_generator_signs_and_zero_classes(self):
+        self.assertEqual(rp.K(("a", "v"), ("m", "c")), ("+", "xvc[a m]"))
+        self.assertEqual(rp.K(("m", "c"), ("a", "v")), ("-", "xvc[a m]"))
+        self.assertIsNone(rp.K(("i", "o"), ("j", "o")))
+        lines = rp.df(("a", "o"), ("b", "o"), "x")
+        self.assertFalse([t for t in lines if t.startswith("u:o")])
+        self.assertEqual(lines[0], "u:c : x += - xoc[a u] foc[b u] - xoc[b u] foc[a u]")
 
 if __name__ == "__main__":
     unittest.main()

@@ -124,25 +124,23 @@ inline Range orange(const Split& sp, int s, Index no) { return s ? Range{sp.oa, 
 // (the one-index blocks conserve spin): f(d, 0..2) and g(l, 0..2). Inlined
 // into the element loops of the generated file, as they were where the loops
 // were written by hand (a call left there costs about 5 % of sci_H3T3_mm).
-template <class F>
-[[gnu::always_inline]] inline double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+template <bool Virtual, class F>
+[[gnu::always_inline]] inline double one_index_sums(const Split& sp, Index p, Index q, Index r, Index n, F&& f) {
   double u = 0;
-  const Index abc[3] = {a, b, c};
+  const Index pqr[3] = {p, q, r};
   for (int t = 0; t < 3; ++t) {
-    const Range D = vrange(sp, sp.bv(abc[t]), nv);
-    for (Index d = D.lo; d < D.lo + D.n; ++d) u += f(d, t);
+    const Range R = Virtual ? vrange(sp, sp.bv(pqr[t]), n) : orange(sp, sp.bo(pqr[t]), n);
+    for (Index x = R.lo; x < R.lo + R.n; ++x) u += f(x, t);
   }
   return u;
 }
 template <class F>
+[[gnu::always_inline]] inline double virtual_sums(const Split& sp, Index a, Index b, Index c, Index nv, F&& f) {
+  return one_index_sums<true>(sp, a, b, c, nv, f);
+}
+template <class F>
 [[gnu::always_inline]] inline double occupied_sums(const Split& sp, Index i, Index j, Index k, Index no, F&& f) {
-  double u = 0;
-  const Index ijk[3] = {i, j, k};
-  for (int t = 0; t < 3; ++t) {
-    const Range L = orange(sp, sp.bo(ijk[t]), no);
-    for (Index l = L.lo; l < L.lo + L.n; ++l) u += f(l, t);
-  }
-  return u;
+  return one_index_sums<false>(sp, i, j, k, no, f);
 }
 
 // X3 with d in the place t of (a, b, c), and Xt (virtual_columns) at x = Xt + A with l in the place t of (i, j, k).

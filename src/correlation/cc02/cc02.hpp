@@ -4,6 +4,10 @@
 // Each kernel reads h and two-electron blocks, the doubles T and a direction
 // or multipliers, and writes or adds the blocks its header names; none reads
 // records or prints. Offsets are formed in 64 bits: the limit is the memory.
+// The arguments come in groups: counts, vectors, Fock blocks and MO blocks by
+// name (cc02_blocks.hpp for sci_ and rci_, uci_blocks.hpp for uci_). The loop
+// nests are generated (gen/) but those of the plain sci_D_CC02 and uci_G,
+// uci_fock, which are still written by hand.
 //
 // The AO-basis benches of correlation/orbital_optimised drive them.
 #pragma once

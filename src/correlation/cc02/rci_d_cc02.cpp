@@ -8,13 +8,15 @@
 // their Coulomb (4) and exchange (-2) couplings with every core and active
 // occupied orbital, then the amplitude and multiplier terms. Each distinct
 // block is written once; the caller's back-transformation supplies the
-// transposed and permuted positions. One scratch block holds W1-W3.
+// transposed and permuted positions. One scratch block holds W1-W3. The loop
+// nests are generated under their equations (gen/rci_kernels_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (contraction with
-// the blocks against L from rci_G_CC02).
+// the blocks against L from rci_G_CC02, the hand-written route bit for bit).
 #include "correlation/cc02/rci_d_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -23,165 +25,47 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_D_CC02(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double* D_vo, double* D_vv, double* P_cccc,
-                double* P_occc, double* P_vccc, double* P_ococ, double* P_oocc, double* P_vcoc, double* P_vocc,
-                double* P_vcvc, double* P_vvcc, double* P_oooc, double* P_vooc, double* P_ovoc, double* P_oooo,
-                double* P_vooo, double* P_vovo, double* P_vvoo, double* P_vvvo, const double* T, const double* Z_oc,
-                const double* Z_vc, const double* Z_vo, const double* Z_vvoo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  // 0.
+void rci_D_CC02(const Cc02MoBlocks<double>& P, std::span<const double> T, const Cc02Vector<const double>& Z,
+                const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
   double* w[3];
   const Index size[3] = {o * o, v * v, v * o};
   double* store = arena_carve(w, 3, [&](int k) { return size[k]; });
-  const Out2 W1{w[0], o}, W2{w[1], v}, W3{w[2], v};
-  const Out2 dcc{D_cc, c}, doc{D_oc, o}, dvc{D_vc, v}, doo{D_oo, o}, dvo{D_vo, v}, dvv{D_vv, v};
-  const Out4 pcccc{P_cccc, c, c, c}, poccc{P_occc, o, c, c}, pvccc{P_vccc, v, c, c}, pococ{P_ococ, o, c, o};
-  const Out4 poocc{P_oocc, o, o, c}, pvcoc{P_vcoc, v, c, o}, pvocc{P_vocc, v, o, c}, pvcvc{P_vcvc, v, c, v};
-  const Out4 pvvcc{P_vvcc, v, v, c}, poooc{P_oooc, o, o, o}, pvooc{P_vooc, v, o, o}, povoc{P_ovoc, o, v, o};
-  const Out4 poooo{P_oooo, o, o, o}, pvooo{P_vooo, v, o, o}, pvovo{P_vovo, v, o, v}, pvvoo{P_vvoo, v, v, o};
-  const Out4 pvvvo{P_vvvo, v, v, v};
-  const In2 zoc{Z_oc, o}, zvc{Z_vc, v}, zvo{Z_vo, v};
-  const In4 t{T, v, v, o}, z2{Z_vvoo, v, v, o};
-
-  // 1. Closed-shell reference.
-  for (Index m = 0; m < c; ++m) dcc(m, m) += 1;
-  for (Index i = 0; i < o; ++i) doo(i, i) += 1;
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      pcccc(m, n, m, n) += 2;
-      pcccc(m, m, n, n) -= 1;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      pococ(i, m, i, m) += 4;
-      poocc(i, i, m, m) -= 2;
-    }
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      poooo(i, j, i, j) += 2;
-      poooo(i, i, j, j) -= 1;
-    }
-
-  // 2. Core rotation multipliers.
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < o; ++i) doc(i, m) += zoc(i, m);
-    for (Index a = 0; a < v; ++a) dvc(a, m) += zvc(a, m);
-  }
-
-  // 3. One-particle intermediates.
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      double s = 0;
-      for (Index k = 0; k < o; ++k)
-        for (Index b = 0; b < v; ++b)
-          for (Index a = 0; a < v; ++a) s += t(a, b, j, k) * (-8 * z2(a, b, i, k) + 4 * z2(b, a, i, k));
-      W1(i, j) = s;
-      doo(i, j) += s;
-    }
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      double s = 0;
-      for (Index j = 0; j < o; ++j)
-        for (Index i = 0; i < o; ++i)
-          for (Index e = 0; e < v; ++e) s += t(b, e, i, j) * (8 * z2(a, e, i, j) - 4 * z2(e, a, i, j));
-      W2(a, b) = s;
-      dvv(a, b) += s;
-    }
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double s = zvo(a, i);
-      for (Index j = 0; j < o; ++j)
-        for (Index e = 0; e < v; ++e) s += (2 * t(a, e, i, j) - t(e, a, i, j)) * zvo(e, j);
-      W3(a, i) = s;
-      dvo(a, i) += s;
-    }
-
-  // 4. Coulomb and exchange couplings with the reference.
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      const double x = W1(i, j);
-      for (Index n = 0; n < c; ++n) {
-        pococ(i, n, j, n) += 4 * x;
-        poocc(i, j, n, n) -= 2 * x;
-      }
-      for (Index k = 0; k < o; ++k) {
-        poooo(i, k, j, k) += 4 * x;
-        poooo(i, j, k, k) -= 2 * x;
-      }
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      const double x = zoc(i, m);
-      for (Index n = 0; n < c; ++n) {
-        poccc(i, n, m, n) += 4 * x;
-        poccc(i, m, n, n) -= 2 * x;
-      }
-      for (Index k = 0; k < o; ++k) {
-        poooc(k, i, k, m) += 4 * x;
-        poooc(k, k, i, m) -= 2 * x;
-      }
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      const double x = zvc(a, m);
-      for (Index n = 0; n < c; ++n) {
-        pvccc(a, n, m, n) += 4 * x;
-        pvccc(a, m, n, n) -= 2 * x;
-      }
-      for (Index k = 0; k < o; ++k) {
-        povoc(k, a, k, m) += 4 * x;
-        pvooc(a, k, k, m) -= 2 * x;
-      }
-    }
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      const double x = W3(a, i);
-      for (Index n = 0; n < c; ++n) {
-        pvcoc(a, n, i, n) += 4 * x;
-        pvocc(a, i, n, n) -= 2 * x;
-      }
-      for (Index k = 0; k < o; ++k) {
-        pvooo(a, k, i, k) += 4 * x;
-        pvooo(a, k, k, i) -= 2 * x;
-      }
-    }
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      const double x = W2(a, b);
-      for (Index n = 0; n < c; ++n) {
-        pvcvc(a, n, b, n) += 4 * x;
-        pvvcc(a, b, n, n) -= 2 * x;
-      }
-      for (Index k = 0; k < o; ++k) {
-        pvovo(a, k, b, k) += 4 * x;
-        pvvoo(a, b, k, k) -= 2 * x;
-      }
-    }
-
-  // 5. Amplitude and multiplier terms.
-  for (Index k = 0; k < o; ++k)
-    for (Index j = 0; j < o; ++j)
-      for (Index i = 0; i < o; ++i)
-        for (Index a = 0; a < v; ++a) {
-          double s = 0;
-          for (Index e = 0; e < v; ++e) s += (-4 * t(a, e, j, k) + 2 * t(e, a, j, k)) * zvo(e, i);
-          pvooo(a, i, j, k) += s;
-        }
-  for (Index i = 0; i < o; ++i)
-    for (Index e = 0; e < v; ++e)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          double s = 0;
-          for (Index j = 0; j < o; ++j) s += (4 * t(a, b, j, i) - 2 * t(b, a, j, i)) * zvo(e, j);
-          pvvvo(a, b, e, i) += s;
-        }
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a)
-          pvvoo(a, b, i, j) += 2 * t(a, b, i, j) - t(b, a, i, j) + 8 * z2(a, b, i, j) - 4 * z2(b, a, i, j);
-
-  // 6.
+  const RciDensityViews d{Out2{w[0], o},
+                          Out2{w[1], v},
+                          Out2{w[2], v},
+                          Out2{P.h_cc.data(), c},
+                          Out2{P.h_oc.data(), o},
+                          Out2{P.h_vc.data(), v},
+                          Out2{P.h_oo.data(), o},
+                          Out2{P.h_vo.data(), v},
+                          Out2{P.h_vv.data(), v},
+                          Out4{P.V_cccc.data(), c, c, c},
+                          Out4{P.V_occc.data(), o, c, c},
+                          Out4{P.V_vccc.data(), v, c, c},
+                          Out4{P.V_ococ.data(), o, c, o},
+                          Out4{P.V_oocc.data(), o, o, c},
+                          Out4{P.V_vcoc.data(), v, c, o},
+                          Out4{P.V_vocc.data(), v, o, c},
+                          Out4{P.V_vcvc.data(), v, c, v},
+                          Out4{P.V_vvcc.data(), v, v, c},
+                          Out4{P.V_oooc.data(), o, o, o},
+                          Out4{P.V_vooc.data(), v, o, o},
+                          Out4{P.V_ovoc.data(), o, v, o},
+                          Out4{P.V_oooo.data(), o, o, o},
+                          Out4{P.V_vooo.data(), v, o, o},
+                          Out4{P.V_vovo.data(), v, o, v},
+                          Out4{P.V_vvoo.data(), v, v, o},
+                          Out4{P.V_vvvo.data(), v, v, v},
+                          In2{Z.oc.data(), o},
+                          In2{Z.vc.data(), v},
+                          In2{Z.vo.data(), v},
+                          In4{T.data(), v, v, o},
+                          In4{Z.vvoo.data(), v, v, o}};
+  rci_D_reference(d, c, o, v);
+  rci_D_one_particle(d, o, v);
+  rci_D_couplings(d, c, o, v);
+  rci_D_amplitudes(d, o, v);
   arena_free(store);
 }
 

@@ -7,13 +7,16 @@
 //   G_vo(a,i) = f_ai + sum_ck (2 t_ik^ac - t_ik^ca) f_ck - sum_ckl <ci|kl> (2 t_kl^ca - t_kl^ac)
 //               + sum_cdk (2 t_ik^dc - t_ik^cd) <dc|ak>
 //   G_vvoo(a,b,i,j) = <ab|ij> + sum_c (f_ac t_ij^cb + f_bc t_ij^ac) - sum_k (f_ik t_kj^ab + f_jk t_ik^ab)
-// One scratch block of n_v*n_o doubles holds f_vo.
+// One scratch block of n_v*n_o doubles holds f_vo. The loop nests past the
+// energies are generated (gen/rci_kernels_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (against the
-// spin-orbital kernels on the same closed shell).
+// spin-orbital kernels on the same closed shell, the hand-written route bit
+// for bit).
 #include "correlation/cc02/rci_g_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -22,21 +25,20 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,
-                double* f_oo, double* f_vv, const double* T, const double* h_cc, const double* h_oc,
-                const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv, const double* V_cccc,
-                const double* V_occc, const double* V_vccc, const double* V_ococ, const double* V_oocc,
-                const double* V_vcoc, const double* V_vocc, const double* V_vcvc, const double* V_vvcc,
-                const double* V_oooc, const double* V_vooc, const double* V_ovoc, const double* V_oooo,
-                const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo, int n_c,
-                int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In4 Vcccc{V_cccc, c, c, c}, Voccc{V_occc, o, c, c}, Vvccc{V_vccc, v, c, c}, Vococ{V_ococ, o, c, o};
-  const In4 Voocc{V_oocc, o, o, c}, Vvcoc{V_vcoc, v, c, o}, Vvocc{V_vocc, v, o, c}, Vvcvc{V_vcvc, v, c, v};
-  const In4 Vvvcc{V_vvcc, v, v, c}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o}, Vovoc{V_ovoc, o, v, o};
-  const In4 Voooo{V_oooo, o, o, o}, Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvoo{V_vvoo, v, v, o};
-  const In4 Vvvvo{V_vvvo, v, v, v}, t{T, v, v, o};
+void rci_G_CC02(double* E0, double* E2, const Cc02Vector<double>& G, const Cc02Fock<double>& F,
+                std::span<const double> T, const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Voocc{mo.V_oocc.data(), o, o, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvocc{mo.V_vocc.data(), v, o, c},
+      Vvcvc{mo.V_vcvc.data(), v, c, v};
+  const In4 Vvvcc{mo.V_vvcc.data(), v, v, c}, Voooc{mo.V_oooc.data(), o, o, o}, Vvooc{mo.V_vooc.data(), v, o, o},
+      Vovoc{mo.V_ovoc.data(), o, v, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v},
+      Vvvoo{mo.V_vvoo.data(), v, v, o};
+  const In4 Vvvvo{mo.V_vvvo.data(), v, v, v}, t{T.data(), v, v, o};
 
   // 1. Reference energy.
   double e0 = 0;
@@ -58,80 +60,41 @@ void rci_G_CC02(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo
         for (Index a = 0; a < v; ++a) e2 += Vvvoo(a, b, i, j) * (2 * t(a, b, i, j) - t(b, a, i, j));
   *E2 = e2;
 
-  // 3. Fock blocks: one-electron element, core sum, active occupied sum.
-  const Out2 fcc{f_cc, c}, foo{f_oo, o}, fvv{f_vv, v}, goc{G_oc, o}, gvc{G_vc, v};
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      double f = hcc(m, n);
-      for (Index l = 0; l < c; ++l) f += 2 * Vcccc(m, l, n, l) - Vcccc(l, m, n, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vococ(k, m, k, n) - Voocc(k, k, m, n);
-      fcc(m, n) = f;
-    }
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      double f = hoo(i, j);
-      for (Index l = 0; l < c; ++l) f += 2 * Vococ(i, l, j, l) - Voocc(j, i, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Voooo(i, k, j, k) - Voooo(i, j, k, k);
-      foo(i, j) = f;
-    }
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvv(a, b);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvcvc(a, l, b, l) - Vvvcc(a, b, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vvovo(a, k, b, k) - Vvvoo(a, b, k, k);
-      fvv(a, b) = f;
-    }
+  // 3-5. Fock blocks, core conditions, orbital condition, doubles residual.
   double* fvo_store = arena_alloc<double>(v * o > 0 ? v * o : 1);
-  const Out2 fvo{fvo_store, v};
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvo(a, i);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvcoc(a, l, i, l) - Vvocc(a, i, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vvooo(a, k, i, k) - Vvooo(a, i, k, k);
-      fvo(a, i) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      double f = hoc(i, m);
-      for (Index l = 0; l < c; ++l) f += 2 * Voccc(i, l, m, l) - Voccc(i, m, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Voooc(k, i, k, m) - Voooc(k, k, i, m);
-      goc(i, m) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvc(a, m);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvccc(a, l, m, l) - Vvccc(a, m, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vovoc(k, a, k, m) - Vvooc(a, k, k, m);
-      gvc(a, m) = f;
-    }
-
-  // 4. Orbital condition.
-  const Out2 gvo{G_vo, v};
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double g = fvo(a, i);
-      for (Index k = 0; k < o; ++k)
-        for (Index e = 0; e < v; ++e) g += (2 * t(a, e, i, k) - t(e, a, i, k)) * fvo(e, k);
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index e = 0; e < v; ++e) g -= Vvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
-      for (Index k = 0; k < o; ++k)
-        for (Index e = 0; e < v; ++e)
-          for (Index d = 0; d < v; ++d) g += (2 * t(d, e, i, k) - t(e, d, i, k)) * Vvvvo(d, e, a, k);
-      gvo(a, i) = g;
-    }
-
-  // 5. Doubles residual.
-  const Out4 g2{G_vvoo, v, v, o};
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          double g = Vvvoo(a, b, i, j);
-          for (Index e = 0; e < v; ++e) g += fvv(a, e) * t(e, b, i, j) + fvv(b, e) * t(a, e, i, j);
-          for (Index k = 0; k < o; ++k) g -= foo(i, k) * t(a, b, k, j) + foo(j, k) * t(a, b, i, k);
-          g2(a, b, i, j) = g;
-        }
+  rci_G_terms(RciResidualViews{hcc,
+                               hoc,
+                               hvc,
+                               hoo,
+                               hvo,
+                               hvv,
+                               Vcccc,
+                               Voccc,
+                               Vvccc,
+                               Vococ,
+                               Voocc,
+                               Vvcoc,
+                               Vvocc,
+                               Vvcvc,
+                               Vvvcc,
+                               Voooc,
+                               Vvooc,
+                               Vovoc,
+                               Voooo,
+                               Vvooo,
+                               Vvovo,
+                               Vvvoo,
+                               Vvvvo,
+                               t,
+                               Out2{F.cc.data(), c},
+                               Out2{F.oo.data(), o},
+                               Out2{F.vv.data(), v},
+                               Out2{fvo_store, v},
+                               Out2{G.oc.data(), o},
+                               Out2{G.vc.data(), v},
+                               Out2{G.vo.data(), v},
+                               Out4{G.vvoo.data(), v, v, o}},
+              c, o, v);
   arena_free(fvo_store);
 }
 

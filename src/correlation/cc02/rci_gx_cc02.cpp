@@ -13,16 +13,16 @@
 //          + (2t - t~).d<dc|ak> + (2x - x~).<dc|ak>,
 //   S_vvoo = d<ab|ij> + the Fock terms of G_vvoo in (df, T) and in (f, X_vvoo).
 // An integral with indices in any classes is read from the passed block of
-// its class pattern under <pq|rs> = <qp|sr> = <rs|pq> = <rq|ps> (real orbitals).
+// its class pattern under <pq|rs> = <qp|sr> = <rs|pq> = <rq|ps> (real orbitals),
+// the first block passed in the order of the generator's table; the loop nests
+// are generated (gen/rci_products_cc02.cpp).
 //
 // Tests: tests/correlation/cc02/restricted_kernels_test.cpp (central
-// differences of rci_G_CC02).
+// differences of rci_G_CC02, and the hand-written route bit for bit).
 #include "correlation/cc02/rci_gx_cc02.hpp"
 
-#include <utility>
-
 #include "correlation/cc02/cc02_blocks.hpp"
-#include "correlation/cc02/rci_integrals.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -31,163 +31,72 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_GX_CC02(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* X_oc,
-                 const double* X_vc, const double* X_vo, const double* X_vvoo, const double* h_cc,
-                 const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv,
-                 const double* V_cccc, const double* V_occc, const double* V_vccc, const double* V_ococ,
-                 const double* V_oocc, const double* V_vcoc, const double* V_vocc, const double* V_vcvc,
-                 const double* V_vvcc, const double* V_oooc, const double* V_vooc, const double* V_ovoc,
-                 const double* V_vovc, const double* V_vvoc, const double* V_vvvc, const double* V_oooo,
-                 const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo,
-                 const double* V_vvvv, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v, n = c + o + v, C = 0, O = c, V = c + o;
-  Integrals I(c, o, v);
-  const char* names[21] = {"cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc",
-                           "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"};
-  const double* blocks[21] = {V_cccc, V_occc, V_vccc, V_ococ, V_oocc, V_vcoc, V_vocc, V_vcvc, V_vvcc, V_oooc, V_vooc,
-                              V_ovoc, V_vovc, V_vvoc, V_vvvc, V_oooo, V_vooo, V_vovo, V_vvoo, V_vvvo, V_vvvv};
-  for (int b = 0; b < 21; ++b) I.store(names[b], blocks[b]);
+RciProductViews cc02::rci_product_views(const Cc02Vector<double>& S, std::span<const double> T,
+                                        const Cc02Vector<const double>& X, const Cc02MoBlocks<const double>& mo,
+                                        const Cc02Counts& count, double* const* p) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  RciProductViews J{};
+  J.hcc = {mo.h_cc.data(), c};
+  J.hoc = {mo.h_oc.data(), o};
+  J.hvc = {mo.h_vc.data(), v};
+  J.hoo = {mo.h_oo.data(), o};
+  J.hvo = {mo.h_vo.data(), v};
+  J.hvv = {mo.h_vv.data(), v};
+  J.Vcccc = {mo.V_cccc.data(), c, c, c};
+  J.Voccc = {mo.V_occc.data(), o, c, c};
+  J.Vvccc = {mo.V_vccc.data(), v, c, c};
+  J.Vococ = {mo.V_ococ.data(), o, c, o};
+  J.Voocc = {mo.V_oocc.data(), o, o, c};
+  J.Vvcoc = {mo.V_vcoc.data(), v, c, o};
+  J.Vvocc = {mo.V_vocc.data(), v, o, c};
+  J.Vvcvc = {mo.V_vcvc.data(), v, c, v};
+  J.Vvvcc = {mo.V_vvcc.data(), v, v, c};
+  J.Voooc = {mo.V_oooc.data(), o, o, o};
+  J.Vvooc = {mo.V_vooc.data(), v, o, o};
+  J.Vovoc = {mo.V_ovoc.data(), o, v, o};
+  J.Vvovc = {mo.V_vovc.data(), v, o, v};
+  J.Vvvoc = {mo.V_vvoc.data(), v, v, o};
+  J.Vvvvc = {mo.V_vvvc.data(), v, v, v};
+  J.Voooo = {mo.V_oooo.data(), o, o, o};
+  J.Vvooo = {mo.V_vooo.data(), v, o, o};
+  J.Vvovo = {mo.V_vovo.data(), v, o, v};
+  J.Vvvoo = {mo.V_vvoo.data(), v, v, o};
+  J.Vvvvo = {mo.V_vvvo.data(), v, v, v};
+  J.Vvvvv = {mo.V_vvvv.data(), v, v, v};
+  J.t = {T.data(), v, v, o};
+  J.x2 = {X.vvoo.data(), v, v, o};
+  J.xoc = {X.oc.data(), o};
+  J.xvc = {X.vc.data(), v};
+  J.xvo = {X.vo.data(), v};
+  J.fcc = {p[0], c};
+  J.foo = {p[1], o};
+  J.fvv = {p[2], v};
+  J.foc = {p[3], o};
+  J.fvc = {p[4], v};
+  J.fvo = {p[5], v};
+  J.soc = {S.oc.data(), o};
+  J.svc = {S.vc.data(), v};
+  J.svo = {S.vo.data(), v};
+  J.s2 = {S.vvoo.data(), v, v, o};
+  return J;
+}
 
+void rci_GX_CC02(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& X,
+                 const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
   double* p[11];
   const Index size[11] = {c * c, o * o, v * v, o * c, v * c, v * o, o * o, v * v, v * o, v * o * o * o, v * v * v * o};
   double* store = arena_carve(p, 11, [&](int k) { return size[k]; });
-  const Out2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
-  const Out2 dfoo{p[6], o}, dfvv{p[7], v}, dfvo{p[8], v};
-  const Out4 dVvooo{p[9], v, o, o}, dVvvvo{p[10], v, v, v};
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In2 xoc{X_oc, o}, xvc{X_vc, v}, xvo{X_vo, v};
-  const In4 t{T, v, v, o}, x2{X_vvoo, v, v, o};
-
-  auto cls = [&](Index q) { return q < O ? 0 : q < V ? 1 : 2; };
-  // h and f over any two orbitals, from the stored lower-class-second blocks.
-  auto h = [&](Index q, Index r) -> double {
-    if (cls(q) < cls(r)) std::swap(q, r);
-    const int kq = cls(q), kr = cls(r);
-    if (kq == 0) return hcc(q - C, r - C);
-    if (kq == 1) return kr == 0 ? hoc(q - O, r - C) : hoo(q - O, r - O);
-    return kr == 0 ? hvc(q - V, r - C) : kr == 1 ? hvo(q - V, r - O) : hvv(q - V, r - V);
-  };
-  auto f = [&](Index q, Index r) -> double {
-    if (cls(q) < cls(r)) std::swap(q, r);
-    const int kq = cls(q), kr = cls(r);
-    if (kq == 0) return fcc(q - C, r - C);
-    if (kq == 1) return kr == 0 ? foc(q - O, r - C) : foo(q - O, r - O);
-    return kr == 0 ? fvc(q - V, r - C) : kr == 1 ? fvo(q - V, r - O) : fvv(q - V, r - V);
-  };
-  // K(q,r) over any two orbitals.
-  auto K = [&](Index q, Index r) -> double {
-    const int kq = cls(q), kr = cls(r);
-    if (kq == 1 && kr == 0) return xoc(q - O, r - C);
-    if (kq == 0 && kr == 1) return -xoc(r - O, q - C);
-    if (kq == 2 && kr == 0) return xvc(q - V, r - C);
-    if (kq == 0 && kr == 2) return -xvc(r - V, q - C);
-    if (kq == 2 && kr == 1) return xvo(q - V, r - O);
-    if (kq == 1 && kr == 2) return -xvo(r - V, q - O);
-    return 0;
-  };
-
-  // 1. Fock blocks.
-  auto fock = [&](Index q, Index r) {
-    double x = h(q, r);
-    for (Index k = 0; k < V; ++k) x += 2 * I(q, k, r, k) - I(q, k, k, r);
-    return x;
-  };
-  for (Index b = 0; b < c; ++b)
-    for (Index a = 0; a < c; ++a) fcc(a, b) = fock(C + a, C + b);
-  for (Index b = 0; b < o; ++b)
-    for (Index a = 0; a < o; ++a) foo(a, b) = fock(O + a, O + b);
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) fvv(a, b) = fock(V + a, V + b);
-  for (Index b = 0; b < c; ++b)
-    for (Index a = 0; a < o; ++a) foc(a, b) = fock(O + a, C + b);
-  for (Index b = 0; b < c; ++b)
-    for (Index a = 0; a < v; ++a) fvc(a, b) = fock(V + a, C + b);
-  for (Index b = 0; b < o; ++b)
-    for (Index a = 0; a < v; ++a) fvo(a, b) = fock(V + a, O + b);
-
-  // 2. First-order changes of the Fock matrix.
-  auto df = [&](Index q, Index r) {
-    double x = 0;
-    for (Index u = 0; u < n; ++u) x += K(u, q) * f(u, r) + K(u, r) * f(q, u);
-    for (Index k = 0; k < V; ++k)
-      for (Index a = V; a < n; ++a) {
-        const double xa = K(a, k);
-        if (xa != 0) x += xa * (4 * I(q, k, r, a) - I(q, k, a, r) - I(q, a, k, r));
-      }
-    return x;
-  };
-  for (Index b = 0; b < o; ++b)
-    for (Index a = 0; a < o; ++a) dfoo(a, b) = df(O + a, O + b);
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) dfvv(a, b) = df(V + a, V + b);
-  for (Index b = 0; b < o; ++b)
-    for (Index a = 0; a < v; ++a) dfvo(a, b) = df(V + a, O + b);
-
-  // 3. Rotated integral blocks d<ci|kl> and d<dc|ak>.
-  auto dI = [&](Index q, Index r, Index s, Index w) {
-    double x = 0;
-    for (Index u = 0; u < n; ++u) {
-      const double k0 = K(u, q), k1 = K(u, r), k2 = K(u, s), k3 = K(u, w);
-      if (k0 != 0) x += k0 * I(u, r, s, w);
-      if (k1 != 0) x += k1 * I(q, u, s, w);
-      if (k2 != 0) x += k2 * I(q, r, u, w);
-      if (k3 != 0) x += k3 * I(q, r, s, u);
-    }
-    return x;
-  };
-  for (Index l = 0; l < o; ++l)
-    for (Index k = 0; k < o; ++k)
-      for (Index i = 0; i < o; ++i)
-        for (Index e = 0; e < v; ++e) dVvooo(e, i, k, l) = dI(V + e, O + i, O + k, O + l);
-  for (Index k = 0; k < o; ++k)
-    for (Index a = 0; a < v; ++a)
-      for (Index e = 0; e < v; ++e)
-        for (Index d = 0; d < v; ++d) dVvvvo(d, e, a, k) = dI(V + d, V + e, V + a, O + k);
-
-  // 4. Outputs.
-  const Out2 soc{S_oc, o}, svc{S_vc, v}, svo{S_vo, v};
-  const Out4 s2{S_vvoo, v, v, o};
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) soc(i, m) += df(O + i, C + m);
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) svc(a, m) += df(V + a, C + m);
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double s = dfvo(a, i);
-      for (Index k = 0; k < o; ++k)
-        for (Index e = 0; e < v; ++e) {
-          s += (2 * t(a, e, i, k) - t(e, a, i, k)) * dfvo(e, k);
-          s += (2 * x2(a, e, i, k) - x2(e, a, i, k)) * fvo(e, k);
-        }
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index e = 0; e < v; ++e) {
-            s -= dVvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
-            s -= I(V + e, O + i, O + k, O + l) * (2 * x2(e, a, k, l) - x2(a, e, k, l));
-          }
-      for (Index k = 0; k < o; ++k)
-        for (Index e = 0; e < v; ++e)
-          for (Index d = 0; d < v; ++d) {
-            s += (2 * t(d, e, i, k) - t(e, d, i, k)) * dVvvvo(d, e, a, k);
-            s += (2 * x2(d, e, i, k) - x2(e, d, i, k)) * I(V + d, V + e, V + a, O + k);
-          }
-      svo(a, i) += s;
-    }
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          double s = dI(V + a, V + b, O + i, O + j);
-          for (Index e = 0; e < v; ++e) {
-            s += dfvv(a, e) * t(e, b, i, j) + dfvv(b, e) * t(a, e, i, j);
-            s += fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j);
-          }
-          for (Index k = 0; k < o; ++k) {
-            s -= dfoo(i, k) * t(a, b, k, j) + dfoo(j, k) * t(a, b, i, k);
-            s -= foo(i, k) * x2(a, b, k, j) + foo(j, k) * x2(a, b, i, k);
-          }
-          s2(a, b, i, j) += s;
-        }
+  RciProductViews J = rci_product_views(S, T, X, mo, count, p);
+  J.dfoo = {p[6], o};
+  J.dfvv = {p[7], v};
+  J.dfvo = {p[8], v};
+  J.dVvooo = {p[9], v, o, o};
+  J.dVvvvo = {p[10], v, v, v};
+  rci_products_fock(J, c, o, v);
+  rci_GX_changes(J, c, o, v);
+  rci_GX_rotations(J, c, o, v);
+  rci_GX_doubles(J, c, o, v);
   arena_free(store);
 }
 

@@ -6,10 +6,14 @@
 // For pair-symmetric T the rotation blocks are half the derivatives of
 // E0 + E2 when both spins of an orbital pair turn together.
 //
-// Tests: tests/correlation/cc02/restricted_kernels_test.cpp.
+// The loop nests are generated (gen/rci_kernels_cc02.cpp).
+//
+// Tests: tests/correlation/cc02/restricted_kernels_test.cpp (central
+// differences of E0 + E2, the hand-written route bit for bit).
 #include "correlation/cc02/rci_y_cc02.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/rci_kernel_views.hpp"
 
 namespace qv {
 
@@ -17,52 +21,20 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void rci_Y_CC02(double* Y_oc, double* Y_vc, double* Y_vo, double* Y_vvoo, const double* T, const double* h_vc,
-                const double* h_vo, const double* V_vccc, const double* V_vcoc, const double* V_vocc,
-                const double* V_vooc, const double* V_ovoc, const double* V_vvoc, const double* V_vooo,
-                const double* V_vvoo, const double* V_vvvo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const In2 hvc{h_vc, v}, hvo{h_vo, v};
-  const In4 Vvccc{V_vccc, v, c, c}, Vvcoc{V_vcoc, v, c, o}, Vvocc{V_vocc, v, o, c}, Vvooc{V_vooc, v, o, o};
-  const In4 Vovoc{V_ovoc, o, v, o}, Vvvoc{V_vvoc, v, v, o}, Vvooo{V_vooo, v, o, o}, Vvvvo{V_vvvo, v, v, v};
-  const In4 t{T, v, v, o};
-  const Out2 yoc{Y_oc, o}, yvc{Y_vc, v}, yvo{Y_vo, v};
-
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      double y = 0;
-      for (Index k = 0; k < o; ++k)
-        for (Index b = 0; b < v; ++b)
-          for (Index a = 0; a < v; ++a) y -= Vvvoc(a, b, k, m) * (2 * t(a, b, k, i) - t(b, a, k, i));
-      yoc(i, m) = y;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvc(a, m);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvccc(a, l, m, l) - Vvccc(a, m, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vovoc(k, a, k, m) - Vvooc(a, k, k, m);
-      double y = 2 * f;
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index b = 0; b < v; ++b) y -= t(a, b, k, l) * (2 * Vvooc(b, k, l, m) - Vvooc(b, l, k, m));
-      yvc(a, m) = y;
-    }
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvo(a, i);
-      for (Index l = 0; l < c; ++l) f += 2 * Vvcoc(a, l, i, l) - Vvocc(a, i, l, l);
-      for (Index k = 0; k < o; ++k) f += 2 * Vvooo(a, k, i, k) - Vvooo(a, i, k, k);
-      double y = 2 * f;
-      for (Index l = 0; l < o; ++l)
-        for (Index k = 0; k < o; ++k)
-          for (Index e = 0; e < v; ++e) y -= Vvooo(e, i, k, l) * (2 * t(e, a, k, l) - t(a, e, k, l));
-      for (Index k = 0; k < o; ++k)
-        for (Index d = 0; d < v; ++d)
-          for (Index e = 0; e < v; ++e) y += (2 * t(e, d, i, k) - t(d, e, i, k)) * Vvvvo(e, d, a, k);
-      yvo(a, i) = y;
-    }
+void rci_Y_CC02(const Cc02Vector<double>& Y, std::span<const double> T, const Cc02MoBlocks<const double>& mo,
+                const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hvc{mo.h_vc.data(), v}, hvo{mo.h_vo.data(), v};
+  const In4 Vvccc{mo.V_vccc.data(), v, c, c}, Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvocc{mo.V_vocc.data(), v, o, c},
+      Vvooc{mo.V_vooc.data(), v, o, o};
+  const In4 Vovoc{mo.V_ovoc.data(), o, v, o}, Vvvoc{mo.V_vvoc.data(), v, v, o}, Vvooo{mo.V_vooo.data(), v, o, o},
+      Vvvvo{mo.V_vvvo.data(), v, v, v};
+  const In4 t{T.data(), v, v, o};
+  rci_Y_terms(RciDerivativeViews{hvc, hvo, Vvccc, Vvcoc, Vvocc, Vvooc, Vovoc, Vvvoc, Vvooo, Vvvvo, t,
+                                 Out2{Y.oc.data(), o}, Out2{Y.vc.data(), v}, Out2{Y.vo.data(), v}},
+              c, o, v);
   const Index nd = v * v * o * o;
-  for (Index p = 0; p < nd; ++p) Y_vvoo[p] = 0.25 * V_vvoo[p];
+  for (Index p = 0; p < nd; ++p) Y.vvoo[p] = 0.25 * mo.V_vvoo[p];
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "correlation/cc02/sci_d_cc02_c.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/sci_kernel_views.hpp"
 
 namespace qv {
 
@@ -21,104 +22,37 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_D_CC02_c(double* D_cc, double* D_oc, double* D_vc, double* D_oo, double* D_vo, double* D_vv,
-                  double* P_cccc, double* P_occc, double* P_vccc, double* P_ococ, double* P_vcoc, double* P_vcvc,
-                  double* P_oooc, double* P_vooc, double* P_oooo, double* P_vooo, double* P_vovo, double* P_vvoo,
-                  double* P_vvvo, const double* T, const double* Z_oc, const double* Z_vc, const double* Z_vo,
-                  const double* Z_vvoo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const Out2 dcc{D_cc, c}, doc{D_oc, o}, dvc{D_vc, v}, doo{D_oo, o}, dvo{D_vo, v}, dvv{D_vv, v};
-  const Out4 pcccc{P_cccc, c, c, c}, poccc{P_occc, o, c, c}, pvccc{P_vccc, v, c, c}, pococ{P_ococ, o, c, o};
-  const Out4 pvcoc{P_vcoc, v, c, o}, pvcvc{P_vcvc, v, c, v}, poooc{P_oooc, o, o, o}, pvooc{P_vooc, v, o, o};
-  const Out4 poooo{P_oooo, o, o, o}, pvooo{P_vooo, v, o, o}, pvovo{P_vovo, v, o, v}, pvvvo{P_vvvo, v, v, v};
-  const In2 zoc{Z_oc, o}, zvc{Z_vc, v}, zvo{Z_vo, v};
-  const In4 t{T, v, v, o}, z2{Z_vvoo, v, v, o};
+void sci_D_CC02_c(const Cc02MoBlocks<double>& P, std::span<const double> T, const Cc02Vector<const double>& Z,
+                  const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  sci_D_terms(SciDensityViews{Out2{P.h_cc.data(), c},
+                              Out2{P.h_oc.data(), o},
+                              Out2{P.h_vc.data(), v},
+                              Out2{P.h_oo.data(), o},
+                              Out2{P.h_vo.data(), v},
+                              Out2{P.h_vv.data(), v},
+                              Out4{P.V_cccc.data(), c, c, c},
+                              Out4{P.V_occc.data(), o, c, c},
+                              Out4{P.V_vccc.data(), v, c, c},
+                              Out4{P.V_ococ.data(), o, c, o},
+                              Out4{P.V_vcoc.data(), v, c, o},
+                              Out4{P.V_vcvc.data(), v, c, v},
+                              Out4{P.V_oooc.data(), o, o, o},
+                              Out4{P.V_vooc.data(), v, o, o},
+                              Out4{P.V_oooo.data(), o, o, o},
+                              Out4{P.V_vooo.data(), v, o, o},
+                              Out4{P.V_vovo.data(), v, o, v},
+                              Out4{P.V_vvvo.data(), v, v, v},
+                              In2{Z.oc.data(), o},
+                              In2{Z.vc.data(), v},
+                              In2{Z.vo.data(), v},
+                              In4{T.data(), v, v, o},
+                              In4{Z.vvoo.data(), v, v, o}},
+              c, o, v);
+  // The doubles block, element by element.
   const Index nd = v * v * o * o;
-
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) doc(i, m) += zoc(i, m);
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) dvc(a, m) += zvc(a, m);
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      double s = 0;
-      for (Index kk = 0; kk < o; ++kk)
-        for (Index b = 0; b < v; ++b)
-          for (Index a = 0; a < v; ++a) s += t(a, b, j, kk) * z2(a, b, i, kk);
-      doo(i, j) -= 2 * s;
-    }
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      double s = 0;
-      for (Index j = 0; j < o; ++j)
-        for (Index i = 0; i < o; ++i)
-          for (Index e = 0; e < v; ++e) s += t(b, e, i, j) * z2(a, e, i, j);
-      dvv(a, b) += 2 * s;
-    }
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) dvo(a, i) += zvo(a, i);
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double s = 0;
-      for (Index j = 0; j < o; ++j)
-        for (Index b = 0; b < v; ++b) s += t(a, b, i, j) * zvo(b, j);
-      dvo(a, i) += s;
-    }
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) pcccc(m, n, m, n) += 0.5;
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) pococ(i, m, i, m) += 1;
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index m = 0; m < c; ++m) pococ(i, m, j, m) += doo(i, j);
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) poooo(i, j, i, j) += 0.5;
-  for (Index kk = 0; kk < o; ++kk)
-    for (Index i = 0; i < o; ++i)
-      for (Index l = 0; l < o; ++l) poooo(i, l, kk, l) += doo(i, kk);
-  for (Index n = 0; n < c; ++n)
-    for (Index i = 0; i < o; ++i)
-      for (Index m = 0; m < c; ++m) poccc(i, m, n, m) += zoc(i, n);
-  for (Index m = 0; m < c; ++m)
-    for (Index j = 0; j < o; ++j)
-      for (Index i = 0; i < o; ++i) poooc(i, j, i, m) += zoc(j, m);
-  for (Index n = 0; n < c; ++n)
-    for (Index a = 0; a < v; ++a)
-      for (Index m = 0; m < c; ++m) pvccc(a, m, n, m) += zvc(a, n);
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a)
-      for (Index i = 0; i < o; ++i) pvooc(a, i, i, m) -= zvc(a, m);
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a)
-      for (Index m = 0; m < c; ++m) pvcoc(a, m, i, m) += dvo(a, i);
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a)
-      for (Index kk = 0; kk < o; ++kk) pvooo(a, kk, i, kk) += dvo(a, i);
-  for (Index kk = 0; kk < o; ++kk)
-    for (Index j = 0; j < o; ++j)
-      for (Index i = 0; i < o; ++i)
-        for (Index a = 0; a < v; ++a) {
-          double s = 0;
-          for (Index b = 0; b < v; ++b) s += t(a, b, j, kk) * zvo(b, i);
-          pvooo(a, i, j, kk) -= 0.5 * s;
-        }
-  for (Index i = 0; i < o; ++i)
-    for (Index e = 0; e < v; ++e)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          double s = 0;
-          for (Index j = 0; j < o; ++j) s += t(a, b, j, i) * zvo(e, j);
-          pvvvo(a, b, e, i) += 0.5 * s;
-        }
-  for (Index p = 0; p < nd; ++p) P_vvoo[p] += 0.25 * T[p];
-  for (Index p = 0; p < nd; ++p) P_vvoo[p] += Z_vvoo[p];
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      for (Index m = 0; m < c; ++m) pvcvc(a, m, b, m) += dvv(a, b);
-      for (Index i = 0; i < o; ++i) pvovo(a, i, b, i) += dvv(a, b);
-    }
-  for (Index m = 0; m < c; ++m) dcc(m, m) += 1;
-  for (Index i = 0; i < o; ++i) doo(i, i) += 1;
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += 0.25 * T[p];
+  for (Index p = 0; p < nd; ++p) P.V_vvoo[p] += Z.vvoo[p];
 }
 
 }  // namespace qv

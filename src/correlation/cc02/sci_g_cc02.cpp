@@ -9,13 +9,17 @@
 
 namespace qv {
 
-void sci_G_CC02(double* E0, double* E2, double* G_vo, double* G_vvoo, double* f_oo, double* f_vv,
-                const double* h_oo, const double* h_vo, const double* h_vv, const double* V_oooo,
-                const double* V_vooo, const double* V_vovo, const double* V_vvoo, const double* V_vvvo,
-                const double* T, int n_o, int n_v) {
-  sci_G_CC02_c(E0, E2, nullptr, nullptr, G_vo, G_vvoo, nullptr, f_oo, f_vv, T, nullptr, nullptr, nullptr, h_oo,
-               h_vo, h_vv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, V_oooo,
-               V_vooo, V_vovo, V_vvoo, V_vvvo, 0, n_o, n_v);
+void sci_G_CC02(double* E0, double* E2, double* G_vo, double* G_vvoo, double* f_oo, double* f_vv, const double* h_oo,
+                const double* h_vo, const double* h_vv, const double* V_oooo, const double* V_vooo,
+                const double* V_vovo, const double* V_vvoo, const double* V_vvvo, const double* T, int n_o, int n_v) {
+  const Cc02Counts count{0, n_o, n_v};
+  Cc02MoBlocks<const double> mo{};
+  const char* names[8] = {"oo", "vo", "vv", "oooo", "vooo", "vovo", "vvoo", "vvvo"};
+  const double* blocks[8] = {h_oo, h_vo, h_vv, V_oooo, V_vooo, V_vovo, V_vvoo, V_vvvo};
+  for (int b = 0; b < 8; ++b) cc02_set(mo, names[b], blocks[b], count);
+  const Cc02Fock<double> F{{}, {f_oo, cc02_size("oo", count)}, {f_vv, cc02_size("vv", count)}, {}, {}, {}};
+  sci_G_CC02_c(E0, E2, cc02_vector<double>(nullptr, nullptr, G_vo, G_vvoo, count), F, {T, cc02_size("vvoo", count)}, mo,
+               count);
 }
 
 }  // namespace qv

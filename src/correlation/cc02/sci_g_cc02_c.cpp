@@ -7,12 +7,15 @@
 //   G_vvoo(a,b,i,j) = <ab||ij> - P(ij) sum_k f_ik t_kj^ab + P(ab) sum_c f_ac t_ij^cb
 // with f_pq = h_pq + sum over core and active occupied k' of <pk'||qk'>.
 // Blocks first index fastest; V_pqrs = <pq||rs> = <pq|rs> - <pq|sr>; T(a,b,i,j) = t_ij^ab.
-// One scratch block of n_v*n_o doubles holds f_vo.
+// One scratch block of n_v*n_o doubles holds f_vo. The loop nests past the
+// energies are generated (gen/sci_kernels_cc02.cpp).
 //
-// Tests: tests/correlation/cc02/spin_orbital_residuals_test.cpp.
+// Tests: tests/correlation/cc02/spin_orbital_kernels_test.cpp (brute force
+// over the whole tensor, the hand-written route bit for bit).
 #include "correlation/cc02/sci_g_cc02_c.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/sci_kernel_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -21,19 +24,18 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_G_CC02_c(double* E0, double* E2, double* G_oc, double* G_vc, double* G_vo, double* G_vvoo, double* f_cc,
-                  double* f_oo, double* f_vv, const double* T, const double* h_cc, const double* h_oc,
-                  const double* h_vc, const double* h_oo, const double* h_vo, const double* h_vv,
-                  const double* V_cccc, const double* V_occc, const double* V_vccc, const double* V_ococ,
-                  const double* V_vcoc, const double* V_vcvc, const double* V_oooc, const double* V_vooc,
-                  const double* V_oooo, const double* V_vooo, const double* V_vovo, const double* V_vvoo,
-                  const double* V_vvvo, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
-  const In2 hcc{h_cc, c}, hoc{h_oc, o}, hvc{h_vc, v}, hoo{h_oo, o}, hvo{h_vo, v}, hvv{h_vv, v};
-  const In4 Vcccc{V_cccc, c, c, c}, Voccc{V_occc, o, c, c}, Vvccc{V_vccc, v, c, c}, Vococ{V_ococ, o, c, o};
-  const In4 Vvcoc{V_vcoc, v, c, o}, Vvcvc{V_vcvc, v, c, v}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o};
-  const In4 Voooo{V_oooo, o, o, o}, Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvvo{V_vvvo, v, v, v};
-  const In4 t{T, v, v, o};
+void sci_G_CC02_c(double* E0, double* E2, const Cc02Vector<double>& G, const Cc02Fock<double>& F,
+                  std::span<const double> T, const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
+  const In2 hcc{mo.h_cc.data(), c}, hoc{mo.h_oc.data(), o}, hvc{mo.h_vc.data(), v}, hoo{mo.h_oo.data(), o},
+      hvo{mo.h_vo.data(), v}, hvv{mo.h_vv.data(), v};
+  const In4 Vcccc{mo.V_cccc.data(), c, c, c}, Voccc{mo.V_occc.data(), o, c, c}, Vvccc{mo.V_vccc.data(), v, c, c},
+      Vococ{mo.V_ococ.data(), o, c, o};
+  const In4 Vvcoc{mo.V_vcoc.data(), v, c, o}, Vvcvc{mo.V_vcvc.data(), v, c, v}, Voooc{mo.V_oooc.data(), o, o, o},
+      Vvooc{mo.V_vooc.data(), v, o, o};
+  const In4 Voooo{mo.V_oooo.data(), o, o, o}, Vvooo{mo.V_vooo.data(), v, o, o}, Vvovo{mo.V_vovo.data(), v, o, v},
+      Vvvvo{mo.V_vvvo.data(), v, v, v};
+  const In4 t{T.data(), v, v, o};
 
   double e0 = 0;
   for (Index m = 0; m < c; ++m) e0 += hcc(m, m);
@@ -54,88 +56,39 @@ void sci_G_CC02_c(double* E0, double* E2, double* G_oc, double* G_vc, double* G_
 
   const Index nd = v * v * o * o;
   s = 0;
-  for (Index p = 0; p < nd; ++p) s += V_vvoo[p] * T[p];
+  for (Index p = 0; p < nd; ++p) s += mo.V_vvoo[p] * T[p];
   *E2 = 0.25 * s;
 
-  const Out2 fcc{f_cc, c}, foo{f_oo, o}, fvv{f_vv, v};
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      double f = hcc(m, n);
-      for (Index l = 0; l < c; ++l) f += Vcccc(m, l, n, l);
-      for (Index i = 0; i < o; ++i) f += Vococ(i, m, i, n);
-      fcc(m, n) = f;
-    }
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      double f = hoo(i, j);
-      for (Index m = 0; m < c; ++m) f += Vococ(i, m, j, m);
-      for (Index k = 0; k < o; ++k) f += Voooo(i, k, j, k);
-      foo(i, j) = f;
-    }
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvv(a, b);
-      for (Index m = 0; m < c; ++m) f += Vvcvc(a, m, b, m);
-      for (Index i = 0; i < o; ++i) f += Vvovo(a, i, b, i);
-      fvv(a, b) = f;
-    }
-
   double* fvo_store = arena_alloc<double>(v * o > 0 ? v * o : 1);
-  const Out2 fvo{fvo_store, v};
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvo(a, i);
-      for (Index m = 0; m < c; ++m) f += Vvcoc(a, m, i, m);
-      for (Index j = 0; j < o; ++j) f += Vvooo(a, j, i, j);
-      fvo(a, i) = f;
-    }
-
-  const Out2 goc{G_oc, o}, gvc{G_vc, v}, gvo{G_vo, v};
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      double f = hoc(i, m);
-      for (Index n = 0; n < c; ++n) f += Voccc(i, n, m, n);
-      for (Index j = 0; j < o; ++j) f += Voooc(j, i, j, m);
-      goc(i, m) = f;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      double f = hvc(a, m);
-      for (Index n = 0; n < c; ++n) f += Vvccc(a, n, m, n);
-      for (Index i = 0; i < o; ++i) f -= Vvooc(a, i, i, m);
-      gvc(a, m) = f;
-    }
-
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      double g = fvo(a, i);
-      for (Index j = 0; j < o; ++j)
-        for (Index b = 0; b < v; ++b) g += t(a, b, i, j) * fvo(b, j);
-      double u = 0;
-      for (Index k = 0; k < o; ++k)
-        for (Index j = 0; j < o; ++j)
-          for (Index b = 0; b < v; ++b) u += Vvooo(b, i, j, k) * t(a, b, k, j);
-      double w = 0;
-      for (Index j = 0; j < o; ++j)
-        for (Index cc = 0; cc < v; ++cc)
-          for (Index b = 0; b < v; ++b) w += Vvvvo(b, cc, a, j) * t(b, cc, i, j);
-      gvo(a, i) = g - 0.5 * u + 0.5 * w;
-    }
-
-  const Out4 g2{G_vvoo, v, v, o};
-  const In4 Vvvoo{V_vvoo, v, v, o};
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          double g = Vvvoo(a, b, i, j);
-          for (Index k = 0; k < o; ++k) g -= foo(i, k) * t(a, b, k, j);
-          for (Index k = 0; k < o; ++k) g -= foo(j, k) * t(a, b, i, k);
-          for (Index cc = 0; cc < v; ++cc) g += fvv(a, cc) * t(cc, b, i, j);
-          for (Index cc = 0; cc < v; ++cc) g += fvv(b, cc) * t(a, cc, i, j);
-          g2(a, b, i, j) = g;
-        }
-
+  sci_G_terms(SciResidualViews{hcc,
+                               hoc,
+                               hvc,
+                               hoo,
+                               hvo,
+                               hvv,
+                               Vcccc,
+                               Voccc,
+                               Vvccc,
+                               Vococ,
+                               Vvcoc,
+                               Vvcvc,
+                               Voooc,
+                               Vvooc,
+                               Voooo,
+                               Vvooo,
+                               Vvovo,
+                               In4{mo.V_vvoo.data(), v, v, o},
+                               Vvvvo,
+                               t,
+                               Out2{F.cc.data(), c},
+                               Out2{F.oo.data(), o},
+                               Out2{F.vv.data(), v},
+                               Out2{fvo_store, v},
+                               Out2{G.oc.data(), o},
+                               Out2{G.vc.data(), v},
+                               Out2{G.vo.data(), v},
+                               Out4{G.vvoo.data(), v, v, o}},
+              c, o, v);
   arena_free(fvo_store);
 }
 

@@ -11,14 +11,18 @@
 // the adjoints of the intermediates are then carried back to the rotation
 // parameters. So z.(J x) = (J^T z).x holds to rounding for antisymmetric
 // amplitudes, and the cost is that of the right product. One scratch block
-// holds the Fock blocks, the adjoints and the amplitude derivative.
+// holds the Fock blocks, the adjoints and the amplitude derivative. The loop
+// nests are generated (gen/uci_products_cc02.cpp): the same-spin outputs of
+// the unrestricted transpose, then sci_YX_intermediates, which keeps the
+// <ab||cd> term inside its nest.
 //
-// Tests: tests/correlation/cc02/spin_orbital_products_test.cpp (transpose of
-// sci_GX_CC02_c, central differences of L).
+// Tests: tests/correlation/cc02/spin_orbital_kernels_test.cpp (transpose of
+// sci_GX_CC02_c, central differences of L, the hand-written route bit for bit).
 #include "correlation/cc02/sci_yx_cc02_c.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/sci_fock_cc02.hpp"
+#include "correlation/cc02/uci_product_views.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
@@ -28,214 +32,37 @@ namespace {
 using namespace cc02;  // leading an anonymous namespace: the files with this directive may share unity groups
 }  // namespace
 
-void sci_YX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* Z_oc,
-                   const double* Z_vc, const double* Z_vo, const double* Z_vvoo, const double* h_cc,
-                   const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo,
-                   const double* h_vv, const double* V_cccc, const double* V_occc, const double* V_vccc,
-                   const double* V_ococ, const double* /*V_oocc*/, const double* V_vcoc, const double* V_vocc,
-                   const double* V_vcvc, const double* V_vvcc, const double* V_oooc, const double* V_vooc,
-                   const double* V_oovc, const double* V_vovc, const double* V_vvoc, const double* V_vvvc,
-                   const double* V_oooo, const double* V_vooo, const double* V_vovo, const double* V_vvoo,
-                   const double* V_vvvo, const double* V_vvvv, int n_c, int n_o, int n_v) {
-  const Index c = n_c, o = n_o, v = n_v;
+void sci_YX_CC02_c(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& Z,
+                   const Cc02MoBlocks<const double>& mo, const Cc02Counts& count) {
+  const Index c = count.Nc, o = count.No, v = count.Nv;
   double* p[12];
-  const Index size[12] = {c * c, o * o, v * v, o * c, v * c, v * o,
+  const Index size[12] = {c * c, o * o, v * v, o * c,         v * c,         v * o,
                           o * o, v * v, v * o, v * o * o * o, v * v * v * o, v * v * o * o};
   double* store = arena_carve(p, 12, [&](int k) { return size[k]; });
-  sci_fock_CC02(p[0], p[1], p[2], p[3], p[4], p[5], h_cc, h_oc, h_vc, h_oo, h_vo, h_vv, V_cccc, V_occc, V_vccc,
-                V_ococ, V_vcoc, V_vcvc, V_oooc, V_vooc, V_oooo, V_vooo, V_vovo, n_c, n_o, n_v);
+  sci_fock_CC02(cc02_fock_blocks(p, size), mo, count);
   for (int k = 6; k < 12; ++k) clear(p[k], size[k], 0);
-  const In2 fcc{p[0], c}, foo{p[1], o}, fvv{p[2], v}, foc{p[3], o}, fvc{p[4], v}, fvo{p[5], v};
-  // Adjoints of df_oo, df_vv, df_vo, W_vooo, W_vvvo and of X_vvoo.
-  const Out2 bfoo{p[6], o}, bfvv{p[7], v}, bfvo{p[8], v};
-  const Out4 bWvooo{p[9], v, o, o}, bWvvvo{p[10], v, v, v}, bx2{p[11], v, v, o};
-  // Adjoints of the rotation parameters: the outputs themselves.
-  const Out2 roc{S_oc, o}, rvc{S_vc, v}, rvo{S_vo, v};
-  const In2 zoc{Z_oc, o}, zvc{Z_vc, v}, zvo{Z_vo, v};
-  const In4 t{T, v, v, o}, z2{Z_vvoo, v, v, o};
-  const In4 Vvocc{V_vocc, v, o, c}, Vvcoc{V_vcoc, v, c, o}, Vvcvc{V_vcvc, v, c, v};
-  const In4 Vvvcc{V_vvcc, v, v, c}, Voooc{V_oooc, o, o, o}, Vvooc{V_vooc, v, o, o}, Voovc{V_oovc, o, o, v};
-  const In4 Vvovc{V_vovc, v, o, v}, Vvvoc{V_vvoc, v, v, o}, Vvvvc{V_vvvc, v, v, v}, Voooo{V_oooo, o, o, o};
-  const In4 Vvooo{V_vooo, v, o, o}, Vvovo{V_vovo, v, o, v}, Vvvoo{V_vvoo, v, v, o}, Vvvvo{V_vvvo, v, v, v};
-  const In4 Vvvvv{V_vvvv, v, v, v};
-
-  // Transpose of step 10, the doubles residual.
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          const double z = z2(a, b, i, j);
-          for (Index m = 0; m < c; ++m) {
-            rvc(a, m) += Voovc(i, j, b, m) * z;
-            rvc(b, m) -= Voovc(i, j, a, m) * z;
-          }
-          for (Index k = 0; k < o; ++k) {
-            rvo(a, k) += Vvooo(b, k, i, j) * z;
-            rvo(b, k) -= Vvooo(a, k, i, j) * z;
-          }
-          for (Index m = 0; m < c; ++m) {
-            roc(i, m) += Vvvoc(a, b, j, m) * z;
-            roc(j, m) -= Vvvoc(a, b, i, m) * z;
-          }
-          for (Index e = 0; e < v; ++e) {
-            rvo(e, i) += Vvvvo(a, b, e, j) * z;
-            rvo(e, j) -= Vvvvo(a, b, e, i) * z;
-          }
-          for (Index k = 0; k < o; ++k) {
-            bfoo(i, k) -= t(a, b, k, j) * z;
-            bfoo(j, k) -= t(a, b, i, k) * z;
-          }
-          for (Index e = 0; e < v; ++e) {
-            bfvv(a, e) += t(e, b, i, j) * z;
-            bfvv(b, e) += t(a, e, i, j) * z;
-          }
-          for (Index k = 0; k < o; ++k) {
-            bx2(a, b, k, j) -= foo(i, k) * z;
-            bx2(a, b, i, k) -= foo(j, k) * z;
-          }
-          for (Index e = 0; e < v; ++e) {
-            bx2(e, b, i, j) += fvv(a, e) * z;
-            bx2(a, e, i, j) += fvv(b, e) * z;
-          }
-        }
-  // Transpose of step 9, the orbital condition.
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      const double z = zvo(a, i);
-      bfvo(a, i) += z;
-      for (Index j = 0; j < o; ++j)
-        for (Index b = 0; b < v; ++b) bfvo(b, j) += t(a, b, i, j) * z;
-      for (Index k = 0; k < o; ++k)
-        for (Index j = 0; j < o; ++j)
-          for (Index b = 0; b < v; ++b) bWvooo(b, i, j, k) += 0.5 * t(b, a, j, k) * z;
-      for (Index j = 0; j < o; ++j)
-        for (Index e = 0; e < v; ++e)
-          for (Index b = 0; b < v; ++b) bWvvvo(b, e, a, j) += 0.5 * t(b, e, i, j) * z;
-      for (Index j = 0; j < o; ++j)
-        for (Index b = 0; b < v; ++b) bx2(a, b, i, j) += fvo(b, j) * z;
-      for (Index k = 0; k < o; ++k)
-        for (Index j = 0; j < o; ++j)
-          for (Index b = 0; b < v; ++b) bx2(b, a, j, k) -= 0.5 * Vvooo(b, i, j, k) * z;
-      for (Index j = 0; j < o; ++j)
-        for (Index e = 0; e < v; ++e)
-          for (Index b = 0; b < v; ++b) bx2(b, e, i, j) += 0.5 * Vvvvo(b, e, a, j) * z;
-    }
-  // Transpose of step 8, the core-virtual condition.
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < v; ++a) {
-      const double z = zvc(a, m);
-      for (Index n = 0; n < c; ++n) rvc(a, n) -= fcc(n, m) * z;
-      for (Index i = 0; i < o; ++i) {
-        rvo(a, i) -= foc(i, m) * z;
-        roc(i, m) += fvo(a, i) * z;
-      }
-      for (Index b = 0; b < v; ++b) rvc(b, m) += fvv(a, b) * z;
-      for (Index n = 0; n < c; ++n)
-        for (Index b = 0; b < v; ++b) rvc(b, n) += (Vvvcc(a, b, m, n) - Vvcvc(a, n, b, m)) * z;
-      for (Index i = 0; i < o; ++i)
-        for (Index b = 0; b < v; ++b) rvo(b, i) -= (Vvvoc(a, b, i, m) + Vvovc(a, i, b, m)) * z;
-    }
-  // Transpose of step 7, the core-occupied condition.
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < o; ++i) {
-      const double z = zoc(i, m);
-      for (Index n = 0; n < c; ++n) roc(i, n) -= fcc(n, m) * z;
-      for (Index a = 0; a < v; ++a) rvo(a, i) += fvc(a, m) * z;
-      for (Index j = 0; j < o; ++j) roc(j, m) += foo(i, j) * z;
-      for (Index a = 0; a < v; ++a) rvc(a, m) += fvo(a, i) * z;
-      for (Index n = 0; n < c; ++n)
-        for (Index a = 0; a < v; ++a) rvc(a, n) -= (Vvocc(a, i, m, n) + Vvcoc(a, m, i, n)) * z;
-      for (Index j = 0; j < o; ++j)
-        for (Index a = 0; a < v; ++a) rvo(a, j) += (Vvooc(a, i, j, m) + Voovc(j, i, a, m)) * z;
-    }
-  // Transpose of step 6, the rotated V_vvvo.
-  for (Index i = 0; i < o; ++i)
-    for (Index e = 0; e < v; ++e)
-      for (Index b = 0; b < v; ++b)
-        for (Index a = 0; a < v; ++a) {
-          const double w = bWvvvo(a, b, e, i);
-          for (Index m = 0; m < c; ++m) {
-            rvc(a, m) += Vvovc(e, i, b, m) * w;
-            rvc(b, m) -= Vvovc(e, i, a, m) * w;
-            rvc(e, m) += Vvvoc(a, b, i, m) * w;
-          }
-          for (Index j = 0; j < o; ++j) {
-            rvo(a, j) += Vvovo(b, j, e, i) * w;
-            rvo(b, j) -= Vvovo(a, j, e, i) * w;
-            rvo(e, j) -= Vvvoo(a, b, j, i) * w;
-          }
-          for (Index m = 0; m < c; ++m) roc(i, m) -= Vvvvc(a, b, e, m) * w;
-          for (Index d = 0; d < v; ++d) rvo(d, i) += Vvvvv(a, b, e, d) * w;
-        }
-  // Transpose of step 5, the rotated V_vooo.
-  for (Index k = 0; k < o; ++k)
-    for (Index j = 0; j < o; ++j)
-      for (Index i = 0; i < o; ++i)
-        for (Index a = 0; a < v; ++a) {
-          const double w = bWvooo(a, i, j, k);
-          for (Index m = 0; m < c; ++m) rvc(a, m) -= Voooc(j, k, i, m) * w;
-          for (Index l = 0; l < o; ++l) rvo(a, l) += Voooo(l, i, j, k) * w;
-          for (Index m = 0; m < c; ++m) {
-            roc(i, m) += Voovc(j, k, a, m) * w;
-            roc(j, m) -= Vvooc(a, i, k, m) * w;
-            roc(k, m) += Vvooc(a, i, j, m) * w;
-          }
-          for (Index b = 0; b < v; ++b) {
-            rvo(b, i) -= Vvvoo(a, b, j, k) * w;
-            rvo(b, j) -= Vvovo(a, i, b, k) * w;
-            rvo(b, k) += Vvovo(a, i, b, j) * w;
-          }
-        }
-  // Transpose of step 4, df_vo.
-  for (Index i = 0; i < o; ++i)
-    for (Index a = 0; a < v; ++a) {
-      const double d = bfvo(a, i);
-      for (Index m = 0; m < c; ++m) rvc(a, m) -= foc(i, m) * d;
-      for (Index j = 0; j < o; ++j) rvo(a, j) -= foo(j, i) * d;
-      for (Index m = 0; m < c; ++m) roc(i, m) -= fvc(a, m) * d;
-      for (Index b = 0; b < v; ++b) rvo(b, i) += fvv(a, b) * d;
-      for (Index m = 0; m < c; ++m)
-        for (Index b = 0; b < v; ++b) rvc(b, m) += (Vvvoc(a, b, i, m) - Vvovc(b, i, a, m)) * d;
-      for (Index j = 0; j < o; ++j)
-        for (Index b = 0; b < v; ++b) rvo(b, j) += (Vvvoo(a, b, i, j) - Vvovo(a, j, b, i)) * d;
-    }
-  // Transpose of step 3, df_vv.
-  for (Index b = 0; b < v; ++b)
-    for (Index a = 0; a < v; ++a) {
-      const double d = bfvv(a, b);
-      for (Index m = 0; m < c; ++m) {
-        rvc(a, m) -= fvc(b, m) * d;
-        rvc(b, m) -= fvc(a, m) * d;
-      }
-      for (Index i = 0; i < o; ++i) {
-        rvo(a, i) -= fvo(b, i) * d;
-        rvo(b, i) -= fvo(a, i) * d;
-      }
-      for (Index m = 0; m < c; ++m)
-        for (Index e = 0; e < v; ++e) rvc(e, m) += (Vvvvc(a, e, b, m) + Vvvvc(b, e, a, m)) * d;
-      for (Index i = 0; i < o; ++i)
-        for (Index e = 0; e < v; ++e) rvo(e, i) += (Vvvvo(a, e, b, i) + Vvvvo(b, e, a, i)) * d;
-    }
-  // Transpose of step 2, df_oo.
-  for (Index j = 0; j < o; ++j)
-    for (Index i = 0; i < o; ++i) {
-      const double d = bfoo(i, j);
-      for (Index m = 0; m < c; ++m) {
-        roc(i, m) -= foc(j, m) * d;
-        roc(j, m) -= foc(i, m) * d;
-      }
-      for (Index a = 0; a < v; ++a) {
-        rvo(a, i) += fvo(a, j) * d;
-        rvo(a, j) += fvo(a, i) * d;
-      }
-      for (Index m = 0; m < c; ++m)
-        for (Index a = 0; a < v; ++a) rvc(a, m) -= (Vvooc(a, i, j, m) + Vvooc(a, j, i, m)) * d;
-      for (Index k = 0; k < o; ++k)
-        for (Index a = 0; a < v; ++a) rvo(a, k) -= (Vvooo(a, i, j, k) + Vvooo(a, j, i, k)) * d;
-    }
+  // The adjoints of df_oo, df_vv, df_vo, W_vooo, W_vvvo and of X_vvoo in
+  // scratch; those of the rotation parameters are the outputs themselves.
+  const YxSide s{sci_views(mo, p, c, o, v),
+                 In2{Z.oc.data(), o},
+                 In2{Z.vc.data(), v},
+                 In2{Z.vo.data(), v},
+                 In4{T.data(), v, v, o},
+                 In4{Z.vvoo.data(), v, v, o},
+                 Out2{p[6], o},
+                 Out2{p[7], v},
+                 Out2{p[8], v},
+                 Out4{p[9], v, o, o},
+                 Out4{p[10], v, v, v},
+                 Out4{p[11], v, v, o},
+                 Out2{S.oc.data(), o},
+                 Out2{S.vc.data(), v},
+                 Out2{S.vo.data(), v}};
+  uci_YX_same_spin_outputs(s, c);
+  sci_YX_intermediates(s, c);
   // S_vvoo += A[dL/dt].
-  const Out4 s2{S_vvoo, v, v, o};
   const In4 y{p[11], v, v, o};
+  const Out4 s2{S.vvoo.data(), v, v, o};
   for (Index j = 0; j < o; ++j)
     for (Index i = 0; i < o; ++i)
       for (Index b = 0; b < v; ++b)

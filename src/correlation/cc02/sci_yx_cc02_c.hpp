@@ -1,18 +1,13 @@
 // Spin-orbital CC02 multiplier product of the residual Jacobian with a core block.
 #pragma once
 
+#include "correlation/cc02/cc02_blocks.hpp"
+
 namespace qv {
 
 // S += J^T z: the derivatives of sum z.G (multipliers Z_oc, Z_vc, Z_vo, Z_vvoo)
 // with respect to the rotation parameters and, antisymmetrised, the amplitudes.
-void sci_YX_CC02_c(double* S_oc, double* S_vc, double* S_vo, double* S_vvoo, const double* T, const double* Z_oc,
-                   const double* Z_vc, const double* Z_vo, const double* Z_vvoo, const double* h_cc,
-                   const double* h_oc, const double* h_vc, const double* h_oo, const double* h_vo,
-                   const double* h_vv, const double* V_cccc, const double* V_occc, const double* V_vccc,
-                   const double* V_ococ, const double* V_oocc, const double* V_vcoc, const double* V_vocc,
-                   const double* V_vcvc, const double* V_vvcc, const double* V_oooc, const double* V_vooc,
-                   const double* V_oovc, const double* V_vovc, const double* V_vvoc, const double* V_vvvc,
-                   const double* V_oooo, const double* V_vooo, const double* V_vovo, const double* V_vvoo,
-                   const double* V_vvvo, const double* V_vvvv, int n_c, int n_o, int n_v);
+void sci_YX_CC02_c(const Cc02Vector<double>& S, std::span<const double> T, const Cc02Vector<const double>& Z,
+                   const Cc02MoBlocks<const double>& mo, const Cc02Counts& count);
 
 }  // namespace qv

@@ -11,13 +11,16 @@
 // the two-particle blocks, then the amplitude and multiplier terms. Each
 // distinct block is written once; the caller's back-transformation supplies
 // the transposed and antisymmetrised positions. One scratch block holds
-// W1-W6.
+// W1-W6. The loop nests are generated under their equations
+// (gen/uci_densities_cc02.cpp); the doubles blocks are added here.
 //
 // Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (contraction
-// with the blocks against L from uci_G_CC02_c).
+// with the blocks against L from uci_G_CC02_c, the hand-written route bit
+// for bit).
 #include "correlation/cc02/uci_d_cc02_c.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/uci_product_views.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -29,282 +32,97 @@ using namespace cc02;  // leading an anonymous namespace: the files with this di
 void uci_D_CC02_c(const UciMoBlocks<double>& P, const UciDoubles<const double>& T, const UciVector<const double>& Z,
                   const UciCounts& count) {
   const Index c = count.Nc, oa = count.Noa, ob = count.Nob, va = count.Nva, vb = count.Nvb;
-  // 0.
   double* w[6];
   const Index size[6] = {oa * oa, ob * ob, va * va, vb * vb, va * oa, vb * ob};
   double* store = arena_carve(w, 6, [&](int k) { return size[k]; });
-  const Out2 W1{w[0], oa}, W2{w[1], ob}, W3{w[2], va}, W4{w[3], vb}, W5{w[4], va}, W6{w[5], vb};
-  const Out2 dcca{P.hcc_a.data(), c}, dccb{P.hcc_b.data(), c}, doca{P.hoc_a.data(), oa}, docb{P.hoc_b.data(), ob},
-      dvca{P.hvc_a.data(), va}, dvcb{P.hvc_b.data(), vb};
-  const Out2 dooa{P.hoo_a.data(), oa}, doob{P.hoo_b.data(), ob}, dvoa{P.hvo_a.data(), va}, dvob{P.hvo_b.data(), vb},
-      dvva{P.hvv_a.data(), va}, dvvb{P.hvv_b.data(), vb};
-  const Out4 Pcccca{P.A_cccc_a.data(), c, c, c}, Pccccb{P.A_cccc_b.data(), c, c, c}, Pcccc{P.I_cccc_ab.data(), c, c, c};
-  const Out4 Poccca{P.A_occc_a.data(), oa, c, c}, Pocccb{P.A_occc_b.data(), ob, c, c},
-      Poccc_ab{P.I_occc_ab.data(), oa, c, c}, Poccc_ba{P.I_occc_ba.data(), ob, c, c};
-  const Out4 Pvccca{P.A_vccc_a.data(), va, c, c}, Pvcccb{P.A_vccc_b.data(), vb, c, c},
-      Pvccc_ab{P.I_vccc_ab.data(), va, c, c}, Pvccc_ba{P.I_vccc_ba.data(), vb, c, c};
-  const Out4 Pococa{P.A_ococ_a.data(), oa, c, oa}, Pococb{P.A_ococ_b.data(), ob, c, ob},
-      Pococ_ab{P.I_ococ_ab.data(), oa, c, oa}, Pococ_ba{P.I_ococ_ba.data(), ob, c, ob};
-  const Out4 Pvcoca{P.A_vcoc_a.data(), va, c, oa}, Pvcocb{P.A_vcoc_b.data(), vb, c, ob},
-      Pvcoc_ab{P.I_vcoc_ab.data(), va, c, oa}, Pvcoc_ba{P.I_vcoc_ba.data(), vb, c, ob};
-  const Out4 Pvcvca{P.A_vcvc_a.data(), va, c, va}, Pvcvcb{P.A_vcvc_b.data(), vb, c, vb},
-      Pvcvc_ab{P.I_vcvc_ab.data(), va, c, va}, Pvcvc_ba{P.I_vcvc_ba.data(), vb, c, vb};
-  const Out4 Poooca{P.A_oooc_a.data(), oa, oa, oa}, Pooocb{P.A_oooc_b.data(), ob, ob, ob},
-      Poooc_ab{P.I_oooc_ab.data(), oa, ob, oa}, Poooc_ba{P.I_oooc_ba.data(), ob, oa, ob};
-  const Out4 Pvooca{P.A_vooc_a.data(), va, oa, oa}, Pvoocb{P.A_vooc_b.data(), vb, ob, ob},
-      Pvoco_ab{P.I_voco_ab.data(), va, ob, c}, Pvoco_ba{P.I_voco_ba.data(), vb, oa, c};
-  const Out4 Pooooa{P.A_oooo_a.data(), oa, oa, oa}, Poooob{P.A_oooo_b.data(), ob, ob, ob},
-      Poooo{P.I_oooo_ab.data(), oa, ob, oa};
-  const Out4 Pvoooa{P.A_vooo_a.data(), va, oa, oa}, Pvooob{P.A_vooo_b.data(), vb, ob, ob},
-      Pvooo_ab{P.I_vooo_ab.data(), va, ob, oa}, Pvooo_ba{P.I_vooo_ba.data(), vb, oa, ob};
-  const Out4 Pvovoa{P.A_vovo_a.data(), va, oa, va}, Pvovob{P.A_vovo_b.data(), vb, ob, vb},
-      Pvovo_ab{P.I_vovo_ab.data(), va, ob, va}, Pvovo_ba{P.I_vovo_ba.data(), vb, oa, vb};
-  const Out4 Pvvvoa{P.A_vvvo_a.data(), va, va, va}, Pvvvob{P.A_vvvo_b.data(), vb, vb, vb},
-      Pvvvo_ab{P.I_vvvo_ab.data(), va, vb, va}, Pvvvo_ba{P.I_vvvo_ba.data(), vb, va, vb};
-  const In2 zcoa{Z.co_a.data(), oa}, zcob{Z.co_b.data(), ob}, zcva{Z.cv_a.data(), va}, zcvb{Z.cv_b.data(), vb},
-      zova{Z.ov_a.data(), va}, zovb{Z.ov_b.data(), vb};
-  const In4 taa{T.aa.data(), va, va, oa}, tbb{T.bb.data(), vb, vb, ob}, tab{T.ab.data(), va, vb, oa};
-  const In4 zaa{Z.aa.data(), va, va, oa}, zbb{Z.bb.data(), vb, vb, ob}, zab{Z.ab.data(), va, vb, oa};
-
-  // 1. Reference.
-  for (Index m = 0; m < c; ++m) dcca(m, m) += 1, dccb(m, m) += 1;
-  for (Index i = 0; i < oa; ++i) dooa(i, i) += 1;
-  for (Index i = 0; i < ob; ++i) doob(i, i) += 1;
-  for (Index n = 0; n < c; ++n)
-    for (Index m = 0; m < c; ++m) {
-      Pcccca(m, n, m, n) += 0.5;
-      Pccccb(m, n, m, n) += 0.5;
-      Pcccc(m, n, m, n) += 1;
-    }
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < oa; ++i) Pococa(i, m, i, m) += 1, Pococ_ab(i, m, i, m) += 1;
-    for (Index i = 0; i < ob; ++i) Pococb(i, m, i, m) += 1, Pococ_ba(i, m, i, m) += 1;
-  }
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i) Pooooa(i, j, i, j) += 0.5;
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i) Poooob(i, j, i, j) += 0.5;
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < oa; ++i) Poooo(i, j, i, j) += 1;
-
-  // 2. Core rotation multipliers.
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < oa; ++i) doca(i, m) += zcoa(i, m);
-    for (Index i = 0; i < ob; ++i) docb(i, m) += zcob(i, m);
-    for (Index a = 0; a < va; ++a) dvca(a, m) += zcva(a, m);
-    for (Index a = 0; a < vb; ++a) dvcb(a, m) += zcvb(a, m);
-  }
-
-  // 3. One-particle intermediates.
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < oa; ++k)
-        for (Index b = 0; b < va; ++b)
-          for (Index a = 0; a < va; ++a) s += zaa(a, b, i, k) * taa(a, b, j, k);
-      for (Index k = 0; k < ob; ++k)
-        for (Index b = 0; b < vb; ++b)
-          for (Index a = 0; a < va; ++a) x += zab(a, b, i, k) * tab(a, b, j, k);
-      W1(i, j) = -2 * s - 4 * x;
-      dooa(i, j) += W1(i, j);
-    }
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < ob; ++k)
-        for (Index b = 0; b < vb; ++b)
-          for (Index a = 0; a < vb; ++a) s += zbb(a, b, i, k) * tbb(a, b, j, k);
-      for (Index k = 0; k < oa; ++k)
-        for (Index b = 0; b < vb; ++b)
-          for (Index a = 0; a < va; ++a) x += zab(a, b, k, i) * tab(a, b, k, j);
-      W2(i, j) = -2 * s - 4 * x;
-      doob(i, j) += W2(i, j);
-    }
-  for (Index b = 0; b < va; ++b)
-    for (Index a = 0; a < va; ++a) {
-      double s = 0, x = 0;
-      for (Index j = 0; j < oa; ++j)
-        for (Index i = 0; i < oa; ++i)
-          for (Index e = 0; e < va; ++e) s += zaa(a, e, i, j) * taa(b, e, i, j);
-      for (Index j = 0; j < ob; ++j)
-        for (Index i = 0; i < oa; ++i)
-          for (Index e = 0; e < vb; ++e) x += zab(a, e, i, j) * tab(b, e, i, j);
-      W3(a, b) = 2 * s + 4 * x;
-      dvva(a, b) += W3(a, b);
-    }
-  for (Index b = 0; b < vb; ++b)
-    for (Index a = 0; a < vb; ++a) {
-      double s = 0, x = 0;
-      for (Index j = 0; j < ob; ++j)
-        for (Index i = 0; i < ob; ++i)
-          for (Index e = 0; e < vb; ++e) s += zbb(a, e, i, j) * tbb(b, e, i, j);
-      for (Index j = 0; j < ob; ++j)
-        for (Index i = 0; i < oa; ++i)
-          for (Index e = 0; e < va; ++e) x += zab(e, a, i, j) * tab(e, b, i, j);
-      W4(a, b) = 2 * s + 4 * x;
-      dvvb(a, b) += W4(a, b);
-    }
-  for (Index i = 0; i < oa; ++i)
-    for (Index a = 0; a < va; ++a) {
-      double s = zova(a, i);
-      for (Index j = 0; j < oa; ++j)
-        for (Index b = 0; b < va; ++b) s += taa(a, b, i, j) * zova(b, j);
-      for (Index j = 0; j < ob; ++j)
-        for (Index b = 0; b < vb; ++b) s += tab(a, b, i, j) * zovb(b, j);
-      W5(a, i) = s;
-      dvoa(a, i) += s;
-    }
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      double s = zovb(a, i);
-      for (Index j = 0; j < ob; ++j)
-        for (Index b = 0; b < vb; ++b) s += tbb(a, b, i, j) * zovb(b, j);
-      for (Index j = 0; j < oa; ++j)
-        for (Index b = 0; b < va; ++b) s += tab(b, a, j, i) * zova(b, j);
-      W6(a, i) = s;
-      dvob(a, i) += s;
-    }
-
-  // 4. Couplings of the one-particle parts with the reference.
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i) {
-      const double x = W1(i, j);
-      for (Index n = 0; n < c; ++n) Pococa(i, n, j, n) += x, Pococ_ab(i, n, j, n) += x;
-      for (Index k = 0; k < oa; ++k) Pooooa(i, k, j, k) += x;
-      for (Index k = 0; k < ob; ++k) Poooo(i, k, j, k) += x;
-    }
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i) {
-      const double x = W2(i, j);
-      for (Index n = 0; n < c; ++n) Pococb(i, n, j, n) += x, Pococ_ba(i, n, j, n) += x;
-      for (Index k = 0; k < ob; ++k) Poooob(i, k, j, k) += x;
-      for (Index k = 0; k < oa; ++k) Poooo(k, i, k, j) += x;
-    }
-  for (Index m = 0; m < c; ++m) {
-    for (Index i = 0; i < oa; ++i) {
-      const double x = zcoa(i, m);
-      for (Index n = 0; n < c; ++n) Poccca(i, n, m, n) += x, Poccc_ab(i, n, m, n) += x;
-      for (Index k = 0; k < oa; ++k) Poooca(k, i, k, m) += x;
-      for (Index k = 0; k < ob; ++k) Poooc_ba(k, i, k, m) += x;
-    }
-    for (Index i = 0; i < ob; ++i) {
-      const double x = zcob(i, m);
-      for (Index n = 0; n < c; ++n) Pocccb(i, n, m, n) += x, Poccc_ba(i, n, m, n) += x;
-      for (Index k = 0; k < ob; ++k) Pooocb(k, i, k, m) += x;
-      for (Index k = 0; k < oa; ++k) Poooc_ab(k, i, k, m) += x;
-    }
-    for (Index a = 0; a < va; ++a) {
-      const double x = zcva(a, m);
-      for (Index n = 0; n < c; ++n) Pvccca(a, n, m, n) += x, Pvccc_ab(a, n, m, n) += x;
-      for (Index k = 0; k < oa; ++k) Pvooca(a, k, k, m) -= x;
-      for (Index k = 0; k < ob; ++k) Pvoco_ab(a, k, m, k) += x;
-    }
-    for (Index a = 0; a < vb; ++a) {
-      const double x = zcvb(a, m);
-      for (Index n = 0; n < c; ++n) Pvcccb(a, n, m, n) += x, Pvccc_ba(a, n, m, n) += x;
-      for (Index k = 0; k < ob; ++k) Pvoocb(a, k, k, m) -= x;
-      for (Index k = 0; k < oa; ++k) Pvoco_ba(a, k, m, k) += x;
-    }
-  }
-  for (Index i = 0; i < oa; ++i)
-    for (Index a = 0; a < va; ++a) {
-      const double x = W5(a, i);
-      for (Index n = 0; n < c; ++n) Pvcoca(a, n, i, n) += x, Pvcoc_ab(a, n, i, n) += x;
-      for (Index k = 0; k < oa; ++k) Pvoooa(a, k, i, k) += x;
-      for (Index k = 0; k < ob; ++k) Pvooo_ab(a, k, i, k) += x;
-    }
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      const double x = W6(a, i);
-      for (Index n = 0; n < c; ++n) Pvcocb(a, n, i, n) += x, Pvcoc_ba(a, n, i, n) += x;
-      for (Index k = 0; k < ob; ++k) Pvooob(a, k, i, k) += x;
-      for (Index k = 0; k < oa; ++k) Pvooo_ba(a, k, i, k) += x;
-    }
-  for (Index b = 0; b < va; ++b)
-    for (Index a = 0; a < va; ++a) {
-      const double x = W3(a, b);
-      for (Index n = 0; n < c; ++n) Pvcvca(a, n, b, n) += x, Pvcvc_ab(a, n, b, n) += x;
-      for (Index k = 0; k < oa; ++k) Pvovoa(a, k, b, k) += x;
-      for (Index k = 0; k < ob; ++k) Pvovo_ab(a, k, b, k) += x;
-    }
-  for (Index b = 0; b < vb; ++b)
-    for (Index a = 0; a < vb; ++a) {
-      const double x = W4(a, b);
-      for (Index n = 0; n < c; ++n) Pvcvcb(a, n, b, n) += x, Pvcvc_ba(a, n, b, n) += x;
-      for (Index k = 0; k < ob; ++k) Pvovob(a, k, b, k) += x;
-      for (Index k = 0; k < oa; ++k) Pvovo_ba(a, k, b, k) += x;
-    }
-
-  // 5. Amplitude and multiplier terms.
-  for (Index i = 0; i < oa; ++i)
-    for (Index j = 0; j < oa; ++j)
-      for (Index k = 0; k < oa; ++k)
-        for (Index a = 0; a < va; ++a) {
-          double s = 0;
-          for (Index b = 0; b < va; ++b) s += taa(a, b, j, i) * zova(b, k);
-          Pvoooa(a, k, j, i) -= 0.5 * s;
-        }
-  for (Index i = 0; i < ob; ++i)
-    for (Index j = 0; j < ob; ++j)
-      for (Index k = 0; k < ob; ++k)
-        for (Index a = 0; a < vb; ++a) {
-          double s = 0;
-          for (Index b = 0; b < vb; ++b) s += tbb(a, b, j, i) * zovb(b, k);
-          Pvooob(a, k, j, i) -= 0.5 * s;
-        }
-  for (Index i = 0; i < ob; ++i)
-    for (Index j = 0; j < oa; ++j)
-      for (Index k = 0; k < ob; ++k)
-        for (Index a = 0; a < va; ++a) {
-          double s = 0;
-          for (Index b = 0; b < vb; ++b) s += tab(a, b, j, i) * zovb(b, k);
-          Pvooo_ab(a, k, j, i) -= s;
-        }
-  for (Index i = 0; i < oa; ++i)
-    for (Index j = 0; j < ob; ++j)
-      for (Index k = 0; k < oa; ++k)
-        for (Index b = 0; b < vb; ++b) {
-          double s = 0;
-          for (Index a = 0; a < va; ++a) s += tab(a, b, i, j) * zova(a, k);
-          Pvooo_ba(b, k, j, i) -= s;
-        }
-  for (Index i = 0; i < oa; ++i)
-    for (Index e = 0; e < va; ++e)
-      for (Index b = 0; b < va; ++b)
-        for (Index a = 0; a < va; ++a) {
-          double s = 0;
-          for (Index j = 0; j < oa; ++j) s += taa(a, b, j, i) * zova(e, j);
-          Pvvvoa(a, b, e, i) += 0.5 * s;
-        }
-  for (Index i = 0; i < ob; ++i)
-    for (Index e = 0; e < vb; ++e)
-      for (Index b = 0; b < vb; ++b)
-        for (Index a = 0; a < vb; ++a) {
-          double s = 0;
-          for (Index j = 0; j < ob; ++j) s += tbb(a, b, j, i) * zovb(e, j);
-          Pvvvob(a, b, e, i) += 0.5 * s;
-        }
-  for (Index i = 0; i < ob; ++i)
-    for (Index e = 0; e < va; ++e)
-      for (Index b = 0; b < vb; ++b)
-        for (Index a = 0; a < va; ++a) {
-          double s = 0;
-          for (Index j = 0; j < oa; ++j) s += tab(a, b, j, i) * zova(e, j);
-          Pvvvo_ab(a, b, e, i) += s;
-        }
-  for (Index i = 0; i < oa; ++i)
-    for (Index e = 0; e < vb; ++e)
-      for (Index a = 0; a < va; ++a)
-        for (Index b = 0; b < vb; ++b) {
-          double s = 0;
-          for (Index j = 0; j < ob; ++j) s += tab(a, b, i, j) * zovb(e, j);
-          Pvvvo_ba(b, a, e, i) += s;
-        }
-  for (Index p = 0; p < va * va * oa * oa; ++p) P.A_vvoo_a.data()[p] += 0.25 * T.aa.data()[p] + Z.aa.data()[p];
-  for (Index p = 0; p < vb * vb * ob * ob; ++p) P.A_vvoo_b.data()[p] += 0.25 * T.bb.data()[p] + Z.bb.data()[p];
-  for (Index p = 0; p < va * vb * oa * ob; ++p) P.I_vvoo_ab.data()[p] += T.ab.data()[p] + 4 * Z.ab.data()[p];
-
-  // 6.
+  auto out2 = [](const std::span<double>& x, Index n0) { return Out2{x.data(), n0}; };
+  auto out4 = [](const std::span<double>& x, Index n0, Index n1, Index n2) { return Out4{x.data(), n0, n1, n2}; };
+  auto in2 = [](const std::span<const double>& x, Index n0) { return In2{x.data(), n0}; };
+  auto in4 = [](const std::span<const double>& x, Index n0, Index n1, Index n2) { return In4{x.data(), n0, n1, n2}; };
+  const DensityViews d{Out2{w[0], oa},
+                       Out2{w[1], ob},
+                       Out2{w[2], va},
+                       Out2{w[3], vb},
+                       Out2{w[4], va},
+                       Out2{w[5], vb},
+                       out2(P.hcc_a, c),
+                       out2(P.hcc_b, c),
+                       out2(P.hoc_a, oa),
+                       out2(P.hoc_b, ob),
+                       out2(P.hvc_a, va),
+                       out2(P.hvc_b, vb),
+                       out2(P.hoo_a, oa),
+                       out2(P.hoo_b, ob),
+                       out2(P.hvo_a, va),
+                       out2(P.hvo_b, vb),
+                       out2(P.hvv_a, va),
+                       out2(P.hvv_b, vb),
+                       out4(P.A_cccc_a, c, c, c),
+                       out4(P.A_cccc_b, c, c, c),
+                       out4(P.I_cccc_ab, c, c, c),
+                       out4(P.A_occc_a, oa, c, c),
+                       out4(P.A_occc_b, ob, c, c),
+                       out4(P.I_occc_ab, oa, c, c),
+                       out4(P.I_occc_ba, ob, c, c),
+                       out4(P.A_vccc_a, va, c, c),
+                       out4(P.A_vccc_b, vb, c, c),
+                       out4(P.I_vccc_ab, va, c, c),
+                       out4(P.I_vccc_ba, vb, c, c),
+                       out4(P.A_ococ_a, oa, c, oa),
+                       out4(P.A_ococ_b, ob, c, ob),
+                       out4(P.I_ococ_ab, oa, c, oa),
+                       out4(P.I_ococ_ba, ob, c, ob),
+                       out4(P.A_vcoc_a, va, c, oa),
+                       out4(P.A_vcoc_b, vb, c, ob),
+                       out4(P.I_vcoc_ab, va, c, oa),
+                       out4(P.I_vcoc_ba, vb, c, ob),
+                       out4(P.A_vcvc_a, va, c, va),
+                       out4(P.A_vcvc_b, vb, c, vb),
+                       out4(P.I_vcvc_ab, va, c, va),
+                       out4(P.I_vcvc_ba, vb, c, vb),
+                       out4(P.A_oooc_a, oa, oa, oa),
+                       out4(P.A_oooc_b, ob, ob, ob),
+                       out4(P.I_oooc_ab, oa, ob, oa),
+                       out4(P.I_oooc_ba, ob, oa, ob),
+                       out4(P.A_vooc_a, va, oa, oa),
+                       out4(P.A_vooc_b, vb, ob, ob),
+                       out4(P.I_voco_ab, va, ob, c),
+                       out4(P.I_voco_ba, vb, oa, c),
+                       out4(P.A_oooo_a, oa, oa, oa),
+                       out4(P.A_oooo_b, ob, ob, ob),
+                       out4(P.I_oooo_ab, oa, ob, oa),
+                       out4(P.A_vooo_a, va, oa, oa),
+                       out4(P.A_vooo_b, vb, ob, ob),
+                       out4(P.I_vooo_ab, va, ob, oa),
+                       out4(P.I_vooo_ba, vb, oa, ob),
+                       out4(P.A_vovo_a, va, oa, va),
+                       out4(P.A_vovo_b, vb, ob, vb),
+                       out4(P.I_vovo_ab, va, ob, va),
+                       out4(P.I_vovo_ba, vb, oa, vb),
+                       out4(P.A_vvvo_a, va, va, va),
+                       out4(P.A_vvvo_b, vb, vb, vb),
+                       out4(P.I_vvvo_ab, va, vb, va),
+                       out4(P.I_vvvo_ba, vb, va, vb),
+                       in2(Z.co_a, oa),
+                       in2(Z.co_b, ob),
+                       in2(Z.cv_a, va),
+                       in2(Z.cv_b, vb),
+                       in2(Z.ov_a, va),
+                       in2(Z.ov_b, vb),
+                       in4(T.aa, va, va, oa),
+                       in4(T.bb, vb, vb, ob),
+                       in4(T.ab, va, vb, oa),
+                       in4(Z.aa, va, va, oa),
+                       in4(Z.bb, vb, vb, ob),
+                       in4(Z.ab, va, vb, oa)};
+  uci_D_reference(d, c, oa, ob, va, vb);
+  uci_D_one_particle(d, oa, ob, va, vb);
+  uci_D_couplings(d, c, oa, ob, va, vb);
+  uci_D_amplitudes(d, oa, ob, va, vb);
+  // The doubles blocks, element by element.
+  for (Index p = 0; p < va * va * oa * oa; ++p) P.A_vvoo_a[p] += 0.25 * T.aa[p] + Z.aa[p];
+  for (Index p = 0; p < vb * vb * ob * ob; ++p) P.A_vvoo_b[p] += 0.25 * T.bb[p] + Z.bb[p];
+  for (Index p = 0; p < va * vb * oa * ob; ++p) P.I_vvoo_ab[p] += T.ab[p] + 4 * Z.ab[p];
   arena_free(store);
 }
 

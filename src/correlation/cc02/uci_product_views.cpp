@@ -7,7 +7,9 @@ namespace qv::cc02 {
 SpinViews spin_views(const UciMoBlocks<const double>& mo, double* const* fock, int spin, Index c, Index o, Index v) {
   const bool b = spin == 1;
   auto A = [&](const std::span<const double>& alpha, const std::span<const double>& beta, Index n0, Index n1,
-               Index n2) { return In4{b ? beta.data() : alpha.data(), n0, n1, n2}; };
+               Index n2) {
+    return In4{b ? beta.data() : alpha.data(), n0, n1, n2};
+  };
   return SpinViews{o,
                    v,
                    A(mo.A_oooc_a, mo.A_oooc_b, o, o, o),
@@ -32,6 +34,34 @@ SpinViews spin_views(const UciMoBlocks<const double>& mo, double* const* fock, i
                    In2{fock[6 + spin], o},
                    In2{fock[8 + spin], v},
                    In2{fock[10 + spin], v}};
+}
+
+SpinViews sci_views(const Cc02MoBlocks<const double>& mo, double* const* fock, Index c, Index o, Index v) {
+  auto A = [](const std::span<const double>& x, Index n0, Index n1, Index n2) { return In4{x.data(), n0, n1, n2}; };
+  return SpinViews{o,
+                   v,
+                   A(mo.V_oooc, o, o, o),
+                   A(mo.V_vooc, v, o, o),
+                   A(mo.V_oovc, o, o, v),
+                   A(mo.V_vocc, v, o, c),
+                   A(mo.V_vcoc, v, c, o),
+                   A(mo.V_vvcc, v, v, c),
+                   A(mo.V_vcvc, v, c, v),
+                   A(mo.V_vovc, v, o, v),
+                   A(mo.V_vvoc, v, v, o),
+                   A(mo.V_vvvc, v, v, v),
+                   A(mo.V_oooo, o, o, o),
+                   A(mo.V_vooo, v, o, o),
+                   A(mo.V_vovo, v, o, v),
+                   A(mo.V_vvoo, v, v, o),
+                   A(mo.V_vvvo, v, v, v),
+                   A(mo.V_vvvv, v, v, v),
+                   In2{fock[0], c},
+                   In2{fock[1], o},
+                   In2{fock[2], v},
+                   In2{fock[3], o},
+                   In2{fock[4], v},
+                   In2{fock[5], v}};
 }
 
 MixedViews mixed_views(const UciMoBlocks<const double>& mo, Index c, Index oa, Index ob, Index va, Index vb) {

@@ -6,11 +6,14 @@
 // 1/4 I(VaVbOaOb) (a quarter also for the mixed block, whose coefficient in
 // E2 is 1). Same-spin integral terms carry 1/2, mixed ones 1.
 //
+// The loop nests are generated (gen/uci_derivatives_cc02.cpp).
+//
 // Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (against the
 // spin-orbital kernel on the same spin orbitals).
 #include "correlation/cc02/uci_y_cc02_c.hpp"
 
 #include "correlation/cc02/cc02_blocks.hpp"
+#include "correlation/cc02/uci_product_views.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -51,121 +54,13 @@ void uci_Y_CC02_c(const UciVector<double>& Y, const UciDoubles<const double>& T,
   const Out2 ycoa{Y.co_a.data(), oa}, ycob{Y.co_b.data(), ob}, ycva{Y.cv_a.data(), va}, ycvb{Y.cv_b.data(), vb},
       yova{Y.ov_a.data(), va}, yovb{Y.ov_b.data(), vb};
 
-  // 2. Fock terms of the core-virtual blocks.
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < va; ++a) {
-      double y = 2 * hvca(a, m);
-      for (Index r = 0; r < c; ++r) y += 2 * Avccca(a, r, m, r) + 2 * Ivccc_ab(a, r, m, r);
-      for (Index k = 0; k < oa; ++k) y -= 2 * Avooca(a, k, k, m);
-      for (Index k = 0; k < ob; ++k) y += 2 * Ivoco_ab(a, k, m, k);
-      ycva(a, m) = y;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < vb; ++a) {
-      double y = 2 * hvcb(a, m);
-      for (Index r = 0; r < c; ++r) y += 2 * Avcccb(a, r, m, r) + 2 * Ivccc_ba(a, r, m, r);
-      for (Index k = 0; k < ob; ++k) y -= 2 * Avoocb(a, k, k, m);
-      for (Index k = 0; k < oa; ++k) y += 2 * Ivoco_ba(a, k, m, k);
-      ycvb(a, m) = y;
-    }
-  // 3. Fock terms of the occupied-virtual blocks.
-  for (Index i = 0; i < oa; ++i)
-    for (Index a = 0; a < va; ++a) {
-      double y = 2 * hvoa(a, i);
-      for (Index r = 0; r < c; ++r) y += 2 * Avcoca(a, r, i, r) + 2 * Ivcoc_ab(a, r, i, r);
-      for (Index k = 0; k < oa; ++k) y += 2 * Avoooa(a, k, i, k);
-      for (Index k = 0; k < ob; ++k) y += 2 * Ivooo_ab(a, k, i, k);
-      yova(a, i) = y;
-    }
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      double y = 2 * hvob(a, i);
-      for (Index r = 0; r < c; ++r) y += 2 * Avcocb(a, r, i, r) + 2 * Ivcoc_ba(a, r, i, r);
-      for (Index k = 0; k < ob; ++k) y += 2 * Avooob(a, k, i, k);
-      for (Index k = 0; k < oa; ++k) y += 2 * Ivooo_ba(a, k, i, k);
-      yovb(a, i) = y;
-    }
-  // 4. Amplitude terms of the core-virtual blocks.
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < va; ++a) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < oa; ++k)
-        for (Index l = 0; l < oa; ++l)
-          for (Index e = 0; e < va; ++e) s += taa(e, a, l, k) * Aoovca(l, k, e, m);
-      for (Index k = 0; k < oa; ++k)
-        for (Index l = 0; l < ob; ++l)
-          for (Index e = 0; e < vb; ++e) x += tab(a, e, k, l) * Ioovc_ba(l, k, e, m);
-      ycva(a, m) -= 0.5 * s + x;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index a = 0; a < vb; ++a) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < ob; ++k)
-        for (Index l = 0; l < ob; ++l)
-          for (Index e = 0; e < vb; ++e) s += tbb(e, a, l, k) * Aoovcb(l, k, e, m);
-      for (Index k = 0; k < ob; ++k)
-        for (Index l = 0; l < oa; ++l)
-          for (Index e = 0; e < va; ++e) x += tab(e, a, l, k) * Ioovc_ab(l, k, e, m);
-      ycvb(a, m) -= 0.5 * s + x;
-    }
-  // 5. Amplitude terms of the occupied-virtual blocks.
-  for (Index i = 0; i < oa; ++i)
-    for (Index a = 0; a < va; ++a) {
-      double s = 0, x = 0, u = 0, w = 0;
-      for (Index k = 0; k < oa; ++k)
-        for (Index l = 0; l < oa; ++l)
-          for (Index e = 0; e < va; ++e) s += taa(e, a, l, k) * Avoooa(e, i, l, k);
-      for (Index k = 0; k < oa; ++k)
-        for (Index l = 0; l < ob; ++l)
-          for (Index e = 0; e < vb; ++e) x += tab(a, e, k, l) * Ivooo_ba(e, i, l, k);
-      for (Index k = 0; k < oa; ++k)
-        for (Index e = 0; e < va; ++e)
-          for (Index d = 0; d < va; ++d) u += taa(d, e, i, k) * Avvvoa(d, e, a, k);
-      for (Index k = 0; k < ob; ++k)
-        for (Index e = 0; e < vb; ++e)
-          for (Index d = 0; d < va; ++d) w += tab(d, e, i, k) * Ivvvo_ab(d, e, a, k);
-      yova(a, i) += -0.5 * s - x + 0.5 * u + w;
-    }
-  for (Index i = 0; i < ob; ++i)
-    for (Index a = 0; a < vb; ++a) {
-      double s = 0, x = 0, u = 0, w = 0;
-      for (Index k = 0; k < ob; ++k)
-        for (Index l = 0; l < ob; ++l)
-          for (Index e = 0; e < vb; ++e) s += tbb(e, a, l, k) * Avooob(e, i, l, k);
-      for (Index k = 0; k < ob; ++k)
-        for (Index l = 0; l < oa; ++l)
-          for (Index e = 0; e < va; ++e) x += tab(e, a, l, k) * Ivooo_ab(e, i, l, k);
-      for (Index k = 0; k < ob; ++k)
-        for (Index e = 0; e < vb; ++e)
-          for (Index d = 0; d < vb; ++d) u += tbb(d, e, i, k) * Avvvob(d, e, a, k);
-      for (Index k = 0; k < oa; ++k)
-        for (Index e = 0; e < va; ++e)
-          for (Index d = 0; d < vb; ++d) w += tab(e, d, k, i) * Ivvvo_ba(d, e, a, k);
-      yovb(a, i) += -0.5 * s - x + 0.5 * u + w;
-    }
-  // 6. Amplitude terms of the core-occupied blocks.
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < oa; ++i) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < oa; ++k)
-        for (Index b = 0; b < va; ++b)
-          for (Index e = 0; e < va; ++e) s += taa(e, b, k, i) * Avvoca(e, b, k, m);
-      for (Index k = 0; k < ob; ++k)
-        for (Index b = 0; b < va; ++b)
-          for (Index e = 0; e < vb; ++e) x += tab(b, e, i, k) * Ivvoc_ba(e, b, k, m);
-      ycoa(i, m) -= 0.5 * s + x;
-    }
-  for (Index m = 0; m < c; ++m)
-    for (Index i = 0; i < ob; ++i) {
-      double s = 0, x = 0;
-      for (Index k = 0; k < ob; ++k)
-        for (Index b = 0; b < vb; ++b)
-          for (Index e = 0; e < vb; ++e) s += tbb(e, b, k, i) * Avvocb(e, b, k, m);
-      for (Index k = 0; k < oa; ++k)
-        for (Index b = 0; b < vb; ++b)
-          for (Index e = 0; e < va; ++e) x += tab(e, b, k, i) * Ivvoc_ab(e, b, k, m);
-      ycob(i, m) -= 0.5 * s + x;
-    }
+  // 2-6. Fock and amplitude terms of the rotation blocks.
+  uci_Y_terms(DerivativeViews{hvca,     hvcb,     hvoa,     hvob,     Avccca,   Avcccb,   Ivccc_ab, Ivccc_ba, Avcoca,
+                              Avcocb,   Ivcoc_ab, Ivcoc_ba, Avooca,   Avoocb,   Ivoco_ab, Ivoco_ba, Aoovca,   Aoovcb,
+                              Ioovc_ab, Ioovc_ba, Avvoca,   Avvocb,   Ivvoc_ab, Ivvoc_ba, Avoooa,   Avooob,   Ivooo_ab,
+                              Ivooo_ba, Avvvoa,   Avvvob,   Ivvvo_ab, Ivvvo_ba, taa,      tbb,      tab,      ycoa,
+                              ycob,     ycva,     ycvb,     yova,     yovb},
+              c, oa, ob, va, vb);
   // 7. Doubles blocks.
   for (Index p = 0; p < va * va * oa * oa; ++p) Y.aa.data()[p] += 0.25 * mo.A_vvoo_a.data()[p];
   for (Index p = 0; p < vb * vb * ob * ob; ++p) Y.bb.data()[p] += 0.25 * mo.A_vvoo_b.data()[p];

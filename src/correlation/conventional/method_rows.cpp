@@ -3,8 +3,8 @@
 // the older CID and CCD, and the orbital-optimised MP2 and CID.
 #include "correlation/conventional/method_rows.hpp"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
@@ -75,9 +75,9 @@ void cis_gradient(const MethodStep& s) {
 
 // CIS and CISM find one root per single excitation at most: a state beyond
 // them has no energy (state 0 is the reference).
-void check_single_excitations(const MethodStep& s) {
+// CISM excites the alpha orbitals into the beta virtuals alone.
+void single_excitations(const MethodStep& s, bool cism) {
   const ScfData& d = s.d;
-  const bool cism = std::strcmp(s.word, "CISM") == 0;
   const int64_t nvo = cism ? int64_t{d.na} * (d.n - d.nb)
                            : int64_t{d.na} * (d.n - d.na) + (d.restricted != 0 ? 0 : int64_t{d.nb} * (d.n - d.nb));
   if (s.nstates > nvo)
@@ -85,9 +85,11 @@ void check_single_excitations(const MethodStep& s) {
                   static_cast<long long>(nvo));
 }
 
+void check_single_excitations(const MethodStep& s) { single_excitations(s, false); }
+
 void check_cism(const MethodStep& s) {
-  if (s.level >= 1) stop_together(" theory CISM gives energies only: no gradient\n");
-  check_single_excitations(s);
+  if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  single_excitations(s, true);
 }
 
 // A restricted SCF keeps one orbital set: its virtual orbitals are those of "Ca".
@@ -109,8 +111,8 @@ int run_ccd_old(const MethodStep& s) {
 
 void check_cid_old(const MethodStep& s) {
   if (s.level >= 1 && !closed(s.d))
-    stop_together(
-        " theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
+    stop_together(" theory %s gives a gradient on a closed shell only: the unrestricted path has no response part\n",
+                  s.word);
   iterations_check(s);
 }
 
@@ -133,7 +135,8 @@ int run_optimised(const MethodStep& s) {
 // the integral-direct MP2 routes give energies only.
 void check_direct_mp2(const MethodStep& s) {
   if (s.level >= 1)
-    stop_together(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
+    stop_together(" theory %s with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n",
+                  s.word);
 }
 
 // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
@@ -183,70 +186,117 @@ int run_cispt2(const MethodStep& s) {
 
 constexpr const char* kStored = "needs the stored integrals, not direct ones";
 constexpr const char* kNotRohf = "needs a closed-shell or unrestricted reference, not a restricted open shell";
+constexpr const char* kDirectOpen = "needs a closed shell with direct integrals";
+constexpr const char* kOptimisedNotUhf =
+    "optimises the virtual space of a closed-shell restricted reference only, not an unrestricted one";
+constexpr const char* kOptimisedNotRohf =
+    "optimises the virtual space of a closed-shell restricted reference only, not a restricted open shell";
 
-constexpr TheoryWord kWords[] = {
-    {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
-    {.word = "CISM", .states = true},
-    {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
-    {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
-    {.word = "MP2DF"},
-    {.word = "MP2DF_PARAM"},
-    {.word = "LMP2"},
-    {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
-    {.word = "CCD_OLD", .tight = true, .natural = true},
-    {.word = "OMP2", .valence = true},
-    {.word = "OCID", .tight = true, .natural = true, .valence = true},
+// One case of a word: the references and integrals it serves, and what runs
+// there (no run: the case refuses, what says why).
+struct Case {
+  Serves serves;
+  const char* what = nullptr;
+  MethodRun run = nullptr;
+  bool writes_density = false;
+  MethodCheck check = nullptr;
 };
 
-const MethodRow kRows[] = {
-    {{"CIS"}, false, Serves::kDirect, kStored},
-    {{"CIS"}, false, Serves::kRestrictedOpen, kNotRohf},
-    {.words = {"CIS"},
-     .prefix = false,
-     .serves = Serves::kAny,
-     .what = "configuration-interaction singles",
-     .run = run_cis,
-     .check = check_single_excitations,
+// The most cases a word has here (a word with more does not compile).
+constexpr int kWordCases = 4;
+
+// One word: its entry and its cases, tested in order; the work records and
+// the gradient of its method go with the cases that run.
+struct Method {
+  TheoryWord word;
+  Case cases[kWordCases];
+  MethodCheck records = nullptr;
+  MethodGradient gradient = nullptr;
+};
+
+constexpr Method kMethods[] = {
+    {.word = {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kRestrictedOpen, kNotRohf},
+               {Serves::kAny, "configuration-interaction singles", run_cis, false, check_single_excitations}},
      .records = cis_records,
      .gradient = cis_gradient},
-    {{"CISM"}, false, Serves::kDirect, kStored},
-    {{"CISM"}, false, Serves::kAny, "configuration-interaction singles", run_cism, nullptr, false, check_cism},
-    {{"CCD_OLD"}, false, Serves::kRestrictedOpen, kNotRohf},
-    {{"CCD_OLD"}, false, Serves::kDirect, kStored},
-    {{"CCD_OLD"}, false, Serves::kAny, "coupled-cluster doubles", run_ccd_old, nullptr, false, iterations_check},
-    {{"CID_OLD"}, false, Serves::kRestrictedOpen, kNotRohf},
-    {{"CID_OLD"}, false, Serves::kDirect, kStored},
-    {{"CID_OLD"}, false, Serves::kAny, "configuration-interaction doubles", run_cid_old, nullptr, true, check_cid_old},
-    {{"OMP2", "OCID"}, false, Serves::kDirect, kStored},
-    {{"OMP2", "OCID"},
-     false,
-     Serves::kUnrestricted,
-     "optimises the virtual space of a closed-shell restricted reference only, not an unrestricted one"},
-    {{"OMP2", "OCID"},
-     false,
-     Serves::kRestrictedOpen,
-     "optimises the virtual space of a closed-shell restricted reference only, not a restricted open shell"},
-    {{"OMP2"}, false, Serves::kAny, "orbital-optimised MP2", run_optimised<EOMP2>},
-    {{"OCID"}, false, Serves::kAny, "orbital-optimised CID", run_optimised<EOCID>, nullptr, false, iterations_check},
-    {{"MP2"},
-     false,
-     Serves::kDirectClosed,
-     "the integral-direct MP2",
-     run_direct_mp2,
-     nullptr,
-     false,
-     check_direct_mp2},
-    {{"MP2"}, false, Serves::kDirectOpen, "needs a closed shell with direct integrals"},
-    {{"MP2"}, false, Serves::kStoredOpen, "restricted open-shell MP2 on stored integrals", run_mp2, nullptr, true},
-    {{"MP2"}, false, Serves::kStored, "MP2 on stored integrals", run_mp2, nullptr, true},
-    {{"MP2DF", "MP2DF_PARAM"}, false, Serves::kDirect, kStored},
-    {{"MP2DF"}, false, Serves::kAny, "MP2 with a density-functional part", run_mp2df},
-    {{"MP2DF_PARAM"}, false, Serves::kAny, "MP2 with a density-functional part", run_mp2df_param},
-    {{"LMP2"}, false, Serves::kDirectOpen, "needs a closed shell with direct integrals"},
-    {{"LMP2"}, false, Serves::kDirect, "the integral-direct local MP2", run_lmp2},
-    {{"CISPT2"}, false, Serves::kDirect, kStored},
-    {{"CISPT2"}, false, Serves::kAny, "CI with second-order perturbation", run_cispt2},
+    {.word = {.word = "CISM", .states = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kAny, "configuration-interaction singles", run_cism, false, check_cism}}},
+    {.word = {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
+     .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "CI with second-order perturbation", run_cispt2}}},
+    {.word = {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
+     .cases = {{Serves::kDirectClosed, "the integral-direct MP2", run_direct_mp2, false, check_direct_mp2},
+               {Serves::kDirectOpen, kDirectOpen},
+               {Serves::kStoredOpen, "restricted open-shell MP2 on stored integrals", run_mp2, true},
+               {Serves::kStored, "MP2 on stored integrals", run_mp2, true}}},
+    {.word = {.word = "MP2DF"},
+     .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df}}},
+    {.word = {.word = "MP2DF_PARAM"},
+     .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df_param}}},
+    {.word = {.word = "LMP2"},
+     .cases = {{Serves::kDirectOpen, kDirectOpen}, {Serves::kDirect, "the integral-direct local MP2", run_lmp2}}},
+    {.word = {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
+     .cases = {{Serves::kRestrictedOpen, kNotRohf},
+               {Serves::kDirect, kStored},
+               {Serves::kAny, "configuration-interaction doubles", run_cid_old, true, check_cid_old}}},
+    {.word = {.word = "CCD_OLD", .tight = true, .natural = true},
+     .cases = {{Serves::kRestrictedOpen, kNotRohf},
+               {Serves::kDirect, kStored},
+               {Serves::kAny, "coupled-cluster doubles", run_ccd_old, false, iterations_check}}},
+    {.word = {.word = "OMP2", .valence = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kUnrestricted, kOptimisedNotUhf},
+               {Serves::kRestrictedOpen, kOptimisedNotRohf},
+               {Serves::kAny, "orbital-optimised MP2", run_optimised<EOMP2>}}},
+    {.word = {.word = "OCID", .tight = true, .natural = true, .valence = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kUnrestricted, kOptimisedNotUhf},
+               {Serves::kRestrictedOpen, kOptimisedNotRohf},
+               {Serves::kAny, "orbital-optimised CID", run_optimised<EOCID>, false, iterations_check}}},
 };
+
+constexpr int kMethodCount = sizeof kMethods / sizeof kMethods[0];
+
+constexpr int row_count() {
+  int n = 0;
+  for (const Method& m : kMethods)
+    for (const Case& c : m.cases) n += c.what != nullptr ? 1 : 0;
+  return n;
+}
+
+// The joined tables read words and rows: both are laid out from the methods.
+constexpr std::array<TheoryWord, kMethodCount> words_of() {
+  std::array<TheoryWord, kMethodCount> w{};
+  for (int i = 0; i < kMethodCount; ++i) w[i] = kMethods[i].word;
+  return w;
+}
+
+constexpr std::array<MethodRow, row_count()> rows_of() {
+  std::array<MethodRow, row_count()> rows{};
+  int n = 0;
+  for (const Method& m : kMethods)
+    for (const Case& c : m.cases) {
+      if (c.what == nullptr) continue;
+      MethodRow& r = rows[n++];
+      r.words[0] = m.word.word;
+      r.prefix = false;
+      r.serves = c.serves;
+      r.what = c.what;
+      r.run = c.run;
+      r.writes_density = c.writes_density;
+      r.check = c.check;
+      if (c.run != nullptr) {
+        r.records = m.records;
+        r.gradient = m.gradient;
+      }
+    }
+  return rows;
+}
+
+constexpr std::array<TheoryWord, kMethodCount> kWords = words_of();
+constexpr std::array<MethodRow, row_count()> kRows = rows_of();
 
 }  // namespace
 

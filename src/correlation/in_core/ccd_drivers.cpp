@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/arena.hpp"
-#include "runtime/record_store.hpp"
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
@@ -23,11 +21,14 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
-#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
+#include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
@@ -265,21 +266,18 @@ void r_ECCD4S(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   rci_T2(c.T, c.V, c.Foo, c.Fvv, 0.0, No, Nv);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.s2(c.V, c.T), std::sqrt(c.s2(c.T, c.T)));
   std::fflush(stdout);
-  double e = 0.0, N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    copy(c.R, c.V, c.L);
-    c.H(c.R, c.T);
-    c.Q(c.R, c.T, c.T, c.V);
-    N = c.s2(c.T, c.T);
-    e = ic_finite("r_ECCD4S", (c.s2(c.R, c.T) + c.s2(c.V, c.T)) / (1.0 + N));
-    add(c.R, c.T, c.L, -e);
-    const double g = std::sqrt(c.s2(c.R, c.R));
-    line(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), g);
-    converged = g <= 1e-7;
-    if (!converged) rci_T2(c.T, c.R, c.Foo, c.Fvv, 0.0, No, Nv);
-  }
-  if (!converged) ic_not_converged("r_ECCD4S");
+  // The quotient of the eigenvalue form, as the spin-orbital CCD takes it.
+  auto product = [&](const double* x, const double* y) { return c.s2(x, y); };
+  auto residual = [&](double* g, double* t) {
+    copy(g, c.V, c.L);
+    c.H(g, t);
+    c.Q(g, t, t, c.V);
+  };
+  auto step = [&](double* t, double* g) { rci_T2(t, g, c.Foo, c.Fvv, 0.0, No, Nv); };
+  const char* fmt = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const DoublesPass<double*> pass{"r_ECCD4S", 128, 1e-7, fmt, product, residual, shift_of(c.L), step};
+  double N = 0.0;
+  const double e = doubles_pass(pass, c.V, c.T, c.R, &N);
   // The singles the doubles induce, at fourth order.
   clear(R1, n1, 0.0);
   rci_H1T2(R1, c.T, F, Rvo3, Rv3o, No, Nv);
@@ -296,7 +294,8 @@ void r_ECCD4S(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   copy(c.Z, c.T, c.L);
   scale(c.Z, c.L, 1.0 / (1.0 + N));
   double p = 0.0;
-  converged = false;
+  // The left-hand pass has no quotient: its energy is the amplitudes' e.
+  bool converged = false;
   for (int it = 0; it < 128 && !converged; ++it) {
     p = c.s2(c.Z, c.T);
     copy(c.R, X, c.L);

@@ -10,7 +10,7 @@
 // multipliers start from DIIS extrapolations over the last six pairs: the
 // equations, the residual norm they stop on and the pass limits are those of
 // plain Jacobi, which takes about twice the passes.
-// Tests: tests/correlation/in_core/ccsd_drivers_test.cpp (the two
+// Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the two
 // parametrisations agree; two electrons: CCSD is the lowest CISD root;
 // densities against finite differences of E), tests/decks/correlation/
 // r_bench_*_ccsd.in (peer energies).
@@ -40,6 +40,7 @@
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/coefficient_ccsd.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -122,6 +123,44 @@ struct Ccsd {
     copy(x, y, L);
     rci_S2T11(x, p[kT1], p[kT1], f, No, Nv);
   }
+  // G += the left-hand terms of the cluster form at Z with the amplitudes
+  // (T1, T2), the multipliers' doubles gathered in V2, which holds the
+  // doubles sources on entry; W2 is scratch.
+  void cluster_left(const double* Z1, const double* Z2) const {
+    double *T1 = p[kT1], *T2 = p[kT2], *G1 = p[kG1], *G2 = p[kG2], *W2 = p[kW2], *V2 = p[kV2], *F = p[kFvo],
+           *V = p[kRvvoo], *Ro = p[kRvooo], *R3 = p[kRvvvo];
+    lin(G1, V2, Z1, Z2);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H12T1(G1, V2, T1, T2, Z1, V, 1.0, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, T2, Z2, F, 1.0, Ro, R3, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
+    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
+    rci_H12T2_mm(G1, V2, T1, W2, Z2, F, 1.0, Ro, R3, No, Nv);
+    clear(V2, L, 0.0);
+    rci_H2T22(V2, V, Z2, T2, 1.0, No, Nv);
+    rci_H2T22(V2, Z2, V, T2, 1.0, No, Nv);
+    add(G2, V2, L, 1.0);
+    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
+    clear(W2, L, 0.0);
+    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
+    rci_H2T22(G2, V, Z2, W2, 1.0, No, Nv);
+    rci_H2T22(G2, Z2, V, W2, 1.0, No, Nv);
+    rci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
+    rci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+  }
+  // G += the left-hand terms of QCISD at Z with the amplitudes (T1, T2).
+  void qcisd_left(const double* Z1, const double* Z2) const {
+    double *T1 = p[kT1], *T2 = p[kT2], *G1 = p[kG1], *G2 = p[kG2], *V = p[kRvvoo];
+    lin(G1, G2, Z1, Z2);
+    rci_H12T1(G1, G2, T1, T2, Z1, V, 1.0, No, Nv);
+    rci_H2T22(G2, V, Z2, T2, 1.0, No, Nv);
+    rci_H2T22(G2, Z2, V, T2, 1.0, No, Nv);
+  }
   // First-order vectors: x1 = b1 / D1, x2 = b2 / D2.
   void first_order(double* x1, double* x2, const double* b1, const double* b2) const {
     clear(x1, n1, 0.0);
@@ -129,7 +168,6 @@ struct Ccsd {
     rci_T1(x1, b1, p[kFoo], p[kFvv], 0.0, No, Nv);
     rci_T2(x2, b2, p[kFoo], p[kFvv], 0.0, No, Nv);
   }
-  double residual() const { return std::sqrt(s1(p[kG1], p[kG1]) + s2(p[kG2], p[kG2])); }
   void step(double* x1, double* x2) const {
     rci_T1(x1, p[kG1], p[kFoo], p[kFvv], 0.0, No, Nv);
     rci_T2(x2, p[kG2], p[kFoo], p[kFvv], 0.0, No, Nv);
@@ -190,11 +228,6 @@ struct Ccsd {
   }
 };
 
-void flush_line(const char* fmt, double a, double b, double c, double d, double e) {
-  std::printf(fmt, a, b, c, d, e);
-  std::fflush(stdout);
-}
-
 void title(const char* t) {
   std::printf("\n %s:\n", t);
   std::fflush(stdout);
@@ -202,6 +235,15 @@ void title(const char* t) {
 
 constexpr const char* kAmplitudeLine = " E=%15.12lf T=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
 constexpr const char* kMultiplierLine = " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
+constexpr const char* kFirstOrderLines[3] = {" E1=%14.10lf, T1=%12.8lf\n", " E2=%14.10lf, T2=%12.8lf\n",
+                                             " E =%14.10lf, T =%12.8lf\n"};
+
+// The amplitudes' records and the energy of an amplitude driver.
+void write_amplitudes(const Ccsd& c, double e, const char* Tvo, const char* Tvvoo, double* E) {
+  *E = e;
+  disk_write(Tvo, 0, c[kT1], 8 * c.n1);
+  disk_write(Tvvoo, 0, c[kT2], 8 * c.L);
+}
 
 // The multipliers of the C parametrisation (r_E1CCSD steps 2 and 3): Z1,
 // Z2 solve the left-hand equations with the sources B1, B2 and energy ec;
@@ -213,8 +255,8 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     copy(c[kZ1], c[kT1], c.n1);
     copy(c[kZ2], c[kT2], c.L);
   }
-  const MultiplierRun run{driver, 128, thr, true, print ? kMultiplierLine : nullptr, nullptr};
-  return coefficient_multipliers(c, run, ec);
+  const JacobiRun run{driver, 128, thr, kMultiplierLine, print ? PassLine::parts : PassLine::none};
+  return coefficient_multipliers(c, run, true, ec);
 }
 
 // The density blocks through the terms linear in the multipliers: those of
@@ -266,12 +308,9 @@ void r_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   title("CCSD");
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
   const Ccsd c(in, No, Nv, false);
-  const CoefficientRun run{"r_ECCSD",
-                           256,
-                           thr,
+  const CoefficientRun run{{"r_ECCSD", 256, thr, kAmplitudeLine, PassLine::parts},
                            true,
-                           {" E1=%14.10lf, T1=%12.8lf\n", " E2=%14.10lf, T2=%12.8lf\n", " E =%14.10lf, T =%12.8lf\n"},
-                           kAmplitudeLine};
+                           {kFirstOrderLines[0], kFirstOrderLines[1], kFirstOrderLines[2]}};
   coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
@@ -287,9 +326,8 @@ void r_ECCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   c.first_order(T1, T2, F, V);
   SinglesDoublesDiis diis;
   sd_diis_open(diis, No, Nv);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  const JacobiRun run{"r_ECCSD_1", 256, thr, kAmplitudeLine, PassLine::parts};
+  const double e = amplitude_jacobi(c, run, T1, T2, &diis, [&] {
     c.with_p(W2, T2, 0.5);  // tau = T2 + P
     const double e0 = c.s1(F, T1) + c.s2(V, W2);
     copy(G1, F, n1);
@@ -303,19 +341,9 @@ void r_ECCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     c.with_p(W2, T2, 0.5);
     rci_H2T22(G2, W2, W2, V, 1.0, No, Nv);
     rci_H2T1111(G2, T1, T1, V, -1.0 / 12.0, No, Nv);
-    e = ic_finite("r_ECCSD_1", e0 + c.s1(G1, T1) + c.s2(G2, T2));
-    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) {
-      sd_diis_step(diis, T1, T2, G1, G2);
-      c.step(T1, T2);
-    }
-  }
-  if (!converged) ic_not_converged("r_ECCSD_1");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, T2, 8 * L);
+    return ic_finite("r_ECCSD_1", e0 + c.s1(G1, T1) + c.s2(G2, T2));
+  });
+  write_amplitudes(c, e, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 
@@ -362,8 +390,8 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   SinglesDoublesDiis diis;
   double* stacks = sd_diis_open(diis, No, Nv);
   double e0 = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
+  const JacobiRun run{"r_E1CCSD_1", 128, thr, kMultiplierLine, PassLine::parts};
+  amplitude_jacobi(c, run, Z1, Z2, &diis, [&] {
     c.with_p(W2, T2, 0.5);
     e0 = c.s1(F, T1) + c.s2(V, W2);
     const double zt = c.s1(Z1, T1) + c.s2(Z2, W2);
@@ -374,39 +402,10 @@ void r_E1CCSD_1(const char* Foo, const char* Fvo, const char* Fvv, const char* R
     add(V2, V, L, -zt);
     add(G1, Z1, n1, -e0);
     add(V2, Z2, L, -e0);
-    c.lin(G1, V2, Z1, Z2);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H12T1(G1, V2, T1, T2, Z1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, T2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
-    rci_H12T1(G1, V2, T1, W2, Z1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, W2, Z2, F, 1.0, c[kRvooo], c[kRvvvo], No, Nv);
-    clear(V2, L, 0.0);
-    rci_H2T22(V2, V, Z2, T2, 1.0, No, Nv);
-    rci_H2T22(V2, Z2, V, T2, 1.0, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
-    rci_H2T22(G2, V, Z2, W2, 1.0, No, Nv);
-    rci_H2T22(G2, Z2, V, W2, 1.0, No, Nv);
-    rci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
-    rci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
+    c.cluster_left(Z1, Z2);
     rci_sym2(G2, No, Nv);
-    flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) {
-      sd_diis_step(diis, Z1, Z2, G1, G2);
-      c.step(Z1, Z2);
-    }
-  }
-  if (!converged) ic_not_converged("r_E1CCSD_1");
+    return zt;
+  });
   arena_free(stacks);
   // The densities do not depend on the parametrisation: those of the same
   // state in C = T2 + P, whose multipliers solve the left-hand equations of
@@ -430,20 +429,13 @@ void r_ECC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo
   double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *S = c[kZ1], *tau = c[kW2], *F = c[kFvo],
          *V = c[kRvvoo];
   c.first_order(T1, T2, F, V);
-  {
-    const double e1 = c.s1(F, T1), e2 = c.s2(V, T2), t1 = c.s1(T1, T1), t2 = c.s2(T2, T2);
-    std::printf(" E1=%14.10lf, T1=%12.8lf\n", e1, std::sqrt(t1));
-    std::printf(" E2=%14.10lf, T2=%12.8lf\n", e2, std::sqrt(t2));
-    std::printf(" E =%14.10lf, T =%12.8lf\n", e1 + e2, std::sqrt(t1 + t2));
-    std::fflush(stdout);
-  }
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  first_order_lines(c, kFirstOrderLines, T1, T2);
+  const JacobiRun run{"r_ECC2", 256, thr, " E=%14.10lf T=%10.8lf,%10.8lf G=%10.8lf,%10.8lf\n", PassLine::parts};
+  const double e = amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
     clear(tau, L, 0.0);
     rci_S2T11(tau, T1, T1, 0.5, No, Nv);
     const double e1 = c.s1(F, T1), e2 = c.s2(V, T2), et = c.s2(V, tau);
-    e = ic_finite("r_ECC2", (e1 + e2) + et);
+    const double e = ic_finite("r_ECC2", (e1 + e2) + et);
     // Singles: the singles projection of H e^T less E T1; S that of H e^(T1).
     copy(G1, F, n1);
     rci_H1T1(G1, T1, c[kFoo], c[kFvv], c[kRvovo], V, No, Nv);
@@ -462,17 +454,9 @@ void r_ECC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo
     rci_S2T11(G2, T1, S, -1.0, No, Nv);
     add(G2, tau, L, e1 + et);
     rci_F2T2(G2, T2, c[kFoo], c[kFvv], 1.0, No, Nv);
-    const double g1 = c.s1(G1, G1), g2 = c.s2(G2, G2);
-    std::printf(" E=%14.10lf T=%10.8lf,%10.8lf G=%10.8lf,%10.8lf\n", e, std::sqrt(c.s1(T1, T1)),
-                std::sqrt(c.s2(T2, T2)), std::sqrt(g1), std::sqrt(g2));
-    std::fflush(stdout);
-    converged = std::sqrt(g1 + g2) <= thr;
-    if (!converged) c.step(T1, T2);
-  }
-  if (!converged) ic_not_converged("r_ECC2");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, T2, 8 * L);
+    return e;
+  });
+  write_amplitudes(c, e, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 
@@ -501,22 +485,15 @@ void r_EQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   title("CCSD");
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
   Ccsd c(in, No, Nv, false);
-  double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2];
+  double *T1 = c[kT1], *T2 = c[kT2], *G2 = c[kG2];
   c.first_order(T1, T2, c[kFvo], c[kRvvoo]);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
-    e = ic_finite("r_EQCISD", qcisd_residual(c));
+  const JacobiRun run{"r_EQCISD", 256, thr, kAmplitudeLine, PassLine::parts};
+  const double e = amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
+    const double e = ic_finite("r_EQCISD", qcisd_residual(c));
     rci_sym2(G2, No, Nv);
-    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) c.step(T1, T2);
-  }
-  if (!converged) ic_not_converged("r_EQCISD");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * c.n1);
-  disk_write(Tvvoo, 0, T2, 8 * c.L);
+    return e;
+  });
+  write_amplitudes(c, e, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 
@@ -529,11 +506,10 @@ void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   const int64_t n1 = c.n1, L = c.L;
   double *T1 = c[kT1], *T2 = c[kT2], *G1 = c[kG1], *G2 = c[kG2], *F = c[kFvo], *V = c[kRvvoo];
   c.first_order(T1, T2, F, V);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  const JacobiRun run{"r_EVQCISD", 256, thr, kAmplitudeLine, PassLine::parts};
+  const double e = amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
     const double el = qcisd_residual(c);
-    e = ic_finite("r_EVQCISD", el + c.s1(G1, T1) + c.s2(G2, T2));
+    const double e = ic_finite("r_EVQCISD", el + c.s1(G1, T1) + c.s2(G2, T2));
     const double n = c.s1(T1, T1) + c.s2(T2, T2);
     add(G1, F, n1, 1.0);
     add(G1, F, n1, -n);
@@ -541,22 +517,13 @@ void r_EVQCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     add(G2, V, L, -n);
     add(G1, T1, n1, -el);
     add(G2, T2, L, -el);
-    c.lin(G1, G2, T1, T2);
-    rci_H12T1(G1, G2, T1, T2, T1, V, 1.0, No, Nv);
-    rci_H2T22(G2, V, T2, T2, 1.0, No, Nv);
-    rci_H2T22(G2, T2, V, T2, 1.0, No, Nv);
+    c.qcisd_left(T1, T2);
     scale(G1, n1, 0.5);
     scale(G2, L, 0.5);
     rci_sym2(G2, No, Nv);
-    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) c.step(T1, T2);
-  }
-  if (!converged) ic_not_converged("r_EVQCISD");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, T2, 8 * L);
+    return e;
+  });
+  write_amplitudes(c, e, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 
@@ -581,27 +548,19 @@ void r_E1QCISD(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
     copy(Z2, T2, L);
   }
   const double e = c.s1(F, T1) + c.s2(V, T2);
-  double zt = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
+  const JacobiRun run{"r_E1QCISD", 128, thr, kMultiplierLine, PassLine::parts};
+  const double zt = amplitude_jacobi(c, run, Z1, Z2, nullptr, [&] {
     copy(G1, b1, n1);
     copy(G2, b2, L);
-    zt = c.s1(Z1, T1) + c.s2(Z2, T2);
+    const double zt = c.s1(Z1, T1) + c.s2(Z2, T2);
     add(G1, F, n1, -zt);
     add(G2, V, L, -zt);
     add(G1, Z1, n1, -e);
     add(G2, Z2, L, -e);
-    c.lin(G1, G2, Z1, Z2);
-    rci_H12T1(G1, G2, T1, T2, Z1, V, 1.0, No, Nv);
-    rci_H2T22(G2, V, Z2, T2, 1.0, No, Nv);
-    rci_H2T22(G2, Z2, V, T2, 1.0, No, Nv);
+    c.qcisd_left(Z1, Z2);
     rci_sym2(G2, No, Nv);
-    flush_line(kMultiplierLine, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) c.step(Z1, Z2);
-  }
-  if (!converged) ic_not_converged("r_E1QCISD");
+    return zt;
+  });
   double* Pvvoo = c[kPvvoo];
   linear_densities(c, T1, T2, Z1, Z2, zt, flag, D);
   rci_D1T12(Z1, T1, T2, Pvvoo, 1.0, No, Nv);
@@ -624,9 +583,8 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   c.first_order(T1, T2, F, V);
   std::printf(" E2=%16.12lf T2=%16.12lf\n", c.s1(F, T1) + c.s2(V, T2), std::sqrt(c.s1(T1, T1) + c.s2(T2, T2)));
   std::fflush(stdout);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  const JacobiRun run{"r_EVCCSD", 256, thr, " E =%16.12lf T =%16.12lf,%16.12lf G =%16.12lf\n", PassLine::total};
+  const double e = amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
     // The CCSD residual of the cluster amplitudes, tau = T2 + P.
     c.with_p(W2, T2, 0.5);
     const double e0 = c.s1(F, T1) + c.s2(V, W2);
@@ -641,7 +599,7 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     rci_H2T12(G2, T1, W2, F, Ro, R3, 1.0, No, Nv);
     rci_H2T22(G2, V2, V2, V, 1.0, No, Nv);
     rci_H2T1111(G2, T1, T1, V, -1.0 / 12.0, No, Nv);
-    e = ic_finite("r_EVCCSD", e0 + c.s1(G1, T1) + c.s2(G2, T2));
+    const double e = ic_finite("r_EVCCSD", e0 + c.s1(G1, T1) + c.s2(G2, T2));
     const double n = c.s1(T1, T1) + c.s2(T2, V2);
     // The left-hand residual at Z = T, onto the same G.
     add(G1, F, n1, 1.0 - n);
@@ -649,43 +607,13 @@ void r_EVCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     scale(V2, L, 1.0 - n);
     add(G1, T1, n1, -e0);
     add(V2, T2, L, -e0);
-    c.lin(G1, V2, T1, T2);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H12T1(G1, V2, T1, T2, T1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, T2, T2, F, 1.0, Ro, R3, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0 / 3.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 1.0 / 6.0, No, Nv);
-    rci_H12T1(G1, V2, T1, W2, T1, V, 1.0, No, Nv);
-    rci_H12T2_mm(G1, V2, T1, W2, T2, F, 1.0, Ro, R3, No, Nv);
-    clear(V2, L, 0.0);
-    rci_H2T22(V2, V, T2, T2, 1.0, No, Nv);
-    rci_H2T22(V2, T2, V, T2, 1.0, No, Nv);
-    add(G2, V2, L, 1.0);
-    rci_S11T2(G1, T1, V2, 1.0, No, Nv);
-    clear(W2, L, 0.0);
-    rci_S2T11(W2, T1, T1, 0.5, No, Nv);
-    rci_H2T22(G2, V, T2, W2, 1.0, No, Nv);
-    rci_H2T22(G2, T2, V, W2, 1.0, No, Nv);
-    rci_H1111T2(G1, T1, T1, T2, V, No, 1.0 / 6.0, Nv);
-    rci_H1111T2(G1, T1, T1, V, T2, No, 1.0 / 6.0, Nv);
+    c.cluster_left(T1, T2);
     scale(G1, n1, 0.5);
     scale(G2, L, 0.5);
     rci_sym2(G2, No, Nv);
-    const double g = c.residual();
-    std::printf(" E =%16.12lf T =%16.12lf,%16.12lf G =%16.12lf\n", e, std::sqrt(c.s1(T1, T1)),
-                std::sqrt(c.s2(T2, T2)), g);
-    std::fflush(stdout);
-    converged = thr >= g;
-    if (!converged) c.step(T1, T2);
-  }
-  if (!converged) ic_not_converged("r_EVCCSD");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, T2, 8 * L);
+    return e;
+  });
+  write_amplitudes(c, e, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 
@@ -701,10 +629,9 @@ void r_ESCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   c.first_order(T1, T2, F, V);
   auto zero1 = [&](double* x) { clear(x, n1, 0.0); };
   auto zero2 = [&](double* x) { clear(x, L, 0.0); };
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
-    e = 0.0;
+  const JacobiRun run{"r_ESCCSD", 256, thr, kAmplitudeLine, PassLine::parts};
+  const double energy = amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
+    double e = 0.0;
     zero1(G1);
     zero2(G2);
     const double u = c.s1(F, T1), w = c.s2(V, T2), t = c.s1(T1, T1), q = c.s2(T2, T2);
@@ -836,16 +763,9 @@ void r_ESCCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     add(G1, W1, n1, 1.0);
     add(G2, W2, L, 1.0);
     rci_sym2(G2, No, Nv);
-    ic_finite("r_ESCCSD", e);
-    flush_line(kAmplitudeLine, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(T2, T2)), std::sqrt(c.s1(G1, G1)),
-               std::sqrt(c.s2(G2, G2)));
-    converged = thr >= c.residual();
-    if (!converged) c.step(T1, T2);
-  }
-  if (!converged) ic_not_converged("r_ESCCSD");
-  *E = e;
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, T2, 8 * L);
+    return ic_finite("r_ESCCSD", e);
+  });
+  write_amplitudes(c, energy, Tvo, Tvvoo, E);
   arena_free(c.block);
 }
 

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -49,9 +50,7 @@
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
-#include "numlib/numerics/diis.hpp"
-#include "numlib/numerics/jacobi.hpp"
-#include "numlib/numerics/matrix_print.hpp"
+#include "correlation/in_core/state_diis.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -91,6 +90,46 @@ void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int
   sci_T2(X + Ns, r + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
 }
 
+// The ground state of both spin cases in coefficient form: T from first
+// order, then per pass R = the source + the terms of T, E = (<source|T> +
+// <T|R>) / (1 + <T|T>), R -= E T, the line of E, |T| and |R|, and the
+// Jacobi step until |R| is at most kGroundConverged. Kept in the case: the
+// source (Fvo, Rvvoo), held in its own blocks (two, or five spin blocks)
+// rather than as one vector, and the products of T.
+struct GroundState {
+  const char* driver;  // named by the not-converged and not-finite lines
+  int64_t L;           // doubles of T and R
+  const char* start;   // the line of the first-order energy and |T|
+  const char* line;    // the line of a pass: E, |T|, |R|
+  std::function<double(const double*, const double*)> product;
+  std::function<double(const double* x)> source;           // <source|x>
+  std::function<void(double* R)> load;                     // R = the source
+  std::function<void(double* R, const double* T)> terms;   // R += the terms of T
+  std::function<void(double* x, const double* r)> update;  // x += r / D
+};
+
+// Iterates T in place (R the residual's room) and returns E.
+double ground_state(const GroundState& g, double* T, double* R) {
+  clear(T, g.L, 0.0);
+  g.load(R);
+  g.update(T, R);
+  std::printf(g.start, g.source(T), std::sqrt(g.product(T, T)));
+  std::fflush(stdout);
+  for (int it = 0; it < kGroundPasses; ++it) {
+    g.load(R);
+    g.terms(R, T);
+    const double tt = g.product(T, T);
+    const double E = ic_finite(g.driver, (g.source(T) + g.product(T, R)) / (1.0 + tt));
+    add(R, T, g.L, -E);
+    const double G = std::sqrt(g.product(R, R));
+    std::printf(g.line, E, std::sqrt(tt), G);
+    std::fflush(stdout);
+    if (G <= kGroundConverged) return E;
+    g.update(T, R);
+  }
+  ic_not_converged(g.driver);
+}
+
 void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
   const int64_t Nt = explicit_n8 ? Nd * Ns : 0, Nq = explicit_n8 ? Nd * Nd : 0;
@@ -120,18 +159,10 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double *Sg = explicit_n8 ? p[13] : R, *P = p[14], *Y = p[15];
   double *T1 = T, *T2 = T + Ns;
 
-  // Ground state, first order to start.
-  clear(T, L, 0.0);
-  sci_T1(T1, b.Fvo, b.Foo, b.Fvv, 0.0, No, Nv);
-  sci_T2(T2, b.Rvvoo, b.Foo, b.Fvv, 0.0, No, Nv);
-  auto pair_energy = [&] { return dot(b.Fvo, T1, Ns) + 0.25 * dot(b.Rvvoo, T2, Nd); };
-  std::printf(" E2=%12.8lf, T2=%12.8lf\n", pair_energy(), std::sqrt(A.dot(T, T)));
-  std::fflush(stdout);
-  double E0 = 0.0;
-  bool converged = false;
-  for (int it = 0; it < kGroundPasses; ++it) {
-    copy(R, b.Fvo, Ns);
-    copy(R + Ns, b.Rvvoo, Nd);
+  // Ground state.
+  auto pair_energy = [&](const double* x) { return dot(b.Fvo, x, Ns) + 0.25 * dot(b.Rvvoo, x + Ns, Nd); };
+  // R += the terms of T (T1, T2 are its blocks).
+  auto terms = [&](double* R, const double*) {
     connected(b, R, T1, T2, Ns, No, Nv);
     if (explicit_n8) {
       double *C2 = Sg + Ns, *C3 = Y + L, *C4 = Y + L + Nt;
@@ -157,18 +188,20 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       sci_H2T22(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
       sci_H2T22(R + Ns, S, S, b.Rvvoo, -1.0 / 6.0, No, Nv);
     }
-    const double tt = A.dot(T, T);
-    const double E = ic_finite(driver, (pair_energy() + A.dot(T, R)) / (1.0 + tt));
-    add(R, T, L, -E);
-    const double G = std::sqrt(A.dot(R, R));
-    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", E, std::sqrt(tt), G);
-    std::fflush(stdout);
-    E0 = E;
-    converged = G <= kGroundConverged;
-    if (converged) break;
-    update(b, T, R, Ns, No, Nv);
-  }
-  if (!converged) ic_not_converged(driver);
+  };
+  const GroundState ground{driver,
+                           L,
+                           " E2=%12.8lf, T2=%12.8lf\n",
+                           " E =%12.8lf, T =%12.8lf, G =%12.8lf\n",
+                           [&](const double* x, const double* y) { return A.dot(x, y); },
+                           pair_energy,
+                           [&](double* R) {
+                             copy(R, b.Fvo, Ns);
+                             copy(R + Ns, b.Rvvoo, Nd);
+                           },
+                           terms,
+                           [&](double* x, const double* r) { update(b, x, r, Ns, No, Nv); }};
+  const double E0 = ground_state(ground, T, R);
 
   // The CIS guess.
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
@@ -176,12 +209,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
   double *V = c[0], *e = c[1], *H = c[2];
   sci_H11(H, b.Foo, b.Fvv, b.Rvovo, No, Nv);
-  jacdiag(H, V, e, static_cast<int>(Ns), 0);
-  std::printf(" E1:\n");
-  prmat(e, 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(V, static_cast<int>(Ns), NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   // The DIIS store: 5 vectors, 5 residuals, the packed matrix, coefficients.
   const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
@@ -189,71 +217,67 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
 
-  for (int k = 1; k < NE; ++k) {
+  const double *X1 = X, *X2 = X + Ns;
+  int k = 0;
+  auto sigma = [&](const double*, double*) -> const double* {
+    // C = (X1, L2), L2 = X2 + T1^X1: in W, or in Y1, Y2 of the explicit form.
+    double* C = explicit_n8 ? Y : W;
+    copy(C, X1, Ns);
+    copy(C + Ns, X2, Nd);
+    sci_S2T11(C + Ns, T1, X1, 1.0, No, Nv);
+    clear(Sg, L, 0.0);
+    if (explicit_n8) {
+      double *Y3 = Y + L, *Y4 = Y + L + Nt;
+      clear(Y3, Nt, 0.0);
+      sci_T12(Y3, T1, X2, 1.0, No, Nv);
+      sci_T12(Y3, X1, T2, 1.0, No, Nv);
+      clear(Y4, Nq, 0.0);
+      sci_T22(Y4, T2, C + Ns, 1.0, No, Nv);
+      sci_S2T11(Sg + Ns, T1, T1, 1.0, No, Nv);
+      clear(P, Nd, 0.0);
+      sci_S2T11(P, T1, X1, 1.0, No, Nv);
+      sci_T22(Y4, Sg + Ns, P, -1.0 / 3.0, No, Nv);
+      const double x1 = dot(Y, Y, Ns), x2 = 0.25 * dot(Y + Ns, Y + Ns, Nd), x3 = dot(Y3, Y3, Nt) / 36.0,
+                   x4 = dot(Y4, Y4, Nq) / 576.0;
+      std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2), std::sqrt(x3),
+                  std::sqrt(x4));
+      std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+      clear(Sg, L, 0.0);
+      connected(b, Sg, Y, Y + Ns, Ns, No, Nv);
+      sci_H1T3(Sg, Y3, b.Rvvoo, No, Nv);
+      sci_H2T3(Sg + Ns, Y3, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+      sci_H2T4(Sg + Ns, Y4, b.Rvvoo, No, Nv);
+    } else {
+      double* L2 = W + Ns;
+      connected(b, Sg, X1, L2, Ns, No, Nv);
+      sci_H1T12(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
+      double* S2 = Sg + Ns;
+      sci_H2T12(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T12(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T22(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T22(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T1111(S2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
+    }
+    // The reference row of H on X e^T couples a state of the ground
+    // state's symmetry to e^T itself: without h0 T the residual would
+    // not be that of the CCSD Jacobian (the states of two electrons not
+    // those of the full CI).
+    add(Sg, T, L, -(dot(b.Fvo, C, Ns) + 0.25 * dot(b.Rvvoo, C + Ns, Nd)));
+    return C;
+  };
+  auto correct = [&](double* x, const double* r) {
+    update(b, x, r, Ns, No, Nv);
+    if (!explicit_n8) scale(x, L, 1.0 / std::sqrt(A.dot(x, x)));
+  };
+  auto product = [&](const double* x, const double* y) { return A.dot(x, y); };
+  const StateDiis it{driver, L, kStatePasses, kStateConverged, "w:\n", explicit_n8, product, sigma, correct};
+  for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    const double *X1 = X, *X2 = X + Ns;
     DiisRing ring{Xs, Rs, B, w, L, kStore};
-    double omega = 0.0;
-    converged = false;
-    for (int it = 0; it < kStatePasses; ++it) {
-      // C = (X1, L2), L2 = X2 + T1^X1: in W, or in Y1, Y2 of the explicit form.
-      double* C = explicit_n8 ? Y : W;
-      copy(C, X1, Ns);
-      copy(C + Ns, X2, Nd);
-      sci_S2T11(C + Ns, T1, X1, 1.0, No, Nv);
-      clear(Sg, L, 0.0);
-      if (explicit_n8) {
-        double *Y3 = Y + L, *Y4 = Y + L + Nt;
-        clear(Y3, Nt, 0.0);
-        sci_T12(Y3, T1, X2, 1.0, No, Nv);
-        sci_T12(Y3, X1, T2, 1.0, No, Nv);
-        clear(Y4, Nq, 0.0);
-        sci_T22(Y4, T2, C + Ns, 1.0, No, Nv);
-        sci_S2T11(Sg + Ns, T1, T1, 1.0, No, Nv);
-        clear(P, Nd, 0.0);
-        sci_S2T11(P, T1, X1, 1.0, No, Nv);
-        sci_T22(Y4, Sg + Ns, P, -1.0 / 3.0, No, Nv);
-        const double x1 = dot(Y, Y, Ns), x2 = 0.25 * dot(Y + Ns, Y + Ns, Nd), x3 = dot(Y3, Y3, Nt) / 36.0,
-                     x4 = dot(Y4, Y4, Nq) / 576.0;
-        std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2), std::sqrt(x3),
-                    std::sqrt(x4));
-        std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
-        clear(Sg, L, 0.0);
-        connected(b, Sg, Y, Y + Ns, Ns, No, Nv);
-        sci_H1T3(Sg, Y3, b.Rvvoo, No, Nv);
-        sci_H2T3(Sg + Ns, Y3, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-        sci_H2T4(Sg + Ns, Y4, b.Rvvoo, No, Nv);
-      } else {
-        double* L2 = W + Ns;
-        connected(b, Sg, X1, L2, Ns, No, Nv);
-        sci_H1T12(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
-        sci_H1T12(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
-        double* S2 = Sg + Ns;
-        sci_H2T12(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-        sci_H2T12(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-        sci_H2T22(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
-        sci_H2T22(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
-        sci_H2T1111(S2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
-      }
-      // The reference row of H on X e^T couples a state of the ground
-      // state's symmetry to e^T itself: without h0 T the residual would
-      // not be that of the CCSD Jacobian (the states of two electrons not
-      // those of the full CI).
-      add(Sg, T, L, -(dot(b.Fvo, C, Ns) + 0.25 * dot(b.Rvvoo, C + Ns, Nd)));
-      omega = ic_finite(driver, A.dot(C, Sg) / A.dot(C, C));
-      add(Sg, C, L, -omega);
-      const double g = std::sqrt(A.dot(Sg, Sg));
-      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
-      std::fflush(stdout);
-      converged = g <= kStateConverged;
-      if (converged) break;
-      ic_diis_step(ring, X, Sg, "w:\n", explicit_n8, [&](const double* p, const double* q) { return A.dot(p, q); });
-      update(b, X, Sg, Ns, No, Nv);
-      if (!explicit_n8) scale(X, L, 1.0 / std::sqrt(A.dot(X, X)));
-    }
-    if (!converged) ic_not_converged(driver);
+    const double omega = state_diis(it, ring, X, Sg);
     const double t1 = std::sqrt(dot(X, X, Ns)), t2 = std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd));
     if (explicit_n8)
       std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, t1, t2);
@@ -330,89 +354,70 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     uci_S2T11(Z + o[2], Z + o[3], Z + o[4], U, U + o[1], V, 1.0, V + o[1], Noa, Nob, Nva, Nvb);
   };
 
-  clear(T, L, 0.0);
-  uci_T1(T, T + o[1], Fvoa, Fvob, Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-  uci_T2(T + o[2], T + o[3], T + o[4], R[7], R[8], R[9], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-  std::printf(" E2=%12.8lf, T2=%10.8lf\n", source(T), std::sqrt(product(T, T)));
-  std::fflush(stdout);
-  double E0 = 0.0;
-  bool converged = false;
-  for (int it = 0; it < kGroundPasses; ++it) {
-    copy(Sg, Fvoa, s1a);
-    copy(Sg + o[1], Fvob, s1b);
-    copy(Sg + o[2], R[7], daa);
-    copy(Sg + o[3], R[8], dbb);
-    copy(Sg + o[4], R[9], dab);
-    connected(Sg, T, T);
-    pair(S, T, T);
-    h12(Sg, T, T, 1.0);
-    h12(Sg, T, S, -1.0 / 3.0);
-    h22(Sg, T, T, 1.0);
-    h22(Sg, S, S, -1.0 / 6.0);
-    const double tt = product(T, T);
-    const double e = ic_finite("u_ECCSDSD", (source(T) + product(T, Sg)) / (1.0 + tt));
-    add(Sg, T, L, -e);
-    const double G = std::sqrt(product(Sg, Sg));
-    std::printf(" E =%12.8lf, T =%10.8lf, G =%10.8lf\n", e, std::sqrt(tt), G);
-    std::fflush(stdout);
-    E0 = e;
-    converged = G <= kGroundConverged;
-    if (converged) break;
-    update(T, Sg);
-  }
-  if (!converged) ic_not_converged("u_ECCSDSD");
+  const GroundState ground{"u_ECCSDSD",
+                           L,
+                           " E2=%12.8lf, T2=%10.8lf\n",
+                           " E =%12.8lf, T =%10.8lf, G =%10.8lf\n",
+                           product,
+                           source,
+                           [&](double* G) {
+                             copy(G, Fvoa, s1a);
+                             copy(G + o[1], Fvob, s1b);
+                             copy(G + o[2], R[7], daa);
+                             copy(G + o[3], R[8], dbb);
+                             copy(G + o[4], R[9], dab);
+                           },
+                           [&](double* G, const double* T) {
+                             connected(G, T, T);
+                             pair(S, T, T);
+                             h12(G, T, T, 1.0);
+                             h12(G, T, S, -1.0 / 3.0);
+                             h22(G, T, T, 1.0);
+                             h22(G, S, S, -1.0 / 6.0);
+                           },
+                           update};
+  const double E0 = ground_state(ground, T, Sg);
 
   const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
   double* c[3];
   double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
   double *V = c[0], *e = c[1], *H = c[2];
   uci_H11(H, Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
-  jacdiag(H, V, e, static_cast<int>(Ns), 0);
-  std::printf(" E1:\n");
-  prmat(e, 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(V, static_cast<int>(Ns), NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  auto sigma = [&](const double*, double*) -> const double* {
+    // W = (X1, L2), L2 = X2 + T1^X1.
+    copy(W, X, L);
+    uci_S2T11(W + o[2], W + o[3], W + o[4], T, T + o[1], X, 1.0, X + o[1], Noa, Nob, Nva, Nvb);
+    clear(Sg, L, 0.0);
+    connected(Sg, X, W);
+    h12(Sg, T, X, 1.0);
+    h12(Sg, X, T, 1.0);
+    h22(Sg, T, W, 1.0);
+    h22(Sg, W, T, 1.0);
+    pair(S, T, T);
+    pair(P, T, X);
+    h22(Sg, S, P, -1.0 / 3.0);
+    h22(Sg, P, S, -1.0 / 3.0);
+    // The reference row, as in the spin-orbital states.
+    add(Sg, T, L, -source(W));
+    return W;
+  };
+  auto correct = [&](double* x, const double* r) {
+    update(x, r);
+    scale(x, L, 1.0 / std::sqrt(product(x, x)));
+  };
+  const StateDiis it{"u_ECCSDSD", L, kStatePasses, kStateConverged, "w:\n", false, product, sigma, correct};
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
     DiisRing ring{Xs, Rs, B, w, L, kStore};
-    double omega = 0.0;
-    converged = false;
-    for (int it = 0; it < kStatePasses; ++it) {
-      // W = (X1, L2), L2 = X2 + T1^X1.
-      copy(W, X, L);
-      uci_S2T11(W + o[2], W + o[3], W + o[4], T, T + o[1], X, 1.0, X + o[1], Noa, Nob, Nva, Nvb);
-      clear(Sg, L, 0.0);
-      connected(Sg, X, W);
-      h12(Sg, T, X, 1.0);
-      h12(Sg, X, T, 1.0);
-      h22(Sg, T, W, 1.0);
-      h22(Sg, W, T, 1.0);
-      pair(S, T, T);
-      pair(P, T, X);
-      h22(Sg, S, P, -1.0 / 3.0);
-      h22(Sg, P, S, -1.0 / 3.0);
-      // The reference row, as in the spin-orbital states.
-      add(Sg, T, L, -source(W));
-      omega = ic_finite("u_ECCSDSD", product(W, Sg) / product(W, W));
-      add(Sg, W, L, -omega);
-      const double g = std::sqrt(product(Sg, Sg));
-      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
-      std::fflush(stdout);
-      converged = g <= kStateConverged;
-      if (converged) break;
-      ic_diis_step(ring, X, Sg, "w:\n", false, [&](const double* p, const double* q) { return product(p, q); });
-      update(X, Sg);
-      scale(X, L, 1.0 / std::sqrt(product(X, X)));
-    }
-    if (!converged) ic_not_converged("u_ECCSDSD");
+    const double omega = state_diis(it, ring, X, Sg);
     if (k == IE) *E = omega;
     const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
                       dot(X + o[4], X + o[4], dab);
@@ -481,9 +486,8 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     double* c[3];
     double* wcis = arena_carve(c, 3, [&](int k) { return cis[k]; });
     rci_H11(c[2], b.Foo, b.Fvv, b.Rvovo, b.Rvvoo, No, Nv, 0);
-    jacdiag(c[2], c[0], c[1], static_cast<int>(Ns), 0);
-    std::printf(" E1:\n");
-    prmat(c[1], 1, NE - 1, 0);
+    // One state is solved: its guess vector alone matters.
+    state_guess(c[2], c[0], c[1], static_cast<int>(Ns), NE - 1, false);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
     clear(X, L, 0.0);
@@ -509,9 +513,7 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
 
   // The right vector.
   const double *X1 = X, *X2 = X + Ns;
-  double omega = 0.0;
-  bool converged = false;
-  for (int it = 0; it < kPasses; ++it) {
+  auto sigma = [&](const double*, double*) -> const double* {
     clear(Sg, L, 0.0);
     cluster();
     double *g1 = Sg, *g2 = Sg + Ns;
@@ -527,18 +529,15 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     rci_H2T22(g2, X2, T2, b.Rvvoo, 1.0, No, Nv);
     rci_H2T1111(g2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
     add(Sg, T, L, -reference_row(X));
-    omega = ic_finite("r_ECCSDSD", product(X, Sg) / product(X, X));
-    add(Sg, X, L, -omega);
-    const double g = std::sqrt(product(Sg, Sg));
-    std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", it, omega, g);
-    std::fflush(stdout);
-    converged = g <= thr;
-    if (converged) break;
-    diis(X);
-    scale(X, L, 1.0 / std::sqrt(product(X, X)));
-  }
+    return X;
+  };
+  auto correct = [&](double* x, const double* r) {
+    update(x, r);
+    scale(x, L, 1.0 / std::sqrt(product(x, x)));
+  };
+  const StateDiis right{"r_ECCSDSD", L, kPasses, thr, "w: ", false, product, sigma, correct};
   // The energy goes on to the result block: at the limit there is none.
-  if (!converged) ic_not_converged("r_ECCSDSD");
+  const double omega = state_diis(right, ring, X, Sg);
   *E = omega;
   std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
               std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
@@ -547,8 +546,10 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   // The left vector, normalised to <X|Y> = 1.
   copy(Y, X, L);
   const double *Y1 = Y, *Y2 = Y + Ns;
+  // The left vector's quotient is <X|sigma> and its residual sigma - omega Y
+  // with the right vector's omega: not the pass of state_diis.
   ring.n = ring.slot = 0;
-  converged = false;
+  bool converged = false;
   for (int it = 0; it < kPasses; ++it) {
     clear(Sg, L, 0.0);
     cluster();

@@ -21,16 +21,13 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/diis_ring.hpp"
-#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/state_diis.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
 #include "correlation/ionised/ionised_products.hpp"
 #include "correlation/ionised/ionised_quadruples.hpp"
 #include "correlation/ionised/ionised_triples.hpp"
 #include "correlation/ionised/ionised_vectors.hpp"
-#include "numlib/numerics/diis.hpp"
-#include "numlib/numerics/jacobi.hpp"
-#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -79,12 +76,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   double* q[3];
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   sci_HI11(q[0], Foo, No);
-  jacdiag(q[0], q[1], q[2], No, 0);
-  std::printf(" E1:\n");
-  prmat(q[2], 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(q[1], No, NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(q[0], q[1], q[2], No, NE - 1, true);
   const int64_t ds[4] = {kDiis * D, kDiis * D, packed_size(kDiis), kDiis};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
@@ -146,32 +138,28 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_HI2T3(g2, y3, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_HI2T4(g2, y4, Rvvoo, No, Nv);
   };
+  int state = 0;
+  auto sigma = [&](const double*, double*) -> const double* {
+    if (explicit_n7) {
+      explicit_terms(state);
+    } else {
+      copy(xb, x, D);
+      factorised();
+    }
+    return xb;
+  };
+  auto correct = [&](double* y, const double* r) {
+    sci_TI1(y, r, Foo, No, 0.0);
+    sci_TI2(y + o, r + o, Foo, Fvv, No, Nv, 0.0);
+  };
+  const StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
     clear(x + o, N2, 0.0);
     DiisRing ring{Xs, Rs, B, w, D, kDiis};
-    bool converged = false;
-    double E = 0.0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-      if (explicit_n7) {
-        explicit_terms(s);
-      } else {
-        copy(xb, x, D);
-        factorised();
-      }
-      E = ic_finite(driver, product(xb, g) / product(xb, xb));
-      add(g, xb, D, -E);
-      const double rho = std::sqrt(product(g, g));
-      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
-      std::fflush(stdout);
-      converged = rho <= kConverged;
-      if (converged) break;
-      ic_diis_step(ring, x, g, "w:\n", explicit_n7, [&](const double* p, const double* q) { return product(p, q); });
-      sci_TI1(x, g, Foo, No, 0.0);
-      sci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
-    }
-    if (!converged) ic_not_converged(driver);
+    state = s;
+    const double E = state_diis(it, ring, x, g);
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, o)),
                 std::sqrt(0.5 * dot(x + o, x + o, N2)));
     std::fflush(stdout);
@@ -225,12 +213,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   double* q[3];
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   uci_HI11(q[0], b[0], b[1], Noa, Nob);
-  jacdiag(q[0], q[1], q[2], N, 0);
-  std::printf(" E1:\n");
-  prmat(q[2], 1, NE - 1, 0);
-  std::printf(" T1:\n");
-  prmat(q[1], N, NE - 1, 0);
-  std::fflush(stdout);
+  state_guess(q[0], q[1], q[2], N, NE - 1, true);
   constexpr int K = 8;
   const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
   double* d[4];
@@ -239,55 +222,51 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   auto product = [&](const double* u, const double* y) {
     return dot(u, y, n[0] + n[1]) + 0.5 * dot(u + at[2], y + at[2], n[2] + n[3]) + dot(u + at[4], y + at[4], n[4] + n[5]);
   };
+  auto sigma = [&](const double* x, double* g) -> const double* {
+    copy(xb, x, D);
+    const double *x1a = xb, *x1b = xb + at[1], *x2aa = xb + at[2], *x2bb = xb + at[3], *x2ab = xb + at[4],
+                 *x2ba = xb + at[5];
+    double *g1a = g, *g1b = g + at[1], *g2aa = g + at[2], *g2bb = g + at[3], *g2ab = g + at[4], *g2ba = g + at[5];
+    copy(taa, T2aa, daa);
+    copy(tbb, T2bb, dbb);
+    copy(tab, T2ab, dab);
+    uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, -1.0, T1b, Noa, Nob, Nva, Nvb);
+    clear(g, D, 0.0);
+    uci_HI1T1(g1a, g1b, x1a, x1b, b[0], b[1], Noa, Nob);
+    uci_HI1T2(g1a, g1b, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
+    uci_HI2T1(g2aa, g2bb, g2ab, g2ba, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
+    uci_HI2T2(g2aa, g2bb, g2ab, g2ba, x2aa, x2bb, x2ab, x2ba, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16], b[17],
+              b[18], b[19], b[15], Noa, Nob, Nva, Nvb);
+    uci_HI1T12(g1a, g1b, T1a, T1b, x2aa, x2bb, 1.0, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_HI1T21(g1a, g1b, taa, tbb, tab, x1a, 1.0, x1b, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
+    uci_HI2T12(g2aa, g2bb, g2ab, g2ba, T1a, T1b, 1.0, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12],
+               b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_HI2T21(g2aa, g2bb, g2ab, g2ba, taa, tbb, 1.0, tab, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], b[20],
+               b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
+    uci_HI2T22(g2aa, g2bb, g2ab, g2ba, T2aa, T2bb, 1.0, T2ab, x2aa, x2bb, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob,
+               Nva, Nvb);
+    clear(tau, daa + dbb + dab, 0.0);
+    uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, 1.0, T1b, Noa, Nob, Nva, Nvb);
+    clear(z2, n[2] + n[3] + n[4] + n[5], 0.0);
+    uci_T1TI1(zaa, zbb, zab, zba, T1a, T1b, 1.0, x1a, x1b, Noa, Nob, Nva, Nvb);
+    uci_HI2T22(g2aa, g2bb, g2ab, g2ba, taa, tbb, -1.0 / 3.0, tab, zaa, zbb, zab, zba, b[13], b[14], b[15], Noa, Nob,
+               Nva, Nvb);
+    return xb;
+  };
+  auto correct = [&](double* x, const double* g) {
+    uci_TI1(x, x + at[1], g, g + at[1], b[0], b[1], 0.0, Noa, Nob);
+    uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], g + at[2], g + at[3], 0.0, g + at[4], g + at[5], b[0], b[1],
+            b[4], b[5], Noa, Nob, Nva, Nvb);
+  };
+  // Its pass limit and ring (64, eight pairs) and weights label are its own:
+  // they set the iterations it prints.
+  const StateDiis it{driver, D, 64, kConverged, "w:", false, product, sigma, correct};
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * (s - 1), N);
     DiisRing ring{Xs, Rs, B, w, D, K};
-    bool converged = false;
-    double E = 0.0;
-    for (int pass = 0; pass < 64; ++pass) {
-      copy(xb, x, D);
-      const double *x1a = xb, *x1b = xb + at[1], *x2aa = xb + at[2], *x2bb = xb + at[3], *x2ab = xb + at[4],
-                   *x2ba = xb + at[5];
-      double *g1a = g, *g1b = g + at[1], *g2aa = g + at[2], *g2bb = g + at[3], *g2ab = g + at[4], *g2ba = g + at[5];
-      copy(taa, T2aa, daa);
-      copy(tbb, T2bb, dbb);
-      copy(tab, T2ab, dab);
-      uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, -1.0, T1b, Noa, Nob, Nva, Nvb);
-      clear(g, D, 0.0);
-      uci_HI1T1(g1a, g1b, x1a, x1b, b[0], b[1], Noa, Nob);
-      uci_HI1T2(g1a, g1b, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
-      uci_HI2T1(g2aa, g2bb, g2ab, g2ba, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], Noa, Nob, Nva, Nvb);
-      uci_HI2T2(g2aa, g2bb, g2ab, g2ba, x2aa, x2bb, x2ab, x2ba, b[0], b[1], b[4], b[5], b[6], b[7], b[8], b[16], b[17],
-                b[18], b[19], b[15], Noa, Nob, Nva, Nvb);
-      uci_HI1T12(g1a, g1b, T1a, T1b, x2aa, x2bb, 1.0, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
-      uci_HI1T21(g1a, g1b, taa, tbb, tab, x1a, 1.0, x1b, b[13], b[14], b[15], Noa, Nob, Nva, Nvb);
-      uci_HI2T12(g2aa, g2bb, g2ab, g2ba, T1a, T1b, 1.0, x2aa, x2bb, x2ab, x2ba, b[2], b[3], b[9], b[10], b[11], b[12],
-                 b[20], b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
-      uci_HI2T21(g2aa, g2bb, g2ab, g2ba, taa, tbb, 1.0, tab, x1a, x1b, b[2], b[3], b[9], b[10], b[11], b[12], b[20],
-                 b[21], b[22], b[23], Noa, Nob, Nva, Nvb);
-      uci_HI2T22(g2aa, g2bb, g2ab, g2ba, T2aa, T2bb, 1.0, T2ab, x2aa, x2bb, x2ab, x2ba, b[13], b[14], b[15], Noa, Nob,
-                 Nva, Nvb);
-      clear(tau, daa + dbb + dab, 0.0);
-      uci_S2T11(taa, tbb, tab, T1a, T1b, T1a, 1.0, T1b, Noa, Nob, Nva, Nvb);
-      clear(z2, n[2] + n[3] + n[4] + n[5], 0.0);
-      uci_T1TI1(zaa, zbb, zab, zba, T1a, T1b, 1.0, x1a, x1b, Noa, Nob, Nva, Nvb);
-      uci_HI2T22(g2aa, g2bb, g2ab, g2ba, taa, tbb, -1.0 / 3.0, tab, zaa, zbb, zab, zba, b[13], b[14], b[15], Noa, Nob,
-                 Nva, Nvb);
-      E = ic_finite(driver, product(xb, g) / product(xb, xb));
-      add(g, xb, D, -E);
-      const double rho = std::sqrt(product(g, g));
-      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
-      std::fflush(stdout);
-      converged = rho <= kConverged;
-      if (converged) break;
-      ic_diis_step(ring, x, g, "w:", false, [&](const double* p, const double* q) { return product(p, q); });
-      uci_TI1(x, x + at[1], g, g + at[1], b[0], b[1], 0.0, Noa, Nob);
-      uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], g + at[2], g + at[3], 0.0, g + at[4], g + at[5], b[0], b[1],
-              b[4], b[5], Noa, Nob, Nva, Nvb);
-    }
-    if (!converged) ic_not_converged(driver);
+    const double E = state_diis(it, ring, x, g);
     const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, n[0] + n[1])),
                 std::sqrt(t2));
@@ -327,11 +306,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     double* q[3];
     double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
     rci_HI11(q[0], Foo, No);
-    jacdiag(q[0], q[1], q[2], No, 0);
-    std::printf(" E1:\n");
-    prmat(q[2], 1, NE - 1, 0);
-    std::printf(" T1:\n");
-    prmat(q[1], No, NE - 1, 0);
+    state_guess(q[0], q[1], q[2], No, NE - 1, true);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
     copy(x, q[1] + o * (IE - 1), o);
@@ -349,10 +324,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_SI2(a + o, b + o, &s2, No, Nv);
     return s1 + s2;
   };
-  DiisRing ring{Xs, Rs, B, w, D, K};
-  bool converged = false;
-  double e = 0.0;
-  for (int pass = 0; pass < 128; ++pass) {
+  auto sigma = [&](const double* x, double* g) -> const double* {
     double *g1 = g, *g2 = g + o;
     const double *x1 = x, *x2 = x + o;
     clear(g, D, 0.0);
@@ -363,19 +335,18 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
     rci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
     rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-    e = ic_finite(driver, product(x, g) / product(x, x));
-    add(g, x, D, -e);
-    const double rho = std::sqrt(product(g, g));
-    std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, e, rho);
-    std::fflush(stdout);
-    converged = rho <= thr;
-    if (converged) break;
-    ic_diis_step(ring, x, g, "w: ", false, [&](const double* p, const double* q) { return product(p, q); });
+    return x;
+  };
+  auto correct = [&](double* x, const double* g) {
     rci_TI1(x, g, Foo, No, 0.0);
     rci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
-  }
+  };
+  // Its own threshold, pass limit and ring (128, sixteen pairs): the result
+  // block's energy is converged to thr.
+  const StateDiis it{driver, D, 128, thr, "w: ", false, product, sigma, correct};
+  DiisRing ring{Xs, Rs, B, w, D, K};
   // The energy goes on to the result block: at the limit there is none.
-  if (!converged) ic_not_converged(driver);
+  const double e = state_diis(it, ring, x, g);
   *E = e;
   double t1 = 0.0, t2 = 0.0;
   rci_SI1(x, x, &t1, No);

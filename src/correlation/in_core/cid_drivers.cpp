@@ -4,7 +4,7 @@
 // projection of the eigenvalue equation, and T += (G - E T) / D its Jacobi
 // step. Scalar products: spin orbitals 1/4 sum X Y; restricted
 // sum (2X - X~) Y; unrestricted 1/4 aa + 1/4 bb + ab.
-// Tests: tests/correlation/in_core/cid_drivers_test.cpp (two electrons:
+// Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (two electrons:
 // CID is the exact lowest eigenvalue; the spin cases agree on a closed
 // shell; densities against finite differences of E).
 #include "correlation/in_core/cid_drivers.hpp"
@@ -18,7 +18,7 @@
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
-#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -31,10 +31,7 @@ namespace {
 void read(const char* name, double* x, int64_t n) { disk_read(name, 0, x, 8 * n); }
 void write(const char* name, const double* x, int64_t n) { disk_write(name, 0, x, 8 * n); }
 
-void line(double e, double t, double g) {
-  std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, t, g);
-  std::fflush(stdout);
-}
+constexpr const char* kLine = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
 
 void title() {
   std::printf("\n CID:\n");
@@ -64,21 +61,15 @@ void s_ECID(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   sci_T2(T, R, fo, fv, 0.0, No, Nv);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", 0.25 * dot(R, T, L), std::sqrt(0.25 * dot(T, T, L)));
   std::fflush(stdout);
-  double e = 0.0, N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    copy(G, R, L);
-    sci_H2T2(G, T, fo, fv, Ro, Rr, Rv, No, Nv);
-    N = 0.25 * dot(T, T, L);
-    e = ic_finite("s_ECID", (0.25 * dot(R, T, L) + 0.25 * dot(G, T, L)) / (1.0 + N));
-    add(G, T, L, -e);
-    const double g = std::sqrt(0.25 * dot(G, G, L));
-    line(e, std::sqrt(N), g);
-    converged = g <= 1e-8;
-    if (!converged) sci_T2(T, G, fo, fv, 0.0, No, Nv);
-  }
-  if (!converged) ic_not_converged("s_ECID");
-  *E = e;
+  auto residual = [&](double* g, double* t) {
+    copy(g, R, L);
+    sci_H2T2(g, t, fo, fv, Ro, Rr, Rv, No, Nv);
+  };
+  auto step = [&](double* t, double* g) { sci_T2(t, g, fo, fv, 0.0, No, Nv); };
+  auto product = [&](double* x, double* y) { return 0.25 * dot(x, y, L); };
+  const DoublesPass<double*> pass{"s_ECID", 128, 1e-8, kLine, product, residual, shift_of(L), step};
+  double N = 0.0;
+  *E = doubles_pass(pass, R, T, G, &N);
   const double c0 = 1.0 / std::sqrt(1.0 + N);
   scale(T, L, c0);
   for (int k : {1, 3, 5, 7, 9, 11}) clear(p[k], sizes[k], 0.0);
@@ -115,24 +106,17 @@ void r_ECID(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   rci_T2(T, R, fo, fv, 0.0, No, Nv);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", s2(R, T), std::sqrt(s2(T, T)));
   std::fflush(stdout);
-  double e = 0.0, N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    copy(G, R, L);
+  auto residual = [&](double* g, double* t) {
+    copy(g, R, L);
     if (mm != 0)
-      rci_H2T2_mm(G, T, fo, fv, Ro, Rr, R, Rv, No, Nv);
+      rci_H2T2_mm(g, t, fo, fv, Ro, Rr, R, Rv, No, Nv);
     else
-      rci_H2T2(G, T, fo, fv, Ro, Rr, R, Rv, No, Nv);
-    N = s2(T, T);
-    e = ic_finite("r_ECID", (s2(R, T) + s2(G, T)) / (1.0 + N));
-    add(G, T, L, -e);
-    const double g = std::sqrt(s2(G, G));
-    line(e, std::sqrt(N), g);
-    converged = g <= 1e-8;
-    if (!converged) rci_T2(T, G, fo, fv, 0.0, No, Nv);
-  }
-  if (!converged) ic_not_converged("r_ECID");
-  *E = e;
+      rci_H2T2(g, t, fo, fv, Ro, Rr, R, Rv, No, Nv);
+  };
+  auto step = [&](double* t, double* g) { rci_T2(t, g, fo, fv, 0.0, No, Nv); };
+  const DoublesPass<double*> pass{"r_ECID", 128, 1e-8, kLine, s2, residual, shift_of(L), step};
+  double N = 0.0;
+  *E = doubles_pass(pass, R, T, G, &N);
   copy(C, T, L);
   scale(C, L, 1.0 / (1.0 + N));
   for (int k : {2, 3, 8, 9, 10, 11}) clear(p[k], sizes[k], 0.0);
@@ -156,22 +140,18 @@ void u_ECID(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int N
   uci_T2(T[0], T[1], T[2], R[0], R[1], R[2], p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", u.dot3(R, T), std::sqrt(u.dot3(T, T)));
   std::fflush(stdout);
+  auto residual = [&](double* const* g, double* const* t) {
+    for (int s = 0; s < 3; ++s) copy(g[s], R[s], u.size[7 + s]);
+    uci_H2T2(g[0], g[1], g[2], t[0], t[1], t[2], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[10], p[11], p[12], p[13],
+             p[9], p[14], p[15], p[16], Noa, Nob, Nva, Nvb);
+  };
+  auto step = [&](double* const* t, double* const* g) {
+    uci_T2(t[0], t[1], t[2], g[0], g[1], g[2], p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
+  };
+  // The unrestricted pass limit and threshold are their own (32, 1e-6): they set the lines it prints.
+  const DoublesPass<double* const*> pass{"u_ECID", 32, 1e-6, kLine, u.dot3s(), residual, u.shift3(), step};
   double N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 32 && !converged; ++it) {
-    for (int s = 0; s < 3; ++s) copy(G[s], R[s], u.size[7 + s]);
-    uci_H2T2(G[0], G[1], G[2], T[0], T[1], T[2], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[10], p[11], p[12],
-             p[13], p[9], p[14], p[15], p[16], Noa, Nob, Nva, Nvb);
-    N = u.dot3(T, T);
-    const double e = ic_finite("u_ECID", (u.dot3(R, T) + u.dot3(G, T)) / (1.0 + N));
-    *E = e;
-    for (int s = 0; s < 3; ++s) add(G[s], T[s], u.size[7 + s], -e);
-    const double g = std::sqrt(u.dot3(G, G));
-    line(e, std::sqrt(N), g);
-    converged = g <= 1e-6;
-    if (!converged) uci_T2(T[0], T[1], T[2], G[0], G[1], G[2], p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
-  }
-  if (!converged) ic_not_converged("u_ECID");
+  *E = doubles_pass<double* const*>(pass, R, T, G, &N);
   const double c0 = 1.0 / std::sqrt(1.0 + N);
   for (int k = 0; k < 17; ++k) clear(p[k], u.size[k], 0.0);
   for (int s = 0; s < 3; ++s) {
@@ -202,22 +182,19 @@ void u_ECIDab(const UciBlocks& in, const UciBlocks& out, double* E, int Noa, int
   // The same-spin amplitudes stay at second order: their steps are zero.
   clear(G[0], u.size[7], 0.0);
   clear(G[1], u.size[8], 0.0);
-  double eab = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 32 && !converged; ++it) {
-    copy(G[2], R[2], Lab);
-    uci_H2T2ab(G[2], T[2], p[0], p[1], p[2], p[3], p[6], p[10], p[11], p[12], p[13], p[16], Noa, Nob, Nva, Nvb);
-    const double N = dot(T[2], T[2], Lab);
-    eab = ic_finite("u_ECIDab", (dot(R[2], T[2], Lab) + dot(G[2], T[2], Lab)) / (1.0 + N));
-    *E = eab;
-    add(G[2], T[2], Lab, -eab);
-    const double g = std::sqrt(dot(G[2], G[2], Lab));
-    std::printf(" Eab =%12.8lf, Tab =%12.8lf, Gab =%12.8lf\n", eab, std::sqrt(N), g);
-    std::fflush(stdout);
-    converged = g <= 1e-6;
-    if (!converged) uci_T2(T[0], T[1], T[2], G[0], G[1], G[2], p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
-  }
-  if (!converged) ic_not_converged("u_ECIDab");
+  // The pass over the alpha-beta block; the step is that of all three.
+  auto residual = [&](double* g, double* t) {
+    copy(g, R[2], Lab);
+    uci_H2T2ab(g, t, p[0], p[1], p[2], p[3], p[6], p[10], p[11], p[12], p[13], p[16], Noa, Nob, Nva, Nvb);
+  };
+  auto step = [&](double* t, double* g) {
+    uci_T2(T[0], T[1], t, G[0], G[1], g, p[0], p[1], p[2], p[3], 0.0, Noa, Nob, Nva, Nvb);
+  };
+  auto product = [&](double* x, double* y) { return dot(x, y, Lab); };
+  const char* line = " Eab =%12.8lf, Tab =%12.8lf, Gab =%12.8lf\n";
+  const DoublesPass<double*> pass{"u_ECIDab", 32, 1e-6, line, product, residual, shift_of(Lab), step};
+  double N = 0.0;
+  const double eab = doubles_pass(pass, R[2], T[2], G[2], &N);
   *E = eab + e2aa + e2bb;
   std::printf(" Eab+E2aa+E2bb=%12.8lf\n", *E);
   std::fflush(stdout);

@@ -34,6 +34,17 @@ void title() {
   std::fflush(stdout);
 }
 
+// The CIS roots of every spin case: A (packed, n singles) diagonalised into
+// the vectors C and energies w, the first `shown` of each printed.
+void cis_roots(double* A, double* C, double* w, int64_t n, int shown) {
+  diagm(A, C, w, static_cast<int>(n));
+  std::printf(" E:\n");
+  prmat(w, 1, shown, 0);
+  std::printf(" C:\n");
+  prmat(C, static_cast<int>(n), shown, 0);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void s_ECIS2DT(const char* const in[9], int No, int Nv, int NE) {
@@ -49,12 +60,7 @@ void s_ECIS2DT(const char* const in[9], int No, int Nv, int NE) {
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Rvooo = p[3], *Rvvoo = p[4], *Rvovo = p[5], *Rvvvo = p[6];
   double *T2 = p[8], *T3 = p[9], *R2 = p[10], *R3 = p[11], *A = p[12], *C = p[13], *w = p[14];
   sci_H11(A, Foo, Fvv, Rvovo, No, Nv);
-  diagm(A, C, w, static_cast<int>(Ns));
-  std::printf(" E:\n");
-  prmat(w, 1, NE - 1, 0);
-  std::printf(" C:\n");
-  prmat(C, static_cast<int>(Ns), NE - 1, 0);
-  std::fflush(stdout);
+  cis_roots(A, C, w, Ns, NE - 1);
   for (int n = 1; n < NE; ++n) {
     const double* c1 = C + Ns * (n - 1);
     const double e1 = w[n - 1];
@@ -105,12 +111,7 @@ void u_ECIS2DT(const char* const in[27], int Noa, int Nob, int Nva, int Nvb, int
   double *T3aaa = T3, *T3bbb = T3 + t[0], *T3aab = T3bbb + t[1], *T3abb = T3aab + t[2];
   double *R3aaa = R3, *R3bbb = R3 + t[0], *R3aab = R3bbb + t[1], *R3abb = R3aab + t[2];
   uci_H11(A, b[0], b[1], b[4], b[5], b[13], b[14], b[12], Noa, Nob, Nva, Nvb);
-  diagm(A, C, w, static_cast<int>(K));
-  std::printf(" E:\n");
-  prmat(w, 1, NE - 1, 0);
-  std::printf(" C:\n");
-  prmat(C, static_cast<int>(K), NE - 1, 0);
-  std::fflush(stdout);
+  cis_roots(A, C, w, K, NE - 1);
   for (int n = 1; n < NE; ++n) {
     const double *c1a = C + K * (n - 1), *c1b = c1a + sa;
     const double e1 = w[n - 1];
@@ -148,12 +149,8 @@ void r_ECIS2DT(const char* const in[9], double* E, int No, int Nv, int k) {
   const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Rvooo = p[3], *Rvvoo = p[4], *Rvovo = p[5], *Rvvvo = p[6];
   double *c1 = p[7], *T2 = p[8], *T3 = p[9], *R2 = p[10], *R3 = p[11], *A = p[12], *C = p[13], *w = p[14];
   rci_H11(A, Foo, Fvv, Rvovo, Rvvoo, No, Nv, 0);
-  diagm(A, C, w, static_cast<int>(Ns));
-  std::printf(" E:\n");
-  prmat(w, 1, k + 1, 0);
-  std::printf(" C:\n");
-  prmat(C, static_cast<int>(Ns), k + 1, 0);
-  std::fflush(stdout);
+  // The closed shell corrects root k alone and shows the roots through it.
+  cis_roots(A, C, w, Ns, k + 1);
   const double e1 = w[k];
   clear(c1, Ns, 0.0);
   add(c1, C + Ns * k, Ns, 0.7071067811865476);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "correlation/in_core/driver_checks.hpp"
@@ -38,24 +39,35 @@ namespace qv {
 
 namespace {
 
-// The guess: the lowest NE eigenvectors of the hole block in x1 of slots 0
-// to NE - 1 of "ci_TN", their energies printed one a line.
-void hole_guess(const char* Foo, int No, int NE, int64_t L) {
-  const int64_t sizes[] = {packed_size(No), int64_t{No} * No, No, int64_t{No} * No, L};
-  double* p[5];
-  double* w = arena_carve(p, 5, [&](int k) { return sizes[k]; });
-  disk_read(Foo, 0, p[3], 8 * sizes[3]);
-  sci_HI11(p[0], p[3], No);
-  diagm(p[0], p[1], p[2], No);
+// The guess of every spin case: the lowest NE eigenvectors of the hole
+// block over its N holes (packed, formed by `block` from the occupied Fock
+// block or blocks) in the holes of slots 0 to NE - 1 of "ci_TN", their
+// energies printed one a line.
+void hole_guess(int N, int NE, int64_t L, const std::function<void(double* H)>& block) {
+  const int64_t sizes[] = {packed_size(N), int64_t{N} * N, N, L};
+  double* p[4];
+  double* w = arena_carve(p, 4, [&](int k) { return sizes[k]; });
+  block(p[0]);
+  diagm(p[0], p[1], p[2], N);
   std::printf(" E:\n");
   for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", p[2][k]);
   std::fflush(stdout);
   for (int k = 0; k < NE; ++k) {
-    clear(p[4], L, 0.0);
-    copy(p[4], p[1] + int64_t{No} * k, No);
-    disk_write(ic::kTN, 8 * L * k, p[4], 8 * L);
+    clear(p[3], L, 0.0);
+    copy(p[3], p[1] + int64_t{N} * k, N);
+    disk_write(ic::kTN, 8 * L * k, p[3], 8 * L);
   }
   arena_free(w);
+}
+
+// The spin-orbital and closed-shell hole block: -Foo.
+void hole_guess(const char* Foo, int No, int NE, int64_t L) {
+  hole_guess(No, NE, L, [&](double* H) {
+    double* f = arena_alloc<double>(int64_t{No} * No);
+    disk_read(Foo, 0, f, 8 * int64_t{No} * No);
+    sci_HI11(H, f, No);
+    arena_free(f);
+  });
 }
 
 // A space that collapses every pass converges too slowly on the higher
@@ -326,25 +338,15 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   };
   disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
   disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
-  {
-    const int N = Noa + Nob;
-    const int64_t sizes[] = {packed_size(N), int64_t{N} * N, N, oa * oa, ob * ob, L};
-    double* q[6];
-    double* wg = arena_carve(q, 6, [&](int k) { return sizes[k]; });
-    disk_read(in[0], 0, q[3], 8 * sizes[3]);
-    disk_read(in[1], 0, q[4], 8 * sizes[4]);
-    uci_HI11(q[0], q[3], q[4], Noa, Nob);
-    diagm(q[0], q[1], q[2], N);
-    std::printf(" E:\n");
-    for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", q[2][k]);
-    std::fflush(stdout);
-    for (int k = 0; k < NE; ++k) {
-      clear(q[5], L, 0.0);
-      copy(q[5], q[1] + int64_t{N} * k, N);
-      disk_write(ic::kTN, 8 * L * k, q[5], 8 * L);
-    }
-    arena_free(wg);
-  }
+  // The alpha holes, then the beta ones.
+  hole_guess(Noa + Nob, NE, L, [&](double* H) {
+    double* f[2];
+    double* wf = arena_carve(f, 2, [&](int k) { return size[k]; });
+    disk_read(in[0], 0, f[0], 8 * size[0]);
+    disk_read(in[1], 0, f[1], 8 * size[1]);
+    uci_HI11(H, f[0], f[1], Noa, Nob);
+    arena_free(wf);
+  });
   std::vector<double> e(NE);
   state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
   double* x = arena_alloc<double>(L);

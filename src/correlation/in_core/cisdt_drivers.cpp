@@ -1,8 +1,9 @@
 // CISDT. The lowest NE states: the subspace iteration of the CI state
-// drivers over vectors (c0, c1, c2, c3). The ground state alone: (1, T1, T2, T3) in intermediate
-// normalisation, E its Rayleigh quotient, T += (G - E T) / D with the
-// orbital-energy diagonal (E never in a denominator), as the CISD ground
-// state with the triples added.
+// drivers over vectors (c0, c1, c2, c3), the spin-orbital one shared with
+// CISDTQ (spin_ci_levels). The ground state alone: (1, T1, T2, T3) in
+// intermediate normalisation, E its Rayleigh quotient, T += (G - E T) / D
+// with the orbital-energy diagonal (E never in a denominator), as the CISD
+// ground state with the triples added.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (CISDT is the
 // full CI of three electrons), tests/decks/correlation/s_bench_*cisdt*.in.
 #include "correlation/in_core/cisdt_drivers.hpp"
@@ -23,6 +24,7 @@
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
+#include "correlation/in_core/spin_ci_levels.hpp"
 #include "correlation/in_core/state_iteration.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -94,73 +96,14 @@ void s_ECISDT1(const char* const in[9], int No, int Nv) {
 }
 
 void s_ECISDT(const char* const in[9], int No, int Nv, int NE) {
-  const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = oo * vv, Nt = Nd * Ns;
+  const int64_t o = No, v = Nv, Ns = o * v, Nd = Ns * Ns, Nt = Nd * Ns;
   const int64_t L = 1 + Ns + Nd + Nt;
   if (Nt >= (int64_t{1} << 31) || 3 * NE * L >= (int64_t{1} << 31))
     stop_together(" s_ECISDT: (No Nv)^3 = %lld triples elements and 3 NE L = %lld for No=%d, Nv=%d, NE=%d, limit 2^31\n",
                   static_cast<long long>(Nt), static_cast<long long>(3 * NE * L), No, Nv, NE);
   std::printf("\n CISDT:\n");
   std::fflush(stdout);
-  disk_alloc(ic::kTN, 8 * 3 * NE * L);
-  disk_alloc(ic::kGN, 8 * 3 * NE * L);
-  sci_state_guess(in[0], in[2], in[6], No, Nv, NE, L);
-  constexpr double w3 = 1.0 / 36.0;
-  auto product = [&](const double* x, const double* y) {
-    return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + 1 + Ns, y + 1 + Ns, Nd) +
-           w3 * dot(x + 1 + Ns + Nd, y + 1 + Ns + Nd, Nt);
-  };
-  const int64_t size[] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
-  double* p[9] = {};
-  double* w = nullptr;
-  StateIteration s;
-  s.driver = "s_ECISDT";
-  s.L = L;
-  s.product = product;
-  s.load = [&] {
-    w = arena_carve(p, 9, [&](int k) { return size[k]; });
-    for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * size[k]);
-  };
-  s.unload = [&] { arena_free(w); };
-  s.sigma = [&](const double* T, double* G) {
-    const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5],
-                 *Rvovo = p[6], *Rvvvo = p[7], *Rvvvv = p[8];
-    const double *c1 = T + 1, *c2 = c1 + Ns, *c3 = c2 + Nd;
-    double *g1 = G + 1, *g2 = g1 + Ns, *g3 = g2 + Nd;
-    clear(G, L, 0.0);
-    G[0] = dot(Fvo, c1, Ns) + 0.25 * dot(Rvvoo, c2, Nd);
-    add(g1, Fvo, Ns, T[0]);
-    sci_H1T1(g1, c1, Foo, Fvv, Rvovo, No, Nv);
-    sci_H1T2(g1, c2, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H1T3(g1, c3, Rvvoo, No, Nv);
-    add(g2, Rvvoo, Nd, T[0]);
-    sci_H2T1(g2, c1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(g2, c2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    sci_H2T3(g2, c3, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H3T1(g3, c1, Rvvoo, No, Nv);
-    sci_H3T2(g3, c2, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H3T3(g3, c3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-  };
-  s.precondition = [&](const double* r, double* X) {
-    sci_T1(X + 1, r + 1, p[0], p[2], 0.0, No, Nv);
-    sci_T2(X + 1 + Ns, r + 1 + Ns, p[0], p[2], 0.0, No, Nv);
-    sci_T3(X + 1 + Ns + Nd, r + 1 + Ns + Nd, p[0], p[2], 0.0, No, Nv);
-  };
-  s.converged = 1e-12;
-  s.keep = 1e-13;
-  s.print_size = true;
-  std::vector<double> E(NE);
-  state_iteration(s, NE, E.data(), [](const double*) {});
-  double* x = arena_alloc<double>(L);
-  for (int k = 0; k < NE; ++k) {
-    disk_read(ic::kTN, 8 * L * k, x, 8 * L);
-    const double *c1 = x + 1, *c2 = c1 + Ns, *c3 = c2 + Nd;
-    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf,T1=%10.8lf,T2=%10.8lf,T3=%10.8lf\n", k, E[k], std::fabs(x[0]),
-                std::sqrt(dot(c1, c1, Ns)), std::sqrt(0.25 * dot(c2, c2, Nd)), std::sqrt(w3 * dot(c3, c3, Nt)));
-  }
-  std::fflush(stdout);
-  arena_free(x);
-  disk_free(ic::kGN);
-  disk_free(ic::kTN);
+  spin_ci_levels({"s_ECISDT", 3, false, 1e-12, 1e-13, false, 0, true}, in, No, Nv, NE);
 }
 
 void r_ECISDT(const char* const in[9], const char* const /*D*/[9], double* E, int No, int Nv, int NE, int IE) {

@@ -18,8 +18,8 @@
 //   step(x1, x2)                   x += G / D
 //   check_vectors(O1, O2)          room for the first-order vectors of the check lines
 //   overlaps(O1, O2), hamiltonian(O1, O2)   G += the S12T12 and H12T12 kernels
-// and a CoefficientRun its name, pass limit, threshold and lines. The order of
-// every step is that of the driver, so each case keeps its numbers to the bit.
+// and a CoefficientRun its passes (amplitude_jacobi.hpp) and lines. The order
+// of every step is that of the driver, so each case keeps its numbers to the bit.
 //
 // coefficient_multipliers solves the left-hand equations of the same form for
 // the multipliers Z from the start the caller put in Z1(), Z2(); the case adds
@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -41,56 +42,39 @@
 namespace qv {
 
 struct CoefficientRun {
-  const char* driver;          // named by the refusals
-  int passes;                  // the pass limit
-  double thr;                  // stop where the residual norm is at most thr
+  JacobiRun jacobi;            // the passes; the line's values E, |T1|, |C|, |G1|, |G2|
   bool diis;                   // steps from DIIS extrapolations (closed-shell metric)
   const char* first_order[3];  // the lines of E1, E2 and E of first order
-  const char* pass;            // the line of a pass: E, |T1|, |C|, |G1|, |G2|
 };
 
-struct MultiplierRun {
-  const char* driver;
-  int passes;
-  double thr;
-  bool diis;
-  const char* pass;  // the line of a pass: ZT, |Z1|, |Z2|, |G1|, |G2| (or none)
-  const char* norm;  // or the line ZT, |G|
-};
+// The lines of E1 = <Fvo|x1>, E2 = <Rvvoo|x2> and their sum with the norms.
+template <class Case>
+void first_order_lines(const Case& c, const char* const lines[3], const double* x1, const double* x2) {
+  const double e1 = c.s1(c.Fvo(), x1), e2 = c.s2(c.V(), x2), t1 = c.s1(x1, x1), t2 = c.s2(x2, x2);
+  std::printf(lines[0], e1, std::sqrt(t1));
+  std::printf(lines[1], e2, std::sqrt(t2));
+  std::printf(lines[2], e1 + e2, std::sqrt(t1 + t2));
+  std::fflush(stdout);
+}
 
 template <class Case>
 void coefficient_ccsd(const Case& c, const CoefficientRun& run, const char* Tvo, const char* Tvvoo, double* E) {
   const int64_t n1 = c.n1, L = c.L;
   double *T1 = c.T1(), *C = c.C(), *G1 = c.G1(), *G2 = c.G2();
   c.first_order(T1, C);
-  const double e1 = c.s1(c.Fvo(), T1), e2 = c.s2(c.V(), C), t1 = c.s1(T1, T1), t2 = c.s2(C, C);
-  std::printf(run.first_order[0], e1, std::sqrt(t1));
-  std::printf(run.first_order[1], e2, std::sqrt(t2));
-  std::printf(run.first_order[2], e1 + e2, std::sqrt(t1 + t2));
-  std::fflush(stdout);
+  first_order_lines(c, run.first_order, T1, C);
   SinglesDoublesDiis diis;
   if (run.diis) sd_diis_open(diis, c.No, c.Nv);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < run.passes && !converged; ++it) {
+  *E = amplitude_jacobi(c, run.jacobi, T1, C, run.diis ? &diis : nullptr, [&] {
     copy(G1, c.Fvo(), n1);
     copy(G2, c.V(), L);
     c.terms();
-    e = ic_finite(run.driver, c.energy());
+    const double e = ic_finite(run.jacobi.driver, c.energy());
     add(G1, T1, n1, -e);
     add(G2, C, L, -e);
     c.symmetrise();
-    std::printf(run.pass, e, std::sqrt(c.s1(T1, T1)), std::sqrt(c.s2(C, C)), std::sqrt(c.s1(G1, G1)),
-                std::sqrt(c.s2(G2, G2)));
-    std::fflush(stdout);
-    converged = run.thr >= std::sqrt(c.s1(G1, G1) + c.s2(G2, G2));
-    if (!converged) {
-      if (run.diis) sd_diis_step(diis, T1, C, G1, G2);
-      c.step(T1, C);
-    }
-  }
-  if (!converged) ic_not_converged(run.driver);
-  *E = e;
+    return e;
+  });
   disk_write(Tvo, 0, T1, 8 * n1);
   disk_write(Tvvoo, 0, C, 8 * L);
   // The two halves of each coupling of the first-order vectors with (T1, C).
@@ -110,34 +94,25 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, const char* Tvo,
   std::fflush(stdout);
 }
 
-// The multipliers at the energy e; returns zt = <Z|T> of the last pass.
+// The multipliers at the energy e (DIIS steps where diis is set, in the
+// closed-shell metric); returns zt = <Z|T> of the last pass.
 template <class Case>
-double coefficient_multipliers(const Case& c, const MultiplierRun& run, double e) {
+double coefficient_multipliers(const Case& c, const JacobiRun& run, bool diis, double e) {
   const int64_t n1 = c.n1, L = c.L;
   double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2();
-  SinglesDoublesDiis diis;
-  double* stacks = run.diis ? sd_diis_open(diis, c.No, c.Nv) : nullptr;
-  for (int it = 0; it < run.passes; ++it) {
+  SinglesDoublesDiis stack;
+  double* stacks = diis ? sd_diis_open(stack, c.No, c.Nv) : nullptr;
+  const double last = amplitude_jacobi(c, run, Z1, Z2, diis ? &stack : nullptr, [&] {
     const double zt = c.s1(Z1, T1) + c.s2(Z2, C);
     c.multiplier_sources(zt);
     c.multiplier_terms();
     add(G1, Z1, n1, -e);
     add(G2, Z2, L, -e);
     c.symmetrise();
-    const double g = std::sqrt(c.s1(G1, G1) + c.s2(G2, G2));
-    if (run.pass)
-      std::printf(run.pass, zt, std::sqrt(c.s1(Z1, Z1)), std::sqrt(c.s2(Z2, Z2)), std::sqrt(c.s1(G1, G1)),
-                  std::sqrt(c.s2(G2, G2)));
-    if (run.norm) std::printf(run.norm, zt, g);
-    if (run.pass || run.norm) std::fflush(stdout);
-    if (run.thr >= g) {
-      if (stacks) arena_free(stacks);
-      return zt;
-    }
-    if (run.diis) sd_diis_step(diis, Z1, Z2, G1, G2);
-    c.step(Z1, Z2);
-  }
-  ic_not_converged(run.driver);
+    return zt;
+  });
+  if (stacks) arena_free(stacks);
+  return last;
 }
 
 }  // namespace qv

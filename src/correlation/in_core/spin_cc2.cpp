@@ -26,6 +26,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -125,21 +126,12 @@ void s_ECC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Roooo
     std::fflush(stdout);
   }
   double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
+  const SpinJacobi c{G1, G2, p[0], p[2], n1, L, No, Nv};
+  const JacobiRun run{"s_ECC2", 128, 1e-8, " E=%14.10lf T=%10.8lf,%10.8lf G=%10.8lf,%10.8lf\n", PassLine::parts};
+  amplitude_jacobi(c, run, T1, T2, nullptr, [&] {
     sci_HT_CC2(&e, G1, G2, T1, T2, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv);
-    ic_finite("s_ECC2", e);
-    const double g1 = dot(G1, G1, n1), g2 = s2(G2, G2, L);
-    std::printf(" E=%14.10lf T=%10.8lf,%10.8lf G=%10.8lf,%10.8lf\n", e, std::sqrt(dot(T1, T1, n1)),
-                std::sqrt(s2(T2, T2, L)), std::sqrt(g1), std::sqrt(g2));
-    std::fflush(stdout);
-    converged = std::sqrt(g1 + g2) <= 1e-8;
-    if (!converged) {
-      sci_T1(T1, G1, p[0], p[2], 0.0, No, Nv);
-      sci_T2(T2, G2, p[0], p[2], 0.0, No, Nv);
-    }
-  }
-  if (!converged) ic_not_converged("s_ECC2");
+    return ic_finite("s_ECC2", e);
+  });
   disk_write(T1out, 0, T1, 8 * n1);
   disk_write(T2out, 0, T2, 8 * L);
   *E = e;

@@ -20,6 +20,7 @@
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
+#include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/step_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
@@ -56,6 +57,13 @@ struct SpinCcd {
   double d(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
   void H(double* g, const double* x) const { sci_H2T2(g, x, p[0], p[2], p[4], p[8], p[10], No, Nv); }
   void step(double* x, const double* g) const { sci_T2(x, g, p[0], p[2], 0.0, No, Nv); }
+  // d and step as a spin case of DoublesPass.
+  std::function<double(double*, double*)> product() const {
+    return [this](double* x, double* y) { return d(x, y); };
+  }
+  std::function<void(double*, double*)> stepper() const {
+    return [this](double* x, double* g) { step(x, g); };
+  }
   // G = (1 - zt) R + H Z + the T-derivatives of <Z|Q(T, T; R)> - e Z.
   void left(double* G, const double* Z, const double* T, double zt, double e) const {
     const double* R = p[6];
@@ -82,26 +90,22 @@ void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   c.step(T, R);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.d(R, T), std::sqrt(c.d(T, T)));
   std::fflush(stdout);
-  double e = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    copy(G, R, L);
-    c.H(G, T);
-    sci_H2T22(G, T, T, R, 1.0, No, Nv);
-    const double N = c.d(T, T);
-    e = ic_finite("s_ECCD", (c.d(R, T) + c.d(G, T)) / (1.0 + N));
-    add(G, T, L, -e);
-    const double g = std::sqrt(c.d(G, G));
-    std::printf(" E =%16.12lf, T =%16.12lf, G =%16.12lf\n", e, std::sqrt(N), g);
-    std::fflush(stdout);
-    converged = g <= 1e-10;
-    if (!converged) c.step(T, G);
-  }
-  if (!converged) ic_not_converged("s_ECCD");
+  auto residual = [&](double* g, double* t) {
+    copy(g, R, L);
+    c.H(g, t);
+    sci_H2T22(g, t, t, R, 1.0, No, Nv);
+  };
+  // Converged to 1e-10 and printed to 12 decimals: the left-hand amplitudes
+  // and the densities come from these.
+  const char* line = " E =%16.12lf, T =%16.12lf, G =%16.12lf\n";
+  const DoublesPass<double*> pass{"s_ECCD", 128, 1e-10, line, c.product(), residual, shift_of(L), c.stepper()};
+  double N = 0.0;
+  const double e = doubles_pass(pass, R, T, G, &N);
   *E = e;
   copy(Z, T, L);
   double zt = 0.0;
-  converged = false;
+  // The left-hand pass has no quotient: its energy is the amplitudes' e.
+  bool converged = false;
   for (int it = 0; it < 128 && !converged; ++it) {
     zt = c.d(Z, T);
     c.left(G, Z, T, zt, e);
@@ -136,28 +140,21 @@ void s_ECCD_n8(const char* Foo, const char* Fvv, const char* Roooo, const char* 
   c.step(T, R);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.d(R, T), std::sqrt(c.d(T, T)));
   std::fflush(stdout);
-  double e = 0.0, N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 32 && !converged; ++it) {
-    copy(G, R, L);
-    c.H(G, T);
+  auto residual = [&](double* g, double* t) {
+    copy(g, R, L);
+    c.H(g, t);
     clear(Q4, L * L, 0.0);
-    sci_T22(Q4, T, T, 0.5, No, Nv);
-    sci_H2T4(G, Q4, R, No, Nv);
-    N = c.d(T, T);
-    e = ic_finite("s_ECCD_n8", (c.d(R, T) + c.d(G, T)) / (1.0 + N));
-    add(G, T, L, -e);
-    const double g = std::sqrt(c.d(G, G));
-    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", e, std::sqrt(N), g);
-    std::fflush(stdout);
-    converged = g <= 1e-6;
-    if (!converged) c.step(T, G);
-  }
-  if (!converged) ic_not_converged("s_ECCD_n8");
+    sci_T22(Q4, t, t, 0.5, No, Nv);
+    sci_H2T4(g, Q4, R, No, Nv);
+  };
+  const char* line = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const DoublesPass<double*> pass{"s_ECCD_n8", 32, 1e-6, line, c.product(), residual, shift_of(L), c.stepper()};
+  double N = 0.0;
+  const double e = doubles_pass(pass, R, T, G, &N);
   *E = e;
   copy(Z, T, L);
   scale(Z, L, 1.0 / (1.0 + N));
-  converged = false;
+  bool converged = false;
   for (int it = 0; it < 32 && !converged; ++it) {
     c.left(G, Z, T, c.d(Z, T), e);
     const double g = std::sqrt(c.d(G, G));
@@ -244,35 +241,30 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
     std::printf(" E2ab=%12.8lf, T2ab=%12.8lf\n", e2[2], std::sqrt(t2[2]));
   }
   std::fflush(stdout);
-  double e = 0.0, N = 0.0;
-  bool converged = false;
   const int64_t L = u.size[7] + u.size[8] + u.size[9];
   StepDiis diis;
   StepDiis* d = pairs == Pairs::kAll ? &diis : nullptr;
   double* dx = d != nullptr ? arena_alloc<double>(L) : nullptr;
   if (d != nullptr) step_diis_open(diis, L);
-  for (int it = 0; it < 32 && !converged; ++it) {
-    if (pairs == Pairs::kOpposite) c.zero(T, 0), c.zero(T, 1);
-    if (pairs == Pairs::kSame) c.zero(T, 2);
-    for (int s = 0; s < 3; ++s) copy(G[s], V[s], u.size[7 + s]);
-    c.H(G, T);
-    c.Q(G, T, T, V);
-    if (pairs == Pairs::kOpposite) c.zero(G, 0), c.zero(G, 1);
-    if (pairs == Pairs::kSame) c.zero(G, 2);
-    N = u.dot3(T, T);
-    e = ic_finite(driver, (u.dot3(V, T) + u.dot3(G, T)) / (1.0 + N));
-    *E = e;
-    for (int s = 0; s < 3; ++s) add(G[s], T[s], u.size[7 + s], -e);
-    const double g = std::sqrt(u.dot3(G, G));
-    const char* fmt = pairs == Pairs::kAll        ? " E =%12.8lf, T =%12.8lf, G =%12.8lf\n"
-                      : pairs == Pairs::kOpposite ? " Eab =%12.8lf, T =%12.8lf, G =%12.8lf\n"
-                                                  : " Ess =%12.8lf, T =%12.8lf, G =%12.8lf\n";
-    std::printf(fmt, e, std::sqrt(N), g);
-    std::fflush(stdout);
-    converged = g <= 1e-8;
-    if (!converged) c.step(T, G, d, dx);
-  }
-  if (!converged) ic_not_converged(driver);
+  // The pairs left out are held at zero in T and G.
+  auto residual = [&](double* const* g, double* const* t) {
+    if (pairs == Pairs::kOpposite) c.zero(t, 0), c.zero(t, 1);
+    if (pairs == Pairs::kSame) c.zero(t, 2);
+    for (int s = 0; s < 3; ++s) copy(g[s], V[s], u.size[7 + s]);
+    c.H(g, t);
+    c.Q(g, t, t, V);
+    if (pairs == Pairs::kOpposite) c.zero(g, 0), c.zero(g, 1);
+    if (pairs == Pairs::kSame) c.zero(g, 2);
+  };
+  auto step = [&](double* const* t, double* const* g) { c.step(t, g, d, dx); };
+  const char* fmt = pairs == Pairs::kAll        ? " E =%12.8lf, T =%12.8lf, G =%12.8lf\n"
+                    : pairs == Pairs::kOpposite ? " Eab =%12.8lf, T =%12.8lf, G =%12.8lf\n"
+                                                : " Ess =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const DoublesPass<double* const*> pass{driver, 32, 1e-8, fmt, u.dot3s(), residual, u.shift3(), step};
+  double N = 0.0;
+  const double e = doubles_pass<double* const*>(pass, V, T, G, &N);
+  *E = e;
+  bool converged = false;
   if (pairs != Pairs::kAll) {
     *E = pairs == Pairs::kOpposite ? e + e2[0] + e2[1] : e + e2[2];
     std::printf(pairs == Pairs::kOpposite ? " Eab+E2aa+E2bb=%12.8lf\n" : " E2ab+Ess=%12.8lf\n", *E);
@@ -287,7 +279,6 @@ void unrestricted_ccd(const UciBlocks& in, const UciBlocks& out, double* E, int 
     scale(c.Z[s], u.size[7 + s], 1.0 / (1.0 + N));
   }
   double y = 0.0;
-  converged = false;
   diis.n = diis.slot = 0;  // the same stacks for the left-hand amplitudes
   for (int it = 0; it < 32 && !converged; ++it) {
     y = u.dot3(c.Z, T);

@@ -258,8 +258,10 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   copy(Z1, T1, n1);
   copy(Z2, T2, L);
   double zt = 0.0;
-  bool converged = false;
-  for (int it = 0; it < 256 && !converged; ++it) {
+  const SpinJacobi c{G1, G2, fo, fv, n1, L, No, Nv};
+  const JacobiRun run{"s_E1CCSD", 256, 1e-10, " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n",
+                      PassLine::parts};
+  amplitude_jacobi(c, run, Z1, Z2, nullptr, [&] {
     double z11 = 0.0;
     sci_H0T11(&z11, T1, T1, Z2, 0.5, No, Nv);
     zt = dot(Z1, T1, n1) + s2(Z2, T2, L) + z11;
@@ -294,17 +296,8 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     sci_H2T22(G2, Z2, V, S, 1.0, No, Nv);
     sci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
     sci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
-    const double g1 = dot(G1, G1, n1), g2 = s2(G2, G2, L);
-    std::printf(" ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n", zt, std::sqrt(dot(Z1, Z1, n1)),
-                std::sqrt(s2(Z2, Z2, L)), std::sqrt(g1), std::sqrt(g2));
-    std::fflush(stdout);
-    converged = 1e-10 >= std::sqrt(g1 + g2);
-    if (!converged) {
-      sci_T1(Z1, G1, fo, fv, 0.0, No, Nv);
-      sci_T2(Z2, G2, fo, fv, 0.0, No, Nv);
-    }
-  }
-  if (!converged) ic_not_converged("s_E1CCSD");
+    return zt;
+  });
   disk_write(Zvo, 0, Z1, 8 * n1);
   disk_write(Zvvoo, 0, Z2, 8 * L);
   for (int k = 0; k < 9; ++k) clear(p[2 * k + 1], blocks[k], 0.0);
@@ -455,12 +448,10 @@ void s_ECCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   std::fflush(stdout);
   const char* in[9] = {Foo, Fvo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv};
   const Coefficients c(in, No, Nv, false);
-  const CoefficientRun run{"s_ECCSD_2",
-                           128,
-                           1e-10,
-                           false,
-                           {" E1=%16.12lf, T1=%10.8lf\n", " E2=%16.12lf, T2=%10.8lf\n", " E =%16.12lf, T =%10.8lf\n"},
-                           " E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n"};
+  const CoefficientRun run{
+      {"s_ECCSD_2", 128, 1e-10, " E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", PassLine::parts},
+      false,
+      {" E1=%16.12lf, T1=%10.8lf\n", " E2=%16.12lf, T2=%10.8lf\n", " E =%16.12lf, T =%10.8lf\n"}};
   coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.w);
 }
@@ -482,8 +473,8 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   copy(Z2, C, L);
   scale(Z1, n1, 1.0 / (1.0 + n));
   scale(Z2, L, 1.0 / (1.0 + n));
-  const MultiplierRun run{"s_E1CCSD_2", 128, 1e-10, false, nullptr, " ZT=%16.12lf G =%12.8lf\n"};
-  const double zt = coefficient_multipliers(c, run, e);
+  const JacobiRun run{"s_E1CCSD_2", 128, 1e-10, " ZT=%16.12lf G =%12.8lf\n", PassLine::brief};
+  const double zt = coefficient_multipliers(c, run, false, e);
   disk_write(Zvo, 0, Z1, 8 * n1);
   disk_write(Zvvoo, 0, Z2, 8 * L);
   double* const* p = c.p;

@@ -3,6 +3,7 @@
 // G2ab; each input array is reused as its density block afterwards.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "correlation/in_core/cid_drivers.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -39,6 +40,15 @@ struct UciWork {
   // 1/4 aa + 1/4 bb + ab.
   double dot3(double* const* x, double* const* y) const {
     return 0.25 * dot(x[0], y[0], size[7]) + 0.25 * dot(x[1], y[1], size[8]) + dot(x[2], y[2], size[9]);
+  }
+  // dot3 and G -= e T over the three blocks, as a spin case of DoublesPass.
+  std::function<double(double* const*, double* const*)> dot3s() const {
+    return [this](double* const* x, double* const* y) { return dot3(x, y); };
+  }
+  std::function<void(double* const*, double* const*, double)> shift3() const {
+    return [this](double* const* G, double* const* T, double e) {
+      for (int s = 0; s < 3; ++s) add(G[s], T[s], size[7 + s], -e);
+    };
   }
   void write_all(const UciBlocks& out) const {
     for (int k = 0; k < 17; ++k) disk_write(out.name[k], 0, p[k], 8 * size[k]);

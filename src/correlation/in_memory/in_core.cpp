@@ -55,7 +55,7 @@ Controls read_controls() {
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
   c.Ncore = disk_read_int32(hf::kNcore);
-  disk_read(rec::kScfData, rec::scf_data::kConvergence, &c.convergence, sizeof c.convergence);
+  rec::read_scf_setting(offsetof(rec::ScfSettings, convergence), &c.convergence, sizeof c.convergence);
   return c;
 }
 

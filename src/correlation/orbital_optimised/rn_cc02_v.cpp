@@ -46,6 +46,7 @@ struct Classes {
     if (base != nullptr) arena_free(base);
   }
   static int of(char x) { return x == 'c' ? 0 : x == 'o' ? 1 : 2; }
+  Cc02Counts counts() const { return {int(n[0]), int(n[1]), int(n[2])}; }
   I size(const char* name, int k) const {
     I s = 1;
     for (int t = 0; t < k; ++t) s *= n[of(name[t])];
@@ -94,60 +95,59 @@ void rn_G_CC02_v(const double* H, const double* V, const double* C, const double
                  double* g_co, double* g_cv, double* g_ov, double* R2, double* Fcc, double* Foo, double* Fvv, int N,
                  int Nc, int No) {
   Classes k(C, N, Nc, No);
-  k.reserve({"cc", "oc", "vc", "oo", "vo", "vv", "cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc",
-             "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"});
-  double* h[6];
-  for (int t = 0; t < 6; ++t) h[t] = k.h(kOne[t], H);
-  double* w[17];
-  for (int t = 0; t < 17; ++t) w[t] = k.v(kTwo[t], V);
-  rci_G_CC02(E0, E2, g_co, g_cv, g_ov, R2, Fcc, Foo, Fvv, T2, h[0], h[1], h[2], h[3], h[4], h[5], w[0], w[1], w[2],
-             w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15], w[16], Nc, No,
-             N - Nc - No);
+  k.reserve({"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc", "ococ", "oocc", "vcoc",
+             "vocc", "vcvc", "vvcc", "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"});
+  const Cc02Counts n = k.counts();
+  Cc02MoBlocks<const double> mo{};
+  for (const char* x : kOne) cc02_set<const double>(mo, x, k.h(x, H), n);
+  for (const char* x : kTwo) cc02_set<const double>(mo, x, k.v(x, V), n);
+  const Cc02Fock<double> F{{Fcc, cc02_size("cc", n)}, {Foo, cc02_size("oo", n)}, {Fvv, cc02_size("vv", n)}, {}, {}, {}};
+  rci_G_CC02(E0, E2, cc02_vector(g_co, g_cv, g_ov, R2, n), F, {T2, cc02_size("vvoo", n)}, mo, n);
 }
 
 void rn_Y_CC02_v(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
                  double* b_ov, double* b2, int N, int Nc, int No) {
   Classes k(C, N, Nc, No);
   k.reserve({"vc", "vo", "vccc", "vcoc", "vocc", "vooc", "ovoc", "vvoc", "vooo", "vvoo", "vvvo"});
-  double* h_vc = k.h("vc", H);
-  double* h_vo = k.h("vo", H);
-  double* w[9];
-  const char* names[9] = {"vccc", "vcoc", "vocc", "vooc", "ovoc", "vvoc", "vooo", "vvoo", "vvvo"};
-  for (int t = 0; t < 9; ++t) w[t] = k.v(names[t], V);
-  rci_Y_CC02(b_co, b_cv, b_ov, b2, T2, h_vc, h_vo, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], Nc, No,
-             N - Nc - No);
+  const Cc02Counts n = k.counts();
+  Cc02MoBlocks<const double> mo{};
+  for (const char* x : {"vc", "vo"}) cc02_set<const double>(mo, x, k.h(x, H), n);
+  for (const char* x : {"vccc", "vcoc", "vocc", "vooc", "ovoc", "vvoc", "vooo", "vvoo", "vvvo"})
+    cc02_set<const double>(mo, x, k.v(x, V), n);
+  rci_Y_CC02(cc02_vector(b_co, b_cv, b_ov, b2, n), {T2, cc02_size("vvoo", n)}, mo, n);
 }
 
 void rn_GX_CC02_v(const double* H, const double* V, const double* C, const double* T2, double* r_co, double* r_cv,
                   double* r_ov, double* r2, const double* s_co, const double* s_cv, const double* s_ov,
                   const double* s2, int N, int Nc, int No, int transpose) {
   Classes k(C, N, Nc, No);
-  k.reserve({"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc",
-             "vcvc", "vvcc", "oooc", "vooc", "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo",
-             "vvvv"});
-  double* h[6];
-  for (int t = 0; t < 6; ++t) h[t] = k.h(kOne[t], H);
-  const char* names[21] = {"cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc",
-                           "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"};
-  double* w[21];
-  for (int t = 0; t < 21; ++t) w[t] = k.v(names[t], V);
+  k.reserve({"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc",
+             "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc", "ovoc",
+             "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"});
+  const Cc02Counts n = k.counts();
+  Cc02MoBlocks<const double> mo{};
+  for (const char* x : kOne) cc02_set<const double>(mo, x, k.h(x, H), n);
+  for (const char* x : {"cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc", "oooc", "vooc",
+                        "ovoc", "vovc", "vvoc", "vvvc", "oooo", "vooo", "vovo", "vvoo", "vvvo", "vvvv"})
+    cc02_set<const double>(mo, x, k.v(x, V), n);
   auto* kernel = transpose != 0 ? rci_YX_CC02 : rci_GX_CC02;
-  kernel(r_co, r_cv, r_ov, r2, T2, s_co, s_cv, s_ov, s2, h[0], h[1], h[2], h[3], h[4], h[5], w[0], w[1], w[2], w[3],
-         w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15], w[16], w[17], w[18], w[19],
-         w[20], Nc, No, N - Nc - No);
+  kernel(cc02_vector(r_co, r_cv, r_ov, r2, n), {T2, cc02_size("vvoo", n)}, cc02_vector(s_co, s_cv, s_ov, s2, n), mo, n);
 }
 
 void rn_D_CC02_v(double* D, double* P, const double* C, const double* T2, const double* y_co, const double* y_cv,
                  const double* y_ov, const double* y2, int N, int Nc, int No) {
   Classes k(C, N, Nc, No);
-  k.reserve({"cc", "oc", "vc", "oo", "vo", "vv", "cccc", "occc", "vccc", "ococ", "oocc", "vcoc", "vocc", "vcvc", "vvcc",
-             "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"});
+  k.reserve({"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc", "ococ", "oocc", "vcoc",
+             "vocc", "vcvc", "vvcc", "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"});
   double* d[6];
   for (int t = 0; t < 6; ++t) d[t] = k.zero(kOne[t], 2);
   double* p[17];
   for (int t = 0; t < 17; ++t) p[t] = k.zero(kTwo[t], 4);
-  rci_D_CC02(d[0], d[1], d[2], d[3], d[4], d[5], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10],
-             p[11], p[12], p[13], p[14], p[15], p[16], T2, y_co, y_cv, y_ov, y2, Nc, No, N - Nc - No);
+  const Cc02Counts n = k.counts();
+  Cc02MoBlocks<double> out{};
+  for (int t = 0; t < 6; ++t) cc02_set(out, kOne[t], d[t], n);
+  for (int t = 0; t < 17; ++t) cc02_set(out, kTwo[t], p[t], n);
+  rci_D_CC02(out, {T2, cc02_size("vvoo", n)}, cc02_vector(y_co, y_cv, y_ov, y2, n), n);
   const I n2 = I{N} * N;
   for (I x = 0; x < n2; ++x) D[x] = 0.0;
   // cc, oo, vv, co, cv, ov in storage order.

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
@@ -49,10 +50,18 @@ struct Classes {
   }
 };
 
+// The kernels' counts and names: a storage name read backwards.
+Cc02Counts counts_of(const Classes& k) { return {k.count[0], k.count[1], k.count[2]}; }
+std::string kernel_name(const char* name) {
+  std::string x = name;
+  return {x.rbegin(), x.rend()};
+}
+
 // The named MO blocks of one call in one arena block, built in the order named.
 struct MoBlocks {
   double* base = nullptr;
   double* at[32] = {};
+  Cc02MoBlocks<const double> mo{};
   MoBlocks(const Classes& k, const double* H, const double* V, std::initializer_list<const char*> names) {
     I total = 1;
     for (const char* b : names) total += k.size(b);
@@ -63,6 +72,7 @@ struct MoBlocks {
       double* x = next;
       next += k.size(b);
       at[m++] = x;
+      cc02_set<const double>(mo, kernel_name(b), x, counts_of(k));
       const int p = Classes::of(b[0]), q = Classes::of(b[1]);
       if (b[2] == '\0') {
         rnci_Fij(x, H, k.C[q], k.C[p], k.n, k.count[q], k.count[p], 0);
@@ -124,23 +134,22 @@ void sn_G_CC02c_v(const double* H, const double* V, const double* C, const doubl
   const MoBlocks b(k, H, V,
                    {"cc", "co", "cv", "oo", "ov", "vv", "cccc", "ccco", "cccv", "coco", "cocv", "cvcv", "cooo", "coov",
                     "oooo", "ooov", "ovov", "oovv", "ovvv"});
-  const double* const* m = b.at;
-  sci_G_CC02_c(E0, E2, g_co, g_cv, g_ov, R2, Fcc, Foo, Fvv, T2, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8],
-               m[9], m[10], m[11], m[12], m[13], m[14], m[15], m[16], m[17], m[18], Nc, No, k.count[2]);
+  const Cc02Counts n = counts_of(k);
+  const Cc02Fock<double> F{{Fcc, cc02_size("cc", n)}, {Foo, cc02_size("oo", n)}, {Fvv, cc02_size("vv", n)}, {}, {}, {}};
+  sci_G_CC02_c(E0, E2, cc02_vector(g_co, g_cv, g_ov, R2, n), F, {T2, cc02_size("vvoo", n)}, b.mo, n);
 }
 
 void sn_Y_CC02c_v(const double* H, const double* V, const double* C, const double* T2, double* b_co, double* b_cv,
                   double* b_ov, double* b2, int N, int Nc, int No) {
   const Classes k(C, N, Nc, No);
   const MoBlocks b(k, H, V, {"cv", "ov", "cccv", "cocv", "coov", "cvoo", "covv", "ooov", "oovv", "ovvv"});
-  const double* const* m = b.at;
-  sci_Y_CC02_c(b_co, b_cv, b_ov, b2, T2, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], Nc, No,
-               k.count[2]);
+  const Cc02Counts n = counts_of(k);
+  sci_Y_CC02_c(cc02_vector(b_co, b_cv, b_ov, b2, n), {T2, cc02_size("vvoo", n)}, b.mo, n);
 }
 
-void sn_GX_CC02c_v(const double* H, const double* V, const double* C, const double* T2, double* out_co,
-                   double* out_cv, double* out_ov, double* out2, const double* u_co, const double* u_cv,
-                   const double* u_ov, const double* u2, int N, int Nc, int No, int transpose) {
+void sn_GX_CC02c_v(const double* H, const double* V, const double* C, const double* T2, double* out_co, double* out_cv,
+                   double* out_ov, double* out2, const double* u_co, const double* u_cv, const double* u_ov,
+                   const double* u2, int N, int Nc, int No, int transpose) {
   const Classes k(C, N, Nc, No);
   const I o = No, v = k.count[2];
   // The kernels add into their outputs.
@@ -148,21 +157,18 @@ void sn_GX_CC02c_v(const double* H, const double* V, const double* C, const doub
   const I sizes[4] = {I{Nc} * o, I{Nc} * v, o * v, o * o * v * v};
   for (int t = 0; t < 4; ++t)
     for (I x = 0; x < sizes[t]; ++x) outs[t][x] = 0.0;
-  const MoBlocks b(k, H, V,
-                   {"cc",   "co",   "cv",   "oo",   "ov",   "vv",   "cccc", "ccco", "cccv", "coco", "ccoo",
-                    "cocv", "ccov", "cvcv", "ccvv", "cooo", "coov", "cvoo", "cvov", "covv", "cvvv", "oooo",
-                    "ooov", "ovov", "oovv", "ovvv", "vvvv"});
-  const double* const* m = b.at;
+  const MoBlocks b(k, H, V, {"cc",   "co",   "cv",   "oo",   "ov",   "vv",   "cccc", "ccco", "cccv",
+                             "coco", "ccoo", "cocv", "ccov", "cvcv", "ccvv", "cooo", "coov", "cvoo",
+                             "cvov", "covv", "cvvv", "oooo", "ooov", "ovov", "oovv", "ovvv", "vvvv"});
+  const Cc02Counts n = counts_of(k);
   auto* kernel = transpose != 0 ? sci_YX_CC02_c : sci_GX_CC02_c;
-  kernel(out_co, out_cv, out_ov, out2, T2, u_co, u_cv, u_ov, u2, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8],
-         m[9], m[10], m[11], m[12], m[13], m[14], m[15], m[16], m[17], m[18], m[19], m[20], m[21], m[22], m[23], m[24],
-         m[25], m[26], Nc, No, int(v));
+  kernel(cc02_vector(out_co, out_cv, out_ov, out2, n), {T2, cc02_size("vvoo", n)}, cc02_vector(u_co, u_cv, u_ov, u2, n),
+         b.mo, n);
 }
 
 void sn_D_CC02c_v(double* D, double* P, const double* C, const double* T2, const double* y_co, const double* y_cv,
                   const double* y_ov, const double* y2, int N, int Nc, int No) {
   const Classes k(C, N, Nc, No);
-  const int Nv = k.count[2];
   const char* const names[19] = {"cc",   "co",   "cv",   "oo",   "ov",   "vv",   "cccc", "ccco", "cccv", "coco",
                                  "cocv", "cvcv", "cooo", "coov", "oooo", "ooov", "ovov", "oovv", "ovvv"};
   I total = 1;
@@ -175,8 +181,10 @@ void sn_D_CC02c_v(double* D, double* P, const double* C, const double* T2, const
     m[t] = at;
     at += k.size(names[t]);
   }
-  sci_D_CC02_c(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15],
-               m[16], m[17], m[18], T2, y_co, y_cv, y_ov, y2, Nc, No, Nv);
+  const Cc02Counts count = counts_of(k);
+  Cc02MoBlocks<double> out{};
+  for (int t = 0; t < 19; ++t) cc02_set(out, kernel_name(names[t]), m[t], count);
+  sci_D_CC02_c(out, {T2, cc02_size("vvoo", count)}, cc02_vector(y_co, y_cv, y_ov, y2, count), count);
   const I n = N;
   for (I x = 0; x < n * n; ++x) D[x] = 0.0;
   // The diagonal blocks first, then the mixed ones, as the blocks were built.

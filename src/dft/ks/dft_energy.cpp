@@ -56,15 +56,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The fractional SCF's counts for the molecular-basis-function block: none.
@@ -72,7 +63,7 @@ constexpr int kNoFractional[4] = {0, 0, 0, 0};
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
-  unsigned char scf[o::kBytes] = {};
+  rec::ScfSettings scf{};
   FunctionalDescriptor functional{};
   int32_t state[2] = {0, 0};
   int32_t polariz = 0, magnetic = 0, nwave = 0, grid_adapt = 0, direct = 0, v_alg = 0;
@@ -83,7 +74,7 @@ struct Controls {
 Controls read_controls() {
   Controls c;
   if (master) {
-    disk_read(rec::kScfData, 0, c.scf, sizeof c.scf);
+    c.scf = rec::read_scf_settings();
     disk_read(kFunctionalRecord, 0, &c.functional, sizeof c.functional);
     int32_t state[3] = {0, 0, 0};
     disk_read(rec::kState, 0, state, sizeof state);
@@ -99,7 +90,7 @@ Controls read_controls() {
     disk_read(rec::kScfSave, 0, c.save, sizeof c.save);
     c.save[sizeof c.save - 1] = '\0';
   }
-  mpi_message(c.scf, sizeof c.scf, kMsgChar, 0, 'b');
+  mpi_message(&c.scf, sizeof c.scf, kMsgChar, 0, 'b');
   mpi_message(&c.functional, sizeof c.functional, kMsgChar, 0, 'b');
   mpi_message(c.state, 2, kMsgInt32, 0, 'b');
   for (int32_t* v : {&c.polariz, &c.magnetic, &c.nwave, &c.grid_adapt, &c.direct, &c.v_alg})
@@ -135,22 +126,21 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
       stop_together(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stop_together(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
-    if ((hamiltonian == 2 || hamiltonian == 4) && at<int32_t>(c.scf, o::kIterations) < 1)
-      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
-                    at<int32_t>(c.scf, o::kIterations), hamiltonian);
+    if ((hamiltonian == 2 || hamiltonian == 4) && c.scf.iterations[0] < 1)
+      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n", c.scf.iterations[0],
+                    hamiltonian);
     if (hamiltonian == 3 && level > 1)
       not_available("analytic four-spinor Kohn-Sham second derivatives (\"four\"=3); use \"derivative=numeric\"");
-    if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
-      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
-                    at<int32_t>(c.scf, o::kIterations));
+    if (hamiltonian == 3 && c.scf.iterations[0] < 1)
+      stop_together(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n", c.scf.iterations[0]);
     if (level > 1 && hamiltonian != 0)
       not_available("scalar-relativistic Kohn-Sham second derivatives (\"four\"=%d)", hamiltonian);
     // The response equations are those of a closed shell or of separate spins.
-    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+    if (level > 1 && c.scf.restricted != 0 && c.scf.na != c.scf.nb)
       stop_together(
           " theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // Without fit functions the model has no Coulomb energy at all.
-    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+    if (c.scf.nfit <= 0)
       stop_together(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
     return;
   }
@@ -158,13 +148,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 4)
       stop_together(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian >= 2) not_available("the four-component four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+    if (level > 1 && c.scf.restricted != 0 && c.scf.na != c.scf.nb)
       stop_together(
           " theory DFT_N4: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
-    if (at<int32_t>(c.scf, o::kIterations) < 1)
-      stop_together(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n",
-                    at<int32_t>(c.scf, o::kIterations));
+    if (c.scf.iterations[0] < 1)
+      stop_together(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", c.scf.iterations[0]);
     return;
   }
   if (is(theory, "TDDFT")) {
@@ -172,12 +161,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     // The excited-state response ends at the gradient: a Hessian would be left empty.
     if (level > 1)
       stop_together(" theory TDDFT: no analytic second derivatives of an excited state; use \"derivative=numeric\"\n");
-    if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+    if (c.scf.restricted != 0 && c.scf.na != c.scf.nb)
       stop_together(
           " theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
           " \"$scf restrict=0\"\n",
-          at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
-    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+          c.scf.na, c.scf.nb);
+    if (c.scf.nfit <= 0)
       stop_together(" theory TDDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
   if (is(theory, "RIDFT")) {
@@ -192,46 +181,41 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
           " (LPBEVV2A4, LPBEVV2A4C, LPBEVVV0, LPBEVVV); this functional has C6 model %d, kernel %d: use theory"
           " DFT_N4\n",
           f.c6_type, f.c6_kernel);
-    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+    if (c.scf.nfit <= 0)
       stop_together(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
-    if (at<int32_t>(c.scf, o::kIterations) < 1)
-      stop_together(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n",
-                    at<int32_t>(c.scf, o::kIterations));
+    if (c.scf.iterations[0] < 1)
+      stop_together(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n", c.scf.iterations[0]);
     return;
   }
   if (is(theory, "DFCIS")) {
-    if (at<int32_t>(c.scf, o::kRestricted) == 0 || at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
-      stop_together(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
-                    at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
+    if (c.scf.restricted == 0 || c.scf.na != c.scf.nb)
+      stop_together(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n", c.scf.na,
+                    c.scf.nb);
     if (hamiltonian != 0)
       stop_together(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
     if (level > 0) stop_together(" theory DFCIS gives state energies only: no gradient\n");
     // The configuration energies take the metric factor of the exact inverse.
-    if (at<int32_t>(c.scf, o::kInvert) != 0)
-      stop_together(" $integral invert=%d: theory DFCIS needs the plain metric inverse, invert=0\n",
-                    at<int32_t>(c.scf, o::kInvert));
-    if (at<int32_t>(c.scf, o::kIterations) < 1)
-      stop_together(" $scf iterations=%d: theory DFCIS needs at least 1\n", at<int32_t>(c.scf, o::kIterations));
-    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+    if (c.scf.invert != 0)
+      stop_together(" $integral invert=%d: theory DFCIS needs the plain metric inverse, invert=0\n", c.scf.invert);
+    if (c.scf.iterations[0] < 1)
+      stop_together(" $scf iterations=%d: theory DFCIS needs at least 1\n", c.scf.iterations[0]);
+    if (c.scf.nfit <= 0)
       stop_together(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
 }
 
 // The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
 // free atoms' fitted density (its first build replaces it).
-void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
+void four_spinor_energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int level) {
   if (master) {
-    const int nf = at<int32_t>(scf, o::kNfit);
+    const int nf = scf.nfit;
     std::vector<double> q(std::max(nf, 1), 0.0);
     disk_read(ks4::kAtomicD, 0, q.data(), 8 * int64_t{nf});
     disk_write(ks4::kFitFa, 0, q.data(), 8 * int64_t{nf});
   }
-  double conv = 0.0, cut = 0.0;
-  std::memcpy(&conv, scf + o::kConvergence, sizeof conv);
-  std::memcpy(&cut, scf + o::kCutoffs, sizeof cut);
+  const double conv = scf.convergence[0], cut = scf.cutoffs[0];
   df4_scf(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kCa, ks4::kEa, ks4::kDf4D, cut, conv, ks4::kDf4W,
-          ks4::kFitD, ks4::kFitFa, functional, at<int32_t>(scf, o::kNa) + at<int32_t>(scf, o::kNb),
-          2 * at<int32_t>(scf, o::kNbf), at<int32_t>(scf, o::kIterations));
+          ks4::kFitD, ks4::kFitFa, functional, scf.na + scf.nb, 2 * scf.nbf, scf.iterations[0]);
   if (level >= 1)
     df4_grad(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kGrid, ks4::kDf4D, ks4::kDf4W, cut, ks4::kFitD,
              ks4::kFitFa, ks4::kAtomicD, rec::kGradient, functional);
@@ -239,24 +223,23 @@ void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& fu
 
 }  // namespace
 
-void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
-  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+void two_body_model(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int level) {
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   // The result block of these levels shows the model's reference energy.
-  const double E0 =
-      dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo, ks::kRzo,
-               ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ, hf::kFJ, hf::kFKa,
-               hf::kFa, ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates, ks::kKll, rec::kGridW, rec::kGridW1,
-               &functional, at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb), level == -9 ? 1 : 0);
+  const double E0 = dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo,
+                             ks::kRzo, ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ,
+                             hf::kFJ, hf::kFKa, hf::kFa, ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates,
+                             ks::kKll, rec::kGridW, rec::kGridW1, &functional, scf.na, scf.nb, level == -9 ? 1 : 0);
   if (master) disk_write(rec::kEnergy, 0, &E0, sizeof E0);
 }
 
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
-  if (at<int32_t>(c.scf, o::kTtype) != 0) {
+  if (c.scf.ttype != 0) {
     FractionalOccupation(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
     if (level == -8 || level == -9) two_body_model(c.scf, c.functional, level);
     // One closed-shell set, saved as the aufbau SCFs save theirs.
-    if (master) saveCnn(c.save, hf::kCa, hf::kCa, hf::kEa, hf::kEa, at<int32_t>(c.scf, o::kNbf));
+    if (master) saveCnn(c.save, hf::kCa, hf::kCa, hf::kEa, hf::kEa, c.scf.nbf);
     return;
   }
   refuse(theory, c, hamiltonian, level);
@@ -277,15 +260,13 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   }
   if (is(theory, "OSDFT")) {
     FittedScfRecords r;
-    if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
+    if (c.scf.necp != 0) r.ecp = ks::kEcp;
     OSDFT(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     if (level < 0) {
       // The state's two spin sets are those of its determinant M, which the
       // model left in "Ca" and "Cb".
-      unsigned char spins[o::kBytes];
-      std::memcpy(spins, c.scf, sizeof spins);
-      const int32_t separate = 0;
-      std::memcpy(spins + o::kRestricted, &separate, sizeof separate);
+      rec::ScfSettings spins = c.scf;
+      spins.restricted = 0;
       mbf_block(spins, c.functional, hamiltonian, level, kNoFractional);
     }
     return;
@@ -296,8 +277,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     if (level < 0) mbf_block(c.scf, c.functional, hamiltonian, level, kNoFractional);
     return;
   }
-  const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
-  const int n = at<int32_t>(c.scf, o::kNbf);
+  const int na = c.scf.na, nb = c.scf.nb;
+  const int n = c.scf.nbf;
   if (hamiltonian == 3) {
     four_spinor_energy(c.scf, c.functional, level);
     return;
@@ -311,10 +292,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     if (hamiltonian == 2 && level >= 1) GDF4a(c.scf, c.functional);
     return;
   }
-  const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
+  const bool closed = c.scf.restricted != 0 && na == nb;
 
   FittedScfRecords r;
-  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
+  if (c.scf.necp != 0) r.ecp = ks::kEcp;
   double energy[7] = {0, 0, 0, 0, 0, 0, 0}, dipole[3] = {0, 0, 0}, gmax = 1.0;
   int32_t counts[2] = {0, 0};
   if (master) {
@@ -334,7 +315,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     write_double(ks::kEx, energy[4]);
     write_double(ks::kEc, energy[5]);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
-    const bool one_set = at<int32_t>(c.scf, o::kRestricted) != 0;
+    const bool one_set = c.scf.restricted != 0;
     saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
@@ -342,8 +323,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     scfprint(theory, print_keys);
     std::vector<double> E(std::max(c.state[1], 1), 0.0);
     const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};
-    EDFCIS(cr, r.Ca, r.ea, c.functional, energy[6], energy[0], E.data(), at<double>(c.scf, o::kCutoffs), c.state[1], na, n,
-          at<int32_t>(c.scf, o::kIterations), at<double>(c.scf, o::kConvergence));
+    EDFCIS(cr, r.Ca, r.ea, c.functional, energy[6], energy[0], E.data(), c.scf.cutoffs[0], c.state[1], na, n,
+           c.scf.iterations[0], c.scf.convergence[0]);
     return;
   }
   const bool tddft_run = is(theory, "TDDFT");
@@ -357,9 +338,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
     if (level > 0)
-      ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
-                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs),
-                     at<int32_t>(c.scf, o::kInvert), at<double>(c.scf, o::kFitCutoff));
+      ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian, c.scf.restricted != 0 ? 1 : 0,
+              c.scf.cutoffs[0], c.scf.invert, c.scf.fit_cutoffs[0]);
   }
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.
@@ -367,7 +347,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (c.magnetic != 0 && hamiltonian == 0 && closed) {
     DFNMR(r.molecule, r.basis, r.fit, r.Ca, r.ea, r.fa, c.scf);
   }
-  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
+  if (c.polariz != 0 && closed && hamiltonian == 0 && c.scf.necp == 0) {
     // No wavelength given: the static limit.
     const int nf = c.nwave > 0 ? c.nwave : 1;
     std::vector<double> wave(nf, 0.0);

@@ -29,6 +29,7 @@
 #include "dft/ks/records.hpp"        // record names of the Kohn-Sham drivers
 #include "dft/ks/ridft_energy.hpp"    // ridf_Energy: theory RIDFT, energy (hartree)
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -38,6 +39,6 @@ namespace qv {
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
 // The two-body valence model of levels -8 (DF1_N4) and -9 (DF2_N4) on the
 // driver's records.
-void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level);
+void two_body_model(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int level);
 
 }  // namespace qv

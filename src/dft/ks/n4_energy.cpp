@@ -54,15 +54,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr double kShift = 0.25;  // smallest preconditioner denominator
 // The Coulomb matrix and exact exchange are built on the density change
 // since the last build, with the change's own density screening, and from
@@ -135,17 +126,17 @@ bool unscreened = false;  // test hook
 
 void set_dfn4_unscreened(bool on) { unscreened = on; }
 
-bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
+bool dfn4_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, double* energy,
                  const double* field, const char* save, const char* print_keys, int level, int grid_adapt,
                  int hamiltonian) {
-  const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
-  const int restrict_ = at<int32_t>(scf, o::kRestricted);
-  const int maxit = at<int32_t>(scf, o::kIterations);
-  const double cutoff = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
-  const double xmax = at<double>(scf, o::kXmax);
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int restrict_ = scf.restricted;
+  const int maxit = scf.iterations[0];
+  const double cutoff = scf.cutoffs[0], threshold = scf.convergence[0];
+  const double xmax = scf.xmax;
   const double screen_cut = unscreened ? 0.0 : std::min(cutoff, kScreenShare * threshold);
   const int whole_screen = unscreened ? 0 : 1;
-  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   const bool closed = restrict_ != 0 && na == nb, rohf = restrict_ != 0 && na != nb;
   const int cl = closed ? 1 : 0;
   const char* Cbeta = restrict_ != 0 ? hf::kCa : hf::kCb;
@@ -366,7 +357,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (functional.c6_type != 0)
       dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }
-  if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian);
+  if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian, unscreened);
   if (master) {
     disk_free(ks::kKll);
     disk_free(hf::kEstimates);

@@ -11,9 +11,12 @@
 // Kohn-Sham matrix to the overlap-derivative density.
 // A solver that runs out of subspace says " no convergence!" and the Hessian
 // is formed from the solution at hand.
-// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/dft/n4_hessian_differences.py.
+// Tests: tests/decks/dft/n4_hessian_*.in, tests/decks/dft/n4_hessian_differences.py,
+// tests/dft/ks/n4_tight_hessian_test.cpp (the screened response at tight
+// thresholds against unscreened builds).
 #include "dft/ks/n4_hessian.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,16 +48,13 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T scf_at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr double kResponseShift = 0.25;  // smallest preconditioner denominator
+// The response Coulomb builds skip the couplings whose bound times the trial
+// density is below this share of $scf convergence (at most the integral
+// cut-off), as the SCF builds do: at the fixed cut their omissions leave
+// ~1e-10 in the dipole derivatives and polarisability, above what a tight
+// SCF asks.
+constexpr double kScreenShare = 1e-4;
 constexpr const char* kHessianTimer = "SCF 2nd Derivatives";
 constexpr const char* kHessianReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals",
                                             "Numerical Integration", "C6 Response"};
@@ -88,7 +88,7 @@ struct N4Response {
   const char* bas = ks::kBasis;
   const FunctionalDescriptor* f = nullptr;
   const ExchangeAttenuation* atten = nullptr;
-  double cutoff = 0.0, fraction = 0.0;
+  double cutoff = 0.0, screen_cut = 0.0, fraction = 0.0;
   int64_t np = 0;
   int closed = 1;
 };
@@ -98,11 +98,11 @@ struct N4Response {
 // correlation and dispersion.
 void response_matrices(const N4Response& r, int count) {
   if (r.closed != 0) {
-    dfn4_FJ(ks::kFax, ks::kDax, r.mol, r.bas, count, r.cutoff);
+    dfn4_FJ(ks::kFax, ks::kDax, r.mol, r.bas, count, r.cutoff, r.screen_cut);
     double_matrices(ks::kFax, r.np, count);
   } else {
     sum_matrices(ks::kFbx, ks::kDax, ks::kDbx, r.np, count);
-    dfn4_FJ(ks::kFax, ks::kFbx, r.mol, r.bas, count, r.cutoff);
+    dfn4_FJ(ks::kFax, ks::kFbx, r.mol, r.bas, count, r.cutoff, r.screen_cut);
     copy_matrices(ks::kFbx, ks::kFax, r.np, count);
   }
   if (r.fraction != 0.0)
@@ -123,18 +123,20 @@ double norm(const double* v, int count) {
 
 }  // namespace
 
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian) {
-  const int n = scf_at<int32_t>(scf, o::kNbf), na = scf_at<int32_t>(scf, o::kNa), nb = scf_at<int32_t>(scf, o::kNb);
-  const int restrict_ = scf_at<int32_t>(scf, o::kRestricted);
-  const int maxresp = scf_at<int32_t>(scf, o::kIterations2);
-  const double threshold = scf_at<double>(scf, o::kConvergence + 8);
-  const char* ecp = scf_at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
+                  bool unscreened) {
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int restrict_ = scf.restricted;
+  const int maxresp = scf.iterations[1];
+  const double threshold = scf.convergence[1];
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   const bool closed = restrict_ != 0 && na == nb;
   // The caller refuses a restricted open shell before the SCF.
   if (restrict_ != 0 && !closed) stop();
   N4Response r;
   r.f = &functional;
-  r.cutoff = scf_at<double>(scf, o::kCutoffs);
+  r.cutoff = scf.cutoffs[0];
+  r.screen_cut = unscreened ? 0.0 : std::min(r.cutoff, kScreenShare * scf.convergence[0]);
   r.fraction = functional.hf_frac;
   r.np = packed_size(n);
   r.closed = closed ? 1 : 0;

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
 // Writes "Hessian" ((3N+3)(3N+4)/2 doubles, packed; the field enters as
 // f . mu), "DipoleX" (3N rows of x, y, z) and "Polariz" (xx, yx, yy, zx, zy,
-// zz of the field-field block). scf: the bytes of "scf_data". Returns
-// whether the response equations converged.
-bool dfn4_Hessian(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian);
+// zz of the field-field block). scf: the settings of "scf_data"; unscreened:
+// the response builds take no density screen (the test hook of
+// set_dfn4_unscreened). Returns whether the response equations converged.
+bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
+                  bool unscreened);
 
 }  // namespace qv

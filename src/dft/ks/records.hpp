@@ -9,7 +9,7 @@
 
 namespace qv::ks {
 
-inline constexpr const char* kScfGmax = hf::kScfGmax;  // 8: largest orbital gradient of the last SCF
+inline constexpr const char* kScfGmax = hf::kScfGmax;  // hf::ScfGmax: largest orbital gradient of the last SCF
 inline constexpr const char* kNevalF = ks4::kNevalF;   // 8: 2 int32, Kohn-Sham and response builds so far
 inline constexpr const char* kVAlg = hf::kVAlg;        // 4: fit-integral algorithm code
 // Two-centre records of theory RIDFT (packed triangles of the fit basis, P

@@ -42,34 +42,25 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr int kOverlapSlot = 1;  // of "VMM": the inverse overlap metric of the C6 term
 constexpr const char* kV6 = "V6";
 constexpr const char* kV6Gradient = "V6           Gradient";
 
 }  // namespace
 
-bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, const double* field,
+bool ridf_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, const double* field,
                  const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt,
                  int level, int xc_mode) {
   if (xc_mode != 0 && direct != 0)
     stopf(" theory RIDFT: the orbital-density exchange-correlation needs the stored three-index integrals\n");
-  const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
-  const int nfit = at<int32_t>(scf, o::kNfit), natom = at<int32_t>(scf, o::kAtoms);
-  const int restricted = at<int32_t>(scf, o::kRestricted), iterations = at<int32_t>(scf, o::kIterations);
-  const int invert = at<int32_t>(scf, o::kInvert);
-  const double cut = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
-  double vcut = at<double>(scf, o::kFitCutoff);
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int nfit = scf.nfit, natom = scf.atoms;
+  const int restricted = scf.restricted, iterations = scf.iterations[0];
+  const int invert = scf.invert;
+  const double cut = scf.cutoffs[0], threshold = scf.convergence[0];
+  double vcut = scf.fit_cutoffs[0];
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
-  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   const int64_t np = packed_size(n), mp = packed_size(nfit);
   // The refusals of df_Energy leave C6 only with model 4 of a range-separated functional.
   const bool ranged = functional.range > 0.0, c6 = functional.c6_type != 0;
@@ -119,9 +110,24 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
          cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, index, values, nullptr, nullptr, hamiltonian, v_alg);
 
   double e[7] = {0, 0, 0, 0, 0, 0, 0}, e1 = 0.0, ej = 0.0, ek = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6[2] = {0.0, 0.0};
-  KohnShamTerms terms{rec::kMolecule, ks::kBasis, ks::kFitBasis, rec::kGridRecord, rec::kGridW, fit::kMetric,
-                      fit::kDensityJ, fit::kCoefficientsJ, ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb,
-                      ks::kAtomicD, hf::kFKa, hf::kFKb, &functional, at<double>(scf, o::kXmax), grid_adapt,
+  KohnShamTerms terms{rec::kMolecule,
+                      ks::kBasis,
+                      ks::kFitBasis,
+                      rec::kGridRecord,
+                      rec::kGridW,
+                      fit::kMetric,
+                      fit::kDensityJ,
+                      fit::kCoefficientsJ,
+                      ks::kFitDa,
+                      ks::kFitDb,
+                      ks::kFitFa,
+                      ks::kFitFb,
+                      ks::kAtomicD,
+                      hf::kFKa,
+                      hf::kFKb,
+                      &functional,
+                      scf.xmax,
+                      grid_adapt,
                       xc};
   terms.second = second;
   terms.mode = xc_mode;

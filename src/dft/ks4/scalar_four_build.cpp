@@ -18,7 +18,6 @@
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks4/records.hpp"
-#include "dft/ks4/scf_field.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
@@ -38,8 +37,6 @@
 
 namespace qv {
 namespace {
-
-namespace o = rec::scf_data;
 
 void set_up(const MoleculeBlock* mol, const BasisBlock* basis, BasisBlock* fit, double cut) {
   const int n = basis->nbf, nf = fit->nbf;
@@ -69,11 +66,11 @@ void set_up(const MoleculeBlock* mol, const BasisBlock* basis, BasisBlock* fit, 
 
 }  // namespace
 
-void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, int rebuild, int pass) {
+void HDFs4a(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int rebuild, int pass) {
   MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
   BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
   BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
-  const double cut = ks4::field<double>(scf, o::kCutoffs);
+  const double cut = scf.cutoffs[0];
   if (pass < 0) {
     set_up(mol, basis, fit, cut);
     arena_free(fit);
@@ -83,8 +80,7 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   }
   const int n = basis->nbf, nf = fit->nbf;
   const int64_t p = packed_size(n);
-  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 &&
-                      ks4::field<int32_t>(scf, o::kNa) == ks4::field<int32_t>(scf, o::kNb);
+  const bool closed = scf.restricted != 0 && scf.na == scf.nb;
   const int nd = closed ? 1 : 2;
   // 1-2: the fitted spin densities c_s = A^-1 v_s and the Coulomb energy.
   std::vector<double> D(2 * nd * p, 0.0), v(2 * int64_t{nf}, 0.0), cs(2 * int64_t{nf}, 0.0), ctot(nf, 0.0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -11,7 +12,7 @@ namespace qv {
 // metric "invA". pass >= 0: from "Da" ("Db") the fitted Coulomb and
 // exchange-correlation terms, "Fa" and "Fb" (two-electron blocks LL, SS),
 // "EJ", "Ex", "Ec"; rebuild != 0 builds the grid anew (prints " grid:").
-// scf: the "scf_data" bytes (restrict, Na, Nb, the first cut-off).
-void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, int rebuild, int pass);
+// scf: the settings of "scf_data" (restrict, Na, Nb, the first cut-off).
+void HDFs4a(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int rebuild, int pass);
 
 }  // namespace qv

@@ -17,7 +17,6 @@
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks4/records.hpp"
-#include "dft/ks4/scf_field.hpp"
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -35,17 +34,15 @@
 namespace qv {
 namespace {
 
-namespace o = rec::scf_data;
 
 }  // namespace
 
-void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional) {
+void GDF4a(const rec::ScfSettings& scf, const FunctionalDescriptor& functional) {
   constexpr const char* kOne = "One-Electron Gradient";
   constexpr const char* kCoulomb = "Coulomb-type Gradient";
   constexpr const char* kXc = "Ex. - Corr.  Gradient";
-  const double cut = ks4::field<double>(scf, o::kCutoffs);
-  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 &&
-                      ks4::field<int32_t>(scf, o::kNa) == ks4::field<int32_t>(scf, o::kNb);
+  const double cut = scf.cutoffs[0];
+  const bool closed = scf.restricted != 0 && scf.na == scf.nb;
   const int nspin = closed ? 1 : 2;
   MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
   BasisBlock* basis = rdbas(1, ks4::kBasis, mol);

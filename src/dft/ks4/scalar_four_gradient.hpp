@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -13,6 +14,6 @@ namespace qv {
 // sum_s f_s . d(a|rho_s) + (d/2 - f_s) . dA d_s, and the exchange-
 // correlation term of the fitted spin densities on the grid with its weight
 // derivatives. Hartree/bohr.
-void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional);
+void GDF4a(const rec::ScfSettings& scf, const FunctionalDescriptor& functional);
 
 }  // namespace qv

@@ -16,7 +16,6 @@
 
 #include "dft/ks4/records.hpp"
 #include "dft/ks4/scalar_four_build.hpp"
-#include "dft/ks4/scf_field.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -31,7 +30,6 @@
 namespace qv {
 namespace {
 
-namespace o = rec::scf_data;
 constexpr int kSlots = 4;
 
 using Mat = std::vector<double>;  // column-major
@@ -98,14 +96,14 @@ void symorth(double* A, int m) {
   }
 }
 
-double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional) {
+double scf4diis(const rec::ScfSettings& scf, const FunctionalDescriptor& functional) {
   timer("SCF Equations", '0');
   timer("SCF Equations", '-');
-  const int n = ks4::field<int32_t>(scf, o::kNbf);
-  const int na = ks4::field<int32_t>(scf, o::kNa), nb = ks4::field<int32_t>(scf, o::kNb);
-  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 && na == nb;
-  const double convergence = ks4::field<double>(scf, o::kConvergence);
-  const int iterations = ks4::field<int32_t>(scf, o::kIterations);
+  const int n = scf.nbf;
+  const int na = scf.na, nb = scf.nb;
+  const bool closed = scf.restricted != 0 && na == nb;
+  const double convergence = scf.convergence[0];
+  const int iterations = scf.iterations[0];
   const int64_t p = packed_size(n), nn = int64_t{n} * n;
   double c = 0.0;
   int adapt = 0, fine = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -10,7 +11,7 @@ namespace qv {
 // first). Writes the orbitals, their energies "ea" ("eb"), "Energy",
 // "ESCF", "Q1", "ET", "Ev", and at the end the densities "D" and "W" of the
 // gradient. Returns the CPU time of "SCF Equations".
-double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional);
+double scf4diis(const rec::ScfSettings& scf, const FunctionalDescriptor& functional);
 // A (packed, order m, positive definite) := A^-1/2.
 void symorth(double* A, int m);
 

@@ -53,12 +53,8 @@ Vec full(const double* P, int n) {
 
 }  // namespace
 
-void scf4_start(const unsigned char* scf, const FunctionalDescriptor& functional) {
-  int32_t n = 0, restricted = 0, na = 0, nb = 0;
-  std::memcpy(&n, scf + rec::scf_data::kNbf, sizeof n);
-  std::memcpy(&restricted, scf + rec::scf_data::kRestricted, sizeof restricted);
-  std::memcpy(&na, scf + rec::scf_data::kNa, sizeof na);
-  std::memcpy(&nb, scf + rec::scf_data::kNb, sizeof nb);
+void scf4_start(const rec::ScfSettings& scf, const FunctionalDescriptor& functional) {
+  const int32_t n = scf.nbf, restricted = scf.restricted, na = scf.na, nb = scf.nb;
   if (master) {
     // The orbital files hold one coefficient block per orbital set (or
     // four-spinors): the separate large and small blocks of this model have

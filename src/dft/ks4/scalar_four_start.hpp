@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -11,6 +12,6 @@ namespace qv {
 // n x n each) and "ea" (n), and the same "Cb", "eb" for separate spins. The
 // spinor start of the guess has no real large/small form, so the bare
 // nuclei give the start.
-void scf4_start(const unsigned char* scf, const FunctionalDescriptor& functional);
+void scf4_start(const rec::ScfSettings& scf, const FunctionalDescriptor& functional);
 
 }  // namespace qv

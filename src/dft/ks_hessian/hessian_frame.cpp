@@ -80,7 +80,7 @@ void DFExy2(HessianState& st) {
 
 namespace qv {
 
-void DFHessian(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void DFHessian(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
                int hamiltonian) {
   ksh::HessianState st;
   ksh::hessian_state_open(st, r, scf, functional, hamiltonian);

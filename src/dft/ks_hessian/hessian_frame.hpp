@@ -3,9 +3,10 @@
 // the frame, the response term and the result records. Collective.
 #pragma once
 
-#include "dft/xc/functional_names.hpp"
-#include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/ks_hessian/hessian_state.hpp"
+#include "dft/ks_scf/fitted_scf.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv::ksh {
 
@@ -23,7 +24,7 @@ namespace qv {
 
 // The four steps after the SCF and its gradient, on the SCF's records:
 // df_Energy calls them for level 2 of theory DFT.
-void DFHessian(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void DFHessian(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
                int hamiltonian);
 
 }  // namespace qv

@@ -46,18 +46,10 @@ void canonical_block(const double* F, double* C, double* e, int n, int first, in
   for (int s = 0; s < k; ++s) e[first + s] = w[s];
 }
 
-template <typename T>
-T field_of(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 }  // namespace
 
-void hessian_state_open(HessianState& st, const FittedScfRecords& r, const unsigned char* scf,
+void hessian_state_open(HessianState& st, const FittedScfRecords& r, const rec::ScfSettings& scf,
                         const FunctionalDescriptor& functional, int hamiltonian) {
-  namespace o = rec::scf_data;
   st.r = &r;
   st.functional = functional;
   st.hamiltonian = hamiltonian;
@@ -71,8 +63,8 @@ void hessian_state_open(HessianState& st, const FittedScfRecords& r, const unsig
   st.q = packed_size(st.n);
   st.L = 3 * st.natom;
   st.P = st.L + 3;
-  const int na = field_of<int32_t>(scf, o::kNa), nb = field_of<int32_t>(scf, o::kNb);
-  st.closed = field_of<int32_t>(scf, o::kRestricted) != 0 && na == nb;
+  const int na = scf.na, nb = scf.nb;
+  st.closed = scf.restricted != 0 && na == nb;
   st.sets = st.closed ? 1 : 2;
   st.no[0] = na;
   st.no[1] = st.closed ? 0 : nb;
@@ -83,15 +75,15 @@ void hessian_state_open(HessianState& st, const FittedScfRecords& r, const unsig
     st.len += int64_t{st.no[s]} * st.nv[s];
   }
   st.cslot = int64_t{st.n} * (st.no[0] + st.no[1]);
-  st.invert = field_of<int32_t>(scf, o::kInvert);
-  st.n1 = field_of<int32_t>(scf, o::kN1);
+  st.invert = scf.invert;
+  st.n1 = scf.n1;
   if (st.n1 < 6) st.n1 = 6;
-  st.subspace = field_of<int32_t>(scf, o::kIterations2);
-  st.vcut[0] = field_of<double>(scf, o::kFitCutoff);
-  st.vcut[1] = field_of<double>(scf, o::kFitCutoff2);
-  st.cut[0] = field_of<double>(scf, o::kCutoffs);
-  st.cut[1] = field_of<double>(scf, o::kCutoffs + 8);
-  st.conv = field_of<double>(scf, o::kConvergence + 8);
+  st.subspace = scf.iterations[1];
+  st.vcut[0] = scf.fit_cutoffs[0];
+  st.vcut[1] = scf.fit_cutoffs[1];
+  st.cut[0] = scf.cutoffs[0];
+  st.cut[1] = scf.cutoffs[1];
+  st.conv = scf.convergence[1];
   if (!master) return;
   const int64_t nn = int64_t{st.n} * st.n;
   std::vector<double> F(st.q);

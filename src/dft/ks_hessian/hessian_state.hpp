@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dft/xc/functional_names.hpp"
 #include "dft/ks_scf/fitted_scf.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -53,7 +54,7 @@ struct HessianState {
 
 // Reads the sizes, settings, molecule, bases and grid (every process) and
 // the orbitals and metric (master).
-void hessian_state_open(HessianState& st, const FittedScfRecords& r, const unsigned char* scf,
+void hessian_state_open(HessianState& st, const FittedScfRecords& r, const rec::ScfSettings& scf,
                         const FunctionalDescriptor& functional, int hamiltonian);
 void hessian_state_close(HessianState& st);
 

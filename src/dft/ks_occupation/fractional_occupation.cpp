@@ -61,13 +61,6 @@ constexpr const char* kTimer = "SCF";
 constexpr int kSubspace = 5;  // DIIS history
 constexpr int kAtomBlocked = -4;  // ttype of the single pass over atom-blocked functions
 
-template <typename T>
-T field_of(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 // Occupations and the number of occupied orbitals (the position of the last
 // positive one); broadcast.
 int scfoen(double* o, const double* e, int n, int ttype, double electrons, double temperature) {
@@ -116,19 +109,18 @@ void diagCno(const char* orbitals, const char* reference, const double* F, const
 
 }  // namespace
 
-double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
+double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescriptor& functional, double* energy,
              int* occupied, int* counts, int iterations, int grid_adapt) {
-  namespace o = rec::scf_data;
   timer(kTimer, '0');
   timer(kTimer, '-');
-  const double temperature = field_of<double>(scf, o::kTemperature);
-  const double fraction = field_of<double>(scf, o::kFraction);
-  const double convergence = field_of<double>(scf, o::kConvergence);
-  const double cut = field_of<double>(scf, o::kCutoffs);
-  const double vcut = field_of<double>(scf, o::kFitCutoff);
-  const int na = field_of<int32_t>(scf, o::kNa), nb = field_of<int32_t>(scf, o::kNb);
-  const int n = field_of<int32_t>(scf, o::kNbf), m = field_of<int32_t>(scf, o::kNfit);
-  const int ttype = field_of<int32_t>(scf, o::kTtype), invert = field_of<int32_t>(scf, o::kInvert);
+  const double temperature = scf.temperature;
+  const double fraction = scf.fraction;
+  const double convergence = scf.convergence[0];
+  const double cut = scf.cutoffs[0];
+  const double vcut = scf.fit_cutoffs[0];
+  const int na = scf.na, nb = scf.nb;
+  const int n = scf.nbf, m = scf.nfit;
+  const int ttype = scf.ttype, invert = scf.invert;
   const int64_t q = packed_size(n), nn = int64_t{n} * n, mp = packed_size(m);
   const double electrons = 0.5 * (na + nb - fraction);
   const bool grid_term = functional.dft_frac != 0.0;
@@ -283,23 +275,22 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   return timer(kTimer, 'r');
 }
 
-void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+void FractionalOccupation(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
                           int level, int grid_adapt) {
-  namespace o = rec::scf_data;
-  const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
+  const int ttype = scf.ttype, iterations = scf.iterations[0];
   // Refusals before any work, one line each.
   if (level > 0) stop_together(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
-  if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
+  if (scf.restricted == 0 || scf.na != scf.nb)
     stop_together(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n",
                   ttype);
   if (iterations < 1)
     stop_together(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
-  if (field_of<int32_t>(scf, o::kNfit) <= 0)
+  if (scf.nfit <= 0)
     stop_together(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
   int outputs[4] = {0, 0, 0, 0};  // occupied count, then the atom-blocked counts
-  const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
   EfoDF(ecp, scf, functional, energy, &outputs[0], &outputs[1], iterations, grid_adapt);
   if (master) {
     disk_write(ks::kESCF, 0, energy, 8);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -13,12 +14,12 @@ namespace qv {
 // ttype -4 (else 0). Leaves "Ca", "ea", "oa", "Da", "Fa" of the last
 // diagonalisation (ttype -4: the functions, the diagonal of the Fock
 // matrix in them). Returns the SCF time.
-double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
+double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescriptor& functional, double* energy,
              int* occupied, int* counts, int iterations, int grid_adapt);
 // Refusals, EfoDF, "ESCF", "Energy", "No" and, for a negative level other
 // than -8 and -9, the molecular-basis-function block (df_Energy calls it for
 // a non-zero ttype).
-void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+void FractionalOccupation(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
                           int level, int grid_adapt);
 
 }  // namespace qv

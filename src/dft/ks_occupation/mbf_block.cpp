@@ -36,23 +36,15 @@ namespace {
 constexpr int kAtomBlocked = -4;  // ttype of the atom-blocked pass
 constexpr int kMbfOnly = -1;      // level of task MBF: no pair response
 
-template <typename T>
-T field_of(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 }  // namespace
 
-void mbf_block(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, int level,
+void mbf_block(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian, int level,
                const int* fractional) {
-  namespace o = rec::scf_data;
-  const int ttype = field_of<int32_t>(scf, o::kTtype), restricted = field_of<int32_t>(scf, o::kRestricted);
-  const int na = field_of<int32_t>(scf, o::kNa), nb = field_of<int32_t>(scf, o::kNb);
-  const int n = field_of<int32_t>(scf, o::kNbf), m = field_of<int32_t>(scf, o::kNfit);
-  const int invert = field_of<int32_t>(scf, o::kInvert);
-  const double cut = field_of<double>(scf, o::kCutoffs), vcut = field_of<double>(scf, o::kFitCutoff);
+  const int ttype = scf.ttype, restricted = scf.restricted;
+  const int na = scf.na, nb = scf.nb;
+  const int n = scf.nbf, m = scf.nfit;
+  const int invert = scf.invert;
+  const double cut = scf.cutoffs[0], vcut = scf.fit_cutoffs[0];
   const bool blocked = ttype == kAtomBlocked, smeared = fractional[0] != 0;
   int nc = 0, no = 0;
   if (blocked) {
@@ -61,7 +53,7 @@ void mbf_block(const unsigned char* scf, const FunctionalDescriptor& functional,
     no = fractional[2] + fractional[3];
   } else {
     // One set of occupations for both spins after the fractional SCF.
-    const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+    const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
     mbf_projCnn(mbf_rec::kCa, mbf_rec::kCb, mbf_rec::kFa, mbf_rec::kFb, nullptr, hf::kS, smeared ? 0.001 : 0.0, 0.0,
                 hf::kSxyz, hf::kCa, hf::kCb, hf::kEa, hf::kEb, smeared ? kso::kOa : nullptr,
                 smeared ? kso::kOa : nullptr, rec::kMolecule, ks::kBasis, ecp, &nc, &no,
@@ -82,8 +74,7 @@ void mbf_block(const unsigned char* scf, const FunctionalDescriptor& functional,
   if (master) {
     const char* tag = "mbf>";
     if (ttype != 0) {
-      std::printf("mbf>$mbf kw=%d ew=%10.8lf q=%+11.8lf $end\n", ttype, field_of<double>(scf, o::kTemperature),
-                  field_of<double>(scf, o::kFraction));
+      std::printf("mbf>$mbf kw=%d ew=%10.8lf q=%+11.8lf $end\n", ttype, scf.temperature, scf.fraction);
       std::fflush(stdout);
       print_Ann(kso::kOa, "mbf", "o", nullptr, tag, "%17.15lf", 0.0, nc, no, 1);
     }

@@ -6,13 +6,14 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
 // fractional: the four int outputs of EfoDF (occupied count, then the core,
 // valence and virtual counts of the atom-blocked pass), all 0 when the
 // fractional-occupation SCF did not run. The records of the block are freed.
-void mbf_block(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian, int level,
+void mbf_block(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian, int level,
                const int* fractional);
 
 }  // namespace qv

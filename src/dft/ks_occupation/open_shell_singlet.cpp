@@ -60,13 +60,6 @@ constexpr const char* kTimer = "SCF Equations";
 constexpr double kStepLimit = 0.25;
 constexpr double kShift = 0.125;  // smallest preconditioner denominator
 
-template <typename T>
-T field_of(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 // Everything the passes carry; arrays filled on the master.
 struct Singlet {
   const FittedScfRecords& r;
@@ -568,11 +561,10 @@ void mixed_beta_orbitals(const FittedScfRecords& r, int nc, int n) {
 
 }  // namespace
 
-void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void OSDFT(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
            const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt) {
-  namespace o = rec::scf_data;
-  const int na = field_of<int32_t>(scf, o::kNa), nb = field_of<int32_t>(scf, o::kNb);
-  const int n = field_of<int32_t>(scf, o::kNbf), iterations = field_of<int32_t>(scf, o::kIterations);
+  const int na = scf.na, nb = scf.nb;
+  const int n = scf.nbf, iterations = scf.iterations[0];
   // Refusals before any work, one line each.
   if (hamiltonian != 0) not_available("the scalar-relativistic open-shell singlet model (\"four\"=%d)", hamiltonian);
   if (level > 1) stop_together(" theory OSDFT: no analytic second derivatives of the open-shell singlet model\n");
@@ -582,11 +574,9 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
   if (na < 1 || n < na + 1)
     stop_together(" theory OSDFT: %d electron pairs in %d functions leave no two open orbitals\n", na, n);
   if (iterations < 1) stop_together(" theory OSDFT: \"$scf iterations\"=%d, at least 1 is needed\n", iterations);
-  if (field_of<int32_t>(scf, o::kNfit) <= 0)
-    stop_together(" theory OSDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+  if (scf.nfit <= 0) stop_together(" theory OSDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
-  EOSDFa(r, field_of<double>(scf, o::kConvergence), functional, energy, field_of<double>(scf, o::kCutoffs), na,
-         iterations, grid_adapt);
+  EOSDFa(r, scf.convergence[0], functional, energy, scf.cutoffs[0], na, iterations, grid_adapt);
   // The dipole of the total density (the same in both determinants), so that
   // the report shows this state's and not an earlier evaluation's.
   double dipole[3] = {0.0, 0.0, 0.0};
@@ -595,7 +585,7 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
     BasisBlock* basis = rdbas(1, r.basis, mol);
     const int64_t q = packed_size(basis->nbf);
     std::vector<double> Sxyz(3 * q, 0.0), D(2 * q, 0.0);
-    SbbrNN(Sxyz.data(), basis, field_of<double>(scf, o::kCutoffs));
+    SbbrNN(Sxyz.data(), basis, scf.cutoffs[0]);
     if (master) {
       disk_read(r.Da, 0, D.data(), 8 * q);
       disk_read(r.Db, 0, D.data() + q, 8 * q);
@@ -625,7 +615,7 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
     if (level < 0) mixed_beta_orbitals(r, na - 1, n);
   }
   scfprint("OSDFT", print_keys);
-  if (level >= 1) ExOSDFa(r, rec::kGradient, field_of<double>(scf, o::kCutoffs), functional);
+  if (level >= 1) ExOSDFa(r, rec::kGradient, scf.cutoffs[0], functional);
 }
 
 }  // namespace qv

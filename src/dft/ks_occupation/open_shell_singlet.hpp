@@ -5,8 +5,9 @@
 // same orbitals. Collective; records written on the master.
 #pragma once
 
-#include "dft/xc/functional_names.hpp"
 #include "dft/ks_scf/fitted_scf.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -22,7 +23,7 @@ double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDes
 void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const FunctionalDescriptor& functional);
 // Theory OSDFT: refusals, EOSDFa, the energy records, the saved orbitals,
 // the post-SCF report and for level 1 the gradient (df_Energy calls it).
-void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void OSDFT(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
            const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt);
 
 }  // namespace qv

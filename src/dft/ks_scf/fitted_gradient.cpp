@@ -37,13 +37,6 @@ namespace qv {
 
 namespace {
 
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 }  // namespace
 
 void DFExMetricMode(double* G, const double* X, const double* E, const BasisBlock* fit, int count,
@@ -66,16 +59,15 @@ void DFExMetricMode(double* G, const double* X, const double* E, const BasisBloc
   VbbxDDN(G, z.data(), z.data() + cm, fit, count, 0.0);
 }
 
-void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
+void DFEx(const FittedScfRecords& r, const char* gradient, const rec::ScfSettings& scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian) {
-  namespace o = rec::scf_data;
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
   GridBlock* grid = rdgrid(1, r.grid);
-  const int na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
-  const bool closed = at<int32_t>(scf, o::kRestricted) != 0 && na == nb;
-  const double cut = at<double>(scf, o::kCutoffs);
+  const int na = scf.na, nb = scf.nb;
+  const bool closed = scf.restricted != 0 && na == nb;
+  const double cut = scf.cutoffs[0];
   const int64_t n = basis->nbf, m = fit->nbf, q = packed_size(n), g3 = 3 * int64_t{mol->natom};
 
   std::vector<double> G(g3, 0.0), D(2 * q, 0.0), W(q, 0.0);
@@ -132,7 +124,7 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* 
     }
   }
   VbbxDDN(G.data(), da, ta, fit, ns, 0.0);
-  DFExMetricMode(G.data(), da, ta, fit, ns, r.invA, at<int32_t>(scf, o::kInvert), at<double>(scf, o::kFitCutoff));
+  DFExMetricMode(G.data(), da, ta, fit, ns, r.invA, scf.invert, scf.fit_cutoffs[0]);
   timer("Coulomb-type Gradient", 'r');
   timer("Ex. - Corr.  Gradient", '0');
   gridEax(mol, fit, grid, da, db, atd, G.data(), functional, 1, closed ? 1 : 0);

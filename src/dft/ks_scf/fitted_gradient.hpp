@@ -2,8 +2,9 @@
 // master writes the gradient record (3 per atom, hartree/bohr).
 #pragma once
 
-#include "dft/xc/functional_names.hpp"
 #include "dft/ks_scf/fitted_scf.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -13,7 +14,7 @@ struct BasisBlock;
 // terms of the fitted Coulomb and potential, and the exchange-correlation
 // term of the fitted spin densities (grid weights included), from the
 // records the SCF left ("W", "D", "Da", "Db", "da", "db", "fa", "fb").
-void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
+void DFEx(const FittedScfRecords& r, const char* gradient, const rec::ScfSettings& scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian);
 
 // The derivative of the default metric mode beyond that of A^-1: with "invert"=2 (and any mode

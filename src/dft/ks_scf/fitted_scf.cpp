@@ -76,15 +76,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr const char* kScfTimer = "SCF Equations";
 constexpr const char* kTimers[] = {"One-Electron Integrals", "Inversion of V-Matrix", "Orthogonalize",
                                    "Coulomb-type Integrals", "Grid Construction",     "Numerical Integration",
@@ -688,7 +679,7 @@ void energy_weighted(State& t) {
 
 }  // namespace
 
-double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              double* energy, double* dipole, const double* field, double* gmax_io, int32_t* counts, int grid_adapt,
              int hamiltonian) {
   timer(kScfTimer, '0');
@@ -702,28 +693,27 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
   GridBlock* grid = rdgrid(1, r.grid);
-  const Model s = model(basis->nbf, fit->nbf, at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb),
-                        at<int32_t>(scf, o::kRestricted));
+  const Model s = model(basis->nbf, fit->nbf, scf.na, scf.nb, scf.restricted);
   State t(s, r);
   t.functional = functional;
   t.mol = mol;
   t.basis = basis;
   t.fit = fit;
   t.grid = grid;
-  t.invert = at<int32_t>(scf, o::kInvert);
+  t.invert = scf.invert;
   t.hamiltonian = hamiltonian;
-  t.d1small = at<int32_t>(scf, o::kD1small);
-  t.procedure = at<int32_t>(scf, o::kProcedure) == 2 ? 2 : 1;
-  t.diagm = at<int32_t>(scf, o::kDiagm);
-  t.iterations = at<int32_t>(scf, o::kIterations);
-  t.inner = at<int32_t>(scf, o::kIterations2);
-  t.vcut[0] = at<double>(scf, o::kFitCutoff);
-  t.vcut[1] = at<double>(scf, o::kFitCutoff2);
-  t.cut[0] = at<double>(scf, o::kCutoffs);
-  t.cut[1] = at<double>(scf, o::kCutoffs + 8);
-  t.conv = at<double>(scf, o::kConvergence);
-  t.xmax = at<double>(scf, o::kXmax);
-  t.gapshift = at<double>(scf, o::kQuarter);
+  t.d1small = scf.d1small;
+  t.procedure = scf.procedure == 2 ? 2 : 1;
+  t.diagm = scf.diagm;
+  t.iterations = scf.iterations[0];
+  t.inner = scf.iterations[1];
+  t.vcut[0] = scf.fit_cutoffs[0];
+  t.vcut[1] = scf.fit_cutoffs[1];
+  t.cut[0] = scf.cutoffs[0];
+  t.cut[1] = scf.cutoffs[1];
+  t.conv = scf.convergence[0];
+  t.xmax = scf.xmax;
+  t.gapshift = scf.quarter;
 
   const int n = s.n;
   const int64_t nn = int64_t{n} * n, q = s.q;

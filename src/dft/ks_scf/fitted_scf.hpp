@@ -51,8 +51,8 @@ struct FittedScfRecords {
 // nuclear repulsion; dipole (3, au, without the field term); *gmax in: the
 // last SCF's largest orbital gradient (below 0.1 starts on the fine grid),
 // out: this one's; counts[0] Kohn-Sham builds, counts[1] response builds.
-// scf: the 184 bytes of "scf_data". Returns the SCF time.
-double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+// scf: the settings of "scf_data". Returns the SCF time.
+double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              double* energy, double* dipole, const double* field, double* gmax, int32_t* counts, int grid_adapt,
              int hamiltonian);
 

@@ -39,15 +39,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr const char* kTimeExcitation = "Excitation Energies";
 constexpr const char* kTimeCoulomb = "Coulomb-type Integrals";
 constexpr const char* kTimeGrid = "Numerical Integration";
@@ -208,10 +199,10 @@ void response_stage(const FittedScfRecords& r, const XcResponseRecords& xr, cons
 
 }  // namespace
 
-void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
             const double* energies, double* w, int nstates, int state, int four, int gradient) {
-  const int Na = at<int32_t>(scf, o::kNa), Nb = at<int32_t>(scf, o::kNb), N = at<int32_t>(scf, o::kNbf);
-  const int closed = at<int32_t>(scf, o::kRestricted) != 0 ? 1 : 0;
+  const int Na = scf.na, Nb = scf.nb, N = scf.nbf;
+  const int closed = scf.restricted != 0 ? 1 : 0;
   if (closed != 0 && Na != Nb)
     stopf(" theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
           " \"$scf restrict=0\"\n",
@@ -226,13 +217,13 @@ void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const Functiona
   if (state < 0 || state >= F)
     stopf(" theory TDDFT: state %d asked for, but there are only %d excitations (\"$control state\")\n", state + 1, L);
   const int K0 = std::min(2 * F, L);
-  const int iterations = std::max(at<int32_t>(scf, o::kIterations), 0);
+  const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
   const int blk = std::min(F, closed != 0 ? 20 : 10);
   const int64_t t = packed_size(N);
-  double thr = at<double>(scf, o::kConvergence);
-  const double cut = at<double>(scf, o::kCutoffs), shift = at<double>(scf, o::kFitCutoff);
-  const int invert = at<int32_t>(scf, o::kInvert);
+  double thr = scf.convergence[0];
+  const double cut = scf.cutoffs[0], shift = scf.fit_cutoffs[0];
+  const int invert = scf.invert;
 
   if (master) {
     std::printf("\n\n Time-Dependent Density Functional Theory for Excited States:\n Na = %3d, Nb = %3d, La = %7lld, Lb"
@@ -243,7 +234,7 @@ void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const Functiona
   }
   for (const char* name : {kTimeExcitation, kTimeCoulomb, kTimeGrid, kTimeMultiply}) timer(name, '0');
   timer(kTimeExcitation, '-');
-  const int m = at<int32_t>(scf, o::kNfit);
+  const int m = scf.nfit;
   if (master) {
     if (gradient != 0) {
       for (const char* name : {td::kGDa, td::kGDb}) disk_alloc(name, 8 * 3 * t);

@@ -7,10 +7,11 @@
 
 #include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
-// scf: the 184 bytes of "scf_data"; energies[0] the ground-state total
+// scf: the settings of "scf_data"; energies[0] the ground-state total
 // energy (hartree). nstates states, the chosen one state (0-based); *w
 // receives its excitation energy (hartree, master). four: the Hamiltonian
 // code (0, 1). Prints the iterations, the leading excitations, the state
@@ -18,7 +19,7 @@ namespace qv {
 // root has a negative Omega eigenvalue (an unstable reference). gradient
 // != 0: the response stage then leaves the records td.gDa .. td.gfb that
 // ExTDDFa reads and frees.
-void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
             const double* energies, double* w, int nstates, int state, int four, int gradient);
 
 }  // namespace qv

@@ -45,13 +45,6 @@ constexpr int kReferences = 100;
 constexpr double kUnsetPoint = 8.636168040338686e-78;
 constexpr double kBohrPerAngstrom = 1.8897259885789233;
 
-template <typename T>
-T scf_at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 double reference_of(const double* reference, int z) { return z >= 1 && z < kReferences ? reference[z] : 0.0; }
 
 void print_label(int k, const int32_t* z, int N) {
@@ -123,8 +116,7 @@ void prnmr1m(const double* iso, const double* reference, const double* xyz, cons
 }
 
 void DFNMR(const char* molecule, const char* basis, const char* fit, const char* Ca, const char* ea, const char* fa,
-           const unsigned char* scf) {
-  namespace o = rec::scf_data;
+           const rec::ScfSettings& scf) {
   if (master) {
     std::printf("\n Calculation of NMR Chemical Shifts\n");
     std::fflush(stdout);
@@ -132,8 +124,8 @@ void DFNMR(const char* molecule, const char* basis, const char* fit, const char*
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   BasisBlock* fbas = rdbas(1, fit, mol);
-  const int n = scf_at<int32_t>(scf, o::kNbf), no = scf_at<int32_t>(scf, o::kNa), nv = n - no, N = mol->natom;
-  const double cut = scf_at<double>(scf, o::kCutoffs);
+  const int n = scf.nbf, no = scf.na, nv = n - no, N = mol->natom;
+  const double cut = scf.cutoffs[0];
   const int64_t p = packed_size(n), slots = int64_t{N} + kMaxPoints;
 
   // Points: the nuclei, then the group's points (angstrom in, bohr here).

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "runtime/records.hpp"
+
 namespace qv {
 
 // Collective. Records: molecule, orbital basis, fit basis, the orbitals Ca,
 // their energies ea and the potential fit fa of the SCF; scf the SCF
 // settings record.
 void DFNMR(const char* molecule, const char* basis, const char* fit, const char* Ca, const char* ea, const char* fa,
-           const unsigned char* scf);
+           const rec::ScfSettings& scf);
 
 // Master only. Per point: the tensor (9 doubles, element 3b + m for field b
 // and moment m) scaled by 1e6/c^2, its isotropic value (into iso) and the

@@ -40,15 +40,6 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
-
-template <typename T>
-T scf_at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 constexpr const char* kTimePolariz = "Dynamic Polarizabilities";
 constexpr int kMaxTrial = 120;  // trial vectors the records hold
 constexpr int kLastGrow = 116;  // the subspace grows while K <= this
@@ -214,14 +205,14 @@ void pol_xy(const char* solutions, const char* properties, double* out, int nv, 
     }
 }
 
-void Polariz(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void Polariz(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              const double* wave, int nwave) {
   if (nwave <= 0) return;
-  const int n = scf_at<int32_t>(scf, o::kNbf), no = scf_at<int32_t>(scf, o::kNa), nv = n - no;
+  const int n = scf.nbf, no = scf.na, nv = n - no;
   const int64_t nvo = int64_t{no} * nv, p = packed_size(n);
-  double thr = scf_at<double>(scf, o::kConvergence);
-  const double cut = scf_at<double>(scf, o::kCutoffs), shift = scf_at<double>(scf, o::kFitCutoff);
-  const int invert = scf_at<int32_t>(scf, o::kInvert);
+  double thr = scf.convergence[0];
+  const double cut = scf.cutoffs[0], shift = scf.fit_cutoffs[0];
+  const int invert = scf.invert;
   if (nvo <= 0) stopf(" task POLARIZABILITY: no occupied-virtual pair (N=%d, Na=%d)\n", n, no);
   if (master) {
     std::printf("\n Analytic Evaluation of Dynamic Polarizabilities\n");

@@ -6,6 +6,7 @@
 
 #include "dft/ks_scf/fitted_scf.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -13,7 +14,7 @@ namespace qv {
 // dipole - electric dipole tensor (au) with its eigenvalues, the electric
 // dipole - magnetic dipole and dipole - quadrupole tensors, and writes the
 // 33 doubles of the frequency to "Polariz" (at 33 k).
-void Polariz(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+void Polariz(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              const double* wave, int nwave);
 
 // The companions, in Polariz's calling order; collective unless marked.

@@ -155,9 +155,9 @@ void Dynamic1p() {
     if (kind == -32 || kind == -36)
       stop_together(" QM: model kind %d gives bond indices only (no gradient, no second derivatives)\n", kind);
     block = reinterpret_cast<unsigned char*>(qd);
-    control = arena_alloc<unsigned char>(qmc::kBytes);
-    if (master) disk_read(qm_rec::kQmCtrl, 0, control, qmc::kBytes);
-    mpi_message(control, qmc::kBytes, kMsgChar, 0, 'b');
+    control = arena_alloc<unsigned char>(sizeof(qm_rec::QmControl));
+    if (master) disk_read(qm_rec::kQmCtrl, 0, control, sizeof(qm_rec::QmControl));
+    mpi_message(control, sizeof(qm_rec::QmControl), kMsgChar, 0, 'b');
     const int64_t nb = qm_num0(mol->z, qd, N);
     work = arena_alloc<double>(2 * nb * nb + 1);
     std::memset(work, 0, sizeof(double) * (2 * nb * nb + 1));

@@ -57,6 +57,7 @@ void m_energy_1p(double* E, double* g, double* H, const double* x, const ModelCo
     q.smear = 0.25, q.Cstart = c.work, q.Cout = c.work, q.notconv = &notconv;
     qm_energy_1p(q);
     if (notconv == 1) stopf(" DYNAMIC1P: the QM SCF did not converge within its $scf iterations\n");
+    if (notconv == 3) stopf(" DYNAMIC1P: the QM SCF is still at a saddle point after its restarts\n");
     if (notconv != 0) stopf(" DYNAMIC1P: the QM response for the Hessian did not converge\n");
     return;
   }

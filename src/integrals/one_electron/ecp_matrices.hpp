@@ -1,6 +1,6 @@
 // Core-potential matrices over the basis functions. The semi-local part
-// (channels l < Lmax of each atom's ECP) by the 48-point radial quadrature
-// and harmonic projections of ecp_projection.hpp, the radial points dealt
+// (channels l < Lmax of each atom's ECP) by the centre's own radial rule
+// (ecp_grid) and harmonic projections of ecp_projection.hpp, the radial points dealt
 // round-robin over the processes; the local part in closed form on primitive pairs, atom rows as the nuclear
 // attraction. Packed symmetric matrices, gradients 3 per atom, all added to
 // on the master. Collective; ecp: one EcpEntry per atom (record "ECP"),

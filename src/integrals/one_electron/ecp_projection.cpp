@@ -56,6 +56,19 @@ namespace {
 constexpr int kMaxOrder = 40;
 constexpr double kExpCut = 40.0;
 
+// The semi-local rule of a centre (calibrated on HI, I2, CsF, NaH, InH,
+// HgH2, AuH, KCl, SnH4 and OsO4 against 800 points: energies within 2e-10
+// Eh, gradients within 1e-9 Eh/bohr). The last useful radius
+// sqrt(kExpCut / a_min) of the widest channel term lies at r/s = kEcpGridSpan
+// (s no less than kEcpGridScale), and the step at kEcpGridWidths widths of
+// each term is below kEcpGridStep of its width 1/sqrt(a).
+constexpr double kEcpGridScale = 1.5;
+constexpr double kEcpGridSpan = 2.0;
+constexpr double kEcpGridWidths = 4.0;
+constexpr double kEcpGridStep = 0.25;
+constexpr int kEcpGridMin = 48;
+constexpr int kEcpGridMax = 400;
+
 // A[j][k]: (-2)^j d^j/dT^j = sum_k A[j][k] e^-(2j-k) (-d/de)^k, T = e^2.
 struct Conversion {
   double A[kMaxOrder + 1][kMaxOrder + 1] = {};
@@ -239,6 +252,36 @@ void ecprw(double* r, double* w, int i, int n) {
   const double x = (i + 1.0) / (n + 1.0), x3 = x * x * x;
   *r = -1.5 * std::log1p(-x3);
   *w = 4.5 * x * x / ((1.0 - x3) * (n + 1.0));
+}
+
+EcpGrid ecp_grid(const EcpEntry& e) {
+  double amin = 0.0;
+  for (int l = 0; l < e.lmax; ++l)
+    for (int t = 0; t < e.nsemi[l]; ++t)
+      if (e.csemi[l][t] != 0.0 && (amin == 0.0 || e.asemi[l][t] < amin)) amin = e.asemi[l][t];
+  EcpGrid g{kEcpGridMin, kEcpGridScale};
+  if (amin <= 0.0) return g;
+  g.s = std::max(kEcpGridScale, std::sqrt(kExpCut / amin) / kEcpGridSpan);
+  // n + 1 >= dr/dx sqrt(a) / kEcpGridStep at r = kEcpGridWidths / sqrt(a),
+  // the widest term binding.
+  double need = 0.0;
+  for (int l = 0; l < e.lmax; ++l)
+    for (int t = 0; t < e.nsemi[l]; ++t) {
+      const double a = e.asemi[l][t];
+      if (e.csemi[l][t] == 0.0 || a <= 0.0) continue;
+      const double rc = kEcpGridWidths / std::sqrt(a), x = std::cbrt(-std::expm1(-rc / g.s));
+      need = std::max(need, 3.0 * g.s * x * x * std::exp(rc / g.s) * std::sqrt(a) / kEcpGridStep);
+    }
+  g.n = std::clamp(static_cast<int>(std::ceil(need)) - 1, kEcpGridMin, kEcpGridMax);
+  return g;
+}
+
+void ecp_grid_points(double* r, double* w, const EcpGrid& g) {
+  for (int i = 0; i < g.n; ++i) {
+    const double x = (i + 1.0) / (g.n + 1.0), x3 = x * x * x;
+    r[i] = -g.s * std::log1p(-x3);
+    w[i] = 3.0 * g.s * x * x / ((1.0 - x3) * (g.n + 1.0));
+  }
 }
 
 void ecpvr(double* v, const double* c, const double* a, const int32_t* n, int count, double r) {

@@ -22,6 +22,7 @@ struct AtomicBasisBlock;
 struct BasisBlock;
 struct EcpEntry;
 
+// Points of the fixed rule of ecprw (the model's three-centre terms).
 constexpr int kEcpRadialPoints = 48;
 // Highest basis degree plus derivative order, and highest projector degree.
 constexpr int kEcpMaxDegree = 9;
@@ -29,6 +30,18 @@ constexpr int kEcpMaxDegree = 9;
 // Radius and weight of point i of the n-point grid x = (i+1)/(n+1),
 // r = -1.5 ln(1 - x^3), w = dr/dx / (n + 1).
 void ecprw(double* r, double* w, int i, int n);
+// The semi-local radial rule of one ECP centre: n points of
+// r = -s ln(1 - x^3), x = (i+1)/(n+1), the rule on x in (0, 1).
+struct EcpGrid {
+  int n;
+  double s;  // bohr
+};
+// The rule of a centre, sized from its semi-local exponents: the widest
+// channel term exp(-a r^2) sets the extent (s) and every term's width the
+// number of points (48 .. 400; 93 to 150 for the shipped potentials).
+EcpGrid ecp_grid(const EcpEntry& e);
+// Radii and weights (w = dr/dx / (n + 1)) of all n points of g.
+void ecp_grid_points(double* r, double* w, const EcpGrid& g);
 // *v = sum over t < count of c[t] r^n[t] exp(-a[t] r^2) (terms with
 // a r^2 > 40 left out): r^2 U(r) of one channel.
 void ecpvr(double* v, const double* c, const double* a, const int32_t* n, int count, double r);

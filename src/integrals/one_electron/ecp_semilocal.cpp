@@ -1,7 +1,8 @@
 // Semi-local core-potential matrix and gradient by radial quadrature.
 //
 // For an ECP centre C with channels l < Lmax, every process holds the
-// projections X_B (functions of atom B x its radial points and harmonics)
+// projections X_B (functions of atom B x its radial points and harmonics,
+// the points of C's own rule, ecp_grid, dealt round the processes)
 // of the atoms B that the pair screen keeps, and the weights
 // O = 4 pi w_k r_k^2 U_l(r_k); a block is V_IJ = X_I diag(O) X_J^T summed
 // over the processes. The block estimates (column maxima of X against O)
@@ -46,16 +47,13 @@ constexpr double kBlockSkip = 1e-8;   // block estimate below which a pair is dr
 struct Frame {
   const BasisBlock* b;
   const EcpEntry* ecp;
-  int d;                        // derivative order of the projections
-  int nc;                       // components per function
-  int Q;                        // own radial points
-  double r[kEcpRadialPoints], w[kEcpRadialPoints];
-  std::vector<int32_t> flags;   // N x N skip flags
+  int d;                       // derivative order of the projections
+  int nc;                      // components per function
+  std::vector<int32_t> flags;  // N x N skip flags
 };
 
 Frame open_frame(const BasisBlock* b, const EcpEntry* ecp, int d) {
-  Frame f{b, ecp, d, (d + 1) * (d + 2) * (d + 3) / 6, 0, {}, {}, {}};
-  for (int i = Iproc; i < kEcpRadialPoints; i += Nproc, ++f.Q) ecprw(&f.r[f.Q], &f.w[f.Q], i, kEcpRadialPoints);
+  Frame f{b, ecp, d, (d + 1) * (d + 2) * (d + 3) / 6, {}};
   const int N = b->natom;
   f.flags.assign(int64_t{N} * N, 1);
   if (master) ecpskip(f.flags.data(), ecp, b, kPairSkip);
@@ -74,22 +72,28 @@ void each_centre(const Frame& f, Pair pair) {
     const EcpEntry& e = f.ecp[C];
     if (e.ncore <= 0 || e.lmax <= 0) continue;
     const int L = e.lmax - 1, np = e.lmax * e.lmax;
-    const int64_t S = int64_t{f.Q} * np;
+    const int32_t* flag = f.flags.data() + int64_t{C} * N;
+    // This centre's rule, its points dealt round the processes.
+    const EcpGrid g = ecp_grid(e);
+    std::vector<double> rall(g.n), wall(g.n), r, w;
+    ecp_grid_points(rall.data(), wall.data(), g);
+    for (int i = Iproc; i < g.n; i += Nproc) r.push_back(rall[i]), w.push_back(wall[i]);
+    const int Q = static_cast<int>(r.size());
+    const int64_t S = int64_t{Q} * np;
     std::vector<double> O(std::max<int64_t>(S, 1));
-    for (int k = 0; k < f.Q; ++k)
+    for (int k = 0; k < Q; ++k)
       for (int l = 0; l < e.lmax; ++l) {
         double v = 0.0;
-        ecpvr(&v, e.csemi[l], e.asemi[l], e.psemi[l], e.nsemi[l], f.r[k]);
-        for (int p = 0; p < 2 * l + 1; ++p) O[k * np + l * l + p] = kFourPi * f.w[k] * v;
+        ecpvr(&v, e.csemi[l], e.asemi[l], e.psemi[l], e.nsemi[l], r[k]);
+        for (int p = 0; p < 2 * l + 1; ++p) O[k * np + l * l + p] = kFourPi * w[k] * v;
       }
-    const int32_t* flag = f.flags.data() + int64_t{C} * N;
     std::vector<std::vector<double>> X(N), m(N), q(N);
     const double* c = b->xyz + 3 * C;
     for (int B = 0; B < N; ++B) {
       if (flag[B] != 0) continue;
       const AtomicBasisBlock* A = b->atoms[B];
       X[B].assign(std::max<int64_t>(f.nc * A->nf * S, 1), 0.0);
-      if (S > 0) ecp_vpb(X[B].data(), A, c, b->xyz + 3 * B, f.r, L, f.Q, f.d);
+      if (S > 0) ecp_vpb(X[B].data(), A, c, b->xyz + 3 * B, r.data(), L, Q, f.d);
       m[B].assign(std::max<int64_t>(S, 1), 0.0);
       q[B].assign(std::max<int64_t>(S, 1), 0.0);
       if (S > 0) {

@@ -14,7 +14,7 @@
 #include "integrals/one_electron/density_potentials.hpp"       // VrbbNN, VrbbNN_1p, VbbqlDNN, V4bbqlDNN, VbbrNN: potential of a density at points, point-charge matrices
 #include "integrals/one_electron/ecp_local.hpp"                // f1ecp, f2ecp, vlecp: local core-potential terms on primitive pairs
 #include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN .. ECPxyDNN, ECLNN .. ECLxyDNN, TubbNN .. TubbxyDNN: core-potential and kinetic-correction matrices, nuclear derivatives (hartree)
-#include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial quadrature and projections
+#include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecp_grid, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial rules and projections
 #include "integrals/one_electron/four_component_derivatives.hpp"  // S4bbxNN .. V4bbqxNN, S44bbxDNN, T44bbxDNN, V44bbqxDNN: nuclear derivatives of the four-component matrices
 #include "integrals/one_electron/four_component_matrices.hpp"  // S4bbNN, S4abNN, T4bbNN, S4bbrNN, V4bbqNN, S44bbNN, T44bbNN, V44bbqNN: four-component metric, kinetic, dipole and attraction matrices
 #include "integrals/one_electron/nuclear_attraction.hpp"      // VbbqNN, VbbqNNM, VbbqhNN, Vbbqm*: potential matrices (hartree)

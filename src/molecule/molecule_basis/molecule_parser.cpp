@@ -235,16 +235,10 @@ class Scanner {
 // (the line where the reader stands, left out when the stream cannot say).
 void refusal(Scanner& in, const char* group, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void refusal(Scanner& in, const char* group, const char* fmt, ...) {
-  const int line = in.line();
-  if (line > 0)
-    std::printf("*** error in '$%s' : line %d: ", group, line);
-  else
-    std::printf("*** error in '$%s' : ", group);
   va_list args;
   va_start(args, fmt);
-  std::vprintf(fmt, args);
+  refusal_line(group, in.line(), fmt, args);
   va_end(args);
-  std::printf("\n");
 }
 
 // " name = " and what read() takes, all or nothing; name in lower case.

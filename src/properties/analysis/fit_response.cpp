@@ -160,17 +160,15 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
 }
 
 void D1fit() {
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   double field[3] = {0.0, 0.0, 0.0};
   if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    scf = rec::read_scf_settings();
     disk_read(rec::kField, 0, field, sizeof field);
   }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(field, 3, kMsgDouble, 0, 'b');
-  int32_t nb = 0, four = 0;
-  std::memcpy(&nb, scf + rec::scf_data::kNbf, 4);
-  std::memcpy(&four, scf + rec::scf_data::kHamiltonian, 4);
+  const int32_t nb = scf.nbf, four = scf.hamiltonian;
   const double d = field[0] != 0.0 ? std::fabs(field[0]) : kDefaultStep;
   const double f = 0.5 / d;
   const int64_t pb = packed_size(nb);

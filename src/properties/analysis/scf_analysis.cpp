@@ -88,13 +88,6 @@ bool dft_word(const char* t) {
   return false;
 }
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // Occupied and virtual orbital energies: the last kocc of the nocc occupied
 // ones and the first kvirt virtual ones, four a line.
 void proe(const double* e, int n, int nocc, int kocc, int kvirt, const char* label) {
@@ -282,12 +275,11 @@ void multipole_fits(int hamiltonian) {
 // functions ("Fa", unrestricted also "Fb"), with bonds (2 or more atoms) the bond orders of
 // "mbf_O" below the diagonal; then frees those records and "mbf_Sx" (the store releases its
 // last records first).
-void mbf_groups(const unsigned char* scf, int nc, int no, bool restricted, bool bonds) {
+void mbf_groups(const rec::ScfSettings& scf, int nc, int no, bool restricted, bool bonds) {
   constexpr const char* kTag = "mbf>";
   constexpr double kZero = 1e-8;
-  const int ttype = field<int32_t>(scf, rec::scf_data::kTtype);
-  if (ttype != 0)
-    std::printf("mbf>$mbf kw=%d ew=%10.8lf $end\n", ttype, field<double>(scf, rec::scf_data::kTemperature));
+  const int ttype = scf.ttype;
+  if (ttype != 0) std::printf("mbf>$mbf kw=%d ew=%10.8lf $end\n", ttype, scf.temperature);
   std::fflush(stdout);
   print_Ann(mbf_rec::kFa, "mbf", "Fa", "N", kTag, "%11.8lf", kZero, nc, no, 0);
   if (!restricted) print_Ann(mbf_rec::kFb, "mbf", "Fb", "N", kTag, "%11.8lf", kZero, nc, no, 0);
@@ -302,16 +294,16 @@ void mbf_groups(const unsigned char* scf, int nc, int no, bool restricted, bool 
 
 // The nine moment integrals of the orbital basis in "mbf_Sx" (collective):
 // the SCF's own "Sxyz" holds only the dipoles after the fitted Kohn-Sham words.
-void mbf_moments(const unsigned char* scf) {
-  intSTV(kMomentCut, rec::kMolecule, nullptr, props::kBasis, nullptr, nullptr, nullptr, mbf_rec::kSx, nullptr,
-         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, field<int32_t>(scf, rec::scf_data::kHamiltonian));
+void mbf_moments(const rec::ScfSettings& scf) {
+  intSTV(kMomentCut, rec::kMolecule, nullptr, props::kBasis, nullptr, nullptr, nullptr, mbf_rec::kSx, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, scf.hamiltonian);
 }
 
 // The polarised projection (key MPBF) and the groups of the Fock matrices
-// it leaves in its final function set.
-void polarised_projection(const unsigned char* scf, int na, int nb, bool restricted) {
+// it leaves in its final function scf.
+void polarised_projection(const rec::ScfSettings& scf, int na, int nb, bool restricted) {
   mbf_moments(scf);
-  const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
+  const bool ecp = scf.necp > 0;
   int nc = 0, no = 0;
   mpbf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
                rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb, restricted ? 1 : 0);
@@ -320,7 +312,7 @@ void polarised_projection(const unsigned char* scf, int na, int nb, bool restric
 
 // The projection onto molecular basis functions under the first of its keys
 // present: MBF0 (mode 0), MBF1 (-1), MBF2 (-2), MBF (1).
-void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, bool restricted) {
+void mbf_projection(const char* keys, const rec::ScfSettings& scf, int na, int nb, bool restricted) {
   int mode = 2;
   const struct {
     const char* key;
@@ -336,21 +328,20 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
   // The SCF input always leaves "oa" and "ob" (half the spatial occupations
   // of its guess), so they say nothing about fractional occupations: the
   // projection takes the Na and Nb lowest orbitals of each spin.
-  const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
+  const bool ecp = scf.necp > 0;
   int nc = 0, no = 0;
-  mbf_projCnn(nullptr, nullptr, mbf_rec::kFa, mbf_rec::kFb, mbf_rec::kO, props::kS, 0.0,
-              field<double>(scf, rec::scf_data::kAw), mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
-              nullptr, nullptr, rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb,
-              restricted ? 1 : 0, mode, 2, 0);
+  mbf_projCnn(nullptr, nullptr, mbf_rec::kFa, mbf_rec::kFb, mbf_rec::kO, props::kS, 0.0, scf.aw, mbf_rec::kSx,
+              props::kCa, props::kCb, props::kEa, props::kEb, nullptr, nullptr, rec::kMolecule, props::kBasis,
+              ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb, restricted ? 1 : 0, mode, 2, 0);
   if (master) mbf_groups(scf, nc, no, restricted, true);
 }
 
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    scf = rec::read_scf_settings();
     const double e[6] = {read_double(rec::kEnergy), read_double(props::kET), read_double(props::kEv),
                          read_double(props::kEJ),   read_double(props::kEx), read_double(props::kEc)};
     double e6[2], mu[3];
@@ -359,20 +350,19 @@ void scfprint(const char* theory, const char* print_keys) {
     std::printf("\n  E  = %18.10lf\n  T  = %16.8lf  V  = %16.8lf  J  = %16.8lf\n  Ex = %16.8lf  Ec = %16.8lf\n", e[0],
                 e[1], e[2], e[3], e[4], e[5]);
     if (e6[0] != 0.0 || std::isnan(e6[0])) std::printf("  E6 = %16.8lf  C6 = %16.8lf\n", e6[0], e6[1]);
-    if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
-      std::printf("  small component charge = %10.6lf\n", read_double(props::kQ1));
+    if (scf.hamiltonian >= 2) std::printf("  small component charge = %10.6lf\n", read_double(props::kQ1));
     const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
     std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
   }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   // A theory word beginning "RI" has no fitted density to analyse.
   int32_t fit = 0;
   if (master) fit = std::strncmp(theory, "RI", 2) == 0 ? -1 : disk_read_int32(rec::kFit);
   mpi_message(&fit, 1, kMsgInt32, 0, 'b');
-  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
-  const int na = field<int32_t>(scf, rec::scf_data::kNa);
-  const int nb = field<int32_t>(scf, rec::scf_data::kNb);
-  const bool restricted = field<int32_t>(scf, rec::scf_data::kRestricted) != 0;
+  const int n = scf.nbf;
+  const int na = scf.na;
+  const int nb = scf.nb;
+  const bool restricted = scf.restricted != 0;
 
   // Orbital energies unless switched off; all of them unless a DFT run
   // without the key.
@@ -392,7 +382,7 @@ void scfprint(const char* theory, const char* print_keys) {
     spin2nn(props::kS, props::kCa, props::kCb, &s2, n, na, nb);
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
-  const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  const int hamiltonian = scf.hamiltonian;
   const bool closed = restricted && na == nb;
   if (strkey(print_keys, "BONDS") > 0)
     bonds(rec::kMolecule, props::kBasis, props::kS, props::kCa, restricted ? props::kCa : props::kCb, na, nb, restricted);
@@ -442,19 +432,17 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "MOBF") > 0) {
     mbf_moments(scf);
     int nc = 0, no = 0;
-    mobf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, props::kCa, props::kCb, props::kEa, props::kEb,
-                 rec::kMolecule, props::kBasis, field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr,
-                 &nc, &no, na, nb, restricted ? 1 : 0);
+    mobf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule,
+                 props::kBasis, scf.necp > 0 ? basis_rec::kECP : nullptr, &nc, &no, na, nb, restricted ? 1 : 0);
     if (master) mbf_groups(scf, nc, no, restricted, false);
   }
   if (strkey(print_keys, "MPBF") > 0) polarised_projection(scf, na, nb, restricted);
   if (strkey(print_keys, "M0BF") > 0)
     m0bf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
-                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, na, nb, restricted ? 1 : 0);
+                 scf.necp > 0 ? basis_rec::kECP : nullptr, na, nb, restricted ? 1 : 0);
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
-    if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
-      stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
+    if (scf.hamiltonian >= 2) stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
     minimal_valence(n, na, nb, restricted);
   }
   if (strkey(print_keys, "PLOT") > 0) {
@@ -481,7 +469,7 @@ void scfprint(const char* theory, const char* print_keys) {
       if (localize) localized_orbitals(n, na, nb, restricted, molden);
       localized = true;
     } else {
-      spin_natural_orbitals(n, na, nb, field<int32_t>(scf, rec::scf_data::kCore));
+      spin_natural_orbitals(n, na, nb, scf.core);
     }
   }
   if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);

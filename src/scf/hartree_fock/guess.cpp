@@ -36,25 +36,18 @@ constexpr int32_t kSavedOrbitals = -1;
 constexpr int32_t kGivenValence = -2;
 constexpr int32_t kFockInput = -3;
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 }  // namespace
 
 void Guess() {
   timer(kTimer, '0');
   timer(kTimer, '-');
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   int32_t kind = 0, gradient = 0;
   double a[kExponents] = {};
   char keys[rec::kWordBytes] = {};
   char path[rec::kNameBytes] = {};
   if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    scf = rec::read_scf_settings();
     kind = disk_read_int32(hf::kGuessType);
     gradient = disk_read_int32(hf::kGuessG);
     disk_read(hf::kGuessA, 0, a, sizeof a);
@@ -63,23 +56,23 @@ void Guess() {
     path[sizeof path - 1] = '\0';
     // These guesses have no four-component form: the input settles that
     // before any work is done.
-    const int four = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+    const int four = scf.hamiltonian;
     if (four >= 2 && (kind == kScreenedNuclei || kind == kGivenValence || kind == kFockInput))
       stopf("\n guess %s: not available with the four-component Hamiltonian (four=%d); use type=old or read>0\n",
             kind == kScreenedNuclei ? "type=NEW" : kind == kGivenValence ? "read<0 (group ce)" : "type=F", four);
     std::printf("\n Initial Guess (%d)\n", kind);
     std::fflush(stdout);
   }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(&kind, 1, kMsgInt32, 0, 'b');
   mpi_message(a, kExponents, kMsgDouble, 0, 'b');
   mpi_message(keys, sizeof keys, kMsgChar, 0, 'b');
   keys[sizeof keys - 1] = '\0';
 
-  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
-  const int H = field<int32_t>(scf, rec::scf_data::kHamiltonian);
-  const int necp = field<int32_t>(scf, rec::scf_data::kNecp);
-  const double cut = field<double>(scf, rec::scf_data::kCutoffs);
+  const int n = scf.nbf;
+  const int H = scf.hamiltonian;
+  const int necp = scf.necp;
+  const double cut = scf.cutoffs[0];
 
   atwfn(strkey(keys, "ATOMIC") > 0 ? 1 : 0);
   const int print = strkey(keys, "GUESS") > 0 ? 1 : 0;
@@ -93,7 +86,7 @@ void Guess() {
     if (kind == kSkip && disk_inquire(hf::kCa) == 0)
       stopf("\n guess type SKIP: there are no orbitals of an earlier step to keep\n");
     if (H >= 2) {
-      // 2N x 2N complex spinors and 2N energies; no beta set.
+      // 2N x 2N complex spinors and 2N energies; no beta scf.
       disk_alloc(hf::kCa, 64 * int64_t{n} * n);
       disk_alloc(hf::kEa, 16 * int64_t{n});
     } else {

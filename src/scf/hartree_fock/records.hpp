@@ -5,6 +5,8 @@
 // Each line: the name, who writes it and who reads it.
 #pragma once
 
+#include <cstddef>
+
 #include "scf/kernels/records.hpp"
 
 namespace qv::hf {
@@ -81,7 +83,8 @@ inline constexpr const char* kPsWg = "ps_wg";  // named in grid_projected.cpp
 inline constexpr const char* kPsXg = "ps_xg";  // named in grid_projected.cpp
 // written in input_groups.cpp, input_scf.cpp; read in guess_input.cpp
 inline constexpr const char* kRestrict = "restrict";
-inline constexpr const char* kScfGmax = "scf_Gmax";  // written in guess.cpp, input_scf.cpp
+// ScfGmax: created in input_scf.cpp; written in guess.cpp and by the Kohn-Sham SCFs, which read it
+inline constexpr const char* kScfGmax = "scf_Gmax";
 inline constexpr const char* kVAlg = "v_alg";  // written in input_scf.cpp; read in scf_controls.cpp
 inline constexpr const char* kVTyp = "v_typ";  // written in input_scf.cpp; read in scf_controls.cpp
 inline constexpr const char* kX1a = "X1a";  // named in hf_energy.cpp
@@ -116,4 +119,17 @@ inline constexpr const char* kFitDm = "dm";  // M fit coefficients of a density
 inline constexpr const char* kGxc = "g_xc";
 inline constexpr const char* kLocCna = "loc_Cna";  // localised occupied orbitals
 inline constexpr const char* kFitVm = "vm";  // M values of a fitted Coulomb vector
+
+// The layout of "scf_Gmax": the largest orbital gradient of the last SCF, which picks the grid a
+// Kohn-Sham SCF starts on (fine below 0.1). Before the first SCF the guess writes its estimate
+// (1 a start far from convergence, 0 a start near it); the $scf reader creates the record with
+// kGmaxUnknown, the "far" value. The second double is an unused half that no stage reads: the
+// record keeps its 16 bytes because the store's counts of bytes used and written are printed.
+struct ScfGmax {
+  double gradient;  // 0
+  double unused;    // 8
+};
+static_assert(sizeof(ScfGmax) == 16 && offsetof(ScfGmax, gradient) == 0);
+inline constexpr double kGmaxUnknown = 1.0;
+
 }  // namespace qv::hf

@@ -18,13 +18,6 @@ namespace qv {
 
 namespace {
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 int32_t second(const char* record) {
   int32_t v[2] = {0, 0};
   disk_read(record, 0, v, sizeof v);
@@ -60,34 +53,33 @@ void read_control(ScfControl& c) {
 }  // namespace
 
 ScfData read_scf_controls(ScfControl& c) {
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   if (master) {
-    disk_read(rec::kScfData, 0, scf, rec::scf_data::kBytes);
+    scf = rec::read_scf_settings();
     read_control(c);
     if (std::max({std::fabs(c.field[0]), std::fabs(c.field[1]), std::fabs(c.field[2])}) > 0.0)
       std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", c.field[0], c.field[1], c.field[2]);
   }
-  mpi_message(scf, rec::scf_data::kBytes, kMsgChar, 0, 'b');
+  mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
-  namespace o = rec::scf_data;
   ScfData d;
-  d.n = field<int32_t>(scf, o::kNbf);
-  d.nfit = field<int32_t>(scf, o::kNfit);
-  d.na = field<int32_t>(scf, o::kNa);
-  d.nb = field<int32_t>(scf, o::kNb);
-  d.nc = field<int32_t>(scf, o::kCore);
-  d.natom = field<int32_t>(scf, o::kAtoms);
-  d.four = field<int32_t>(scf, o::kHamiltonian);
-  d.necp = field<int32_t>(scf, o::kNecp);
-  d.restricted = field<int32_t>(scf, o::kRestricted);
-  d.iterations = field<int32_t>(scf, o::kIterations);
-  d.procedure = field<int32_t>(scf, o::kProcedure);
-  d.invert = field<int32_t>(scf, o::kInvert);
-  d.cut = field<double>(scf, o::kCutoffs);
-  d.threshold = field<double>(scf, o::kConvergence);
-  d.vcut = field<double>(scf, o::kFitCutoff);
-  d.eemin = field<double>(scf, o::kEemin);
-  d.wv = field<double>(scf, o::kWv);
+  d.n = scf.nbf;
+  d.nfit = scf.nfit;
+  d.na = scf.na;
+  d.nb = scf.nb;
+  d.nc = scf.core;
+  d.natom = scf.atoms;
+  d.four = scf.hamiltonian;
+  d.necp = scf.necp;
+  d.restricted = scf.restricted;
+  d.iterations = scf.iterations[0];
+  d.procedure = scf.procedure;
+  d.invert = scf.invert;
+  d.cut = scf.cutoffs[0];
+  d.threshold = scf.convergence[0];
+  d.vcut = scf.fit_cutoffs[0];
+  d.eemin = scf.eemin;
+  d.wv = scf.wv;
   return d;
 }
 

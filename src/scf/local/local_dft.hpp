@@ -8,6 +8,7 @@
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -39,10 +40,10 @@ double le_VxDmDm_dir(const char* molecule, const char* fit, const char* vector, 
 
 // Theory LEDFT or LE1DFT on one geometry: the energy records ("Energy",
 // "ESCF", "ET", "Ev", "EJ", "Ex", "Ec", "Dipole"), the saved orbitals and, at
-// level 1, "Gradient" (hartree/bohr). scf: the bytes of "scf_data"; field:
+// level 1, "Gradient" (hartree/bohr). scf: the settings of "scf_data"; field:
 // three doubles; v_alg: the three-index algorithm of riintV.
 bool le_dft_word(const char* theory);
-void le_Energy_DFT(const char* theory, const unsigned char* scf, const FunctionalDescriptor& functional,
+void le_Energy_DFT(const char* theory, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
                    const double* field, const char* save, int grid_adapt, int v_alg, int hamiltonian, int level);
 
 }  // namespace qv

@@ -40,18 +40,10 @@ namespace qv {
 
 namespace {
 
-namespace o = rec::scf_data;
 namespace r = local_dft;
 
-template <typename T>
-T at(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 // What the local fitted-density SCF cannot give stops here, before any integral.
-void check(const char* theory, const unsigned char* scf, const FunctionalDescriptor& f, bool fitted_attraction,
+void check(const char* theory, const rec::ScfSettings& scf, const FunctionalDescriptor& f, bool fitted_attraction,
            int hamiltonian, int level) {
   if (hamiltonian != 0) not_available("theory %s with four=%d", theory, hamiltonian);
   if (level < 0 || level > 1) not_available("theory %s at level %d (energy and gradient only)", theory, level);
@@ -61,13 +53,11 @@ void check(const char* theory, const unsigned char* scf, const FunctionalDescrip
         " functional or theory RIDFT\n",
         theory, f.hf_frac);
   if (f.c6_type != 0) stop_together(" theory %s has no C6 term (C6 model %d): use theory RIDFT\n", theory, f.c6_type);
-  if (at<int32_t>(scf, o::kNfit) <= 0)
+  if (scf.nfit <= 0)
     stop_together(" theory %s needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", theory);
-  if (fitted_attraction && at<int32_t>(scf, o::kNecp) != 0)
-    not_available("theory %s with core potentials (use LE1DFT)", theory);
-  if (at<int32_t>(scf, o::kIterations) < 1)
-    stop_together(" theory %s: \"$scf iterations\"=%d, at least 1 is needed\n", theory,
-                  at<int32_t>(scf, o::kIterations));
+  if (fitted_attraction && scf.necp != 0) not_available("theory %s with core potentials (use LE1DFT)", theory);
+  if (scf.iterations[0] < 1)
+    stop_together(" theory %s: \"$scf iterations\"=%d, at least 1 is needed\n", theory, scf.iterations[0]);
 }
 
 // The plain fit has no lower bound. The robust estimate of the last
@@ -122,17 +112,17 @@ void robust_check(const char* theory, double plain, bool closed, bool fitted_att
 
 bool le_dft_word(const char* theory) { return std::strcmp(theory, "LEDFT") == 0 || std::strcmp(theory, "LE1DFT") == 0; }
 
-void le_Energy_DFT(const char* theory, const unsigned char* scf, const FunctionalDescriptor& functional,
+void le_Energy_DFT(const char* theory, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
                    const double* field, const char* save, int grid_adapt, int v_alg, int hamiltonian, int level) {
   const bool fitted_attraction = std::strcmp(theory, "LEDFT") == 0;
   check(theory, scf, functional, fitted_attraction, hamiltonian, level);
-  const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
-  const int nfit = at<int32_t>(scf, o::kNfit), natom = at<int32_t>(scf, o::kAtoms);
-  const int restricted = at<int32_t>(scf, o::kRestricted), iterations = at<int32_t>(scf, o::kIterations);
-  const double cut = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
-  double vcut = at<double>(scf, o::kFitCutoff);
+  const int n = scf.nbf, na = scf.na, nb = scf.nb;
+  const int nfit = scf.nfit, natom = scf.atoms;
+  const int restricted = scf.restricted, iterations = scf.iterations[0];
+  const double cut = scf.cutoffs[0], threshold = scf.convergence[0];
+  double vcut = scf.fit_cutoffs[0];
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
-  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? fit::kEcp : nullptr;
+  const char* ecp = scf.necp != 0 ? fit::kEcp : nullptr;
   const int64_t np = packed_size(n);
 
   // Work records; before the integrals, since the store frees only its newest.

@@ -81,7 +81,7 @@ void Energy_RIL(const char* theory, int level) {
   double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   double tau = 0.0;  // the second integral cut-off
-  if (master) disk_read(rec::kScfData, rec::scf_data::kCutoffs + 8, &tau, sizeof tau);
+  if (master) rec::read_scf_setting(offsetof(rec::ScfSettings, cutoffs[1]), &tau, sizeof tau);
   mpi_message(&tau, 1, kMsgDouble, 0, 'b');
 
   // Work records; before the integrals, since the store frees only its newest.

@@ -5,6 +5,7 @@
 // J x, with pair-symmetric amplitudes and directions.
 #include <gtest/gtest.h>
 
+#include "correlation/cc02/restricted_reference.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
 #include "runtime/arena.hpp"
 
@@ -23,10 +24,8 @@ const Case kCases[] = {{{0, 2, 3}, 21}, {{1, 2, 3}, 22}, {{2, 3, 2}, 23}};
 Residuals rci_G(const Blocks& B, const Vec& T, const Classes& k) {
   const I c = k.c, o = k.o, v = k.v;
   Residuals R{0, 0, Vec(o * c), Vec(v * c), Vec(v * o), Vec(v * v * o * o), Vec(c * c), Vec(o * o), Vec(v * v)};
-  rci_G_CC02(&R.E0, &R.E2, R.Goc.data(), R.Gvc.data(), R.Gvo.data(), R.Gvvoo.data(), R.fcc.data(), R.foo.data(),
-             R.fvv.data(), T.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"),
-             B("vccc"), B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"),
-             B("ovoc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), int(c), int(o), int(v));
+  const Cc02Fock<double> F{out(R.fcc), out(R.foo), out(R.fvv), {}, {}, {}};
+  rci_G_CC02(&R.E0, &R.E2, {out(R.Goc), out(R.Gvc), out(R.Gvo), out(R.Gvvoo)}, F, in(T), mo(B), counts(k));
   return R;
 }
 
@@ -174,9 +173,7 @@ TEST_P(RestrictedCC02, ResidualsAreTheSpinOrbitalOnesOfTheClosedShell) {
 TEST_P(RestrictedCC02, EnergyDerivativesAreHalfTheCentralDifferences) {
   Rotation y = zero_rotation(k);
   for (Vec* b : {&y.oc, &y.vc, &y.vo, &y.vvoo}) std::fill(b->begin(), b->end(), 9.0);  // written whole
-  rci_Y_CC02(y.oc.data(), y.vc.data(), y.vo.data(), y.vvoo.data(), T.data(), B("vc"), B("vo"), B("vccc"), B("vcoc"),
-             B("vocc"), B("vooc"), B("ovoc"), B("vvoc"), B("vooo"), B("vvoo"), B("vvvo"), int(k.c), int(k.o),
-             int(k.v));
+  rci_Y_CC02(out(y), in(T), mo(B), counts(k));
   const double e = 1e-4;
   auto energy = [&](const Hamiltonian& Mx) {
     const Residuals R = rci_G(cut(Mx, k, false), T, k);
@@ -198,11 +195,7 @@ TEST_P(RestrictedCC02, EnergyDerivativesAreHalfTheCentralDifferences) {
 TEST_P(RestrictedCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
   const Rotation x = random_rotation(k, GetParam().seed + 300, 0.5, false);
   Rotation s = zero_rotation(k);
-  rci_GX_CC02(s.oc.data(), s.vc.data(), s.vo.data(), s.vvoo.data(), T.data(), x.oc.data(), x.vc.data(), x.vo.data(),
-              x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"), B("vccc"),
-              B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"), B("ovoc"),
-              B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), B("vvvv"),
-              int(k.c), int(k.o), int(k.v));
+  rci_GX_CC02(out(s), in(T), in(x), mo(B), counts(k));
   const double e = 1e-4;
   Vec Tp = T, Tm = T;
   for (size_t p = 0; p < T.size(); ++p) Tp[p] += e * x.vvoo[p], Tm[p] -= e * x.vvoo[p];
@@ -224,11 +217,7 @@ TEST_P(RestrictedCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
 Rotation rci_product(const Blocks& B, const Vec& T, const Rotation& x, const Classes& k, bool left) {
   Rotation s = zero_rotation(k);
   auto kernel = left ? rci_YX_CC02 : rci_GX_CC02;
-  kernel(s.oc.data(), s.vc.data(), s.vo.data(), s.vvoo.data(), T.data(), x.oc.data(), x.vc.data(), x.vo.data(),
-         x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"), B("vccc"),
-         B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"), B("ovoc"),
-         B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), B("vvvv"),
-         int(k.c), int(k.o), int(k.v));
+  kernel(out(s), in(T), in(x), mo(B), counts(k));
   return s;
 }
 
@@ -268,15 +257,11 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
                                  "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"};
   const Rotation z = random_rotation(k, GetParam().seed + 600, 0.5, false);
   auto contraction = [&](const Rotation& m) {
-    std::vector<Vec> D;
-    for (const char* b : names) D.push_back(Vec(B.at(b).size(), 0.0));
-    rci_D_CC02(D[0].data(), D[1].data(), D[2].data(), D[3].data(), D[4].data(), D[5].data(), D[6].data(),
-               D[7].data(), D[8].data(), D[9].data(), D[10].data(), D[11].data(), D[12].data(), D[13].data(),
-               D[14].data(), D[15].data(), D[16].data(), D[17].data(), D[18].data(), D[19].data(), D[20].data(),
-               D[21].data(), D[22].data(), T.data(), m.oc.data(), m.vc.data(), m.vo.data(), m.vvoo.data(), int(k.c),
-               int(k.o), int(k.v));
+    std::map<std::string, Vec> D;
+    for (const char* b : names) D[b] = Vec(B.at(b).size(), 0.0);
+    rci_D_CC02(mo_out(D), in(T), in(m), counts(k));
     double s = 0;
-    for (int b = 0; b < 23; ++b) s += (b < 6 ? 2 : 1) * dot(D[b], B.at(names[b]));
+    for (const auto& [name, block] : D) s += (name.size() == 2 ? 2 : 1) * dot(block, B.at(name));
     return s;
   };
   const Residuals R = rci_G(B, T, k);
@@ -293,6 +278,79 @@ TEST_P(RestrictedCC02, DensitiesContractToTheLagrangian) {
   EXPECT_NEAR(contraction(z), L, 1e-12);
   EXPECT_NEAR(contraction(zero_rotation(k)), R.E0 + R.E2, 1e-12);
   EXPECT_GT(std::fabs(L - R.E0 - R.E2), 1e-2);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: the energies and every element of the residuals, Fock blocks and
+// energy derivatives the same to the bit.
+TEST_P(RestrictedCC02, ResidualsAndDerivativesAreTheHandWrittenRouteBitForBit) {
+  const Residuals R = rci_G(B, T, k);
+  Residuals Q = R;
+  reference_rci_G_CC02(&Q.E0, &Q.E2, {out(Q.Goc), out(Q.Gvc), out(Q.Gvo), out(Q.Gvvoo)},
+                       {out(Q.fcc), out(Q.foo), out(Q.fvv), {}, {}, {}}, in(T), mo(B), counts(k));
+  ASSERT_EQ(R.E0, Q.E0);
+  ASSERT_EQ(R.E2, Q.E2);
+  const std::pair<const Vec*, const Vec*> blocks[7] = {{&R.Goc, &Q.Goc},     {&R.Gvc, &Q.Gvc}, {&R.Gvo, &Q.Gvo},
+                                                       {&R.Gvvoo, &Q.Gvvoo}, {&R.fcc, &Q.fcc}, {&R.foo, &Q.foo},
+                                                       {&R.fvv, &Q.fvv}};
+  for (int b = 0; b < 7; ++b)
+    for (size_t p = 0; p < blocks[b].first->size(); ++p)
+      ASSERT_EQ((*blocks[b].first)[p], (*blocks[b].second)[p]) << "block " << b << " element " << p;
+  EXPECT_GT(max_abs(R.Gvvoo), 1e-2);
+  Rotation y = zero_rotation(k), yr = y;
+  rci_Y_CC02(out(y), in(T), mo(B), counts(k));
+  reference_rci_Y_CC02(out(yr), in(T), mo(B), counts(k));
+  const Vec ya = concat(y), yb = concat(yr);
+  for (size_t p = 0; p < ya.size(); ++p) ASSERT_EQ(ya[p], yb[p]) << "derivative element " << p;
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element of every block the same to the bit, onto blocks
+// that are not zero, for multipliers without pair symmetry.
+TEST_P(RestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 700);
+  std::map<std::string, Vec> D;
+  for (const char* b : {"cc",   "oc",   "vc",   "oo",   "vo",   "vv",   "cccc", "occc", "vccc", "ococ", "oocc", "vcoc",
+                        "vocc", "vcvc", "vvcc", "oooc", "vooc", "ovoc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
+    D[b] = random_vec(I(B.at(b).size()), rng, 0.5);
+  const std::map<std::string, Vec> D0 = D;
+  std::map<std::string, Vec> R = D;
+  Rotation z = random_rotation(k, GetParam().seed + 800, 0.5, false);
+  z.vvoo = random_vec(I(z.vvoo.size()), rng, 0.5);
+  rci_D_CC02(mo_out(D), in(T), in(z), counts(k));
+  reference_rci_D_CC02(mo_out(R), in(T), in(z), counts(k));
+  double moved = 0;
+  for (const auto& [name, block] : D) {
+    for (size_t p = 0; p < block.size(); ++p) ASSERT_EQ(block[p], R[name][p]) << name << " element " << p;
+    moved = std::max(moved, max_diff(block, D0.at(name)));
+  }
+  EXPECT_GT(moved, 1e-2);
+}
+
+// The generated Jacobian product and its transpose read every integral from the block the
+// hand-written route chose among the equivalent index orders and performs its
+// operations in its order: each block given its own noise (so that no two
+// orders agree) and outputs that are not zero, every element the same to the bit.
+TEST_P(RestrictedCC02, ProductsAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 900);
+  Blocks N = B;
+  for (auto& [name, block] : N.b) {
+    const Vec d = random_vec(I(block.size()), rng, 1e-3);
+    for (size_t p = 0; p < block.size(); ++p) block[p] += d[p];
+  }
+  Rotation x = random_rotation(k, GetParam().seed + 1000, 0.5, false);
+  x.vvoo = random_vec(I(x.vvoo.size()), rng, 0.5);
+  Rotation s = random_rotation(k, GetParam().seed + 1100, 0.5, false);
+  s.vvoo = random_vec(I(s.vvoo.size()), rng, 0.5);
+  const Rotation s0 = s;
+  for (bool left : {false, true}) {
+    Rotation s1 = s0, r1 = s0;
+    (left ? rci_YX_CC02 : rci_GX_CC02)(out(s1), in(T), in(x), mo(N), counts(k));
+    (left ? reference_rci_YX_CC02 : reference_rci_GX_CC02)(out(r1), in(T), in(x), mo(N), counts(k));
+    const Vec a = concat(s1), b = concat(r1);
+    for (size_t p = 0; p < a.size(); ++p) ASSERT_EQ(a[p], b[p]) << left << " product element " << p;
+    EXPECT_GT(max_diff(a, concat(s0)), 1e-2) << left;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RestrictedCC02, testing::ValuesIn(kCases));

@@ -29,6 +29,23 @@ inline Rotation random_rotation(const Classes& k, uint64_t seed, double scale, b
   return x;
 }
 
+// The kernels' argument groups over the test's vectors.
+inline std::span<const double> in(const Vec& x) { return {x.data(), x.size()}; }
+inline std::span<double> out(Vec& x) { return {x.data(), x.size()}; }
+inline Cc02Vector<const double> in(const Rotation& x) { return {in(x.oc), in(x.vc), in(x.vo), in(x.vvoo)}; }
+inline Cc02Vector<double> out(Rotation& x) { return {out(x.oc), out(x.vc), out(x.vo), out(x.vvoo)}; }
+inline Cc02Counts counts(const Classes& k) { return {int(k.c), int(k.o), int(k.v)}; }
+inline Cc02MoBlocks<const double> mo(const Blocks& B) {
+  Cc02MoBlocks<const double> m{};
+  for (const auto& [name, block] : B.b) *cc02_block(m, name) = in(block);
+  return m;
+}
+inline Cc02MoBlocks<double> mo_out(std::map<std::string, Vec>& d) {
+  Cc02MoBlocks<double> m{};
+  for (auto& [name, block] : d) *cc02_block(m, name) = out(block);
+  return m;
+}
+
 inline Vec concat(const Rotation& x) {
   Vec r = x.oc;
   r.insert(r.end(), x.vc.begin(), x.vc.end());
@@ -40,10 +57,8 @@ inline Vec concat(const Rotation& x) {
 inline Residuals sci_G(const Blocks& B, const Vec& T, const Classes& k) {
   const I c = k.c, o = k.o, v = k.v;
   Residuals R{0, 0, Vec(o * c), Vec(v * c), Vec(v * o), Vec(v * v * o * o), Vec(c * c), Vec(o * o), Vec(v * v)};
-  sci_G_CC02_c(&R.E0, &R.E2, R.Goc.data(), R.Gvc.data(), R.Gvo.data(), R.Gvvoo.data(), R.fcc.data(), R.foo.data(),
-               R.fvv.data(), T.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"),
-               B("vccc"), B("ococ"), B("vcoc"), B("vcvc"), B("oooc"), B("vooc"), B("oooo"), B("vooo"), B("vovo"),
-               B("vvoo"), B("vvvo"), int(c), int(o), int(v));
+  const Cc02Fock<double> F{out(R.fcc), out(R.foo), out(R.fvv), {}, {}, {}};
+  sci_G_CC02_c(&R.E0, &R.E2, {out(R.Goc), out(R.Gvc), out(R.Gvo), out(R.Gvvoo)}, F, in(T), mo(B), counts(k));
   return R;
 }
 
@@ -57,9 +72,7 @@ inline Residuals sci_G_plain(const Blocks& B, const Vec& T, const Classes& k) {
 
 inline Rotation sci_Y(const Blocks& B, const Vec& T, const Classes& k) {
   Rotation y = zero_rotation(k);
-  sci_Y_CC02_c(y.oc.data(), y.vc.data(), y.vo.data(), y.vvoo.data(), T.data(), B("vc"), B("vo"), B("vccc"),
-               B("vcoc"), B("vooc"), B("oovc"), B("vvoc"), B("vooo"), B("vvoo"), B("vvvo"), int(k.c), int(k.o),
-               int(k.v));
+  sci_Y_CC02_c(out(y), in(T), mo(B), counts(k));
   return y;
 }
 
@@ -73,11 +86,7 @@ inline Rotation sci_Y_plain(const Blocks& B, const Vec& T, const Classes& k) {
 inline Rotation sci_product(const Blocks& B, const Vec& T, const Rotation& x, const Classes& k, bool left) {
   Rotation s = zero_rotation(k);
   auto kernel = left ? sci_YX_CC02_c : sci_GX_CC02_c;
-  kernel(s.oc.data(), s.vc.data(), s.vo.data(), s.vvoo.data(), T.data(), x.oc.data(), x.vc.data(), x.vo.data(),
-         x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"), B("cccc"), B("occc"), B("vccc"),
-         B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"), B("oooc"), B("vooc"), B("oovc"),
-         B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"), B("vvoo"), B("vvvo"), B("vvvv"),
-         int(k.c), int(k.o), int(k.v));
+  kernel(out(s), in(T), in(x), mo(B), counts(k));
   return s;
 }
 

@@ -3,11 +3,13 @@
 // tensor (energies, Fock elements, residuals), central differences along
 // orbital rotations and amplitudes (Y from E0 + E2, J x from the residuals),
 // the transpose identity z.(J x) = (J^T z).x, and the plain kernels against
-// the core ones with no core orbitals.
+// the core ones with no core orbitals; the products with core against their
+// hand-written route (spin_orbital_reference.hpp) bit for bit.
 #include <gtest/gtest.h>
 
 #include "correlation/cc02/cc02_blocks.hpp"
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "correlation/cc02/spin_orbital_reference.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
@@ -152,11 +154,7 @@ TEST_P(SpinOrbitalCC02, JacobianProductIsTheDerivativeOfTheResiduals) {
   EXPECT_GT(max_abs(s.vo), 1e-2);
   // The core kernel adds: a second call doubles the result.
   Rotation twice = s;
-  sci_GX_CC02_c(twice.oc.data(), twice.vc.data(), twice.vo.data(), twice.vvoo.data(), T.data(), x.oc.data(),
-                x.vc.data(), x.vo.data(), x.vvoo.data(), B("cc"), B("oc"), B("vc"), B("oo"), B("vo"), B("vv"),
-                B("cccc"), B("occc"), B("vccc"), B("ococ"), B("oocc"), B("vcoc"), B("vocc"), B("vcvc"), B("vvcc"),
-                B("oooc"), B("vooc"), B("oovc"), B("vovc"), B("vvoc"), B("vvvc"), B("oooo"), B("vooo"), B("vovo"),
-                B("vvoo"), B("vvvo"), B("vvvv"), int(k.c), int(k.o), int(k.v));
+  sci_GX_CC02_c(out(twice), in(T), in(x), mo(B), counts(k));
   Vec doubled = concat(s);
   for (double& a : doubled) a *= 2;
   EXPECT_LT(max_diff(concat(twice), doubled), 1e-13);
@@ -173,6 +171,74 @@ TEST_P(SpinOrbitalCC02, MultiplierProductIsTheTranspose) {
   for (I j = 0; j < k.o; ++j)
     for (I i = 0; i < k.o; ++i)
       for (I a = 0; a < k.v; ++a) EXPECT_EQ(jz.vvoo[a + k.v * (a + k.v * (i + k.o * j))], 0.0);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element the same to the bit, onto outputs that are not
+// zero, for antisymmetric and for general directions.
+TEST_P(SpinOrbitalCC02, ProductsAreTheHandWrittenRouteBitForBit) {
+  for (bool anti : {true, false})
+    for (bool left : {false, true}) {
+      const Rotation x = random_rotation(k, GetParam().seed + 800, 0.5, anti);
+      Rotation s = random_rotation(k, GetParam().seed + 900, 0.5, false), r = s;
+      (left ? sci_YX_CC02_c : sci_GX_CC02_c)(out(s), in(T), in(x), mo(B), counts(k));
+      (left ? reference_sci_YX_CC02_c : reference_sci_GX_CC02_c)(out(r), in(T), in(x), mo(B), counts(k));
+      const Vec a = concat(s), b = concat(r);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t p = 0; p < a.size(); ++p) ASSERT_EQ(a[p], b[p]) << "left " << left << " element " << p;
+      EXPECT_GT(max_diff(a, concat(random_rotation(k, GetParam().seed + 900, 0.5, false))), 1e-2);
+    }
+}
+
+// The Fock blocks, the residuals, the energy derivatives and the densities likewise, the densities onto blocks that
+// are not zero and for multipliers without antisymmetry.
+TEST_P(SpinOrbitalCC02, FockBlocksResidualsAndDensitiesAreTheHandWrittenRouteBitForBit) {
+  const I c = k.c, o = k.o, v = k.v;
+  std::vector<Vec> f(6), g;
+  const I sizes[6] = {c * c, o * o, v * v, o * c, v * c, v * o};
+  for (int b = 0; b < 6; ++b) f[b] = Vec(sizes[b], 7.0);
+  g = f;
+  sci_fock_CC02({out(f[0]), out(f[1]), out(f[2]), out(f[3]), out(f[4]), out(f[5])}, mo(B), counts(k));
+  reference_sci_fock_CC02({out(g[0]), out(g[1]), out(g[2]), out(g[3]), out(g[4]), out(g[5])}, mo(B), counts(k));
+  for (int b = 0; b < 6; ++b)
+    for (size_t p = 0; p < f[b].size(); ++p) ASSERT_EQ(f[b][p], g[b][p]) << "Fock block " << b << " element " << p;
+  EXPECT_GT(max_diff(f[1], Vec(f[1].size(), 7.0)), 1e-2);
+
+  Residuals G = sci_G(B, T, k), Q = G;
+  reference_sci_G_CC02_c(&Q.E0, &Q.E2, {out(Q.Goc), out(Q.Gvc), out(Q.Gvo), out(Q.Gvvoo)},
+                         {out(Q.fcc), out(Q.foo), out(Q.fvv), {}, {}, {}}, in(T), mo(B), counts(k));
+  ASSERT_EQ(G.E0, Q.E0);
+  ASSERT_EQ(G.E2, Q.E2);
+  const std::pair<const Vec*, const Vec*> residuals[7] = {{&G.Goc, &Q.Goc},     {&G.Gvc, &Q.Gvc}, {&G.Gvo, &Q.Gvo},
+                                                          {&G.Gvvoo, &Q.Gvvoo}, {&G.fcc, &Q.fcc}, {&G.foo, &Q.foo},
+                                                          {&G.fvv, &Q.fvv}};
+  for (int b = 0; b < 7; ++b)
+    for (size_t p = 0; p < residuals[b].first->size(); ++p)
+      ASSERT_EQ((*residuals[b].first)[p], (*residuals[b].second)[p]) << "residual block " << b << " element " << p;
+
+  const Rotation y = sci_Y(B, T, k);
+  Rotation yr = zero_rotation(k);
+  reference_sci_Y_CC02_c(out(yr), in(T), mo(B), counts(k));
+  const Vec ya = concat(y), yb = concat(yr);
+  for (size_t p = 0; p < ya.size(); ++p) ASSERT_EQ(ya[p], yb[p]) << "derivative element " << p;
+
+  std::mt19937_64 rng(GetParam().seed + 1000);
+  std::map<std::string, Vec> D;
+  for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv", "cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc",
+                        "vooc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
+    D[b] = random_vec(I(B.at(b).size()), rng, 0.5);
+  const std::map<std::string, Vec> D0 = D;
+  std::map<std::string, Vec> R = D;
+  Rotation z = random_rotation(k, GetParam().seed + 1100, 0.5, false);
+  z.vvoo = random_vec(I(z.vvoo.size()), rng, 0.5);
+  sci_D_CC02_c(mo_out(D), in(T), in(z), counts(k));
+  reference_sci_D_CC02_c(mo_out(R), in(T), in(z), counts(k));
+  double moved = 0;
+  for (const auto& [name, block] : D) {
+    for (size_t p = 0; p < block.size(); ++p) ASSERT_EQ(block[p], R[name][p]) << name << " element " << p;
+    moved = std::max(moved, max_diff(block, D0.at(name)));
+  }
+  EXPECT_GT(moved, 1e-2);
 }
 
 TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {
@@ -201,14 +267,10 @@ TEST_P(SpinOrbitalCC02, PlainKernelsAreTheCoreOnesWithoutCore) {
 std::map<std::string, Vec> densities(const Vec& T, const Rotation& z, const Classes& k) {
   std::map<std::string, Vec> d;
   for (const char* b : {"cc", "oc", "vc", "oo", "vo", "vv"}) d[b] = Vec(k.count(b[0]) * k.count(b[1]), 0.0);
-  for (const char* b : {"cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc", "vooc", "oooo", "vooo", "vovo",
-                        "vvoo", "vvvo"})
+  for (const char* b :
+       {"cccc", "occc", "vccc", "ococ", "vcoc", "vcvc", "oooc", "vooc", "oooo", "vooo", "vovo", "vvoo", "vvvo"})
     d[b] = Vec(k.count(b[0]) * k.count(b[1]) * k.count(b[2]) * k.count(b[3]), 0.0);
-  sci_D_CC02_c(d["cc"].data(), d["oc"].data(), d["vc"].data(), d["oo"].data(), d["vo"].data(), d["vv"].data(),
-               d["cccc"].data(), d["occc"].data(), d["vccc"].data(), d["ococ"].data(), d["vcoc"].data(),
-               d["vcvc"].data(), d["oooc"].data(), d["vooc"].data(), d["oooo"].data(), d["vooo"].data(),
-               d["vovo"].data(), d["vvoo"].data(), d["vvvo"].data(), T.data(), z.oc.data(), z.vc.data(),
-               z.vo.data(), z.vvoo.data(), int(k.c), int(k.o), int(k.v));
+  sci_D_CC02_c(mo_out(d), in(T), in(z), counts(k));
   return d;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "correlation/cc02/spin_orbital_calls.hpp"
+#include "correlation/cc02/unrestricted_reference.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv::test::cc02 {
@@ -342,6 +343,15 @@ TEST_P(UnrestrictedCC02, RightHandSidesAreTheSpinOrbitalOnes) {
   EXPECT_LT(max_diff(Y2aa, part4(so.vvoo, n4, faa, caa)), 1e-14);
   EXPECT_LT(max_diff(Y2bb, part4(so.vvoo, n4, fbb, cbb)), 1e-14);
   EXPECT_LT(max_diff(Y2ab, part4(so.vvoo, n4, fab, cab)), 1e-14);
+  // The generated loop nests are the hand-written route to the bit.
+  std::vector<Vec> r = {Vec(oa * c, 9),   Vec(ob * c, 9),   Vec(va * c, 9),   Vec(vb * c, 9),  Vec(va * oa, 9),
+                        Vec(vb * ob, 9), Vec(Y2aa.size()), Vec(Y2bb.size()), Vec(Y2ab.size())};
+  reference_uci_Y_CC02_c({S(r[0]), S(r[1]), S(r[2]), S(r[3]), S(r[4]), S(r[5]), S(r[6]), S(r[7]), S(r[8])},
+                         {S(T2aa), S(T2bb), S(T2ab)}, named<const double>(kProductBlocks, blocks),
+                         UciCounts{int(c), int(oa), int(ob), int(va), int(vb)});
+  const Vec* mine[9] = {&Yco_a, &Yco_b, &Ycv_a, &Ycv_b, &Yov_a, &Yov_b, &Y2aa, &Y2bb, &Y2ab};
+  for (int b = 0; b < 9; ++b)
+    for (size_t p = 0; p < r[b].size(); ++p) ASSERT_EQ((*mine[b])[p], r[b][p]) << "block " << b << " element " << p;
 }
 
 TEST_P(UnrestrictedCC02, ProductsAreTheSpinOrbitalOnes) {
@@ -536,6 +546,34 @@ TEST_P(UnrestrictedCC02, DensitiesContractToTheLagrangian) {
   EXPECT_NEAR(densities(true), L, 1e-12);
   EXPECT_NEAR(densities(false), E0 + E2, 1e-12);
   EXPECT_GT(std::fabs(L - E0 - E2), 1e-2);
+}
+
+// The generated loop nests perform the operations of the hand-written route in
+// its order: every element of every block the same to the bit, onto blocks
+// that are not zero.
+TEST_P(UnrestrictedCC02, DensitiesAreTheHandWrittenRouteBitForBit) {
+  std::mt19937_64 rng(GetParam().seed + 700);
+  std::vector<Vec> D, R;
+  for (const auto& b : kDensityBlocks) {
+    const size_t n = (std::string(b[0]).size() == 2 ? hblock(b[0], b[1][0]) : block(b[0], b[1])).size();
+    D.push_back(random_vec(I(n), rng, 0.5));
+  }
+  R = D;
+  const std::vector<Vec> D0 = D;
+  std::vector<Vec> z = {
+      random_vec(oa * c, rng, 0.5),         random_vec(ob * c, rng, 0.5),         random_vec(va * c, rng, 0.5),
+      random_vec(vb * c, rng, 0.5),         random_vec(va * oa, rng, 0.5),        random_vec(vb * ob, rng, 0.5),
+      random_vec(I(T2aa.size()), rng, 0.5), random_vec(I(T2bb.size()), rng, 0.5), random_vec(I(T2ab.size()), rng, 0.5)};
+  const UciVector<const double> Z{S(z[0]), S(z[1]), S(z[2]), S(z[3]), S(z[4]), S(z[5]), S(z[6]), S(z[7]), S(z[8])};
+  const UciCounts count{int(c), int(oa), int(ob), int(va), int(vb)};
+  uci_D_CC02_c(named<double>(kDensityBlocks, D), {S(T2aa), S(T2bb), S(T2ab)}, Z, count);
+  reference_uci_D_CC02_c(named<double>(kDensityBlocks, R), {S(T2aa), S(T2bb), S(T2ab)}, Z, count);
+  double moved = 0;
+  for (size_t b = 0; b < D.size(); ++b) {
+    for (size_t p = 0; p < D[b].size(); ++p) ASSERT_EQ(D[b][p], R[b][p]) << "block " << b << " element " << p;
+    moved = std::max(moved, max_diff(D[b], D0[b]));
+  }
+  EXPECT_GT(moved, 1e-2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UnrestrictedCC02, testing::ValuesIn(kCases));

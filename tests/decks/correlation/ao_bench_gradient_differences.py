@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ao_bench_gradient_differences timeout=300 -- --binary {binary} --data {source}/data
 """End-to-end check of the gradient from the restricted AO-basis bench's densities by central
 differences of printed energies.
 

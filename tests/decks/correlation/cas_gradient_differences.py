@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.cas_gradient_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the CASSCF gradient of a state of a state average: central
 differences of printed energies.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.cas_symmetric_average timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the CASSCF state average at a structure of higher symmetry than its state.
 
 Water of the reference geometry A in its C2v form, 6-31G, four electrons in two occupied and two

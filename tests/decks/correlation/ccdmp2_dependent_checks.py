@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ccdmp2_dependent_checks timeout=300 -- --binary {binary} --data {decks}/correlation --mpiexec {mpiexec}
 """CCD&MP2 with a second basis that holds one of its functions twice.
 
 The split of the virtual orbitals drops the direction of the repeated function, and with it one

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ccdmp2_dipole_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The relaxed dipole of CCD&MP2 against central differences of its energy in a field.
 
 The printed dipole ("eng> D=") comes from the relaxed density: the multipliers of the CCD&MP2

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ccdmp2_gradient_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The CCD&MP2 gradient against central differences of its energy, and with the second basis the
 first against the CCD gradient.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ci_k_gradient_differences processors=3 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the determinant-CI gradients (theory CI(K)) by central differences of
 printed energies, and of CI(2) against the CISD gradient.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.cisdi_gradient_differences processors=3 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the gradient of a CISD ionised state (theory CISDI) by central differences
 of printed energies.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.conventional_gradient_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the gradients of the correlated methods on stored integrals by central
 differences of printed energies.
 

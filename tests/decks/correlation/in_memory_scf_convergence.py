@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.in_memory_scf_convergence timeout=300 -- --binary {binary} --data {source}/data
 """The in-memory SCF under "$scf convergence": the NH2 doublet in STO-3G, CID and CCD over the spin
 orbitals of the UHF reference (no singles absorb the rest of the SCF), with and without convergence=1e-10.
 

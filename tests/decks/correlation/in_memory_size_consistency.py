@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.in_memory_size_consistency timeout=300 -- --binary {binary} --data {source}/data
 """Size consistency of the in-memory spin-orbital methods: two H2 molecules (STO-3G, 1.4 bohr) 100 bohr
 apart. CCD of the pair equals twice CCD of one molecule (to 1e-8); CISD of the pair lies above twice
 that of one molecule by more than 1e-4 (CISD is not size consistent: it lacks the product of the two

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ladder_fit_error processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the correlation-potential ladder over fitted integrals against the four-index one.
 
 Task VXC (the model energy: a fixed scaled Coulomb potential of the SCF density) on water of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.lccd_mp2_checks timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The four finite-difference checks of LCCD+MP2 (print key LCCD_CHECKS) against the analytic
 quantities the driver prints beside them.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.mo_bench_reference timeout=120 site -- --binary {binary} --data {source}/data
 """The MO-bench roots that no peer prints, against values formed here from the methods'
 definitions in the space of all determinants of the same Sz (water A in STO-3G: 441, its
 doublet cation 735; LiH in STO-3G: 225; HeH+ in 6-31G, one occupied orbital, so no triples

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.pt4_checks timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Checks of PT4SDTQ and PT4SDQ, the fourth-order series on zeroth-order orbitals (occupied ones
 canonical for F + V_xc of the functional, virtual ones for F), each between runs of the program and
 closed forms.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.pt4_gradient timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The gradients of PT4SDTQ and PT4SDQ, water in 6-31G bent out of its symmetry plane (no
 component vanishes by symmetry).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ri_ccsdsd_exact_fit processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The density-fitted CCSD excited state (theory RICCSDSD) against the stored-integral one (CCSDSD)
 where the fit is exact.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# deck test: deck.sd_gradient_differences.shard0 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --shards 3 --shard 0
+# deck test: deck.sd_gradient_differences.shard1 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --shards 3 --shard 1
+# deck test: deck.sd_gradient_differences.shard2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --shards 3 --shard 2
 """End-to-end check of the closed-shell singles-doubles gradients by central differences of
 printed energies.
 

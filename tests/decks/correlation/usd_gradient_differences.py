@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.usd_gradient_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the unrestricted singles-doubles gradients by central differences of
 printed energies.
 

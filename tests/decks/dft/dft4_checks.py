@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dft4_checks timeout=300 release -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec}
 """Checks of the four-component Kohn-Sham SCFs ("four"=2 and 3) between runs of the program.
 
 - The non-relativistic limit: with "a137" 1e7 the energy of helium and of water equals that of

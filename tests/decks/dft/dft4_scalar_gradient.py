@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dft4_scalar_gradient timeout=300 release -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec}
 """The nuclear gradient of the scalar four-component Kohn-Sham energy ("four"=2).
 
 - Bent water at c = 137.0359895 (PBE, point nuclei, the even-tempered sets of dft4.lib): the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.fitted_inverse_differences timeout=900 release -- --binary {binary} --data {source}/data
 """End-to-end check of every fitted gradient under every inverse of the fit metric: one table.
 
 For each theory word with a nuclear gradient over a fitted density (RIHF, RILHF, RIMP2, the pair-fit

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.four_ks_checks timeout=600 release -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec}
 """Checks of the scalar-relativistic ("four"=1) Kohn-Sham models between runs of the program.
 
 - DFT_N4: the gradient printed by task GRADIENT equals central differences (step 1e-3 bohr) of

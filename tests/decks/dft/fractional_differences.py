@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.fractional_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the fractional-occupation Kohn-Sham SCF ("$scf ttype" 1) by Janak's theorem.
 
 With a fraction q of an electron removed from a closed shell with a gap, the narrow smearing leaves

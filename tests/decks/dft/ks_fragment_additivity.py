@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ks_fragment_additivity timeout=300 release -- --binary {binary} --data {source}/data
 """What the fit costs between fragments in theory DFT: two He atoms (cc-pVDZ) 100 and 1000 bohr apart
 against twice one atom, with two fit sets.
 

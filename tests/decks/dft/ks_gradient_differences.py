@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ks_gradient_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the Kohn-Sham gradient of the fitted density: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT) must equal central differences

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ks_hessian_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the analytic Kohn-Sham Hessian of the fitted density (task HESSIAN,
 "$control derivative=analytic", theory DFT) against independent numbers:
 

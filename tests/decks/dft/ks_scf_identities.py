@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ks_scf_identities timeout=600 release -- --binary {binary} --data {source}/data
 """Identities of the fitted-density Kohn-Sham SCF, each between two or more runs of the program.
 
 - The quasi-Newton and the second-order procedure reach the same energy (1e-8 Eh): closed shell,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.n4_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the DFT_N4 gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal central differences

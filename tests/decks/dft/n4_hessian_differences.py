@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.n4_hessian_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the analytic DFT_N4 Hessian (task HESSIAN, "$control derivative=analytic",
 theory DFT_N4) against independent numbers:
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.n4_peer_energies timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Theory DFT_N4 energies against Psi4 1.3.2 (Debian), one table row per molecule and functional.
 
 Psi4: scf_type pk, puream true, 250 radial x 974 angular points, e_convergence 1e-11,

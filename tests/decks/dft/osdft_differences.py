@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.osdft_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of theory OSDFT, the open-shell singlet Kohn-Sham model of the fitted density.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-3

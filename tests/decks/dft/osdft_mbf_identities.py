@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.osdft_mbf_identities processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The molecular-basis-function block after theory OSDFT, the open-shell singlet Kohn-Sham model.
 
 HeH+ in STO-3G (def2-universal-jkfit): two functions, one per atom, so the two molecular basis

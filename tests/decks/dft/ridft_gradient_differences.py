@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.ridft_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
+# deck test: deck.ridft_range_gradient_differences timeout=900 release -- --range --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the RIDFT gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory RIDFT) must equal central differences

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ridft_metric_differences timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the fitted gradients' term of the shifted metric inverse ("invert"=2): RIDFT, RIHF, RIMP2.
 
 "invert"=2 fits with M = (V+s)^-1 (V+2s) (V+s)^-1 (s the default shift 2^-16), whose derivative

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.tddft_gradient_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the TDDFT excited-state gradient: differences of the state energy.
 
 The gradient that task GRADIENT prints for the first singlet state of theory TDDFT, projected on a

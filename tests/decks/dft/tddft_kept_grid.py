@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.tddft_kept_grid processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
+# deck test: deck.tddft_kept_grid_metric_mode processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --cases "closed pbe invert=2,ground pbe invert=2,ground pbe invert=-1,ground pbe invert=1"
 """The TDDFT excited-state gradient as the exact derivative of the state energy on one kept grid.
 
 Task HESSIAN with "derivative" numeric builds the grid once, at the reference structure, and keeps

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.tddft_sum_rules timeout=300 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """TDDFT with every root of a small case against the analytic Kohn-Sham Hessian.
 
 With all roots of the squared problem, sum_n 2 R_n,c^2 / w_n is the static

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dynamics_period timeout=300 -- --binary {binary} --data {source}/data
 """End-to-end check of the dynamics integrator: the period of a harmonic diatomic.
 
 Two atoms of unit mass joined by the spring E = k (r - r0)^2 / 2 (theory SCRIPT, an awk

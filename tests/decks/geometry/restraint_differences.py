@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.restraint_differences timeout=300 -- --binary {binary}
 """End-to-end check of a restraint gradient: central differences of the total energy.
 
 Water in the outside well E = sum r^2 / 2 (theory SCRIPT) with its O-H1 stretch confined

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.named_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Refusals that name what they refuse, one row each: the molecule group's items and lines, the
 basis library's groups, sets and bytes, the deck's bytes and group names, the functional, the
 field, the saved orbitals and the QM_N2 penalty. Every row runs twice: with the report on standard
@@ -10,16 +11,15 @@ marked "1 2" also run on two processes.
 
   named_refusals.py --binary quorvel --mpiexec mpiexec --data DIR [--only WORD]
 """
-import argparse
-import concurrent.futures
 import os
-import signal
 import struct
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(HERE))  # the decks' shared modules
+import deck_script  # noqa: E402
+
 EXAMPLES = os.path.normpath(os.path.join(HERE, "..", "..", "..", "examples"))
 
 HF = "$control task=energy theory=hf basis=basis.lib $end\n"
@@ -160,75 +160,38 @@ def run_once(args, row, np_, to_file):
     name = row["name"]
     line = row["line"]
     echo = row.get("echo", line)
-    absent = row.get("absent", WORK)
-    with tempfile.TemporaryDirectory(prefix="qvnamed.") as work:
-        tmp = os.path.join(work, "tmp")
-        os.mkdir(tmp)
-        deck = row["deck"]
-        with open(os.path.join(work, "deck.in"), "wb") as f:
-            f.write(deck if isinstance(deck, bytes) else deck.encode())
-        for fname, text in row.get("files", {}).items():
+    with deck_script.refusal_scratch("qvnamed.", args.data) as (work, tmp, env):
+        for fname, text in [("deck.in", row["deck"])] + list(row.get("files", {}).items()):
             with open(os.path.join(work, fname), "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode())
-        env = dict(os.environ, TMPDIR=tmp, basis=args.data)
-        cmd = [os.path.abspath(args.binary), "deck.in"] + (["out.txt"] if to_file else [])
-        if np_ > 1:
-            cmd = [args.mpiexec, "-n", str(np_)] + cmd
-        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        try:
-            stdout, stderr = proc.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
+        done = deck_script.run_refused(args, np_, work, env, ["out.txt"] if to_file else [])
+        if done is None:
             return [f"{name} np={np_}: no end within 60 s"]
-        stdout = stdout.decode(errors="replace")
-        stderr = stderr.decode(errors="replace")
+        status, stdout, stderr = done
         report = stdout
         if to_file:
             path = os.path.join(work, "out.txt")
             report = open(path, errors="replace").read() if os.path.exists(path) else ""
-        lines = [l.rstrip() for l in report.splitlines()]
         errors = [l.rstrip() for l in stderr.splitlines()]
-        faults = []
-        if proc.returncode != 1:
-            faults.append(f"status {proc.returncode}, not 1")
-        if lines.count(line.rstrip()) != 1:
-            faults.append(f"the line appears {lines.count(line.rstrip())} times in the report")
+        more = []
         if to_file:
             if stdout.strip():
-                faults.append("standard output is not empty")
+                more.append("standard output is not empty")
             got = errors.count(echo.rstrip())
             if got != 1:
-                faults.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
+                more.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
         elif echo.rstrip() in errors:
-            faults.append("the line is repeated on standard error though the report is standard output")
-        faults += [f"{word!r} in the report" for word in absent if any(word in l for l in lines)]
-        if os.listdir(tmp):
-            faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
-        if faults:
-            tail = "\n".join(l[:300] for l in lines[-8:]) + "\n" + stderr[-600:]
-            return [f"{name} np={np_}{' (report to a file)' if to_file else ''}: " + "; ".join(faults) + "\n" + tail]
-        return []
+            more.append("the line is repeated on standard error though the report is standard output")
+        return deck_script.refusal_faults(f"{name} np={np_}{' (report to a file)' if to_file else ''}", status,
+                                          [l.rstrip() for l in report.splitlines()], stderr, line,
+                                          row.get("absent", WORK), tmp, more=more, tail=8, tail_err=600)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec")
-    ap.add_argument("--data", default=os.path.normpath(os.path.join(HERE, "..", "..", "..", "data")))
-    ap.add_argument("--only", default="", help="rows whose name holds this word")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    runs = [(row, int(n), to_file) for row in ROWS if args.only in row["name"] for n in row["np"].split()
+    args = deck_script.table_arguments()
+    runs = [(args, row, int(n), to_file) for row in ROWS if args.only in row["name"] for n in row["np"].split()
             for to_file in (False, True)]
-    # A refused run spends its time starting and ending: a few at a time keep the table short.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        faults = [f for found in pool.map(lambda r: run_once(args, *r), runs) for f in found]
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{len(runs)} runs, {len(faults)} failed")
-    return 1 if faults else 0
+    return deck_script.refusal_table(runs, run_once)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.input_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Values the input readers cannot use, one row each: the run must end with
 status 1 and print the row's line exactly once, before any result ("eng>"
 and the other marks of work in WORK absent), leaving nothing in TMPDIR. Rows marked 2 run on one
@@ -7,13 +8,12 @@ so that every refusal comes before the first SCF iteration.
 
   refusals.py --binary quorvel --mpiexec mpiexec [--only WORD]
 """
-import argparse
-import concurrent.futures
 import os
-import signal
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script  # noqa: E402
 
 WATER = """$molecule
  units=b cartesian
@@ -152,12 +152,8 @@ def run(args, row, np_):
     of the work it must not reach before files (name, processes, deck, line, absent, files)."""
     name, _, deck, line = row[:4]
     absent, files = (WORK, row[4]) if len(row) == 5 else (row[4], row[5])
-    with tempfile.TemporaryDirectory(prefix="qvrefuse.") as work:
+    with deck_script.refusal_scratch("qvrefuse.", args.data) as (work, tmp, env):
         line = line.replace("{work}", os.path.realpath(work))
-        tmp = os.path.join(work, "tmp")
-        os.mkdir(tmp)
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
         for fname, text in files.items():
             path = os.path.join(work, fname)
             if text is None:
@@ -165,59 +161,16 @@ def run(args, row, np_):
             else:
                 with open(path, "w") as f:
                     f.write(text)
-        env = dict(os.environ, TMPDIR=tmp, basis=args.data)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if np_ > 1:
-            cmd = [args.mpiexec, "-n", str(np_)] + cmd
-        # A run of its own session, so that a hanging one goes with all its processes.
-        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        try:
-            stdout, stderr = proc.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
-            return [f"{name} np={np_}: no end within 60 s"]
-        out = subprocess.CompletedProcess(cmd, proc.returncode, stdout, stderr)
-        lines = [l.rstrip() for l in out.stdout.splitlines()]
-        faults = []
-        if out.returncode != 1:
-            faults.append(f"status {out.returncode}, not 1")
-        if lines.count(line.rstrip()) != 1:
-            faults.append(f"the line {line!r} appears {lines.count(line.rstrip())} times")
-        for word in absent:
-            if any(word in l for l in lines):
-                faults.append(f"{word!r} in the report")
-        left = os.listdir(tmp)
-        if left:
-            faults.append(f"left in TMPDIR: {left}")
-        if faults:
-            tail = "\n".join(lines[-15:]) + "\n" + out.stderr[-1000:]
-            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + tail]
-        return []
+        return deck_script.refused(args, np_, work, tmp, env, deck, f"{name} np={np_}", line, absent, tail=15,
+                                   tail_err=1000)
 
 
 def main(rows=None):
     """Runs a table of rows (this file's by default) on each of their process counts; status 1 on a fault."""
     rows = ROWS if rows is None else rows
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec")
-    ap.add_argument("--data", default=os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "..",
-                                                                     "data")))
-    ap.add_argument("--only", default="", help="rows whose name holds this word")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    runs = [(row, int(n)) for row in rows if args.only in row[0] for n in row[1].split()]
-    # A refused run spends its time starting and ending, hardly any of it
-    # on a processor: a few at a time keep the table short.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        faults = [f for found in pool.map(lambda r: run(args, *r), runs) for f in found]
-    count = len(runs)
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{count} runs, {len(faults)} failed")
-    return 1 if faults else 0
+    args = deck_script.table_arguments()
+    return deck_script.refusal_table([(args, row, int(n)) for row in rows if args.only in row[0]
+                                      for n in row[1].split()], run)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.refusals_before_work.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.refusals_before_work.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """Input that cannot run, refused before any work: one line naming the group, key and value (or the
 task and theory), status 1, no SCF iteration, no result block, nothing left behind. Water of
 examples/first.in (STO-3G: 5 doubly occupied orbitals of 7, 10 single excitations) and the oxygen

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.word_capabilities processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """What a theory word, a print key, a state or a launcher cannot serve, one row
 each, refused before the work with one line: status 1, the row's line
 exactly as often as it says (once; 0 for a second copy under another MPI's
@@ -11,13 +12,12 @@ another MPI's launcher. Rows marked "1 2" also run on two processes.
 
   word_capabilities.py --binary quorvel --mpiexec mpiexec.mpich [--only NAME]
 """
-import argparse
-import concurrent.futures
 import os
-import signal
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script  # noqa: E402
 
 WATER = """$molecule
  units=b cartesian
@@ -144,59 +144,15 @@ ROWS = [
 def run(args, row, np_):
     """The faults of one row on np_ processes."""
     name, _, deck, line, times, absent, extra = row
-    with tempfile.TemporaryDirectory(prefix="qvwords.") as work:
-        tmp = os.path.join(work, "tmp")
-        os.mkdir(tmp)
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        env = dict(os.environ, TMPDIR=tmp, basis=args.data, **extra)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if np_ > 1:
-            cmd = [args.mpiexec, "-n", str(np_)] + cmd
-        # A session of its own, so that a hanging run goes with all its processes.
-        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        try:
-            stdout, stderr = proc.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
-            return [f"{name} np={np_}: no end within 60 s"]
-        lines = [l.rstrip() for l in stdout.splitlines()]
-        faults = []
-        if proc.returncode != 1:
-            faults.append(f"status {proc.returncode}, not 1")
-        if lines.count(line) != times:
-            faults.append(f"the line {line!r} appears {lines.count(line)} times, not {times}")
-        for word in absent:
-            if any(word in l for l in lines):
-                faults.append(f"{word!r} in the report")
-        left = os.listdir(tmp)
-        if left:
-            faults.append(f"left in TMPDIR: {left}")
-        if faults:
-            tail = "\n".join(lines[-12:]) + "\n" + stderr[-600:]
-            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + tail]
-        return []
+    with deck_script.refusal_scratch("qvwords.", args.data, **extra) as (work, tmp, env):
+        return deck_script.refused(args, np_, work, tmp, env, deck, f"{name} np={np_}", line, absent, times=times,
+                                   tail_err=600)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec.mpich")
-    ap.add_argument("--data", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                                                   "data"))
-    ap.add_argument("--only", default="", help="rows whose name holds this word")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    runs = [(row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
-    # A refused run spends its time starting and ending: a few at a time.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        faults = [f for found in pool.map(lambda r: run(args, *r), runs) for f in found]
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{len(runs) - len(faults)} passed, {len(faults)} failed")
-    return 1 if faults else 0
+    args = deck_script.table_arguments()
+    runs = [(args, row, int(n)) for row in ROWS if args.only in row[0] for n in row[1].split()]
+    return deck_script.refusal_table(runs, run)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.word_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Task and theory words that would end with status 0 and a wrong result, or
 with nothing done, one row each: the run must end with status 1 and print
 the row's line exactly once, before the work the row names (its "absent"

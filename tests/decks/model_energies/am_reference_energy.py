@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.am_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The energy of theory AM1's fitted split SCF (header bf=0, eq=1, vo=4, nr=2,0, s=2) against the
 value formed here from the model's definition with the standard library only, over two data sets:
 am1_fitted_ss.dat (test data for H and He with one s function in each of the o and v sets, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.am_reference_matrices timeout=120 -- --binary {binary} --decks {decks}
 """The AM model matrices (theory AM forms no energy: its result is the transformed one-electron
 matrix Foo, Fvo, Fvv, the reference density Doo and the levels of the occupied block) against the
 values formed here from the model's definition with the standard library only: H2 with a helium

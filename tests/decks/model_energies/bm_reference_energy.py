@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.bm_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The BM energy of bm_reference.in (an ethanol with the parameters of bm_reference.lib) and of
 bm_reference_cation.in (the same as a cation) against the values formed here from the model's
 definition, term by term, with the standard library only:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.density_bench_rows processors=2 timeout=300 -- --binary {binary} --mpiexec {mpiexec}
 """The rows of the density-matrix test (task FMTEST, "$scf print" 1000 + t) that no deck of
 model_energies/ runs, and those whose decks run on one process only: each on one and on two
 processes, with the same printed numbers on both.

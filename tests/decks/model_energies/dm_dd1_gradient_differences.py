@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dm_dd1_gradient_differences timeout=300 -- --binary {binary}
 """End-to-end check of the DM dd1 variant's gradient: central differences of printed energies.
 
 Methanol with theory DM_1 and model code 1 of the test set dm_dd1_test.lib (test values, not

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
+# deck test: deck.dm_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The DM charge-model terms, the atomic multipoles, the bond energy, the Eha, Eda and Evm terms, the
 dipole and the field term of the dd1 (model code 1, dm_dd1_test.lib) and DDb1 (model code -8,
-dm_ddb1_test.lib) variants, and the dd1 state as the fixed point of its map, against the values
-formed here from the model's definition, term by term, with the standard library only:
-methanol (also in a field), water, the methanol cation (one electron fewer in the occupation
-guess) and ethane, each under both variants (the charge model is the same in both), two distorted
-ethanes under DDb1 and a hydrogen chain under dd1.
+dm_ddb1_test.lib) variants, the dd1 state as the fixed point of its map and the DDb1 state as
+stationary along its pi vectors, against the values formed here from the model's definition, term
+by term, with the standard library only: methanol (also in a field), water, the methanol cation
+(one electron fewer in the occupation guess) and ethane, each under both variants (the charge
+model is the same in both), two distorted ethanes and a compressed methanol under DDb1 and a
+hydrogen chain under dd1.
 
 - Atom types: the bond graph (two atoms bonded below the pair limit rb, the mean of the two radii
   ra), the environment codes of each atom up to the depth of the set, sorted, looked up among the
@@ -106,6 +108,35 @@ listed state" in the hydrogen chain (2.4e-7, 42 times its tolerance); the two at
 swapped in the 01 pair update fail that line in the other five dd1 molecules ("value 0 of the pair
 2-6 (of 18 values)" in methanol, by 7e-5) and the Evm and Eb numbers of the dd1 energy deck.
 
+- The DDb1 state stationary along its pi vectors: the functional the DDb1 state minimises, formed
+  here as a function of the listed angles theta, h^2 and pi vectors w: sum over pairs wb0 (h^2 -
+  b0)^2, over pairs of two four-orbital atoms wb1 (S - b1)^2 + 2^-8 (2 |w|^2 - S) (b0 the bond
+  switch and b1 twice the second one of the ob line, wb0, wb1 their weights squared), plus sum over
+  atoms wa tr(D^2) (wa of the oa line), D = the pair sums + (Y - I)^2: per pair h^2 u u^T on each
+  four-orbital atom (u = (cos theta, sin theta m), m towards the partner), h^2 on a one-orbital
+  atom, and t^2 (I - e e^T) + w_p w_p^T on both atoms of a pair of two four-orbital atoms (t = w.e,
+  w_p = w - t e). The block variables Y, which no listing prints, are formed from the definition at
+  the listed state: the minimum over Y of tr((P + (Y - I)^2)^2) at Tr Y = zcore (P the atom's pair
+  sum; Y - I shares P's eigenvectors, its eigenvalues z solve 4 z (p + z^2) = mu with sum z =
+  zcore - 4); a one-orbital atom adds (zcore - 1)^2. The terms of the angles alone and of the block
+  variables alone do not enter. Its derivative along each component (w_z, w_x, w_y) of every
+  listed non-zero pi vector (central differences at Y held fixed, exact for a function of degree 4
+  in w) must vanish to the bound of the listing's last decimals (the sum over the angles, h^2 and
+  pi vectors of the pairs on the pair's two atoms of |dg/dv| times 5e-9; 6e-11 to 6e-8; the run
+  converges to 2^-36): in the compressed ethane (w along the bond), the distorted one (across it)
+  and the compressed methanol, where leaving out the oxygen's block variables moves it by 0.11.
+  The nearest wrong answer, the listed pi vector scaled by 1.01 (or 0.99), moves it by 1.2e-4 to
+  3.5e-3, 1.1e4 times its tolerance or more. Methanol's, water's and ethane's pi vectors are 0,
+  where the derivative vanishes whatever the state.
+
+Two faults planted in a scratch copy, each leaving every other line of this check and the DM energy
+decks holding, fail "derivative of the functional along w_z/w_x/w_y of the pair 1-2 at the listed
+state": the pi-vector fit of the DDb1 pair map given the first atom's weight alone in place of the
+two atoms' sum, 7 lines (the compressed ethane by 6.7e-2 against 3e-8, the distorted ethane by up
+to 7.6e-3, the compressed methanol by up to 2.5e-2); the pair term's weight 2^-8 with the other
+sign in that fit's in-plane gap, all 9 lines (by 9.5e-5 to 9.1e-4, 2.8e3 times the tolerance or
+more).
+
 Eda under DDb1 is not formed here: it acts on blocks of the functional that no listing prints. The
 printed total must be the sum of the printed terms. Eb must agree to 2e-8 (the nearest wrong answer,
 the bond function taken as the identity, moves it by 2.8e-7 in the hydrogen chain, 5e-7 in water
@@ -159,7 +190,12 @@ ETHANE_PRESSED = [(6, 0.0, 0.0, -1.2), (6, 0.0, 0.0, 1.2), (1, 1.94, 0.0, -2.13)
                   (1, -0.97, -1.68, -2.12), (1, -1.94, 0.05, 2.14), (1, 0.97, -1.68, 2.13), (1, 0.98, 1.68, 2.13)]
 ETHANE_BENT = [(6, 0.0, 0.0, -1.45), (6, 0.6, 0.3, 1.36), (1, 1.94, 0.0, -2.13), (1, -0.97, 1.68, -2.13),
                (1, -0.97, -1.68, -2.12), (1, -1.54, 0.05, 2.54), (1, 0.97, -1.68, 2.63), (1, 0.98, 1.68, 2.13)]
-DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0)]
+# and a methanol whose C-O pair at 2.24 bohr has a pi vector (across the bond), where the oxygen's
+# block variables (their trace zcore - 4 = 2) enter the functional
+METHANOL_PRESSED = [(6, 0.01, -0.02, 0.03), (8, 2.25, 0.05, -0.04), (1, -0.68, 1.95, 0.02), (1, -0.71, -0.98, 1.69),
+                    (1, -0.66, -0.99, -1.67), (1, 2.85, -1.68, 0.06)]
+DDB1_CASES = [("compressed ethane", ETHANE_PRESSED, 0), ("distorted ethane", ETHANE_BENT, 0),
+              ("compressed methanol", METHANOL_PRESSED, 0)]
 # under dd1 only, a chain of unbonded hydrogen atoms (one orbital each: every pair a 00 pair)
 H4 = [(1, 0.0, 0.0, 0.0), (1, 0.1, 0.0, 1.6), (1, 0.0, 0.3, 3.3), (1, 0.2, 0.1, 4.9)]
 DD1_CASES = [("hydrogen chain", H4, 0)]
@@ -1066,6 +1102,246 @@ def evm_bound(p, Z, R, q, mult, err):
     return bound
 
 
+def jacobi(A):
+    """Eigenvalues and eigenvectors (columns of V) of a small symmetric matrix, cyclic Jacobi."""
+    n = len(A)
+    A = [row[:] for row in A]
+    V = [[1.0 if r == c else 0.0 for c in range(n)] for r in range(n)]
+    for _ in range(60):
+        off = sum(A[r][c] ** 2 for r in range(n) for c in range(n) if r != c)
+        if off < 1e-30:
+            break
+        for r in range(n):
+            for c in range(r + 1, n):
+                if abs(A[r][c]) < 1e-300:
+                    continue
+                th = (A[c][c] - A[r][r]) / (2 * A[r][c])
+                t = (1 if th >= 0 else -1) / (abs(th) + math.sqrt(th * th + 1))
+                cs = 1 / math.sqrt(t * t + 1)
+                sn = t * cs
+                for k in range(n):
+                    a, b = A[k][r], A[k][c]
+                    A[k][r], A[k][c] = cs * a - sn * b, sn * a + cs * b
+                for k in range(n):
+                    a, b = A[r][k], A[c][k]
+                    A[r][k], A[c][k] = cs * a - sn * b, sn * a + cs * b
+                for k in range(n):
+                    a, b = V[k][r], V[k][c]
+                    V[k][r], V[k][c] = cs * a - sn * b, sn * a + cs * b
+    return [A[k][k] for k in range(n)], V
+
+
+def block_square(Q, c):
+    """Z^2 of the block Z minimising Tr((Q + Z^2)^2) at Tr Z = c, Q's negative eigenvalues taken
+    as 0: Z shares Q's eigenvectors, its eigenvalues z_k solve 4 z_k (q_k + z_k^2) = mu (each
+    increasing in mu) with sum z_k = c; Newton on mu kept inside a bracket."""
+    q, V = jacobi(Q)
+    q = [max(x, 0.0) for x in q]
+
+    def roots(mu):
+        z = []
+        for qk in q:
+            # the root of the larger of the two terms as the start
+            x = math.copysign(abs(mu / 4) ** (1 / 3), mu)
+            if x * x < qk:
+                x = mu / (4 * qk)
+            for _ in range(100):
+                f, d = x * x * x + qk * x - mu / 4, 3 * x * x + qk
+                if d == 0:
+                    break
+                step = f / d
+                x -= step
+                if abs(step) <= 1e-17 * (1 + abs(x)):
+                    break
+            z.append(x)
+        return z
+
+    m = abs(c) + 1
+    lo, hi = -4 * m * (max(q) + m * m) - 1, 4 * m * (max(q) + m * m) + 1
+    mu = 0.0
+    for _ in range(200):
+        z = roots(mu)
+        s = sum(z) - c
+        if abs(s) <= 1e-16 * (1 + abs(c)):
+            break
+        lo, hi = (mu, hi) if s < 0 else (lo, mu)
+        d = sum(1 / (4 * (qk + 3 * x * x)) for qk, x in zip(q, z) if qk + 3 * x * x > 0)
+        new = mu - s / d if d > 0 else (lo + hi) / 2
+        mu = new if lo < new < hi else (lo + hi) / 2
+        if hi - lo <= 1e-17 * (1 + abs(mu)):
+            break
+    z = roots(mu)
+    return [[sum(V[r][k] * z[k] * z[k] * V[c][k] for k in range(4)) for c in range(4)] for r in range(4)]
+
+
+def ddb1_listing(p, Z, report):
+    """The listed DDb1 state: the angle theta of each four-orbital atom ("a =", 8 decimals) and per
+    pair (j, i) h^2 and the pi vector (w_z, w_x, w_y); a pair not listed (h^2 and S below 2^-24)
+    is None."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    angles = [float(v) for v in re.findall(r"^ +\d+ a = +(\S+)$", report, re.M)]
+    theta = dict(zip([a for a in range(len(Z)) if four[a]], angles))
+    pairs = {(j, i): None for i in range(len(Z)) for j in range(i)}
+    for line in report.splitlines():
+        m = re.fullmatch(r" +(\d+) +(\d+) +(-?\d+\.\d{8})(?: +(-?\d+\.\d{8}) +\|(.*))?", line)
+        if m:
+            w = [float(v) for v in m.group(5).split()[2:5]] if m.group(5) else None
+            pairs[(int(m.group(1)) - 1, int(m.group(2)) - 1)] = [float(m.group(3)), w]
+    return theta, pairs
+
+
+def ddb1_pair_blocks(p, Z, R, theta, pairs):
+    """The pair sums of the one-centre blocks (4 x 4, orbitals s, z, x, y; a number for a
+    one-orbital atom): per pair h^2 u u^T on each four-orbital atom, u = (cos theta, sin theta m)
+    its hybrid towards the partner (m the unit vector), h^2 on a one-orbital atom, and for two
+    four-orbital atoms the pi block t^2 (I - e e^T) + w_p w_p^T on both (t = w.e, w_p = w - t e)."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    D = [[[0.0] * 4 for _ in range(4)] if four[a] else 0.0 for a in range(len(Z))]
+    for (j, i), val in pairs.items():
+        if val is None:
+            continue
+        s, w = val
+        for a, b in ((j, i), (i, j)):
+            if not four[a]:
+                D[a] += s
+                continue
+            u = [math.cos(theta[a])] + [math.sin(theta[a]) * x for x in orbital_vector(unit_vector(R[a], R[b]))[1:]]
+            for r_ in range(4):
+                for c_ in range(4):
+                    D[a][r_][c_] += s * u[r_] * u[c_]
+        if four[i] and four[j] and w:
+            e = orbital_vector(unit_vector(R[i], R[j]))[1:]
+            t = sum(x * y for x, y in zip(w, e))
+            wp = [x - t * y for x, y in zip(w, e)]
+            for a in (i, j):
+                for r_ in range(3):
+                    for c_ in range(3):
+                        D[a][r_ + 1][c_ + 1] += t * t * ((r_ == c_) - e[r_] * e[c_]) + wp[r_] * wp[c_]
+    return D
+
+
+def ddb1_block_squares(p, Z, D):
+    """The block variables' part of the one-centre blocks at their minimum for the pair sums D:
+    (Y - I)^2 with Tr Y = zcore (a four-orbital atom, the block function), (zcore - 1)^2 on a
+    one-orbital atom."""
+    out = []
+    for a, z in enumerate(Z):
+        zc = element(p, z)[1]
+        out.append(block_square(D[a], zc - 4) if element(p, z)[2] else (zc - 1) ** 2)
+    return out
+
+
+def ddb1_functional(p, Z, R, theta, pairs, Y2, wrong=""):
+    """The DDb1 functional of the pair and pi variables at the block variables' part Y2 held fixed
+    (less its angle and block-variable terms, which no pair value enters): sum over pairs wb0 (h^2 -
+    b0)^2, over pairs of two four-orbital atoms wb1 (S - b1)^2 + wb2 (2 |w|^2 - S), S = |w|^2 +
+    (w.e)^2, wb2 = 2^-8, b0 and b1 the bond switch and twice the second one of the ob line, wb0 and
+    wb1 their weights squared; plus sum over atoms wa tr(D^2), D the pair sums plus Y2, wa of the
+    oa line."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    F = 0.0
+    for (j, i), val in pairs.items():
+        if val is None:
+            continue
+        s, w = val
+        a0, o0, w0 = p["ob"][frozenset((Z[i], Z[j]))][0:3]
+        r = math.dist(R[i], R[j])
+        F += w0 * w0 * (s - 1 / (1 + math.exp(a0 * (r - o0)))) ** 2
+        if four[i] and four[j]:
+            w = w or [0.0] * 3
+            e = orbital_vector(unit_vector(R[i], R[j]))[1:]
+            ww = sum(x * x for x in w)
+            S = ww + (0.0 if wrong == "S without its (w.e)^2 part in the pair term" else
+                      sum(x * y for x, y in zip(w, e)) ** 2)
+            a1, o1, w1 = p["ob"][frozenset((Z[i], Z[j]))][3:6]
+            b1 = 2 / (1 + math.exp(a1 * (r - o1)))
+            F += w1 * w1 * (S - b1) ** 2 + 2.0 ** -8 * (2 * ww - S)
+    D = ddb1_pair_blocks(p, Z, R, theta, pairs)
+    for a in range(len(Z)):
+        wa = p["oa"][Z[a]][0]
+        y2 = Y2[a]
+        if wrong == "the block variables left out":
+            y2 = [[0.0] * 4 for _ in range(4)] if four[a] else 0.0
+        if not four[a]:
+            F += wa * (D[a] + y2) ** 2
+            continue
+        M = [[D[a][r_][c_] + y2[r_][c_] for c_ in range(4)] for r_ in range(4)]
+        F += wa * sum(M[r_][c_] * M[c_][r_] for r_ in range(4) for c_ in range(4))
+    return F
+
+
+def ddb1_pi_gradient(p, Z, R, theta, pairs, pair, wrong=""):
+    """The derivative of the functional along each component (w_z, w_x, w_y) of the pi vector of
+    the pair, the block variables formed at the state and held fixed: central differences of
+    step 1e-3 and 5e-4 joined by Richardson's rule (exact for the functional, of degree 4 in w,
+    to its rounding, some 1e-13)."""
+    Y2 = ddb1_block_squares(p, Z, ddb1_pair_blocks(p, Z, R, theta, pairs))
+    s, w = pairs[pair]
+    out = []
+    for c in range(3):
+        def diff(h):
+            vals = []
+            for sg in (1, -1):
+                moved = dict(pairs)
+                moved[pair] = [s, [x + (sg * h if k == c else 0.0) for k, x in enumerate(w)]]
+                vals.append(ddb1_functional(p, Z, R, theta, moved, Y2, wrong))
+            return (vals[0] - vals[1]) / (2 * h)
+        out.append((4 * diff(5e-4) - diff(1e-3)) / 3)
+    return out
+
+
+def ddb1_stationarity(p, Z, R, report):
+    """Per listed pair of two four-orbital atoms with a pi vector: the derivatives of the functional
+    along its components at the listed state, their bounds (the sum over the listed values that
+    enter them, the angles, h^2 and pi vectors of the pairs on the two atoms, of |dg/dv| times half
+    the last decimal, 5e-9; a pair not listed as 0 within 2^-24 in h^2 and 2^-12 in each pi
+    component), and the derivatives of the wrong answers."""
+    four = [element(p, z)[2] != 0 for z in Z]
+    theta, pairs = ddb1_listing(p, Z, report)
+    out = []
+    for (j, i), val in pairs.items():
+        if not (four[i] and four[j]) or val is None or not any(val[1]):
+            continue
+        g = ddb1_pi_gradient(p, Z, R, theta, pairs, (j, i))
+        bound = [0.0] * 3
+
+        def add(th, pr, scale, h):
+            up = ddb1_pi_gradient(p, Z, R, th, pr, (j, i))
+            for c in range(3):
+                bound[c] += abs(up[c] - g[c]) / h * scale
+
+        for a in (i, j):
+            th = dict(theta)
+            th[a] += 1e-6
+            add(th, pairs, 5e-9, 1e-6)
+        for key, v in pairs.items():
+            if j not in key and i not in key:
+                continue
+            if v is None:
+                pr = dict(pairs)
+                pr[key] = [1e-6, None]
+                add(theta, pr, 2.0 ** -24, 1e-6)
+                if four[key[0]] and four[key[1]]:
+                    for c in range(3):
+                        pr[key] = [0.0, [2.0 ** -12 if k == c else 0.0 for k in range(3)]]
+                        add(theta, pr, 1.0, 1.0)
+                continue
+            for k in range(1 + (3 if v[1] else 0)):
+                pr = dict(pairs)
+                pr[key] = [v[0] + 1e-6, v[1]] if k == 0 else [v[0], [x + (1e-6 if m == k - 1 else 0.0)
+                                                                     for m, x in enumerate(v[1])]]
+                add(theta, pr, 5e-9, 1e-6)
+        wrongs = {}
+        for scale in (1.01, 0.99):
+            pr = dict(pairs)
+            pr[(j, i)] = [val[0], [scale * x for x in val[1]]]
+            wrongs[f"the pi vector scaled by {scale}"] = ddb1_pi_gradient(p, Z, R, theta, pr, (j, i))
+        for wrong in ("the block variables left out", "S without its (w.e)^2 part in the pair term"):
+            wrongs[wrong] = ddb1_pi_gradient(p, Z, R, theta, pairs, (j, i), wrong)
+        out.append(((j, i), g, [1.01 * b + 1e-12 for b in bound], wrongs))
+    return out
+
+
 class Margins:
     """The wrong answers of every term over the molecules: each prints its move with the run and
     its smallest separation over the molecules (move over tolerance) at the end."""
@@ -1236,6 +1512,14 @@ def main():
                     for pair, listed_pi, formed in pi_vectors(Z, R, report, p):
                         checks += [("pi vector", f"pi vector of the pair {pair}: {what}", a, b, TOL_PI)
                                    for what, a, b in zip(("S", "|w|", "|w.e|"), listed_pi, formed)]
+                    # the functional stationary along the listed pi vectors
+                    for (pj, pi_), g, tol_g, wrongs in ddb1_stationarity(p, Z, R, report):
+                        checks += [("stationarity", f"derivative of the functional along w_{'zxy'[c]} of the pair"
+                                    f" {pj + 1}-{pi_ + 1} at the listed state", g[c], 0.0, tol_g[c]) for c in range(3)]
+                        for wrong, gw in wrongs.items():
+                            moved = [abs(x - y) for x, y in zip(gw, g)]
+                            margins.add("stationarity", wrong, max(moved), 0.0, case,
+                                        max(m / t for m, t in zip(moved, tol_g)))
                 if label == "dd1":
                     d_all, hidden, D_all, phi_all = dd1_listed(p, Z, report, pairs)
                     Eda = eda_dd1(p, Z, R, d_all, D_all, phi_all)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.im_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The IM energy of im_reference.in (two waters and a sodium ion of im_reference.lib) against the value
 formed here from the model's definition, term by term, with the standard library only.
 

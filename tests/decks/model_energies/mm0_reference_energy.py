@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.mm0_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The MM0 sub-models 1, 2 and 3 against values formed here from the model's definition and the rows
 of the decks' own parameter groups, with the standard library only.
 

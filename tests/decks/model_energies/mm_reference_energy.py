@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.mm_reference_energy processors=2 timeout=120 -- --binary {binary} --decks {decks} --mpiexec {mpiexec}
 """The MM energy and dipole of the two ethanes of model_energies/mm_distributed_serial against values
 formed here, term by term, from the model's definition and the rows of the parameter group: with
 the deck's own parameters (mm_distributed.lib) and with those of mm_reference.lib, whose pair

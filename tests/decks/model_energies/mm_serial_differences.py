@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.mm_serial_differences processors=2 timeout=300 -- --binary {binary} --decks {decks} --mpiexec {mpiexec}
 """The two ethanes of model_energies/mm_distributed_serial: the printed gradients and dipoles of
 theory MM_1 (serial assembly, one process) and theory MM (distributed, two processes) against
 differences of energies, and the two paths' energies against each other.

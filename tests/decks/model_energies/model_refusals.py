@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.model_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The model and fit readers refuse what they cannot use, one row each, with the runner of
 input/refusals.py: status 1, the row's line exactly once, before any result, nothing left in TMPDIR.
 An element missing from a parameter set is named with its symbol and the group; a bad weight with

@@ -1,4 +1,8 @@
 #!/usr/bin/env python3
+# deck test: deck.orbital_bench_rows.density processors=2 timeout=300 -- --binary {binary} --mpiexec {mpiexec} --share density
+# deck test: deck.orbital_bench_rows.rotations processors=2 timeout=300 -- --binary {binary} --mpiexec {mpiexec} --share rotations
+# deck test: deck.orbital_bench_rows.far processors=2 timeout=300 -- --binary {binary} --mpiexec {mpiexec} --share far
+# deck test: deck.orbital_bench_rows.fock processors=2 timeout=300 -- --binary {binary} --mpiexec {mpiexec} --share fock
 """Rows of the orbital-model test bench (task FMTEST, "$scf print" 100-199, 300-999, 1200-1399, 2000-2499, and
 the values of "print" that select no test, refused), each on one and on two processes with the same
 printed numbers on both.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_gradient_differences timeout=300 -- --binary {binary} --data {source}/examples
 """End-to-end check of the theory QM gradient on one process: central differences of printed energies.
 
 For each case the gradient printed by task GRADIENT must equal the central difference of the ENERGY

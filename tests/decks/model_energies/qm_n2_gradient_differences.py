@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_n2_gradient_differences processors=2 timeout=300 -- --binary {binary} --data {decks}/model_energies --mpiexec {mpiexec}
 """End-to-end check of the theory QM_N2 gradient: central differences of printed energies.
 
 The gradient printed by task GRADIENT must equal the central difference of the ENERGY printed at

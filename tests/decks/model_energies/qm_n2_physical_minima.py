@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_n2_physical_minima processors=2 timeout=300 -- --binary {binary} --data {decks}/model_energies --mpiexec {mpiexec}
 """Theory QM_N2 gives a result only for a physical density, on the set that holds only the terms it
 shares with theory QM (qm_n2_water.qm), where theory QM on one process is the independent value.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_n2b3_gradient_differences processors=2 timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """End-to-end check of the theory QM_N2B3 gradient and dipole: central differences of printed energies.
 
 Methane and water 5.6 bohr apart (no symmetry) on the fixture set examples/qm_fixture.qm, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_n2b_gradient_differences processors=3 timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """End-to-end check of the theory QM_N2B gradient and dipole: central differences of printed energies.
 
 Water and methane (no symmetry) on the fixture set examples/qm_fixture.qm. The gradient printed

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_n2c_gradient_differences processors=3 timeout=300 -- --binary {binary} --data {decks}/model_energies --mpiexec {mpiexec}
 """End-to-end check of the theory QM_N2C gradient: central differences of printed energies.
 
 The gradient printed by task GRADIENT (the SCF on localised orbitals with its set-1 correction

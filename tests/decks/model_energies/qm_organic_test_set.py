@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_organic_test_set processors=3 timeout=300 -- --binary {binary} --data {source}/examples
 """The test set examples/qm_organic_test.qm gives one SCF solution on small organic molecules and
 n-alkane chains, with theory QM (its model kind 3) and theory QM_N2 (which shares the model).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The QM energy of model kind 0 (the orbitals of the one-electron matrix, filled from the lowest
 level) against the one-electron matrix, the band energy and the zeroth-order energy formed here
 from the model's definition, with the standard library only: H2, the OH radical (restricted

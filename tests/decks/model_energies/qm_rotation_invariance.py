@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_rotation_invariance timeout=300 -- --binary {binary} --data {source}/examples --sets {decks}/model_energies
 """Theory QM on one process: a rigid motion of the molecule leaves the energy unchanged.
 
 Water, the hydroxide anion and formaldehyde with the fixture set of examples/ (model kind 2 as

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_scf_reference_energy timeout=120 -- --binary {binary} --decks {decks}
 """The QM model's SCF energy (model kind 2: the set qm_n3_water_kind2.qm and the fixture
 examples/qm_fixture.qm, both with the "K" option of the exchange-type terms, weights 1 and 0.5;
 model kind 3, the weighted coupling, with a copy of the fixture whose "m" line says 3) at the

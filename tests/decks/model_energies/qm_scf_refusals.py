@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.qm_scf_refusals processors=2 timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """Values of "$scf" that theory QM_N2 or QM_N3 cannot use, one row each: the run must end with
 status 1 and print the row's line exactly once, before any work (no integral blocks, "time: R",
 no SCF iteration, "na=" or "it=", no result, "eng>"), leaving nothing in TMPDIR. Rows marked
@@ -15,11 +16,12 @@ orbital outside the 6 is refused as soon as the counts are known, before the ten
 
   qm_scf_refusals.py --binary quorvel --data DIR --mpiexec mpiexec (DIR: the examples folder)
 """
-import argparse
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script  # noqa: E402
 
 WATER = """$molecule
  charge={charge}
@@ -69,50 +71,19 @@ ROWS = [
 
 def run(args, row, np_):
     name, _, deck, keys, line = row
-    with tempfile.TemporaryDirectory(prefix="qvqmscf.") as work:
-        tmp = os.path.join(work, "tmp")
-        os.mkdir(tmp)
-        folder = args.data
-        if deck.startswith("here:"):
-            deck, folder = deck[len("here:"):], os.path.dirname(os.path.abspath(__file__))
-        text = deck + "$scf iterations=100 %s $end\n" % keys
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write("A deck that cannot run.\n" + text)
-        env = dict(os.environ, TMPDIR=tmp, basis=os.path.abspath(folder))
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if np_ > 1:
-            cmd = [args.mpiexec, "-n", str(np_)] + cmd
-        try:
-            out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=60,
-                                 stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            return [f"{name} np={np_}: no end within 60 s"]
-        lines = [l.rstrip() for l in out.stdout.splitlines()]
-        faults = []
-        if out.returncode != 1:
-            faults.append(f"status {out.returncode}, not 1")
-        if lines.count(line) != 1:
-            faults.append(f"the line {line!r} appears {lines.count(line)} times")
-        faults += [f"{word!r} in the report" for word in WORK if any(word in l for l in lines)]
-        if os.listdir(tmp):
-            faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
-        if faults:
-            return [f"{name} np={np_}: " + "; ".join(faults) + "\n" + "\n".join(lines[-12:]) + out.stderr[-800:]]
-        return []
+    folder = args.data
+    if deck.startswith("here:"):
+        deck, folder = deck[len("here:"):], os.path.dirname(os.path.abspath(__file__))
+    with deck_script.refusal_scratch("qvqmscf.", os.path.abspath(folder)) as (work, tmp, env):
+        return deck_script.refused(args, np_, work, tmp, env,
+                                   "A deck that cannot run.\n" + deck + "$scf iterations=100 %s $end\n" % keys,
+                                   f"{name} np={np_}", line, WORK)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="mpiexec")
-    args = ap.parse_args()
-    runs = [(row, int(n)) for row in ROWS for n in row[1].split()]
-    faults = [f for row, n in runs for f in run(args, row, n)]
-    for f in faults:
-        print("FAIL:", f)
-    print(f"{len(runs)} runs, {len(faults)} failed")
-    return 1 if faults else 0
+    args = deck_script.table_arguments(data=None)
+    return deck_script.refusal_table([(args, row, int(n)) for row in ROWS if args.only in row[0]
+                                      for n in row[1].split()], run, workers=1)
 
 
 if __name__ == "__main__":

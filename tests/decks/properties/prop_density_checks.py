@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_density_checks.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.prop_density_checks.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
+# deck test: deck.prop_density_checks.np3 processors=3 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 3
 """End-to-end check of the critical points of the density (print key DENSITY).
 
 Each printed point is classified by the signs of its Hessian eigenvalues (three negative: a

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_fit_checks.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.prop_fit_checks.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """End-to-end check of the density-fit data that the print key DFIT prints.
 
 Water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (restricted Hartree-Fock): from the printed

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_four_checks.np1 timeout=300 -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec} --np 1
+# deck test: deck.prop_four_checks.np2 processors=2 timeout=300 -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec} --np 2
 """End-to-end check of the analyses with the scalar four-component Hamiltonian ("four"=1).
 
 Water (geometry A) in the even-tempered sets of dft/four_ks.lib (small = large coefficient), RI-HF,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_fragment_checks.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """End-to-end check of the atomic fragments (print keys CHARGE_N, NEWCHARGE, CHARGE_B, CHARGE_F).
 
 Water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (restricted Hartree-Fock) and a neon atom:

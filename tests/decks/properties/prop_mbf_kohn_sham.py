@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_mbf_kohn_sham timeout=120 -- --binary {binary} --data {source}/data --decks {decks}
 """The projections onto molecular basis functions (print keys MBF, MOBF, MPBF) after the Kohn-Sham
 words whose SCF keeps only the dipole integrals (DFT, TDDFT, OSDFT, with four=0 and 1): each run
 ends with status 0 and prints its "mbf>" groups, and the numbers agree with an independent road:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.prop_polar_differences timeout=300 -- --binary {binary} --data {source}/data
 """End-to-end check of the finite-field task DIPOLE: its nuclear derivatives by central differences.
 
 Task DIPOLE on water in STO-3G (bohr, bent out of its symmetry plane so that no component

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dirac_bench_checks timeout=300 -- --binary {binary} --data {source}/examples
 """The Dirac-Coulomb test bench ("SN_" words: HF, MP2 and CISD from full arrays) against independent
 values, on one process (examples/dirac_basis.lib, point nuclei).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dirac_closed_form timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """Dirac-Coulomb Hartree-Fock ("four"=2) of one helium atom in s primitives against the closed form of
 the model, written out here independently of the program.
 

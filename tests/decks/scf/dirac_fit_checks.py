@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dirac_fit_checks timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """The Dirac-Coulomb integral self-tests of helium in s primitives and of the oxygen atom in s and p
 primitives (examples/dirac_basis.lib).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dirac_gradient_differences timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """End-to-end check of the Dirac-Coulomb ("four"=2) HF and MP2 gradients: central differences.
 
 For each case the gradient printed by task GRADIENT must equal the central difference (step 2.5e-4

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.dirac_invariance timeout=300 -- --binary {binary} --data {source}/examples --mpiexec {mpiexec}
 """Dirac-Coulomb ("four"=2) HF of water at the default speed of light: the energy and the orbital
 energies do not depend on where the molecule stands or on how many processes share the work.
 

@@ -1,3 +1,5 @@
+# deck test: deck.energy_stage_checks.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.energy_stage_checks.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """The energy stage of the correlated words whose every run reports the relaxed density.
 
 MP2 on stored integrals, RIMP2, CISD and CCSD(T) (CCSD4T) report the dipole and the natural

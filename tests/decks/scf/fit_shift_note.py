@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.fit_shift_note.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.fit_shift_note.np2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """The note on a fit-metric eigenvalue within a factor 100 of the shift of the regularised inverse (the
 default invert=2, v = 2^-16 = 1.526e-5), one table of fitted SCF runs.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.four_ri_checks processors=2 timeout=600 release -- --binary {binary} --data {decks}/dft --mpiexec {mpiexec}
 """Checks of RI-HF, RI-MP2 and RIDFT with the scalar-relativistic Hamiltonian ("four"=1) between runs.
 
 Water of the reference geometry A in the even-tempered sets of dft/four_ks.lib (small = large

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.frozen_core.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.frozen_core.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """A frozen core beyond the atoms' own cores: water of examples/first.in with "$scf core=2" (O 1s and
 2s frozen), each method against Psi4 1.3.2 with num_frozen_docc 2 (STO-3G, conventional integrals,
 puream true, energies converged to 1e-12):

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.hf_gradient_differences timeout=300 -- --binary {binary} --data {source}/data
 """End-to-end check of the Hartree-Fock gradient: central differences of printed energies.
 
 For each case the gradient printed by task GRADIENT at the reference structure must equal central

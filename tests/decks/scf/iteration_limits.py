@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.iteration_limits.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.iteration_limits.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """Iterative methods held below the iterations they need: each run prints its iterations, ends with
 one line naming the method, its limit and the key that raises it, exits with status 1 and gives no
 result block ("eng>"), and leaves no file behind.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.le_fixed_orbitals timeout=120 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """The pair-fit Hartree-Fock energy (theories LEHF_N3, LE2HF_N3) at fixed orbitals, and the
 stationarity of the plain pair-fit SCF's end point in its own energy.
 

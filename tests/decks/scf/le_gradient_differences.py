@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.le_gradient_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the pair-fit Hartree-Fock gradients (theories LEHF_N3 and LE2HF_N3): central
 differences of energies.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ledft_gradient_differences timeout=900 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the local fitted-density Kohn-Sham gradients (theories LEDFT and LE1DFT):
 central differences of energies.
 

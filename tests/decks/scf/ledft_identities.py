@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.ledft_identities timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Identities of the local fitted-density Kohn-Sham SCF (theories LEDFT and LE1DFT), each between
 two or more runs of the program.
 

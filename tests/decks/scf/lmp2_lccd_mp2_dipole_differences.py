@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.lmp2_lccd_mp2_dipole_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The relaxed dipoles of the local words LMP2_N5 and LCCD+MP2 against central differences of
 their energies in a field.
 

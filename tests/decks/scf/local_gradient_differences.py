@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.local_gradient_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the local density-fitted Hartree-Fock gradient (theory RILHF: the
 exchange over localised orbitals from sparse per-orbital blocks): central differences of
 energies.

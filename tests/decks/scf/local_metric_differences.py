@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.local_metric_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the local fitted gradients' term of the shifted metric inverse ("invert"=2).
 
 "invert"=2 fits with M = (V+s)^-1 (V+2s) (V+s)^-1 (s the shift "vcut"), whose derivative differs

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.local_words_gradient_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The gradients of the local words LMP2_N5, LCCD and LCCD+MP2 against central differences of
 printed energies.
 

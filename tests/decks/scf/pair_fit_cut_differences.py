@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.pair_fit_cut_differences timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """End-to-end check of the pair-fit gradients with a raised eigenvalue cut of the pair metric:
 central differences of energies.
 

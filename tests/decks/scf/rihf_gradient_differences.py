@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.rihf_gradient_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
+# deck test: deck.rimp2_gradient_differences timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --theory rimp2
 """End-to-end check of the density-fitted Hartree-Fock gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4

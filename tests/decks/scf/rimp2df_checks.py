@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# deck test: deck.rimp2df_checks timeout=600 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Checks of RIMP2DF and RIMP2DF_PARAM (MP2 on the RI-HF reference with the active occupied
 orbitals canonical for F + V_xc of the parametrised functional), each between runs of the program.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# deck test: deck.writer_energies.np1 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 1
+# deck test: deck.writer_energies.np2 processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
 """Restricted Hartree-Fock energies at the default cut-offs, by every four-index road: HNO and N2 in
 6-31G with the shell-pair writer ("$integral routine=0", and 2, which takes the same writer), the
 unit writer (routine 1, the default), the writer of both pair orders ("storage=2") and the direct

@@ -82,10 +82,8 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   ASSERT_EQ(Energy(0), 0);
   FunctionalDescriptor functional{};
   disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
-  unsigned char scf[rec::scf_data::kBytes] = {};
-  disk_read(rec::kScfData, 0, scf, sizeof scf);
-  int32_t n = 0;
-  std::memcpy(&n, scf + rec::scf_data::kNbf, sizeof n);
+  const rec::ScfSettings scf = rec::read_scf_settings();
+  const int32_t n = scf.nbf;
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
   const int n3 = 3 * mol->natom;
   arena_free(mol);

@@ -71,8 +71,7 @@ TEST(RidftOrbitalXc, DiffersFromTheFourIndexModelByTheCoulombFitAlone) {
   disk_close();
   const double fitted = run_deck(deck, "ridft");
 
-  unsigned char scf[rec::scf_data::kBytes] = {};
-  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  const rec::ScfSettings scf = rec::read_scf_settings();
   FunctionalDescriptor functional{};
   disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
   const double field[3] = {0.0, 0.0, 0.0};

@@ -111,9 +111,9 @@ TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
   // potential fit; its set-up sums to the SCF's metric and one-electron
   // matrix (H_LL + H_SS + H_LS + H_LS^T = T4 + V4, the -2c^2 S_SS shift in
   // H_SS), with the SCF's factorised metric.
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   FunctionalDescriptor functional{};
-  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  scf = rec::read_scf_settings();
   disk_read(ks4::kFunctional, 0, &functional, sizeof functional);
   BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
   GridBlock* grid = rdgrid(1, ks4::kGrid);
@@ -194,9 +194,9 @@ TEST(ScalarFourComponentScf, NonRelativisticLimit) {
   Input0();
   Input1();
   ASSERT_EQ(Energy(0), 0);
-  unsigned char scf[rec::scf_data::kBytes] = {};
+  rec::ScfSettings scf{};
   FunctionalDescriptor functional{};
-  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  scf = rec::read_scf_settings();
   disk_read(ks4::kFunctional, 0, &functional, sizeof functional);
   MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
   BasisBlock* basis = rdbas(1, ks4::kBasis, mol);

@@ -44,8 +44,6 @@
 namespace qv {
 namespace {
 
-namespace o = rec::scf_data;
-
 // Scratch records of the test.
 constexpr char kWindow[] = "test_window";
 constexpr char kDensity[] = "test_D";
@@ -64,15 +62,8 @@ const char* const kDeck =
     "$dft functional=pbe $end\n$grid accuracy=1e-8 $end\n$integral invert=0 $end\n"
     "$scf convergence=1e-8 ttype=1 temperature=0.001 iterations=60 $end\n";
 
-template <typename T>
-T field(const unsigned char* scf, int offset) {
-  T v;
-  std::memcpy(&v, scf + offset, sizeof v);
-  return v;
-}
-
 struct Inputs {
-  unsigned char scf[o::kBytes] = {};
+  rec::ScfSettings scf{};
   FunctionalDescriptor functional{};
   int n = 0, m = 0;
   double cut = 0.0;
@@ -145,11 +136,11 @@ TEST(PairDensityResponse, BilinearCoulombAndCentralDifferencesOfThePotential) {
   ASSERT_EQ(Energy(0), 0);
 
   Inputs s;
-  disk_read(rec::kScfData, 0, s.scf, sizeof s.scf);
+  s.scf = rec::read_scf_settings();
   disk_read(kFunctionalRecord, 0, &s.functional, sizeof s.functional);
-  s.n = field<int32_t>(s.scf, o::kNbf);
-  s.m = field<int32_t>(s.scf, o::kNfit);
-  s.cut = field<double>(s.scf, o::kCutoffs);
+  s.n = s.scf.nbf;
+  s.m = s.scf.nfit;
+  s.cut = s.scf.cutoffs[0];
   ASSERT_GT(s.functional.dft_frac, 0.0);
   const int n = s.n;
 

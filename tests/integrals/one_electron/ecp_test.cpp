@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "integrals/auxiliary/angular_index.hpp"
@@ -170,7 +172,7 @@ class Ecp : public OneElectron {
   }
 };
 
-// Points 0 and 47 of the 48-point grid; the rule integrates r^2 exp(-r^2)
+// Points 0 and 47 of the 48-point grid (the model's); the rule integrates r^2 exp(-r^2)
 // (sqrt(pi)/4) and r^4 exp(-2 r^2) (3 sqrt(pi/2)/32).
 TEST_F(Ecp, RadialGrid) {
   double r = 0.0, w = 0.0;
@@ -186,12 +188,98 @@ TEST_F(Ecp, RadialGrid) {
   }
   EXPECT_NEAR(s1, std::sqrt(kPi) / 4, 1e-6);
   EXPECT_NEAR(s2, 3 * std::sqrt(kPi / 2) / 32, 1e-6);
+  // A centre's own rule integrates int r^(2+2j) exp(-A r^2) dr =
+  // Gamma(j + 3/2)/(2 A^(j + 3/2)) for A from its widest term with a diffuse
+  // function (+ 0.1) to its tightest with a tight one, j = 0 .. 4, to 1e-13:
+  // the d channel of iodine and the s of mercury (LANL2DZ, where the 48-point
+  // rule misses by up to 7e-6 and 1e-3) and sodium's (terms 0.946 to 1257).
+  const double channels[3][2] = {{0.9377, 127.9}, {0.4923, 260.5}, {0.9461, 1257.0}};
+  for (const auto& ch : channels) {
+    EcpEntry e;
+    std::memset(&e, 0, sizeof e);
+    e.kind = 1, e.ncore = 10, e.lmax = 1, e.nsemi[0] = 2;
+    for (int t = 0; t < 2; ++t) e.psemi[0][t] = 2, e.csemi[0][t] = 1.0, e.asemi[0][t] = ch[t];
+    const EcpGrid g = ecp_grid(e);
+    ASSERT_LE(g.n, 400);
+    std::vector<double> rr(g.n), ww(g.n);
+    ecp_grid_points(rr.data(), ww.data(), g);
+    for (const double A : {ch[0] + 0.1, ch[0] + 2.0, ch[1] + 0.1, ch[1] + 50.0})
+      for (int j = 0; j <= 4; ++j) {
+        double sum = 0.0;
+        for (int i = 0; i < g.n; ++i) sum += ww[i] * std::pow(rr[i], 2 + 2 * j) * std::exp(-A * rr[i] * rr[i]);
+        const double exact = std::tgamma(j + 1.5) / (2.0 * std::pow(A, j + 1.5));
+        EXPECT_NEAR(sum, exact, 1e-13 * exact) << ch[0] << " A " << A << " j " << j;
+      }
+  }
   // Every term beyond exp(-40) is left out.
   const double c = 2.0, a = 50.0;
   const int32_t n = 2;
   double v = 1.0;
   ecpvr(&v, &c, &a, &n, 1, 1.0);
   EXPECT_EQ(v, 0.0);
+}
+
+// Every semi-local potential of data/basis.lib (62 LANL2DZ, 34 def2, read
+// here from the group "ecp" as it stands): its centre's rule integrates
+// int r^(2+2j) exp(-A r^2) dr = Gamma(j + 3/2)/(2 A^(j + 3/2)), j = 0 .. 4,
+// for A from its widest channel term with a diffuse pair (+ 0.05) to its
+// tightest with a tight one (+ 50), to 1e-12, in at most 150 points. The
+// 48-point rule ending at 4.2 bohr misses 66 of the 96 by more than 1e-8
+// (mercury's by 1e-2).
+TEST_F(Ecp, RuleOfEveryShippedPotential) {
+  std::FILE* f = std::fopen(QV_DATA_DIR "/basis.lib", "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> words;
+  bool inside = false;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    const std::string text(line);
+    if (text.rfind("$ecp", 0) == 0) {
+      inside = true;
+      continue;
+    }
+    if (inside && text[0] == '$') break;
+    if (!inside || text.rfind("set", 0) == 0 || text.rfind("default", 0) == 0) continue;
+    char* save = nullptr;
+    for (char* w = strtok_r(line, " \t\n", &save); w; w = strtok_r(nullptr, " \t\n", &save)) words.emplace_back(w);
+  }
+  std::fclose(f);
+  size_t at = 0;
+  auto next = [&]() { return std::stod(words.at(at++)); };
+  int entries = 0;
+  while (at < words.size()) {
+    EcpEntry e;
+    std::memset(&e, 0, sizeof e);
+    const int z = static_cast<int>(next());
+    e.kind = 1, e.ncore = static_cast<int32_t>(next()), e.lmax = static_cast<int32_t>(next());
+    double amin = 0.0, amax = 0.0;
+    for (int part = 0; part <= e.lmax; ++part) {
+      const int count = static_cast<int>(next());
+      for (int t = 0; t < count; ++t) {
+        const double c = next(), n = next(), a = next();
+        if (part == 0) continue;
+        const int l = part - 1;
+        ASSERT_LT(l, kEcpChannels);
+        ASSERT_LT(e.nsemi[l], kEcpTerms);
+        const int k = e.nsemi[l]++;
+        e.csemi[l][k] = c, e.psemi[l][k] = static_cast<int32_t>(n), e.asemi[l][k] = a;
+        amin = (amin == 0.0 ? a : std::min(amin, a)), amax = std::max(amax, a);
+      }
+    }
+    ++entries;
+    const EcpGrid g = ecp_grid(e);
+    EXPECT_LE(g.n, 150) << z;
+    std::vector<double> rr(g.n), ww(g.n);
+    ecp_grid_points(rr.data(), ww.data(), g);
+    for (const double A : {amin + 0.05, amin + 2.0, amax + 0.05, amax + 50.0})
+      for (int j = 0; j <= 4; ++j) {
+        const double exact = std::tgamma(j + 1.5) / (2.0 * std::pow(A, j + 1.5));
+        double sum = 0.0;
+        for (int i = 0; i < g.n; ++i) sum += ww[i] * std::pow(rr[i], 2 + 2 * j) * std::exp(-A * rr[i] * rr[i]);
+        EXPECT_NEAR(sum, exact, 1e-12 * exact) << "Z " << z << " A " << A << " j " << j;
+      }
+  }
+  EXPECT_EQ(entries, 96);
 }
 
 // fecp against (-2)^k d^k G/dT^k evaluated with mpmath 1.3.0 at 60 digits
@@ -449,11 +537,11 @@ void unit_harmonics(int l, double theta, double phi, double* out) {
 // The semi-local matrix of one channel l, sum_m <mu| lm> U_l(r) <lm |nu>,
 // against the direct quadrature of that form: the projections int Y_lm
 // mu(C + r W) dW by Gauss-Legendre in cos(theta) times the trapezoid rule in
-// phi, then int r^2 U_l P_mu P_nu dr by Gauss-Legendre on panels of [0, 6]
-// (every exponent of U at least 2, so nothing is left beyond). Functions on
-// the centre and on two atoms off it, s to f; each channel with terms of
-// powers 0, 1 and 2 (r^2 U = sum c r^n exp(-a r^2)). One channel in error by
-// a few per cent of its matrix fails.
+// phi, then int r^2 U_l P_mu P_nu dr by Gauss-Legendre on panels of [0, 12]
+// (every exponent of U at least 0.49, so nothing is left beyond). Functions
+// on the centre and on two atoms off it, s to f; each channel with terms of
+// powers 0, 1 and 2 (r^2 U = sum c r^n exp(-a r^2)), among them the widest
+// channels shipped, whose tails the centre's radial rule must reach.
 TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
   double xyz[9] = {0.0, 0.0, 0.0, 0.4, -0.9, 1.6, -1.2, 0.5, -0.7};
   b_ = staged_basis({{staged_shell(0, {1.3, 0.4}, {0.6, 0.5}), staged_shell(1, {0.9}, {1.0}),
@@ -465,10 +553,10 @@ TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
   n_ = b_->nbf;
   const int A = b_->natom, L = kSphereDegree;
   constexpr int kNh = (kSphereDegree + 1) * (kSphereDegree + 1);
-  // Radial rule: 6 panels of 16 Gauss-Legendre points on [0, 6].
+  // Radial rule: 12 panels of 16 Gauss-Legendre points on [0, 12].
   std::vector<double> gx, gw, rr, rw;
   gauss_legendre(16, gx, gw);
-  for (int p = 0; p < 6; ++p)
+  for (int p = 0; p < 12; ++p)
     for (int i = 0; i < 16; ++i) rr.push_back(p + 0.5 * (gx[i] + 1.0)), rw.push_back(0.5 * gw[i]);
   std::vector<double> mu, wmu;
   const int nmu = 32, nphi = 64;
@@ -499,6 +587,9 @@ TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
       {2, {{3.15, 0, 3.1}, {45.3, 1, 8.9}, {16.6, 2, 2.2}}},
       {3, {{3.96, 0, 13.5}, {51.9, 1, 7.4}, {13.96, 2, 2.33}}},
       {3, {{1.0, 2, 2.0}}},
+      // Widest channels shipped: the d of iodine and the s of mercury (LANL2DZ).
+      {2, {{-30.08, 2, 0.9377}, {7.54, 0, 44.19}}},
+      {0, {{5.23, 2, 0.4923}, {93.3, 1, 2.1}}},
   };
   for (const auto& c : cases) {
     EcpEntry e = none();
@@ -527,7 +618,9 @@ TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
     }
     const double scale = max_abs(want);
     ASSERT_GT(scale, 1e-2) << c.l;
-    for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(V[k], want[k], 1e-7 * scale) << "l " << c.l << " element " << k;
+    // The 48-point rule ending at 4.2 bohr misses by 4e-7 (mercury's s) and
+    // 2e-9 (the compact channels) of the scale; the direct rule agrees to 1e-11.
+    for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(V[k], want[k], 1e-10 * scale) << "l " << c.l << " element " << k;
   }
 }
 

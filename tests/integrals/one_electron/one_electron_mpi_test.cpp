@@ -212,7 +212,7 @@ TEST_F(OneElectronMpi, DerivativeDriversPrintedAndChecked) {
 // Core potentials on every process count (two silver atoms with the def2
 // potential and a hydrogen, def2-SVP): the semi-local matrix with its radial
 // points dealt out equals the serial quadrature formed here from the
-// projections of all 48 points; the gradients of both parts equal central
+// projections at all points of each centre's rule; the gradients of both parts equal central
 // differences of the shared matrix drivers; other processes' outputs stay
 // untouched.
 TEST_F(OneElectronMpi, CorePotentialsShared) {
@@ -244,9 +244,11 @@ TEST_F(OneElectronMpi, CorePotentialsShared) {
   // Serial quadrature over all points: sum_k,l,p 4 pi w r^2 U_l P_mu P_nu.
   std::vector<double> ref(np_, 0.0);
   for (int C : {0, 2}) {
-    for (int k = 0; k < kEcpRadialPoints; ++k) {
-      double r = 0.0, w = 0.0;
-      ecprw(&r, &w, k, kEcpRadialPoints);
+    const EcpGrid g = ecp_grid(ag);
+    std::vector<double> radii(g.n), weights(g.n);
+    ecp_grid_points(radii.data(), weights.data(), g);
+    for (int k = 0; k < g.n; ++k) {
+      const double r = radii[k], w = weights[k];
       std::vector<double> X(int64_t{n_} * 9);
       for (int B = 0; B < b_->natom; ++B)
         ecp_vrb(X.data() + int64_t{b_->fatom[B]} * 9, b_->atoms[B], b_->xyz + 3 * C, b_->xyz + 3 * B, 2, 0, r);

@@ -213,11 +213,10 @@ TEST_F(HfRecords, ScreenedNucleiOrbitalsFourComponent) {
 // four-component form: Guess refuses them, naming the kind, before any work.
 TEST_F(HfRecords, GuessKindsWithoutAFourComponentFormStop) {
   load(water());
-  unsigned char scf[rec::scf_data::kBytes] = {};
-  const int32_t n = n_, four = 2;
-  std::memcpy(scf + rec::scf_data::kNbf, &n, 4);
-  std::memcpy(scf + rec::scf_data::kHamiltonian, &four, 4);
-  disk_write(rec::kScfData, 0, scf, sizeof scf);
+  rec::ScfSettings scf{};
+  scf.nbf = n_;
+  scf.hamiltonian = 2;
+  rec::write_scf_settings(scf);
   const double a[102] = {};
   disk_write("guess_a", 0, a, sizeof a);
   char text[rec::kNameBytes] = {};

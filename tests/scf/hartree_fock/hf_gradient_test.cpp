@@ -20,9 +20,10 @@ class RowsJoined : public ::testing::Environment {
 const ::testing::Environment* const kRowsJoined = ::testing::AddGlobalTestEnvironment(new RowsJoined);
 
 TEST(HfGradientWords, StoredRoadWords) {
-  for (const char* w : {"HF", "MP2", "CCSD", "CASSCF", "LMP2_N5", "CCSD4T#1", "CI(3)", "RN_01CIS", "CCD&MP2"})
+  for (const char* w : {"HF", "MP2", "CCSD", "CASSCF", "LMP2_N5", "CCSD4T#1", "CI(3)", "RN_HF", "CCD&MP2"})
     EXPECT_TRUE(hf_stored_gradient(w)) << w;
-  for (const char* w : {"CIS", "GSCI", "OMP2", "MP2DF", "HFF", "S_CCSD", "TCSCF", ""})
+  // The AO bench words other than RN_HF, RN_CC02 and RN_CC0D give energies only.
+  for (const char* w : {"CIS", "GSCI", "OMP2", "MP2DF", "HFF", "S_CCSD", "TCSCF", "RN_01CIS", ""})
     EXPECT_FALSE(hf_stored_gradient(w)) << w;
 }
 

@@ -49,11 +49,7 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("CISM", kClosed), "");
   EXPECT_EQ(line_of("CI(3)", kClosed), "");
   EXPECT_EQ(line_of("CI(3)", kRohf), "");
-  for (const char* w : {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T",
-                        "CCSD4T#1", "CCSD4T#2", "CCD4S", "CCD4ST", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02"})
-    EXPECT_EQ(line_of(w, kClosed), "") << w;
-  for (const char* w : {"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
-    EXPECT_EQ(line_of(w, kUhf), "") << w;
+  // The singles-doubles drivers' words: MethodRows.ProfileWordsRunWhereTheirDriverServes.
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
 }

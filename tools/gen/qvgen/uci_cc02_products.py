@@ -11,6 +11,7 @@ blocks, the bounds and the index pairs of the blocks stored once exchanged).
 """
 import re
 
+from qvgen import rci_cc02_kernels, rci_cc02_products, sci_cc02_kernels, uci_cc02_densities, uci_cc02_derivatives
 from qvgen.loop_nests import Nest, Raw, Routine, source
 
 FAMILY = "uci_cc02_products"
@@ -418,18 +419,40 @@ for (Index i = 0; i < o; ++i)
         "k a : rov[a k] -= (Avooo[a i j k] + Avooo[a j i k]) d"]),
 ])
 
+# The spin-orbital transpose (sci_YX_CC02_c) has no mixed terms and keeps its
+# <ab||cd> term inside the nest over bWvvvo, in the order of its first form.
+YX_SO_NEST = YX_SAME_INTERMEDIATES.body[0]
+YX_SPIN_ORBITAL_INTERMEDIATES = same_routine("sci_YX_intermediates", YX_SAME, (
+    "the transpose of the intermediates of the spin-orbital right product (sci_GX_CC02_c)"), [
+    Nest(YX_SO_NEST.loops, YX_SO_NEST.lines + ["d : rov[d i] += Avvvv[a b e d] w"]),
+    *YX_SAME_INTERMEDIATES.body[2:]])
+
 ROUTINES = [GX_SAME_INTERMEDIATES, GX_MIXED_INTERMEDIATES, GX_SAME_OUTPUTS, GX_MIXED_OUTPUTS,
-            YX_MIXED_OUTPUTS, YX_SAME_OUTPUTS, YX_MIXED_INTERMEDIATES, YX_SAME_INTERMEDIATES]
+            YX_MIXED_OUTPUTS, YX_SAME_OUTPUTS, YX_MIXED_INTERMEDIATES, YX_SAME_INTERMEDIATES,
+            YX_SPIN_ORBITAL_INTERMEDIATES]
 
 WHAT = """The loop nests of the unrestricted CC02 products with a core block (uci_GX_CC02_c,
-// uci_YX_CC02_c), each routine under its equation: s. the arrays of one spin, A. and B. those of
-// the alpha and the beta spin, I the mixed integrals <pq|rs>, q the mixed doubles and
-// intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
+// uci_YX_CC02_c), whose same-spin routines serve the spin-orbital ones (sci_GX_CC02_c,
+// sci_YX_CC02_c, with sci_YX_intermediates), each routine under its equation: s. the arrays
+// of one spin, A. and B. those of the alpha and the beta spin, I the mixed integrals <pq|rs>,
+// q the mixed doubles and intermediates (uci_product_views.hpp); in the equations an array reads [first index, ...],
 // "over" lists the element loops, outermost first, and "sum_" the indices summed in a line.
 //
 // Tests: tests/correlation/cc02/unrestricted_kernels_test.cpp (against the spin-orbital
-// products on the same spin orbitals, and the transpose)."""
+// products on the same spin orbitals, and the transpose), spin_orbital_kernels_test.cpp (the
+// spin-orbital products against their hand-written route, bit for bit)."""
 
 
 def files():
-    return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES)}
+    return {PATH: source(FAMILY, WHAT, ["correlation/cc02/uci_product_views.hpp"], ROUTINES),
+            uci_cc02_densities.PATH: source(FAMILY, uci_cc02_densities.WHAT, ["correlation/cc02/uci_product_views.hpp"],
+                                            uci_cc02_densities.DENSITIES),
+            rci_cc02_kernels.PATH: source(FAMILY, rci_cc02_kernels.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
+                                            rci_cc02_kernels.DENSITIES),
+            rci_cc02_products.PATH: source(FAMILY, rci_cc02_products.WHAT, ["correlation/cc02/rci_kernel_views.hpp"],
+                                           rci_cc02_products.PRODUCTS),
+            sci_cc02_kernels.PATH: source(FAMILY, sci_cc02_kernels.WHAT, ["correlation/cc02/sci_kernel_views.hpp"],
+                                          sci_cc02_kernels.ROUTINES),
+            uci_cc02_derivatives.PATH: source(FAMILY, uci_cc02_derivatives.WHAT,
+                                              ["correlation/cc02/uci_product_views.hpp"],
+                                              uci_cc02_derivatives.DERIVATIVES)}

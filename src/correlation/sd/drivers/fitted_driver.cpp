@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
+#include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/excited_records.hpp"
@@ -110,14 +111,12 @@ void fitted_factor(const char* metric, int M) {
 
 }  // namespace
 
-int rsd_ri_word_built(const char* w) {
-  return any_word(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSDSD"}) ? 1 : 0;
-}
+int rsd_ri_word_built(const char* w) { return rsd_fitted_word(w); }
 
 void rsd_ri_Energy(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
                    const double* eref, double* E, const char* word, int Nc, int No, int Nv, int N, int nstates,
                    int state, int M, const double* conv) {
-  const bool singles = !any_word(word, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"});
+  const bool singles = rsd_profile(word, 0).singles != 0;
   const bool excited = same_word(word, "CCSDSD");
   const std::vector<FittedShape> records = fitted_records(singles, excited, N, No, Nv);
   for (const FittedShape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);

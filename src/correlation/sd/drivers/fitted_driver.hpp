@@ -5,8 +5,8 @@
 
 namespace qv {
 
-// 1 for the method names (the theory word without its "RI") run here:
-// "MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSDSD".
+// 1 for the method names (the theory word without its "RI") run here: those
+// the closed-shell profile table marks fitted.
 int rsd_ri_word_built(const char* word);
 
 // Collective. Record names: index, values the per-process three-index

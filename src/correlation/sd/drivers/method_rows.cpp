@@ -319,22 +319,16 @@ constexpr TheoryWord kWords[] = {
 constexpr const char* kStored = "needs the stored integrals, not direct ones";
 constexpr const char* kClosedSd = "the closed-shell singles-doubles method";
 
-const MethodRow kRows[] = {
-    {{"MP3",   "MP4D", "MP4DQ",  "MP4SDQ",   "MP4SDTQ",  "CID",    "CCD",    "CCD4S", "CCD4ST",
-      "CISD",  "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CC2",    "CCSDSD", "CC0D",  "CISDI",
-      "CCSDI", "CC02", "CIS0",   "CIS2",     "CIS2X",    "PT4SDQ", "PT4SDTQ"},
-     false,
-     Serves::kDirect,
-     kStored},
-    {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CC0D", "CCSDI", "CC02",
-      "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
-     false,
-     Serves::kClosed,
-     kClosedSd,
-     run_rsd,
-     nullptr,
-     true,
-     check_rsd},
+// Stand-ins in a row's words for the words of a driver's profile table, put
+// in their place when the rows are joined: the words a driver runs are those
+// its profile table names, and no list here repeats them.
+constexpr char kClosedProfile[] = "(the closed-shell profile's words)";
+constexpr char kUnrestrictedProfile[] = "(the unrestricted profile's words)";
+
+// The closed-shell words of one state and of the ionised states come before
+// the closed-shell row of the others (the first row that serves is taken).
+MethodRow kRows[] = {
+    {{kClosedProfile, "PT4SDQ", "PT4SDTQ"}, false, Serves::kDirect, kStored},
     {{"CIS0", "CIS2", "CIS2X", "CCSDSD"},
      false,
      Serves::kClosed,
@@ -344,6 +338,7 @@ const MethodRow kRows[] = {
      true,
      check_rsd_state},
     {{"CISDI"}, false, Serves::kClosed, kClosedSd, run_rsd, nullptr, true, check_cisdi},
+    {{kClosedProfile}, false, Serves::kClosed, kClosedSd, run_rsd, nullptr, true, check_rsd},
     {{"PT4SDQ", "PT4SDTQ"},
      false,
      Serves::kClosed,
@@ -365,7 +360,7 @@ const MethodRow kRows[] = {
      check_rsd2p,
      rsd2p_gradient},
     {{"LCCD+MP2"}, false, Serves::kClosed, "the local correlation method", run_rsdl2, nullptr, true, check_rsdl2},
-    {{"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"},
+    {{kUnrestrictedProfile},
      false,
      Serves::kUnrestricted,
      "the unrestricted singles-doubles method",
@@ -378,13 +373,36 @@ const MethodRow kRows[] = {
     {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", sn_bench_run, nullptr, false, sn_bench_check},
     {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", un_bench_run, nullptr, false, un_bench_check},
     {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", rm_bench_run, nullptr, false, rm_bench_check},
-    {{"RN_CC02", "RN_CC0D", "RN_HF"}, false, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, true, rn_bench_check},
+    {{"RN_CC02", "RN_CC0D", "RN_HF"},
+     false,
+     Serves::kAny,
+     "the AO-basis restricted test bench",
+     rn_bench_run,
+     nullptr,
+     true,
+     rn_bench_check},
     {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, false, rn_bench_check},
 };
+
+// The row's words with each stand-in replaced by its profile's words.
+void take_profile_words(MethodRow& r) {
+  const char* words[kRowWords] = {};
+  int n = 0;
+  for (int k = 0; k < kRowWords && r.words[k] != nullptr; ++k) {
+    const char* w = r.words[k];
+    if (w == kClosedProfile || w == kUnrestrictedProfile)
+      n += (w == kClosedProfile ? rsd_profile_words : usd_profile_words)(words + n, kRowWords - n);
+    else if (++n <= kRowWords)
+      words[n - 1] = w;
+  }
+  if (n > kRowWords) stopf(" a singles-doubles row names %d words, more than its %d\n", n, kRowWords);
+  std::copy(words, words + kRowWords, r.words);
+}
 
 }  // namespace
 
 void register_sd_rows() {
+  for (MethodRow& r : kRows) take_profile_words(r);
   add_theory_words(kWords);
   add_method_rows(kRows);
 }

@@ -79,32 +79,36 @@ struct RsdWord {
   bool couple = false;       // CIS(2): the reference coupled to the singles
   Mp4Routine* mp4 = nullptr;
   RotatedRoutine* rotated = nullptr;  // transforms the integrals itself for each set of orbitals
+  bool fitted = false;                // the fitted twin rsd_ri_Energy runs it too
 };
 
 using M = RsdMethod;
 constexpr RsdWord kRsdWords[] = {
     {.word = ""},
     {.word = "MP3", .method = M::mp3, .singles = false, .ladder = true, .aopairs = 0, .density = true,
-     .first_order_pairs = true},
-    {.word = "MP4D", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4D},
-    {.word = "MP4DQ", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4DQ},
-    {.word = "MP4SDQ", .method = M::mp4, .ladder = true, .density = true, .mp4 = r_E_MP4SDQ},
+     .first_order_pairs = true, .fitted = true},
+    {.word = "MP4D", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4D,
+     .fitted = true},
+    {.word = "MP4DQ", .method = M::mp4, .singles = false, .ladder = true, .density = true, .mp4 = r_E_MP4DQ,
+     .fitted = true},
+    {.word = "MP4SDQ", .method = M::mp4, .ladder = true, .density = true, .mp4 = r_E_MP4SDQ, .fitted = true},
     {.word = "MP4SDTQ", .method = M::mp4, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
      .mp4 = r_E_MP4SDTQ},
-    {.word = "CID", .method = M::cid, .singles = false, .ladder = true, .aopairs = 0, .density = true},
-    {.word = "CCD", .method = M::ccd, .singles = false, .ladder = true, .density = true},
+    {.word = "CID", .method = M::cid, .singles = false, .ladder = true, .aopairs = 0, .density = true, .fitted = true},
+    {.word = "CCD", .method = M::ccd, .singles = false, .ladder = true, .density = true, .fitted = true},
     {.word = "CCD4S", .method = M::ccd, .ladder = true, .fulldensity = false, .density = true, .fourth = true},
     {.word = "CCD4ST", .method = M::ccd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
      .fourth = true, .fourth_triples = true},
-    {.word = "CISD", .method = M::cisd, .ladder = true, .aopairs = 0, .density = true},
-    {.word = "CCSD", .method = M::ccsd, .ladder = true, .density = true},
+    {.word = "CISD", .method = M::cisd, .ladder = true, .aopairs = 0, .density = true, .fitted = true},
+    {.word = "CCSD", .method = M::ccsd, .ladder = true, .density = true, .fitted = true},
     {.word = "CCSD4T", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
      .fourth = true, .triples_singles = true},
     {.word = "CCSD4T#1", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
      .fourth = true, .triples_connected = false},
     {.word = "CCSD4T#2", .method = M::ccsd, .ladder = true, .pdensity = true, .fulldensity = false, .density = true,
      .fourth = true},
-    {.word = "CCSDSD", .method = M::ccsdsd, .ladder = true, .aopairs = 2, .state_density = true, .cis_states = true},
+    {.word = "CCSDSD", .method = M::ccsdsd, .ladder = true, .aopairs = 2, .state_density = true, .cis_states = true,
+     .fitted = true},
     {.word = "CIS0", .method = M::cis0, .maxvirt = 2, .density = true, .cis_states = true},
     {.word = "CISDI", .method = M::cisdi, .maxvirt = 2, .state_density = true},
     {.word = "CIS2", .method = M::cis2, .maxvirt = 3, .density = true, .couple = true},
@@ -447,6 +451,15 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 }
 
 int rsd_word_gradient(const char* w) { return rsd_word(w).density || rsd_word(w).state_density ? 1 : 0; }
+
+int rsd_fitted_word(const char* w) { return rsd_word(w).fitted ? 1 : 0; }
+
+int rsd_profile_words(const char** words, int size) {
+  int n = 0;
+  for (const RsdWord& r : kRsdWords)
+    if (r.word[0] != '\0' && n++ < size) words[n - 1] = r.word;
+  return n;
+}
 
 void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole,

@@ -22,6 +22,13 @@ SdMethodProfile rsd_profile(const char* word, int v4);
 // gradient set, the AO two-particle density over the integral record.
 int rsd_word_gradient(const char* word);
 
+// 1 for the words of the profile table the fitted twin (rsd_ri_Energy) runs too.
+int rsd_fitted_word(const char* word);
+
+// The words of the profile table, the words the driver runs: up to size of
+// them into words, in the table's order; returns how many it has.
+int rsd_profile_words(const char** words, int size);
+
 // Collective. Record names: ints the AO integrals ("VNNNN"; null when
 // direct), hcore, fock ("Fa"), dens, wdens, cmo ("Ca", core, occupied,
 // virtual columns), orben, dipole; eemin the degeneracy threshold; enuc;

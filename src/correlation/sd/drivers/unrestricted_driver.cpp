@@ -500,6 +500,13 @@ void cid_pairs(const UsdReference& ref, const UsdRecords& r, const SdName* Znn, 
 
 int usd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
+int usd_profile_words(const char** words, int size) {
+  int n = 0;
+  for (const UsdWord& r : kUsdWords)
+    if (r.word[0] != '\0' && n++ < size) words[n - 1] = r.word;
+  return n;
+}
+
 void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
                 int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv) {
   const char* ints = ref.ints;

@@ -5,9 +5,13 @@
 
 namespace qv {
 
-// 1 for the words with an unrestricted gradient ("CID", "CISD", "CCD",
-// "CCD4S", "CCSD").
+// 1 for the words with an unrestricted gradient: those of the profile table
+// that leave their relaxed density.
 int usd_word_gradient(const char* word);
+
+// The words of the profile table, the words the driver runs: up to size of
+// them into words, in the table's order; returns how many it has.
+int usd_profile_words(const char** words, int size);
 
 // The caller's records: ints the AO integrals ("VNNNN"), Fa, Fb the AO Fock
 // matrices, Ca, Cb the orbitals (core, occupied, virtual columns of each

@@ -199,6 +199,18 @@ struct EnergyPass {
   double s[4] = {0.0, 0.0, 0.0, 0.0}, so = 0.0;
 };
 
+// An element's derivative by the orbital energies, g2 over its denominator
+// squared: to each of its virtuals, and to the sum its occupied ones take
+// with the opposite sign.
+[[gnu::always_inline]] inline void add_energy_derivative(EnergyPass& e, double g2, double rD, int64_t a, int64_t b,
+                                                         int64_t c) {
+  const double g = g2 * rD * rD;
+  e.so += g;
+  e.dv[a] += g;
+  e.dv[b] += g;
+  e.dv[c] += g;
+}
+
 // The lines of Z an orbit reads: they lie too far apart for the processor
 // to foresee them, so the energy loop of the orbit before asks for them,
 // a few per row.
@@ -322,11 +334,7 @@ void distinct_elements(EnergyPass& e, const Orbit& here, int64_t A, int64_t Bt, 
           }
           buf[kTile3 * 6 + off[q]] = vx * rD;
         }
-        const double g = g2 * rD * rD;
-        e.so += g;
-        e.dv[a] += g;
-        e.dv[b] += g;
-        e.dv[c] += g;
+        add_energy_derivative(e, g2, rD, a, b, c);
       }
     }
 }
@@ -379,11 +387,7 @@ void equal_virtual_elements(EnergyPass& e, const Orbit& here) {
             e.VY[a + v * b + vv * c] = (2.0 * w * (z12 + z13 + z23) + 6.0 * f * F) * rD;
           }
           vxt[labc] = vx * rD;
-          const double g = g2 * rD * rD;
-          e.so += g;
-          e.dv[a] += g;
-          e.dv[b] += g;
-          e.dv[c] += g;
+          add_energy_derivative(e, g2, rD, a, b, c);
         }
   }
 }

@@ -42,12 +42,6 @@ namespace qv {
 
 namespace {
 
-int32_t ctrl_int(const char* q, int at) {
-  int32_t v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 bool field_on(const double* f) { return f[0] != 0.0 || f[1] != 0.0 || f[2] != 0.0; }
 
 // --- Input readers: the groups, and what the words refuse in them.
@@ -87,14 +81,10 @@ constexpr double kMaxPenalty = 1e6;
 // here, before any work, otherwise.
 void n2_input(const ModelInput& in) {
   input(in);
-  char ctrl[qmc::kBytes];
-  disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
-  int32_t mc, iterations;
-  double distance[2], penalty[2];
-  std::memcpy(&mc, ctrl + qmc::kMc, sizeof mc);
-  std::memcpy(&iterations, ctrl + qmc::kIterations, sizeof iterations);
-  std::memcpy(distance, ctrl + qmc::kDistance, sizeof distance);
-  std::memcpy(penalty, ctrl + qmc::kPenalty, sizeof penalty);
+  const qm_rec::QmControl q = qm_rec::read_qm_control();
+  const int32_t mc = q.mc, iterations = q.iterations[0];
+  const double* distance = q.distance;
+  const double* penalty = q.penalty;
   if (mc < 1) refuse_in("scf", "mc = %d: theory QM_N2 needs at least 1 basis function per domain", mc);
   if (iterations < 1)
     refuse_in("scf", "iterations = %d: theory QM_N2 needs at least 1 energy evaluation", iterations);
@@ -116,10 +106,7 @@ void n2_input(const ModelInput& in) {
 // QM_N2D gives a result only from a converged SCF: no iteration, no result.
 void n2d_input(const ModelInput& in) {
   input(in);
-  char ctrl[qmc::kBytes];
-  disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
-  int32_t iterations;
-  std::memcpy(&iterations, ctrl + qmc::kIterations, sizeof iterations);
+  const int32_t iterations = qm_rec::read_qm_control().iterations[0];
   if (iterations < 1) refuse_in("scf", "iterations = %d: theory QM_N2D needs at least 1 SCF iteration", iterations);
 }
 
@@ -187,7 +174,7 @@ void n2_check(const QmRun& r) {
 }
 
 void n3_check(const QmRun& r) {
-  if (r.level >= 1 && ctrl_int(r.ctrl, qmc::kIterations) == 0)
+  if (r.level >= 1 && qm_rec::qm_control(r.ctrl).iterations[0] == 0)
     stop_together(" theory QM_N3: \"iterations\" 0 in $scf evaluates the start orbitals, which give no gradient;"
                   " this task needs one\n");
 }
@@ -221,6 +208,9 @@ void qm_run(QmRun& r) {
   if (notconv == 2)
     stop_together(" QM response not converged in %d products: no Hessian is given as a result; raise the"
                   " second \"convergence\" value in $scf\n", kQmResponseProducts);
+  if (notconv == 3)
+    stop_together(" QM SCF: still a saddle point of the orbital rotations after its restarts: no energy is given as"
+                  " a result\n");
   if (notconv) stop_at_limit("QM SCF", qm_limits_1p(r.ctrl).maxit, "iterations", "iterations", "scf");
 }
 

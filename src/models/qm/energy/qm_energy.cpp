@@ -84,12 +84,6 @@ void write_results(const QmRun& r) {
   }
 }
 
-int32_t ctrl_int(const char* q, int at) {
-  int32_t v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 }  // namespace
 
 void QMEnergy(int level, int counter, const QmVariant& v) {
@@ -101,23 +95,24 @@ void QMEnergy(int level, int counter, const QmVariant& v) {
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
   char* qd = nullptr;
   qm_pread(&qd, qm_rec::kQmData);
-  char* ctrl = arena_alloc<char>(qmc::kBytes);
+  char* ctrl = arena_alloc<char>(sizeof(qm_rec::QmControl));
   double field[3] = {0.0, 0.0, 0.0};
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kField, 0, field, sizeof field);
-    disk_read(qm_rec::kQmCtrl, 0, ctrl, qmc::kBytes);
+    qm_rec::put_qm_control(ctrl, qm_rec::read_qm_control());
     disk_read(rec::kScfSave, 0, path, rec::kNameBytes);
     path[rec::kNameBytes - 1] = '\0';
   }
-  mpi_message(ctrl, qmc::kBytes, kMsgChar, 0, 'b');
+  mpi_message(ctrl, sizeof(qm_rec::QmControl), kMsgChar, 0, 'b');
+  qm_rec::QmControl q = qm_rec::qm_control(ctrl);
 
   double E = 0.0, M[3] = {}, A[6] = {};
   QmRun r;
-  r.level = level, r.counter = counter, r.print = ctrl_int(ctrl, qmc::kPrint);
+  r.level = level, r.counter = counter, r.print = q.print;
   r.xyz = mol->xyz, r.Z = mol->z, r.frag = mol->frag;
   r.natm = mol->natom, r.charge = mol->fragcharge[0], r.mult = mol->fragmult[0];
-  const int restrict_key = ctrl_int(ctrl, qmc::kRestrict);
+  const int restrict_key = q.restricted;
   r.restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (r.mult == 1 ? 1 : 0);
   r.qd = qd, r.ctrl = ctrl, r.field = field, r.E = &E, r.M = M, r.A = A;
   if (level == 0 && v.pair_test && r.print == 101) {
@@ -129,7 +124,10 @@ void QMEnergy(int level, int counter, const QmVariant& v) {
     }
     finish(0);
   }
-  if (ctrl_int(ctrl, qmc::kDirect) < 0) std::memcpy(ctrl + qmc::kDirect, &v.direct, sizeof v.direct);
+  if (q.direct < 0) {
+    q.direct = v.direct;
+    qm_rec::put_qm_control(ctrl, q);
+  }
   if (v.check) v.check(r);
   if (level == 0 && v.test && r.print == 7) v.test(r);
 

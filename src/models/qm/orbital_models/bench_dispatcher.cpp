@@ -86,17 +86,16 @@ const char* qm_n3_test_ranges() {
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
                 const char* qmctrl, int No, int natoms) {
-  int32_t p = 0;
-  std::memcpy(&p, qmctrl + qmc::kPrint, sizeof p);
+  const qm_rec::QmControl q = qm_rec::qm_control(qmctrl);
+  const int32_t p = q.print;
   for (const BenchRange& r : kRanges) {
     if (p < r.first || p > r.last) continue;
     if (!r.driver) return;
     const int N = natoms > 0 ? offsets[natoms] : 0;
     if (No <= 0 || No >= N)
       stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
-    double w[5], d[2];
-    std::memcpy(w, qmctrl + qmc::kPenalty, sizeof w);
-    std::memcpy(d, qmctrl + qmc::kDistance, sizeof d);
+    const double* w = q.penalty;
+    const double* d = q.distance;
     switch (r.first) {
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
@@ -120,8 +119,7 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         qm_t_Cb_test(F, offsets, w, No, natoms, p - 800);
         return;
       case 900: {
-        double c[2];
-        std::memcpy(c, qmctrl + qmc::kConvergence, sizeof c);
+        const double* c = q.convergence;
         qm_t_Ftest(F, offsets, No, natoms, p - 900, w[0], w[1], c[1]);
         return;
       }

@@ -73,49 +73,53 @@ void qm_irba(char* rb, const char* ra, int n) {
     }
 }
 
+qm_rec::QmControl qm_rec::read_qm_control() {
+  QmControl q;
+  disk_read(kQmCtrl, 0, &q, sizeof q);
+  return q;
+}
+
 int qm_inc(char* c) {
-  alignas(8) unsigned char r[qmc::kBytes] = {};
-  auto d = [&](int at) { return reinterpret_cast<double*>(r + at); };
-  auto i = [&](int at) { return reinterpret_cast<int32_t*>(r + at); };
-  d(qmc::kConvergence)[0] = 7.450580596923828e-9;  // 2^-27
-  d(qmc::kConvergence)[1] = 9.5367431640625e-7;    // 2^-20
-  d(qmc::kCut)[0] = d(qmc::kCut)[1] = 9.5367431640625e-7;
-  d(qmc::kDistance)[0] = 25.0;
-  d(qmc::kDistance)[1] = 1.0;
+  qm_rec::QmControl q{};
+  q.convergence[0] = 7.450580596923828e-9;  // 2^-27
+  q.convergence[1] = 9.5367431640625e-7;    // 2^-20
+  q.cut[0] = q.cut[1] = 9.5367431640625e-7;
+  q.distance[0] = 25.0;
+  q.distance[1] = 1.0;
   const double penalty[5] = {1.0, 1.0, 1.0, 0.0, 0.0};
-  std::memcpy(d(qmc::kPenalty), penalty, sizeof penalty);
-  d(qmc::kBond)[0] = 0.5;
-  d(qmc::kBond)[1] = 0.015625;
-  i(qmc::kOption)[0] = i(qmc::kOption)[1] = -1;
-  i(qmc::kIterations)[0] = 25;
-  i(qmc::kIterations)[1] = 24;
-  *i(qmc::kNf) = 4;
-  *i(qmc::kNb) = 16;
-  *i(qmc::kNmax) = 128;
-  *i(qmc::kRestrict) = -1;
-  *i(qmc::kDirect) = -1;
-  *i(qmc::kMc) = 32;
-  *i(qmc::kPrint) = 1;
+  std::memcpy(q.penalty, penalty, sizeof penalty);
+  q.bond[0] = 0.5;
+  q.bond[1] = 0.015625;
+  q.option[0] = q.option[1] = -1;
+  q.iterations[0] = 25;
+  q.iterations[1] = 24;
+  q.nf = 4;
+  q.nb = 16;
+  q.nmax = 128;
+  q.restricted = -1;
+  q.direct = -1;
+  q.mc = 32;
+  q.print = 1;
   // The order of the table decides abbreviations ("n" nb, "c" convergence,
   // "d" distance).
   const int got = namelist(stdin, "scf",
-                           {{"restrict", kGroupInt, 1, i(qmc::kRestrict)},
-                            {"option", kGroupInt, 2, i(qmc::kOption)},
-                            {"distance", kGroupReal, 2, d(qmc::kDistance)},
-                            {"penalty", kGroupReal, 5, d(qmc::kPenalty)},
-                            {"bond", kGroupReal, 2, d(qmc::kBond)},
-                            {"nb", kGroupInt, 1, i(qmc::kNb)},
-                            {"nmax", kGroupInt, 1, i(qmc::kNmax)},
-                            {"direct", kGroupInt, 1, i(qmc::kDirect)},
-                            {"iterations", kGroupInt, 2, i(qmc::kIterations), at_least(0)},
-                            {"nf", kGroupInt, 1, i(qmc::kNf)},
-                            {"convergence", kGroupReal, 2, d(qmc::kConvergence), above(0)},
-                            {"cut", kGroupReal, 2, d(qmc::kCut), at_least(0)},
-                            {"ijmix", kGroupInt, 4, i(qmc::kIjmix)},
-                            {"amix", kGroupReal, 2, d(qmc::kAmix)},
-                            {"mc", kGroupInt, 1, i(qmc::kMc)},
-                            {"print", kGroupInt, 1, i(qmc::kPrint)}});
-  std::memcpy(c, r, qmc::kBytes);
+                           {{"restrict", kGroupInt, 1, &q.restricted},
+                            {"option", kGroupInt, 2, q.option},
+                            {"distance", kGroupReal, 2, q.distance},
+                            {"penalty", kGroupReal, 5, q.penalty},
+                            {"bond", kGroupReal, 2, q.bond},
+                            {"nb", kGroupInt, 1, &q.nb},
+                            {"nmax", kGroupInt, 1, &q.nmax},
+                            {"direct", kGroupInt, 1, &q.direct},
+                            {"iterations", kGroupInt, 2, q.iterations, at_least(0)},
+                            {"nf", kGroupInt, 1, &q.nf},
+                            {"convergence", kGroupReal, 2, q.convergence, above(0)},
+                            {"cut", kGroupReal, 2, q.cut, at_least(0)},
+                            {"ijmix", kGroupInt, 4, q.ijmix},
+                            {"amix", kGroupReal, 2, q.amix},
+                            {"mc", kGroupInt, 1, &q.mc},
+                            {"print", kGroupInt, 1, &q.print}});
+  qm_rec::put_qm_control(c, q);
   return got == 0 ? 0 : -1;
 }
 
@@ -154,9 +158,9 @@ int inpqm(const char* path, const char* record, const char* control, int echo) {
   qm_pwrite(b, record);
   arena_free(b);
   if (control) {
-    alignas(8) char c[qmc::kBytes];
+    char c[sizeof(qm_rec::QmControl)];
     if (qm_inc(c) != 0) stop();
-    disk_write(control, 0, c, qmc::kBytes);
+    disk_write(control, 0, c, sizeof c);
   }
   return 0;
 }

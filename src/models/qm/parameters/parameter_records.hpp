@@ -3,29 +3,33 @@
 // tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "models/qm/parameters/records.hpp"
 
 namespace qv {
 
-// Offsets of the 184-byte control record "qmctrl" (defaults in qm_inc).
+// Byte offsets of "qmctrl" (qm_rec::QmControl), for code that fills a byte buffer of it.
 namespace qmc {
-constexpr int kBytes = 184;
-constexpr int kConvergence = 0;  // double[2]
-constexpr int kCut = 16;         // double[2]
-constexpr int kDistance = 32;    // double[2]
-constexpr int kPenalty = 48;     // double[5]
-constexpr int kBond = 88;        // double[2]
-constexpr int kAmix = 104;       // double[2]
-constexpr int kOption = 120;     // int32[2]
-constexpr int kIterations = 128; // int32[2]
-constexpr int kNf = 136;
-constexpr int kNb = 140;
-constexpr int kNmax = 144;
-constexpr int kIjmix = 148;      // int32[4]
-constexpr int kRestrict = 164;
-constexpr int kDirect = 168;
-constexpr int kMc = 172;
-constexpr int kPrint = 176;
+using qm_rec::QmControl;
+constexpr int kBytes = sizeof(QmControl);
+constexpr int kConvergence = offsetof(QmControl, convergence);  // double[2]
+constexpr int kCut = offsetof(QmControl, cut);                  // double[2]
+constexpr int kDistance = offsetof(QmControl, distance);        // double[2]
+constexpr int kPenalty = offsetof(QmControl, penalty);          // double[5]
+constexpr int kBond = offsetof(QmControl, bond);                // double[2]
+constexpr int kAmix = offsetof(QmControl, amix);                // double[2]
+constexpr int kOption = offsetof(QmControl, option);            // int32[2]
+constexpr int kIterations = offsetof(QmControl, iterations);    // int32[2]
+constexpr int kNf = offsetof(QmControl, nf);
+constexpr int kNb = offsetof(QmControl, nb);
+constexpr int kNmax = offsetof(QmControl, nmax);
+constexpr int kIjmix = offsetof(QmControl, ijmix);  // int32[4]
+constexpr int kRestrict = offsetof(QmControl, restricted);
+constexpr int kDirect = offsetof(QmControl, direct);
+constexpr int kMc = offsetof(QmControl, mc);
+constexpr int kPrint = offsetof(QmControl, print);
 }  // namespace qmc
 
 // Reads the "$qmdata" group of path (empty: standard input) into the record

@@ -12,7 +12,8 @@
 // symmetric orbital, water's state with an occupied level above an empty
 // one on the model-kind-2 set); the SCF says so in one line, turns the
 // orbitals along that rotation to the lowest of a few angles and converges
-// again, at most four times, and a point still a saddle is not converged.
+// again, at most four times, and a point still a saddle is not converged
+// (notconv 3, apart from the iteration limit's 1).
 //
 // What could go wrong: the coupling members keep T, Q and u of the last
 // evaluation, which every Hessian product of the same iteration reads; the
@@ -675,6 +676,7 @@ void qm_EHF_1p(const QmScfCall& a) {
   // Hessian is negative the point is a saddle (symmetric starts reach them
   // with zero gradient), and the SCF steps along that rotation to the
   // lowest energy it finds and converges again, a bounded number of times.
+  bool saddle = false;
   for (int restart = 0; converged && a.maxit >= 1; ++restart) {
     qm_vo_fock_mo(Fmo, z.F, z.Fs, C, s);
     const double lowest = lowest_curvature(z, x, C, e, shift);
@@ -684,6 +686,7 @@ void qm_EHF_1p(const QmScfCall& a) {
         std::printf(" QM SCF: still a saddle point after %d restarts (orbital-rotation curvature %.6f)\n", kRestarts,
                     2.0 * lowest);
       converged = false;
+      saddle = true;
       break;
     }
     const double E0 = *a.Etot;
@@ -695,7 +698,7 @@ void qm_EHF_1p(const QmScfCall& a) {
           E0, 2.0 * lowest, E1);
     converged = converge();
   }
-  if (a.notconv) *a.notconv = converged ? 0 : 1;
+  if (a.notconv) *a.notconv = converged ? 0 : saddle ? 3 : 1;
   if (a.Feff && s.rhf) {
     std::fill_n(a.Feff, np, 0.0);
     for (int k = 0; k < n; ++k)

@@ -42,7 +42,7 @@ struct QmScfCall {
   const double* r3st = nullptr;
   const double* pop0 = nullptr;
   const double* elev = nullptr;
-  int* notconv = nullptr;
+  int* notconv = nullptr;  // 1: the iteration limit; 3: still a saddle after the restarts
   const int32_t* wgrp = nullptr;
   const int32_t* AtomOffsets = nullptr;  // 2 natm + 1
   int nalpha = 0, nbeta = 0, nfun = 0, nfun1 = 0, nterm1 = -1, natm = 0, tflags = 0, kmode = 0, kcpl = 0, rhf = 1,

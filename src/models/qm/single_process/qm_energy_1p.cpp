@@ -93,10 +93,9 @@ namespace qv {
 
 Qm1pLimits qm_limits_1p(const char* ctrl) {
   if (!ctrl) return {0x1p-40, 0x1p-20, 80, 12};
-  double conv[2];
-  int32_t iter[2];
-  std::memcpy(conv, ctrl + qmc::kConvergence, sizeof conv);
-  std::memcpy(iter, ctrl + qmc::kIterations, sizeof iter);
+  const qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+  const double* conv = q.convergence;
+  const int32_t* iter = q.iterations;
   return {std::clamp(conv[0], 0x1p-40, 0x1p-16), std::clamp(conv[1], 0x1p-40, 0x1p-10), std::clamp(iter[0], 4, 64),
           std::clamp(iter[1], 4, 25)};
 }

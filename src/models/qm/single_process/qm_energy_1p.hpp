@@ -44,7 +44,7 @@ struct Qm1pCall {
   double* Vout = nullptr;    // electrostatic potential at the npt points ptxyz (bohr), atomic units
   const double* ptxyz = nullptr;
   int npt = 0;
-  int* notconv = nullptr;    // 1 when the SCF stopped at its limit, 2 when the response did
+  int* notconv = nullptr;    // 1 when the SCF stopped at its limit, 2 when the response did, 3 at a saddle
   const double* occ0 = nullptr;  // pmode -4: the occupations (0..1) of the first n orbitals
   const double* xyz = nullptr;
   const double* field = nullptr;

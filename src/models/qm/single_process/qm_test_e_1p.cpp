@@ -36,10 +36,11 @@ constexpr double kHalfInverse = 8192.0;  // 1 / (2 h)
 
 void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const char* ctrl_in, int natm,
                   int charge, int mult, int restricted, int iterate) {
-  std::vector<char> ctrl(qmc::kBytes, 0);
-  if (ctrl_in) std::memcpy(ctrl.data(), ctrl_in, qmc::kBytes);
-  const double tight = 0x1p-40;
-  std::memcpy(ctrl.data() + qmc::kConvergence, &tight, sizeof tight);
+  qm_rec::QmControl q{};
+  if (ctrl_in) q = qm_rec::qm_control(ctrl_in);
+  q.convergence[0] = 0x1p-40;  // tight
+  std::vector<char> ctrl(sizeof q);
+  qm_rec::put_qm_control(ctrl.data(), q);
   const int n3 = 3 * natm, m = n3 + 3;
   const int nb = qm_num0(Z, qd, natm);
   // Model kinds 0 and -16 apply no field: their field rows stay zero, undisplaced.

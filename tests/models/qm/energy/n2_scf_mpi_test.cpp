@@ -7,7 +7,9 @@
 // stationary (central differences along a random change of D vanish while
 // they do not at the start), and a start from the converged density ends
 // after one evaluation; on the water trimer either penalty reaches a
-// minimum of its own.
+// minimum of its own; on water and a water dimer, whose SCF converges first
+// to a saddle, it ends at theory QM's minimum, its lowest curvature
+// non-negative.
 #include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,52 @@ class QmN2ScfMpi : public test::QmN2Model {
     if (master) testing::internal::GetCapturedStdout();
     arena_free(mD);
     return st.E;
+  }
+  // The lowest curvature of the energy (its second derivative along a unit
+  // change of D) at the last evaluation of st, and its vector y: Lanczos
+  // with full reorthogonalisation in the trace inner product over qm_n2_HX,
+  // the slow route beside the SCF's own check.
+  double lowest_curvature(dvec* y, const QmN2State& st, double b) {
+    const int K = 60;
+    const int32_t* off = s.off0.data();
+    auto dot = [&](SparseBlockMatrix* A, SparseBlockMatrix* B) {
+      double v = 0;
+      mi_trmm1(&v, A->table, B->table, off, off, A->col_list, A->row_start, s.n);
+      return v;
+    };
+    std::vector<SparseBlockMatrix*> V;
+    const dvec start = random_on(s.d, 23, 1.0);
+    V.push_back(lay(s.d_lower, &start));
+    SparseBlockMatrix* HV = lay(s.d_lower, nullptr);
+    const double v0 = std::sqrt(dot(V[0], V[0]));
+    for (int32_t x = 0; x < V[0]->count; ++x) V[0]->table[0][x] /= v0;
+    std::vector<double> T(K * K, 0.0);
+    int m = 0;
+    for (int k = 0; k < K; ++k) {
+      qm_n2_HX(HV, V[k], st, t, s, xyz.data(), b);
+      for (int j = 0; j <= k; ++j) T[j * K + k] = T[k * K + j] = dot(V[j], HV);
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j <= k; ++j) {
+          const double h = dot(V[j], HV);
+          for (int32_t x = 0; x < HV->count; ++x) HV->table[0][x] -= h * V[j]->table[0][x];
+        }
+      m = k + 1;
+      const double norm = std::sqrt(dot(HV, HV));
+      if (norm < 1e-10) break;
+      V.push_back(lay(s.d_lower, nullptr));
+      for (int32_t x = 0; x < HV->count; ++x) V[k + 1]->table[0][x] = HV->table[0][x] / norm;
+    }
+    std::vector<double> Tp(m * (m + 1) / 2), U(m * m), ev(m);
+    for (int i = 0, p = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j, ++p) Tp[p] = T[i * K + j];
+    jacdiag(Tp.data(), U.data(), ev.data(), m, 0);
+    const int low = static_cast<int>(std::min_element(ev.begin(), ev.end()) - ev.begin());
+    SparseBlockMatrix* Y = lay(s.d_lower, nullptr);
+    for (int k = 0; k < m; ++k)
+      for (int32_t x = 0; x < Y->count; ++x) Y->table[0][x] += U[low * m + k] * V[k]->table[0][x];
+    *y = gather(Y);
+    // The energy changes by 2 tr(G dD): its curvature along y is 2 tr(y H y).
+    return 2 * ev[low];
   }
 };
 
@@ -187,55 +235,81 @@ TEST_F(QmN2ScfMpi, WaterTrimerReachesAMinimumAtEitherPenalty) {
     EXPECT_EQ(st.converged, 1) << a << (master ? out.substr(out.size() > 3000 ? out.size() - 3000 : 0) : "");
     EXPECT_NEAR(st.ne, s.Na, 1e-9) << a;
     EXPECT_LT(st.Q, 1e-9) << a;
-    // Lanczos with full reorthogonalisation in the trace inner product.
-    const int K = 60;
-    const int32_t* off = s.off0.data();
-    auto dot = [&](SparseBlockMatrix* A, SparseBlockMatrix* B) {
-      double v = 0;
-      mi_trmm1(&v, A->table, B->table, off, off, A->col_list, A->row_start, s.n);
-      return v;
-    };
-    std::vector<SparseBlockMatrix*> V;
-    const dvec start = random_on(s.d, 23, 1.0);
-    V.push_back(lay(s.d_lower, &start));
-    SparseBlockMatrix* HV = lay(s.d_lower, nullptr);
-    const double v0 = std::sqrt(dot(V[0], V[0]));
-    for (int32_t x = 0; x < V[0]->count; ++x) V[0]->table[0][x] /= v0;
-    std::vector<double> T(K * K, 0.0);
-    int m = 0;
-    for (int k = 0; k < K; ++k) {
-      qm_n2_HX(HV, V[k], st, t, s, xyz.data(), b);
-      for (int j = 0; j <= k; ++j) T[j * K + k] = T[k * K + j] = dot(V[j], HV);
-      for (int pass = 0; pass < 2; ++pass)
-        for (int j = 0; j <= k; ++j) {
-          const double h = dot(V[j], HV);
-          for (int32_t x = 0; x < HV->count; ++x) HV->table[0][x] -= h * V[j]->table[0][x];
-        }
-      m = k + 1;
-      const double norm = std::sqrt(dot(HV, HV));
-      if (norm < 1e-10) break;
-      V.push_back(lay(s.d_lower, nullptr));
-      for (int32_t x = 0; x < HV->count; ++x) V[k + 1]->table[0][x] = HV->table[0][x] / norm;
-    }
-    std::vector<double> Tp(m * (m + 1) / 2), U(m * m), ev(m);
-    for (int i = 0, p = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j, ++p) Tp[p] = T[i * K + j];
-    jacdiag(Tp.data(), U.data(), ev.data(), m, 0);
-    const int low = static_cast<int>(std::min_element(ev.begin(), ev.end()) - ev.begin());
-    SparseBlockMatrix* Y = lay(s.d_lower, nullptr);
-    for (int k = 0; k < m; ++k)
-      for (int32_t x = 0; x < Y->count; ++x) Y->table[0][x] += U[low * m + k] * V[k]->table[0][x];
-    const dvec y = gather(Y), Dc = gather(D);
+    dvec y;
+    const double lowest = lowest_curvature(&y, st, b);
+    const dvec Dc = gather(D);
     const double E = st.E;
     arena_free(D);
-    // The energy changes by 2 tr(G dD): its curvature along y is 2 tr(y H y).
-    const double lowest = 2 * ev[low], h = 1e-3;
+    const double h = 1e-3;
     dvec p = Dc, q = Dc;
     for (size_t x = 0; x < Dc.size(); ++x) p[x] += h * y[x], q[x] -= h * y[x];
     const double second = (energy(p, a, b) + energy(q, a, b) - 2 * energy(Dc, a, b)) / (h * h);
     EXPECT_GT(lowest, 1e-2) << a;
     EXPECT_NEAR(second, lowest, 1e-3 * std::fabs(lowest) + 1e-5) << a;
     EXPECT_NEAR(energy(Dc, a, b), E, 1e-12) << a;
+  }
+}
+
+// Water and a water dimer (two mirror-symmetric waters on their axis) on
+// the set that holds only the terms theories QM and QM_N2 share, from the
+// purified core Fock matrix: the SCF converges first to a mirror-symmetric
+// saddle, E = 5.7283146917746 and 11.4585789556, where the energy falls
+// along a change of D; it leaves it and ends at theory QM's minimum
+// (theory QM on the same structures: 5.5810004272923, 8.5765206828412), a
+// physical density whose lowest curvature (Lanczos over qm_n2_HX, and the
+// second difference of energies along its vector) is not negative.
+TEST_F(QmN2ScfMpi, SaddleIsLeftForTheMinimum) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> Z;
+    std::vector<double> xyz;
+    double a, saddle, minimum;  // minimum: theory QM's, independent SCF
+  };
+  const std::vector<double> water = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
+  std::vector<double> dimer = water;
+  dimer.insert(dimer.end(), {0.0, 0.0, 5.9, 0.0, 1.43, 6.9, 0.0, -1.43, 6.9});
+  const Case cases[] = {
+      {"water", {8, 1, 1}, water, 3.9, 5.7283146917746, 5.5810004272923},
+      {"water dimer", {8, 1, 1, 8, 1, 1}, dimer, 6.0, 11.4585789556, 8.5765206828412},
+  };
+  FILE* f = std::fopen(QV_DECKS_DIR "/qm_n2_water.qm", "r");
+  ASSERT_NE(f, nullptr);
+  testing::internal::CaptureStdout();
+  qm_input(&qd, f, "qmdata", 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(f);
+  const double b = 1.0;
+  for (const Case& c : cases) {
+    Z = c.Z;
+    xyz = c.xyz;
+    build(0, 25.0, 1.0, 4, 0, false);
+    make_terms();
+    SparseBlockMatrix* D = lay(s.d_lower, nullptr);
+    SparseBlockMatrix* P2 = lay(s.dd_lower, nullptr);
+    SparseBlockMatrix* W = lay(s.d_lower, nullptr);
+    if (master) testing::internal::CaptureStdout();
+    qm_n2_D0(D, F0, P2, W, s, c.a, s.Na, 24);
+    QmN2State st;
+    qm_n2_scf(&st, D, t, s, xyz.data(), c.a, b, 1e-10, 200, 24);
+    const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
+    ASSERT_EQ(st.converged, 1) << c.name << (master ? out.substr(out.size() > 3000 ? out.size() - 3000 : 0) : "");
+    EXPECT_GE(st.restarts, 1) << c.name;
+    EXPECT_NE(out.find(" QM_N2 SCF: converged to a saddle point"), master ? std::string::npos : 1) << c.name;
+    EXPECT_NEAR(st.E, c.minimum, 1e-9) << c.name;
+    EXPECT_LT(st.E, c.saddle - 0.1) << c.name;
+    EXPECT_NEAR(st.ne, s.Na, 1e-9) << c.name;
+    EXPECT_LT(st.Q, 1e-9) << c.name;
+    dvec y;
+    const double lowest = lowest_curvature(&y, st, b);
+    const dvec Dc = gather(D);
+    arena_free(D);
+    const double h = 1e-3;
+    dvec p = Dc, q = Dc;
+    for (size_t x = 0; x < Dc.size(); ++x) p[x] += h * y[x], q[x] -= h * y[x];
+    const double second = (energy(p, c.a, b) + energy(q, c.a, b) - 2 * energy(Dc, c.a, b)) / (h * h);
+    EXPECT_GE(lowest, -1e-6) << c.name;
+    EXPECT_GE(second, -1e-5) << c.name;
+    EXPECT_NEAR(second, lowest, 1e-3 * std::fabs(lowest) + 1e-5) << c.name;
   }
 }
 

@@ -1,20 +1,40 @@
-// The QM variant rows: each theory word once, each with its driver, and the
-// refusals as data consistent with what the frame does with them.
+// The QM variant rows: each theory word once, each with its driver, the words
+// those the README documents, and the refusals as data consistent with what
+// the frame does with them.
 #include "models/qm/energy/variant_rows.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 
 namespace qv {
 namespace {
 
+// The theory words of QM and its variants as the README's account of the QM
+// parameter sets names them (in backquotes, from its item to the next).
+std::set<std::string> documented_words() {
+  std::ifstream in(QV_README_FILE);
+  std::set<std::string> words;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("- ", 0) == 0) inside = line.rfind("- QM parameter sets", 0) == 0;
+    if (!inside) continue;
+    for (size_t at = line.find("`QM"); at != std::string::npos; at = line.find("`QM", at + 1)) {
+      const size_t end = line.find('`', at + 1);
+      const std::string word = line.substr(at + 1, end == std::string::npos ? 0 : end - at - 1);
+      if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos)
+        words.insert(word);
+    }
+  }
+  return words;
+}
+
 TEST(QmVariantRows, EveryWordOnceWithItsDriver) {
-  // The words of theory QM and its variants (the input documentation's list).
-  const std::set<std::string> words = {"QM",     "QM_N2",  "QM_N3",   "QM_N2B", "QM_N2B3",
-                                       "QM_N2C", "QM_N2C0", "QM_N2D", "QM_N2F"};
+  const std::set<std::string> words = documented_words();
+  ASSERT_GE(words.size(), 2u) << QV_README_FILE << " has no account of the QM words";
   std::set<std::string> seen;
   for (const QmVariant& v : qm_variants()) {
     EXPECT_TRUE(seen.insert(v.word).second) << v.word << " has two rows";

@@ -17,6 +17,7 @@
 #include "models/qm/blocks/atom_counts.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
 #include "models/qm/parameters/qm_parameter_fixture.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -54,12 +55,7 @@ class QmA1Energy : public test::QmParameters {
     text.insert(n1 + 1, "l 1 2 7\n");
     text.insert(text.find("$end"), kCharges);
     const std::string path = write("a1.qm", text);
-    FILE* f = std::fopen(path.c_str(), "r");
-    char* b = nullptr;
-    testing::internal::CaptureStdout();
-    qm_input(&b, f, "qmdata", 0);
-    testing::internal::GetCapturedStdout();
-    std::fclose(f);
+    char* b = test::read_qm_set(path.c_str());
     return b;
   }
   struct Result {

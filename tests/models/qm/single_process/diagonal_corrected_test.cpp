@@ -20,18 +20,15 @@
 
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
 namespace qv {
 namespace {
 
-struct Mol {
-  std::vector<int32_t> Z;
-  std::vector<double> X;
-  int charge = 0, mult = 1;
-};
-
-const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+using test::kFormaldehyde;
+using test::kWater;
+using test::Mol;
 const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
 const Mol kCation{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}, 1, 2};
 
@@ -187,13 +184,8 @@ TEST_F(QmDiagonalCorrected, FixtureStartMatrixDerivatives) {
   std::fclose(in);
   const size_t m0 = text.find("\nm "), m1 = text.find('\n', m0 + 1);
   text.replace(m0 + 1, m1 - m0 - 1, "m 5 K*0.5, 0.25 d 0 0 0");
-  FILE* f = std::fopen(write("kind5.qm", text).c_str(), "r");
-  char* b = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&b, f, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(f);
-  const Mol kFormaldehyde{{6, 8, 1, 1}, {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05}};
+  char* b = test::read_qm_set(write("kind5.qm", text).c_str());
+  ASSERT_NE(b, nullptr);
   const double field[3] = {0.01, -0.02, 0.015};
   check(b, kWater, 1, field, "water");
   check(b, kFormaldehyde, 1, nullptr, "formaldehyde");

@@ -19,19 +19,16 @@
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/rotations.hpp"
 
 namespace qv {
 namespace {
 
-struct Mol {
-  std::vector<int32_t> Z;
-  std::vector<double> X;
-  int charge = 0, mult = 1;
-};
-
-const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+using test::kFormaldehyde;
+using test::kWater;
+using test::Mol;
 // The open shells on the cation: the diatomic's lowest doublet is a family
 // turned about the bond (the one-centre terms are isotropic), along which
 // the dipole moves at no cost.
@@ -276,14 +273,8 @@ TEST_F(QmFirstOrderCorrected, SecondDerivativesAreDerivativesOfTheFirst) {
 // Water and formaldehyde on the fixture set of examples/ with kind 4: the
 // Hessian against differences of the gradient, its rows summing to zero.
 TEST_F(QmFirstOrderCorrected, FixtureHessiansAreDerivativesOfTheGradient) {
-  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_kind4.qm", "r");
-  ASSERT_NE(f, nullptr);
-  char* b = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&b, f, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(f);
-  const Mol kFormaldehyde{{6, 8, 1, 1}, {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05}};
+  char* b = test::read_qm_set(QV_EXAMPLES_DIR "/qm_kind4.qm");
+  ASSERT_NE(b, nullptr);
   for (const Mol* m : {&kWater, &kFormaldehyde}) {
     const int n3 = static_cast<int>(m->X.size());
     const Second r = second(b, *m, 1, nullptr);

@@ -20,18 +20,15 @@
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 
 namespace qv {
 namespace {
 
-struct Mol {
-  std::vector<int32_t> Z;
-  std::vector<double> X;
-  int charge = 0, mult = 1;
-};
-
-const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+using test::kFormaldehyde;
+using test::kWater;
+using test::Mol;
 // The atom-diagonal coupling's SCF from the driver's start reaches a saddle
 // point at structures beside kWater (3.5 Eh above the minimum with the
 // coupling energy) and the minimum at others, so differences across kWater
@@ -235,14 +232,8 @@ TEST_F(QmHybridCorrectedDeathTest, SaddleStopsTheDerivatives) {
 // Water and formaldehyde on the fixture set of examples/ with kind 8: the
 // Hessian against differences of the gradient.
 TEST_F(QmHybridCorrected, FixtureHessiansAreDerivativesOfTheGradient) {
-  FILE* f = std::fopen(QV_EXAMPLES_DIR "/qm_kind8.qm", "r");
-  ASSERT_NE(f, nullptr);
-  char* b = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&b, f, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(f);
-  const Mol kFormaldehyde{{6, 8, 1, 1}, {0.0, 0.1, 0.0, 0.0, 0.0, 2.28, 1.77, 0.0, -1.02, -1.72, 0.2, -1.05}};
+  char* b = test::read_qm_set(QV_EXAMPLES_DIR "/qm_kind8.qm");
+  ASSERT_NE(b, nullptr);
   for (const Mol* m : {&kWater, &kFormaldehyde}) {
     const int n3 = static_cast<int>(m->X.size());
     std::vector<double> H, MX, A;

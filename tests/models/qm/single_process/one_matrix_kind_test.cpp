@@ -20,19 +20,15 @@
 #include "models/qm/energy_terms/one_electron_1p.hpp"
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/energy_terms/zeroth_order_1p.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
 
 namespace qv {
 namespace {
 
-struct Mol {
-  std::vector<int32_t> Z;
-  std::vector<double> X;
-  int charge = 0, mult = 1;
-};
-
-const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+using test::kWater;
+using test::Mol;
 const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
 
 struct Case {

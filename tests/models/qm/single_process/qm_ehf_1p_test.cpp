@@ -27,6 +27,7 @@
 #include "models/qm/energy_terms/random_set.hpp"
 #include "models/qm/parameters/parameter_records.hpp"
 #include "models/qm/parameters/parameter_text.hpp"
+#include "models/qm/single_process/molecules_and_sets.hpp"
 #include "models/qm/single_process/qm_energy_1p.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/rotations.hpp"
@@ -34,13 +35,8 @@
 namespace qv {
 namespace {
 
-struct Mol {
-  std::vector<int32_t> Z;
-  std::vector<double> X;
-  int charge = 0, mult = 1;
-};
-
-const Mol kWater{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.1, -1.43, -0.85}};
+using test::kWater;
+using test::Mol;
 const Mol kHydroxyl{{8, 1}, {0.0, 0.0, 0.0, 0.1, 0.2, 1.83}, 0, 2};
 // The cation's doublet: the diatomic's lowest unrestricted doublet is a
 // family turned about the bond (the one-centre terms are isotropic), along
@@ -230,13 +226,8 @@ TEST_F(QmScf, SymmetricPairLeavesItsSaddle) {
 // second differences of energies over every pair of occupied-virtual
 // rotations, has no negative eigenvalue; the saddle's had one.
 TEST_F(QmScf, KindTwoSetEndsAtMinima) {
-  FILE* f = std::fopen(QV_DECKS_DIR "/qm_n3_water_kind2.qm", "r");
-  ASSERT_NE(f, nullptr);
-  char* b = nullptr;
-  testing::internal::CaptureStdout();
-  qm_input(&b, f, "qmdata", 0);
-  testing::internal::GetCapturedStdout();
-  std::fclose(f);
+  char* b = test::read_qm_set(QV_DECKS_DIR "/qm_n3_water_kind2.qm");
+  ASSERT_NE(b, nullptr);
   const Mol water{{8, 1, 1}, {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89}};
   struct Case {
     const Mol* mol;

@@ -51,13 +51,6 @@ namespace {
 // is larger or smaller: no physical density either.
 constexpr double kPhysical = 1e-6;
 
-template <typename T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 // The pointer table of the integral blocks of a list (set 0 with itself, B
 // null, or with the set of offsets B), on top of the arena.
 double** blocks(const int32_t* A, const int32_t* B, const QmN2Pattern& l, int n) {
@@ -158,9 +151,9 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
   const bool explicit_far = s.direct == 0;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
-  const double a = ctrl_at<double>(qmctrl, qmc::kPenalty), b = ctrl_at<double>(qmctrl, qmc::kPenalty + 8);
-  const double eps = ctrl_at<double>(qmctrl, qmc::kConvergence);
-  const int nit = ctrl_at<int32_t>(qmctrl, qmc::kIterations), nn = ctrl_at<int32_t>(qmctrl, qmc::kIterations + 4);
+  const double a = qm_rec::qm_control(qmctrl).penalty[0], b = qm_rec::qm_control(qmctrl).penalty[1];
+  const double eps = qm_rec::qm_control(qmctrl).convergence[0];
+  const int nit = qm_rec::qm_control(qmctrl).iterations[0], nn = qm_rec::qm_control(qmctrl).iterations[1];
 
   timer("R", '0');
   timer("R", '-');
@@ -244,6 +237,12 @@ void qm_n2_energy(double* energy, double* gradient, double* dipole, const double
   timer("J", 'r');
   timer("K", 'r');
   timer("SCF", 'r');
+  // An iterative method at its limit gives no result: a saddle that the
+  // restarts did not leave is no minimum.
+  if (st.converged == -1)
+    stop_together(" QM_N2 SCF: still a saddle point after %d restarts (curvature %.6f): no energy is given as a"
+                  " result\n",
+                  st.restarts, st.curvature);
   if (!st.converged) stop_at_limit("QM_N2 SCF", nit, "evaluations", "iterations", "scf");
   // Nothing holds the electron count: the energy has no chemical potential,
   // and a level of energy e and occupation p adds 2 e (3p^2 - 2p^3) +

@@ -11,15 +11,31 @@
 // the quadratic model, and the step clipped to 0.125 in its largest element.
 // A model solve nearly orthogonal to the gradient is solved again, truncated
 // at its first negative model curvature.
+// A converged point is then tested: the lowest curvature of the exact
+// second derivative (Rayleigh-Ritz over a Krylov space from a noise start
+// fixed by the global indices) is negative at a saddle, which symmetric
+// starts reach with zero gradient. The SCF says so in one line, steps along
+// that direction (McWeeny's steps back to an idempotent density of the same
+// count) to the lowest energy of a few lengths, converges at twice the
+// penalty (the descent crosses densities where a pair would empty) and then
+// at the penalty asked, at most four times; still a saddle is no result.
+// What could go wrong: a step formed from one process's sums would move the
+// blocks of each process differently; every coefficient of the direction and
+// every chosen length comes from sums all processes receive.
 //
-// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp;
+// Tests: tests/models/qm/energy/n2_scf_mpi_test.cpp (SaddleIsLeftForTheMinimum:
+// water and its dimer end at theory QM's minima, lowest curvature not
+// negative by Lanczos and second differences);
 // tests/decks/model_energies/qm_n2_water_trimer_minima.py (the stall and its
-// two minima on 1, 2 and 3 processes).
+// two minima on 1, 2 and 3 processes); qm_n2_water_pairs and
+// qm_n2_water_dimer_saddle (the saddles left on 1, 2 and 3 processes).
 #include "models/qm/energy/n2/n2_scf.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "models/qm/energy/n2/n2_energy.hpp"
 #include "models/qm/energy/n2/n2_newton_model.hpp"
@@ -32,6 +48,7 @@
 #include "models/qm/sparse/cross_pattern.hpp"
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -57,6 +74,21 @@ void amax_here(double* out, const SparseBlockMatrix* M, const int32_t* o, int n)
   *out = m;
 }
 
+// The stability check after convergence: a lowest curvature (second
+// derivative of E along a unit change of D) below kSaddle makes the point a
+// saddle (a minimum's zero modes come out near 1e-10); restarts along its
+// direction, at most kRestarts; the Krylov space of the lowest eigenvalue
+// (at most kKrylov vectors, ended at a residual norm of kResidual) and the
+// lengths tried along the direction, in the norm of tr(X X).
+constexpr double kSaddle = -1e-6;
+constexpr int kRestarts = 4;
+constexpr int kKrylov = 32;
+constexpr double kResidual = 1e-6;
+constexpr double kDownhillSteps[] = {0.05, 0.1, 0.2, 0.4, 0.8, 1.6, 3.2};
+constexpr int kMcWeeny = 12;
+constexpr double kHold = 2.0;
+constexpr double kTie = 1e-12;
+
 struct Ops {
   const QmN2Setup& s;
   const double* xyz;
@@ -68,8 +100,8 @@ struct Ops {
   }
   // C (d lower) += x B (dd: lower by mode 0, full by modes 1 and -1).
   void from_dd(SparseBlockMatrix* C, SparseBlockMatrix* B, double x, int mode) const {
-    mi_addmmj(C->table, B->table, o(), o(), C->col_list, B->col_list, x, C->row_start, B->row_start,
-              s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), s.n, mode);
+    mi_addmmj(C->table, B->table, o(), o(), C->col_list, B->col_list, x, C->row_start, B->row_start, s.dd.cols.data(),
+              s.odd.data(), s.dd.rows.data(), s.n, mode);
   }
   void add(SparseBlockMatrix* C, SparseBlockMatrix* B, double x) const {
     for (int32_t q = 0; q < C->count; ++q) C->table[0][q] += x * B->table[0][q];
@@ -101,6 +133,31 @@ struct Ops {
         {{P2, F, L::ddl, L::d, 0, 0, -2.0}, {F, P2, L::d, L::ddl, 0, 0, -2.0}, {M, P, L::ddf, L::d, 1, 0, -2.0}});
   }
 };
+
+// A value in [-1, 1) of the key (splitmix64): the start of the eigenvalue
+// solve, a function of the element's global indices alone, is the same on
+// any number of processes.
+double noise(uint64_t k) {
+  uint64_t z = k + 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-52 - 1.0;
+}
+
+// V (d lower) = symmetric noise on this process's blocks.
+void start_vector(SparseBlockMatrix* V, const int32_t* o, int n) {
+  const uint64_t N = static_cast<uint64_t>(o[n]);
+  for (int i = 0; i < n; ++i)
+    for (int j = V->row_start[i]; j < V->row_start[i + 1]; ++j) {
+      const int k = V->col_list[j], R = o[i + 1] - o[i], C = o[k + 1] - o[k];
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          const uint64_t p = static_cast<uint64_t>(o[i] + r), q = static_cast<uint64_t>(o[k] + c);
+          V->table[j][r * C + c] = noise(std::min(p, q) * N + std::max(p, q));
+        }
+    }
+}
 
 }  // namespace
 
@@ -137,8 +194,8 @@ const QmN2Far* qm_n2_far(QmN2Far* far, const QmN2Terms& t, const QmN2Setup& s) {
   return far;
 }
 
-void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t,
-              const QmN2Setup& s, const double* xyz, double b, QmN2Model* m) {
+void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, const QmN2Terms& t, const QmN2Setup& s,
+              const double* xyz, double b, QmN2Model* m) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   SparseBlockMatrix *P = st.P, *P2 = st.P2;
@@ -173,8 +230,138 @@ void qm_n2_HX(SparseBlockMatrix* HX, SparseBlockMatrix* X, const QmN2State& st, 
   arena_free(Xt);
 }
 
-void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, const QmN2Setup& s,
-               const double* xyz, double a, double b, double eps, int nit, int nn) {
+namespace {
+
+// The trace tr(A B) summed over the processes, on every process.
+double dot(const Ops& op, SparseBlockMatrix* A, SparseBlockMatrix* B) {
+  double t = 0.0;
+  const int32_t* o = op.o();
+  mi_trmm2(&t, A->table, B->table, o, o, A->col_list, B->col_list, A->row_start, B->row_start, op.s.n, 0);
+  mpi_message(&t, 1, kMsgDouble, 0, '+');
+  mpi_message(&t, 1, kMsgDouble, 0, 'b');
+  return t;
+}
+
+// The lowest second derivative of the energy along a unit change of D
+// (tr(V V) = 1) at the last evaluation of q and its direction V, by the
+// Rayleigh-Ritz values of the Krylov space of the exact curvature qm_n2_HX
+// from a noise start. Every coefficient comes from sums over the processes
+// that all of them receive, so that V is the same matrix however its
+// blocks are shared out. Collective.
+double lowest_curvature(SparseBlockMatrix* V, QmN2State& q, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
+                        double b, QmN2Model* model, const Ops& op) {
+  const int n = s.n;
+  const int32_t* o = s.off0.data();
+  double size = V->count;
+  mpi_message(&size, 1, kMsgDouble, 0, '+');
+  mpi_message(&size, 1, kMsgDouble, 0, 'b');
+  // The space takes two matrices a vector; it is kept to what the arena
+  // holds beside the SCF's own storage (the room of qm_n2_HX's scratch), a
+  // process's shortest room deciding for all.
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const double each = 2.0 * (sizeof(double) * (V->count + 2.0 * n + 2.0) + 256.0);
+  double fit = (static_cast<double>(room) - 2.0 * sizeof(double) * static_cast<double>(s.storage)) / each;
+  mpi_message(&fit, 1, kMsgDouble, 0, '<');
+  mpi_message(&fit, 1, kMsgDouble, 0, 'b');
+  const int most = static_cast<int>(std::min<double>({double{kKrylov}, size, std::floor(fit)}));
+  if (most < 1) {
+    // Unchecked is not the same as a minimum: the report says so.
+    if (master && size >= 1)
+      std::printf(" QM_N2 SCF: no room in the arena for the saddle-point check; the point is not checked"
+                  " (raise $system memory)\n");
+    return 0.0;
+  }
+  qm_n2_Hk(model, q.P, q.A1, q.A2);
+  std::vector<SparseBlockMatrix*> B(most), AB(most);
+  SparseBlockMatrix* r = qm_n2_matrix(s.d_lower, o, n);
+  for (int j = 0; j < most; ++j) B[j] = qm_n2_matrix(s.d_lower, o, n), AB[j] = qm_n2_matrix(s.d_lower, o, n);
+  std::vector<double> Asub(most * (most + 1) / 2), U(most * most), lam(most), c(most);
+  int nb = 0;
+  // r, orthogonalised to the space twice and normalised, joins it.
+  auto add = [&]() {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::fill(c.begin(), c.end(), 0.0);
+      for (int j = 0; j < nb; ++j)
+        mi_trmm2(&c[j], B[j]->table, r->table, o, o, B[j]->col_list, r->col_list, B[j]->row_start, r->row_start, n, 0);
+      mpi_message(c.data(), nb, kMsgDouble, 0, '+');
+      mpi_message(c.data(), nb, kMsgDouble, 0, 'b');
+      for (int j = 0; j < nb; ++j) op.add(r, B[j], -c[j]);
+    }
+    const double norm = std::sqrt(dot(op, r, r));
+    if (!(norm > 1e-8)) return false;
+    op.zero(B[nb]);
+    op.add(B[nb], r, 1.0 / norm);
+    qm_n2_HX(AB[nb], B[nb], q, t, s, xyz, b, model);
+    ++nb;
+    return true;
+  };
+  start_vector(r, o, n);
+  double theta = 0.0;
+  if (add()) {
+    for (;;) {
+      std::vector<double> row(2 * nb);
+      for (int i = 0; i < nb; ++i) {
+        const int j = nb - 1;
+        mi_trmm2(&row[2 * i], B[i]->table, AB[j]->table, o, o, B[i]->col_list, AB[j]->col_list, B[i]->row_start,
+                 AB[j]->row_start, n, 0);
+        mi_trmm2(&row[2 * i + 1], B[j]->table, AB[i]->table, o, o, B[j]->col_list, AB[i]->col_list, B[j]->row_start,
+                 AB[i]->row_start, n, 0);
+      }
+      mpi_message(row.data(), 2 * nb, kMsgDouble, 0, '+');
+      mpi_message(row.data(), 2 * nb, kMsgDouble, 0, 'b');
+      for (int i = 0; i < nb; ++i) Asub[(nb - 1) * nb / 2 + i] = 0.5 * (row[2 * i] + row[2 * i + 1]);
+      std::vector<double> A(Asub.begin(), Asub.begin() + nb * (nb + 1) / 2);
+      jacdiag(A.data(), U.data(), lam.data(), nb, 0);
+      const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
+      theta = lam[low];
+      // The sign that makes the start's component positive.
+      const double sign = U[int64_t{low} * nb] < 0.0 ? -1.0 : 1.0;
+      op.zero(V);
+      op.zero(r);
+      for (int j = 0; j < nb; ++j) {
+        op.add(V, B[j], sign * U[int64_t{low} * nb + j]);
+        op.add(r, AB[j], sign * U[int64_t{low} * nb + j]);
+      }
+      op.add(r, V, -theta);
+      if (nb == most || std::sqrt(dot(op, r, r)) <= kResidual) break;
+      if (!add()) break;
+    }
+  }
+  arena_free(model->kept);
+  return 2 * theta;
+}
+
+// D moves along the unit direction V to the lowest energy of a few lengths
+// either way (the energy falls along V at second order); returns that
+// energy. Every process takes the length the master's energies chose (the
+// energies are broadcast). Dt: scratch.
+template <typename Evaluate, typename Idempotent>
+double downhill(SparseBlockMatrix* D, SparseBlockMatrix* V, SparseBlockMatrix* Dt, Evaluate& evaluate,
+                Idempotent& idempotent, const Ops& op) {
+  double Ebest = 0.0, best = 0.0;
+  bool any = false;
+  for (const double h : kDownhillSteps)
+    for (const double sign : {1.0, -1.0}) {
+      op.copy(Dt, D);
+      op.add(Dt, V, sign * h);
+      idempotent(Dt);
+      const double E = evaluate(Dt);
+      // A mirror image of a symmetric saddle's minimum ties with it: the
+      // earlier one (the positive step) stands unless clearly above.
+      if (!any || E < Ebest - kTie * (1.0 + std::fabs(Ebest))) Ebest = E, best = sign * h, any = true;
+    }
+  op.copy(Dt, D);
+  op.add(Dt, V, best);
+  idempotent(Dt);
+  op.copy(D, Dt);
+  return Ebest;
+}
+
+}  // namespace
+
+void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, const QmN2Setup& s, const double* xyz,
+               double a, double b, double eps, int nit, int nn) {
   const int n = s.n;
   const int32_t* o = s.off0.data();
   QmN2Model model;
@@ -194,9 +381,14 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
   t.far = qm_n2_far(&far, terms, s);
   q.converged = 0;
   q.evaluations = 0;
-  for (int j = 1;; ++j) {
-    SparseBlockMatrix *P = q.P, *P2 = q.P2, *R = q.R, *F = q.F, *G = q.G;
-    op.copy(P, D);
+  q.restarts = 0;
+  q.curvature = 0.0;
+  const double asked = a;
+  // The purified density of Dd in q (P, P2, P3, R, Q and the count) and,
+  // from it, F and (on the master) E'.
+  auto purify = [&](SparseBlockMatrix* Dd) {
+    SparseBlockMatrix *P = q.P, *P2 = q.P2, *R = q.R;
+    op.copy(P, Dd);
     op.cut(P);
     op.zero(P2);
     op.mul(P2, L::ddl, 0, {{P, P, L::d, L::d, 0, 0, 1.0}});
@@ -206,113 +398,177 @@ void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& terms, cons
     op.from_dd(R, P2, 3.0, 0);
     op.add(R, P3, -2.0);
     op.cut(R);
+  };
+  auto head = [&](SparseBlockMatrix* Dd, bool report) {
+    SparseBlockMatrix *P = q.P, *P2 = q.P2, *R = q.R, *F = q.F;
+    purify(Dd);
     double t2 = 0.0, t3 = 0.0, t4 = 0.0;
     mi_trm2(&t2, P->table, o, P->col_list, P->row_start, n);
-    mi_trmmj(&t3, P->table, P2->table, o, o, P->col_list, P2->col_list, P->row_start, P2->row_start,
-             s.dd.cols.data(), s.odd.data(), s.dd.rows.data(), n, 0);
+    mi_trmmj(&t3, P->table, P2->table, o, o, P->col_list, P2->col_list, P->row_start, P2->row_start, s.dd.cols.data(),
+             s.odd.data(), s.dd.rows.data(), n, 0);
     mi_trm2(&t4, P2->table, o, P2->col_list, P2->row_start, n);
     const double Q = 2 * (t2 - 2 * t3 + t4);
     q.ne = 3 * t2 - 2 * t3;
     q.Q = Q;
-    if (master) {
+    if (master && report) {
       std::printf("na=%14.8lf\nnb=%14.8lf\nQ =%14.8lf\n", 3 * t2 - 2 * t3 - s.Na, 3 * t2 - 2 * t3 - s.Nb, Q);
       std::fflush(stdout);
     }
-    const double Ep = qm_n2_EF(F, q.F1, q.T2, q.A, R, t, s, xyz, a, Q);
-    ++q.evaluations;
-
-    op.zero(FP);
-    op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
-    op.zero(G);
-    op.chain(G, FP, F, P, P2);
-    op.add(G, P, 2 * a);
-    op.add(G, P3, 4 * a);
-    op.from_dd(G, P2, -6 * a, 0);
-    op.cut(G);
+    return qm_n2_EF(F, q.F1, q.T2, q.A, R, t, s, xyz, a, Q);
+  };
+  // The energy E' + Eo at Dd, on every process (q.G its scratch).
+  auto evaluate = [&](SparseBlockMatrix* Dd) {
+    double E = head(Dd, false);
     double Et = 0.0;
-    qm_On(G->table, D->table, &Et, xyz, s.rdens.data(), o, s.w, b, G->col_list, G->row_start, n, -1);
+    op.zero(q.G);
+    qm_On(q.G->table, Dd->table, &Et, xyz, s.rdens.data(), o, s.w, b, q.G->col_list, q.G->row_start, n, -1);
     mpi_message(&Et, 1, kMsgDouble, 0, '+');
-    mi_sym1(G->table, o, G->col_list, G->row_start, n);
-    double g = op.amax(G);
-    qm_n2_Z(A1, A2, Z, F, P, FP, P2, xyz, s, a, b);
-    op.zero(S);
+    if (master) E += 2 * Et;
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    return E;
+  };
+  // The SCF from D: q.converged set, the state of its last evaluation in q.
+  auto converge = [&]() {
+    for (int j = 1;; ++j) {
+      SparseBlockMatrix *P = q.P, *P2 = q.P2, *F = q.F, *G = q.G;
+      const double Ep = head(D, true);
+      ++q.evaluations;
 
-    int32_t flag = 0;
-    double gt = 0.0;
-    if (master) {
-      const double Eo = 2 * Et;
-      q.E = Ep + Eo;
-      flag = g <= eps ? 1 : j >= nit ? -1 : 0;
-      gt = std::max(eps / 2, std::min(g / 16, 16 * g * g));
-      std::printf("Eo=%14.8lf\nE =%14.8lf\nG=%10.8lf\n", Eo, q.E, g);
-      std::fflush(stdout);
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    mpi_message(&gt, 1, kMsgDouble, 0, 'b');
-    q.g = g;
-    if (flag != 0) {
-      q.converged = flag == 1 ? 1 : 0;
-      break;
-    }
+      op.zero(FP);
+      op.mul(FP, L::ddf, 1, {{P, F, L::d, L::d, 0, 0, 1.0}});
+      op.zero(G);
+      op.chain(G, FP, F, P, P2);
+      op.add(G, P, 2 * a);
+      op.add(G, P3, 4 * a);
+      op.from_dd(G, P2, -6 * a, 0);
+      op.cut(G);
+      double Et = 0.0;
+      qm_On(G->table, D->table, &Et, xyz, s.rdens.data(), o, s.w, b, G->col_list, G->row_start, n, -1);
+      mpi_message(&Et, 1, kMsgDouble, 0, '+');
+      mi_sym1(G->table, o, G->col_list, G->row_start, n);
+      double g = op.amax(G);
+      qm_n2_Z(A1, A2, Z, F, P, FP, P2, xyz, s, a, b);
+      op.zero(S);
 
-    qm_n2_Hk(&model, P, A1, A2);
-    double xyp = 0.0;
-    for (int k = 0; k < nn; ++k) {
-      // A model solve that ran past a negative model curvature can end
-      // nearly orthogonal to G, its steps cancelling: the line step along
-      // it moves nothing, the next solve repeats it and the conjugation
-      // wipes it out, and the SCF stalled with G far above convergence. The
-      // solve truncated at that curvature, a descent direction, takes its
-      // place.
-      double tr[4];
-      for (const bool truncate : {false, true}) {
-        qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model, truncate);
-        if (k > 0) {
-          double c = op.trace(X, HXp);
-          if (master) c = -2 * c / xyp;
-          mpi_message(&c, 1, kMsgDouble, 0, 'b');
-          op.add(X, Xp, c);
-        }
-        qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
-        // Every process forms the step from the same summed and largest
-        // values: one sum for the traces, one maximum for both largest
-        // elements, no broadcasts.
-        std::fill_n(tr, 4, 0.0);
-        mi_trmm2(tr, X->table, G->table, o, o, X->col_list, G->col_list, X->row_start, G->row_start, n, 0);
-        mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, HX->col_list, X->row_start, HX->row_start, n, 0);
-        mi_trmm2(tr + 2, X->table, X->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
-        mi_trmm2(tr + 3, G->table, G->table, o, o, G->col_list, G->col_list, G->row_start, G->row_start, n, 0);
-        mpi_message(tr, 4, kMsgDouble, 0, '+');
-        mpi_message(tr, 4, kMsgDouble, 0, 'b');
-        const double angle = std::fabs(tr[0]) / std::sqrt(tr[2] * tr[3]);
-        if (truncate || !(angle < kOrthogonal)) break;
-        if (master) std::printf("step orthogonal to G (cosine %.1e): model solve truncated\n", angle);
-      }
-      const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
-      double c = -xg / std::fabs(xy);
-      const bool clip = std::fabs(c) * xm > 0.125;
-      if (clip) c *= 0.125 / (std::fabs(c) * xm);
-      if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
-      op.add(S, X, c);
-      op.add(G, HX, c);
-      double gs[2] = {0.0, 0.0};
-      amax_here(gs, G, o, n);
-      amax_here(gs + 1, S, o, n);
-      mpi_message(gs, 2, kMsgDouble, 0, '>');
-      mpi_message(gs, 2, kMsgDouble, 0, 'b');
-      g = gs[0];
-      const double xs = gs[1];
-      op.copy(Xp, X);
-      op.copy(HXp, HX);
-      xyp = xy;
+      int32_t flag = 0;
+      double gt = 0.0;
       if (master) {
-        std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
+        const double Eo = 2 * Et;
+        q.E = Ep + Eo;
+        flag = g <= eps ? 1 : j >= nit ? -1 : 0;
+        gt = std::max(eps / 2, std::min(g / 16, 16 * g * g));
+        std::printf("Eo=%14.8lf\nE =%14.8lf\nG=%10.8lf\n", Eo, q.E, g);
         std::fflush(stdout);
       }
-      if (g <= gt || xy < 0 || clip || xs > 0.125) break;
+      mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+      mpi_message(&gt, 1, kMsgDouble, 0, 'b');
+      q.g = g;
+      if (flag != 0) {
+        q.converged = flag == 1 ? 1 : 0;
+        break;
+      }
+
+      qm_n2_Hk(&model, P, A1, A2);
+      double xyp = 0.0;
+      for (int k = 0; k < nn; ++k) {
+        // A model solve that ran past a negative model curvature can end
+        // nearly orthogonal to G, its steps cancelling: the line step along
+        // it moves nothing, the next solve repeats it and the conjugation
+        // wipes it out, and the SCF stalled with G far above convergence. The
+        // solve truncated at that curvature, a descent direction, takes its
+        // place.
+        double tr[4];
+        for (const bool truncate : {false, true}) {
+          qm_n2_X(X, G, P, A1, A2, Z, xyz, s, b, g / 8, 16, &model, truncate);
+          if (k > 0) {
+            double c = op.trace(X, HXp);
+            if (master) c = -2 * c / xyp;
+            mpi_message(&c, 1, kMsgDouble, 0, 'b');
+            op.add(X, Xp, c);
+          }
+          qm_n2_HX(HX, X, q, t, s, xyz, b, &model);
+          // Every process forms the step from the same summed and largest
+          // values: one sum for the traces, one maximum for both largest
+          // elements, no broadcasts.
+          std::fill_n(tr, 4, 0.0);
+          mi_trmm2(tr, X->table, G->table, o, o, X->col_list, G->col_list, X->row_start, G->row_start, n, 0);
+          mi_trmm2(tr + 1, X->table, HX->table, o, o, X->col_list, HX->col_list, X->row_start, HX->row_start, n, 0);
+          mi_trmm2(tr + 2, X->table, X->table, o, o, X->col_list, X->col_list, X->row_start, X->row_start, n, 0);
+          mi_trmm2(tr + 3, G->table, G->table, o, o, G->col_list, G->col_list, G->row_start, G->row_start, n, 0);
+          mpi_message(tr, 4, kMsgDouble, 0, '+');
+          mpi_message(tr, 4, kMsgDouble, 0, 'b');
+          const double angle = std::fabs(tr[0]) / std::sqrt(tr[2] * tr[3]);
+          if (truncate || !(angle < kOrthogonal)) break;
+          if (master) std::printf("step orthogonal to G (cosine %.1e): model solve truncated\n", angle);
+        }
+        const double xg = 2 * tr[0], xy = 2 * tr[1], xm = op.amax(X);
+        double c = -xg / std::fabs(xy);
+        const bool clip = std::fabs(c) * xm > 0.125;
+        if (clip) c *= 0.125 / (std::fabs(c) * xm);
+        if (master) std::printf("xg=%12.8lf\nxy=%12.8lf\ncx=%12.8lf x=%12.8lf\n", xg, xy, c, c * xm);
+        op.add(S, X, c);
+        op.add(G, HX, c);
+        double gs[2] = {0.0, 0.0};
+        amax_here(gs, G, o, n);
+        amax_here(gs + 1, S, o, n);
+        mpi_message(gs, 2, kMsgDouble, 0, '>');
+        mpi_message(gs, 2, kMsgDouble, 0, 'b');
+        g = gs[0];
+        const double xs = gs[1];
+        op.copy(Xp, X);
+        op.copy(HXp, HX);
+        xyp = xy;
+        if (master) {
+          std::printf("g=%10.8lf x=%10.8lf\n", g, xs);
+          std::fflush(stdout);
+        }
+        if (g <= gt || xy < 0 || clip || xs > 0.125) break;
+      }
+      arena_free(model.kept);
+      op.add(D, S, 1.0);
     }
-    arena_free(model.kept);
-    op.add(D, S, 1.0);
+  };
+  converge();
+  // A converged point is a minimum only where no change of D lowers the
+  // energy at second order: a symmetric start reaches saddles with zero
+  // gradient, which the Newton steps (their direction from the gradient)
+  // never leave. Where the lowest curvature is negative the SCF steps along
+  // its direction to the lowest energy of a few lengths and converges
+  // again, a bounded number of times.
+  for (int restart = 0; q.converged == 1; ++restart) {
+    const double lowest = lowest_curvature(X, q, t, s, xyz, b, &model, op);
+    if (!(lowest < kSaddle)) break;
+    q.curvature = lowest;
+    if (restart == kRestarts) {
+      q.converged = -1;
+      break;
+    }
+    double E0 = q.E;
+    mpi_message(&E0, 1, kMsgDouble, 0, 'b');
+    // McWeeny's steps (R of R) take D + h V back to an idempotent density
+    // of the same count: for a rotation direction, D turned by the angle
+    // of tan 2t = 2h.
+    auto idempotent = [&](SparseBlockMatrix* Dd) {
+      for (int k = 0; k < kMcWeeny; ++k) purify(Dd), op.copy(Dd, q.R);
+    };
+    const double E1 = downhill(D, X, S, evaluate, idempotent, op);
+    if (master) {
+      std::printf(
+          " QM_N2 SCF: converged to a saddle point, E=%.10f with curvature %.6f; restarted along its"
+          " direction from E=%.10f\n",
+          E0, lowest, E1);
+      std::fflush(stdout);
+    }
+    q.restarts = restart + 1;
+    // The descent from the saddle crosses densities whose highest level
+    // lies above a third of the penalty, where a pair empties (nothing else
+    // holds the count): it runs at kHold times the penalty, and then the
+    // SCF at the penalty asked for starts from its minimum. Both penalties
+    // vanish on idempotent densities: the minima of the count are theirs.
+    a = kHold * asked;
+    converge();
+    a = asked;
+    if (q.converged == 1) converge();
   }
   mpi_message(&q.E, 1, kMsgDouble, 0, 'b');
   arena_free(P3);  // the work matrices, taken after the state's

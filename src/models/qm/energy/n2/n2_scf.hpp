@@ -17,8 +17,10 @@ struct QmN2State {
   double g;        // largest element of the last gradient
   double ne;       // electrons of one spin in the last R, 3 tr(P^2) - 2 tr(P^3)
   double Q;        // idempotency error of both spins in the last P, 2 tr((P - P^2)^2)
-  int converged;   // 1: g at most the threshold; 0: the evaluations ran out
+  int converged;   // 1: g at most the threshold; 0: the evaluations ran out; -1: still a saddle
   int evaluations;
+  int restarts;      // the restarts from saddles
+  double curvature;  // the lowest curvature at the last saddle
 };
 
 // Minimises the energy over D (d lower, one spin; changed in place) with
@@ -26,8 +28,10 @@ struct QmN2State {
 // gradient element), at most nit evaluations and nn Newton steps after
 // each. st receives the last evaluation's matrices (laid out here, on top of
 // the arena, after everything the caller had; above them, while the SCF
-// runs, the far-pair tensors when they fit). Collective; the master prints
-// the iteration lines.
+// runs, the far-pair tensors when they fit). A converged point where the
+// energy falls at second order is left along that direction and the SCF
+// converges again (st->restarts times, at most four; converged -1 if still a
+// saddle). Collective; the master prints the iteration lines.
 void qm_n2_scf(QmN2State* st, SparseBlockMatrix* D, const QmN2Terms& t, const QmN2Setup& s, const double* xyz,
                double a, double b, double eps, int nit, int nn);
 

@@ -29,13 +29,6 @@
 namespace qv {
 namespace {
 
-template <class T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 void broadcast(std::vector<int32_t>& v) { mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgInt32, 0, 'b'); }
 
 // The list of pairs within radius_i + radius_j, diagonal included.
@@ -80,16 +73,16 @@ void counts_and_division(QmN2Setup& s, const double* xyz, const int32_t* Z, cons
   const int Ne0 = qm_Ne0(Z, qd, n);
   s.Nb = (Ne0 - charge - mult + 1) / 2;
   s.Na = mult + s.Nb - 1;
-  const int mc = ctrl_at<int32_t>(ctrl, qmc::kMc);
+  const int mc = qm_rec::qm_control(ctrl).mc;
   const int per = (s.N + Nproc - 1) / Nproc;
   s.per_process = (per + mc - 1) / mc;
   if (s.per_process < 1) s.per_process = 1;
   s.nd = Nproc * s.per_process;
-  s.direct = ctrl_at<int32_t>(ctrl, qmc::kDirect);
-  s.rd = ctrl_at<double>(ctrl, qmc::kDistance);
-  s.w = ctrl_at<double>(ctrl, qmc::kDistance + 8);
+  s.direct = qm_rec::qm_control(ctrl).direct;
+  s.rd = qm_rec::qm_control(ctrl).distance[0];
+  s.w = qm_rec::qm_control(ctrl).distance[1];
   if (master) {
-    const double a = ctrl_at<double>(ctrl, qmc::kPenalty), b = ctrl_at<double>(ctrl, qmc::kPenalty + 8);
+    const double a = qm_rec::qm_control(ctrl).penalty[0], b = qm_rec::qm_control(ctrl).penalty[1];
     std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
     std::printf(" m=%d n=%d\n", mc, s.nd);
     std::printf(" rd = %9.6lf, %8.6lf  p = %9.6lf, %9.6lf\n", s.rd, s.w, a, b);

@@ -26,9 +26,9 @@ void qm_n2b_energy(double* E, double* G, double* M, const double* field, const d
                    const char* qd, const char* ctrl, int n, int charge, int mult) {
   const char* word = "QM_N2B";
   qm_n2b_closed_shell(word, mult);
-  const int maxit = qm_n2b_ctrl_at<int32_t>(ctrl, qmc::kIterations);
+  const int maxit = qm_rec::qm_control(ctrl).iterations[0];
   if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
-  const double conv = qm_n2b_ctrl_at<double>(ctrl, qmc::kConvergence);
+  const double conv = qm_rec::qm_control(ctrl).convergence[0];
 
   QmN2bSetup s;
   qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);

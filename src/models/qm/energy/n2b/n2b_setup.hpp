@@ -14,14 +14,6 @@
 
 namespace qv {
 
-// A value of the qmc control record at its byte offset.
-template <class T>
-T qm_n2b_ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 struct SparseBlockMatrix;
 
 struct QmN2bSetup {

@@ -89,9 +89,9 @@ void qm_n2d_energy(double* energy, double* gradient, double* dipole, const doubl
   QmN2dWork w;
   QmN2bSetup& s = w.s;
   qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::purification);
-  const double conv = qm_n2b_ctrl_at<double>(qmctrl, qmc::kConvergence);
-  const int itmax = qm_n2b_ctrl_at<int32_t>(qmctrl, qmc::kIterations);
-  const int NI = std::max(qm_n2b_ctrl_at<int32_t>(qmctrl, qmc::kNf), 1);
+  const double conv = qm_rec::qm_control(qmctrl).convergence[0];
+  const int itmax = qm_rec::qm_control(qmctrl).iterations[0];
+  const int NI = std::max(qm_rec::qm_control(qmctrl).nf, 1);
   qm_n2b_fixed_terms(&w.f, s, field, xyz, Z, qd, 0);  // no coupling matrix: purification needs none
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   w.L0.assign(n > 0 ? n : 1, 0), w.L1.assign(n > 0 ? n : 1, 0);

@@ -79,13 +79,6 @@ void qm_n3_add_diag1(double* F1, const QmN3Diag& D, const int32_t* o0, const int
 
 namespace {
 
-template <typename T>
-T ctrl_at(const char* q, int at) {
-  T v;
-  std::memcpy(&v, q + at, sizeof v);
-  return v;
-}
-
 double* master_doubles(int64_t count) { return master ? arena_alloc<double>(count > 0 ? count : 1) : nullptr; }
 
 // The distributed matrices, the block-diagonal stores and the master's
@@ -149,10 +142,10 @@ void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, d
   qm_n3_mixing(ctrl, s.N, s.Na, s.Nb, restricted, given);
   QmN3Work w;
   w.s = &s, w.xyz = xyz, w.Z = z, w.qd = qd, w.ctrl = ctrl, w.restricted = restricted;
-  w.direct = ctrl_at<int32_t>(ctrl, qmc::kDirect);
-  w.print = ctrl_at<int32_t>(ctrl, qmc::kPrint);
-  w.nit = ctrl_at<int32_t>(ctrl, qmc::kIterations);
-  w.eps = ctrl_at<double>(ctrl, qmc::kConvergence);
+  w.direct = qm_rec::qm_control(ctrl).direct;
+  w.print = qm_rec::qm_control(ctrl).print;
+  w.nit = qm_rec::qm_control(ctrl).iterations[0];
+  w.eps = qm_rec::qm_control(ctrl).convergence[0];
   w.kind = qmp::geti(qd, qmp::kModelKind);
   w.exchange1 = qmp::geti(qd, qmp::kKOption2);
   w.C = C, w.e = e;

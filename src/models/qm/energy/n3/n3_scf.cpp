@@ -116,7 +116,7 @@ class Scf {
   void rotate_orbitals(const double* x);
   void summary();
   bool iterate(Scratch& r);
-  void evaluate(Scratch& r, bool last = false);
+  void evaluate(Scratch& r, int pass = -1);
   void gradient_along(Scratch& r, const double* v, double h, double* out);
   double lowest_curvature(Scratch& r, Stability& t);
   double downhill(Scratch& r, Stability& t);
@@ -539,19 +539,7 @@ bool Scf::iterate(Scratch& r) {
   for (int j = 0;; ++j) {
     const bool last = converged || j >= nit;
     if (last && master) copy(last_, w_.C, Csize);
-    densities();
-    double E1 = 0.0, EJ = 0.0, EK = 0.0, E2 = 0.0;
-    if (master) {
-      E1 = trace_packed(w_.H, w_.P, N);
-      for (int i = 0; i < N; ++i) w_.P[packed_index(i, i)] -= w_.p0[i];
-    }
-    scatter();
-    two_electron(r, &EJ, &EK);
-    second_order(r, &E2);
-    if (master) w_.E = E1 + w_.E0 + EJ + EK + E2;
-    response(r);
-    if (j == 0 || last || (careful_ && fresh)) orbital_energies(r, careful_ && fresh ? 0 : j);
-    gradient(r);
+    evaluate(r, j == 0 || last || (careful_ && fresh) ? (careful_ && fresh ? 0 : j) : -1);
     double gm = 0.0;
     if (master) {
       gm = M > 0 ? absmax(r.g, static_cast<int>(M)) : 0.0;
@@ -605,8 +593,8 @@ bool Scf::iterate(Scratch& r) {
 
 // One evaluation of the energy and gradient at the orbitals C as they
 // stand, as a pass of the SCF does them (no step; the orbital energies as
-// the last pass takes them, or none).
-void Scf::evaluate(Scratch& r, bool last) {
+// pass takes them, or none where pass < 0).
+void Scf::evaluate(Scratch& r, int pass) {
   const int N = s_.N;
   densities();
   double E1 = 0.0, EJ = 0.0, EK = 0.0, E2 = 0.0;
@@ -619,7 +607,7 @@ void Scf::evaluate(Scratch& r, bool last) {
   second_order(r, &E2);
   if (master) w_.E = E1 + w_.E0 + EJ + EK + E2;
   response(r);
-  if (last) orbital_energies(r, 1);
+  if (pass >= 0) orbital_energies(r, pass);
   gradient(r);
 }
 
@@ -776,7 +764,7 @@ bool Scf::stable(Scratch& r, Stability& t) {
     if (!(lowest < kSaddle) || restart == kRestarts) {
       // The last pass again from its own start: its numbers to the bit.
       if (master) copy(C, t.Clast, Csize);
-      evaluate(r, true);
+      evaluate(r, 1);  // the orbital energies as the last pass takes them
       if (lowest < kSaddle && master) {
         std::printf(" QM_N3 SCF: still a saddle point after %d restarts (orbital-rotation curvature %.6f)\n", kRestarts,
                     2.0 * lowest);

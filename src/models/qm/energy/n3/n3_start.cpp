@@ -25,8 +25,9 @@ struct Mixing {
 
 Mixing mixing(const char* ctrl) {
   Mixing m;
-  std::memcpy(m.amix, ctrl + qmc::kAmix, sizeof m.amix);
-  std::memcpy(m.ijmix, ctrl + qmc::kIjmix, sizeof m.ijmix);
+  const qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+  std::memcpy(m.amix, q.amix, sizeof m.amix);
+  std::memcpy(m.ijmix, q.ijmix, sizeof m.ijmix);
   return m;
 }
 
@@ -68,8 +69,7 @@ void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int N
   const Mixing m = mixing(ctrl);
   diagonalize(A, C, e, N);
   if (!master) return;
-  int32_t print = 0;
-  std::memcpy(&print, ctrl + qmc::kPrint, sizeof print);
+  const int32_t print = qm_rec::qm_control(ctrl).print;
   if ((print & 8) != 0 && N > 0) {
     std::printf(" E0a = %16.10lf\n", lowest_sum(e, Na));
     std::printf(" E0b = %16.10lf\n", lowest_sum(e, Nb));

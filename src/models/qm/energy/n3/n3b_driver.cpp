@@ -103,18 +103,6 @@ namespace {
 
 using n3b::trace_pp;
 
-int32_t ctrl_int(const char* c, int at) {
-  int32_t v;
-  std::memcpy(&v, c + at, sizeof v);
-  return v;
-}
-
-double ctrl_double(const char* c, int at) {
-  double v;
-  std::memcpy(&v, c + at, sizeof v);
-  return v;
-}
-
 void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t* Z, const char* qd, const char* ctrl,
            int n, int charge, int mult, int given) {
   QmN3Setup& s = w.s;
@@ -414,8 +402,8 @@ void qm_n3_energy2(double* energy, double* gradient, double* dipole, double* C, 
                    int mult, int restricted, int given) {
   QmN3bWork w;
   w.xyz = xyz, w.field = field, w.Z = Z, w.qd = qmdata, w.n = n, w.restricted = restricted;
-  w.eps = ctrl_double(qmctrl, qmc::kConvergence);
-  w.Nit = ctrl_int(qmctrl, qmc::kIterations);
+  w.eps = qm_rec::qm_control(qmctrl).convergence[0];
+  w.Nit = qm_rec::qm_control(qmctrl).iterations[0];
   w.exchange1 = qmp::geti(qmdata, qmp::kKOption2) != 0 ? 1 : 0;
   if (w.Nit < 1)
     stop_together(" QM_N3 (model kind 4): $scf iterations = %d; the corrected energy needs converged orbitals\n",
