@@ -4,16 +4,22 @@
 // contracted with the nucleus's potential by Vqij), and translational
 // invariance gives the nucleus's own: d/dR_A = -(d/dR_i + d/dR_e).
 //
+// The lists are screened as the attraction matrix screens them (at
+// kAttractionScreen of the threshold), so that the derivatives are those of
+// the matrix the energy holds; at the threshold itself HNO/6-31G's were
+// 2.7e-7 off the differences of that matrix.
+//
 // Every process, the master included, accumulates into private buffers
 // which are summed onto the master and added once to the caller's arrays.
 //
-// Tests: tests/integrals/one_electron/one_electron_test.cpp (finite
+// Tests: tests/integrals/one_electron/finite_difference_test.cpp (finite
 // differences), tests/integrals/one_electron/one_electron_mpi_test.cpp.
 #include "integrals/one_electron/attraction_derivatives.hpp"
 
 #include <algorithm>
 
 #include "integrals/one_electron/atom_row_sweeps.hpp"
+#include "integrals/one_electron/nuclear_attraction.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/one_electron/window_derivatives.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
@@ -59,7 +65,7 @@ void contracted(const char* who, const char* timer_name, int order, const double
     for (int i = 0; i <= e; ++i) {
       PrimitivePair* list;
       int32_t n;
-      ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, order, slots, 0, i - e);
+      ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), kAttractionScreen * thr, order, slots, 0, i - e);
       if (n == 0) continue;
       strip_block(D, strip, b, i, e);
       if (order == 1)
@@ -119,7 +125,7 @@ void VbbqxNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int first
   timer("One-Electron 1st Derivatives", '-');
   packed::check_limits("VbbqxNN", b, 1);
   sweeps::window_derivatives(
-      out, b, first, count, m->natom, thr, [&](int A) { return m->charge[A] != 0.0; },
+      out, b, first, count, m->natom, kAttractionScreen * thr, [&](int A) { return m->charge[A] != 0.0; },
       [&](PrimitivePair* list, int n, int A, int alone) {
         Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, alone);
       });

@@ -126,8 +126,6 @@ double* shared_centres(const double* centres, const double* exponents, int count
   return s;
 }
 
-constexpr double kAttractionScreen = 1e-4;  // list threshold / given threshold
-
 }  // namespace
 
 void VbbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {

@@ -12,8 +12,12 @@ namespace qv {
 struct BasisBlock;
 struct MoleculeBlock;
 
+// The attraction matrices and their nuclear derivatives screen their lists at
+// this fraction of the threshold they are given (nuclear_attraction.cpp says why).
+constexpr double kAttractionScreen = 1e-4;
+
 // out += V, V_mu,nu = <mu| -sum_A Z_A / |r - R_A| |nu> (charges and nucleus
-// exponents of the molecule); this and VbbqNNM screen the lists at 1e-4 thr.
+// exponents of the molecule); this and VbbqNNM screen the lists at kAttractionScreen thr.
 void VbbqNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, double thr);
 // count matrices (overwritten): matrix k the attraction to charge k alone;
 // centres, charges and exponents on every process.

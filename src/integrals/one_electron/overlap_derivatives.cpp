@@ -7,12 +7,18 @@
 // moments about the moving centre R_j are moved to the origin:
 // d<r_c>/dR_j,d = m_dc + R_j,c s_d + delta_cd S.
 //
-// Tests: tests/integrals/one_electron/one_electron_test.cpp (finite
+// The kinetic derivatives keep the pairs the kinetic matrix keeps (down to
+// kKineticScreen of the threshold): screened at the threshold itself they
+// differentiated another matrix than the energy's, and Au2/LANL2DZ's
+// gradient was 4.8e-8 off its energy's differences.
+//
+// Tests: tests/integrals/one_electron/finite_difference_test.cpp (finite
 // differences of the matrices and of the contracted sums).
 #include "integrals/one_electron/overlap_derivatives.hpp"
 
 #include <algorithm>
 
+#include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
@@ -36,14 +42,14 @@ void first_derivatives(Kernel k, double* blk, const BasisBlock* b, int j, int i,
   if (k == kS)
     Sbbxij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
   else
-    Tbbxij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, thr);
+    Tbbxij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr);
 }
 
 void second_derivatives(Kernel k, double* blk, const BasisBlock* b, int j, int i, double thr) {
   if (k == kS)
     Sbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, thr);
   else
-    Tbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, thr);
+    Tbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr);
 }
 
 // Master-only frame with a timer; body(scratch) on the master.

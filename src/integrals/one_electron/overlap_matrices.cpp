@@ -101,8 +101,6 @@ void to_orbitals(const double* M, double* O, const AtomicBasisBlock* ai, const A
   arena_free(T);
 }
 
-constexpr double kKineticScreen = 1e-4;  // pair threshold / given threshold
-
 }  // namespace
 
 void SbbNN(double* out, const BasisBlock* b, double thr) {

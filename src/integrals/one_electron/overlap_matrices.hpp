@@ -12,8 +12,13 @@ namespace qv {
 
 struct BasisBlock;
 
+// The kinetic matrix and its nuclear derivatives keep primitive pairs down to
+// this fraction of the threshold they are given (overlap_matrices.cpp says why).
+constexpr double kKineticScreen = 1e-4;
+
 void SbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|nu>
-void TbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|-1/2 nabla^2|nu>, pairs cut at 1e-4 thr
+// <mu|-1/2 nabla^2|nu>, primitive pairs cut at kKineticScreen thr.
+void TbbNN(double* out, const BasisBlock* basis, double thr);
 // Overlap between basis1 (N1 functions mu) and basis2 (N2, nu) over the same
 // atoms: full, out[nu N1 + mu].
 void SabNN(const BasisBlock* basis1, const BasisBlock* basis2, double* out, double thr);

@@ -243,5 +243,95 @@ TEST_F(Derivatives, DipoleDerivatives) {
   expect_close(sum3, ref3, 1e-7, "SbbxrDNN3");
 }
 
+// At the run's default threshold (1e-10) the kinetic and attraction
+// derivatives differentiate the matrices as the energy forms them (pairs and
+// lists kept down to 1e-4 of it): gradients and derivative matrices against
+// Richardson central differences (h = 1e-3 and 2e-3 bohr, good to 3e-10
+// here) of the matrices at the same threshold, on Au2 in LANL2DZ (charge 19
+// each, what the core potential leaves) as in the gold dimer's gradient run,
+// water in cc-pVDZ and HNO in 6-31G. Screened at the threshold itself they
+// were off by up to 6e-7 (Au2 kinetic, 3e-8 attraction) and 3e-7 (HNO
+// attraction), which 5e-9 tells apart; water's held even then. Differences
+// of screened gradients jump by some 1e-12 / h where a pair crosses the cut,
+// too coarse for the Hessians, which the rows at 1e-15 above check.
+class DefaultThresholdDerivatives : public OneElectron {
+ protected:
+  static constexpr double kThr = 1e-10;
+  static constexpr double kStep = 1e-3;
+  double trace(const std::vector<double>& P, const double* M) const {
+    double s = 0.0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j <= i; ++j) {
+        const int64_t ij = int64_t{i} * (i + 1) / 2 + j;
+        s += (i == j ? 1.0 : 2.0) * P[ij] * M[ij];
+      }
+    return s;
+  }
+  // Richardson central difference of f(x) (n values) along coordinate k.
+  std::vector<double> slope(int k, const std::function<std::vector<double>()>& f) {
+    double* x = m_->xyz;
+    const double x0 = x[k];
+    auto at = [&](double t) {
+      x[k] = x0 + t;
+      return f();
+    };
+    const std::vector<double> p1 = at(kStep), m1 = at(-kStep), p2 = at(2 * kStep), m2 = at(-2 * kStep);
+    x[k] = x0;
+    std::vector<double> d(p1.size());
+    for (size_t c = 0; c < d.size(); ++c) d[c] = (8.0 * (p1[c] - m1[c]) - (p2[c] - m2[c])) / (12.0 * kStep);
+    return d;
+  }
+};
+
+TEST_F(DefaultThresholdDerivatives, KineticAndAttractionAgainstTheirMatrices) {
+  const struct {
+    const char* name;
+    std::vector<TestAtom> atoms;
+    double charge;  // 0: the atomic numbers
+  } cases[] = {
+      {"Au2", {{79, 0.1, -0.2, 0.05, "LANL2DZ"}, {79, 0.3, 0.4, 4.8, "LANL2DZ"}}, 19.0},
+      {"water",
+       {{8, 0.05, -0.02, 0.01, "cc-pVDZ"}, {1, 0.1, 1.45, 1.08, "cc-pVDZ"}, {1, -0.2, -1.38, 1.15, "cc-pVDZ"}},
+       0.0},
+      {"HNO",
+       {{7, 0.0, 0.0, 0.0, "6-31G"},
+        {8, 2.290348064055, 0.0, 0.0, "6-31G"},
+        {1, -0.640718721342, 1.903857156971, 0.0, "6-31G"}},
+       0.0},
+  };
+  for (const auto& c : cases) {
+    // A fresh store for each molecule: its records have other sizes.
+    disk_close();
+    char path[] = "";
+    disk_open(path, -64);
+    load(c.atoms);
+    if (c.charge != 0.0)
+      for (int a = 0; a < m_->natom; ++a) m_->charge[a] = c.charge;
+    const int n3 = 3 * m_->natom;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> P(npk());
+    for (double& v : P) v = u(rng);
+    std::vector<double> gT(n3, 0.0), gV(n3, 0.0), gn(n3, 0.0);
+    TbbxDNN(gT.data(), P.data(), b_, kThr);
+    VbbqxDNN(gV.data(), gn.data(), P.data(), b_, m_, kThr);
+    std::vector<double> dT(n3 * npk()), dV(n3 * npk(), 0.0);
+    TbbxNN(dT.data(), b_, 0, m_->natom, kThr);
+    VbbqxNN(dV.data(), b_, m_, 0, m_->natom, kThr);
+    for (int k = 0; k < n3; ++k) {
+      const std::vector<double> fd = slope(k, [&] {
+        std::vector<double> T(npk()), V(npk(), 0.0);
+        TbbNN(T.data(), b_, kThr);
+        VbbqNN(V.data(), b_, m_, kThr);
+        return std::vector<double>{trace(P, T.data()), trace(P, V.data())};
+      });
+      EXPECT_NEAR(gT[k], fd[0], 5e-9) << c.name << " TbbxDNN " << k;
+      EXPECT_NEAR(gV[k], fd[1], 5e-9) << c.name << " VbbqxDNN " << k;
+      EXPECT_NEAR(trace(P, dT.data() + k * npk()), fd[0], 5e-9) << c.name << " TbbxNN " << k;
+      EXPECT_NEAR(trace(P, dV.data() + k * npk()), fd[1], 5e-9) << c.name << " VbbqxNN " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
