@@ -10,8 +10,10 @@ the digest of its bits) and the outputs of decks or test programs. Every
 line must be equal, digits and all, except the lines that report times,
 dates, hosts or paths, which differ from run to run, and the seconds
 columns of the tables that have them (the "time" column of an iteration
-table up to its blank line, the two times of each process's row under
-"Message passing statistics:"). Exit 1 with the lines that differ, or when a
+table up to its blank line, the "t" column of the fitted Kohn-Sham table,
+the two times of each process's row under "Message passing statistics:"),
+and the seconds and rates within a line (" t=" with one decimal, the
+"f=" rate of a distributed product, "MB/s"). Exit 1 with the lines that differ, or when a
 file is missing on one side.
 
 A regeneration of a kernel family is accepted when the capture before and
@@ -30,7 +32,14 @@ VOLATILE = re.compile(r"time:|\btime\s*=|^\s*ratio\s*=|seconds|wall|cpu time|ela
 # An iteration table's header ("it. ... time [integrals]") and the header of
 # the per-process message table.
 ITERATION_HEADER = re.compile(r"^\s*it\.\s.*\btime\b")
+# The fitted Kohn-Sham table: seconds in its last column.
+FITTED_HEADER = re.compile(r"^\s*it\s+E\s+dE\s+g\s+x\s+t\s*$")
 MESSAGE_HEADER = re.compile(r"^\s*Message passing statistics:")
+# Seconds printed as " t=12.3" (a temperature has more decimals and stays),
+# the product rate after them, and transfer rates.
+INLINE_SECONDS = re.compile(r"(?<![\w.])t=\s*-?\d+\.\d(?:e[-+]\d+)?(?![\d])(?:,\s*-?\d+\.\d(?![\d]))?")
+PRODUCT_RATE = re.compile(r"^(\s*t=<s>, )f=\s*\d+\.\d$")
+TRANSFER_RATE = re.compile(r"-?\d+\.?\d*\s*MB/s")
 NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
 
 
@@ -45,6 +54,8 @@ def mask_times(raw):
         tokens = line.split()
         if ITERATION_HEADER.match(line):
             mode, after_time = "iterations", len(tokens) - 1 - tokens.index("time")
+        elif FITTED_HEADER.match(line):
+            mode, after_time = "iterations", 0
         elif MESSAGE_HEADER.match(line):
             mode = "messages"
         elif mode == "iterations":
@@ -59,7 +70,9 @@ def mask_times(raw):
                 line = " ".join(tokens)
             else:
                 mode = None
-        out.append(line)
+        line = INLINE_SECONDS.sub("t=<s>", line)
+        line = PRODUCT_RATE.sub(r"\1f=<s>", line)
+        out.append(TRANSFER_RATE.sub("<MB/s>", line))
     return out
 
 
