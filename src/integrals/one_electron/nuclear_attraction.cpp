@@ -6,11 +6,16 @@
 // (ijVbb and kin), so the angular work does not grow with the number of
 // charges.
 //
-// The attraction matrices screen their lists at 1e-4 of the threshold they
-// are given: the list test weighs the pair's Coulomb prefactor K, while a
-// nucleus inside a tight pair sees about Z sqrt(p / pi^3) K, hundreds of
-// times more (O 1s with N 2p in HNO). At the threshold itself an element of
-// HNO/6-31G lost 1.8e-8 and its energy 2.2e-9 Eh; at 1e-4 of it, below 1e-12.
+// Every matrix here screens its lists at 1e-4 of the threshold it is given:
+// the list test weighs the pair's Coulomb prefactor K, while a nucleus inside
+// a tight pair sees about Z sqrt(p / pi^3) K, hundreds of times more (O 1s
+// with N 2p in HNO). At the threshold itself an element of HNO/6-31G lost
+// 1.8e-8 and its energy 2.2e-9 Eh; at 1e-4 of it, below 1e-12. The London
+// and moment forms carry factors that grow with the pair's distance and its
+// distance from the origin or the moment's centre: at the threshold itself
+// benzene/aug-cc-pVDZ lost 6.7e-7 in a field derivative and 1.2e-8 in a
+// mixed matrix (6.8e-6 ppm in a carbon's shielding); at 1e-4 of it, 5e-12
+// and 1e-13.
 //
 // Tests: tests/integrals/one_electron/one_electron_test.cpp,
 // tests/integrals/one_electron/one_electron_mpi_test.cpp,
@@ -140,7 +145,7 @@ void VbbqNNM(double* out, const BasisBlock* b, const double* centres, const doub
 }
 
 void VbbqhNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {
-  matrix_driver("VbbqhNN", kField, out, b, 1, true, true, thr,
+  matrix_driver("VbbqhNN", kField, out, b, 1, true, true, kAttractionScreen * thr,
                 [&](PrimitivePair* list, int n) { nuclei(list, n, m); });
 }
 
@@ -159,7 +164,7 @@ void with_unit_centres(const double* centres, const double* exponents, int count
 void VbbqmNNM(double* out, const BasisBlock* b, const double* centres, const double* exponents, int count,
               double thr) {
   with_unit_centres(centres, exponents, count, [&](const double* C, const double* z, const double* q) {
-    matrix_driver("VbbqmNNM", kMoment, out, b, count, true, false, thr,
+    matrix_driver("VbbqmNNM", kMoment, out, b, count, true, false, kAttractionScreen * thr,
                   [&](PrimitivePair* list, int n) { Vijq(list, C, z, q, n, count, 0); });
   });
 }
@@ -167,7 +172,7 @@ void VbbqmNNM(double* out, const BasisBlock* b, const double* centres, const dou
 void VbbqmhNNM(double* out, const BasisBlock* b, const double* centres, const double* exponents, int count,
                double thr) {
   with_unit_centres(centres, exponents, count, [&](const double* C, const double* z, const double* q) {
-    matrix_driver("VbbqmhNNM", kMixed, out, b, count, false, false, thr,
+    matrix_driver("VbbqmhNNM", kMixed, out, b, count, false, false, kAttractionScreen * thr,
                   [&](PrimitivePair* list, int n) { Vijq(list, C, z, q, n, count, 0); });
   });
 }
@@ -191,7 +196,8 @@ void contracted_driver(const char* who, Transform t, const double* dens, int nde
       double* dblk = arena_alloc<double>(int64_t{ndens} * b->nfmax * b->nfmax);
       sweeps::densities(dens, b, ndens, anti, [&](const double* strips, int e) {
         row_pairs(
-            t, b, e, count, thr, blk, [&](PrimitivePair* list, int n) { Vijq(list, C, z, q, n, count, 0); },
+            t, b, e, count, kAttractionScreen * thr, blk,
+            [&](PrimitivePair* list, int n) { Vijq(list, C, z, q, n, count, 0); },
             [&](const double* v, int i) {
               const int nfi = atb(b, i)->nf, nfe = atb(b, e)->nf, cols = b->fatom[e + 1];
               const int64_t sz = int64_t{nfe} * cols;

@@ -12,12 +12,13 @@ namespace qv {
 struct BasisBlock;
 struct MoleculeBlock;
 
-// The attraction matrices and their nuclear derivatives screen their lists at
-// this fraction of the threshold they are given (nuclear_attraction.cpp says why).
+// The attraction matrices (with their London and moment forms, contracted or
+// not) and their nuclear derivatives screen their lists at this fraction of
+// the threshold they are given (nuclear_attraction.cpp says why).
 constexpr double kAttractionScreen = 1e-4;
 
 // out += V, V_mu,nu = <mu| -sum_A Z_A / |r - R_A| |nu> (charges and nucleus
-// exponents of the molecule); this and VbbqNNM screen the lists at kAttractionScreen thr.
+// exponents of the molecule).
 void VbbqNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, double thr);
 // count matrices (overwritten): matrix k the attraction to charge k alone;
 // centres, charges and exponents on every process.

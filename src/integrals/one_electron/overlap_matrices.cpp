@@ -10,7 +10,11 @@
 // given: the pair test exp(-ab R^2/p) < thr leaves out the normalisation and
 // the factor ab/p (2 ab R^2/p - 3) of the kinetic integral, some hundreds
 // at the cut, so at the threshold itself N2/6-31G (R = 2.074 bohr) lost
-// 7.7e-10 in an element and 4.9e-10 Eh; at 1e-4 of it, 1e-15.
+// 7.7e-10 in an element and 4.9e-10 Eh; at 1e-4 of it, 1e-15. The London
+// forms do the same: their factor (R_mu - R_nu) x r grows with the pair's
+// distance and its distance from the origin, so at the threshold itself
+// benzene/aug-cc-pVDZ lost 1.7e-8 in the overlap's and 2.5e-7 in the kinetic
+// field derivative; at 1e-4 of it, 2e-14 and 1.4e-12.
 //
 // Tests: tests/integrals/one_electron/one_electron_test.cpp,
 // tests/integrals/one_electron/reference_values_test.cpp.
@@ -193,14 +197,14 @@ void SbbrrNN(const BasisBlock* b, double* out, double thr) {
 void SbbhNN(double* out, const BasisBlock* b, double thr) {
   pair_frame(
       "SbbhNN", b, 3, 0,
-      [&](double* blk, int j, int i) { Sbbhij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr); },
+      [&](double* blk, int j, int i) { Sbbhij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr); },
       [&](double* blk, int j, int i) { put_all(out, b, blk, 3, j, i, true); });
 }
 
 void TbbhNN(double* out, const BasisBlock* b, double thr) {
   pair_frame(
       "TbbhNN", b, 3, 0,
-      [&](double* blk, int j, int i) { Tbbhij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr); },
+      [&](double* blk, int j, int i) { Tbbhij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr); },
       [&](double* blk, int j, int i) { put_all(out, b, blk, 3, j, i, true); });
 }
 

@@ -12,8 +12,9 @@ namespace qv {
 
 struct BasisBlock;
 
-// The kinetic matrix and its nuclear derivatives keep primitive pairs down to
-// this fraction of the threshold they are given (overlap_matrices.cpp says why).
+// The kinetic matrix with its nuclear derivatives and the London overlap and
+// kinetic matrices keep primitive pairs down to this fraction of the
+// threshold they are given (overlap_matrices.cpp says why).
 constexpr double kKineticScreen = 1e-4;
 
 void SbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|nu>
@@ -31,7 +32,8 @@ void SbbrNN(double* out, const BasisBlock* basis, double thr);
 void SoorNN(const BasisBlock* basis, double* out, double thr);
 // Second moments about the origin: xx, yy, zz, xy, xz, yz.
 void SbbrrNN(const BasisBlock* basis, double* out, double thr);
-// Field derivatives (x, y, z) of the London overlap, 1/2 <mu|((R_mu - R_nu) x r)_k|nu>.
+// Field derivatives (x, y, z) of the London overlap, 1/2 <mu|((R_mu - R_nu) x r)_k|nu>;
+// this and TbbhNN cut pairs at kKineticScreen thr.
 void SbbhNN(double* out, const BasisBlock* basis, double thr);
 // The same for the kinetic-energy operator 1/2 (p + A)^2.
 void TbbhNN(double* out, const BasisBlock* basis, double thr);

@@ -2,12 +2,16 @@
 // water in STO-3G at two geometries (psi4 1.3.2, same basis, spherical
 // functions, agreeing to 1e-10; E_nn and its gradient in closed form), H2 in
 // STO-3G (Szabo and Ostlund, Modern Quantum Chemistry, table 3.5 and
-// eq. 3.229-3.235) and single primitives in closed form.
+// eq. 3.229-3.235), single primitives in closed form, and the matrices at
+// the default threshold against the same matrices unscreened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "integrals/one_electron/one_electron.hpp"
@@ -99,6 +103,78 @@ TEST_F(OneElectron, DefaultThresholdKeepsTightPairs) {
       VbbqNN(V.data(), b_, m_, 1e-10);
     }
     EXPECT_NEAR(at(r.matrix == 'T' ? T : V, r.i, r.j), r.psi4, 1e-11) << r.matrix << r.i << "," << r.j;
+  }
+}
+
+// At the run's default threshold (1e-10) the London and moment matrices hold
+// their unscreened values (every pair kept, thr 1e-30) to a fifth of the
+// threshold: their factors (R_mu - R_nu) x r and the moment's centre carry
+// distances, so that a screen at the threshold itself lost 1.7e-8 (Sh),
+// 2.5e-7 (Th), 6.7e-7 (Vh), 7.1e-10 (Vm) and 1.1e-8 (Vmh) in benzene/
+// aug-cc-pVDZ, up to 1.2e-9 in HNO/6-31G (tight N and O pairs) and 2.6e-10
+// in HBr/cc-pVDZ (Vmh); kept to 1e-4 of it, at most 4.7e-12 (Vh, benzene).
+// The contracted forms, over random densities, likewise (before: 2e-9 and
+// 1.2e-8, after 4e-14 and 4e-13). Moments at the first two nuclei.
+TEST_F(OneElectron, DefaultThresholdLondonMatricesAreUnscreened) {
+  const double R = 2.6391, Rh = 4.6929, c = 0.8660254037844386;  // bohr, benzene's ring radii
+  const double s[6][2] = {{0, 1}, {c, 0.5}, {c, -0.5}, {0, -1}, {-c, -0.5}, {-c, 0.5}};
+  std::vector<TestAtom> benzene;
+  for (int k = 0; k < 6; ++k) {
+    benzene.push_back({6, R * s[k][0], R * s[k][1], 0.0, "aug-cc-pVDZ"});
+    benzene.push_back({1, Rh * s[k][0], Rh * s[k][1], 0.0, "aug-cc-pVDZ"});
+  }
+  // The largest first: the test records keep the size of their first write.
+  const std::vector<std::pair<const char*, std::vector<TestAtom>>> molecules = {
+      {"benzene/aug-cc-pVDZ", benzene},
+      {"HNO/6-31G",
+       {{7, 0.0, 0.0, 0.0, "6-31G"},
+        {8, 2.290348064055, 0.0, 0.0, "6-31G"},
+        {1, -0.640718721342, 1.903857156971, 0.0, "6-31G"}}},
+      {"HBr/cc-pVDZ", {{35, 0.0, 0.0, 0.0, "cc-pVDZ"}, {1, 0.0, 0.0, 2.6721, "cc-pVDZ"}}},
+  };
+  constexpr double kDefault = 1e-10, kAll = 1e-30, kTol = 0.2 * kDefault;
+  for (const auto& [name, atoms] : molecules) {
+    load(atoms);
+    const int64_t np = npk();
+    const int N = std::min(m_->natom, 2);
+    const double* C = m_->xyz;
+    const double* z = m_->nucexp;
+    struct Matrix {
+      const char* name;
+      int64_t size;
+      std::function<void(double*, double)> make;
+    };
+    const Matrix matrices[] = {
+        {"Sh", 3 * np, [&](double* o, double t) { SbbhNN(o, b_, t); }},
+        {"Th", 3 * np, [&](double* o, double t) { TbbhNN(o, b_, t); }},
+        {"Vh", 3 * np, [&](double* o, double t) { VbbqhNN(o, b_, m_, t); }},
+        {"Vm", 3 * N * np, [&](double* o, double t) { VbbqmNNM(o, b_, C, z, N, t); }},
+        {"Vmh", 9 * N * np, [&](double* o, double t) { VbbqmhNNM(o, b_, C, z, N, t); }},
+    };
+    for (const auto& M : matrices) {
+      std::vector<double> x(M.size, 0.0), ref(M.size, 0.0);
+      M.make(x.data(), kDefault);
+      M.make(ref.data(), kAll);
+      double worst = 0.0;
+      for (int64_t k = 0; k < M.size; ++k) worst = std::max(worst, std::abs(x[k] - ref[k]));
+      EXPECT_LT(worst, kTol) << name << " " << M.name;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> P3(3 * np), P(np);
+    for (double& v : P3) v = u(rng);
+    for (double& v : P) v = u(rng);
+    for (int q = 0; q < 3; ++q)
+      for (int mu = 0; mu < n_; ++mu) P3[q * np + int64_t{mu} * (mu + 1) / 2 + mu] = 0.0;
+    std::vector<double> m(9 * N, 0.0), mref(9 * N, 0.0), w(9 * N, 0.0), wref(9 * N, 0.0);
+    VbbqmNN(P3.data(), m.data(), b_, C, z, N, kDefault);
+    VbbqmNN(P3.data(), mref.data(), b_, C, z, N, kAll);
+    VbbqmhNN(P.data(), w.data(), b_, C, z, N, kDefault);
+    VbbqmhNN(P.data(), wref.data(), b_, C, z, N, kAll);
+    for (int k = 0; k < 9 * N; ++k) {
+      EXPECT_NEAR(m[k], mref[k], kTol) << name << " VbbqmNN " << k;
+      EXPECT_NEAR(w[k], wref[k], kTol) << name << " VbbqmhNN " << k;
+    }
   }
 }
 
