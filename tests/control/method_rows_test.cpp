@@ -37,8 +37,6 @@ std::string code(const MethodVerdict& v) {
   switch (v.kind) {
     case MethodVerdict::Kind::kRuns:
       return "";
-    case MethodVerdict::Kind::kLine:
-      return "P" + v.line;
     case MethodVerdict::Kind::kStop:
       return "S" + v.line;
     case MethodVerdict::Kind::kPending:
@@ -113,8 +111,9 @@ TEST(MethodRows, RefusalsHoldAndNameTheWord) {
         EXPECT_NE(run, nullptr) << w << " case " << k;
       }
       if (v.kind == MethodVerdict::Kind::kRuns) continue;
-      if (v.kind == MethodVerdict::Kind::kLine) {
-        EXPECT_EQ(v.line, " theory '" + w + "' names no method: Hartree-Fock only\n") << w;
+      // A word of another road never reaches this driver: that it did stops.
+      if (hf_theory_known(w.c_str()) == 0) {
+        EXPECT_EQ(code(v), "S theory '" + w + "' reached the Hartree-Fock driver, which does not run it\n") << w;
         continue;
       }
       EXPECT_EQ(v.kind, MethodVerdict::Kind::kStop) << w << " case " << k;
@@ -134,12 +133,13 @@ TEST(MethodRows, RefusalsHoldAndNameTheWord) {
       }
     }
   }
-  // Words no folder declares run Hartree-Fock and say so.
+  // Words no folder declares are refused by the input: one that reached the
+  // driver would be a fault of the program, which stops.
   for (const char* w : {"HFF", "RHF", "UHF", "CCSDT", "", "CI", "MP2X", "LCCD_OLD"}) {
     EXPECT_EQ(hf_theory_known(w), 0) << w;
     for (const MethodCase& c : kCases)
       EXPECT_EQ(code(hf_method_verdict(w, c)),
-                std::string("P theory '") + w + "' names no method: Hartree-Fock only\n");
+                std::string("S theory '") + w + "' reached the Hartree-Fock driver, which does not run it\n");
   }
 }
 
