@@ -26,6 +26,7 @@
 #include "runtime/arena.hpp"
 #include "runtime/model_rows.hpp"
 #include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
@@ -36,34 +37,38 @@ namespace {
 // What a statement says of the words it names.
 enum class Says {
   kNothing,
-  kKohnSham,         // the Kohn-Sham driver's word (named in full: exactly these)
-  kFitted,           // fit functions
-  kUnfitted,         // none
-  kPairFit,          // the pair-fit driver's, with fit functions
-  kLocalFit,         // the sparse local driver's, with fit functions
-  kFittedDriver,     // the fitted driver's, with fit functions
-  kDual,             // a second basis (exactly these)
-  kFunctional,       // a functional of "$dft", on the grid
-  kGrid,             // an integration grid
-  kFourIndex,        // the four-index Kohn-Sham word: no fit, its own grid settings
-  kHybrids,          // the word a hybrid is pointed to (exactly these)
-  kNoExactExchange,  // hybrids refused when "$dft" is read
-  kPbe,              // "$dft functional" defaults to PBE
-  kPbe1,             // to PBE1 (exactly these have a default of their own)
-  kLocalised,        // its localisation leaves the dipole weights (exactly these)
-  kMcscfCore,        // the frozen core of "$mcscf" (exactly these)
-  kMagnetic,         // the magnetic integrals (exactly these)
-  kBench,            // the molecular-orbital bench (exactly these)
-  kValence,          // over the active orbitals (exactly these)
-  kAnalyticHessian,  // "$control derivative" defaults to analytic (exactly these)
-  kNumericHessian,   // to differences of gradients
-  kNoEnergy,         // a model word that computes nothing (exactly these)
+  kKohnSham,          // the Kohn-Sham driver's word (named in full: exactly these)
+  kFitted,            // fit functions
+  kUnfitted,          // none
+  kPairFit,           // the pair-fit driver's, with fit functions
+  kLocalFit,          // the sparse local driver's, with fit functions
+  kFittedDriver,      // the fitted driver's, with fit functions
+  kDual,              // a second basis (exactly these)
+  kFunctional,        // a functional of "$dft", on the grid
+  kGrid,              // an integration grid
+  kFourIndex,         // the four-index Kohn-Sham word: no fit, its own grid settings
+  kHybrids,           // the word a hybrid is pointed to (exactly these)
+  kNoExactExchange,   // hybrids refused when "$dft" is read
+  kPbe,               // "$dft functional" defaults to PBE
+  kPbe1,              // to PBE1 (exactly these have a default of their own)
+  kLocalised,         // its localisation leaves the dipole weights (exactly these)
+  kMcscfCore,         // the frozen core of "$mcscf" (exactly these)
+  kMagnetic,          // the magnetic integrals (exactly these)
+  kBench,             // the molecular-orbital bench (exactly these)
+  kValence,           // over the active orbitals (exactly these)
+  kPolarizabilities,  // dynamic polarisabilities at the wavelengths given (exactly these)
+  kNewtonSteps,       // the SCF takes Newton steps by default (32 iterations)
+  kFirstOrderSteps,   // first-order steps (64 iterations)
+  kAnalyticHessian,   // "$control derivative" defaults to analytic (exactly these)
+  kNumericHessian,    // to differences of gradients
+  kNoEnergy,          // a model word that computes nothing (exactly these)
 };
 
 struct Statement {
   const char* quote;
   Says says[3];
   const char* heading = nullptr;  // the word of the quote's section title, where the quote has none in backticks
+  const char* example = nullptr;  // a shipped example the quote names: the word of its "$control theory"
 };
 
 const Statement kReadme[] = {
@@ -117,6 +122,15 @@ const Statement kReadme[] = {
     {"`PBE1` (`RIDFT`) | a name of the functional table", {Says::kPbe1, Says::kFunctional}},
     {"| B3LYP | `dft_n4` (or `ridft`, fitted) with `$dft functional=b3lyp`", {Says::kHybrids}},
     {"| PBE0 | `dft_n4` with `$dft functional=pbe1` |", {Says::kHybrids}},
+    {"Task `POLARIZABILITY` prints, per wavelength of `$control wavelength` (none: the static limit), the "
+     "dipole-dipole tensor with its eigenvalues and the dipole-magnetic dipole and dipole-quadrupole tensors, and "
+     "fills \"Polariz\" (`examples/water_dynamic_polarizability.in`)",
+     {Says::kPolarizabilities},
+     nullptr,
+     "water_dynamic_polarizability.in"},
+    // The SCF steps.
+    {"| | `iterations` | 32 for `DFT`, `TDDFT`, `DFCIS`, `LEDFT` and `LE1DFT` (Newton steps),", {Says::kNewtonSteps}},
+    {"64 otherwise (`RIDFT` and `OSDFT` among them) |", {Says::kFirstOrderSteps}},
     {"Kohn-Sham DFT of the fitted density (theory `DFT`, functionals without exact exchange)",
      {Says::kNoExactExchange, Says::kFitted}},
     {"| TDDFT | `tddft` with `state = k n` (the fitted model; functionals without exact exchange) |",
@@ -184,11 +198,32 @@ const std::string& readme() {
   return text;
 }
 
+std::string upper(std::string w) {
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return w;
+}
+
+// The word of an example's "theory = W".
+std::string example_theory(const char* name) {
+  std::ifstream f(std::string(QV_DATA_DIR) + "/../examples/" + name);
+  std::string line;
+  while (std::getline(f, line)) {
+    const size_t k = line.find("theory");
+    if (k == std::string::npos) continue;
+    size_t a = line.find_first_not_of(" =", k + 6);
+    if (a == std::string::npos || line.find('=', k) > a) continue;
+    const size_t b = line.find_first_of(" \t$", a);
+    return upper(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+  }
+  return "";
+}
+
 // The theory and model words in backticks in the quote, upper-cased as the
-// input reads them, and the heading's word.
+// input reads them, the heading's word and the example's.
 std::vector<std::string> named_words(const Statement& s) {
   std::vector<std::string> out;
   if (s.heading != nullptr) out.emplace_back(s.heading);
+  if (s.example != nullptr) out.push_back(example_theory(s.example));
   const std::string q = s.quote;
   for (size_t a = q.find('`'); a != std::string::npos; a = q.find('`', a)) {
     const size_t b = q.find('`', a + 1);
@@ -196,7 +231,7 @@ std::vector<std::string> named_words(const Statement& s) {
     std::string w = q.substr(a + 1, b - a - 1);
     a = b + 1;
     if (w.empty() || w.find_first_of(" $=/") != std::string::npos) continue;
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w = upper(w);
     if (model_row(w.c_str()) != nullptr || theory_word(w.c_str()) != nullptr) out.push_back(w);
   }
   return out;
@@ -213,6 +248,7 @@ bool exact_kind(Says k) {
     case Says::kMagnetic:
     case Says::kBench:
     case Says::kValence:
+    case Says::kPolarizabilities:
       return true;
     default:
       return false;
@@ -240,6 +276,8 @@ bool has_kind(const TheoryWord& t, Says k) {
       return t.bench;
     case Says::kValence:
       return t.valence;
+    case Says::kPolarizabilities:
+      return t.polarizabilities;
     default:
       return false;
   }
@@ -337,6 +375,11 @@ class RowReaders : public ::testing::Test {
   }
   static int32_t word_record(const char* record) { return disk_read_int32(record); }
   // "$control derivative" by default: analytic second derivatives.
+  // "$scf iterations" by default.
+  int default_iterations(const std::string& word) {
+    scf("$control task=energy theory=" + word + " $end\n");
+    return rec::read_scf_settings().iterations[0];
+  }
   bool analytic_by_default(const std::string& word) {
     control("task=energy theory=" + word);
     return word_record("num_nd") == 0;
@@ -367,6 +410,10 @@ TEST_F(RowReaders, WordsHoldWhatTheReadmeSays) {
         if (k == Says::kAnalyticHessian || k == Says::kNumericHessian) {
           (k == Says::kAnalyticHessian ? analytic : numeric).insert(w);
           EXPECT_EQ(analytic_by_default(w), k == Says::kAnalyticHessian) << w << ": " << s.quote;
+          continue;
+        }
+        if (k == Says::kNewtonSteps || k == Says::kFirstOrderSteps) {
+          EXPECT_EQ(default_iterations(w), k == Says::kNewtonSteps ? 32 : 64) << w << ": " << s.quote;
           continue;
         }
         if (k == Says::kNoEnergy) {
