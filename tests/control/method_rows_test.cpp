@@ -388,6 +388,8 @@ TEST(MethodRows, WordsAChemistKnows) {
   // CIS excites from the Hartree-Fock reference, the CCSD excited state from CCSD.
   EXPECT_STREQ(theory_word("CIS")->ground, "HF");
   EXPECT_STREQ(theory_word("CCSDSD")->ground, "CCSD");
+  // The open-shell singlet model mixes two determinants: two density sets.
+  EXPECT_EQ(theory_word("OSDFT")->density_sets, 2);
   // The guess densities and the grid-projected energies have roads of their own.
   EXPECT_EQ(road("GUESS"), Road::kGuess);
   EXPECT_EQ(road("PS_HF"), Road::kGridProjected);
