@@ -210,7 +210,7 @@ std::string example_theory(const char* name) {
   while (std::getline(f, line)) {
     const size_t k = line.find("theory");
     if (k == std::string::npos) continue;
-    size_t a = line.find_first_not_of(" =", k + 6);
+    const size_t a = line.find_first_not_of(" =", k + 6);
     if (a == std::string::npos || line.find('=', k) > a) continue;
     const size_t b = line.find_first_of(" \t$", a);
     return upper(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
@@ -388,10 +388,14 @@ class RowReaders : public ::testing::Test {
   test::DeckFile deck_{"qv_rows"};
 };
 
-// Every exact word a folder declares, once, and a word of each prefix.
+// Every exact word a folder declares, once, and a word of each prefix
+// (its method HF, or level 2 of a CI).
 std::vector<std::string> declared_words() {
   std::vector<std::string> out;
-  for (const TheoryWord* t : theory_words()) out.emplace_back(t->prefix ? std::string(t->word) + "HF" : t->word);
+  for (const TheoryWord* t : theory_words()) {
+    const std::string w = t->word;
+    out.push_back(!t->prefix ? w : w.back() == '(' ? w + "2)" : w + "HF");
+  }
   return out;
 }
 

@@ -399,8 +399,9 @@ TEST(MethodRows, WordsAChemistKnows) {
 }
 
 // The model words as the energy dispatch and the theory input treat them:
-// the rules above, the README's statements (method_rows_readme_test.cpp),
-// and the QM variants' rows as joined.
+// the QM variants' rows as joined, and the readers the words share (the
+// README's statements and the rules between the fields of every model word
+// it names: method_rows_readme_test.cpp).
 TEST(MethodRows, ModelWordsKeepTheirRoad) {
   register_method_rows();
   // Each QM variant's model row is its variant row as joined: what the join
