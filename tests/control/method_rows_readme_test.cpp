@@ -82,7 +82,9 @@ const Statement kReadme[] = {
     // "the fitted model" is the fitted Kohn-Sham model of theory DFT.
     {"Theory `DFCIS` (closed shell, `$integral invert=0`): singlet states of the fitted model",
      {Says::kKohnSham, Says::kFitted}},
-    {"Theory `OSDFT` (the open-shell singlet model of the fitted density", {Says::kFitted}},
+    {"Theory `OSDFT` (the open-shell singlet model of the fitted density; `examples/osdft_water.in`; it evaluates "
+     "the functional alone, so `$dft functional` must be given and have no exact exchange)",
+     {Says::kFitted, Says::kNoExactExchange}},
     // The fitted words and their drivers.
     {"Density-fitted Hartree-Fock and MP2 (theories `RIHF`, `RIMP2`)", {Says::kFittedDriver}},
     {"and the Kohn-Sham fits (`DFT`, `RIDFT`) invert the fit metric", {Says::kFitted}},
@@ -377,7 +379,9 @@ class RowReaders : public ::testing::Test {
   // "$control derivative" by default: analytic second derivatives.
   // "$scf iterations" by default.
   int default_iterations(const std::string& word) {
-    scf("$control task=energy theory=" + word + " $end\n");
+    const TheoryWord* t = theory_word(word.c_str());
+    const bool asks_functional = t != nullptr && t->no_exact_exchange && t->dft == 0 && t->functional == nullptr;
+    scf("$control task=energy theory=" + word + " $end\n" + (asks_functional ? "$dft functional=pbe $end\n" : ""));
     return rec::read_scf_settings().iterations[0];
   }
   bool analytic_by_default(const std::string& word) {
@@ -522,7 +526,20 @@ TEST_F(RowReaders, ScfGroupsFollowTheRows) {
     if (t->hybrids) hybrid_words += std::string(hybrid_words.empty() ? "" : ", ") + t->word;
   for (const std::string& w : declared_words()) {
     const TheoryWord* t = theory_word(w.c_str());
-    const std::string out = scf("$control task=energy theory=" + w + " $end\n");
+    // A word that refuses exact exchange and is no DFT word for the
+    // predicates would default to HF: it asks for a functional instead.
+    const bool asks_functional = t->no_exact_exchange && t->dft == 0 && t->functional == nullptr;
+    if (asks_functional) {
+      QV_EXPECT_STOP(
+          {
+            prepare("$control task=energy theory=" + w + " $end\n");
+            inpscf();
+          },
+          "theory " + w + " needs functional = NAME, a functional without exact exchange")
+          << w;
+    }
+    const std::string out =
+        scf("$control task=energy theory=" + w + " $end\n" + (asks_functional ? "$dft functional=pbe $end\n" : ""));
     EXPECT_EQ(out.find(" | Approximation to E(xc)") != std::string::npos, t->dft > 0) << w;
     EXPECT_EQ(word_record("grid"), t->grid ? 1 : 0) << w;
     if (t->dft > 0) {

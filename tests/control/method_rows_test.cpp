@@ -302,13 +302,11 @@ TEST(MethodRows, FieldsKeepTheirRules) {
       EXPECT_TRUE(ks) << w;
     }
     EXPECT_GE(t->density_sets, 1) << w;
-    // A Kohn-Sham word evaluates a functional of "$dft". OSDFT's row has
-    // none, nor a grid: without "$dft" it takes the functional HF, which its
-    // model evaluates without exact exchange (reported; mend the row, then
-    // drop this exception).
+    // A Kohn-Sham word evaluates a functional of "$dft". OSDFT is no DFT
+    // word for the input's predicates (nor a grid one), so its default would
+    // be HF: it refuses exact exchange and asks for a functional instead.
     if (ks) {
-      const bool reported = w == "OSDFT";
-      EXPECT_EQ(t->dft > 0, !reported) << w;
+      EXPECT_TRUE(t->dft > 0 || t->no_exact_exchange) << w;
     }
     // Hybrids: a word whose fitted SCF has no exact exchange is not the word
     // a hybrid is pointed to; a default functional with exact exchange is a
