@@ -59,13 +59,7 @@ struct Cidd {
   void cid(const char* driver) {
     clear(T, L, 0.0);
     sci_T2(T, R, Foo, Fvv, 0.0, No, Nv);
-    auto residual = [this](double* g, double* t) {
-      copy(g, R, L);
-      sci_H2T2(g, t, Foo, Fvv, Ro, Rr, Rv, No, Nv);
-    };
-    auto step = [this](double* t, double* g) { sci_T2(t, g, Foo, Fvv, 0.0, No, Nv); };
-    auto product = [this](double* x, double* y) { return d(x, y); };
-    const DoublesPass<double*> pass{driver, 128, 1e-6, kLine, product, residual, shift_of(L), step};
+    const DoublesPass<double*> pass = spin_cid_pass(driver, 128, 1e-6, kLine, {R, Foo, Fvv, Ro, Rr, Rv, No, Nv});
     double n = 0.0;
     doubles_pass(pass, R, T, G, &n);
   }

@@ -66,14 +66,9 @@ void s_ECIDS(const char* const in[9], int No, int Nv, int NE) {
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", ic_finite("s_ECIDS", 0.25 * dot(Rvvoo, T, Nd)),
               std::sqrt(0.25 * dot(T, T, Nd)));
   std::fflush(stdout);
-  auto residual = [&](double* g, double* t) {
-    copy(g, Rvvoo, Nd);
-    sci_H2T2(g, t, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-  };
-  auto step = [&](double* t, double* g) { sci_T2(t, g, Foo, Fvv, 0.0, No, Nv); };
-  auto product = [&](double* x, double* y) { return 0.25 * dot(x, y, Nd); };
   const char* line = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
-  const DoublesPass<double*> pass{"s_ECIDS", kPasses, kConverged, line, product, residual, shift_of(Nd), step};
+  const SpinCid blocks{Rvvoo, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv};
+  const DoublesPass<double*> pass = spin_cid_pass("s_ECIDS", kPasses, kConverged, line, blocks);
   double tt = 0.0;
   doubles_pass(pass, p[5], T, B2, &tt);
   copy(TD, T, Nd);
