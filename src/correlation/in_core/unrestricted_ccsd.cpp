@@ -27,6 +27,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/coefficient_ccsd.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
@@ -55,13 +56,8 @@ struct Uccsd {
     for (int k = 0; k < 5; ++k) v5[k] = parts[k];
     n1 = {{v5[0], v5[1], 0}, 2};
     L = {{v5[2], v5[3], v5[4]}, 3};
-    const int64_t blocks[27] = {Oa * Oa,           Ob * Ob,           Va * Oa,           Vb * Ob,
-                                Va * Va,           Vb * Vb,           Oa * Oa * Oa * Oa, Ob * Ob * Ob * Ob,
-                                Oa * Ob * Oa * Ob, Va * Oa * Oa * Oa, Vb * Ob * Ob * Ob, Va * Ob * Oa * Ob,
-                                Vb * Oa * Ob * Oa, Va * Va * Oa * Oa, Vb * Vb * Ob * Ob, Va * Vb * Oa * Ob,
-                                Va * Oa * Va * Oa, Vb * Ob * Vb * Ob, Va * Ob * Va * Ob, Vb * Oa * Vb * Oa,
-                                Va * Va * Va * Oa, Vb * Vb * Vb * Ob, Va * Vb * Va * Ob, Vb * Va * Vb * Oa,
-                                Va * Va * Va * Va, Vb * Vb * Vb * Vb, Va * Vb * Va * Vb};
+    int64_t blocks[27];
+    uci_in_sizes(blocks, oa, ob, va, vb);
     w = arena_carve(p, kSlots, [&](int k) { return k < kC ? blocks[k] : k < kN ? v5[(k - kC) % 5] : v5[k - kN + 2]; });
     for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * blocks[k]);
     Fooa = p[0], Foob = p[1], Fvoa = p[2], Fvob = p[3], Fvva = p[4], Fvvb = p[5];
