@@ -501,16 +501,4 @@ void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
   spread_triples(T3, Nv, No, split_of(spins, No, Nv));
 }
 
-void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv;
-  const Split sp = split_of(spins, no, nv);
-  // T3(a,b,c,i,j,k) = T3(b,c,a,j,k,i).
-  double* y = arena_alloc<double>(nv);
-  for (Index i = 0; i < no; ++i) {
-    pair_dots(y, T3, Rvvoo, i, nv, no, sp);
-    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * y[a];
-  }
-  arena_free(y);
-}
-
 }  // namespace qv

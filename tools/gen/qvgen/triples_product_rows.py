@@ -55,7 +55,7 @@ PLAIN = {
     "WvoooP": "v o o o", "WvoooH": "v o o o", "WvoooF": "v o o o", "WvoooD": "v o o o", "WvvvoP": "v v v o",
     "WvvvoH": "v v v o", "WvvvoD": "v v v o", "WooooD": "o o o o", "WooooH": "o o o o", "Woooo": "o o o o",
     "WvvvvD": "v v v v", "WvvvvP": "v v v v", "WvovoD": "v o v o", "WvovoP": "v o v o", "WvovoH": "v o v o",
-    "Wvovo": "v o v o", "RG": "v o v o", "L": "v v o o", "A": "v v o o", "B": "v v o o", "TP": "v v o o",
+    "Wvovo": "v o v o", "RG": "v o v o", "G1": "v o", "L": "v v o o", "A": "v v o o", "B": "v v o o", "TP": "v v o o",
 }
 
 
@@ -197,17 +197,29 @@ class Row:
 
 
 class Gather(Row):
-    def __init__(self, line, when=None, eq=None):
-        m = re.match(r"^(\w+)\[([^\]]*)\] = (.*)$", line)
-        if not m:
-            raise TableError("cannot read the gather %r" % line)
-        self.name, self.tokens, self.value, self.when = m.group(1), m.group(2).split(), m.group(3), when
-        self.eq = eq or line + ("  where %s" % when if when else "")
+    """One packing, or several in one loop nest ("... ; ..."), over the slots of the first or of over."""
+
+    def __init__(self, line, when=None, over=None, eq=None):
+        self.parts = []
+        for part in line.split(" ; "):
+            m = re.match(r"^(\w+)\[([^\]]*)\] = (.*)$", part)
+            if not m:
+                raise TableError("cannot read the gather %r" % part)
+            self.parts.append((m.group(1), m.group(2).split(), m.group(3)))
+        self.over = over.split() if over else self.parts[0][1]
+        loop = {x for t in self.over for x in t.split("<")}
+        for name, tokens, _ in self.parts:
+            if not {x for t in tokens for x in t.split("<") if not x.isdigit()} <= loop:
+                raise TableError("%s has a slot no loop runs" % name)
+        self.when = when
+        self.eq = eq or line.replace(" ; ", ";  ") + ("  where %s" % when if when else "")
 
     def code(self, arrays, indent):
-        lhs = arrays.read(self.name, self.tokens)
-        return nest(self.tokens, "%s = %s;" % (lhs, arrays.code(self.value)), indent,
-                    spins(self.when) if self.when else None)
+        stmts = ["%s = %s;" % (arrays.read(n, t), arrays.code(v)) for n, t, v in self.parts]
+        if len(stmts) == 1:
+            return nest(self.over, stmts[0], indent, spins(self.when) if self.when else None)
+        heads, ind = loops(self.over, indent)
+        return heads[:-1] + [heads[-1] + " {"] + [wrap(ind, x, ind + "    ") for x in stmts] + [ind[:-2] + "}"]
 
 
 class Product(Row):
@@ -484,8 +496,7 @@ R3 += x K(X2, Y2) through Fvo, Rvooo, Rvvvo (the elements: h3t22_elements):
          Classed("ZG[a<b i ; c j<k] = sum(l) Y2r[a<b i l] Gp[l c j<k]", rows=same, k="n(l)",
                  cols="spin_class(n(j k) - n(c))"),
          Gather("WHp[a<b i d] = WvvvoH[a b d i]"),
-         Gather("Y2p[d c j<k] = Y2[c d j k]"),
-         Gather("Y2q[c j<k d] = Y2[c d j k]"),
+         Gather("Y2p[d c j<k] = Y2[c d j k] ; Y2q[c j<k d] = Y2[c d j k]", over="c d j<k"),
          Classed("ZG[a<b i ; c j<k] += sum(d) WHp[a<b i d] Y2p[d c j<k]", rows=same, k="n(d)",
                  cols="spin_class(n(j k) - n(c))", z="cd", keep=False),
          Classed("ZO[a<b i ; c j k] = sum(l) Y2r[a<b i l] WvoooH[c j k l]", rows=same, k="n(l)",
@@ -516,8 +527,7 @@ h3t23_elements):
          Product("WooooD[k l i j] = sum(d e) Rvvoo[d e k l] X2[d e i j]"),
          Product("WvvvvD[a b c d] = sum(l m) Rvvoo[a b l m] X2[c d l m]"),
          Temp([("Ra", "v o v o"), ("Xb", "v o v o")], [
-             Gather("Ra[a i d l] = Rvvoo[a d i l]"),
-             Gather("Xb[d l b j] = X2[b d j l]"),
+             Gather("Ra[a i d l] = Rvvoo[a d i l] ; Xb[d l a i] = X2[a d i l]"),
              Product("WvovoD[a i b j] = sum(d l) Ra[a i d l] Xb[d l b j]")]),
          Call("const double ED = h3t23_traces(IvoD, IvvD, IooD, WvoooD, WvovoD, no, nv);",
               "the traces IvoD, IvvD, IooD and ED = sum_i IooD(i,i)"),
@@ -652,8 +662,7 @@ def h2t22():
 R2 += x K(X2, Y2; V2), the quadratic doubles term (the elements: h2t22_elements):
 """,
         [Product("Woooo[k l i j] = 1/2 sum(c d) V2[c d k l] X2[c d i j]"),
-         Gather("Vp[e m f n] = V2[e f m n]"),
-         Gather("Xp[f n b j] = X2[b f j n]"),
+         Gather("Vp[e m f n] = V2[e f m n] ; Xp[f n e m] = X2[e f m n]"),
          Product("Wvovo[e m b j] = 1/2 sum(f n) Vp[e m f n] Xp[f n b j]"),
          Call("const double Exv = h2t22_traces(Ioo, Ivv, Wvovo, no, nv);", "the traces Ioo, Ivv and Exv of Wvovo"),
          Gather("Vp[a i e m] = Y2[a e i m]"),
@@ -663,6 +672,19 @@ R2 += x K(X2, Y2; V2), the quadratic doubles term (the elements: h2t22_elements)
         scratch=[("Woooo", "o o o o"), ("Wvovo", "v o v o"), ("Ioo", "o o"), ("Ivv", "v v"), ("Vp", "v o v o"),
                  ("Xp", "v o v o"), ("RG", "v o v o"), ("L", "v v o o")],
         head=[SPLIT], guard="No <= 0 || Nv <= 0")
+
+
+def h1t3():
+    return Kernel(
+        "void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins)",
+        """
+G1 += 1/4 T3(a,b,c,i,j,k) Rvvoo(b,c,j,k), as sci_H1T3, with T3(a,b,c,i,j,k) =
+T3(b,c,a,j,k,i) over the contiguous pairs of each slab:
+""",
+        [Call(["double* y = arena_alloc<double>(nv);", "for (Index i = 0; i < no; ++i) {",
+               "pair_dots(y, T3, Rvvoo, i, nv, no, sp);", "for (Index a = 0; a < nv; ++a) G1[a i] += 0.25 * y[a];", "}",
+               "arena_free(y);"], "y(a) = sum_jk sum_bc T3(b,c,a,j,k,i) Rvvoo(b,c,j,k) for each i, G1(a,i) += 1/4 y(a)")],
+        head=[SPLIT])
 
 
 def files():
@@ -676,6 +698,6 @@ def files():
     cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing namespace triples_mm;\n\n"
     cpp += "\n".join(k.code() for k in [projections(), h3t3(), h3t23(), h3t13(), h2t3(), h3t22(), h2t13(), h2t2(),
-                                         h2t22()])
+                                         h2t22(), h1t3()])
     cpp += "\n}  // namespace qv\n"
     return {CPP: cpp}

@@ -193,16 +193,14 @@ void sci_H3T23_mm(double* R3, const double* X2, const double* X3, const double* 
     double* v[2];
     double* extra = arena_carve(v, 2, [&](int k) { return more[k]; });
     double *Ra = v[0], *Xb = v[1];
-    // Ra[a i d l] = Rvvoo[a d i l]
+    // Ra[a i d l] = Rvvoo[a d i l];  Xb[d l a i] = X2[a d i l]
     for (Index l = 0; l < no; ++l)
       for (Index d = 0; d < nv; ++d)
         for (Index i = 0; i < no; ++i)
-          for (Index a = 0; a < nv; ++a) Ra[at4(a, i, d, l, nv, no, nv)] = Rvvoo[at4(a, d, i, l, nv, nv, no)];
-    // Xb[d l b j] = X2[b d j l]
-    for (Index j = 0; j < no; ++j)
-      for (Index b = 0; b < nv; ++b)
-        for (Index l = 0; l < no; ++l)
-          for (Index d = 0; d < nv; ++d) Xb[at4(d, l, b, j, nv, no, nv)] = X2[at4(b, d, j, l, nv, nv, no)];
+          for (Index a = 0; a < nv; ++a) {
+            Ra[at4(a, i, d, l, nv, no, nv)] = Rvvoo[at4(a, d, i, l, nv, nv, no)];
+            Xb[at4(d, l, a, i, nv, no, nv)] = X2[at4(a, d, i, l, nv, nv, no)];
+          }
     // WvovoD[a i b j] = sum(d l) Ra[a i d l] Xb[d l b j]
     mulmm_ld(Ra, int(nv * no), 1, Xb, int(nv * no), 1, WvovoD, int(nv * no), int(nv * no), int(nv * no), int(nv * no),
         1.0, 0.0);
@@ -488,16 +486,14 @@ void sci_H3T22_mm(double* R3, const double* X2, const double* Y2, const double* 
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < b; ++a) WHp[pair_at(a, b) + npv * (i + no * d)] = WvvvoH[at4(a, b, d, i, nv, nv, nv)];
-  // Y2p[d c j<k] = Y2[c d j k]
+  // Y2p[d c j<k] = Y2[c d j k];  Y2q[c j<k d] = Y2[c d j k]
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < k; ++j)
-      for (Index c = 0; c < nv; ++c)
-        for (Index d = 0; d < nv; ++d) Y2p[d + nv * (c + nv * pair_at(j, k))] = Y2[at4(c, d, j, k, nv, nv, no)];
-  // Y2q[c j<k d] = Y2[c d j k]
-  for (Index d = 0; d < nv; ++d)
-    for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < k; ++j)
-        for (Index c = 0; c < nv; ++c) Y2q[c + nv * (pair_at(j, k) + npo * d)] = Y2[at4(c, d, j, k, nv, nv, no)];
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          Y2p[d + nv * (c + nv * pair_at(j, k))] = Y2[at4(c, d, j, k, nv, nv, no)];
+          Y2q[c + nv * (pair_at(j, k) + npo * d)] = Y2[at4(c, d, j, k, nv, nv, no)];
+        }
   // ZG[a<b i ; c j<k] += sum(d) WHp[a<b i d] Y2p[d c j<k]
   Classed cd = classed_alloc(npv * no, nv, nv * npo);
   for (Index i = 0; i < no; ++i)
@@ -649,16 +645,14 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
   // Woooo[k l i j] = 1/2 sum(c d) V2[c d k l] X2[c d i j]
   mulmm_ld(V2, int(nv * nv), -1, X2, int(nv * nv), 1, Woooo, int(no * no), int(no * no), int(nv * nv), int(no * no),
       0.5, 0.0);
-  // Vp[e m f n] = V2[e f m n]
+  // Vp[e m f n] = V2[e f m n];  Xp[f n e m] = X2[e f m n]
   for (Index n = 0; n < no; ++n)
     for (Index f = 0; f < nv; ++f)
       for (Index m = 0; m < no; ++m)
-        for (Index e = 0; e < nv; ++e) Vp[at4(e, m, f, n, nv, no, nv)] = V2[at4(e, f, m, n, nv, nv, no)];
-  // Xp[f n b j] = X2[b f j n]
-  for (Index j = 0; j < no; ++j)
-    for (Index b = 0; b < nv; ++b)
-      for (Index n = 0; n < no; ++n)
-        for (Index f = 0; f < nv; ++f) Xp[at4(f, n, b, j, nv, no, nv)] = X2[at4(b, f, j, n, nv, nv, no)];
+        for (Index e = 0; e < nv; ++e) {
+          Vp[at4(e, m, f, n, nv, no, nv)] = V2[at4(e, f, m, n, nv, nv, no)];
+          Xp[at4(f, n, e, m, nv, no, nv)] = X2[at4(e, f, m, n, nv, nv, no)];
+        }
   // Wvovo[e m b j] = 1/2 sum(f n) Vp[e m f n] Xp[f n b j]
   mulmm_ld(Vp, int(nv * no), 1, Xp, int(nv * no), 1, Wvovo, int(nv * no), int(nv * no), int(nv * no), int(nv * no), 0.5,
       0.0);
@@ -677,6 +671,20 @@ void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* 
       0.0);
   h2t22_elements(R2, Y2, Exv, Ivv, Ioo, RG, L, x, no, nv, sp);
   arena_free(block);
+}
+
+// G1 += 1/4 T3(a,b,c,i,j,k) Rvvoo(b,c,j,k), as sci_H1T3, with T3(a,b,c,i,j,k) =
+// T3(b,c,a,j,k,i) over the contiguous pairs of each slab:
+void sci_H1T3_mm(double* G1, const double* T3, const double* Rvvoo, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv;
+  const Split sp = split_of(spins, no, nv);
+  // y(a) = sum_jk sum_bc T3(b,c,a,j,k,i) Rvvoo(b,c,j,k) for each i, G1(a,i) += 1/4 y(a)
+  double* y = arena_alloc<double>(nv);
+  for (Index i = 0; i < no; ++i) {
+    pair_dots(y, T3, Rvvoo, i, nv, no, sp);
+    for (Index a = 0; a < nv; ++a) G1[at2(a, i, nv)] += 0.25 * y[a];
+  }
+  arena_free(y);
 }
 
 }  // namespace qv
