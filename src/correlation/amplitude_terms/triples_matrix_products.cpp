@@ -171,6 +171,44 @@ void for_class_blocks(double* out, VoClasses& vc, const double* C, Index nv, Ind
   arena_free(Cg);
 }
 
+namespace {
+
+// The gathers of the ring products, out of line: inside the class-block loop their pointers spilled (a
+// third more instructions in the pair rings). B(k, y<z of n1 beta, q<r of n2) = X3(d,y,z,l,q,r) for the
+// members k = d + Nv l of the group, at the pairs' places in their classes.
+[[gnu::noinline]] void ring_gather(double* B, const double* X3, const VoClasses& vc, const Index* mem, Index G, int n1,
+                                   int n2, Index nv, Index no) {
+  for (Index r = 0; r < no; ++r)
+    for (Index q = 0; q < r; ++q) {
+      if (vc.ocls[pair_at(q, r)] != n2) continue;
+      for (Index z = 0; z < nv; ++z)
+        for (Index y = 0; y < z; ++y) {
+          if (vc.vcls[pair_at(y, z)] != n1) continue;
+          double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
+          for (Index k = 0; k < G; ++k) {
+            const Index d = mem[k] % nv, l = mem[k] / nv;
+            b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
+          }
+        }
+    }
+}
+
+// b(a<b of n1 beta, i<j of n2) = X3(a,b,d,i,j,l) at the pairs' places in their classes.
+[[gnu::noinline]] void pair_ring_gather(double* b, const double* X3, const VoClasses& vc, Index d, Index l, int n1,
+                                        int n2, Index nv, Index no) {
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < j; ++i) {
+      if (vc.ocls[pair_at(i, j)] != n2) continue;
+      const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
+      for (Index bb = 0; bb < nv; ++bb)
+        for (Index a = 0; a < bb; ++a)
+          if (vc.vcls[pair_at(a, bb)] == n1)
+            b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
+    }
+}
+
+}  // namespace
+
 // Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M vo x vo coupling
 // equal d only: for each class (y<z of n1 beta, q<r of n2) the compounds
 // of d = n2 - n1. Block c = n1 + 3 n2 holds Q(group row, yz + q<r local)
@@ -178,19 +216,7 @@ void for_class_blocks(double* out, VoClasses& vc, const double* C, Index nv, Ind
 void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no) {
   for_class_blocks(Q, vc, M, nv, no,
                    [&](double* Qc, const double* Mg, double* B, const Index* mem, Index G, int n1, int n2, Index cols) {
-                     for (Index r = 0; r < no; ++r)
-                       for (Index q = 0; q < r; ++q) {
-                         if (vc.ocls[pair_at(q, r)] != n2) continue;
-                         for (Index z = 0; z < nv; ++z)
-                           for (Index y = 0; y < z; ++y) {
-                             if (vc.vcls[pair_at(y, z)] != n1) continue;
-                             double* b = B + G * (vc.vloc[pair_at(y, z)] + vc.vcount[n1] * vc.oloc[pair_at(q, r)]);
-                             for (Index k = 0; k < G; ++k) {
-                               const Index d = mem[k] % nv, l = mem[k] / nv;
-                               b[k] = X3[at6(d, y, z, l, q, r, nv, nv, nv, no, no)];
-                             }
-                           }
-                       }
+                     ring_gather(B, X3, vc, mem, G, n1, n2, nv, no);
                      mulmm_ld(Mg, int(G), 1, B, int(G), 1, Qc, int(G), int(G), int(G), int(cols), 1.0, 0.0);
                    });
 }
@@ -201,19 +227,8 @@ void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, 
 void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double* W, Index nv, Index no) {
   for_class_blocks(Z, vc, W, nv, no,
                    [&](double* Zc, const double* Wg, double* B, const Index* mem, Index G, int n1, int n2, Index rows) {
-                     for (Index k = 0; k < G; ++k) {
-                       const Index d = mem[k] % nv, l = mem[k] / nv;
-                       double* b = B + rows * k;
-                       for (Index j = 0; j < no; ++j)
-                         for (Index i = 0; i < j; ++i) {
-                           if (vc.ocls[pair_at(i, j)] != n2) continue;
-                           const Index o = vc.vcount[n1] * vc.oloc[pair_at(i, j)];
-                           for (Index bb = 0; bb < nv; ++bb)
-                             for (Index a = 0; a < bb; ++a)
-                               if (vc.vcls[pair_at(a, bb)] == n1)
-                                 b[vc.vloc[pair_at(a, bb)] + o] = X3[at6(a, bb, d, i, j, l, nv, nv, nv, no, no)];
-                         }
-                     }
+                     for (Index k = 0; k < G; ++k)
+                       pair_ring_gather(B + rows * k, X3, vc, mem[k] % nv, mem[k] / nv, n1, n2, nv, no);
                      mulmm_ld(B, int(rows), 1, Wg, int(G), 1, Zc, int(rows), int(rows), int(G), int(G), 1.0, 0.0);
                    });
 }
