@@ -208,9 +208,10 @@ class Gather(Row):
             self.parts.append((m.group(1), m.group(2).split(), m.group(3)))
         self.over = over.split() if over else self.parts[0][1]
         loop = {x for t in self.over for x in t.split("<")}
-        for name, tokens, _ in self.parts:
-            if not {x for t in tokens for x in t.split("<") if not x.isdigit()} <= loop:
-                raise TableError("%s has a slot no loop runs" % name)
+        for name, tokens, value in self.parts:
+            reads = [tokens] + [m.group(2).split() for m in READ_RE.finditer(value)]
+            if not {x for ts in reads for t in ts for x in t.split("<") if not x.isdigit()} <= loop:
+                raise TableError("%s reads a slot no loop runs" % name)
         self.when = when
         self.eq = eq or line.replace(" ; ", ";  ") + ("  where %s" % when if when else "")
 
