@@ -244,16 +244,24 @@ Classed classed_alloc(Index n, Index k, Index m) {
 void classed_free(Classed& z) { arena_free(z.rc); }
 
 // codeA 1: A(r,k) at A[r + lda k], -1 at A[k + lda r]; likewise B; beta 1 adds to C of the same classes.
+// The operands are gathered from the members of each class in ascending order, listed in rl, kl and cl (a
+// class check per element cost about as much as the copy); the class tables then take the reading keys,
+// which go to rl and cl.
 void classed_product(double* C, Classed& z, const double* A, Index lda, int codeA, const double* B, Index ldb,
                      int codeB, double beta, double alpha) {
-  auto number = [](const Index* cls, Index* loc, Index n, Index count[3]) {
+  auto list = [](const Index* cls, Index* member, Index n, Index count[3], Index start[3]) {
     count[0] = count[1] = count[2] = 0;
     for (Index p = 0; p < n; ++p)
-      if (cls[p] >= 0) loc[p] = count[cls[p]]++;
+      if (cls[p] >= 0) ++count[cls[p]];
+    Index fill[3] = {0, count[0], count[0] + count[1]};
+    for (int c = 0; c < 3; ++c) start[c] = fill[c];
+    for (Index p = 0; p < n; ++p)
+      if (cls[p] >= 0) member[fill[cls[p]]++] = p;
   };
-  number(z.rc, z.rl, z.n, z.rows);
-  number(z.kc, z.kl, z.k, z.ks);
-  number(z.cc, z.cl, z.m, z.cols);
+  Index rs[3], ks[3], cs[3];
+  list(z.rc, z.rl, z.n, z.rows, rs);
+  list(z.kc, z.kl, z.k, z.ks, ks);
+  list(z.cc, z.cl, z.m, z.cols, cs);
   double* Ac = arena_alloc<double>(z.n * z.k + z.k * z.m);
   double* Bc = Ac + z.n * z.k;
   Index at = 0;
@@ -266,23 +274,40 @@ void classed_product(double* C, Classed& z, const double* A, Index lda, int code
       if (beta == 0) std::fill(C + z.at[c], C + at, 0.0);
       continue;
     }
-    for (Index q = 0; q < z.k; ++q) {
-      if (z.kc[q] != c) continue;
-      double* a = Ac + nr * z.kl[q];
-      for (Index r = 0; r < z.n; ++r)
-        if (z.rc[r] == c) a[z.rl[r]] = codeA == 1 ? A[r + lda * q] : A[q + lda * r];
-    }
-    for (Index p = 0; p < z.m; ++p) {
-      if (z.cc[p] != c) continue;
-      double* b = Bc + nk * z.cl[p];
-      for (Index q = 0; q < z.k; ++q)
-        if (z.kc[q] == c) b[z.kl[q]] = codeB == 1 ? B[q + ldb * p] : B[p + ldb * q];
-    }
+    const Index *R = z.rl + rs[c], *K = z.kl + ks[c], *P = z.cl + cs[c];
+    if (codeA == 1)
+      for (Index t = 0; t < nk; ++t) {
+        const double* from = A + lda * K[t];
+        for (Index s = 0; s < nr; ++s) Ac[s + nr * t] = from[R[s]];
+      }
+    else
+      for (Index s = 0; s < nr; ++s) {
+        const double* from = A + lda * R[s];
+        for (Index t = 0; t < nk; ++t) Ac[s + nr * t] = from[K[t]];
+      }
+    if (codeB == 1)
+      for (Index u = 0; u < nc; ++u) {
+        const double* from = B + ldb * P[u];
+        for (Index t = 0; t < nk; ++t) Bc[t + nk * u] = from[K[t]];
+      }
+    else
+      for (Index t = 0; t < nk; ++t) {
+        const double* from = B + ldb * K[t];
+        for (Index u = 0; u < nc; ++u) Bc[t + nk * u] = from[P[u]];
+      }
     mulmm_ld(Ac, int(nr), 1, Bc, int(nk), 1, C + z.at[c], int(nr), int(nr), int(nk), int(nc), alpha, beta);
   }
   // The reading keys: class in the top bits, the row's offset and the column's; equal classes meet.
-  for (Index r = 0; r < z.n; ++r) z.rl[r] = z.rc[r] < 0 ? kNoRow : (z.rc[r] << 48) + z.at[z.rc[r]] + z.rl[r];
-  for (Index p = 0; p < z.m; ++p) z.cl[p] = z.cc[p] < 0 ? kNoColumn : (z.cc[p] << 48) + z.rows[z.cc[p]] * z.cl[p];
+  for (Index r = 0; r < z.n; ++r)
+    if (z.rc[r] < 0) z.rc[r] = kNoRow;
+  for (Index p = 0; p < z.m; ++p)
+    if (z.cc[p] < 0) z.cc[p] = kNoColumn;
+  for (Index c = 0; c < 3; ++c) {
+    for (Index s = 0; s < z.rows[c]; ++s) z.rc[z.rl[rs[c] + s]] = (c << 48) + z.at[c] + s;
+    for (Index u = 0; u < z.cols[c]; ++u) z.cc[z.cl[cs[c] + u]] = (c << 48) + z.rows[c] * u;
+  }
+  std::copy(z.rc, z.rc + z.n, z.rl);
+  std::copy(z.cc, z.cc + z.m, z.cl);
   arena_free(Ac);
 }
 
