@@ -96,7 +96,8 @@ inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index
 // summed index and the columns share a class (0..2; -1: none, always zero):
 // one product per class over its rows, k and columns, C held as the blocks
 // (rows of the class x its columns) from at[class]. The caller sets rc, kc,
-// cc; classed_product numbers each inside its class; classed_at reads C.
+// cc, which one classed_product consumes (it numbers each inside its class);
+// classed_at reads C.
 constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
 
 struct Classed {
