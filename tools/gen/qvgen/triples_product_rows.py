@@ -21,7 +21,14 @@ is one step, written under its equation:
       written before it;
   Call(code, equation)
       a step of the hand-written machinery (ring and slab products, the
-      virtual columns, the element loop) under its equation.
+      virtual columns, the element loop) under its equation;
+  Temp(scratch, rows), Alloc(classed products)
+      rows whose scratch is a block of its own, freed after them, and class
+      tables taken before their products, where the hand-written kernels took
+      them so (the arena's high-water mark is printed).
+
+Gathers that share their loops are joined by " ; " (the first one's slots,
+or over=, give the loops).
 
 Array reads name their slots as the gather packed them (an operand read at
 another packing is refused), the arrays of the kernels' arguments and
@@ -434,8 +441,7 @@ sum_dlm X3(a,d,b,j,l,m) Rvooo(d,i,l,m), TF(a,b,i,j) = sum_dl X3(a,b,d,i,j,l)
 Fvo(d,l): the triples seen through the singles blocks, on one pass over X3;
 TH 2 No^2 Nv^2 long, scratch Pt (No^2 Nv^2), Rq (2 No^3 Nv):
 """,
-        [Gather("Rq[d l m 0 i] = -Rvooo[d i l m]"),
-         Gather("Rq[d l m 1 i] = (m == i ? Fvo[d l] : 0.0)"),
+        [Gather("Rq[d l m 0 i] = -Rvooo[d i l m] ; Rq[d l m 1 i] = (m == i ? Fvo[d l] : 0.0)"),
          Call(["const SlabTerm lead{Rvvvo, Pt, nv, false, 1}, trail{Rq, TH, no, true, 2};",
                "slab_products(X3, &lead, &trail, nv, no, sp);"],
               "Pt(b,i,j,a) = sum_u sum_de X3(d,e,b,i,j,u) Rvvvo(d,e,a,u) (slab, leading);\n"

@@ -25,7 +25,14 @@
 //       written before it;
 //   Call(code, equation)
 //       a step of the hand-written machinery (ring and slab products, the
-//       virtual columns, the element loop) under its equation.
+//       virtual columns, the element loop) under its equation;
+//   Temp(scratch, rows), Alloc(classed products)
+//       rows whose scratch is a block of its own, freed after them, and class
+//       tables taken before their products, where the hand-written kernels took
+//       them so (the arena's high-water mark is printed).
+//
+// Gathers that share their loops are joined by " ; " (the first one's slots,
+// or over=, give the loops).
 //
 // Array reads name their slots as the gather packed them (an operand read at
 // another packing is refused), the arrays of the kernels' arguments and
@@ -54,18 +61,14 @@ using namespace triples_mm;
 // TH 2 No^2 Nv^2 long, scratch Pt (No^2 Nv^2), Rq (2 No^3 Nv):
 static void triples_projections(double* TP, double* TH, double* TF, double* Pt, double* Rq, const double* X3,
     const double* Fvo, const double* Rvooo, const double* Rvvvo, Index nv, Index no, const Split& sp) {
-  // Rq[d l m 0 i] = -Rvooo[d i l m]
+  // Rq[d l m 0 i] = -Rvooo[d i l m];  Rq[d l m 1 i] = (m == i ? Fvo[d l] : 0.0)
   for (Index i = 0; i < no; ++i)
     for (Index m = 0; m < no; ++m)
       for (Index l = 0; l < no; ++l)
-        for (Index d = 0; d < nv; ++d)
+        for (Index d = 0; d < nv; ++d) {
           Rq[d + nv * (l + no * (m + no * (0 + 2 * i)))] = -Rvooo[at4(d, i, l, m, nv, no, no)];
-  // Rq[d l m 1 i] = (m == i ? Fvo[d l] : 0.0)
-  for (Index i = 0; i < no; ++i)
-    for (Index m = 0; m < no; ++m)
-      for (Index l = 0; l < no; ++l)
-        for (Index d = 0; d < nv; ++d)
           Rq[d + nv * (l + no * (m + no * (1 + 2 * i)))] = (m == i ? Fvo[at2(d, l, nv)] : 0.0);
+        }
   // Pt(b,i,j,a) = sum_u sum_de X3(d,e,b,i,j,u) Rvvvo(d,e,a,u) (slab, leading);
   // TH(a,b,(i,w),j) = sum_dlm X3(a,b,d,l,m,j) Rq(d,l,m,(i,w)) (slab, trailing): -TH and TF
   const SlabTerm lead{Rvvvo, Pt, nv, false, 1}, trail{Rq, TH, no, true, 2};
