@@ -645,7 +645,7 @@ class ProductRows(unittest.TestCase):
     def test_family_lines(self):
         from qvgen import triples_product_rows as family
         cpp = family.files()[family.CPP]
-        self.assertEqual(len(re.findall(r"\n(?:static )?void ", cpp)), 10)
+        self.assertEqual(len(re.findall(r"\n(?:static )?void ", cpp)), 9)
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
         for body in re.split(r"\n(?:static )?void ", cpp)[1:]:

@@ -267,8 +267,8 @@ double h2t22_traces(double* Ioo, double* Ivv, const double* Wvovo, Index no, Ind
 void h2t3_elements(double* G2, const double* TP, const double* TH, const double* TF, Index no, Index nv);
 void h2t13_elements(double* R2, const double* X1, const double* Svo, const double* TP, const double* TH,
                     const double* TF, double x, Index no, Index nv);
-void h2t2_elements(double* G2, const double* A, const double* B, Product L, Product Z, bool fvv, bool foo, Index no,
-                   Index nv, const Split& sp);
+void h2t2_elements(double* G2, const double* A, const double* B, const double* L, const Index lat[3], const double* Z,
+                   const Index zat[3], const VoClasses& vc, bool fvv, bool foo, Index no, Index nv, const Split& sp);
 void h2t22_elements(double* R2, const double* Y2, double Exv, const double* Ivv, const double* Ioo, const double* RG,
                     const double* L, double x, Index no, Index nv, const Split& sp);
 

@@ -597,20 +597,24 @@ where an index repeats):
 
 def h2t2_elements():
     return Routine(
-        "void h2t2_elements(double* G2, const double* A, const double* B, Product L, Product Z, bool fvv, bool foo, "
-        "Index no, Index nv, const Split& sp)",
+        "void h2t2_elements(double* G2, const double* A, const double* B, const double* L, const Index lat[3], "
+        "const double* Z, const Index zat[3], const VoClasses& vc, bool fvv, bool foo, Index no, Index nv, "
+        "const Split& sp)",
         """
 The elements of sci_H2T2_mm: A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),
 B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k) (where their blocks are given), the
-ladders L(a<b; i<j) = sum_{c<d} Rvvvv(c,d,a,b) Y(c,d,i,j) + sum_{k<l}
-Y(a,b,k,l) Roooo(k,l,i,j) and the ring Z(a,i; b,j) = sum_ck Rvovo(c,i,a,k)
-Y(c,b,k,j), both classed products, on a < b, i < j of balanced spins,
-written with their four signed copies:
+ladders L(a<b,i<j) by pair class from lat[class] and the ring Z(a,i;b,j) =
+sum_ck Rvovo(c,i,a,k) Y(c,b,k,j) by vo group from zat[group], on a < b,
+i < j of balanced spins, written with their four signed copies:
 """,
         [Readers([
-            ("z", "a i b j", "classed_at(Z.C, *Z.z, a + nv * i, b + nv * j)",
+            ("z", "a i b j", ["const Index g = vc.group[a + nv * i];",
+                              "if (zat[g] < 0 || vc.group[b + nv * j] != 2 - g) return 0.0;",
+                              "Z[zat[g] + vc.local[a + nv * i] + vc.size[g] * vc.local[b + nv * j]]"],
              "Z(a,i; b,j), zero where the groups do not meet"),
-            ("ladder", "a b i j", "classed_at(L.C, *L.z, pair_at(a, b), pair_at(i, j))", "L(a<b; i<j)"),
+            ("ladder", "a b i j", ["const Index n = vc.vcls[pair_at(a, b)];",
+                                   "L[lat[n] + vc.vloc[pair_at(a, b)] + vc.vcount[n] * vc.oloc[pair_at(i, j)]]"],
+             "L(a<b, i<j)"),
          ]),
          Nest("j i<=j b a<=b", [
              "double y = 0",

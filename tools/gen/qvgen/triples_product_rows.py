@@ -632,35 +632,6 @@ R2 += x Proj2(X1 ^ T3) through V = Rvvoo (the elements: h2t13_elements):
         head=[SPLIT])
 
 
-def h2t2():
-    return Kernel(
-        "void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo, "
-        "const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins)",
-        """
-G2 += the Fock (each block may be null), ladder and ring terms of T2 (the
-elements: h2t2_elements); the ladders by pair class, the ring by vo group
-g = bv(x) - bo(p) + 1, whose columns are the compounds of group 2 - g (the
-amplitudes' spins balance):
-""",
-        [Product("A[a b i j] = sum(c) Fvv[a c] T2[c b i j]", when="Fvv"),
-         Product("B[a b i j] = sum(k) T2[a b i k] Foo[j k]", when="Foo"),
-         Gather("Rp[c<d a<b] = Rvvvv[c d a b]"),
-         Gather("Tp[a<b i<j] = T2[a b i j]"),
-         Gather("Op[k<l i<j] = Roooo[k l i j]"),
-         Classed("L[a<b ; i<j] = sum(c<d) Rp[c<d a<b] Tp[c<d i<j]", rows="n(a b)", k="n(c d)", cols="n(i j)"),
-         Classed("L[a<b ; i<j] += sum(k<l) Tp[a<b k<l] Op[k<l i<j]", rows="n(a b)", k="n(k l)", cols="n(i j)",
-                 z="cO", keep=False),
-         Gather("M[a i c k] = Rvovo[c i a k]"),
-         Gather("Y[c k b j] = T2[c b k j]"),
-         Classed("Z[a i ; b j] = sum(c k) M[a i c k] Y[c k b j]", rows="n(a) - n(i) + 1", k="n(c) - n(k) + 1",
-                 cols="1 - n(b) + n(j)"),
-         Call("h2t2_elements(G2, A, B, {L, &cL}, {Z, &cZ}, Fvv != nullptr, Foo != nullptr, no, nv, sp);")],
-        scratch=[("A", "Fvv ? nv * nv * no * no : 0"), ("B", "Foo ? nv * nv * no * no : 0"), ("L", "v<v ; o<o"),
-                 ("Z", "v o ; v o"), ("Rp", "v<v v<v"), ("Tp", "v<v o<o"), ("Op", "o<o o<o"), ("M", "v o v o"),
-                 ("Y", "v o v o")],
-        head=[SPLIT], guard="No <= 0 || Nv <= 0")
-
-
 def h2t22():
     return Kernel(
         "void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, "
@@ -704,7 +675,7 @@ def files():
     cpp += '#include "numlib/numerics/mulmm.hpp"\n'
     cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing namespace triples_mm;\n\n"
-    cpp += "\n".join(k.code() for k in [projections(), h3t3(), h3t23(), h3t13(), h2t3(), h3t22(), h2t13(), h2t2(),
+    cpp += "\n".join(k.code() for k in [projections(), h3t3(), h3t23(), h3t13(), h2t3(), h3t22(), h2t13(),
                                          h2t22(), h1t3()])
     cpp += "\n}  // namespace qv\n"
     return {CPP: cpp}
