@@ -2,10 +2,10 @@
 // sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the
 // doubles terms sci_H2T2 and sci_H2T22): the classed, ring and slab products,
 // the gathers of X3 they and several kernels share, and the sweep that writes
-// the signed copies. The kernels' own rows (their gathers, class tables and
-// product calls, each under its equation) are generated into
-// gen/triples_product_rows.cpp, their element loops and the _spread kernels
-// into gen/triples_matrix_products.cpp.
+// the signed copies, and sci_H2T2_mm. The other kernels' own rows (their
+// gathers, class tables and product calls, each under its equation) are
+// generated into gen/triples_product_rows.cpp, the element loops and the
+// _spread kernels into gen/triples_matrix_products.cpp.
 //
 // The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
 // gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
