@@ -642,10 +642,52 @@ class ProductRows(unittest.TestCase):
             with self.assertRaises(TableError):
                 self.code(bad(), packed)
 
+    LADDER = ("n", [("V", "v<v", "n"), ("O", "o<o", "n")], {"a<b": "V", "c<d": "V", "i<j": "O", "k<l": "O"},
+              "L[a<b i<j]", "lat")
+
+    def test_blocks_gather_their_operands_straight_into_the_class_blocks(self):
+        from qvgen.triples_product_rows import Blocks, Gather
+        out = "\n".join(self.code(Blocks(*self.LADDER, [
+            Gather("Tg[a<b i<j] = T2[a b i j]"), "L[a<b i<j] += sum(k<l) Tg[a<b k<l] Og[k<l i<j]"], eq="L")))
+        self.assertIn("for (Index n = 0, at = 0; n < 3; ++n) {\n  const Index V = vc.vcount[n], O = vc.ocount[n];\n"
+                      "  if (V * O == 0) continue;", out)
+        self.assertIn("\n      if (vc.ocls[pair_at(i, j)] == n)\n", out)
+        self.assertIn("if (vc.vcls[pair_at(a, b)] == n)\n              Tg[vc.vloc[pair_at(a, b)] + V * "
+                      "vc.oloc[pair_at(i, j)]] = T2[at4(a, b, i, j, nv, nv, no)];", out)
+        self.assertIn("mulmm_ld(Tg, int(V), 1, Og, int(O), 1, L + at, int(V), int(V), int(O), int(O), 1.0, 1.0);", out)
+        self.assertTrue(out.endswith("  lat[n] = at;\n  at += V * O;\n}"), out)
+        ring = "\n".join(self.code(Blocks("g", [("G", "v.o", "g"), ("H", "v.o", "2 - g")],
+                                          {"a.i": "G", "c.k": "G", "b.j": "H"}, "Z[a.i b.j]", "zat", [
+            Gather("Yg[c.k b.j] = T2[c b k j]"), "Z[a.i b.j] = sum(c.k) Wg[a.i c.k] Yg[c.k b.j]"])))
+        self.assertIn("if (vc.group[b + nv * j] == 2 - g)", ring)
+        self.assertIn("Yg[vc.local[c + nv * k] + G * vc.local[b + nv * j]] = T2[at4(c, b, k, j, nv, nv, no)];", ring)
+        self.assertIn("mulmm_ld(Wg, int(G), 1, Yg, int(G), 1, Z + at, int(G), int(G), int(G), int(H), 1.0, 0.0);", ring)
+
+    def test_blocks_refusals(self):
+        from qvgen.triples_product_rows import Blocks, Gather, TableError
+        var, sizes, slots, out, at = self.LADDER
+        ladder = lambda rows: Blocks(*self.LADDER, rows)
+        for bad in (lambda: ladder(["L[a<b i<j] = sum(c<d) Rg[a<b c<d] Tg[c<d k<l]"]),  # not rows then columns
+                    lambda: ladder(["L[a<b i<j] = sum(e<f) Rg[a<b e<f] Tg[e<f i<j]"]),  # a slot of no class
+                    lambda: ladder(["Z[a<b i<j] = sum(c<d) Rg[a<b c<d] Tg[c<d i<j]"]),  # not the output
+                    lambda: ladder(["L[a<b i<j] = sum(c<d) Rg[a<b c<d i<j] Tg[c<d i<j]"]),  # three slots
+                    lambda: ladder([Gather("Tg[a<b m<n] = T2[a b m n]")]),      # a gather of no class
+                    lambda: ladder([Gather("Tg[a<b i<j] = T2[a b i j]", when="n(a) == 0")]),  # a condition
+                    lambda: Blocks(var, sizes, {**slots, "c<d": "O"}, out, at, []),          # a size of another kind
+                    lambda: Blocks("g", [("G", "v.o", "g")], {"i.a": "G"}, "Z[i.a i.a]", "zat", []),  # not v.o
+                    lambda: Blocks(var, sizes + [("P", "o<o", "2 - n")], {**slots, "m<n": "P"}, out, at,
+                                   ["L[a<b i<j] += sum(m<n) Tg[a<b m<n] Og[m<n i<j]"])):  # a sum that may be empty
+            with self.assertRaises(TableError):
+                self.code(bad())
+
     def test_family_lines(self):
         from qvgen import triples_product_rows as family
         cpp = family.files()[family.CPP]
-        self.assertEqual(len(re.findall(r"\n(?:static )?void ", cpp)), 9)
+        self.assertEqual(len(re.findall(r"\n(?:static )?void ", cpp)), 10)
+        # The vo classes taken before the scratch and freed after it (the arena hands blocks out in stack order).
+        h2t2 = cpp[cpp.index("void sci_H2T2_mm("):]
+        self.assertLess(h2t2.index("VoClasses vc = vo_classes(sp, nv, no);"), h2t2.index("arena_carve("))
+        self.assertIn("  arena_free(block);\n  vo_classes_free(vc);\n}", h2t2)
         for line in cpp.splitlines():
             self.assertLessEqual(len(line), 120, line)
         for body in re.split(r"\n(?:static )?void ", cpp)[1:]:

@@ -2,10 +2,10 @@
 // sci_H3T22, sci_H3T13, sci_H3T23, sci_H2T3, sci_H2T13, sci_H1T3 and the
 // doubles terms sci_H2T2 and sci_H2T22): the classed, ring and slab products,
 // the gathers of X3 they and several kernels share, and the sweep that writes
-// the signed copies, and sci_H2T2_mm. The other kernels' own rows (their
-// gathers, class tables and product calls, each under its equation) are
-// generated into gen/triples_product_rows.cpp, the element loops and the
-// _spread kernels into gen/triples_matrix_products.cpp.
+// the signed copies. The kernels' own rows (their gathers, class tables and
+// product calls, each under its equation) are generated into
+// gen/triples_product_rows.cpp, their element loops and the _spread kernels
+// into gen/triples_matrix_products.cpp.
 //
 // The generated loops (gen/triples_triples_terms.cpp, gen/triples_products.cpp,
 // gen/triples_doubles_terms.cpp, gen/singles_triples_products.cpp) sum every
@@ -539,82 +539,6 @@ using namespace triples_mm;
 
 void sci_T3_copies(double* T3, int No, int Nv, SpinSplit spins) {
   spread_triples(T3, Nv, No, split_of(spins, No, Nv));
-}
-
-// The doubles terms of sci_H2T2 by products, Y antisymmetric: with
-//   A(a,b,i,j) = sum_c Fvv(a,c) Y(c,b,i,j),  B(a,b,i,j) = sum_k Y(a,b,i,k) Foo(j,k),
-//   L(a<b,i<j) = sum_{c<d} Rvvvv(c,d,a,b) Y(c,d,i,j) + sum_{k<l} Y(a,b,k,l) Roooo(k,l,i,j),
-//   Z(a,i;b,j) = sum_ck Rvovo(c,i,a,k) Y(c,b,k,j)
-// the element is A(a,b,i,j) - A(b,a,i,j) + B(a,b,j,i) - B(a,b,i,j) + L
-// - Z(a,i;b,j) + Z(b,i;a,j) + Z(a,j;b,i) - Z(b,j;a,i). The ladders run per
-// pair class and the ring per vo group g, whose columns are the compounds of
-// group 2 - g (the amplitudes' spins balance). Hand-written: as classed
-// products (copies of packed operands) the ladders took twice the scratch,
-// which on two occupied spin orbitals (no triples kernel) raised the arena's
-// high-water mark, a printed number, by Nv^4 / 4 doubles.
-void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
-                 const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins) {
-  const Index no = No, nv = Nv, vv = nv * nv, oo = no * no, vo = nv * no, npv = pairs(nv), npo = pairs(no);
-  if (no <= 0 || nv <= 0) return;
-  const Split sp = split_of(spins, no, nv);
-  VoClasses vc = vo_classes(sp, nv, no);
-  const Index sizes[7] = {Fvv ? vv * oo : 0, Foo ? vv * oo : 0, npv * npo, 3 * vo * vo, npv * npv, npv * npo,
-                          npo * npo};
-  double* w[7];
-  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
-  double *A = w[0], *B = w[1], *L = w[2], *Z = w[3], *Rg = w[4], *Tg = w[5], *Og = w[6];
-  double *Wg = Z + vo * vo, *Yg = Wg + vo * vo;
-  if (Fvv) mulmm_ld(Fvv, int(nv), 1, T2, int(nv), 1, A, int(nv), int(nv), int(nv), int(nv * oo), 1.0, 0.0);
-  if (Foo) mulmm_ld(T2, int(vv * no), 1, Foo, int(no), -1, B, int(vv * no), int(vv * no), int(no), int(no), 1.0, 0.0);
-  // The particle and hole ladders per class n of beta counts, L(n) from at[n].
-  Index lat[3] = {0, 0, 0};
-  Index at = 0;
-  for (int n = 0; n < 3; ++n) {
-    const Index V = vc.vcount[n], O = vc.ocount[n];
-    lat[n] = at;
-    if (V * O == 0) continue;
-    for (Index b = 0; b < nv; ++b)
-      for (Index a = 0; a < b; ++a) {
-        if (vc.vcls[pair_at(a, b)] != n) continue;
-        const Index r = vc.vloc[pair_at(a, b)];
-        for (Index d = 0; d < nv; ++d)
-          for (Index c = 0; c < d; ++c)
-            if (vc.vcls[pair_at(c, d)] == n) Rg[r + V * vc.vloc[pair_at(c, d)]] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
-        for (Index j = 0; j < no; ++j)
-          for (Index i = 0; i < j; ++i)
-            if (vc.ocls[pair_at(i, j)] == n) Tg[r + V * vc.oloc[pair_at(i, j)]] = T2[at4(a, b, i, j, nv, nv, no)];
-      }
-    for (Index j = 0; j < no; ++j)
-      for (Index i = 0; i < j; ++i) {
-        if (vc.ocls[pair_at(i, j)] != n) continue;
-        const Index u = vc.oloc[pair_at(i, j)];
-        for (Index l = 0; l < no; ++l)
-          for (Index k = 0; k < l; ++k)
-            if (vc.ocls[pair_at(k, l)] == n) Og[vc.oloc[pair_at(k, l)] + O * u] = Roooo[at4(k, l, i, j, no, no, no)];
-      }
-    mulmm_ld(Rg, int(V), 1, Tg, int(V), 1, L + at, int(V), int(V), int(V), int(O), 1.0, 0.0);
-    mulmm_ld(Tg, int(V), 1, Og, int(O), 1, L + at, int(V), int(V), int(O), int(O), 1.0, 1.0);
-    at += V * O;
-  }
-  // The ring per group g: rows and summed compounds of g, columns of 2 - g.
-  Index zat[3] = {-1, -1, -1};
-  at = 0;
-  for (int g = 0; g < 3; ++g) {
-    const Index G = vc.size[g], H = vc.size[2 - g];
-    if (G * H == 0) continue;
-    const Index *mg = vc.member + vc.start[g], *mh = vc.member + vc.start[2 - g];
-    for (Index t = 0; t < G; ++t) {
-      const Index c = mg[t] % nv, k = mg[t] / nv;
-      for (Index r = 0; r < G; ++r) Wg[r + G * t] = Rvovo[at4(c, mg[r] / nv, mg[r] % nv, k, nv, no, nv)];
-      for (Index u = 0; u < H; ++u) Yg[t + G * u] = T2[at4(c, mh[u] % nv, k, mh[u] / nv, nv, nv, no)];
-    }
-    mulmm_ld(Wg, int(G), 1, Yg, int(G), 1, Z + at, int(G), int(G), int(G), int(H), 1.0, 0.0);
-    zat[g] = at;
-    at += G * H;
-  }
-  h2t2_elements(G2, A, B, L, lat, Z, zat, vc, Fvv != nullptr, Foo != nullptr, no, nv, sp);
-  arena_free(block);
-  vo_classes_free(vc);
 }
 
 }  // namespace qv

@@ -19,13 +19,18 @@ is one step, written under its equation:
       columns (the class each must have for the operands to meet; spin_class
       keeps 0 and 1, pair_class 0 to 2, else -1, never met), the class tables
       written before it;
+  Blocks("n", sizes, slots, "L[a<b i<j]", "lat", rows)
+      products per class of the vo groups and pair classes (vc), each
+      operand gathered straight into the block of one class (no packed
+      copy first), the output's blocks one after the other from lat[n];
   Call(code, equation)
       a step of the hand-written machinery (ring and slab products, the
       virtual columns, the element loop) under its equation;
   Temp(scratch, rows), Alloc(classed products)
       rows whose scratch is a block of its own, freed after them, and class
       tables taken before their products, where the hand-written kernels took
-      them so (the arena's high-water mark is printed).
+      them so (the arena's high-water mark is printed); a kernel's before=
+      rows are taken before its scratch and freed after it.
 
 Gathers that share their loops are joined by " ; " (the first one's slots,
 or over=, give the loops).
@@ -214,10 +219,10 @@ class Gather(Row):
                 raise TableError("cannot read the gather %r" % part)
             self.parts.append((m.group(1), m.group(2).split(), m.group(3)))
         self.over = over.split() if over else self.parts[0][1]
-        loop = {x for t in self.over for x in t.split("<")}
+        loop = {x for t in self.over for x in re.split("[<.]", t)}
         for name, tokens, value in self.parts:
             reads = [tokens] + [m.group(2).split() for m in READ_RE.finditer(value)]
-            if not {x for ts in reads for t in ts for x in t.split("<") if not x.isdigit()} <= loop:
+            if not {x for ts in reads for t in ts for x in re.split("[<.]", t) if not x.isdigit()} <= loop:
                 raise TableError("%s reads a slot no loop runs" % name)
         self.when = when
         self.eq = eq or line.replace(" ; ", ";  ") + ("  where %s" % when if when else "")
@@ -318,6 +323,117 @@ class Call(Row):
         return out
 
 
+BLOCK_TABLES = {"v<v": ("vcls", "vloc"), "o<o": ("ocls", "oloc"), "v.o": ("group", "local")}
+BLOCK_COUNTS = {"v<v": "vcount", "o<o": "ocount", "v.o": "size"}
+
+
+class Blocks(Row):
+    """Products per class of the vo groups and pair classes (vc), each operand gathered straight into its class
+    block: for each class var (0..2), sizes are (name, slot kind, class of var) ("V", "v<v", "n"), slots give
+    each slot token its size ("a<b": "V"; "a.i" the vo compound a + Nv i), and the block rows (Gathers without
+    a condition, and products "L[a<b i<j] = sum(c<d) Rg[a<b c<d] Tg[c<d i<j]" of two blocks) read the blocks at
+    the slots' places in their classes, first fastest. The output's blocks follow one another from at[var] (-1
+    where a class has none)."""
+
+    def __init__(self, var, sizes, slots, out, at, rows, eq=None):
+        self.var, self.sizes, self.slots, self.at, self.rows, self.eq = var, sizes, slots, at, rows, eq
+        self.out = out.split("[")[0]
+        self.out_sizes = [slots[t] for t in out.split("[")[1].rstrip("]").split()]
+        known = {n for n, _, _ in sizes}
+        for token, size in slots.items():
+            if size not in known or self.kind(token) != [k for n, k, _ in sizes if n == size][0]:
+                raise TableError("the slot %s has no size of its kind" % token)
+
+    @staticmethod
+    def kind(token):
+        if "." in token:
+            x, p = token.split(".")
+            if SPACE.get(x) != "v" or SPACE.get(p) != "o":
+                raise TableError("the compound %s is not virtual.occupied" % token)
+            return "v.o"
+        return kind(token)
+
+    def slot(self, token):
+        """(class, local) C++ of a slot token and its size name."""
+        if token not in self.slots:
+            raise TableError("the slot %s has no class" % token)
+        cls, loc = BLOCK_TABLES[self.kind(token)]
+        at = "%s + nv * %s" % tuple(token.split(".")) if "." in token else compound(token)
+        return "vc.%s[%s]" % (cls, at), "vc.%s[%s]" % (loc, at), self.slots[token]
+
+    def place(self, tokens):
+        text, one = None, True
+        for t in reversed(tokens):
+            loc, size = self.slot(t)[1], self.slot(t)[2]
+            text = loc if text is None else "%s + %s * %s" % (loc, size, text if one else "(%s)" % text)
+            one = text == loc
+        return text
+
+    def gather(self, row, indent, arrays):
+        if row.when:
+            raise TableError("a gather into class blocks takes no condition")
+        out = []
+        for name, tokens, value in row.parts:
+            classes = {n: c for n, _, c in self.sizes}
+            ind, heads = indent, []
+            for t in reversed(tokens):
+                letters = t.split(".")[::-1] if "." in t else t.split("<")
+                for n in range(len(letters) - 1, -1, -1) if "." not in t else range(len(letters)):
+                    x = letters[n]
+                    bound = letters[n + 1] if "." not in t and n + 1 < len(letters) else EXTENT[SPACE[x]]
+                    heads.append("%sfor (Index %s = 0; %s < %s; ++%s)" % (ind, x, x, bound, x))
+                    ind += "  "
+                cls, _, size = self.slot(t)
+                heads.append("%sif (%s == %s)" % (ind, cls, classes[size]))
+                ind += "  "
+            stmt = "%s[%s] = %s;" % (name, self.place(tokens), arrays.code(value))
+            out += heads[:-1]
+            if len(heads[-1]) + 1 + len(stmt) <= 120:
+                out.append(heads[-1] + " " + stmt)
+            else:
+                out += [heads[-1], wrap(ind, stmt, ind + "    ")]
+        return out
+
+    def product(self, line, indent):
+        m = re.match(r"^(\w+)\[([^\]]*)\] (=|\+=) sum\(([a-z<. ]+)\) (\w+)\[([^\]]*)\] (\w+)\[([^\]]*)\]$",
+                     line)
+        if not m:
+            raise TableError("cannot read the block product %r" % line)
+        out, ot, op, summed, a, at, b, bt = m.groups()
+        ot, at, bt, k = ot.split(), at.split(), bt.split(), summed.split()
+        for t in ot + at + bt:
+            self.slot(t)
+        if out != self.out or [self.slots.get(t) for t in ot] != self.out_sizes:
+            raise TableError("%s is not the blocks' output" % out)
+        if len(at) != 2 or len(bt) != 2 or len(k) != 1 or k[0] not in at or k[0] not in bt:
+            raise TableError("the block product %s is not of two matrices over one summed slot" % line)
+        if self.slots[k[0]] not in self.out_sizes:
+            raise TableError("the summed slot %s may be empty where %s is not" % (k[0], out))
+        rows, cols = [t for t in at if t != k[0]], [t for t in bt if t != k[0]]
+        if rows + cols != ot:
+            raise TableError("%s holds %s, the product %s" % (out, ot, rows + cols))
+        size = lambda t: self.slots[t]
+        code_a, code_b = (1 if at[1] == k[0] else -1), (1 if bt[0] == k[0] else -1)
+        n, kk, mm = size(rows[0]), size(k[0]), size(cols[0])
+        call = "mulmm_ld(%s, int(%s), %d, %s, int(%s), %d, %s + at, int(%s), int(%s), int(%s), int(%s), 1.0, %s);" % (
+            a, size(at[0]), code_a, b, size(bt[0]), code_b, out, n, n, kk, mm, "1.0" if op == "+=" else "0.0")
+        return [wrap(indent, call, indent + "    ", sep=", ")]
+
+    def code(self, arrays, indent):
+        ind = indent + "  "
+        out = [indent + "Index %s[3] = {-1, -1, -1};" % self.at,
+               indent + "for (Index %s = 0, at = 0; %s < 3; ++%s) {" % (self.var, self.var, self.var)]
+        out.append(wrap(ind + "const Index ", ", ".join("%s = vc.%s[%s]" % (n, BLOCK_COUNTS[k], c)
+                                                        for n, k, c in self.sizes) + ";", ind + "    ", sep=", "))
+        total = " * ".join(self.out_sizes)
+        out.append(ind + "if (%s == 0) continue;" % total)
+        for row in self.rows:
+            out += [ind + "// " + l for l in (row if isinstance(row, str) else row.equation()).split("\n")]
+            out += self.product(row, ind) if isinstance(row, str) else self.gather(row, ind, arrays)
+        out += [ind + "%s[%s] = at;" % (self.at, self.var), ind + "at += %s;" % total, indent + "}"]
+        return out
+
+
 class Alloc(Row):
     """The class tables of the named classed products of later rows, taken here (one arena block each)."""
 
@@ -350,9 +466,10 @@ def carve(scratch, ind, block):
 class Kernel:
     """A kernel: its scratch, carved from one arena block in order, and its rows."""
 
-    def __init__(self, signature, doc, rows, scratch=(), head=(), guard=None, tail=(), local=False, given=()):
+    def __init__(self, signature, doc, rows, scratch=(), head=(), guard=None, tail=(), local=False, given=(),
+                 before=()):
         self.signature, self.doc, self.rows, self.scratch = signature, doc, rows, list(scratch)
-        self.given = list(given)
+        self.given, self.before = list(given), list(before)
         self.head, self.guard, self.tail, self.local = list(head), guard, list(tail), local
 
     def all_rows(self):
@@ -368,8 +485,6 @@ class Kernel:
                 body += [ind + "if (%s) {" % cond, ind + "  " + then, ind + "  return;", ind + "}"]
             else:
                 body.append(ind + "if (%s) return;" % cond)
-        if self.scratch:
-            body += carve(self.scratch, ind, "block")
         frees = []
         classed = {r.z: r for r in self.all_rows() if isinstance(r, Classed)}
 
@@ -403,11 +518,17 @@ class Kernel:
                     frees.append(row.frees)
             return out
 
+        # Rows before the scratch (taken from the arena first), freed after it.
+        body += run(self.before, ind)
+        late, frees = frees, []
+        if self.scratch:
+            body += carve(self.scratch, ind, "block")
         body += run(self.rows, ind)
         body += [ind + f for f in reversed(frees)]
         body += [wrap(ind, arrays.code(l), ind + "    ") for l in self.tail]
         if self.scratch:
             body.append(ind + "arena_free(block);")
+        body += [ind + f for f in reversed(late)]
         code = " ".join(l for l in body + self.head if not l.lstrip().startswith("//"))
         used = [(n, v) for n, v in DEFINE if n in ("no", "nv") or re.search(r"\b%s\b" % n, code)]
         head = []
@@ -632,6 +753,41 @@ R2 += x Proj2(X1 ^ T3) through V = Rvvoo (the elements: h2t13_elements):
         head=[SPLIT])
 
 
+def h2t2():
+    return Kernel(
+        "void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo, "
+        "const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins)",
+        """
+G2 += the Fock (each block may be null), ladder and ring terms of T2 (the
+elements: h2t2_elements); the ladders by pair class, the ring by vo group
+g = bv(x) - bo(p) + 1, whose columns are the compounds of group 2 - g (the
+amplitudes' spins balance), their operands gathered straight into the
+blocks of one class at a time (as classed products over packed copies the
+ladders took twice the scratch, and the arena's high-water mark is printed):
+""",
+        [Product("A[a b i j] = sum(c) Fvv[a c] T2[c b i j]", when="Fvv"),
+         Product("B[a b i j] = sum(k) T2[a b i k] Foo[j k]", when="Foo"),
+         Blocks("n", [("V", "v<v", "n"), ("O", "o<o", "n")],
+                {"a<b": "V", "c<d": "V", "i<j": "O", "k<l": "O"}, "L[a<b i<j]", "lat", [
+                    Gather("Rg[a<b c<d] = Rvvvv[c d a b]"),
+                    Gather("Tg[a<b i<j] = T2[a b i j]"),
+                    Gather("Og[k<l i<j] = Roooo[k l i j]"),
+                    "L[a<b i<j] = sum(c<d) Rg[a<b c<d] Tg[c<d i<j]",
+                    "L[a<b i<j] += sum(k<l) Tg[a<b k<l] Og[k<l i<j]"],
+                eq="the ladders L(a<b, i<j) of each pair class n, from lat[n]"),
+         Blocks("g", [("G", "v.o", "g"), ("H", "v.o", "2 - g")], {"a.i": "G", "c.k": "G", "b.j": "H"},
+                "Z[a.i b.j]", "zat", [
+                    Gather("Wg[a.i c.k] = Rvovo[c i a k]"),
+                    Gather("Yg[c.k b.j] = T2[c b k j]"),
+                    "Z[a.i b.j] = sum(c.k) Wg[a.i c.k] Yg[c.k b.j]"],
+                eq="the ring Z(a,i; b,j) of each vo group g (columns of group 2 - g), from zat[g]"),
+         Call("h2t2_elements(G2, A, B, L, lat, Z, zat, vc, Fvv != nullptr, Foo != nullptr, no, nv, sp);")],
+        scratch=[("A", "Fvv ? nv * nv * no * no : 0"), ("B", "Foo ? nv * nv * no * no : 0"), ("L", "v<v o<o"),
+                 ("Z", "v o v o"), ("Wg", "v o v o"), ("Yg", "v o v o"), ("Rg", "v<v v<v"), ("Tg", "v<v o<o"),
+                 ("Og", "o<o o<o")],
+        head=[SPLIT], guard="No <= 0 || Nv <= 0", before=[VC])
+
+
 def h2t22():
     return Kernel(
         "void sci_H2T22_mm(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, "
@@ -675,7 +831,7 @@ def files():
     cpp += '#include "numlib/numerics/mulmm.hpp"\n'
     cpp += '#include "runtime/arena.hpp"\n\n'
     cpp += "namespace qv {\n\nusing namespace triples_mm;\n\n"
-    cpp += "\n".join(k.code() for k in [projections(), h3t3(), h3t23(), h3t13(), h2t3(), h3t22(), h2t13(),
+    cpp += "\n".join(k.code() for k in [projections(), h3t3(), h3t23(), h3t13(), h2t3(), h3t22(), h2t13(), h2t2(),
                                          h2t22(), h1t3()])
     cpp += "\n}  // namespace qv\n"
     return {CPP: cpp}

@@ -23,13 +23,18 @@
 //       columns (the class each must have for the operands to meet; spin_class
 //       keeps 0 and 1, pair_class 0 to 2, else -1, never met), the class tables
 //       written before it;
+//   Blocks("n", sizes, slots, "L[a<b i<j]", "lat", rows)
+//       products per class of the vo groups and pair classes (vc), each
+//       operand gathered straight into the block of one class (no packed
+//       copy first), the output's blocks one after the other from lat[n];
 //   Call(code, equation)
 //       a step of the hand-written machinery (ring and slab products, the
 //       virtual columns, the element loop) under its equation;
 //   Temp(scratch, rows), Alloc(classed products)
 //       rows whose scratch is a block of its own, freed after them, and class
 //       tables taken before their products, where the hand-written kernels took
-//       them so (the arena's high-water mark is printed).
+//       them so (the arena's high-water mark is printed); a kernel's before=
+//       rows are taken before its scratch and freed after it.
 //
 // Gathers that share their loops are joined by " ; " (the first one's slots,
 // or over=, give the loops).
@@ -554,6 +559,96 @@ void sci_H2T13_mm(double* R2, const double* X1, const double* T3, const double* 
   triples_projections(TP, TH, TF, Pt, Rq, T3, Ivo, Ivooo, Ivvvo, nv, no, sp);
   h2t13_elements(R2, X1, Svo, TP, TH, TF, x, no, nv);
   arena_free(block);
+}
+
+// G2 += the Fock (each block may be null), ladder and ring terms of T2 (the
+// elements: h2t2_elements); the ladders by pair class, the ring by vo group
+// g = bv(x) - bo(p) + 1, whose columns are the compounds of group 2 - g (the
+// amplitudes' spins balance), their operands gathered straight into the
+// blocks of one class at a time (as classed products over packed copies the
+// ladders took twice the scratch, and the arena's high-water mark is printed):
+void sci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+    const double* Rvovo, const double* Rvvvv, int No, int Nv, SpinSplit spins) {
+  const Index no = No, nv = Nv, npv = pairs(nv), npo = pairs(no);
+  const Split sp = split_of(spins, no, nv);
+  if (No <= 0 || Nv <= 0) return;
+  // the vo compounds by group bv(x) - bo(p) + 1, the packed pairs by beta count
+  VoClasses vc = vo_classes(sp, nv, no);
+  const Index sizes[9] = {Fvv ? nv * nv * no * no : 0, Foo ? nv * nv * no * no : 0, npv * npo, nv * no * nv * no,
+      nv * no * nv * no, nv * no * nv * no, npv * npv, npv * npo, npo * npo};
+  double* w[9];
+  double* block = arena_carve(w, 9, [&](int k) { return sizes[k]; });
+  double *A = w[0], *B = w[1], *L = w[2], *Z = w[3], *Wg = w[4], *Yg = w[5], *Rg = w[6], *Tg = w[7], *Og = w[8];
+  // A[a b i j] = sum(c) Fvv[a c] T2[c b i j]
+  if (Fvv) mulmm_ld(Fvv, int(nv), 1, T2, int(nv), 1, A, int(nv), int(nv), int(nv), int(nv * no * no), 1.0, 0.0);
+  // B[a b i j] = sum(k) T2[a b i k] Foo[j k]
+  if (Foo) mulmm_ld(T2, int(nv * nv * no), 1, Foo, int(no), -1, B, int(nv * nv * no), int(nv * nv * no), int(no),
+      int(no), 1.0, 0.0);
+  // the ladders L(a<b, i<j) of each pair class n, from lat[n]
+  Index lat[3] = {-1, -1, -1};
+  for (Index n = 0, at = 0; n < 3; ++n) {
+    const Index V = vc.vcount[n], O = vc.ocount[n];
+    if (V * O == 0) continue;
+    // Rg[a<b c<d] = Rvvvv[c d a b]
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < d; ++c)
+        if (vc.vcls[pair_at(c, d)] == n)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < b; ++a)
+              if (vc.vcls[pair_at(a, b)] == n)
+                Rg[vc.vloc[pair_at(a, b)] + V * vc.vloc[pair_at(c, d)]] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
+    // Tg[a<b i<j] = T2[a b i j]
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i)
+        if (vc.ocls[pair_at(i, j)] == n)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < b; ++a)
+              if (vc.vcls[pair_at(a, b)] == n)
+                Tg[vc.vloc[pair_at(a, b)] + V * vc.oloc[pair_at(i, j)]] = T2[at4(a, b, i, j, nv, nv, no)];
+    // Og[k<l i<j] = Roooo[k l i j]
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < j; ++i)
+        if (vc.ocls[pair_at(i, j)] == n)
+          for (Index l = 0; l < no; ++l)
+            for (Index k = 0; k < l; ++k)
+              if (vc.ocls[pair_at(k, l)] == n)
+                Og[vc.oloc[pair_at(k, l)] + O * vc.oloc[pair_at(i, j)]] = Roooo[at4(k, l, i, j, no, no, no)];
+    // L[a<b i<j] = sum(c<d) Rg[a<b c<d] Tg[c<d i<j]
+    mulmm_ld(Rg, int(V), 1, Tg, int(V), 1, L + at, int(V), int(V), int(V), int(O), 1.0, 0.0);
+    // L[a<b i<j] += sum(k<l) Tg[a<b k<l] Og[k<l i<j]
+    mulmm_ld(Tg, int(V), 1, Og, int(O), 1, L + at, int(V), int(V), int(O), int(O), 1.0, 1.0);
+    lat[n] = at;
+    at += V * O;
+  }
+  // the ring Z(a,i; b,j) of each vo group g (columns of group 2 - g), from zat[g]
+  Index zat[3] = {-1, -1, -1};
+  for (Index g = 0, at = 0; g < 3; ++g) {
+    const Index G = vc.size[g], H = vc.size[2 - g];
+    if (G * H == 0) continue;
+    // Wg[a.i c.k] = Rvovo[c i a k]
+    for (Index k = 0; k < no; ++k)
+      for (Index c = 0; c < nv; ++c)
+        if (vc.group[c + nv * k] == g)
+          for (Index i = 0; i < no; ++i)
+            for (Index a = 0; a < nv; ++a)
+              if (vc.group[a + nv * i] == g)
+                Wg[vc.local[a + nv * i] + G * vc.local[c + nv * k]] = Rvovo[at4(c, i, a, k, nv, no, nv)];
+    // Yg[c.k b.j] = T2[c b k j]
+    for (Index j = 0; j < no; ++j)
+      for (Index b = 0; b < nv; ++b)
+        if (vc.group[b + nv * j] == 2 - g)
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c)
+              if (vc.group[c + nv * k] == g)
+                Yg[vc.local[c + nv * k] + G * vc.local[b + nv * j]] = T2[at4(c, b, k, j, nv, nv, no)];
+    // Z[a.i b.j] = sum(c.k) Wg[a.i c.k] Yg[c.k b.j]
+    mulmm_ld(Wg, int(G), 1, Yg, int(G), 1, Z + at, int(G), int(G), int(G), int(H), 1.0, 0.0);
+    zat[g] = at;
+    at += G * H;
+  }
+  h2t2_elements(G2, A, B, L, lat, Z, zat, vc, Fvv != nullptr, Foo != nullptr, no, nv, sp);
+  arena_free(block);
+  vo_classes_free(vc);
 }
 
 // R2 += x K(X2, Y2; V2), the quadratic doubles term (the elements: h2t22_elements):
