@@ -473,6 +473,12 @@ void inpscf() {
                      {"n", kGroupInt, 5, f.n},
                      {"zero", kGroupReal, 2, f.zero}});
   ucase(functional);
+  // A model that evaluates the functional alone would take the default HF
+  // as no exchange at all.
+  if (functional[0] == '\0' && word != nullptr && word->no_exact_exchange && s.dft == 0 && word->functional == nullptr)
+    stopf("\n*** error in '$dft' : theory %s needs functional = NAME, a functional without exact exchange (PBE, BLYP"
+          " ...); without it the default HF has exchange this model does not evaluate\n",
+          s.theory);
   if (functional[0] == '\0')
     std::strcpy(functional, word != nullptr && word->functional != nullptr ? word->functional
                             : s.dft > 0                                  ? "PBE"

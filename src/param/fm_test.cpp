@@ -80,10 +80,10 @@ void FmTest() {
   const int N = off[Nr], na = counts[0], nb = counts[1];
   const int64_t np = packed_size(N);
 
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
-  if (master && qm_inc(ctrl) != 0) stop();
-  mpi_message(ctrl, sizeof ctrl, kMsgChar, 0, 'b');
-  const int32_t print = qm_rec::qm_control(ctrl).print;
+  qm_rec::QmControl ctrl{};
+  if (master && qm_inc(&ctrl) != 0) stop();
+  mpi_message(&ctrl, sizeof ctrl, kMsgChar, 0, 'b');
+  const int32_t print = ctrl.print;
   // A code that selects no test would read the matrices and print nothing.
   if (!(print >= 3 && print <= 6) && !(print >= 100 && qm_n3_test_selects(print)))
     stop_together(" task FMTEST: $scf print = %d selects no test (3 to 6, or the orbital-model bench's %s)\n", print,

@@ -379,6 +379,13 @@ TEST_F(ScfInput, FatalInputStops) {
                  "functional = PBE0 is no name of the table.* \\(PBE0 is functional PBE1\\); allowed HF, ");
   QV_EXPECT_STOP(read("$control theory=dft $end\n$dft functional=b3lyp $end\n" + std::string(kWater), kWaterAtoms),
                  "functional 'B3LYP' has exact exchange: not with theory DFT; theories RIDFT, DFT_N4 run hybrids\n");
+  // The open-shell singlet model evaluates the functional alone: exact
+  // exchange, or the HF default without "$dft", would be dropped unseen.
+  for (const char* f : {"b3lyp", "hf"})
+    QV_EXPECT_STOP(read("$control theory=osdft $end\n$dft functional=" + std::string(f) + " $end\n" + kWater, kWaterAtoms),
+                   "has exact exchange: not with theory OSDFT");
+  QV_EXPECT_STOP(read("$control theory=osdft $end\n" + std::string(kWater), kWaterAtoms),
+                 "\\*\\*\\* error in '\\$dft' : theory OSDFT needs functional = NAME, a functional without exact exchange");
   QV_EXPECT_STOP(read(hf + "$scf procedure=sd $end\n" + kWater, kWaterAtoms), "unknown procedure 'SD'");
   QV_EXPECT_STOP(read(hf + "$scf procedure=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$scf' reading variable 'procedure'");

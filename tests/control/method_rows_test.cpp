@@ -3,7 +3,9 @@
 // runs (references, stored or direct integrals), which words give
 // gradients and read "$control state", which run an SCF of their own; that
 // every refusal a row prints is true of the cases it catches and names the
-// word; and the flags the driver reads of every joined word.
+// word; the rules between the fields of every joined word, and a few words a
+// chemist knows. Which words are Kohn-Sham, fitted, on a grid, of a second
+// basis ... as the README says: method_rows_readme_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "control/theory_words.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "models/qm/energy/variant_rows.hpp"
 #include "runtime/model_rows.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
@@ -37,8 +40,6 @@ std::string code(const MethodVerdict& v) {
   switch (v.kind) {
     case MethodVerdict::Kind::kRuns:
       return "";
-    case MethodVerdict::Kind::kLine:
-      return "P" + v.line;
     case MethodVerdict::Kind::kStop:
       return "S" + v.line;
     case MethodVerdict::Kind::kPending:
@@ -113,8 +114,9 @@ TEST(MethodRows, RefusalsHoldAndNameTheWord) {
         EXPECT_NE(run, nullptr) << w << " case " << k;
       }
       if (v.kind == MethodVerdict::Kind::kRuns) continue;
-      if (v.kind == MethodVerdict::Kind::kLine) {
-        EXPECT_EQ(v.line, " theory '" + w + "' names no method: Hartree-Fock only\n") << w;
+      // A word of another road never reaches this driver: that it did stops.
+      if (hf_theory_known(w.c_str()) == 0) {
+        EXPECT_EQ(code(v), "S theory '" + w + "' reached the Hartree-Fock driver, which does not run it\n") << w;
         continue;
       }
       EXPECT_EQ(v.kind, MethodVerdict::Kind::kStop) << w << " case " << k;
@@ -134,12 +136,13 @@ TEST(MethodRows, RefusalsHoldAndNameTheWord) {
       }
     }
   }
-  // Words no folder declares run Hartree-Fock and say so.
+  // Words no folder declares are refused by the input: one that reached the
+  // driver would be a fault of the program, which stops.
   for (const char* w : {"HFF", "RHF", "UHF", "CCSDT", "", "CI", "MP2X", "LCCD_OLD"}) {
     EXPECT_EQ(hf_theory_known(w), 0) << w;
     for (const MethodCase& c : kCases)
       EXPECT_EQ(code(hf_method_verdict(w, c)),
-                std::string("P theory '") + w + "' names no method: Hartree-Fock only\n");
+                std::string("S theory '") + w + "' reached the Hartree-Fock driver, which does not run it\n");
   }
 }
 
@@ -255,164 +258,150 @@ TEST(MethodRows, StatesAsTheReadmeSays) {
   for (const char* w : {"HF", "RIDFT", "MP2", "CCSD", "DFT_N4", "CC2"}) EXPECT_FALSE(theory_reads_states(w, 0)) << w;
 }
 
-// The flags the driver reads for its records and the frozen core, by word.
-TEST(MethodRows, RecordFlagsByWord) {
+// The rules between the fields of every joined word, which hold whatever
+// the word: what the energy dispatch and the input readers do with a field
+// makes the other fields it needs. No word is listed here; the README's
+// statements of which words are which are checked in
+// method_rows_readme_test.cpp.
+TEST(MethodRows, FieldsKeepTheirRules) {
   register_method_rows();
-  for (const std::string& word : joined_words()) {
-    const char* const w = word.c_str();
-    const TheoryWord* t = theory_word(w);
-    const bool local = std::strcmp(w, "LCCD+MP2") == 0 || std::strcmp(w, "LMP2_N5") == 0 || std::strcmp(w, "LCCD") == 0;
-    EXPECT_EQ(t != nullptr && t->dipole_weights, local) << w;
-    EXPECT_EQ(t != nullptr && t->mcscf_core, std::strcmp(w, "CISPT2") == 0) << w;
-    // The driver's former word rules: RM_ words compute the magnetic
-    // integrals, R_ words are test benches, OCID, OMP2 and HF2 run over the
-    // active orbitals, CIS and CCSDSD at state 0 are HF and CCSD, CIS01 is CIS0.
-    EXPECT_EQ(t != nullptr && t->magnetic, std::strncmp(w, "RM_", 3) == 0) << w;
-    EXPECT_EQ(t != nullptr && t->bench, std::strncmp(w, "R_", 2) == 0) << w;
-    const bool valence = std::strcmp(w, "OCID") == 0 || std::strcmp(w, "OMP2") == 0 || std::strcmp(w, "HF2") == 0;
-    EXPECT_EQ(t != nullptr && t->valence, valence) << w;
-    const char* ground = std::strcmp(w, "CIS") == 0 ? "HF" : std::strcmp(w, "CCSDSD") == 0 ? "CCSD" : "";
-    EXPECT_STREQ(t != nullptr && t->ground != nullptr ? t->ground : "", ground) << w;
-    // The energy dispatch sent PS_ words to the grid-projected energies and
-    // GUESS to the guess densities.
-    const Road road = t != nullptr ? t->road : Road::kHartreeFock;
-    EXPECT_EQ(road == Road::kGridProjected, std::strncmp(w, "PS_", 3) == 0) << w;
-    EXPECT_EQ(road == Road::kGuess, std::strcmp(w, "GUESS") == 0) << w;
-    // CIS and TDDFT count excited states; DFT_N4's gradient is analytic by default.
-    EXPECT_EQ(t != nullptr && t->excited, std::strcmp(w, "CIS") == 0 || std::strcmp(w, "TDDFT") == 0) << w;
-    EXPECT_EQ(t != nullptr && t->analytic, std::strcmp(w, "DFT_N4") == 0) << w;
+  for (const TheoryWord* t : theory_words()) {
+    const std::string w = t->word;
+    const bool ks = t->road == Road::kKohnSham;
+    // Without fit functions the words of the pair-fit, local-fit and
+    // fitted drivers reach the Hartree-Fock driver, which does not know them;
+    // with them a word of the Hartree-Fock road, the guess or the
+    // grid-projected energies would take the fitted driver.
+    if (!ks) {
+      const bool fitted_road = t->road == Road::kPairFit || t->road == Road::kLocalFit || t->road == Road::kOther;
+      EXPECT_EQ(t->fit, fitted_road) << w;
+    }
+    // The Kohn-Sham Coulomb term is fitted or four-index.
+    if (ks) {
+      EXPECT_TRUE(t->fit || t->dft == 2) << w;
+    }
+    // A functional is evaluated on the integration grid.
+    if (t->dft > 0) {
+      EXPECT_TRUE(t->grid) << w;
+    }
+    // A grid serves a functional: the word's own, the exchange-correlation
+    // terms of a fitted driver's word, or the model potentials of the benches.
+    if (t->grid) {
+      EXPECT_TRUE(t->dft > 0 || t->road == Road::kOther || t->bench) << w;
+    }
+    // The four-index Kohn-Sham word has its own grid settings and no fit.
+    EXPECT_EQ(t->four_index_grid, t->dft == 2) << w;
+    if (t->dft == 2) {
+      EXPECT_FALSE(t->fit) << w;
+    }
+    // The Kohn-Sham input settings belong to the Kohn-Sham driver's words.
+    const bool ks_settings = t->first_order_scf || t->density_sets != 1 || t->direct_by_default ||
+                             t->functional != nullptr || t->no_exact_exchange || t->hybrids || t->polarizabilities ||
+                             t->four_index_grid || t->analytic_scalar;
+    if (ks_settings) {
+      EXPECT_TRUE(ks) << w;
+    }
+    EXPECT_GE(t->density_sets, 1) << w;
+    // A Kohn-Sham word evaluates a functional of "$dft". OSDFT is no DFT
+    // word for the input's predicates (nor a grid one), so its default would
+    // be HF: it refuses exact exchange and asks for a functional instead.
+    if (ks) {
+      EXPECT_TRUE(t->dft > 0 || t->no_exact_exchange) << w;
+    }
+    // Hybrids: a word whose fitted SCF has no exact exchange is not the word
+    // a hybrid is pointed to; a default functional with exact exchange is a
+    // hybrid word's.
+    if (t->no_exact_exchange) {
+      EXPECT_TRUE(t->fit && !t->hybrids) << w;
+    }
+    if (t->hybrids) {
+      EXPECT_GT(t->dft, 0) << w;
+    }
+    if (t->functional != nullptr) {
+      FunctionalDescriptor f{};
+      ASSERT_GE(xcname(&f, t->functional), 0) << w << ": " << t->functional;
+      EXPECT_GT(t->dft, 0) << w;
+      EXPECT_EQ(f.hf_frac != 0.0, t->hybrids) << w;
+    }
+    // The excited states of hybrids are not computed: a Kohn-Sham word of
+    // several states refuses them when "$dft" is read.
+    if (ks && (t->excited || t->states)) {
+      EXPECT_TRUE(t->no_exact_exchange) << w;
+    }
+    // Dynamic polarisabilities are the ground state's.
+    if (t->polarizabilities) {
+      EXPECT_FALSE(t->excited || t->states) << w;
+    }
+    // The "$ci" settings are the stored road's correlated methods'.
+    if (t->ci_input) {
+      EXPECT_TRUE(t->road == Road::kHartreeFock && !t->fit) << w;
+    }
+    // A second orbital basis, no fit set.
+    if (t->dual) {
+      EXPECT_FALSE(t->fit) << w;
+    }
+    // The ground state's word is declared and of one state; the word itself
+    // chooses among states.
+    if (t->ground != nullptr) {
+      const TheoryWord* g = theory_word(t->ground);
+      ASSERT_NE(g, nullptr) << w << ": " << t->ground;
+      EXPECT_FALSE(theory_reads_states(t->ground, 0)) << w;
+      EXPECT_TRUE(theory_reads_states(t->word, 0)) << w;
+    }
+    // An alias stands for a declared word that is no alias itself.
+    if (t->alias_of != nullptr) {
+      const TheoryWord* a = theory_word(t->alias_of);
+      ASSERT_NE(a, nullptr) << w << ": " << t->alias_of;
+      EXPECT_EQ(a->alias_of, nullptr) << w;
+    }
     // Every active-space word has its SCF.
-    EXPECT_FALSE(t != nullptr && t->scf_pending) << w;
-    EXPECT_STREQ(t != nullptr && t->alias_of != nullptr ? t->alias_of : "", std::strcmp(w, "CIS01") == 0 ? "CIS0" : "")
-        << w;
+    EXPECT_FALSE(t->scf_pending) << w;
   }
 }
 
-// The input predicates of the Kohn-Sham, fitted, grid and dual-basis words,
-// and the Kohn-Sham driver's words, as the former lists gave them.
-TEST(MethodRows, InputPredicatesByWord) {
+// A few words a chemist knows: DFT is the fitted Kohn-Sham model on a
+// grid, DFT_N4 the unfitted four-index one, RIMP2 fitted MP2 of the fitted
+// driver, HF and CCSD none of these (CCSD reads "$ci").
+TEST(MethodRows, WordsAChemistKnows) {
   register_method_rows();
-  const struct {
-    const char* word;
-    int dft, grid, fit, dual, kohn_sham;
-  } cases[] = {
-      {"DFT", 1, 1, 1, 0, 1},        {"TDDFT", 1, 1, 1, 0, 1},       {"DFT_CNO", 1, 1, 1, 0, 0},
-      {"LEDFT", 1, 1, 1, 0, 1},      {"LE1DFT", 1, 1, 1, 0, 1},      {"RIDFT", 1, 1, 1, 0, 1},
-      {"DFCIS", 1, 1, 1, 0, 1},      {"DFT_N4", 2, 1, 0, 0, 1},      {"OSDFT", 0, 0, 1, 0, 1},
-      {"RIHFDF", 0, 1, 1, 0, 0},     {"RIMP2DF", 0, 1, 1, 0, 0},     {"RIMP2DF_PARAM", 0, 1, 1, 0, 0},
-      {"LEHF", 0, 0, 1, 0, 0},       {"LE2HF", 0, 0, 1, 0, 0},       {"LEHF_N3", 0, 0, 1, 0, 0},
-      {"LEMP2_N3", 0, 0, 1, 0, 0},   {"LE2HF_N3", 0, 0, 1, 0, 0},    {"LE2MP2_N3", 0, 0, 1, 0, 0},
-      {"TEST_VMNN", 0, 0, 1, 0, 0},  {"TEST_VNNNN", 0, 0, 1, 0, 0},  {"CCD&MP2", 0, 0, 0, 1, 0},
-      {"SN_CCD&MP2", 0, 0, 0, 1, 0}, {"SN_CCSD&MP2", 0, 0, 0, 1, 0}, {"R_", 0, 1, 0, 0, 0},
-      {"R_CCSD", 0, 1, 0, 0, 0},     {"RI", 0, 0, 0, 0, 0},          {"RIMP2", 0, 0, 1, 0, 0},
-      {"RIHF", 0, 0, 1, 0, 0},       {"RILMP2", 0, 0, 1, 0, 0},      {"RM_CCSD", 0, 0, 0, 0, 0},
-      {"RN_01CIS", 0, 0, 0, 0, 0},   {"HF", 0, 0, 0, 0, 0},          {"MP2", 0, 0, 0, 0, 0},
-      {"CCSD", 0, 0, 0, 0, 0},       {"PS_HF", 0, 0, 0, 0, 0},       {"GUESS", 0, 0, 0, 0, 0},
-      {"QM", 0, 0, 0, 0, 0},         {"MM", 0, 0, 0, 0, 0},          {"AM", 0, 0, 0, 0, 0},
-      {"NONE", 0, 0, 0, 0, 0},       {"SCRIPT", 0, 0, 0, 0, 0},      {"", 0, 0, 0, 0, 0},
-      {"dft", 0, 0, 0, 0, 0},        {"DFT2", 0, 0, 0, 0, 0},        {"SN_CCSD", 0, 0, 0, 0, 0},
-      {"LEMP2", 0, 0, 0, 0, 0},      {"RIDFT_X", 0, 0, 0, 0, 0},     {"TEST_V", 0, 0, 0, 0, 0},
-  };
-  for (const auto& k : cases) {
-    EXPECT_EQ(ntheory(k.word, "DFT"), k.dft) << k.word;
-    EXPECT_EQ(ntheory(k.word, "GRID"), k.grid) << k.word;
-    EXPECT_EQ(ntheory(k.word, "FIT"), k.fit) << k.word;
-    EXPECT_EQ(ntheory(k.word, "DUAL"), k.dual) << k.word;
-    const TheoryWord* t = theory_word(k.word);
-    EXPECT_EQ(t != nullptr && t->road == Road::kKohnSham, k.kohn_sham != 0) << k.word;
-  }
-}
-
-// The Kohn-Sham input settings of every word, as the input's former word
-// tests gave them.
-TEST(MethodRows, KohnShamInputSettingsByWord) {
-  register_method_rows();
-  const auto is = [](const char* w, std::initializer_list<const char*> list) {
-    for (const char* x : list)
-      if (std::strcmp(w, x) == 0) return true;
-    return false;
-  };
-  for (const char* w :
-       {"DFT",     "TDDFT", "DFT_CNO", "LEDFT",  "LE1DFT", "RIDFT", "DFCIS", "DFT_N4", "OSDFT",   "RIHFDF",
-        "RIMP2DF", "LEHF",  "LE2HF",   "R_CCSD", "RI",     "RIHF",  "HF",    "MP2",    "CCSD",    "PS_HF",
-        "GUESS",   "QM",    "MM",      "AM",     "NONE",   "",      "dft",   "DFT2",   "RIDFT_X", "TEST_V"}) {
+  const auto road = [](const char* w) {
     const TheoryWord* t = theory_word(w);
-    const TheoryWord none{};
-    const TheoryWord& k = t != nullptr ? *t : none;
-    EXPECT_EQ(k.first_order_scf, is(w, {"RIDFT", "OSDFT"})) << w;
-    EXPECT_EQ(k.density_sets, is(w, {"OSDFT"}) ? 2 : is(w, {"TDDFT"}) ? 3 : 1) << w;
-    EXPECT_EQ(k.direct_by_default, is(w, {"DFT"})) << w;
-    EXPECT_STREQ(k.functional != nullptr ? k.functional : "", is(w, {"RIDFT"}) ? "PBE1" : "") << w;
-    EXPECT_EQ(k.no_exact_exchange, is(w, {"DFT", "TDDFT", "DFCIS"})) << w;
-    EXPECT_EQ(k.polarizabilities, is(w, {"DFT"})) << w;
-    EXPECT_EQ(k.four_index_grid, is(w, {"DFT_N4"})) << w;
-    EXPECT_EQ(k.analytic_scalar, is(w, {"DFT"})) << w;
-  }
-}
-
-// With fit functions the energy dispatch sent the plain LE words and the
-// robust "_N3" ones to the pair-fit driver, LE2HF and the RIL words to the
-// sparse local one, and the other fitted words to the fitted driver.
-TEST(MethodRows, FittedWordsTakeTheirDriver) {
-  register_method_rows();
-  const struct {
-    const char* word;
-    Road road;
-  } cases[] = {
-      {"LEHF", Road::kPairFit},     {"LEHF_N3", Road::kPairFit},   {"LEMP2_N3", Road::kPairFit},
-      {"LE2HF_N3", Road::kPairFit}, {"LE2MP2_N3", Road::kPairFit}, {"LE2HF", Road::kLocalFit},
-      {"RILHF", Road::kLocalFit},   {"RILMP2", Road::kLocalFit},   {"RILMP2_NO", Road::kLocalFit},
-      {"LEDFT", Road::kKohnSham},   {"LE1DFT", Road::kKohnSham},   {"RIHF", Road::kOther},
-      {"RIMP2", Road::kOther},      {"RICCSD", Road::kOther},      {"HF", Road::kHartreeFock},
+    return t != nullptr ? t->road : Road::kHartreeFock;
   };
-  for (const auto& k : cases) {
-    const TheoryWord* t = theory_word(k.word);
-    EXPECT_EQ(t != nullptr ? t->road : Road::kHartreeFock, k.road) << k.word;
-    EXPECT_EQ(ntheory(k.word, "FIT"), k.road != Road::kHartreeFock ? 1 : 0) << k.word;
+  EXPECT_EQ(road("DFT"), Road::kKohnSham);
+  EXPECT_EQ(ntheory("DFT", "DFT"), 1);
+  EXPECT_EQ(ntheory("DFT", "FIT"), 1);
+  EXPECT_EQ(ntheory("DFT", "GRID"), 1);
+  EXPECT_EQ(road("DFT_N4"), Road::kKohnSham);
+  EXPECT_EQ(ntheory("DFT_N4", "FIT"), 0);
+  EXPECT_EQ(road("RIMP2"), Road::kOther);
+  EXPECT_EQ(ntheory("RIMP2", "FIT"), 1);
+  EXPECT_EQ(ntheory("RIMP2", "DFT") + ntheory("RIMP2", "GRID"), 0);
+  for (const char* w : {"HF", "CCSD"}) {
+    EXPECT_EQ(road(w), Road::kHartreeFock) << w;
+    for (const char* p : {"DFT", "GRID", "FIT", "DUAL"}) EXPECT_EQ(ntheory(w, p), 0) << w << " " << p;
   }
+  EXPECT_EQ(ntheory("HF", "CI"), 0);
+  EXPECT_EQ(ntheory("CCSD", "CI"), 1);
+  // CIS excites from the Hartree-Fock reference, the CCSD excited state from CCSD.
+  EXPECT_STREQ(theory_word("CIS")->ground, "HF");
+  EXPECT_STREQ(theory_word("CCSDSD")->ground, "CCSD");
+  // The open-shell singlet model mixes two determinants: two density sets.
+  EXPECT_EQ(theory_word("OSDFT")->density_sets, 2);
+  // The guess densities and the grid-projected energies have roads of their own.
+  EXPECT_EQ(road("GUESS"), Road::kGuess);
+  EXPECT_EQ(road("PS_HF"), Road::kGridProjected);
+  // Words no folder declares have none of the properties.
+  for (const char* w : {"", "dft", "DFT2", "RIDFT_X", "TEST_V", "LEMP2", "SN_CCSD"})
+    for (const char* p : {"DFT", "GRID", "FIT", "DUAL", "CI"}) EXPECT_EQ(ntheory(w, p), 0) << w << " " << p;
 }
 
-// The model words as the energy dispatch and the theory input treated them:
-// an energy or none, the result block always (B) or on the print key (K),
-// the print flag after the energy (k: the key above 0, 0: never, u: unless
-// the key is below 0), groups read on the master (with the elements
-// present) and on every process, a Hessian allowed, analytic by default.
+// The model words as the energy dispatch and the theory input treat them:
+// the QM variants' rows as joined, and the readers the words share (the
+// README's statements and the rules between the fields of every model word
+// it names: method_rows_readme_test.cpp).
 TEST(MethodRows, ModelWordsKeepTheirRoad) {
   register_method_rows();
-  const struct {
-    const char* word;
-    bool energy;
-    char finish, print;
-    bool master_input, elements, input, hessian, analytic;
-  } cases[] = {
-      {"NONE", false, 'K', 'k', false, false, false, true, false},
-      {"SCRIPT", true, 'B', 'k', false, false, false, true, true},
-      {"FREP", true, 'K', '0', true, false, false, true, false},
-      {"H0", true, 'K', 'k', false, false, false, true, true},
-      {"6-12", true, 'K', 'k', false, false, false, true, false},
-      {"MMA", true, 'K', 'k', false, false, true, true, false},
-      {"DM_1", true, 'K', 'k', false, false, true, true, true},
-      {"BM_1", true, 'K', 'k', false, false, true, true, true},
-      {"MM_1", true, 'K', 'k', false, false, true, true, true},
-      {"MM", true, 'K', 'k', true, false, true, true, false},  // refuses a field on the master at input
-      {"MM0", true, 'K', 'k', false, false, true, true, true},
-      {"MM0_N2", true, 'K', 'k', false, false, true, false, true},
-      {"AM1", true, 'B', 'k', true, true, true, true, false},
-      {"AM", true, 'B', 'k', true, true, false, true, false},
-      {"AM_N1", true, 'K', '0', true, true, false, false, false},
-  };
-  for (const auto& k : cases) {
-    const ModelRow* r = model_row(k.word);
-    ASSERT_NE(r, nullptr) << k.word;
-    EXPECT_EQ(r->energy != nullptr, k.energy) << k.word;
-    EXPECT_EQ(r->finish == ModelFinish::kBlock ? 'B' : 'K', k.finish) << k.word;
-    EXPECT_EQ(r->print == ModelPrint::kNever ? '0' : r->print == ModelPrint::kUnlessOff ? 'u' : 'k', k.print) << k.word;
-    EXPECT_EQ(r->master_input != nullptr, k.master_input) << k.word;
-    EXPECT_EQ(r->elements, k.elements) << k.word;
-    EXPECT_EQ(r->input != nullptr, k.input) << k.word;
-    EXPECT_EQ(r->hessian, k.hessian) << k.word;
-    EXPECT_EQ(r->analytic, k.analytic) << k.word;
-  }
   // Each QM variant's model row is its variant row as joined: what the join
   // carries, and what every QM word shares (its energy through the QM frame,
   // the result block on the print flag, no scan of the elements, a Hessian

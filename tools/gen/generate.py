@@ -32,8 +32,8 @@ from qvgen import (boys_reference, cartesian_rotation, cis_matrices, coupling, c
                    response_contractions, singles_doubles_overlaps, singles_doubles_singles, singles_doubles_terms,
                    singles_products, singles_terms, singles_triples_products, solid_harmonics,
                    triples_doubles_terms, triples_energy, triples_fifth_order, triples_fock_coupling,
-                   triples_matrix_products, triples_products, triples_singles_terms, triples_source_terms,
-                   triples_triples_terms, uci_cc02_products, unrestricted_doubles_terms)
+                   triples_matrix_products, triples_product_rows, triples_products, triples_singles_terms,
+                   triples_source_terms, triples_triples_terms, uci_cc02_products, unrestricted_doubles_terms)
 
 FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation, coupling,
             response_contractions, gauss_legendre, excitation_permutations, unrestricted_doubles_terms,
@@ -46,7 +46,7 @@ FAMILIES = [hermite_coulomb, boys_reference, solid_harmonics, cartesian_rotation
             singles_singles_doubles_terms, explicit_products, quadruples_products, quadruples_terms,
             singles_doubles_bilinear_terms, unrestricted_singles_doubles_products, doubles_products,
             quartic_singles_terms, density_products, singles_doubles_products, cis_matrices,
-            uci_cc02_products, triples_matrix_products]
+            uci_cc02_products, triples_matrix_products, triples_product_rows]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -588,5 +588,69 @@ class TriplesMatrixProducts(unittest.TestCase):
             self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
 
 
+class ProductRows(unittest.TestCase):
+    """The product rows of the CCSDT kernels (qvgen/triples_product_rows.py)."""
+
+    def code(self, row, scratch=()):
+        from qvgen.triples_product_rows import Arrays
+        return row.code(Arrays(list(scratch)), "")
+
+    def test_a_product_takes_its_codes_and_leading_dimensions_from_the_slots(self):
+        from qvgen.triples_product_rows import Product
+        # Summed slots leading in A and B: A read transposed (-1), B as it stands (1).
+        self.assertEqual(self.code(Product("WvoooP[c l j k] = sum(d e) Rvvvo[d e c l] X2[d e j k]"))[0].replace(
+            "\n    ", " "), "mulmm_ld(Rvvvo, int(nv * nv), -1, X2, int(nv * nv), 1, WvoooP, int(nv * no), int(nv * no), "
+                          "int(nv * nv), int(no * no), 1.0, 0.0);")
+        # Trailing in both: A as it stands, B transposed with the columns' extent.
+        line = self.code(Product("B[a b i j] = sum(k) T2[a b i k] Foo[j k]", when="Foo"))[0]
+        self.assertTrue(line.startswith("if (Foo) mulmm_ld(T2, int(nv * nv * no), 1, Foo, int(no), -1, B,"), line)
+        half = self.code(Product("Woooo[k l i j] = 1/2 sum(c d) V2[c d k l] X2[c d i j]"))[0]
+        self.assertTrue(half.replace("\n    ", " ").endswith("0.5, 0.0);"), half)
+
+    def test_a_gather_runs_its_slots_last_first_and_its_pairs_below_their_partner(self):
+        from qvgen.triples_product_rows import Gather
+        self.assertEqual(self.code(Gather("Y2r[a<b i l] = Y2[a b i l]"), [("Y2r", "v<v o o")]), [
+            "for (Index l = 0; l < no; ++l)", "  for (Index i = 0; i < no; ++i)", "    for (Index b = 0; b < nv; ++b)",
+            "      for (Index a = 0; a < b; ++a) Y2r[pair_at(a, b) + npv * (i + no * l)] = Y2[at4(a, b, i, l, nv, nv, "
+            "no)];"])
+        cond = self.code(Gather("T3k[d<e a i<j<k] = T3[d e a i j k]", when="n(d e) == n(i j k) - n(a)"),
+                         [("T3k", "v<v v o<o<o")])
+        self.assertIn("if (sp.bv(d) + sp.bv(e) == sp.bo(i) + sp.bo(j) + sp.bo(k) - sp.bv(a))", "\n".join(cond))
+
+    def test_a_classed_product_writes_its_class_tables_before_the_product(self):
+        from qvgen.triples_product_rows import Classed
+        out = self.code(Classed("ZG[a<b i ; c j<k] = sum(l) Y2r[a<b i l] Gp[l c j<k]", rows="spin_class(n(a b) - n(i))",
+                                k="n(l)", cols="spin_class(n(j k) - n(c))"),
+                        [("Y2r", "v<v o o"), ("Gp", "o v o<o")])
+        self.assertEqual(out[0], "Classed cZG = classed_alloc(npv * no, no, nv * npo);")
+        self.assertIn("for (Index l = 0; l < no; ++l) cZG.kc[l] = sp.bo(l);", out)
+        self.assertEqual(out[-1], "classed_product(ZG, cZG, Y2r, npv * no, 1, Gp, no, 1, 0.0);")
+
+    def test_refusals(self):
+        from qvgen.triples_product_rows import Classed, Gather, Product, TableError
+        packed = [("Y2r", "v<v o o"), ("Gp", "o v o<o"), ("Rp", "v<v v<v")]
+        for bad in (lambda: Product("WvoooP[c l j k] = sum(d e) Rvvvo[d c e l] X2[d e j k]"),  # summed slots inside
+                    lambda: Product("WvoooP[c l j k] = sum(d e) Rvvvo[d e c l] X2[e d j k]"),  # two orders of the sum
+                    lambda: Product("WvoooP[l c j k] = sum(d e) Rvvvo[d e c l] X2[d e j k]"),  # not rows then columns
+                    lambda: Product("WvoooP[c l j k] = 1/3 sum(d e) Rvvvo[d e c l] X2[d e j k]"),  # inexact factor
+                    lambda: Gather("Y2r[a b i l] = Y2[a b i l]"),                 # read at another packing
+                    lambda: Gather("Y2r[a<b i l] = Y2[a b i m]"),                 # no loop runs m
+                    lambda: Gather("Rp[d<e a<b] = Rvvvv[d e a b]", when="n(x) == 0"),  # a letter of no space
+                    lambda: Classed("ZG[a<b i ; c j<k] = sum(l) Gp[l c j<k] Y2r[a<b i l]", rows="0", k="0",
+                                    cols="0"),                                    # rows and columns exchanged
+                    lambda: Classed("ZG[a<b i c j<k] = sum(l) Y2r[a<b i l] Gp[l c j<k]", rows="0", k="0", cols="0")):
+            with self.assertRaises(TableError):
+                self.code(bad(), packed)
+
+    def test_family_lines(self):
+        from qvgen import triples_product_rows as family
+        cpp = family.files()[family.CPP]
+        self.assertEqual(len(re.findall(r"\n(?:static )?void ", cpp)), 9)
+        for line in cpp.splitlines():
+            self.assertLessEqual(len(line), 120, line)
+        for body in re.split(r"\n(?:static )?void ", cpp)[1:]:
+            self.assertLessEqual(body[:body.index("\n}\n")].count("\n"), 150, body.split("(")[0])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -194,7 +194,7 @@
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
-// The same on matrix products (triples_matrix_products.hpp):
+// The same on matrix products (triples_matrix_products.hpp; their rows gen/triples_product_rows):
 //   sci_H3T3_mm, sci_H3T22_mm, sci_H3T13_mm, sci_H3T23_mm, sci_H2T3_mm, sci_H2T13_mm   the same terms
 //   sci_H2T22_mm, sci_H1T3_mm   sci_H2T22 of an antisymmetric Y2, sci_H1T3 of antisymmetric triples
 //   sci_H2T2_mm               sci_H2T2 of antisymmetric doubles and integrals

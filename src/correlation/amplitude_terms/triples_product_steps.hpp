@@ -1,8 +1,9 @@
-// The steps the CCSDT product kernels share with their generated element
-// loops (gen/triples_matrix_products.cpp): packed positions, the spin split
-// and its walk over the distinct canonical triples, the readers of the
-// classed and ring products (triples_matrix_products.cpp forms them) and the
-// one-index sums of an element. Internal to amplitude_terms.
+// The steps the CCSDT product kernels share with their generated rows and
+// element loops (gen/triples_product_rows.cpp, gen/triples_matrix_products.cpp):
+// packed positions, the spin split and its walk over the distinct canonical
+// triples, the classed, ring and slab products (triples_matrix_products.cpp)
+// with their readers, and the one-index sums of an element. Internal to
+// amplitude_terms.
 #pragma once
 
 #include <utility>
@@ -95,7 +96,8 @@ inline double pair_ring_at(const double* Z, const VoClasses& vc, Index ab, Index
 // summed index and the columns share a class (0..2; -1: none, always zero):
 // one product per class over its rows, k and columns, C held as the blocks
 // (rows of the class x its columns) from at[class]. The caller sets rc, kc,
-// cc; classed_product numbers each inside its class; classed_at reads C.
+// cc, which one classed_product consumes (it numbers each inside its class);
+// classed_at reads C.
 constexpr Index kNoRow = Index{7} << 48, kNoColumn = Index{6} << 48;
 
 struct Classed {
@@ -169,6 +171,55 @@ inline double with_occupied(const double* x, Index l, int t, Index i, Index j, I
     });
   return u;
 }
+
+// The class of a spin count that may be 0 to 2 (a pair; else -1).
+constexpr Index pair_class(int n) { return n >= 0 && n <= 2 ? n : -1; }
+
+// The machinery of the products (triples_matrix_products.cpp), which the
+// kernels' generated rows (gen/triples_product_rows.cpp) call.
+// The vo groups and pair classes of the split; one arena block, freed by vo_classes_free.
+VoClasses vo_classes(const Split& sp, Index nv, Index no);
+void vo_classes_free(VoClasses& c);
+// Q(x,p; y<z; q<r) = sum_dl M(x,p; d,l) X3(d,y,z,l,q,r), M a vo x vo
+// coupling of equal groups only: block c = n1 + 3 n2 (y<z of n1 beta, q<r
+// of n2) holds Q(group row, yz + q<r local) from vc.at[c]; ring_at reads it.
+void ring_products(double* Q, VoClasses& vc, const double* M, const double* X3, Index nv, Index no);
+// Z(a<b, i<j; c,k) = sum_dl X3(a,b,d,i,j,l) W(d,l; c,k), W likewise: block c
+// holds Z(ab + ij local, group column) from vc.at[c]; pair_ring_at reads it.
+void pair_ring_products(double* Z, VoClasses& vc, const double* X3, const double* W, Index nv, Index no);
+// The class tables of a classed product of n rows, k summed and m columns
+// (one arena block, freed by classed_free), and the product: codeA 1 reads
+// A(r,k) at A[r + lda k], -1 at A[k + lda r], likewise B; beta 1 adds to C of
+// the same classes.
+Classed classed_alloc(Index n, Index k, Index m);
+void classed_free(Classed& z);
+void classed_product(double* C, Classed& z, const double* A, Index lda, int codeA, const double* B, Index ldb,
+                     int codeB, double beta, double alpha = 1.0);
+// Xt(A, p,q,r) = X3(a,b,c,p,q,r), A = (a < b < c) fastest, zero where the spins do not balance.
+void virtual_columns(double* Xt, const double* X3, Index nv, Index no, const Split& sp);
+// X3o(l,m,k,A) = Xt(A,l,m,k), the transpose of the virtual columns.
+void gather_virtual_triples(double* X3o, const double* Xt, Index nv, Index no);
+// The two products over the slabs X3(.,.,.,.,.,u) (n of spin sn counted
+// width times, as n w + k):
+//   lead   Y(r,s,t,n) = sum_u sum_pq X3(p,q,r,s,t,u) B(p,q,n,u), B (Nv,Nv,n,No),
+//          Y (Nv,No,No,n), B conserving spin as an integral <pq||nu>;
+//   trail  Y(p,q,n,u) = sum_rst X3(p,q,r,s,t,u) B(r,s,t,n), B (Nv,No,No,n),
+//          Y (Nv,Nv,n,No), B nonzero where the alpha counts of (r,n) and (s,t)
+//          agree.
+// For one u and (p,q) spin pair the (r,s,t) spin boxes that balance are the
+// same for both, so one gather of X3 (which streams from memory) serves both
+// products. Either term may be absent.
+struct SlabTerm {
+  const double* B;
+  double* Y;
+  Index n;  // indices n
+  bool occupied;
+  Index width;  // columns per n
+};
+void slab_products(const double* X3, const SlabTerm* lead, const SlabTerm* trail, Index nv, Index no,
+                   const Split& sp);
+// x(a) = sum_jk sum_bc T3(b,c,a,j,k,i) R(b,c,j,k) for one i, R (Nv,Nv,No,No) conserving spin.
+void pair_dots(double* x, const double* T3, const double* R, Index i, Index nv, Index no, const Split& sp);
 
 // Every element of T from its distinct canonical element (a < b < c,
 // i < j < k) with the signs of the two sorting permutations, zero where an

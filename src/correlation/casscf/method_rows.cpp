@@ -18,14 +18,14 @@ int run_tcscf(const MethodStep& s) {
   return 0;
 }
 
-constexpr TheoryWord kWords[] = {
-    {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true, .states = true},
-    {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration},
+constexpr WordEntry kMethods[] = {
+    {.word = {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true, .states = true}},
+    {.word = {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration},
+     .cases = {{Serves::kAny, "the two-configuration SCF", run_tcscf}}},
 };
 
-const MethodRow kRows[] = {
-    {{"TCSCF"}, false, Serves::kAny, "the two-configuration SCF", run_tcscf},
-};
+constexpr auto kWords = method_words_of<word_count(kMethods)>(kMethods);
+constexpr auto kRows = method_rows_of<case_count(kMethods)>(kMethods);
 
 }  // namespace
 

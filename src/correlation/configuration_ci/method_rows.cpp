@@ -3,9 +3,11 @@
 // GSCI runs the spin-orbital driver EGSCI over the same spaces.
 #include "correlation/configuration_ci/method_rows.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "correlation/configuration_ci/gci_driver.hpp"
+#include "runtime/process.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
@@ -14,32 +16,17 @@ namespace qv {
 
 namespace {
 
-constexpr TheoryWord active(const char* w, bool pending) {
-  return {.word = w,
-          .scf = ScfClass::kActiveSpace,
-          .tight = true,
-          .natural = true,
-          .scf_pending = pending,
-          .states = true};
+constexpr TheoryWord active(const char* w) {
+  return {.word = w, .scf = ScfClass::kActiveSpace, .tight = true, .natural = true, .states = true};
 }
 
-constexpr TheoryWord kWords[] = {active("GSCI", false), active("GCI_DISK", false), active("GCI", false),
-                                 active("GCI1", false), active("GCI2", false),     active("CCI1", false),
-                                 active("CCI2", false)};
-
-// Solver and level of each word.
+// An EGCI word: its entry, and the solver and level of its lists.
 struct Variant {
-  const char* theory;
+  WordEntry entry;
   int mode, level;
 };
-constexpr Variant kVariants[] = {{"GCI_DISK", 1, 4}, {"GCI", 0, 4},   {"GCI1", 0, 1},
-                                 {"GCI2", 0, 2},     {"CCI1", -1, 1}, {"CCI2", -1, 2}};
 
-const Variant& variant(const char* word) {
-  for (const Variant& v : kVariants)
-    if (std::strcmp(v.theory, word) == 0) return v;
-  return kVariants[1];
-}
+const Variant& variant(const char* word);
 
 // The spaces of "$mcscf": Nc core, No doubly occupied, Nf = its active orbitals.
 struct Space {
@@ -87,17 +74,34 @@ void check_gsci(const MethodStep& s) {
   gsci_space_check(x.Nc, x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates);
 }
 
-const MethodRow kRows[] = {
-    {{"GSCI"}, false, Serves::kAny, "configuration-list CI", run_gsci, nullptr, false, check_gsci},
-    {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"},
-     false,
-     Serves::kAny,
-     "configuration-list CI",
-     run_gci,
-     nullptr,
-     false,
-     check_gci},
-};
+constexpr const char* kListCi = "configuration-list CI";
+
+constexpr Variant gci(const char* w, int mode, int level) {
+  return {{.word = active(w), .cases = {{Serves::kAny, kListCi, run_gci, false, check_gci}}}, mode, level};
+}
+
+constexpr Variant kVariants[] = {gci("GCI_DISK", 1, 4), gci("GCI", 0, 4),   gci("GCI1", 0, 1),
+                                 gci("GCI2", 0, 2),     gci("CCI1", -1, 1), gci("CCI2", -1, 2)};
+
+const Variant& variant(const char* word) {
+  for (const Variant& v : kVariants)
+    if (std::strcmp(v.entry.word.word, word) == 0) return v;
+  return kVariants[1];
+}
+
+constexpr int kVariantCount = sizeof kVariants / sizeof kVariants[0];
+
+// GSCI first, then the EGCI words.
+constexpr std::array<WordEntry, 1 + kVariantCount> methods_of() {
+  std::array<WordEntry, 1 + kVariantCount> m{};
+  m[0] = {.word = active("GSCI"), .cases = {{Serves::kAny, kListCi, run_gsci, false, check_gsci}}};
+  for (int i = 0; i < kVariantCount; ++i) m[i + 1] = kVariants[i].entry;
+  return m;
+}
+
+constexpr auto kMethods = methods_of();
+constexpr auto kWords = method_words_of<word_count(kMethods)>(kMethods);
+constexpr auto kRows = method_rows_of<case_count(kMethods)>(kMethods);
 
 }  // namespace
 

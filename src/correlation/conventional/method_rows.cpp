@@ -3,7 +3,6 @@
 // the older CID and CCD, and the orbital-optimised MP2 and CID.
 #include "correlation/conventional/method_rows.hpp"
 
-#include <array>
 #include <cstdint>
 
 #include "correlation/conventional/ccd_driver.hpp"
@@ -192,36 +191,7 @@ constexpr const char* kOptimisedNotUhf =
 constexpr const char* kOptimisedNotRohf =
     "optimises the virtual space of a closed-shell restricted reference only, not a restricted open shell";
 
-// One case of a word: the references and integrals it serves, and what runs
-// there (no run: the case refuses, what says why).
-// Whether a case runs is kept beside its routine: a sanitizer build may not
-// take a function's address != nullptr as a constant.
-struct Case {
-  Serves serves{};
-  const char* what = nullptr;
-  MethodRun run = nullptr;
-  bool writes_density = false;
-  MethodCheck check = nullptr;
-  bool runs = false;
-  constexpr Case() = default;
-  constexpr Case(Serves s, const char* w) : serves(s), what(w) {}
-  constexpr Case(Serves s, const char* w, MethodRun r, bool d = false, MethodCheck c = nullptr)
-      : serves(s), what(w), run(r), writes_density(d), check(c), runs(true) {}
-};
-
-// The most cases a word has here (a word with more does not compile).
-constexpr int kWordCases = 4;
-
-// One word: its entry and its cases, tested in order; the work records and
-// the gradient of its method go with the cases that run.
-struct Method {
-  TheoryWord word;
-  Case cases[kWordCases];
-  MethodCheck records = nullptr;
-  MethodGradient gradient = nullptr;
-};
-
-constexpr Method kMethods[] = {
+constexpr WordEntry kMethods[] = {
     {.word = {.word = "CIS", .natural = true, .ground = "HF", .excited = true},
      .cases = {{Serves::kDirect, kStored},
                {Serves::kRestrictedOpen, kNotRohf},
@@ -264,46 +234,9 @@ constexpr Method kMethods[] = {
                {Serves::kAny, "orbital-optimised CID", run_optimised<EOCID>, false, iterations_check}}},
 };
 
-constexpr int kMethodCount = sizeof kMethods / sizeof kMethods[0];
-
-constexpr int row_count() {
-  int n = 0;
-  for (const Method& m : kMethods)
-    for (const Case& c : m.cases) n += c.what != nullptr ? 1 : 0;
-  return n;
-}
-
-// The joined tables read words and rows: both are laid out from the methods.
-constexpr std::array<TheoryWord, kMethodCount> words_of() {
-  std::array<TheoryWord, kMethodCount> w{};
-  for (int i = 0; i < kMethodCount; ++i) w[i] = kMethods[i].word;
-  return w;
-}
-
-constexpr std::array<MethodRow, row_count()> rows_of() {
-  std::array<MethodRow, row_count()> rows{};
-  int n = 0;
-  for (const Method& m : kMethods)
-    for (const Case& c : m.cases) {
-      if (c.what == nullptr) continue;
-      MethodRow& r = rows[n++];
-      r.words[0] = m.word.word;
-      r.prefix = false;
-      r.serves = c.serves;
-      r.what = c.what;
-      r.run = c.run;
-      r.writes_density = c.writes_density;
-      r.check = c.check;
-      if (c.runs) {
-        r.records = m.records;
-        r.gradient = m.gradient;
-      }
-    }
-  return rows;
-}
-
-constexpr std::array<TheoryWord, kMethodCount> kWords = words_of();
-constexpr std::array<MethodRow, row_count()> kRows = rows_of();
+// The joined tables read words and rows: both are laid out from the words.
+constexpr auto kWords = method_words_of<word_count(kMethods)>(kMethods);
+constexpr auto kRows = method_rows_of<case_count(kMethods)>(kMethods);
 
 }  // namespace
 

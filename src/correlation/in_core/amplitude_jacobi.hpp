@@ -7,12 +7,14 @@
 // drivers (their equations, their energy and its finiteness check) stays in
 // the pass; the DIIS stacks stay the caller's, so each driver's arena is
 // laid out as before. The case gives G1(), G2(), s1, s2 (its metric) and
-// step(x1, x2).
+// step(x1, x2). V is the case's vector part: one array (the closed shell,
+// spin orbitals) or the array of its spin blocks (unrestricted).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
@@ -33,12 +35,15 @@ struct JacobiRun {
   PassLine shape;
 };
 
+// The DIIS stacks hold one-array vectors: a case over spin blocks has none.
+template <class V>
+inline constexpr bool kOneArray = std::is_same_v<V, double*>;
+
 // Iterates (x1, x2) in place and returns the value of the last pass; at the
 // pass limit it stops with the driver's not-converged line.
-template <class Case, class Pass>
-double amplitude_jacobi(const Case& c, const JacobiRun& run, double* x1, double* x2, SinglesDoublesDiis* diis,
-                        Pass pass) {
-  double *G1 = c.G1(), *G2 = c.G2();
+template <class Case, class V, class Pass>
+double amplitude_jacobi(const Case& c, const JacobiRun& run, V x1, V x2, SinglesDoublesDiis* diis, Pass pass) {
+  const V G1 = c.G1(), G2 = c.G2();
   for (int it = 0; it < run.passes; ++it) {
     const double v = pass();
     const double g1 = c.s1(G1, G1), g2 = c.s2(G2, G2), g = std::sqrt(g1 + g2);
@@ -50,7 +55,8 @@ double amplitude_jacobi(const Case& c, const JacobiRun& run, double* x1, double*
       std::printf(run.line, v, g);
     if (run.shape != PassLine::none) std::fflush(stdout);
     if (run.thr >= g) return v;
-    if (diis) sd_diis_step(*diis, x1, x2, G1, G2);
+    if constexpr (kOneArray<V>)
+      if (diis) sd_diis_step(*diis, x1, x2, G1, G2);
     c.step(x1, x2);
   }
   ic_not_converged(run.driver);

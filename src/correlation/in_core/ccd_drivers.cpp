@@ -218,6 +218,7 @@ void r_ECCD1(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
   rci_T2(c.T, c.V, c.Foo, c.Fvv, 0.0, No, Nv);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", c.s2(c.V, c.T), std::sqrt(c.s2(c.T, c.T)));
   std::fflush(stdout);
+  // Not doubles_pass: the linear equations have no quotient and no -E T.
   double e = 0.0;
   bool converged = false;
   for (int it = 0; it < 128 && !converged; ++it) {

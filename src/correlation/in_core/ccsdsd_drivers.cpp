@@ -51,6 +51,7 @@
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -293,14 +294,8 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
 // The unrestricted states: the same steps over the blocks 1a, 1b, 2aa,
 // 2bb, 2ab of one vector (the alpha-beta doubles stored once, weight 1).
 void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nvb, int NE, int IE) {
-  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
-                            oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
-                            va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
-                            va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                            va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                            va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                            va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  int64_t size[27];
+  uci_in_sizes(size, Noa, Nob, Nva, Nvb);
   const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b, daa = size[13], dbb = size[14], dab = size[15];
   const int64_t L = Ns + daa + dbb + dab;
   // Offsets of 1a, 1b, 2aa, 2bb, 2ab in a vector.

@@ -61,13 +61,7 @@ void s_ECID(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   sci_T2(T, R, fo, fv, 0.0, No, Nv);
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", 0.25 * dot(R, T, L), std::sqrt(0.25 * dot(T, T, L)));
   std::fflush(stdout);
-  auto residual = [&](double* g, double* t) {
-    copy(g, R, L);
-    sci_H2T2(g, t, fo, fv, Ro, Rr, Rv, No, Nv);
-  };
-  auto step = [&](double* t, double* g) { sci_T2(t, g, fo, fv, 0.0, No, Nv); };
-  auto product = [&](double* x, double* y) { return 0.25 * dot(x, y, L); };
-  const DoublesPass<double*> pass{"s_ECID", 128, 1e-8, kLine, product, residual, shift_of(L), step};
+  const DoublesPass<double*> pass = spin_cid_pass("s_ECID", 128, 1e-8, kLine, {R, fo, fv, Ro, Rr, Rv, No, Nv});
   double N = 0.0;
   *E = doubles_pass(pass, R, T, G, &N);
   const double c0 = 1.0 / std::sqrt(1.0 + N);

@@ -1,7 +1,8 @@
 // CIDD: the Rayleigh quotient of Phi0 + T + Q, Q = T ^ T / 2, stationary in
 // T alone; the quadruples residual G4 = <Q|H - E|...> returns to the doubles
 // through dQ/dT = T ^ (the S22T4 contraction). s_ECIDD does the same
-// contractions without a quadruples array.
+// contractions without a quadruples array. Both start from CID, the shared
+// doubles pass (doubles_pass.hpp).
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the two
 // forms agree; for two electrons CIDD is CID), tests/decks/correlation/
 // s_bench_*_cidd.in.
@@ -18,6 +19,7 @@
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
+#include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -26,6 +28,8 @@
 namespace qv {
 
 namespace {
+
+constexpr const char* kLine = " E=%14.10lf, T=%14.10lf, G=%14.10lf\n";  // E, |T|, |G|
 
 struct Cidd {
   int No, Nv;
@@ -48,26 +52,16 @@ struct Cidd {
   }
   double d(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
   void line(double e, double n, double g) const {
-    std::printf(" E=%14.10lf, T=%14.10lf, G=%14.10lf\n", e, std::sqrt(n), g);
+    std::printf(kLine, e, std::sqrt(n), g);
     std::fflush(stdout);
   }
   // The CID stage from the first-order doubles.
   void cid(const char* driver) {
     clear(T, L, 0.0);
     sci_T2(T, R, Foo, Fvv, 0.0, No, Nv);
-    bool converged = false;
-    for (int it = 0; it < 128 && !converged; ++it) {
-      copy(G, R, L);
-      sci_H2T2(G, T, Foo, Fvv, Ro, Rr, Rv, No, Nv);
-      const double n = d(T, T);
-      const double e = ic_finite(driver, (d(R, T) + d(G, T)) / (1.0 + n));
-      add(G, T, L, -e);
-      const double g = std::sqrt(d(G, G));
-      line(e, n, g);
-      converged = g <= 1e-6;
-      if (!converged) sci_T2(T, G, Foo, Fvv, 0.0, No, Nv);
-    }
-    if (!converged) ic_not_converged(driver);
+    const DoublesPass<double*> pass = spin_cid_pass(driver, 128, 1e-6, kLine, {R, Foo, Fvv, Ro, Rr, Rv, No, Nv});
+    double n = 0.0;
+    doubles_pass(pass, R, T, G, &n);
   }
 };
 

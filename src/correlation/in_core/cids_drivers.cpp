@@ -1,4 +1,5 @@
-// CIDS: CID by Jacobi steps T += (Rvvoo + H22 T - E T) / D2 to |G| <= 1e-8;
+// CIDS: CID by Jacobi steps T += (Rvvoo + H22 T - E T) / D2 to |G| <= 1e-8
+// (the shared doubles pass, doubles_pass.hpp);
 // then over the CIS-space eigenvectors (c0, X) of order No Nv + 1 the
 // functions c0 + X + c0 T + X^T (triples by sci_T12), their overlaps and
 // H elements (weights 1, 1, 1/4, 1/36), and the roots of H c = E S c by
@@ -22,6 +23,7 @@
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/canonical_eigen.hpp"
+#include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -64,21 +66,11 @@ void s_ECIDS(const char* const in[9], int No, int Nv, int NE) {
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", ic_finite("s_ECIDS", 0.25 * dot(Rvvoo, T, Nd)),
               std::sqrt(0.25 * dot(T, T, Nd)));
   std::fflush(stdout);
-  bool converged = false;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    copy(B2, Rvvoo, Nd);
-    sci_H2T2(B2, T, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    const double tt = 0.25 * dot(T, T, Nd);
-    const double E = ic_finite("s_ECIDS", (0.25 * dot(Rvvoo, T, Nd) + 0.25 * dot(B2, T, Nd)) / (1.0 + tt));
-    add(B2, T, Nd, -E);
-    const double G = std::sqrt(0.25 * dot(B2, B2, Nd));
-    std::printf(" E =%12.8lf, T =%12.8lf, G =%12.8lf\n", E, std::sqrt(tt), G);
-    std::fflush(stdout);
-    converged = G <= kConverged;
-    if (converged) break;
-    sci_T2(T, B2, Foo, Fvv, 0.0, No, Nv);
-  }
-  if (!converged) ic_not_converged("s_ECIDS");
+  const char* line = " E =%12.8lf, T =%12.8lf, G =%12.8lf\n";
+  const SpinCid blocks{Rvvoo, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv};
+  const DoublesPass<double*> pass = spin_cid_pass("s_ECIDS", kPasses, kConverged, line, blocks);
+  double tt = 0.0;
+  doubles_pass(pass, p[5], T, B2, &tt);
   copy(TD, T, Nd);
 
   // The CIS space: row and column 0 the reference.

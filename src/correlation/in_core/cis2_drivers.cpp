@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -81,13 +82,8 @@ void u_ECIS2(const char* const in[27], int Noa, int Nob, int Nva, int Nvb) {
   int used[21];
   for (int k = 0; k < 6; ++k) used[k] = k;
   for (int k = 6; k < 21; ++k) used[k] = k + 3;
-  const int64_t all[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
-                           oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
-                           va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
-                           va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                           va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                           va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                           va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  int64_t all[27];
+  uci_in_sizes(all, Noa, Nob, Nva, Nvb);
   // The 21 inputs, MP1, P, B (three doubles blocks each), u, sigma, H0/H', U, Q, E.
   int64_t size[21 + 9];
   for (int k = 0; k < 21; ++k) size[k] = all[used[k]];

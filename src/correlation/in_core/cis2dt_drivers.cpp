@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -87,13 +88,8 @@ void u_ECIS2DT(const char* const in[27], int Noa, int Nob, int Nva, int Nvb, int
   int used[21];
   for (int k = 0; k < 6; ++k) used[k] = k;
   for (int k = 6; k < 21; ++k) used[k] = k + 3;
-  const int64_t all[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
-                           oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
-                           va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
-                           va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                           va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                           va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                           va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  int64_t all[27];
+  uci_in_sizes(all, Noa, Nob, Nva, Nvb);
   const int64_t sa = va * oa, sb = vb * ob, K = sa + sb;
   const int64_t d[3] = {sa * sa, sb * sb, sa * sb};
   const int64_t t[4] = {sa * sa * sa, sb * sb * sb, sa * sa * sb, sa * sb * sb};

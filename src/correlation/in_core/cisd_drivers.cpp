@@ -32,6 +32,7 @@
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/records.hpp"
 #include "correlation/in_core/state_iteration.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -374,13 +375,8 @@ void clear_repeats(double* X, const int64_t n[6], int mask) {
 void unrestricted_states(bool triples, const char* const in[27], const char* const D[27], double* E, int Noa,
                          int Nob, int Nva, int Nvb, int NE, int IE) {
   const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  int64_t size[27] = {oa * oa, ob * ob, va * oa, vb * ob, va * va, vb * vb,
-                      oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob,
-                      va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob, vb * oa * ob * oa,
-                      va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                      va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                      va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                      va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  int64_t size[27];
+  uci_in_sizes(size, Noa, Nob, Nva, Nvb);
   const int64_t s1a = size[2], s1b = size[3], Ns = s1a + s1b;
   const int64_t daa = size[13], dbb = size[14], dab = size[15], Nd = daa + dbb + dab;
   const int64_t taaa = triples ? daa * s1a : 0, tbbb = triples ? dbb * s1b : 0, taab = triples ? daa * s1b : 0,

@@ -209,6 +209,7 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
   auto norm = [&] { return dot(w.T1, w.T1, Ns) + 0.25 * dot(w.T2, w.T2, Nd); };
   std::printf(" E2=%12.8lf, T2=%12.8lf\n", ic_finite(driver, source()), std::sqrt(norm()));
   std::fflush(stdout);
+  // Not ground_state (ccsdsd_drivers.cpp): its quotient adds the source, the singles and the doubles left to right.
   bool converged = false;
   for (int pass = 0; pass < kGroundPasses; ++pass) {
     copy(R1, w.Fvo, Ns);

@@ -59,6 +59,7 @@ void s_ECISDT1(const char* const in[9], int No, int Nv) {
               std::sqrt(dot(T1, T1, Ns) + 0.25 * dot(T2, T2, Nd)));
   std::fflush(stdout);
   constexpr double w3 = 1.0 / 36.0;
+  // Not amplitude_jacobi: three parts, each with its norms in the line.
   bool converged = false;
   for (int it = 0; it < kPasses && !converged; ++it) {
     copy(G1, Fvo, Ns);

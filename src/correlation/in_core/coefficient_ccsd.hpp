@@ -1,5 +1,6 @@
 // The coefficient-form CCSD driver, written once over a spin case (r_ECCSD
-// over the closed-shell blocks, s_ECCSD_2 over the spin orbitals): T1 and
+// over the closed-shell blocks, s_ECCSD_2 over the spin orbitals, u_ECCSD
+// over the unrestricted spin blocks): T1 and
 // C = T2 + P from first order, passes of the residual
 //   Fvo, Rvvoo + Lin(T1, C) + the products of T1 with C - 2P/3 and of C, C
 // less the energy times the vector, Jacobi steps (from DIIS extrapolations
@@ -7,7 +8,8 @@
 // "S12T12=" and "E12T12=" of the first-order vectors with (T1, C).
 //
 // A case is a struct giving the driver its arrays and kernels:
-//   n1, L, No, Nv                  sizes
+//   n1, L                          sizes (of one array, or SpinParts)
+//   No, Nv                         the orbital counts (cases with DIIS)
 //   T1(), C(), G1(), G2()          amplitudes and residual
 //   Fvo(), V()                     the source blocks Fvo and Rvvoo
 //   s1(x, y), s2(x, y)             the case's metric of singles and doubles
@@ -31,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
@@ -44,27 +47,52 @@ namespace qv {
 struct CoefficientRun {
   JacobiRun jacobi;            // the passes; the line's values E, |T1|, |C|, |G1|, |G2|
   bool diis;                   // steps from DIIS extrapolations (closed-shell metric)
-  const char* first_order[3];  // the lines of E1, E2 and E of first order
+  const char* first_order[3];  // the lines of E1, E2 and E of first order (E: none where null)
 };
 
+// The parts of an unrestricted vector are arrays of spin blocks (singles 1a,
+// 1b; doubles 2aa, 2bb, 2ab): a part's size is its blocks' lengths, and the
+// driver's steps on it run block by block.
+struct SpinParts {
+  int64_t n[3];
+  int blocks;
+};
+inline void clear(double* const* a, const SpinParts& s, double x) {
+  for (int k = 0; k < s.blocks; ++k) clear(a[k], s.n[k], x);
+}
+inline void copy(double* const* a, const double* const* b, const SpinParts& s) {
+  for (int k = 0; k < s.blocks; ++k) copy(a[k], b[k], s.n[k]);
+}
+inline void add(double* const* a, const double* const* b, const SpinParts& s, double x) {
+  for (int k = 0; k < s.blocks; ++k) add(a[k], b[k], s.n[k], x);
+}
+// A part written to its record, or its blocks to theirs.
+inline void write_part(const char* name, const double* x, int64_t n) { disk_write(name, 0, x, 8 * n); }
+inline void write_part(const char* const* names, const double* const* x, const SpinParts& s) {
+  for (int k = 0; k < s.blocks; ++k) disk_write(names[k], 0, x[k], 8 * s.n[k]);
+}
+
 // The lines of E1 = <Fvo|x1>, E2 = <Rvvoo|x2> and their sum with the norms.
-template <class Case>
-void first_order_lines(const Case& c, const char* const lines[3], const double* x1, const double* x2) {
+template <class Case, class V>
+void first_order_lines(const Case& c, const char* const lines[3], V x1, V x2) {
   const double e1 = c.s1(c.Fvo(), x1), e2 = c.s2(c.V(), x2), t1 = c.s1(x1, x1), t2 = c.s2(x2, x2);
   std::printf(lines[0], e1, std::sqrt(t1));
   std::printf(lines[1], e2, std::sqrt(t2));
-  std::printf(lines[2], e1 + e2, std::sqrt(t1 + t2));
+  if (lines[2] != nullptr) std::printf(lines[2], e1 + e2, std::sqrt(t1 + t2));
   std::fflush(stdout);
 }
 
-template <class Case>
-void coefficient_ccsd(const Case& c, const CoefficientRun& run, const char* Tvo, const char* Tvvoo, double* E) {
-  const int64_t n1 = c.n1, L = c.L;
-  double *T1 = c.T1(), *C = c.C(), *G1 = c.G1(), *G2 = c.G2();
+// Name: a record's name (one-array parts) or the array of the blocks' names.
+template <class Case, class Name>
+void coefficient_ccsd(const Case& c, const CoefficientRun& run, Name Tvo, Name Tvvoo, double* E) {
+  const auto n1 = c.n1, L = c.L;
+  const auto T1 = c.T1(), C = c.C(), G1 = c.G1(), G2 = c.G2();
+  using V = std::remove_const_t<decltype(T1)>;
   c.first_order(T1, C);
   first_order_lines(c, run.first_order, T1, C);
   SinglesDoublesDiis diis;
-  if (run.diis) sd_diis_open(diis, c.No, c.Nv);
+  if constexpr (kOneArray<V>)
+    if (run.diis) sd_diis_open(diis, c.No, c.Nv);
   *E = amplitude_jacobi(c, run.jacobi, T1, C, run.diis ? &diis : nullptr, [&] {
     copy(G1, c.Fvo(), n1);
     copy(G2, c.V(), L);
@@ -75,10 +103,10 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, const char* Tvo,
     c.symmetrise();
     return e;
   });
-  disk_write(Tvo, 0, T1, 8 * n1);
-  disk_write(Tvvoo, 0, C, 8 * L);
+  write_part(Tvo, T1, n1);
+  write_part(Tvvoo, C, L);
   // The two halves of each coupling of the first-order vectors with (T1, C).
-  double *O1 = nullptr, *O2 = nullptr;
+  V O1 = nullptr, O2 = nullptr;
   c.check_vectors(O1, O2);
   c.first_order(O1, O2);
   clear(G1, n1, 0.0);

@@ -1,7 +1,8 @@
 // One DIIS step over a ring of stored vectors and residuals, as the
 // excited- and ionised-state drivers of this folder take it: x and r join
 // the ring at its slot, the weights solve the residuals' overlap, and x and
-// r become their weighted sums. The weights print after label.
+// r become their weighted sums. The weights print after label (not where
+// it is null).
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,11 @@ void ic_diis_step(DiisRing& d, double* x, double* r, const char* label, bool ove
     prmat(d.B, d.n, 0, 0);
   }
   diiseq(d.B, d.w, d.n);
-  std::printf("%s", label);
-  prmat(d.w, 1, d.n, 0);
-  std::fflush(stdout);
+  if (label != nullptr) {
+    std::printf("%s", label);
+    prmat(d.w, 1, d.n, 0);
+    std::fflush(stdout);
+  }
   clear(x, d.L, 0.0);
   clear(r, d.L, 0.0);
   for (int j = 0; j < d.n; ++j) {

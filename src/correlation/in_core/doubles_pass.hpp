@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -33,6 +35,25 @@ struct DoublesPass {
 // G -= e T over one array of L doubles.
 inline std::function<void(double*, double*, double)> shift_of(int64_t L) {
   return [L](double* G, double* T, double e) { add(G, T, L, -e); };
+}
+
+// The spin-orbital CID case (s_ECID, and the CID starts of CIDD and CIDS):
+// G = Rvvoo + H2T2 T, <x|y> = x.y / 4 (each distinct pair once), and
+// T += G / D by the orbital-energy diagonals of Foo and Fvv.
+struct SpinCid {
+  const double *Rvvoo, *Foo, *Fvv, *Roooo, *Rvovo, *Rvvvv;
+  int No, Nv;
+};
+inline DoublesPass<double*> spin_cid_pass(const char* driver, int passes, double converged, const char* line,
+                                          const SpinCid& b) {
+  const int64_t L = int64_t{b.No} * b.No * b.Nv * b.Nv;
+  auto product = [L](double* x, double* y) { return 0.25 * dot(x, y, L); };
+  auto residual = [b, L](double* g, double* t) {
+    copy(g, b.Rvvoo, L);
+    sci_H2T2(g, t, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
+  };
+  auto step = [b](double* t, double* g) { sci_T2(t, g, b.Foo, b.Fvv, 0.0, b.No, b.Nv); };
+  return {driver, passes, converged, line, product, residual, shift_of(L), step};
 }
 
 // Iterates T in place (G the room of the residual) and returns E, with *N

@@ -37,8 +37,10 @@
 //   s_ECC2, s_EXCC2, sci_HT_CC2, sci_HX_CC2_n8   spin-orbital CC2 and its excitation energy   spin_cc2.hpp
 //   state_iteration, sci_state_guess, rci_state_guess, uci_state_guess
 //                                       the several-state subspace iteration      state_iteration.hpp
-//   state_diis                          one state by DIIS, the CCSDSD and CCSDSD(I) drivers   state_diis.hpp
+//   state_diis                          one state by DIIS, the CCSDSD, CCSDSD(I) and CC2 states   state_diis.hpp
 //   doubles_pass                        CID and CCD doubles in the eigenvalue form, each spin case   doubles_pass.hpp
+//   amplitude_jacobi, coefficient_ccsd  the CCSD family's Jacobi passes and coefficient form, each spin case
+//                                       amplitude_jacobi.hpp, coefficient_ccsd.hpp
 //   DoublesDiis, SinglesDoublesDiis     DIIS over restricted doubles, singles-doubles   doubles_diis.hpp
 //   StepDiis                            DIIS over the Jacobi steps of one state   step_diis.hpp
 //   ic_not_converged, ic_finite         the drivers' refusals after the work began   driver_checks.hpp

@@ -5,7 +5,8 @@
 // the doubles of e^(-T1) H e^(T1) and the Fock operator on T2. The residual
 // is a polynomial of degree four in the amplitudes, so the five-point
 // difference of sci_HX_CC2_n8 is its exact Jacobian product (up to
-// rounding).
+// rounding). The excitation energy iterates one state on the shared DIIS
+// pass (state_diis.hpp).
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the closed
 // shell gives the restricted CC2 energy), tests/decks/correlation/
 // s_bench_*_cc2.in.
@@ -28,7 +29,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/driver_checks.hpp"
-#include "numlib/numerics/diis.hpp"
+#include "correlation/in_core/state_diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -165,35 +166,18 @@ void s_EXCC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   auto inner = [&](const double* a, const double* b) { return dot(a, b, n1) + s2(a + n1, b + n1, L2); };
   copy(X, V + n1 * root, n1);
   clear(X + n1, L2, 0.0);
-  int count = 0, next = 0;
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    sci_HX_CC2_n8(G, G + n1, t1, t2, X, X + n1, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv);
-    const double omega = ic_finite("s_EXCC2", inner(X, G) / inner(X, X));
-    add(G, X, L, -omega);
-    const double g = std::sqrt(inner(G, G));
-    std::printf(" E=%14.10lf g=%10.8lf\n", omega, g);
-    std::fflush(stdout);
-    converged = g <= 1e-8;
-    if (converged) break;
-    copy(Xh + L * next, X, L);
-    copy(Gh + L * next, G, L);
-    if (count < kHistory) ++count;
-    next = (next + 1) % kHistory;
-    for (int k = 0; k < count; ++k)
-      for (int l = 0; l <= k; ++l) B[k * (k + 1) / 2 + l] = inner(Gh + L * k, Gh + L * l);
-    diiseq(B, c, count);
-    clear(X, L, 0.0);
-    clear(G, L, 0.0);
-    for (int k = 0; k < count; ++k) {
-      add(X, Xh + L * k, L, c[k]);
-      add(G, Gh + L * k, L, c[k]);
-    }
-    sci_T1(X, G, p[0], p[2], 0.0, No, Nv);
-    sci_T2(X + n1, G + n1, p[0], p[2], 0.0, No, Nv);
-    scale(X, L, 1.0 / std::sqrt(inner(X, X)));
-  }
-  if (!converged) ic_not_converged("s_EXCC2");
+  auto sigma = [&](const double* x, double* g) {
+    sci_HX_CC2_n8(g, g + n1, t1, t2, x, x + n1, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], No, Nv);
+    return x;
+  };
+  auto correct = [&](double* x, const double* r) {
+    sci_T1(x, r, p[0], p[2], 0.0, No, Nv);
+    sci_T2(x + n1, r + n1, p[0], p[2], 0.0, No, Nv);
+    scale(x, L, 1.0 / std::sqrt(inner(x, x)));
+  };
+  DiisRing ring{Xh, Gh, B, c, L, kHistory};
+  const StateDiis s{"s_EXCC2", L, 128, 1e-8, nullptr, false, inner, sigma, correct, " E=%14.10lf g=%10.8lf\n"};
+  state_diis(s, ring, X, G);
   arena_free(w);
 }
 

@@ -5,7 +5,8 @@
 // " iter=..: E=.., g=.." with the norm of r, then a DIIS step over the ring
 // and x corrected by r. What a spin case supplies: the sizes, its kernels
 // (sigma, correction), its weighted inner product, its pass limit,
-// threshold and the label of the weights.
+// threshold and the label of the weights. The CC2 excitation energy takes
+// the same iteration with a line of its own and no weights printed.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,14 @@ struct StateDiis {
   int64_t L = 0;            // doubles of x, g and the vector sigma returns
   int passes = 32;
   double converged = 1e-6;  // on the norm of r
-  const char* label = "";   // printed before the DIIS weights
+  const char* label = "";   // printed before the DIIS weights (null: no weights printed)
   bool overlap = false;     // the DIIS overlap matrix printed before the weights
   std::function<double(const double*, const double*)> product;
   // g = H on x; returns the vector the quotient is taken over.
   std::function<const double*(const double* x, double* g)> sigma;
   // x corrected by r after the DIIS step (x += r / D, and any normalisation).
   std::function<void(double* x, const double* r)> correct;
+  const char* line = nullptr;  // the line of E and the norm of r (null: " iter=..: E=.., g=..")
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by

@@ -1,6 +1,7 @@
 // The working block of the unrestricted doubles drivers (CID, CCD): the 17
 // blocks of UciBlocks read whole, then T2aa, T2bb, T2ab and G2aa, G2bb,
-// G2ab; each input array is reused as its density block afterwards.
+// G2ab; each input array is reused as its density block afterwards. Also
+// the sizes of the 27 blocks the other unrestricted drivers read.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,23 @@ inline void uci_sizes(int64_t* s, int Noa, int Nob, int Nva, int Nvb) {
                             va * ob * va * ob, vb * oa * vb * oa, va * va * va * va, vb * vb * vb * vb,
                             va * vb * va * vb};
   for (int k = 0; k < 17; ++k) s[k] = list[k];
+}
+
+// The sizes of the 27 blocks the unrestricted CCSD, CISD and state drivers
+// read, in their order: Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, Rooooaa,
+// Roooobb, Rooooab, Rvoooaa, Rvooobb, Rvoooab, Rvoooba, Rvvooaa, Rvvoobb,
+// Rvvooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba, Rvvvoaa, Rvvvobb, Rvvvoab,
+// Rvvvoba, Rvvvvaa, Rvvvvbb, Rvvvvab.
+inline void uci_in_sizes(int64_t* s, int Noa, int Nob, int Nva, int Nvb) {
+  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  const int64_t list[27] = {oa * oa,           ob * ob,           va * oa,           vb * ob,
+                            va * va,           vb * vb,           oa * oa * oa * oa, ob * ob * ob * ob,
+                            oa * ob * oa * ob, va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob,
+                            vb * oa * ob * oa, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
+                            va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
+                            va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
+                            va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
+  for (int k = 0; k < 27; ++k) s[k] = list[k];
 }
 
 // The unrestricted working block: the 17 inputs (reused as their

@@ -3,13 +3,15 @@
 // C2^2/2 - C1^4/12; the residual is the singles and doubles projection of
 // (H - E) on |0> + C1 + C2 + C3 + C4, E the quotient
 // (E1 + E2 + <C|G>) / (1 + <C|C>), with <U|W> = U1a.W1a + U1b.W1b
-// + (U2aa.W2aa + U2bb.W2bb) / 4 + U2ab.W2ab.
+// + (U2aa.W2aa + U2bb.W2bb) / 4 + U2ab.W2ab. The unrestricted case of the
+// coefficient-form driver (coefficient_ccsd.hpp), whose vectors are the five
+// spin blocks; its own: the metric, the kernels over the blocks, no DIIS
+// (the stacks hold one-array vectors) and no first-order line of E.
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the
 // closed shell gives the restricted energy), tests/decks/correlation/
 // u_bench_*.in (open shell against the spin-orbital bench).
 #include "correlation/in_core/unrestricted_ccsd.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,7 +26,8 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
-#include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/coefficient_ccsd.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
@@ -33,9 +36,98 @@ namespace qv {
 
 namespace {
 
-// Five blocks of a singles-doubles vector: 1a, 1b, 2aa, 2bb, 2ab.
-struct Vec {
-  double* x[5];
+// p: the 27 blocks, then C, G, X (five blocks each: 1a, 1b, 2aa, 2bb, 2ab)
+// and N (three doubles blocks).
+enum { kC = 27, kG = 32, kX = 37, kN = 42, kSlots = 45 };
+
+struct Uccsd {
+  int Noa, Nob, Nva, Nvb;
+  int64_t v5[5];
+  SpinParts n1, L;
+  double* p[kSlots];
+  double* w;
+  double* src[5];  // Fvo and Rvvoo
+  const double *Fooa, *Foob, *Fvoa, *Fvob, *Fvva, *Fvvb;
+  const double* const* R;  // the 21 integral blocks in their order
+
+  Uccsd(const char* const in[27], int oa, int ob, int va, int vb) : Noa(oa), Nob(ob), Nva(va), Nvb(vb) {
+    const int64_t Oa = oa, Ob = ob, Va = va, Vb = vb;
+    const int64_t parts[5] = {Va * Oa, Vb * Ob, Va * Va * Oa * Oa, Vb * Vb * Ob * Ob, Va * Vb * Oa * Ob};
+    for (int k = 0; k < 5; ++k) v5[k] = parts[k];
+    n1 = {{v5[0], v5[1], 0}, 2};
+    L = {{v5[2], v5[3], v5[4]}, 3};
+    int64_t blocks[27];
+    uci_in_sizes(blocks, oa, ob, va, vb);
+    w = arena_carve(p, kSlots, [&](int k) { return k < kC ? blocks[k] : k < kN ? v5[(k - kC) % 5] : v5[k - kN + 2]; });
+    for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * blocks[k]);
+    Fooa = p[0], Foob = p[1], Fvoa = p[2], Fvob = p[3], Fvva = p[4], Fvvb = p[5];
+    R = p + 6;
+    const int source[5] = {2, 3, 13, 14, 15};
+    for (int k = 0; k < 5; ++k) src[k] = p[source[k]];
+  }
+  double* const* T1() const { return p + kC; }
+  double* const* C() const { return p + kC + 2; }
+  double* const* G1() const { return p + kG; }
+  double* const* G2() const { return p + kG + 2; }
+  double* const* Fvo() const { return src; }
+  double* const* V() const { return src + 2; }
+  double s1(const double* const* a, const double* const* b) const {
+    return dot(a[0], b[0], v5[0]) + dot(a[1], b[1], v5[1]);
+  }
+  double s2(const double* const* a, const double* const* b) const {
+    return 0.25 * dot(a[0], b[0], v5[2]) + 0.25 * dot(a[1], b[1], v5[3]) + dot(a[2], b[2], v5[4]);
+  }
+  // x += (h1, h2) / D
+  void update(double* const* x1, double* const* x2, const double* const* h1, const double* const* h2) const {
+    uci_T1(x1[0], x1[1], h1[0], h1[1], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
+    uci_T2(x2[0], x2[1], x2[2], h2[0], h2[1], h2[2], Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
+  }
+  void first_order(double* const* x1, double* const* x2) const {
+    clear(x1, n1, 0.0);
+    clear(x2, L, 0.0);
+    update(x1, x2, Fvo(), V());
+  }
+  void step(double* const* x1, double* const* x2) const { update(x1, x2, G1(), G2()); }
+  void terms() const {
+    double *const *G = p + kG, *const *T = p + kC, *const *N = p + kN;
+    uci_H1T1(G[0], G[1], T[0], T[1], Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
+    uci_H1T2(G[0], G[1], T[2], T[3], T[4], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16], R[17], Noa, Nob,
+             Nva, Nvb);
+    uci_H2T1(G[2], G[3], G[4], T[0], T[1], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16], R[17], Noa, Nob,
+             Nva, Nvb);
+    uci_H2T2(G[2], G[3], G[4], T[2], T[3], T[4], Fooa, Foob, Fvva, Fvvb, R[0], R[1], R[2], R[10], R[11], R[12], R[13],
+             R[9], R[18], R[19], R[20], Noa, Nob, Nva, Nvb);
+    copy(N, C(), L);
+    uci_S2T11(N[0], N[1], N[2], T[0], T[1], T[0], -1.0 / 3.0, T[1], Noa, Nob, Nva, Nvb);
+    uci_H1T12(G[0], G[1], T[0], T[1], N[0], N[1], N[2], R[7], R[8], R[9], 1.0, Noa, Nob, Nva, Nvb);
+    uci_H2T12(G[2], G[3], G[4], T[0], T[1], N[0], N[1], N[2], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16],
+              R[17], 1.0, Noa, Nob, Nva, Nvb);
+    uci_H2T22(G[2], G[3], G[4], T[2], T[3], T[4], 1.0, T[2], T[3], T[4], R[7], R[8], R[9], Noa, Nob, Nva, Nvb);
+    uci_H2T1111(G[2], G[3], G[4], T[0], T[1], T[0], -1.0 / 12.0, T[1], R[7], R[8], R[9], Noa, Nob, Nva, Nvb);
+  }
+  // The Rayleigh quotient over (1, C1, C2), G holding the sources and the terms.
+  double energy() const {
+    const double e1 = s1(Fvo(), T1()), e2 = s2(V(), C()), h1 = s1(T1(), G1()), h2 = s2(C(), G2());
+    return (((e1 + e2) + h1) + h2) / ((1.0 + s1(T1(), T1())) + s2(C(), C()));
+  }
+  void symmetrise() const {}
+  void check_vectors(double* const*& O1, double* const*& O2) const {
+    O1 = p + kX;
+    O2 = p + kX + 2;
+  }
+  void overlaps(const double* const* O1, const double* const* O2) const {
+    double* const* G = p + kG;
+    const double* const* T = p + kC;
+    uci_S12T12(G[0], G[1], G[2], G[3], G[4], O1[0], O1[1], O2[0], O2[1], O2[2], T[0], T[1], T[2], T[3], T[4], Noa, Nob,
+               Nva, Nvb);
+  }
+  void hamiltonian(const double* const* O1, const double* const* O2) const {
+    double* const* G = p + kG;
+    const double* const* T = p + kC;
+    uci_H12T12(G[0], G[1], G[2], G[3], G[4], O1[0], O1[1], O2[0], O2[1], O2[2], T[0], T[1], T[2], T[3], T[4], Fooa,
+               Foob, Fvva, Fvvb, R[0], R[1], R[2], R[10], R[11], R[12], R[13], R[9], R[18], R[19], R[20], Noa, Nob, Nva,
+               Nvb);
+  }
 };
 
 }  // namespace
@@ -43,93 +135,13 @@ struct Vec {
 void u_ECCSD(const char* const in[27], const char* const T[5], double* E, int Noa, int Nob, int Nva, int Nvb) {
   std::printf("\n CCSD:\n");
   std::fflush(stdout);
-  const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  const int64_t v5[5] = {va * oa, vb * ob, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob};
-  const int64_t blocks[27] = {oa * oa,           ob * ob,           va * oa,           vb * ob,
-                              va * va,           vb * vb,           oa * oa * oa * oa, ob * ob * ob * ob,
-                              oa * ob * oa * ob, va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob,
-                              vb * oa * ob * oa, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                              va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                              va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                              va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
-  // The blocks, then C, G, X (five blocks each) and N (three doubles blocks).
-  int64_t sizes[27 + 18];
-  for (int k = 0; k < 27; ++k) sizes[k] = blocks[k];
-  for (int v = 0; v < 3; ++v)
-    for (int k = 0; k < 5; ++k) sizes[27 + 5 * v + k] = v5[k];
-  for (int k = 0; k < 3; ++k) sizes[42 + k] = v5[2 + k];
-  double* p[45];
-  double* w = arena_carve(p, 45, [&](int k) { return sizes[k]; });
-  for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * blocks[k]);
-  const double *Fooa = p[0], *Foob = p[1], *Fvoa = p[2], *Fvob = p[3], *Fvva = p[4], *Fvvb = p[5];
-  const double* const* R = p + 6;  // the 21 integral blocks in their order
-  Vec C{{p[27], p[28], p[29], p[30], p[31]}}, G{{p[32], p[33], p[34], p[35], p[36]}},
-      X{{p[37], p[38], p[39], p[40], p[41]}}, N{{nullptr, nullptr, p[42], p[43], p[44]}};
-  auto dot1 = [&](const Vec& a, const Vec& b) { return dot(a.x[0], b.x[0], v5[0]) + dot(a.x[1], b.x[1], v5[1]); };
-  auto dot2 = [&](const Vec& a, const Vec& b) {
-    return 0.25 * dot(a.x[2], b.x[2], v5[2]) + 0.25 * dot(a.x[3], b.x[3], v5[3]) + dot(a.x[4], b.x[4], v5[4]);
-  };
-  auto step = [&](Vec& x, const double* g1a, const double* g1b, const double* g2aa, const double* g2bb,
-                  const double* g2ab) {
-    uci_T1(x.x[0], x.x[1], g1a, g1b, Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-    uci_T2(x.x[2], x.x[3], x.x[4], g2aa, g2bb, g2ab, Fooa, Foob, Fvva, Fvvb, 0.0, Noa, Nob, Nva, Nvb);
-  };
-  auto first_order = [&](Vec& x) {
-    for (int k = 0; k < 5; ++k) clear(x.x[k], v5[k], 0.0);
-    step(x, Fvoa, Fvob, R[7], R[8], R[9]);
-  };
-  const Vec source{{p[2], p[3], p[13], p[14], p[15]}};  // Fvo and Rvvoo
-  first_order(C);
-  std::printf(" E1=%12.8lf, T1=%10.8lf\n", dot1(source, C), std::sqrt(dot1(C, C)));
-  std::printf(" E2=%12.8lf, T2=%10.8lf\n", dot2(source, C), std::sqrt(dot2(C, C)));
-  std::fflush(stdout);
-  bool converged = false;
-  for (int it = 0; it < 128 && !converged; ++it) {
-    for (int k = 0; k < 5; ++k) copy(G.x[k], source.x[k], v5[k]);
-    uci_H1T1(G.x[0], G.x[1], C.x[0], C.x[1], Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
-    uci_H1T2(G.x[0], G.x[1], C.x[2], C.x[3], C.x[4], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16], R[17], Noa,
-             Nob, Nva, Nvb);
-    uci_H2T1(G.x[2], G.x[3], G.x[4], C.x[0], C.x[1], Fvoa, Fvob, R[3], R[4], R[5], R[6], R[14], R[15], R[16], R[17],
-             Noa, Nob, Nva, Nvb);
-    uci_H2T2(G.x[2], G.x[3], G.x[4], C.x[2], C.x[3], C.x[4], Fooa, Foob, Fvva, Fvvb, R[0], R[1], R[2], R[10], R[11],
-             R[12], R[13], R[9], R[18], R[19], R[20], Noa, Nob, Nva, Nvb);
-    for (int k = 2; k < 5; ++k) copy(N.x[k], C.x[k], v5[k]);
-    uci_S2T11(N.x[2], N.x[3], N.x[4], C.x[0], C.x[1], C.x[0], -1.0 / 3.0, C.x[1], Noa, Nob, Nva, Nvb);
-    uci_H1T12(G.x[0], G.x[1], C.x[0], C.x[1], N.x[2], N.x[3], N.x[4], R[7], R[8], R[9], 1.0, Noa, Nob, Nva, Nvb);
-    uci_H2T12(G.x[2], G.x[3], G.x[4], C.x[0], C.x[1], N.x[2], N.x[3], N.x[4], Fvoa, Fvob, R[3], R[4], R[5], R[6],
-              R[14], R[15], R[16], R[17], 1.0, Noa, Nob, Nva, Nvb);
-    uci_H2T22(G.x[2], G.x[3], G.x[4], C.x[2], C.x[3], C.x[4], 1.0, C.x[2], C.x[3], C.x[4], R[7], R[8], R[9], Noa, Nob,
-              Nva, Nvb);
-    uci_H2T1111(G.x[2], G.x[3], G.x[4], C.x[0], C.x[1], C.x[0], -1.0 / 12.0, C.x[1], R[7], R[8], R[9], Noa, Nob, Nva,
-                Nvb);
-    const double e1 = dot1(source, C), e2 = dot2(source, C), s1 = dot1(C, G), s2 = dot2(C, G);
-    const double e = ic_finite("u_ECCSD", (((e1 + e2) + s1) + s2) / ((1.0 + dot1(C, C)) + dot2(C, C)));
-    *E = e;
-    for (int k = 0; k < 5; ++k) add(G.x[k], C.x[k], v5[k], -e);
-    const double g1 = dot1(G, G), g2 = dot2(G, G);
-    std::printf(" E =%12.8lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", e, std::sqrt(dot1(C, C)),
-                std::sqrt(dot2(C, C)), std::sqrt(g1), std::sqrt(g2));
-    std::fflush(stdout);
-    converged = std::sqrt(g1 + g2) <= 1e-10;
-    if (!converged) step(C, G.x[0], G.x[1], G.x[2], G.x[3], G.x[4]);
-  }
-  if (!converged) ic_not_converged("u_ECCSD");
-  for (int k = 0; k < 5; ++k) disk_write(T[k], 0, C.x[k], 8 * v5[k]);
-  first_order(X);
-  Vec& Y = G;
-  for (int k = 0; k < 5; ++k) clear(Y.x[k], v5[k], 0.0);
-  uci_S12T12(Y.x[0], Y.x[1], Y.x[2], Y.x[3], Y.x[4], X.x[0], X.x[1], X.x[2], X.x[3], X.x[4], C.x[0], C.x[1], C.x[2],
-             C.x[3], C.x[4], Noa, Nob, Nva, Nvb);
-  std::printf("S12T12=%15.12lf\n", dot1(Y, X));
-  std::printf("S12T12=%15.12lf\n", dot2(Y, X));
-  for (int k = 0; k < 5; ++k) clear(Y.x[k], v5[k], 0.0);
-  uci_H12T12(Y.x[0], Y.x[1], Y.x[2], Y.x[3], Y.x[4], X.x[0], X.x[1], X.x[2], X.x[3], X.x[4], C.x[0], C.x[1], C.x[2],
-             C.x[3], C.x[4], Fooa, Foob, Fvva, Fvvb, R[0], R[1], R[2], R[10], R[11], R[12], R[13], R[9], R[18], R[19],
-             R[20], Noa, Nob, Nva, Nvb);
-  std::printf("E12T12=%15.12lf\n", dot1(Y, X));
-  std::printf("E12T12=%15.12lf\n", dot2(Y, X));
-  std::fflush(stdout);
-  arena_free(w);
+  const Uccsd c(in, Noa, Nob, Nva, Nvb);
+  const CoefficientRun run{
+      {"u_ECCSD", 128, 1e-10, " E =%12.8lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", PassLine::parts},
+      false,
+      {" E1=%12.8lf, T1=%10.8lf\n", " E2=%12.8lf, T2=%10.8lf\n", nullptr}};
+  coefficient_ccsd(c, run, T, T + 2, E);
+  arena_free(c.w);
 }
 
 }  // namespace qv

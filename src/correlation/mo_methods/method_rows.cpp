@@ -167,20 +167,22 @@ int run_spin_bench(const MethodStep& s, bool spin_orbital) {
 int run_sbench(const MethodStep& s) { return run_spin_bench(s, true); }
 int run_ubench(const MethodStep& s) { return run_spin_bench(s, false); }
 
-constexpr TheoryWord kWords[] = {
-    {.word = "R_", .prefix = true, .bench = true, .grid = true, .states = true},
-    // The spin-orbital and unrestricted benches judge the states they are asked for.
-    {.word = "S_", .prefix = true, .states = true},
-    {.word = "U_", .prefix = true, .states = true},
+// The benches over stored integrals: the restricted one on a closed shell;
+// the spin-orbital and unrestricted ones judge the states they are asked for.
+constexpr WordEntry kMethods[] = {
+    {.word = {.word = "R_", .prefix = true, .bench = true, .grid = true, .states = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kClosed, "the restricted test bench", run_rbench, false, check_rbench}}},
+    {.word = {.word = "S_", .prefix = true, .states = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kAny, "the spin-orbital test bench", run_sbench, false, check_sbench}}},
+    {.word = {.word = "U_", .prefix = true, .states = true},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kAny, "the unrestricted test bench", run_ubench, false, check_ubench}}},
 };
 
-const MethodRow kRows[] = {
-    {{"R_"}, true, Serves::kDirect, kStored},
-    {{"R_"}, true, Serves::kClosed, "the restricted test bench", run_rbench, nullptr, false, check_rbench},
-    {{"S_", "U_"}, true, Serves::kDirect, kStored},
-    {{"S_"}, true, Serves::kAny, "the spin-orbital test bench", run_sbench, nullptr, false, check_sbench},
-    {{"U_"}, true, Serves::kAny, "the unrestricted test bench", run_ubench, nullptr, false, check_ubench},
-};
+constexpr auto kWords = method_words_of<word_count(kMethods)>(kMethods);
+constexpr auto kRows = method_rows_of<case_count(kMethods)>(kMethods);
 
 }  // namespace
 

@@ -141,7 +141,7 @@ void Dynamic1p() {
   nit = ints[2];
   if (n < Nproc) stop_together(" task DYNAMIC1P: %lld coordinates for %d processes\n", static_cast<long long>(n), Nproc);
   unsigned char* block = nullptr;
-  unsigned char* control = nullptr;
+  qm_rec::QmControl* ctrl = nullptr;
   double* work = nullptr;
   if (model == 0) {
     block = static_cast<unsigned char*>(memm(nullptr, mm0b::kBytes, 1));
@@ -155,9 +155,9 @@ void Dynamic1p() {
     if (kind == -32 || kind == -36)
       stop_together(" QM: model kind %d gives bond indices only (no gradient, no second derivatives)\n", kind);
     block = reinterpret_cast<unsigned char*>(qd);
-    control = arena_alloc<unsigned char>(sizeof(qm_rec::QmControl));
-    if (master) disk_read(qm_rec::kQmCtrl, 0, control, sizeof(qm_rec::QmControl));
-    mpi_message(control, sizeof(qm_rec::QmControl), kMsgChar, 0, 'b');
+    ctrl = arena_alloc<qm_rec::QmControl>(1);
+    if (master) *ctrl = qm_rec::read_qm_control();
+    mpi_message(ctrl, sizeof *ctrl, kMsgChar, 0, 'b');
     const int64_t nb = qm_num0(mol->z, qd, N);
     work = arena_alloc<double>(2 * nb * nb + 1);
     std::memset(work, 0, sizeof(double) * (2 * nb * nb + 1));
@@ -176,7 +176,7 @@ void Dynamic1p() {
   c.bonds = mol->bonds;
   c.bond_orders = mol->bondorder;
   c.block = block;
-  c.control = control;
+  c.ctrl = ctrl;
   c.work = work;
   c.model = model;
   c.charge = mol->fragcharge[0];

@@ -52,7 +52,7 @@ void m_energy_1p(double* E, double* g, double* H, const double* x, const ModelCo
     int notconv = 0;
     Qm1pCall q;
     q.Eout = E, q.Gout = g, q.Hout = H, q.xyz = x, q.Zat = c.z;
-    q.qd = reinterpret_cast<const char*>(c.block), q.ctrl = reinterpret_cast<const char*>(c.control);
+    q.qd = reinterpret_cast<const char*>(c.block), q.ctrl = c.ctrl;
     q.natm = c.n, q.charge = c.charge, q.mult = c.multiplicity, q.restricted = c.multiplicity == 1 ? 1 : 0;
     q.smear = 0.25, q.Cstart = c.work, q.Cout = c.work, q.notconv = &notconv;
     qm_energy_1p(q);

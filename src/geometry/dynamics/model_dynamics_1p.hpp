@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // What the energy of one geometry needs besides the coordinates.
@@ -15,7 +17,7 @@ struct ModelContext {
   const int32_t* bond_orders = nullptr;
   double* work = nullptr;                 // the QM model's orbitals, 2 n0 x n0 (n0 set-0 functions), kept
   const unsigned char* block = nullptr;   // "mm0data" or "qmdata"
-  const unsigned char* control = nullptr; // the QM control record
+  const qm_rec::QmControl* ctrl = nullptr;  // the QM model's "scf" controls
   int model = 0;                          // 0 MM0, non-zero QM
   int charge = 0, multiplicity = 1, width = 0, n = 0;
 };

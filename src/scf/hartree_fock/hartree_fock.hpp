@@ -17,7 +17,7 @@
 #include "scf/hartree_fock/grid_projected.hpp"       // Energy_ps, ps_grid, grid_np, ps_EHF, ps_FJ, ps_FK: grid-projected Coulomb and exchange energies ("PS_")
 #include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, snnpop: initial orbitals
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
-#include "scf/hartree_fock/method_rows.hpp"           // TheoryWord, MethodRow, theory_word, method_rows: the joined method rows of the theory words
+#include "scf/hartree_fock/method_rows.hpp"           // TheoryWord, MethodRow, WordEntry, theory_word, method_rows: the joined method rows of the theory words
 #include "scf/hartree_fock/minimal_projection.hpp"    // atproj, projCmo: atom-adapted minimal valence orbitals, energies on them
 #include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI, rotation_pass, end_scf_pass: SCF by quasi-Newton orbital rotations, the end of a pass

@@ -7,6 +7,7 @@
 // Tests: tests/control/method_rows_test.cpp.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "scf/hartree_fock/scf_controls.hpp"
@@ -131,6 +132,91 @@ struct MethodRow {
   MethodCheck records = nullptr;              // its work records, sized after the driver's (master)
   MethodGradient gradient = nullptr;          // its own gradient in place of the stored road's
 };
+
+// One case of a word: the references and integrals it serves, and what runs
+// there (no run: the case refuses, what says why). Whether a case runs is
+// kept beside its routine: a sanitizer build may not take a function's
+// address != nullptr as a constant.
+struct WordCase {
+  Serves serves{};
+  const char* what = nullptr;
+  MethodRun run = nullptr;
+  bool writes_density = false;
+  MethodCheck check = nullptr;
+  bool runs = false;
+  constexpr WordCase() = default;
+  constexpr WordCase(Serves s, const char* w) : serves(s), what(w) {}
+  constexpr WordCase(Serves s, const char* w, MethodRun r, bool d = false, MethodCheck c = nullptr)
+      : serves(s), what(w), run(r), writes_density(d), check(c), runs(true) {}
+};
+
+// The most cases a word has (a word with more does not compile).
+constexpr int kWordCases = 4;
+
+// One word of a folder with its cases, tested in order; the work records and
+// the gradient terms of its method go with the cases that run. A folder
+// declares its words as a table of these and lays it out into the joined
+// words and rows with method_words_of and method_rows_of.
+struct WordEntry {
+  TheoryWord word;
+  WordCase cases[kWordCases] = {};
+  MethodCheck records = nullptr;
+  MethodGradient overlap_gradient = nullptr;
+  MethodGradient added_gradient = nullptr;
+  MethodGradient gradient = nullptr;
+  // Its cases only, no entry among the words: the word (a prefix) is known
+  // by the rows that name it, and theory_word finds none for it.
+  bool rows_only = false;
+};
+
+// How many words and rows a table of words lays out into.
+constexpr int word_count(std::span<const WordEntry> m) {
+  int n = 0;
+  for (const WordEntry& x : m) n += x.rows_only ? 0 : 1;
+  return n;
+}
+constexpr int case_count(std::span<const WordEntry> m) {
+  int n = 0;
+  for (const WordEntry& x : m)
+    for (const WordCase& c : x.cases) n += c.what != nullptr ? 1 : 0;
+  return n;
+}
+
+// The entries of the words, in the table's order (N = word_count).
+template <int N>
+constexpr std::array<TheoryWord, N> method_words_of(std::span<const WordEntry> m) {
+  std::array<TheoryWord, N> w{};
+  int n = 0;
+  for (const WordEntry& x : m)
+    if (!x.rows_only) w[n++] = x.word;
+  return w;
+}
+
+// One row per case, word by word (N = case_count).
+template <int N>
+constexpr std::array<MethodRow, N> method_rows_of(std::span<const WordEntry> m) {
+  std::array<MethodRow, N> rows{};
+  int n = 0;
+  for (const WordEntry& x : m)
+    for (const WordCase& c : x.cases) {
+      if (c.what == nullptr) continue;
+      MethodRow& r = rows[n++];
+      r.words[0] = x.word.word;
+      r.prefix = x.word.prefix;
+      r.serves = c.serves;
+      r.what = c.what;
+      r.run = c.run;
+      r.writes_density = c.writes_density;
+      r.check = c.check;
+      if (c.runs) {
+        r.records = x.records;
+        r.overlap_gradient = x.overlap_gradient;
+        r.added_gradient = x.added_gradient;
+        r.gradient = x.gradient;
+      }
+    }
+  return rows;
+}
 
 // Joining (once, at start-up, in the order the folders are joined).
 void add_theory_words(std::span<const TheoryWord> words);

@@ -5,6 +5,9 @@
 // the method; so does a word of the rows whose case selects none, naming
 // the references it runs on, and a known correlated word that no method
 // computes. The words of the SCF classes run their own SCF as their method.
+// A word of no row and of another road never gets here (the input refuses
+// an undeclared word, the energy dispatch sends the others to their
+// drivers): it stops as a fault of the program.
 // Tests: tests/scf/hf_energy/method_dispatch_test.cpp, tests/control/method_rows_test.cpp.
 #include "scf/hf_energy/method_dispatch.hpp"
 
@@ -105,7 +108,11 @@ MethodVerdict hf_method_verdict(const char* word, const MethodCase& c) {
     return verdict(K::kPending, "theory %s: %s (%s)", word, r->what, r->pending);
   }
   if (names_any_row(word)) return unserved(word, c);
-  if (!hf_theory_known(word)) return verdict(K::kLine, " theory '%s' names no method: Hartree-Fock only\n", word);
+  // The input refuses a word no folder declares, and the energy dispatch
+  // sends the words of the other roads to their drivers: one here is a fault
+  // of the program, not of the input.
+  if (!hf_theory_known(word))
+    return verdict(K::kStop, " theory '%s' reached the Hartree-Fock driver, which does not run it\n", word);
   return {K::kRuns, ""};
 }
 
@@ -113,9 +120,6 @@ void hf_method_check(const char* word, const MethodCase& c) {
   const MethodVerdict v = hf_method_verdict(word, c);
   switch (v.kind) {
     case MethodVerdict::Kind::kRuns:
-      return;
-    case MethodVerdict::Kind::kLine:
-      if (master) std::printf("%s", v.line.c_str());
       return;
     case MethodVerdict::Kind::kStop:
       stop_together("%s", v.line.c_str());

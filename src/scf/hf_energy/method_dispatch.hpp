@@ -12,11 +12,11 @@ namespace qv {
 // words the folders declare and those of their method rows, with their prefixes.
 int hf_theory_known(const char* word);
 
-// What hf_method_check does with a word and case: pass silently, print one
-// line and go on, stop with one line, or stop naming a method not built yet.
+// What hf_method_check does with a word and case: pass silently, stop with
+// one line, or stop naming a method not built yet.
 struct MethodVerdict {
-  enum class Kind { kRuns, kLine, kStop, kPending } kind;
-  std::string line;  // the printed line, the stop line, or the not-built text
+  enum class Kind { kRuns, kStop, kPending } kind;
+  std::string line;  // the stop line, or the not-built text
 };
 MethodVerdict hf_method_verdict(const char* word, const MethodCase& c);
 // Before the SCF: a method row that the word and case select whose method
@@ -24,8 +24,9 @@ MethodVerdict hf_method_verdict(const char* word, const MethodCase& c);
 // method rows that selects none stops with one line naming the references
 // (or the integrals) it runs on; so does a known correlated word that no
 // method computes. An SCF class's word is its own method and passes
-// silently; an unknown word prints one line and the run goes on with
-// Hartree-Fock.
+// silently. A word this road does not know (the input refuses an undeclared
+// word, the energy dispatch sends the other roads' words to their drivers)
+// stops as a fault of the program.
 void hf_method_check(const char* word, const MethodCase& c);
 // The row the word and case select when it runs a method, else null.
 const MethodRow* hf_method_row(const char* word, const MethodCase& c);

@@ -10,7 +10,9 @@
 // the copies to one closing sweep equals the one each term sweeps. With the
 // spin split (alpha spin orbitals first) every kernel gives on spin-conserving
 // amplitudes what it gives over the whole arrays, on unequal alpha and beta
-// counts, and a split at the wrong place is seen. (The closed-shell products:
+// counts, and a split at the wrong place is seen. The classed product under
+// them equals the plain sum over the summed indices of the class its row and
+// column share, zero where they share none. (The closed-shell products:
 // restricted_triples_products_test.cpp.)
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_matrix_products.hpp"
+#include "correlation/amplitude_terms/triples_product_steps.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -313,6 +316,57 @@ TEST_P(TriplesMatrixProducts, SpinBlocksEqualTheWholeArrays) {
       t.run(wrong, x, h, misplaced, o, v);
       EXPECT_GT(deviation(wrong, whole).first, 1e-3 * scale) << t.name;
     }
+  }
+}
+
+class ClassedProducts : public ArenaTest<testing::Test> {};
+
+// C(r,p) = sum_q A(r,q) B(q,p) over the q of the class of r and p, zero where
+// their classes differ or one has none (-1), against that sum written out;
+// both operand layouts, empty classes, and a second product added (beta 1).
+TEST_F(ClassedProducts, MeetOnlyWithinOneClass) {
+  using triples_mm::Classed;
+  struct Shape {
+    I n, k, m;
+    int codeA, codeB;
+    bool empty;  // class 2 of the summed index left empty
+  };
+  constexpr Shape kShapes[] = {{7, 9, 5, 1, 1, false}, {6, 11, 8, -1, 1, true}, {9, 4, 7, 1, -1, false},
+                               {5, 8, 6, -1, -1, true}};
+  unsigned seed = 4411;
+  for (const Shape& s : kShapes) {
+    const Vec A = random_vec(s.n * s.k, ++seed), B = random_vec(s.k * s.m, ++seed),
+              A2 = random_vec(s.n * s.k, ++seed), B2 = random_vec(s.k * s.m, ++seed);
+    auto cls = [&](I n, bool no_two) {
+      std::vector<I> c(n);
+      for (I p = 0; p < n; ++p) c[p] = I(p * 7 + 3) % (no_two ? 3 : 4) - 1;  // -1, 0, 1 (and 2)
+      return c;
+    };
+    const std::vector<I> rc = cls(s.n, false), kc = cls(s.k, s.empty), cc = cls(s.m, false);
+    auto a = [&](const Vec& X, I i, I q) { return s.codeA == 1 ? X[i + s.n * q] : X[q + s.k * i]; };
+    auto b = [&](const Vec& X, I q, I p) { return s.codeB == 1 ? X[q + s.k * p] : X[p + s.m * q]; };
+    Vec C(s.n * s.m);
+    Classed z = triples_mm::classed_alloc(s.n, s.k, s.m), z2 = triples_mm::classed_alloc(s.n, s.k, s.m);
+    for (Classed* y : {&z, &z2}) {
+      std::copy(rc.begin(), rc.end(), y->rc);
+      std::copy(kc.begin(), kc.end(), y->kc);
+      std::copy(cc.begin(), cc.end(), y->cc);
+    }
+    triples_mm::classed_product(C.data(), z, A.data(), s.codeA == 1 ? s.n : s.k, s.codeA, B.data(),
+                                s.codeB == 1 ? s.k : s.m, s.codeB, 0.0, 0.5);
+    triples_mm::classed_product(C.data(), z2, A2.data(), s.codeA == 1 ? s.n : s.k, s.codeA, B2.data(),
+                                s.codeB == 1 ? s.k : s.m, s.codeB, 1.0);
+    for (I i = 0; i < s.n; ++i)
+      for (I p = 0; p < s.m; ++p) {
+        double want = 0;
+        if (rc[i] >= 0 && rc[i] == cc[p])
+          for (I q = 0; q < s.k; ++q)
+            if (kc[q] == rc[i]) want += 0.5 * a(A, i, q) * b(B, q, p) + a(A2, i, q) * b(B2, q, p);
+        EXPECT_NEAR(triples_mm::classed_at(C.data(), z, i, p), want, 1e-13) << s.n << " " << i << " " << p;
+        EXPECT_EQ(triples_mm::classed_at(C.data(), z2, i, p), triples_mm::classed_at(C.data(), z, i, p));
+      }
+    triples_mm::classed_free(z2);
+    triples_mm::classed_free(z);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ double dot(const double* a, const double* b) {
   return s;
 }
 
+// Each driver's line: the default " iter=" line with the weights after
+// their label, or a line of its own (s_EXCC2) with no weights printed.
 TEST(StateDiis, LowestStateOfAKnownSpectrum) {
   memm(nullptr, uint64_t{1} << 20, 0);  // the DIIS equations' scratch
   const Model m;
@@ -64,23 +67,37 @@ TEST(StateDiis, LowestStateOfAKnownSpectrum) {
     const double norm = std::sqrt(dot(x, x));
     for (int i = 0; i < n; ++i) x[i] /= norm;
   };
-  const StateDiis s{"test", n, 40, 1e-10, "w:", false, product, sigma, correct};
-  std::vector<double> x(n, 0.0), g(n), Xs(5 * n), Rs(5 * n), B(packed_size(5)), w(5);
-  // The guess: the unit vector of the lowest diagonal element.
-  int low = 0;
-  for (int i = 1; i < n; ++i)
-    if (m.H[i * n + i] < m.H[low * n + low]) low = i;
-  x[low] = 1.0;
-  DiisRing ring{Xs.data(), Rs.data(), B.data(), w.data(), n, 5};
-  testing::internal::CaptureStdout();
-  const double E = state_diis(s, ring, x.data(), g.data());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NEAR(E, lambda[0], 1e-12);
-  // The vector is the column Q e0 up to its sign.
-  double overlap = 0.0;
-  for (int i = 0; i < n; ++i) overlap += m.Q[i * n] * x[i];
-  EXPECT_NEAR(std::fabs(overlap), 1.0, 1e-10);
-  EXPECT_NE(out.find(" iter= 0: E="), std::string::npos);
+  struct Row {
+    const char* label;
+    const char* line;
+    const char* printed;  // the start of every pass line
+    bool alone;           // the pass lines are all that is printed
+  };
+  for (const Row r : {Row{"w:", nullptr, " iter=", false}, Row{nullptr, " E=%14.10lf g=%10.8lf\n", " E=", true}}) {
+    const StateDiis s{"test", n, 40, 1e-10, r.label, false, product, sigma, correct, r.line};
+    std::vector<double> x(n, 0.0), g(n), Xs(5 * n), Rs(5 * n), B(packed_size(5)), w(5);
+    // The guess: the unit vector of the lowest diagonal element.
+    int low = 0;
+    for (int i = 1; i < n; ++i)
+      if (m.H[i * n + i] < m.H[low * n + low]) low = i;
+    x[low] = 1.0;
+    DiisRing ring{Xs.data(), Rs.data(), B.data(), w.data(), n, 5};
+    testing::internal::CaptureStdout();
+    const double E = state_diis(s, ring, x.data(), g.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(E, lambda[0], 1e-12);
+    // The vector is the column Q e0 up to its sign.
+    double overlap = 0.0;
+    for (int i = 0; i < n; ++i) overlap += m.Q[i * n] * x[i];
+    EXPECT_NEAR(std::fabs(overlap), 1.0, 1e-10);
+    int lines = 0, pass_lines = 0;
+    std::istringstream text(out);
+    for (std::string l; std::getline(text, l); ++lines)
+      if (l.rfind(r.printed, 0) == 0) ++pass_lines;
+    EXPECT_GT(pass_lines, 1) << out;
+    EXPECT_EQ(lines == pass_lines, r.alone) << out;
+    EXPECT_EQ(out.find("w:") != std::string::npos, r.label != nullptr) << out;
+  }
 }
 
 TEST(DoublesPass, QuotientOfTheBorderedMatrix) {
@@ -141,35 +158,71 @@ struct LinearCase {
   }
 };
 
+// The same system over spin blocks, as the unrestricted case holds its
+// vectors: singles 1 + 1, doubles 2 + 1 + 1 elements.
+struct BlockCase {
+  const LinearCase& c;
+  double* g[5];
+  double* const* G1() const { return g; }
+  double* const* G2() const { return g + 2; }
+  double s1(const double* const* x, const double* const* y) const { return x[0][0] * y[0][0] + x[1][0] * y[1][0]; }
+  double s2(const double* const* x, const double* const* y) const {
+    double s = 0.0;
+    for (int i = 0; i < 2; ++i) s += x[0][i] * y[0][i];
+    return s + x[1][0] * y[1][0] + x[2][0] * y[2][0];
+  }
+  void step(double* const* x1, double* const* x2) const {
+    const int block[n] = {0, 1, 2, 2, 3, 4}, at[n] = {0, 0, 0, 1, 0, 0};
+    double* const to[5] = {x1[0], x1[1], x2[0], x2[1], x2[2]};
+    for (int i = 0; i < n; ++i) to[block[i]][at[i]] += g[block[i]][at[i]] / c.M[i * n + i];
+  }
+};
+
 TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
   memm(nullptr, uint64_t{1} << 20, 0);  // the DIIS stacks
   const Model m;
   const double solution[n] = {0.3, -0.2, 0.1, 0.05, -0.4, 0.25};
-  int passes[2] = {0, 0};
-  for (int with_diis = 0; with_diis < 2; ++with_diis) {
+  int passes[3] = {0, 0, 0};
+  std::vector<double> last[3];
+  // 0: one array, 1: one array with DIIS, 2: spin blocks.
+  for (int form = 0; form < 3; ++form) {
     LinearCase c;
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) c.M[i * n + j] = 0.1 * m.H[i * n + j] + (i == j ? i + 1.0 : 0.0);
     for (int i = 0; i < n; ++i) c.b[i] = dot(&c.M[i * n], solution);
     std::vector<double> x(n, 0.0);
     SinglesDoublesDiis diis;
-    double* stacks = with_diis ? sd_diis_open(diis, c.No, c.Nv) : nullptr;
+    double* stacks = form == 1 ? sd_diis_open(diis, c.No, c.Nv) : nullptr;
     const JacobiRun run{"test", 100, 1e-12, " v=%14.10lf x=%10.8lf,%10.8lf g=%10.8lf,%10.8lf\n", PassLine::parts};
-    testing::internal::CaptureStdout();
-    const double v = amplitude_jacobi(c, run, x.data(), x.data() + 2, with_diis ? &diis : nullptr, [&] {
+    auto pass = [&] {
       for (int i = 0; i < n; ++i) c.g[i] = c.b[i] - dot(&c.M[i * n], x.data());
       return dot(c.b.data(), x.data());
-    });
+    };
+    testing::internal::CaptureStdout();
+    double v = 0.0;
+    if (form < 2) {
+      v = amplitude_jacobi(c, run, x.data(), x.data() + 2, form == 1 ? &diis : nullptr, pass);
+    } else {
+      double* gb = c.G1();
+      const BlockCase u{c, {gb, gb + 1, gb + 2, gb + 4, gb + 5}};
+      double* const x1[2] = {x.data(), x.data() + 1};
+      double* const x2[3] = {x.data() + 2, x.data() + 4, x.data() + 5};
+      v = amplitude_jacobi(u, run, x1, x2, nullptr, pass);
+    }
     const std::string out = testing::internal::GetCapturedStdout();
     if (stacks) arena_free(stacks);
     // The extrapolation changes where a step starts, not the solution.
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], solution[i], 1e-11) << "diis " << with_diis << ", x" << i;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], solution[i], 1e-11) << "form " << form << ", x" << i;
     EXPECT_NEAR(v, dot(c.b.data(), solution), 1e-11);
-    for (size_t at = out.find(" v="); at != std::string::npos; at = out.find(" v=", at + 1)) ++passes[with_diis];
+    for (size_t at = out.find(" v="); at != std::string::npos; at = out.find(" v=", at + 1)) ++passes[form];
+    last[form] = x;
   }
   // A line a pass, and more than one pass: the steps were taken.
   EXPECT_GT(passes[0], 1);
   EXPECT_GT(passes[1], 1);
+  // The blocks take the one array's steps in the same order: the same bits.
+  EXPECT_EQ(passes[2], passes[0]);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(last[2][i], last[0][i]) << i;
 }
 
 }  // namespace

@@ -51,7 +51,15 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("CI(3)", kRohf), "");
   // The singles-doubles drivers' words: MethodRows.ProfileWordsRunWhereTheirDriverServes.
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
-  EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
+}
+
+// The input refuses a word no folder declares and the energy dispatch sends
+// another road's word to its driver: one that reached this driver stops as
+// a fault of the program.
+TEST(MethodDispatch, WordsOfNoRowAndNoRoadHereStop) {
+  for (const char* w : {"HFF", "DFT", "RIMP2"})
+    QV_EXPECT_STOP(hf_method_check(w, kClosed),
+                   std::string("theory '") + w + "' reached the Hartree-Fock driver, which does not run it");
 }
 
 // The gradient stage adds the SCF's two-particle density only where the

@@ -4,8 +4,9 @@
 //
 // The element loops of the CCSDT product kernels, from the tables below.
 //
-// The kernels of triples_matrix_products.cpp form their intermediates by
-// products (the classed, ring and slab products of that file); each
+// The kernels (their rows generated into gen/triples_product_rows.cpp by
+// triples_product_rows.py) form their intermediates by the classed, ring and
+// slab products of triples_matrix_products.cpp; each
 // canonical element a < b < c, i < j < k of the spin split (for_spin_triples)
 // then reads them at the positions of its signed terms. Those reads are
 // written here from the terms' antisymmetrisers, outermost first:

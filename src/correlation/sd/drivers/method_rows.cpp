@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/orbital_optimised/bench_rows.hpp"
@@ -261,148 +263,146 @@ constexpr TheoryWord energies_only(TheoryWord w) {
   return w;
 }
 
-constexpr TheoryWord kWords[] = {
-    sd("MP3", true, true),
-    sd("MP4D", true, true),
-    sd("MP4DQ", true, true),
-    sd("MP4SDQ", true, true),
-    sd("MP4SDTQ", true, true),
-    sd("CID", true, true),
-    sd("CISD", true, true),
-    sd("CCD", true, true),
-    sd("CCD4S", true, true),
-    sd("CCD4ST", true, true),
-    sd("CCSD", true, true),
-    sd("CCSD4T", true, true),
-    sd("CCSD4T#1", true, true),
-    sd("CCSD4T#2", true, true),
-    {.word = "CCSDSD",
-     .tight = true,
-     .natural = true,
-     .stored_gradient = true,
-     .ci_input = true,
-     .ground = "CCSD",
-     .states = true},
-    energies_only(sd("CC2", true, false)),
-    with_states(sd("CISDI", true, false)),
-    energies_only(sd("CCSDI", true, false)),
-    sd("CC0D", false, false),
-    sd("CC02", false, false),
-    with_states(sd("CIS0", true, false, false)),
-    with_states(sd("CIS2", true, false)),
-    with_states(sd("CIS2X", true, false)),
-    sd("PT4SDQ", true, true),
-    sd("PT4SDTQ", true, true),
-    {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true},
-    {.word = "PT4DQ", .stored_gradient = true, .ci_input = true, .no_method = true},
-    {.word = "LMP2_N5", .natural = true, .stored_gradient = true, .dipole_weights = true},
-    {.word = "LCCD", .stored_gradient = true, .dipole_weights = true},
-    {.word = "LCCD+MP2",
-     .tight = true,
-     .natural = true,
-     .stored_gradient = true,
-     .ci_input = true,
-     .dipole_weights = true},
-    {.word = "CCD&MP2", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .dual = true},
-    {.word = "SN_CCD&MP2", .dual = true},
-    {.word = "SN_CCSD&MP2", .dual = true},
-    {.word = "CIS01", .alias_of = "CIS0", .states = true},
-    {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true, .states = true},
-    {.word = "RM_", .prefix = true, .natural = true, .magnetic = true},
-    // The AO-basis restricted bench: the methods with densities have a gradient.
-    {.word = "RN_HF", .natural = true, .stored_gradient = true},
-    {.word = "RN_CC02", .natural = true, .stored_gradient = true},
-    {.word = "RN_CC0D", .natural = true, .stored_gradient = true},
-    {.word = "RN_", .prefix = true, .natural = true},
-};
-
-constexpr const char* kStored = "needs the stored integrals, not direct ones";
 constexpr const char* kClosedSd = "the closed-shell singles-doubles method";
+constexpr const char* kLocal = "the local correlation method";
 
-// Stand-ins in a row's words for the words of a driver's profile table, put
-// in their place when the rows are joined: the words a driver runs are those
-// its profile table names, and no list here repeats them.
-constexpr char kClosedProfile[] = "(the closed-shell profile's words)";
-constexpr char kUnrestrictedProfile[] = "(the unrestricted profile's words)";
+// The cases the words of the drivers share. Neither driver takes direct
+// integrals; the closed-shell driver runs on a closed shell (its words of
+// one state report that state, CISDI checks its ionised states), the
+// unrestricted one on an unrestricted reference.
+constexpr WordCase kStoredOnly{Serves::kDirect, "needs the stored integrals, not direct ones"};
+constexpr WordCase kClosedDriver{Serves::kClosed, kClosedSd, run_rsd, true, check_rsd};
+constexpr WordCase kClosedState{Serves::kClosed, kClosedSd, run_rsd_state, true, check_rsd_state};
+constexpr WordCase kUnrestrictedDriver{Serves::kUnrestricted, "the unrestricted singles-doubles method", run_usd, true,
+                                       check_usd};
 
-// The closed-shell words of one state and of the ionised states come before
-// the closed-shell row of the others (the first row that serves is taken).
-MethodRow kRows[] = {
-    {{kClosedProfile, "PT4SDQ", "PT4SDTQ"}, false, Serves::kDirect, kStored},
-    {{"CIS0", "CIS2", "CIS2X", "CCSDSD"},
-     false,
-     Serves::kClosed,
-     kClosedSd,
-     run_rsd_state,
-     nullptr,
-     true,
-     check_rsd_state},
-    {{"CISDI"}, false, Serves::kClosed, kClosedSd, run_rsd, nullptr, true, check_cisdi},
-    {{kClosedProfile}, false, Serves::kClosed, kClosedSd, run_rsd, nullptr, true, check_rsd},
-    {{"PT4SDQ", "PT4SDTQ"},
-     false,
-     Serves::kClosed,
-     "fourth-order perturbation theory",
-     run_rpt,
-     nullptr,
-     true,
-     nullptr,
-     nullptr,
-     rpt_gradient},
-    {{"LMP2_N5", "LCCD"}, false, Serves::kClosed, "the local correlation method", run_rsdl, nullptr, true, check_rsdl},
-    {{"CCD&MP2"},
-     false,
-     Serves::kClosed,
-     "the dual-basis correlation method",
-     run_rsd2p,
-     nullptr,
-     true,
-     check_rsd2p,
-     rsd2p_gradient},
-    {{"LCCD+MP2"}, false, Serves::kClosed, "the local correlation method", run_rsdl2, nullptr, true, check_rsdl2},
-    {{kUnrestrictedProfile},
-     false,
-     Serves::kUnrestricted,
-     "the unrestricted singles-doubles method",
-     run_usd,
-     nullptr,
-     true,
-     check_usd},
-    {{"CI("}, true, Serves::kDirect, kStored},
-    {{"CI("}, true, Serves::kRestricted, "the restricted n-fold CI", run_rcin, nullptr, true, check_rcin},
-    {{"SN_"}, true, Serves::kAny, "the AO-basis spin-orbital test bench", sn_bench_run, nullptr, false, sn_bench_check},
-    {{"UN_"}, true, Serves::kAny, "the AO-basis unrestricted test bench", un_bench_run, nullptr, false, un_bench_check},
-    {{"RM_"}, true, Serves::kAny, "the AO-basis magnetic test bench", rm_bench_run, nullptr, false, rm_bench_check},
-    {{"RN_CC02", "RN_CC0D", "RN_HF"},
-     false,
-     Serves::kAny,
-     "the AO-basis restricted test bench",
-     rn_bench_run,
-     nullptr,
-     true,
-     rn_bench_check},
-    {{"RN_"}, true, Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, nullptr, false, rn_bench_check},
+// A word both drivers run, and one only the closed-shell driver runs.
+constexpr WordEntry both_drivers(TheoryWord w) {
+  return {.word = w, .cases = {kStoredOnly, kClosedDriver, kUnrestrictedDriver}};
+}
+constexpr WordEntry closed_driver(TheoryWord w, WordCase closed = kClosedDriver) {
+  return {.word = w, .cases = {kStoredOnly, closed}};
+}
+
+// The words a driver runs are the words of its profile table: that the two
+// agree is checked when the rows are joined (driver_words_agree).
+constexpr WordEntry kMethods[] = {
+    both_drivers(sd("MP3", true, true)),
+    closed_driver(sd("MP4D", true, true)),
+    closed_driver(sd("MP4DQ", true, true)),
+    closed_driver(sd("MP4SDQ", true, true)),
+    closed_driver(sd("MP4SDTQ", true, true)),
+    both_drivers(sd("CID", true, true)),
+    both_drivers(sd("CISD", true, true)),
+    both_drivers(sd("CCD", true, true)),
+    both_drivers(sd("CCD4S", true, true)),
+    both_drivers(sd("CCD4ST", true, true)),
+    both_drivers(sd("CCSD", true, true)),
+    both_drivers(sd("CCSD4T", true, true)),
+    both_drivers(sd("CCSD4T#1", true, true)),
+    both_drivers(sd("CCSD4T#2", true, true)),
+    closed_driver({.word = "CCSDSD",
+                   .tight = true,
+                   .natural = true,
+                   .stored_gradient = true,
+                   .ci_input = true,
+                   .ground = "CCSD",
+                   .states = true},
+                  kClosedState),
+    closed_driver(energies_only(sd("CC2", true, false))),
+    closed_driver(with_states(sd("CISDI", true, false)), {Serves::kClosed, kClosedSd, run_rsd, true, check_cisdi}),
+    closed_driver(energies_only(sd("CCSDI", true, false))),
+    closed_driver(sd("CC0D", false, false)),
+    closed_driver(sd("CC02", false, false)),
+    closed_driver(with_states(sd("CIS0", true, false, false)), kClosedState),
+    closed_driver(with_states(sd("CIS2", true, false)), kClosedState),
+    closed_driver(with_states(sd("CIS2X", true, false)), kClosedState),
+    {.word = sd("PT4SDQ", true, true),
+     .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
+     .added_gradient = rpt_gradient},
+    {.word = sd("PT4SDTQ", true, true),
+     .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
+     .added_gradient = rpt_gradient},
+    {.word = {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true}},
+    {.word = {.word = "PT4DQ", .stored_gradient = true, .ci_input = true, .no_method = true}},
+    {.word = {.word = "LMP2_N5", .natural = true, .stored_gradient = true, .dipole_weights = true},
+     .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
+    {.word = {.word = "LCCD", .stored_gradient = true, .dipole_weights = true},
+     .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
+    {.word = {.word = "LCCD+MP2",
+              .tight = true,
+              .natural = true,
+              .stored_gradient = true,
+              .ci_input = true,
+              .dipole_weights = true},
+     .cases = {{Serves::kClosed, kLocal, run_rsdl2, true, check_rsdl2}}},
+    {.word =
+         {.word = "CCD&MP2", .tight = true, .natural = true, .stored_gradient = true, .ci_input = true, .dual = true},
+     .cases = {{Serves::kClosed, "the dual-basis correlation method", run_rsd2p, true, check_rsd2p}},
+     .overlap_gradient = rsd2p_gradient},
+    // The spin-orbital bench runs them (the "SN_" rows).
+    {.word = {.word = "SN_CCD&MP2", .dual = true}},
+    {.word = {.word = "SN_CCSD&MP2", .dual = true}},
+    {.word = {.word = "CIS01", .alias_of = "CIS0", .states = true}},
+    {.word = {.word = "CI(", .prefix = true, .natural = true, .stored_gradient = true, .states = true},
+     .cases = {kStoredOnly, {Serves::kRestricted, "the restricted n-fold CI", run_rcin, true, check_rcin}}},
+    {.word = {.word = "SN_", .prefix = true},
+     .cases = {{Serves::kAny, "the AO-basis spin-orbital test bench", sn_bench_run, false, sn_bench_check}},
+     .rows_only = true},
+    {.word = {.word = "UN_", .prefix = true},
+     .cases = {{Serves::kAny, "the AO-basis unrestricted test bench", un_bench_run, false, un_bench_check}},
+     .rows_only = true},
+    {.word = {.word = "RM_", .prefix = true, .natural = true, .magnetic = true},
+     .cases = {{Serves::kAny, "the AO-basis magnetic test bench", rm_bench_run, false, rm_bench_check}}},
+    // The AO-basis restricted bench: the methods with densities have a gradient.
+    {.word = {.word = "RN_HF", .natural = true, .stored_gradient = true},
+     .cases = {{Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, true, rn_bench_check}}},
+    {.word = {.word = "RN_CC02", .natural = true, .stored_gradient = true},
+     .cases = {{Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, true, rn_bench_check}}},
+    {.word = {.word = "RN_CC0D", .natural = true, .stored_gradient = true},
+     .cases = {{Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, true, rn_bench_check}}},
+    {.word = {.word = "RN_", .prefix = true, .natural = true},
+     .cases = {{Serves::kAny, "the AO-basis restricted test bench", rn_bench_run, false, rn_bench_check}}},
 };
 
-// The row's words with each stand-in replaced by its profile's words.
-void take_profile_words(MethodRow& r) {
-  const char* words[kRowWords] = {};
-  int n = 0;
-  for (int k = 0; k < kRowWords && r.words[k] != nullptr; ++k) {
-    const char* w = r.words[k];
-    if (w == kClosedProfile || w == kUnrestrictedProfile)
-      n += (w == kClosedProfile ? rsd_profile_words : usd_profile_words)(words + n, kRowWords - n);
-    else if (++n <= kRowWords)
-      words[n - 1] = w;
+constexpr auto kWords = method_words_of<word_count(kMethods)>(kMethods);
+constexpr auto kRows = method_rows_of<case_count(kMethods)>(kMethods);
+
+// True when a case of the word runs the driver (one of its runs).
+bool runs_driver(const WordEntry& m, std::initializer_list<MethodRun> runs) {
+  for (const WordCase& c : m.cases)
+    for (MethodRun r : runs)
+      if (c.runs && c.run == r) return true;
+  return false;
+}
+
+// The words of a driver's profile table are the words whose cases run the
+// driver: a word without its profile would run the driver's defaults, a
+// profile without its word would never run.
+void driver_words_agree(const char* driver, int (*profile_words)(const char**, int),
+                        std::initializer_list<MethodRun> runs) {
+  std::vector<const char*> words(static_cast<size_t>(profile_words(nullptr, 0)));
+  const int n = profile_words(words.data(), static_cast<int>(words.size()));
+  for (int k = 0; k < n; ++k) {
+    bool run = false;
+    for (const WordEntry& m : kMethods) run = run || (is(m.word.word, words[k]) && runs_driver(m, runs));
+    if (!run) stopf(" the %s driver's profile table names %s, which no word here runs through it\n", driver, words[k]);
   }
-  if (n > kRowWords) stopf(" a singles-doubles row names %d words, more than its %d\n", n, kRowWords);
-  std::copy(words, words + kRowWords, r.words);
+  for (const WordEntry& m : kMethods) {
+    if (!runs_driver(m, runs)) continue;
+    bool profiled = false;
+    for (int k = 0; k < n; ++k) profiled = profiled || is(words[k], m.word.word);
+    if (!profiled)
+      stopf(" the singles-doubles word %s runs the %s driver, whose profile table does not name it\n", m.word.word,
+            driver);
+  }
 }
 
 }  // namespace
 
 void register_sd_rows() {
-  for (MethodRow& r : kRows) take_profile_words(r);
+  driver_words_agree("closed-shell", rsd_profile_words, {run_rsd, run_rsd_state});
+  driver_words_agree("unrestricted", usd_profile_words, {run_usd});
   add_theory_words(kWords);
   add_method_rows(kRows);
 }

@@ -81,10 +81,10 @@ constexpr double kMaxPenalty = 1e6;
 // here, before any work, otherwise.
 void n2_input(const ModelInput& in) {
   input(in);
-  const qm_rec::QmControl q = qm_rec::read_qm_control();
-  const int32_t mc = q.mc, iterations = q.iterations[0];
-  const double* distance = q.distance;
-  const double* penalty = q.penalty;
+  const qm_rec::QmControl ctrl = qm_rec::read_qm_control();
+  const int32_t mc = ctrl.mc, iterations = ctrl.iterations[0];
+  const double* distance = ctrl.distance;
+  const double* penalty = ctrl.penalty;
   if (mc < 1) refuse_in("scf", "mc = %d: theory QM_N2 needs at least 1 basis function per domain", mc);
   if (iterations < 1)
     refuse_in("scf", "iterations = %d: theory QM_N2 needs at least 1 energy evaluation", iterations);
@@ -174,7 +174,7 @@ void n2_check(const QmRun& r) {
 }
 
 void n3_check(const QmRun& r) {
-  if (r.level >= 1 && qm_rec::qm_control(r.ctrl).iterations[0] == 0)
+  if (r.level >= 1 && r.ctrl->iterations[0] == 0)
     stop_together(" theory QM_N3: \"iterations\" 0 in $scf evaluates the start orbitals, which give no gradient;"
                   " this task needs one\n");
 }
@@ -187,7 +187,7 @@ void n2c0_check(const QmRun& r) {
 // The finite-difference check in place of the evaluation ends the run: no
 // result block of zeros follows it.
 void qm_test(QmRun& r) {
-  qm_test_E_1p(r.Z, r.xyz, r.M, r.qd, r.ctrl, r.natm, r.charge, r.mult, r.restricted, 1);
+  qm_test_E_1p(r.Z, r.xyz, r.M, r.qd, *r.ctrl, r.natm, r.charge, r.mult, r.restricted, 1);
   stop_together(" QM: finite-difference check done (print 7 in $scf); no energy is given as a result\n");
 }
 
@@ -203,7 +203,7 @@ void qm_run(QmRun& r) {
   c.Cstart = r.haveC ? r.orbitals : nullptr, c.Cout = r.orbitals, c.notconv = &notconv;
   c.eout = r.e;
   c.xyz = r.xyz, c.field = r.field, c.Zat = r.Z, c.qd = r.qd, c.ctrl = r.ctrl;
-  c.natm = r.natm, c.charge = r.charge, c.mult = r.mult, c.restricted = r.restricted, c.iprint = r.print;
+  c.natm = r.natm, c.charge = r.charge, c.mult = r.mult, c.restricted = r.restricted, c.iprint = r.ctrl->print;
   qm_energy_1p(c);
   if (notconv == 2)
     stop_together(" QM response not converged in %d products: no Hessian is given as a result; raise the"
@@ -216,36 +216,30 @@ void qm_run(QmRun& r) {
 
 void n2_run(QmRun& r) {
   if (master) std::fill_n(r.G, 3 * int64_t{r.natm}, 0.0);
-  qm_n2_energy(r.E, r.G, r.M, r.xyz, r.Z, r.qd, r.ctrl, r.natm, r.charge, r.mult, r.level, r.counter > 0 ? 1 : 0);
+  qm_n2_energy(r.E, r.G, r.M, r.xyz, r.Z, r.qd, *r.ctrl, r.natm, r.charge, r.mult, r.level, r.counter > 0 ? 1 : 0);
 }
 
 void n3_run(QmRun& r) {
   // Model kind 4 has a driver of its own.
   if (qmp::geti(r.qd, qmp::kModelKind) == 4) {
-    qm_n3_energy2(r.E, r.G, r.M, r.orbitals, master ? r.e : nullptr, r.xyz, r.field, r.Z, r.qd, r.ctrl, r.natm,
+    qm_n3_energy2(r.E, r.G, r.M, r.orbitals, master ? r.e : nullptr, r.xyz, r.field, r.Z, r.qd, *r.ctrl, r.natm,
                   r.charge, r.mult, r.restricted, r.haveC);
     return;
   }
   mpi_message(r.field, 3, kMsgDouble, 0, 'b');
-  qm_n3_energy(r.E, r.G, r.M, r.orbitals, r.e, r.xyz, r.field, r.Z, r.frag, r.qd, r.ctrl, r.natm, r.charge, r.mult,
+  qm_n3_energy(r.E, r.G, r.M, r.orbitals, r.e, r.xyz, r.field, r.Z, r.frag, r.qd, *r.ctrl, r.natm, r.charge, r.mult,
                r.restricted, r.haveC);
 }
 
-void n2b_run(QmRun& r) {
-  qm_n2b_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, r.ctrl, r.natm, r.charge, r.mult);
-}
+void n2b_run(QmRun& r) { qm_n2b_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, *r.ctrl, r.natm, r.charge, r.mult); }
 
-void n2b3_run(QmRun& r) {
-  qm_n2b3_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, r.ctrl, r.natm, r.charge, r.mult);
-}
+void n2b3_run(QmRun& r) { qm_n2b3_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, *r.ctrl, r.natm, r.charge, r.mult); }
 
-void n2c_run(QmRun& r) {
-  qm_n2c_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, r.ctrl, r.natm, r.charge, r.mult);
-}
+void n2c_run(QmRun& r) { qm_n2c_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, *r.ctrl, r.natm, r.charge, r.mult); }
 
 // The orbitals are its product: zeros, said so.
 void n2c0_run(QmRun& r) {
-  qm_n2c0_energy(r.E, r.G, r.M, r.xyz, r.Z, r.qd, r.ctrl, r.natm, r.charge, r.mult);
+  qm_n2c0_energy(r.E, r.G, r.M, r.xyz, r.Z, r.qd, *r.ctrl, r.natm, r.charge, r.mult);
   if (master) {
     std::fill_n(r.G, 3 * int64_t{r.natm}, 0.0);
     std::printf(" QM_N2C0: localised orbitals only, no energy\n");
@@ -254,7 +248,7 @@ void n2c0_run(QmRun& r) {
 }
 
 void n2d_run(QmRun& r) {
-  qm_n2d_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, r.ctrl, qm_n2_rec::kDensity, r.natm, r.charge, r.mult,
+  qm_n2d_energy(r.E, r.G, r.M, r.field, r.xyz, r.Z, r.qd, *r.ctrl, qm_n2_rec::kDensity, r.natm, r.charge, r.mult,
                 r.counter > 0 ? 1 : 0);
 }
 

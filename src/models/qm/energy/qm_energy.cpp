@@ -95,27 +95,26 @@ void QMEnergy(int level, int counter, const QmVariant& v) {
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
   char* qd = nullptr;
   qm_pread(&qd, qm_rec::kQmData);
-  char* ctrl = arena_alloc<char>(sizeof(qm_rec::QmControl));
+  QmRun r;
+  r.ctrl = arena_alloc<qm_rec::QmControl>(1);
   double field[3] = {0.0, 0.0, 0.0};
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kField, 0, field, sizeof field);
-    qm_rec::put_qm_control(ctrl, qm_rec::read_qm_control());
+    *r.ctrl = qm_rec::read_qm_control();
     disk_read(rec::kScfSave, 0, path, rec::kNameBytes);
     path[rec::kNameBytes - 1] = '\0';
   }
-  mpi_message(ctrl, sizeof(qm_rec::QmControl), kMsgChar, 0, 'b');
-  qm_rec::QmControl q = qm_rec::qm_control(ctrl);
+  mpi_message(r.ctrl, sizeof *r.ctrl, kMsgChar, 0, 'b');
 
   double E = 0.0, M[3] = {}, A[6] = {};
-  QmRun r;
-  r.level = level, r.counter = counter, r.print = q.print;
+  r.level = level, r.counter = counter;
   r.xyz = mol->xyz, r.Z = mol->z, r.frag = mol->frag;
   r.natm = mol->natom, r.charge = mol->fragcharge[0], r.mult = mol->fragmult[0];
-  const int restrict_key = q.restricted;
+  const int restrict_key = r.ctrl->restricted;
   r.restricted = restrict_key > 0 ? 1 : restrict_key == 0 ? 0 : (r.mult == 1 ? 1 : 0);
-  r.qd = qd, r.ctrl = ctrl, r.field = field, r.E = &E, r.M = M, r.A = A;
-  if (level == 0 && v.pair_test && r.print == 101) {
+  r.qd = qd, r.field = field, r.E = &E, r.M = M, r.A = A;
+  if (level == 0 && v.pair_test && r.ctrl->print == 101) {
     // The pair-machinery test in place of the evaluation ends the run normally.
     qm_n3_test0(r.xyz, r.Z, qd, r.natm, r.charge, r.mult);
     if (master) {
@@ -124,12 +123,9 @@ void QMEnergy(int level, int counter, const QmVariant& v) {
     }
     finish(0);
   }
-  if (q.direct < 0) {
-    q.direct = v.direct;
-    qm_rec::put_qm_control(ctrl, q);
-  }
+  if (r.ctrl->direct < 0) r.ctrl->direct = v.direct;
   if (v.check) v.check(r);
-  if (level == 0 && v.test && r.print == 7) v.test(r);
+  if (level == 0 && v.test && r.ctrl->print == 7) v.test(r);
 
   const int64_t n3 = 3 * int64_t{r.natm}, nhess = n3 * (n3 + 1) / 2;
   r.haveC = counter > 0 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "models/qm/parameters/records.hpp"
 #include "runtime/model_rows.hpp"
 
 namespace qv {
@@ -17,14 +18,13 @@ namespace qv {
 struct QmRun {
   int level = 0;       // 0 energy, 1 gradient, 2 Hessian
   int counter = 0;     // evaluations so far
-  int print = 0;       // "print" of $scf
   int restricted = 1;  // one orbital set
   const double* xyz = nullptr;   // bohr, 3 natm
   const int32_t* Z = nullptr;
   const int32_t* frag = nullptr;  // fragment of each atom
   int natm = 0, charge = 0, mult = 1;
   const char* qd = nullptr;  // "qmdata"
-  char* ctrl = nullptr;      // "qmctrl", every process
+  qm_rec::QmControl* ctrl = nullptr;  // the "scf" controls, every process ("direct" unset: the row's)
   double* field = nullptr;   // external field, 3 (au), read on the master
   double* E = nullptr;       // energy (hartree)
   double* G = nullptr;       // gradient, 3 natm (hartree/bohr)

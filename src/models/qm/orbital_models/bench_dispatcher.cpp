@@ -85,17 +85,16 @@ const char* qm_n3_test_ranges() {
 }
 
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
-                const char* qmctrl, int No, int natoms) {
-  const qm_rec::QmControl q = qm_rec::qm_control(qmctrl);
-  const int32_t p = q.print;
+                const qm_rec::QmControl& ctrl, int No, int natoms) {
+  const int32_t p = ctrl.print;
   for (const BenchRange& r : kRanges) {
     if (p < r.first || p > r.last) continue;
     if (!r.driver) return;
     const int N = natoms > 0 ? offsets[natoms] : 0;
     if (No <= 0 || No >= N)
       stop_together(" QM bench: $scf print = %d needs 0 < occupied < functions: %d occupied of %d\n", p, No, N);
-    const double* w = q.penalty;
-    const double* d = q.distance;
+    const double* w = ctrl.penalty;
+    const double* d = ctrl.distance;
     switch (r.first) {
       case 100:
         qm_t_Dtest(F, xyz, offsets, No, natoms, p - 100, d[0], d[1], w[0], w[1]);
@@ -119,7 +118,7 @@ void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int3
         qm_t_Cb_test(F, offsets, w, No, natoms, p - 800);
         return;
       case 900: {
-        const double* c = q.convergence;
+        const double* c = ctrl.convergence;
         qm_t_Ftest(F, offsets, No, natoms, p - 900, w[0], w[1], c[1]);
         return;
       }

@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // F packed over offsets[natoms] functions, xyz bohr, Z, frag (0-based,
-// non-decreasing), the "qmctrl" record, No occupied orbitals. Values of
+// non-decreasing), the "scf" controls ctrl, No occupied orbitals. Values of
 // "print" below 100 and the unused ranges select nothing. Every process
 // calls it with the same record.
 void qm_n3_test(const double* F, const double* xyz, const int32_t* Z, const int32_t* frag, const int32_t* offsets,
-                const char* qmctrl, int No, int natoms);
+                const qm_rec::QmControl& ctrl, int No, int natoms);
 // Whether the "print" value selects a test driver; the ranges that do, as
 // text ("100 to 199, 300 to 1399, ...").
 bool qm_n3_test_selects(int print);

@@ -79,7 +79,7 @@ qm_rec::QmControl qm_rec::read_qm_control() {
   return q;
 }
 
-int qm_inc(char* c) {
+int qm_inc(qm_rec::QmControl* ctrl) {
   qm_rec::QmControl q{};
   q.convergence[0] = 7.450580596923828e-9;  // 2^-27
   q.convergence[1] = 9.5367431640625e-7;    // 2^-20
@@ -119,7 +119,7 @@ int qm_inc(char* c) {
                             {"amix", kGroupReal, 2, q.amix},
                             {"mc", kGroupInt, 1, &q.mc},
                             {"print", kGroupInt, 1, &q.print}});
-  qm_rec::put_qm_control(c, q);
+  *ctrl = q;
   return got == 0 ? 0 : -1;
 }
 
@@ -158,9 +158,9 @@ int inpqm(const char* path, const char* record, const char* control, int echo) {
   qm_pwrite(b, record);
   arena_free(b);
   if (control) {
-    char c[sizeof(qm_rec::QmControl)];
-    if (qm_inc(c) != 0) stop();
-    disk_write(control, 0, c, sizeof c);
+    qm_rec::QmControl ctrl;
+    if (qm_inc(&ctrl) != 0) stop();
+    disk_write(control, 0, &ctrl, sizeof ctrl);
   }
   return 0;
 }

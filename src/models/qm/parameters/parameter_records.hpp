@@ -18,9 +18,9 @@ void qm_pwrite(const char* block, const char* name);
 // Every process together: a new arena block holding the record's block,
 // its pointers set, in *block.
 void qm_pread(char** block, const char* name);
-// The defaults, then the "scf" group of standard input, into the 184 bytes
-// at control; 0, or -1 when the group reader refused the group.
-int qm_inc(char* control);
+// The defaults, then the "scf" group of standard input, into *ctrl; 0, or
+// -1 when the group reader refused the group.
+int qm_inc(qm_rec::QmControl* ctrl);
 // Entries 0 .. n of the default highest valence l and of the valence
 // electron count by element number (n + 1 int32; nothing when n < 0).
 void qm_L0(int32_t* array, int n);

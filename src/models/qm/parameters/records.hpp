@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace qv::qm_rec {
@@ -14,11 +13,13 @@ namespace qv::qm_rec {
 constexpr char kQmData[] = "qmdata";
 
 // The "scf" group controls of the QM model, 184 bytes (layout QmControl).
-// Written by inpqm, read by the QM energy drivers.
+// Written by inpqm; read on the master where a QM evaluation starts (the
+// frame of the QM energy, DYNAMIC1P) and broadcast.
 constexpr char kQmCtrl[] = "qmctrl";
 
-// The layout of "qmctrl" (defaults and keys in qm_inc). The drivers receive it as the record's
-// bytes, broadcast as they are: the static_asserts hold each member at its offset.
+// The layout of "qmctrl" (defaults and keys in qm_inc). The record is this struct's bytes,
+// written, read and broadcast as they are: the static_asserts hold each member at its offset.
+// The drivers take it as `const QmControl& ctrl`.
 struct QmControl {
   double convergence[2];  // 0
   double cut[2];          // 16
@@ -49,13 +50,6 @@ static_assert(offsetof(QmControl, convergence) == 0 && offsetof(QmControl, cut) 
               offsetof(QmControl, direct) == 168 && offsetof(QmControl, mc) == 172 &&
               offsetof(QmControl, print) == 176 && offsetof(QmControl, reserved) == 180);
 
-// The controls from the record's bytes as a driver received them, and back.
-inline QmControl qm_control(const char* bytes) {
-  QmControl q;
-  std::memcpy(&q, bytes, sizeof q);
-  return q;
-}
-inline void put_qm_control(char* bytes, const QmControl& q) { std::memcpy(bytes, &q, sizeof q); }
 // "qmctrl" of this process's record store (the master's, where the record lives).
 QmControl read_qm_control();
 

@@ -91,11 +91,10 @@
 
 namespace qv {
 
-Qm1pLimits qm_limits_1p(const char* ctrl) {
+Qm1pLimits qm_limits_1p(const qm_rec::QmControl* ctrl) {
   if (!ctrl) return {0x1p-40, 0x1p-20, 80, 12};
-  const qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-  const double* conv = q.convergence;
-  const int32_t* iter = q.iterations;
+  const double* conv = ctrl->convergence;
+  const int32_t* iter = ctrl->iterations;
   return {std::clamp(conv[0], 0x1p-40, 0x1p-16), std::clamp(conv[1], 0x1p-40, 0x1p-10), std::clamp(iter[0], 4, 64),
           std::clamp(iter[1], 4, 25)};
 }

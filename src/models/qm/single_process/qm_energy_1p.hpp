@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // The arguments of qm_energy_1p; absent arrays are null pointers. Every
@@ -50,7 +52,7 @@ struct Qm1pCall {
   const double* field = nullptr;
   const int32_t* Zat = nullptr;
   const char* qd = nullptr;    // the "qmdata" block
-  const char* ctrl = nullptr;  // the "qmctrl" controls, or null (defaults)
+  const qm_rec::QmControl* ctrl = nullptr;  // the "scf" controls, or null (defaults)
   // pmode -4: the model SCF with DIIS over both sets (J and three-body terms)
   // with the occupations occ0 kept, smear and qshift its smearing controls;
   // its Fock matrix, repulsion and spin-coupling copies as kind 1's.
@@ -70,7 +72,7 @@ struct Qm1pLimits {
   double convthr, convthr2;
   int maxit, nsub;
 };
-Qm1pLimits qm_limits_1p(const char* ctrl);
+Qm1pLimits qm_limits_1p(const qm_rec::QmControl* ctrl);
 
 // Electron counts: nbeta = (Ne - charge - mult + 1) / 2 truncated towards
 // zero, nalpha = nbeta + mult - 1.
@@ -80,10 +82,10 @@ void qm_energy_1p(const Qm1pCall& c);
 
 // Central differences of the single-process energy and its first
 // derivatives against the gradient, dipole and second derivatives (atomic
-// numbers Z, coordinates xyz, the field or null, blocks qd and ctrl, the
-// controls' threshold tightened in a copy), printing every comparison and
+// numbers Z, coordinates xyz, the field or null, the block qd, the controls
+// ctrl with their threshold tightened in a copy), printing every comparison and
 // the largest deviations "gmax=", "hmax=", "qmax=", "amax=".
-void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const char* ctrl, int natm,
-                  int charge, int mult, int restricted, int iterate);
+void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const qm_rec::QmControl& ctrl,
+                  int natm, int charge, int mult, int restricted, int iterate);
 
 }  // namespace qv

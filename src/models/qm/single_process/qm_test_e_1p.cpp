@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "models/qm/blocks/atom_counts.hpp"
@@ -34,13 +33,10 @@ constexpr double kHalfInverse = 8192.0;  // 1 / (2 h)
 
 }  // namespace
 
-void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const char* ctrl_in, int natm,
-                  int charge, int mult, int restricted, int iterate) {
-  qm_rec::QmControl q{};
-  if (ctrl_in) q = qm_rec::qm_control(ctrl_in);
-  q.convergence[0] = 0x1p-40;  // tight
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char* qd, const qm_rec::QmControl& ctrl,
+                  int natm, int charge, int mult, int restricted, int iterate) {
+  qm_rec::QmControl tight = ctrl;
+  tight.convergence[0] = 0x1p-40;
   const int n3 = 3 * natm, m = n3 + 3;
   const int nb = qm_num0(Z, qd, natm);
   // Model kinds 0 and -16 apply no field: their field rows stay zero, undisplaced.
@@ -58,7 +54,7 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
     Qm1pCall c;
     c.Eout = E, c.Gout = G, c.Mout = G + n3, c.Hout = Hx, c.MXout = MX, c.Aout = A;
     c.Cstart = reference ? nullptr : orbitals.data(), c.Cout = reference ? orbitals.data() : nullptr;
-    c.xyz = X.data(), c.field = fieldless ? nullptr : X.data() + n3, c.Zat = Z, c.qd = qd, c.ctrl = ctrl.data();
+    c.xyz = X.data(), c.field = fieldless ? nullptr : X.data() + n3, c.Zat = Z, c.qd = qd, c.ctrl = &tight;
     c.natm = natm, c.charge = charge, c.mult = mult, c.restricted = restricted, c.iterate = iterate;
     c.iprint = print, c.smear = 0.0, c.qshift = 0.0, c.wpen = 0.0;
     int notconv = 0;
@@ -76,7 +72,7 @@ void qm_test_E_1p(const int32_t* Z, const double* xyz, double* field, const char
       stopf(
           " QM: finite-difference check (print 7 in $scf): the SCF at %s is not converged in %d iterations"
           " (threshold 2^-40); no comparison is given; raise \"iterations\" in $scf\n",
-          where, qm_limits_1p(ctrl.data()).maxit);
+          where, qm_limits_1p(&tight).maxit);
   };
   // The reference: gradient, dipole and every second derivative.
   double E = 0.0, A[6] = {};

@@ -46,11 +46,9 @@ class QmN2Dense : public RandomSet {
       }
     }
     n = static_cast<int>(Z.size());
-    qm_rec::QmControl q{};
-    q.distance[0] = rd, q.distance[1] = w;
-    q.mc = mc, q.direct = direct;
-    char ctrl[sizeof q];
-    qm_rec::put_qm_control(ctrl, q);
+    qm_rec::QmControl ctrl{};
+    ctrl.distance[0] = rd, ctrl.distance[1] = w;
+    ctrl.mc = mc, ctrl.direct = direct;
     s = QmN2Setup();
     const bool quiet = master && !std::getenv("QV_SHOW");
     if (quiet) testing::internal::CaptureStdout();

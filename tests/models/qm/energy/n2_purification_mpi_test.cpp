@@ -42,11 +42,9 @@ class QmN2PurificationMpi : public test::RandomSet {
       Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
       xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
     }
-    qm_rec::QmControl q{};
-    q.distance[0] = rd, q.distance[1] = 1.0;
-    q.mc = 4;
-    char ctrl[sizeof q];
-    qm_rec::put_qm_control(ctrl, q);
+    qm_rec::QmControl ctrl{};
+    ctrl.distance[0] = rd, ctrl.distance[1] = 1.0;
+    ctrl.mc = 4;
     if (master) testing::internal::CaptureStdout();
     qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
     if (master) testing::internal::GetCapturedStdout();

@@ -28,7 +28,7 @@ namespace {
 
 class QmN2RestartMpi : public test::QmN2Dense {
  protected:
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   struct Run {
     double E;
     int evaluations, fresh;
@@ -53,22 +53,16 @@ class QmN2RestartMpi : public test::QmN2Dense {
     set(4.7, 0.5);
   }
   void set(double rd, double w) {
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.distance[0] = rd, q.distance[1] = w;
+    ctrl.distance[0] = rd, ctrl.distance[1] = w;
     const double pen[5] = {8, 1, 1, 0, 0};
-    std::memcpy(q.penalty, pen, sizeof pen);
-    q.convergence[0] = 1e-10, q.convergence[1] = 1e-6;
-    q.iterations[0] = 100, q.iterations[1] = 24;
-    q.direct = 0, q.mc = 32;
-    qm_rec::put_qm_control(ctrl, q);
+    std::memcpy(ctrl.penalty, pen, sizeof pen);
+    ctrl.convergence[0] = 1e-10, ctrl.convergence[1] = 1e-6;
+    ctrl.iterations[0] = 100, ctrl.iterations[1] = 24;
+    ctrl.direct = 0, ctrl.mc = 32;
   }
   // Where only the start and the record's size are looked at, not the
   // energy: the SCF to a gradient of 1e-5.
-  void loose() {
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.convergence[0] = 1e-5, q.convergence[1] = 1e-6;
-    qm_rec::put_qm_control(ctrl, q);
-  }
+  void loose() { ctrl.convergence[0] = 1e-5, ctrl.convergence[1] = 1e-6; }
   // Formaldehyde: more atoms and functions than water.
   void other() {
     Z = {6, 8, 1, 1};

@@ -52,13 +52,11 @@ TEST_F(QmN2SetupMpi, ListsOwnersAndLocalListsOverTheProcesses) {
     Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
     xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
   }
-  qm_rec::QmControl q{};
-  q.distance[0] = 8.0, q.distance[1] = 1.0;
-  q.penalty[0] = 0.5, q.penalty[1] = 2.0;
+  qm_rec::QmControl ctrl{};
+  ctrl.distance[0] = 8.0, ctrl.distance[1] = 1.0;
+  ctrl.penalty[0] = 0.5, ctrl.penalty[1] = 2.0;
   const int32_t mc = 5;
-  q.mc = mc;
-  char ctrl[sizeof q];
-  qm_rec::put_qm_control(ctrl, q);
+  ctrl.mc = mc;
   QmN2Setup s;
   if (master) testing::internal::CaptureStdout();
   qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 1, 1);
@@ -189,11 +187,9 @@ TEST_F(QmN2SetupMpi, IntegralStorageByTheTreatmentOfFarPairs) {
     xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
   }
   for (int32_t direct : {0, 1, 2}) {
-    qm_rec::QmControl q{};
-    q.distance[0] = 8.0, q.distance[1] = 1.0;
-    q.mc = 5, q.direct = direct;
-    char ctrl[sizeof q];
-    qm_rec::put_qm_control(ctrl, q);
+    qm_rec::QmControl ctrl{};
+    ctrl.distance[0] = 8.0, ctrl.distance[1] = 1.0;
+    ctrl.mc = 5, ctrl.direct = direct;
     QmN2Setup s;
     if (master) testing::internal::CaptureStdout();
     qm_n2_setup(&s, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);

@@ -37,9 +37,7 @@ using dvec = std::vector<double>;
 
 class QmN2b3ScfMpi : public test::QmParameters {};
 
-std::vector<char> controls() {
-  return test::n2b_controls(0x1p-40, 0.5, 16, 256, -1, 2);
-}
+qm_rec::QmControl controls() { return test::n2b_controls(0x1p-40, 0.5, 16, 256, -1, 2); }
 
 double all(double v) {  // the master's value on every process
   mpi_message(&v, 1, kMsgDouble, 0, 'b');
@@ -53,11 +51,11 @@ TEST_F(QmN2b3ScfMpi, GradientHessianProductStepAndConvergence) {
   const ivec Z = {8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.38, -0.95};
   const int n = 3;
-  const std::vector<char> ctrl = controls();
+  const qm_rec::QmControl ctrl = controls();
   const double none[3] = {0.0, 0.0, 0.0};
   testing::internal::CaptureStdout();
   QmN2b3Start t;
-  qm_n2b3_setup(&t, none, xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b3_setup(&t, none, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   QmN2bClusters c;
   QmN2bClusterRoad road;
   road.H = t.F0, road.split = false, road.t1_word = 8, road.final_pattern = false;

@@ -34,9 +34,7 @@ using dvec = std::vector<double>;
 
 class QmN2b3SetupMpi : public test::RandomSet {};
 
-std::vector<char> controls(double cut) {
-  return test::n2b_controls(cut, 0.5, 16, 256, -1, 2);
-}
+qm_rec::QmControl controls(double cut) { return test::n2b_controls(cut, 0.5, 16, 256, -1, 2); }
 
 void sum_all(dvec& v) {
   mpi_message(v.data(), static_cast<int64_t>(v.size()), kMsgDouble, 0, '+');
@@ -83,11 +81,11 @@ TEST_F(QmN2b3SetupMpi, ZerothOrderHamiltonianCouplingsAndClusters) {
   const ivec Z = {8, 1, 6, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const int n = 4;
-  const std::vector<char> ctrl = controls(0x1p-40);  // nothing dropped that the dense sums keep
+  const qm_rec::QmControl ctrl = controls(0x1p-40);  // nothing dropped that the dense sums keep
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2b3Start t;
   testing::internal::CaptureStdout();
-  qm_n2b3_setup(&t, none, xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b3_setup(&t, none, xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   const QmN2bSetup& s = t.s;
   const int N = s.N, N1 = s.N1;
   ASSERT_GT(N1, 0);

@@ -30,13 +30,11 @@ using dvec = std::vector<double>;
 
 class QmN2bClustersMpi : public test::RandomSet {};
 
-std::vector<char> controls(int32_t mc) {
-  qm_rec::QmControl q{};
-  q.cut[0] = 0x1p-20, q.cut[1] = 0.0;
-  q.bond[0] = 0.5, q.bond[1] = 0.015625;
-  q.nb = 16, q.nmax = 256, q.option[0] = -1, q.mc = mc;
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+qm_rec::QmControl controls(int32_t mc) {
+  qm_rec::QmControl ctrl{};
+  ctrl.cut[0] = 0x1p-20, ctrl.cut[1] = 0.0;
+  ctrl.bond[0] = 0.5, ctrl.bond[1] = 0.015625;
+  ctrl.nb = 16, ctrl.nmax = 256, ctrl.option[0] = -1, ctrl.mc = mc;
   return ctrl;
 }
 
@@ -65,13 +63,13 @@ dvec dense(const SparseBlockMatrix* M, const ivec& o, int n) {
 
 void check(const std::vector<double>& xyz, const ivec& Z, const char* qd) {
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = controls(2);
+  const qm_rec::QmControl ctrl = controls(2);
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
   const double none[3] = {0.0, 0.0, 0.0};
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
   const dvec H = dense(f.Heff, s.off0, n);
   qm_n2b_clusters(&c, s, &f, "QM_N2B");

@@ -19,19 +19,17 @@ namespace {
 class QmN2bClusterRefusals : public test::RandomSet {};
 
 void run(const char* qd, int32_t nmax) {
-  qm_rec::QmControl q{};
-  q.cut[0] = 0x1p-20, q.cut[1] = 0.0;
-  q.bond[0] = 0.5, q.bond[1] = 0.015625;
-  q.nb = 16, q.nmax = nmax, q.option[0] = -1, q.mc = 2;
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+  qm_rec::QmControl ctrl{};
+  ctrl.cut[0] = 0x1p-20, ctrl.cut[1] = 0.0;
+  ctrl.bond[0] = 0.5, ctrl.bond[1] = 0.015625;
+  ctrl.nb = 16, ctrl.nmax = nmax, ctrl.option[0] = -1, ctrl.mc = 2;
   const int32_t Z[4] = {8, 1, 6, 1};
   const double xyz[12] = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
-  qm_n2b_setup(&s, "QM_N2B", xyz, Z, qd, ctrl.data(), 4, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz, Z, qd, ctrl, 4, 0, 1);
   qm_n2b_fixed_terms(&f, s, none, xyz, Z, qd);
   qm_n2b_clusters(&c, s, &f, "QM_N2B");
   arena_free(f.H00);

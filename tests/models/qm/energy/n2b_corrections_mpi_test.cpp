@@ -53,9 +53,7 @@ class QmN2bCorrectionsMpi : public test::QmParameters {
   }
 };
 
-std::vector<char> controls(int32_t option) {
-  return test::n2b_controls(0x1p-20, 0.5, 16, 128, option, 2);
-}
+qm_rec::QmControl controls(int32_t option) { return test::n2b_controls(0x1p-20, 0.5, 16, 128, option, 2); }
 
 struct Result {
   double scf = 0.0, E = 0.0, E2 = 0.0, Ev = 0.0;
@@ -65,13 +63,13 @@ Result run(const char* qd, int32_t option) {
   const std::vector<double> xyz = {0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
   const std::vector<int32_t> Z = {8, 1, 1};
   const int n = 3;
-  const std::vector<char> ctrl = controls(option);
+  const qm_rec::QmControl ctrl = controls(option);
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
   qm_n2b_clusters(&c, s, &f, "QM_N2B");
   QmN2bModel m;

@@ -63,16 +63,14 @@ using dvec = std::vector<double>;
 
 class QmN2bGradientMpi : public test::RandomSet {};
 
-std::vector<char> relaxation_controls(double b0 = 0.5) {
-  return test::n2b_controls(0x1p-20, b0, 16, 256, -1, 2);
-}
+qm_rec::QmControl relaxation_controls(double b0 = 0.5) { return test::n2b_controls(0x1p-20, b0, 16, 256, -1, 2); }
 
 // The set-up, fixed terms and clusters of the molecule, quietly.
 void prepare(QmN2bSetup& s, QmN2bFixed& f, QmN2bClusters& c, const std::vector<int32_t>& Z, const dvec& xyz,
-             const char* qd, const std::vector<char>& ctrl, const double* field) {
+             const char* qd, const qm_rec::QmControl& ctrl, const double* field) {
   const int n = static_cast<int>(Z.size());
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, field, xyz.data(), Z.data(), qd);
   qm_n2b_clusters(&c, s, &f, "QM_N2B");
   testing::internal::GetCapturedStdout();
@@ -130,7 +128,7 @@ TEST_F(QmN2bGradientMpi, RelaxationDensityIsTheFirstOrderDensity) {
   const std::vector<int32_t> Z = {8, 1, 6, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
@@ -178,12 +176,12 @@ TEST_F(QmN2bGradientMpi, RelaxationDensityIsTheFirstOrderDensity) {
 // blocks on this process (Gc over H01's pattern, which the coordinates
 // keep).
 double one_electron_energy(const dvec& xyz, const double* field, const std::vector<int32_t>& Z, const char* qd,
-                           const std::vector<char>& ctrl, SparseBlockMatrix* D, const dvec& gc) {
+                           const qm_rec::QmControl& ctrl, SparseBlockMatrix* D, const dvec& gc) {
   const int n = static_cast<int>(Z.size());
   QmN2bSetup s;
   QmN2bFixed f;
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, field, xyz.data(), Z.data(), qd);
   testing::internal::GetCapturedStdout();
   mi_addmv(f.Heff->table, f.a6.data(), s.off0.data(), f.Heff->col_list, f.Heff->row_start, n, -1.0);
@@ -208,7 +206,7 @@ TEST_F(QmN2bGradientMpi, OneElectronGradientAndDipole) {
   const std::vector<int32_t> Z = {8, 1, 6, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   const double field[3] = {0.01, -0.02, 0.015};
   QmN2bSetup s;
   QmN2bFixed f;
@@ -308,7 +306,7 @@ TEST_F(QmN2bGradientMpi, CorrectionGradientIsTheParameterDerivative) {
   const std::vector<int32_t> Z = {8, 1, 6, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
@@ -387,14 +385,14 @@ struct AtomBlocks {
 
 // The SCF energy at the coordinates xyz for the fixed density P (its
 // blocks on this process, in a pattern the coordinates keep), every process.
-double scf_energy(const dvec& xyz, const std::vector<int32_t>& Z, const char* qd, const std::vector<char>& ctrl,
+double scf_energy(const dvec& xyz, const std::vector<int32_t>& Z, const char* qd, const qm_rec::QmControl& ctrl,
                   SparseBlockMatrix* P) {
   const int n = static_cast<int>(Z.size());
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
   testing::internal::GetCapturedStdout();
   const int32_t* o0 = s.off0.data();
@@ -448,7 +446,7 @@ TEST_F(QmN2bGradientMpi, WholeGradientAtAFixedDensity) {
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
@@ -527,7 +525,7 @@ TEST_F(QmN2bGradientMpi, ResponseFockOfADensity) {
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
@@ -621,7 +619,7 @@ TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
   const std::vector<int32_t> Z = {6, 8, 1, 1};
   const dvec xyz = {0.0, 0.0, 0.0, 0.0, 0.1, 2.28, 1.77, 0.0, -1.1, -1.77, 0.2, -1.05};
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = relaxation_controls();
+  const qm_rec::QmControl ctrl = relaxation_controls();
   const double none[3] = {0.0, 0.0, 0.0};
   QmN2bSetup s;
   QmN2bFixed f;
@@ -668,7 +666,7 @@ TEST_F(QmN2bGradientMpi, SetOneCouplingDerivatives) {
       QmN2bSetup sx;
       QmN2bFixed fx;
       testing::internal::CaptureStdout();
-      qm_n2b_setup(&sx, "QM_N2B", x.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+      qm_n2b_setup(&sx, "QM_N2B", x.data(), Z.data(), qd, ctrl, n, 0, 1);
       qm_n2b_fixed_terms(&fx, sx, none, x.data(), Z.data(), qd);
       testing::internal::GetCapturedStdout();
       e[side] = 4.0 * coupling_value(sx, fx, dP, Gd, x, Z, qd);

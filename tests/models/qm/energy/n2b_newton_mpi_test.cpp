@@ -34,9 +34,7 @@ using ivec = std::vector<int32_t>;
 
 class QmN2bNewtonMpi : public test::QmParameters {};
 
-std::vector<char> controls() {
-  return test::n2b_controls(0x1p-20, 0.5, 16, 256, -1, 2);
-}
+qm_rec::QmControl controls() { return test::n2b_controls(0x1p-20, 0.5, 16, 256, -1, 2); }
 
 char* fixture() { return test::n2b_fixture(); }
 
@@ -59,13 +57,13 @@ double largest(const dvec& v, int n) {
 
 void check(const dvec& xyz, const ivec& Z, const char* qd, bool solve) {
   const int n = static_cast<int>(Z.size());
-  const std::vector<char> ctrl = controls();
+  const qm_rec::QmControl ctrl = controls();
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2bClusters c;
   const double none[3] = {0.0, 0.0, 0.0};
   testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   qm_n2b_fixed_terms(&f, s, none, xyz.data(), Z.data(), qd);
   qm_n2b_clusters(&c, s, &f, "QM_N2B");
   QmN2bModel m;

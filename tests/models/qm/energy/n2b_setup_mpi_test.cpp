@@ -53,13 +53,11 @@ int entry(const QmN2Pattern& p, int i, int k) {
   return -1;
 }
 
-std::vector<char> controls(int32_t mc) {
-  qm_rec::QmControl q{};
-  q.cut[0] = 0x1p-20, q.cut[1] = 0.0;
-  q.bond[0] = 0.5, q.bond[1] = 0.015625;
-  q.nb = 16, q.option[0] = -1, q.mc = mc;
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+qm_rec::QmControl controls(int32_t mc) {
+  qm_rec::QmControl ctrl{};
+  ctrl.cut[0] = 0x1p-20, ctrl.cut[1] = 0.0;
+  ctrl.bond[0] = 0.5, ctrl.bond[1] = 0.015625;
+  ctrl.nb = 16, ctrl.option[0] = -1, ctrl.mc = mc;
   return ctrl;
 }
 
@@ -72,10 +70,10 @@ TEST_F(QmN2bSetupMpi, DivisionPairListOwnersAndOwnedPatterns) {
     Z[a] = a % 3 == 0 ? 8 : a % 3 == 1 ? 1 : 6;
     xyz.insert(xyz.end(), {1.9 * a, 0.8 * std::sin(1.1 * a), 0.5 * std::cos(0.7 * a)});
   }
-  const std::vector<char> ctrl = controls(5);
+  const qm_rec::QmControl ctrl = controls(5);
   QmN2bSetup s;
   if (master) testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 1, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 1, 1);
   const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
 
   // 5 O and 4 C of four set-0 functions, 5 H of one; charge 1 takes one
@@ -161,10 +159,10 @@ TEST_F(QmN2bSetupMpi, FixedTermsEqualTheSingleProcessOnes) {
   const int n = 4;
   const ivec Z = {8, 1, 6, 1};
   const std::vector<double> xyz = {0.0, 0.0, 0.0, 0.0, 1.43, 1.1, 0.3, -2.1, 0.4, -1.2, -0.5, 2.6};
-  const std::vector<char> ctrl = controls(2);
+  const qm_rec::QmControl ctrl = controls(2);
   QmN2bSetup s;
   if (master) testing::internal::CaptureStdout();
-  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl.data(), n, 0, 1);
+  qm_n2b_setup(&s, "QM_N2B", xyz.data(), Z.data(), qd, ctrl, n, 0, 1);
   if (master) testing::internal::GetCapturedStdout();
   ASSERT_EQ(s.rr.count(), n * n);
 

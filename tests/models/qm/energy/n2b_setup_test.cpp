@@ -21,10 +21,8 @@ TEST_F(QmN2bSetupRefusals, OpenShellAndDomainSize) {
   char* qd = make("m 1 0 0 0", false);
   const int32_t Z[2] = {1, 1};
   const double xyz[6] = {0, 0, 0, 0, 0, 1.4};
-  qm_rec::QmControl q{};
-  q.mc = 4;
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+  qm_rec::QmControl ctrl{};
+  ctrl.mc = 4;
   struct Case {
     const char* word;
     int mult;
@@ -34,12 +32,11 @@ TEST_F(QmN2bSetupRefusals, OpenShellAndDomainSize) {
                         Case{"QM_N2C", 2, " theory QM_N2C: closed shell only; multiplicity 2"},
                         Case{"QM_N2D", 0, " theory QM_N2D: closed shell only; multiplicity 0"}}) {
     QmN2bSetup s;
-    QV_EXPECT_STOP(qm_n2b_setup(&s, c.word, xyz, Z, qd, ctrl.data(), 2, 0, c.mult), c.line);
+    QV_EXPECT_STOP(qm_n2b_setup(&s, c.word, xyz, Z, qd, ctrl, 2, 0, c.mult), c.line);
   }
-  q.mc = 0;
-  qm_rec::put_qm_control(ctrl.data(), q);
+  ctrl.mc = 0;
   QmN2bSetup s;
-  QV_EXPECT_STOP(qm_n2b_setup(&s, "QM_N2B3", xyz, Z, qd, ctrl.data(), 2, 0, 1),
+  QV_EXPECT_STOP(qm_n2b_setup(&s, "QM_N2B3", xyz, Z, qd, ctrl, 2, 0, 1),
                  " theory QM_N2B3: scf key \"mc\" = 0; it must be at least 1");
   arena_free(qd);
 }

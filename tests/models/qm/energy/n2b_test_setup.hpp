@@ -1,4 +1,4 @@
-// Shared set-up of the distributed QM driver tests: the "qmctrl" record
+// Shared set-up of the distributed QM driver tests: the "scf" controls
 // and the parameters of examples/qm_fixture.qm.
 #pragma once
 
@@ -14,13 +14,11 @@
 
 namespace qv::test {
 
-inline std::vector<char> n2b_controls(double cut, double b0, int32_t nb, int32_t nmax, int32_t option, int32_t mc) {
-  qm_rec::QmControl q{};
-  q.cut[0] = cut, q.cut[1] = 0.0;
-  q.bond[0] = b0, q.bond[1] = 0.015625;
-  q.nb = nb, q.nmax = nmax, q.option[0] = option, q.mc = mc;
-  std::vector<char> ctrl(sizeof q);
-  qm_rec::put_qm_control(ctrl.data(), q);
+inline qm_rec::QmControl n2b_controls(double cut, double b0, int32_t nb, int32_t nmax, int32_t option, int32_t mc) {
+  qm_rec::QmControl ctrl{};
+  ctrl.cut[0] = cut, ctrl.cut[1] = 0.0;
+  ctrl.bond[0] = b0, ctrl.bond[1] = 0.015625;
+  ctrl.nb = nb, ctrl.nmax = nmax, ctrl.option[0] = option, ctrl.mc = mc;
   return ctrl;
 }
 

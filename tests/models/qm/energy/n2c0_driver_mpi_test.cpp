@@ -32,13 +32,12 @@ using dvec = std::vector<double>;
 class QmN2c0DriverMpi : public test::QmParameters {
  protected:
   char* qd = nullptr;
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   void SetUp() override {
     QmParameters::SetUp();
     qd = test::n2b_fixture();
     ASSERT_NE(qd, nullptr);
-    const std::vector<char> base = test::n2b_controls(0x1p-20, 0.5, 16, 128, -1, 3);
-    std::memcpy(ctrl, base.data(), sizeof ctrl);
+    ctrl = test::n2b_controls(0x1p-20, 0.5, 16, 128, -1, 3);
   }
 
   // The sum of the No lowest eigenvalues of Heff less its r^-6 diagonal.

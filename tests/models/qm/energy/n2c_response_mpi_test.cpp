@@ -39,7 +39,7 @@ using M = SparseBlockMatrix;
 class QmN2cResponseMpi : public ::testing::Test {
  protected:
   char* qd = nullptr;
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   void SetUp() override {
     uint64_t room = 0;
     memm(&room, 0, 'm');
@@ -47,11 +47,9 @@ class QmN2cResponseMpi : public ::testing::Test {
     qd = test::n2b_fixture();
     ASSERT_NE(qd, nullptr);
     qmp::seti(qd, qmp::kModelKind, 4);
-    const std::vector<char> base = test::n2b_controls(0.0, 0.5, 16, 128, -1, 2);
-    qm_rec::QmControl q = qm_rec::qm_control(base.data());
-    q.convergence[0] = 1e-11, q.convergence[1] = 1e-11;
-    q.iterations[0] = 60, q.iterations[1] = 60;
-    qm_rec::put_qm_control(ctrl, q);
+    ctrl = test::n2b_controls(0.0, 0.5, 16, 128, -1, 2);
+    ctrl.convergence[0] = 1e-11, ctrl.convergence[1] = 1e-11;
+    ctrl.iterations[0] = 60, ctrl.iterations[1] = 60;
   }
   void TearDown() override { arena_free(qd); }
 };

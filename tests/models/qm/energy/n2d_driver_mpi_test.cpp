@@ -39,7 +39,7 @@ using dvec = std::vector<double>;
 class QmN2dDriverMpi : public test::QmParameters {
  protected:
   char* qd = nullptr;
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   double field[3] = {0.0, 0.0, 0.0};
   std::vector<int32_t> Z;
   dvec xyz;
@@ -52,12 +52,10 @@ class QmN2dDriverMpi : public test::QmParameters {
     QmParameters::SetUp();
     qd = test::n2b_fixture();
     ASSERT_NE(qd, nullptr);
-    const std::vector<char> base = test::n2b_controls(1e-12, 0.5, 16, 128, -1, 4);
-    qm_rec::QmControl q = qm_rec::qm_control(base.data());
-    q.convergence[0] = 1e-10, q.convergence[1] = 1e-6;
-    q.iterations[0] = 40, q.iterations[1] = 0;
-    q.nf = 4;
-    qm_rec::put_qm_control(ctrl, q);
+    ctrl = test::n2b_controls(1e-12, 0.5, 16, 128, -1, 4);
+    ctrl.convergence[0] = 1e-10, ctrl.convergence[1] = 1e-6;
+    ctrl.iterations[0] = 40, ctrl.iterations[1] = 0;
+    ctrl.nf = 4;
     // Methane with one hydrogen pulled in (no symmetry left but C3).
     Z = {6, 1, 1, 1, 1};
     xyz = {0.0, 0.0, 0.0, 1.19, 1.19, 1.19, -1.19, -1.19, 1.19, -1.19, 1.19, -1.19, 1.19, -1.19, -1.3};

@@ -41,7 +41,7 @@ struct Result {
 
 class QmN3DriverMpi : public test::RandomSet {
  protected:
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   char* fixture = nullptr;
   std::vector<int32_t> Z{8, 1, 1};
   dvec xyz{0.0, 0.0, 0.22, 0.0, 1.43, -0.89, 0.0, -1.43, -0.89};
@@ -56,17 +56,11 @@ class QmN3DriverMpi : public test::RandomSet {
     qm_input(&fixture, f, "qmdata", 0);
     testing::internal::GetCapturedStdout();
     std::fclose(f);
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.convergence[0] = 1e-11, q.convergence[1] = 1e-6;
-    q.iterations[0] = 200, q.iterations[1] = 24;
-    q.direct = 0, q.restricted = -1, q.print = 1;
-    qm_rec::put_qm_control(ctrl, q);
+    ctrl.convergence[0] = 1e-11, ctrl.convergence[1] = 1e-6;
+    ctrl.iterations[0] = 200, ctrl.iterations[1] = 24;
+    ctrl.direct = 0, ctrl.restricted = -1, ctrl.print = 1;
   }
-  void set_direct(int32_t d) {
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.direct = d;
-    qm_rec::put_qm_control(ctrl, q);
-  }
+  void set_direct(int32_t d) { ctrl.direct = d; }
 
   // One evaluation; the results broadcast. C: start orbitals (given) or
   // null, and the final ones when given a buffer.
@@ -153,9 +147,7 @@ TEST_F(QmN3DriverMpi, OpenShellForms) {
   for (int form : {1, 0}) {
     SCOPED_TRACE(form);
     restricted = form;
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.restricted = form;
-    qm_rec::put_qm_control(ctrl, q);
+    ctrl.restricted = form;
     check_gradient(fixture);
   }
   const Result r = run(fixture, xyz);

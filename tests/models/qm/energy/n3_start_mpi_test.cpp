@@ -32,16 +32,13 @@ void arena() {
   if (room < (uint64_t{1} << 20)) memm(nullptr, uint64_t{16} << 20, 0);
 }
 
-struct Ctrl {
-  char bytes[sizeof(qm_rec::QmControl)];
-  Ctrl(double a0, double a1, std::vector<int32_t> ij, int32_t print) {
-    qm_rec::QmControl q{};
-    q.amix[0] = a0, q.amix[1] = a1;
-    std::memcpy(q.ijmix, ij.data(), sizeof q.ijmix);
-    q.print = print;
-    qm_rec::put_qm_control(bytes, q);
-  }
-};
+qm_rec::QmControl controls(double a0, double a1, std::vector<int32_t> ij, int32_t print) {
+  qm_rec::QmControl ctrl{};
+  ctrl.amix[0] = a0, ctrl.amix[1] = a1;
+  std::memcpy(ctrl.ijmix, ij.data(), sizeof ctrl.ijmix);
+  ctrl.print = print;
+  return ctrl;
+}
 
 // Diagonal d (N = 6) sorted: -1.0 (1), -0.3 (3), 0.1 (5), 0.5 (0), 1.2 (4), 2.0 (2).
 const dvec kDiag = {0.5, -1.0, 2.0, -0.3, 1.2, 0.1};
@@ -54,11 +51,11 @@ dvec diagonal_core() {
   return A;
 }
 
-std::string start(dvec& C, dvec& e, const Ctrl& c, int Na, int Nb, int restricted) {
+std::string start(dvec& C, dvec& e, const qm_rec::QmControl& ctrl, int Na, int Nb, int restricted) {
   dvec A = diagonal_core();
   C.assign(restricted ? 36 : 72, 7.0), e.assign(restricted ? 6 : 12, 7.0);
   if (master) testing::internal::CaptureStdout();
-  qm_n3_start(C.data(), e.data(), A.data(), c.bytes, 6, Na, Nb, restricted, 0);
+  qm_n3_start(C.data(), e.data(), A.data(), ctrl, 6, Na, Nb, restricted, 0);
   return master ? testing::internal::GetCapturedStdout() : std::string();
 }
 
@@ -72,7 +69,7 @@ void expect_orbital(const dvec& C, int set, int k, std::vector<std::pair<int, do
 TEST(QmN3StartMpi, CoreEigenvectorsPrintedSumsAndMixing) {
   arena();
   dvec C, e;
-  const std::string out = start(C, e, Ctrl(0, 0, {0, 0, 0, 0}, 8), 2, 2, 1);
+  const std::string out = start(C, e, controls(0, 0, {0, 0, 0, 0}, 8), 2, 2, 1);
   if (master) {
     char want[256];
     std::snprintf(want, sizeof want, " E0a = %16.10lf\n E0b = %16.10lf\n ea: %8.5lf %8.5lf\n eb: %8.5lf %8.5lf\n", -1.3,
@@ -85,7 +82,7 @@ TEST(QmN3StartMpi, CoreEigenvectorsPrintedSumsAndMixing) {
   }
   // Restricted, amix 1/4 on orbitals Na - 1 = 1 and Na + 1 = 3; nothing printed.
   const double c4 = std::cos(std::numbers::pi / 4), s4 = std::sin(std::numbers::pi / 4);
-  EXPECT_EQ(start(C, e, Ctrl(0.25, 0.5, {0, 1, 0, 0}, 0), 2, 2, 1), "");
+  EXPECT_EQ(start(C, e, controls(0.25, 0.5, {0, 1, 0, 0}, 0), 2, 2, 1), "");
   if (master) {
     expect_orbital(C, 0, 1, {{kSorted[1], c4}, {kSorted[3], s4}});
     expect_orbital(C, 0, 3, {{kSorted[3], c4}, {kSorted[1], -s4}});
@@ -93,7 +90,7 @@ TEST(QmN3StartMpi, CoreEigenvectorsPrintedSumsAndMixing) {
   }
   // Unrestricted, beta alone: orbitals Nb - 1 - 1 = 0 and Nb + 0 = 2 by pi/6.
   const double c6 = std::cos(std::numbers::pi / 6), s6 = std::sin(std::numbers::pi / 6);
-  start(C, e, Ctrl(0, 1.0 / 6, {0, 0, 1, 0}, 0), 3, 2, 0);
+  start(C, e, controls(0, 1.0 / 6, {0, 0, 1, 0}, 0), 3, 2, 0);
   if (master) {
     for (int k = 0; k < 6; ++k) {
       expect_orbital(C, 0, k, {{kSorted[k], 1.0}});
@@ -114,8 +111,8 @@ TEST(QmN3StartMpi, FullCoreAndGivenOrbitals) {
   for (double& a : A) a = u(g);
   const dvec A0 = A;
   dvec C(2 * N * N), e(2 * N);
-  const Ctrl none(0, 0, {0, 0, 0, 0}, 0);
-  qm_n3_start(C.data(), e.data(), A.data(), none.bytes, N, 3, 3, 1, 0);
+  const qm_rec::QmControl none = controls(0, 0, {0, 0, 0, 0}, 0);
+  qm_n3_start(C.data(), e.data(), A.data(), none, N, 3, 3, 1, 0);
   if (master)
     for (int k = 0; k < N; ++k)
       for (int i = 0; i < N; ++i) {
@@ -126,7 +123,7 @@ TEST(QmN3StartMpi, FullCoreAndGivenOrbitals) {
   // Given orbitals, unrestricted: each set orthonormal, the first along its input.
   for (double& c : C) c = u(g);
   const dvec C0 = C;
-  qm_n3_start(C.data(), e.data(), nullptr, none.bytes, N, 3, 2, 0, 1);
+  qm_n3_start(C.data(), e.data(), nullptr, none, N, 3, 2, 0, 1);
   if (!master) return;
   for (int s = 0; s < 2; ++s) {
     const double* X = C.data() + s * N * N;

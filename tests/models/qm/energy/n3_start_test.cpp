@@ -27,11 +27,9 @@ TEST(QmN3Start, RefusesAMixingPairOutsideTheOrbitals) {
       {{0, 0.1}, {0, 0, 0, -1}, 0, "scf ijmix 0 -1: mixes orbitals 1 and 1, outside 0..3 or the same"},
   };
   for (const Case& c : cases) {
-    qm_rec::QmControl q{};
-    std::memcpy(q.amix, c.amix, sizeof q.amix);
-    std::memcpy(q.ijmix, c.ijmix, sizeof q.ijmix);
-    char ctrl[sizeof q];
-    qm_rec::put_qm_control(ctrl, q);
+    qm_rec::QmControl ctrl{};
+    std::memcpy(ctrl.amix, c.amix, sizeof ctrl.amix);
+    std::memcpy(ctrl.ijmix, c.ijmix, sizeof ctrl.ijmix);
     double A[10] = {}, C[32], e[8];
     QV_EXPECT_STOP(qm_n3_start(C, e, A, ctrl, 4, 2, 2, c.restricted, 0), c.line);
     // The drivers' check before the tensors refuses the same, and given

@@ -27,7 +27,7 @@ namespace {
 class QmN3bMpi : public ::testing::Test {
  protected:
   char* qd = nullptr;
-  char ctrl[sizeof(qm_rec::QmControl)] = {};
+  qm_rec::QmControl ctrl{};
   void SetUp() override {
     uint64_t room = 0;
     memm(&room, 0, 'm');
@@ -39,10 +39,8 @@ class QmN3bMpi : public ::testing::Test {
     testing::internal::GetCapturedStdout();
     std::fclose(f);
     qmp::seti(qd, qmp::kModelKind, 4);
-    qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-    q.convergence[0] = 1e-10;
-    q.iterations[0] = 200;
-    qm_rec::put_qm_control(ctrl, q);
+    ctrl.convergence[0] = 1e-10;
+    ctrl.iterations[0] = 200;
   }
   void TearDown() override { arena_free(qd); }
 

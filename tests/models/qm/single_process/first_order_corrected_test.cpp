@@ -49,17 +49,15 @@ class QmFirstOrderCorrected : public test::RandomSet {
     r.G.assign(m.X.size(), 0.0);
     const int n = qm_num0(m.Z.data(), b, static_cast<int>(m.Z.size()));
     r.C.assign((restricted ? 1 : 2) * n * n, 0.0);
-    qm_rec::QmControl qc{};
+    qm_rec::QmControl ctrl{};
     if (conv > 0) {
-      qc.convergence[0] = conv, qc.convergence[1] = 0x1p-20;
-      qc.iterations[0] = maxit, qc.iterations[1] = 24;
+      ctrl.convergence[0] = conv, ctrl.convergence[1] = 0x1p-20;
+      ctrl.iterations[0] = maxit, ctrl.iterations[1] = 24;
     }
-    std::vector<char> ctrl(sizeof qc);
-    qm_rec::put_qm_control(ctrl.data(), qc);
     Qm1pCall q;
     q.Eout = &r.E, q.Mout = r.M, q.Gout = grad ? r.G.data() : nullptr, q.notconv = &r.notconv, q.Cout = r.C.data();
     q.Cstart = C0 ? C0 : (start_.empty() ? nullptr : start_.data());
-    if (conv > 0) q.ctrl = ctrl.data();
+    if (conv > 0) q.ctrl = &ctrl;
     q.xyz = X, q.field = field, q.Zat = m.Z.data(), q.qd = b, q.natm = static_cast<int>(m.Z.size());
     q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
     qm_energy_1p(q);
@@ -116,15 +114,13 @@ class QmFirstOrderCorrected : public test::RandomSet {
     const size_t n3 = m.X.size();
     Second r;
     r.H.assign(n3 * (n3 + 1) / 2, 0.0), r.MX.assign(3 * n3, 0.0), r.A.assign(6, 0.0);
-    qm_rec::QmControl qc{};
-    qc.convergence[0] = 0x1p-40, qc.convergence[1] = 0x1p-34;
-    qc.iterations[0] = 64, qc.iterations[1] = 24;
-    std::vector<char> ctrl(sizeof qc);
-    qm_rec::put_qm_control(ctrl.data(), qc);
+    qm_rec::QmControl ctrl{};
+    ctrl.convergence[0] = 0x1p-40, ctrl.convergence[1] = 0x1p-34;
+    ctrl.iterations[0] = 64, ctrl.iterations[1] = 24;
     double E = 0.0;
     std::vector<double> G(n3);
     Qm1pCall q;
-    q.ctrl = ctrl.data();
+    q.ctrl = &ctrl;
     q.Eout = &E, q.Gout = G.data(), q.Hout = r.H.data(), q.MXout = r.MX.data(), q.Aout = r.A.data();
     q.notconv = &r.notconv;
     q.Cstart = start_.empty() ? nullptr : start_.data();

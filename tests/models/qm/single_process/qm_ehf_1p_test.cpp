@@ -65,12 +65,10 @@ std::vector<double> turned(const std::vector<double>& C, int n, int nocc_a, int 
 class QmScf : public test::RandomSet {
  protected:
   bool gradient_ = false, hessian_ = false;
-  std::vector<char> ctrl(double conv, int maxit) {
-    qm_rec::QmControl q{};
-    q.convergence[0] = conv, q.convergence[1] = 0x1p-20;
-    q.iterations[0] = maxit, q.iterations[1] = 24;
-    std::vector<char> c(sizeof q);
-    qm_rec::put_qm_control(c.data(), q);
+  qm_rec::QmControl controls(double conv, int maxit) {
+    qm_rec::QmControl c{};
+    c.convergence[0] = conv, c.convergence[1] = 0x1p-20;
+    c.iterations[0] = maxit, c.iterations[1] = 24;
     return c;
   }
   struct Result {
@@ -91,12 +89,12 @@ class QmScf : public test::RandomSet {
     const size_t n3 = 3 * m.Z.size();
     r.H.assign(n3 * (n3 + 1) / 2, 0.0);
     r.MX.assign(3 * n3, 0.0);
-    const std::vector<char> c = ctrl(conv, maxit);
+    const qm_rec::QmControl ctrl = controls(conv, maxit);
     Qm1pCall q;
     q.Eout = &r.E, q.Mout = r.M, q.Gout = gradient_ ? r.G.data() : nullptr,
     q.Hout = hessian_ ? r.H.data() : nullptr, q.MXout = hessian_ ? r.MX.data() : nullptr, q.Aout = hessian_ ? r.A : nullptr, q.Cout = r.C.data(), q.notconv = &r.notconv;
     q.Cstart = C0.empty() ? nullptr : C0.data();
-    q.xyz = X ? X : m.X.data(), q.field = field, q.Zat = m.Z.data(), q.qd = b, q.ctrl = c.data();
+    q.xyz = X ? X : m.X.data(), q.field = field, q.Zat = m.Z.data(), q.qd = b, q.ctrl = &ctrl;
     q.natm = static_cast<int>(m.Z.size()), q.charge = m.charge, q.mult = m.mult, q.restricted = restricted;
     q.iterate = iterate;
     qm_energy_1p(q);

@@ -31,12 +31,10 @@ TEST(QmLimits, ControlsAreClamped) {
       {1e-8, 1e-5, 30, 10, 1e-8, 1e-5, 30, 10},            // inside: unchanged
   };
   for (const Case& k : cases) {
-    qm_rec::QmControl q{};
-    q.convergence[0] = k.c1, q.convergence[1] = k.c2;
-    q.iterations[0] = k.i1, q.iterations[1] = k.i2;
-    char ctrl[sizeof q];
-    qm_rec::put_qm_control(ctrl, q);
-    const Qm1pLimits l = qm_limits_1p(ctrl);
+    qm_rec::QmControl ctrl{};
+    ctrl.convergence[0] = k.c1, ctrl.convergence[1] = k.c2;
+    ctrl.iterations[0] = k.i1, ctrl.iterations[1] = k.i2;
+    const Qm1pLimits l = qm_limits_1p(&ctrl);
     EXPECT_EQ(l.convthr, k.want1);
     EXPECT_EQ(l.convthr2, k.want2);
     EXPECT_EQ(l.maxit, k.wantit);

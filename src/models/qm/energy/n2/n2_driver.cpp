@@ -146,14 +146,15 @@ void write_density(SparseBlockMatrix* D, const QmN2Setup& s) {
 }  // namespace
 
 void qm_n2_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* z,
-                  const char* qmdata, const char* qmctrl, int n, int charge, int mult, int level, int restart) {
+                  const char* qmdata, const qm_rec::QmControl& ctrl, int n, int charge, int mult, int level,
+                  int restart) {
   QmN2Setup s;
-  qm_n2_setup(&s, xyz, z, qmdata, qmctrl, n, charge, mult);
+  qm_n2_setup(&s, xyz, z, qmdata, ctrl, n, charge, mult);
   const bool explicit_far = s.direct == 0;
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data(), *o2 = s.off2.data();
-  const double a = qm_rec::qm_control(qmctrl).penalty[0], b = qm_rec::qm_control(qmctrl).penalty[1];
-  const double eps = qm_rec::qm_control(qmctrl).convergence[0];
-  const int nit = qm_rec::qm_control(qmctrl).iterations[0], nn = qm_rec::qm_control(qmctrl).iterations[1];
+  const double a = ctrl.penalty[0], b = ctrl.penalty[1];
+  const double eps = ctrl.convergence[0];
+  const int nit = ctrl.iterations[0], nn = ctrl.iterations[1];
 
   timer("R", '0');
   timer("R", '-');

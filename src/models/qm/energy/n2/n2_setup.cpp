@@ -65,24 +65,24 @@ void local_list(QmN2Pattern& out, const QmN2Pattern& a, const std::vector<int32_
   out.cols.resize(total);
 }
 
-void counts_and_division(QmN2Setup& s, const double* xyz, const int32_t* Z, const char* qd, const char* ctrl,
-                         int charge, int mult) {
+void counts_and_division(QmN2Setup& s, const double* xyz, const int32_t* Z, const char* qd,
+                         const qm_rec::QmControl& ctrl, int charge, int mult) {
   const int n = s.n;
   s.off0.assign(n + 1, 0), s.off1.assign(n + 1, 0), s.off2.assign(n + 1, 0), s.weights.assign(n + 1, 0);
   qm_num(s.off0.data(), s.off1.data(), s.off2.data(), s.weights.data(), &s.N, &s.N1, &s.N2, Z, qd, n);
   const int Ne0 = qm_Ne0(Z, qd, n);
   s.Nb = (Ne0 - charge - mult + 1) / 2;
   s.Na = mult + s.Nb - 1;
-  const int mc = qm_rec::qm_control(ctrl).mc;
+  const int mc = ctrl.mc;
   const int per = (s.N + Nproc - 1) / Nproc;
   s.per_process = (per + mc - 1) / mc;
   if (s.per_process < 1) s.per_process = 1;
   s.nd = Nproc * s.per_process;
-  s.direct = qm_rec::qm_control(ctrl).direct;
-  s.rd = qm_rec::qm_control(ctrl).distance[0];
-  s.w = qm_rec::qm_control(ctrl).distance[1];
+  s.direct = ctrl.direct;
+  s.rd = ctrl.distance[0];
+  s.w = ctrl.distance[1];
   if (master) {
-    const double a = qm_rec::qm_control(ctrl).penalty[0], b = qm_rec::qm_control(ctrl).penalty[1];
+    const double a = ctrl.penalty[0], b = ctrl.penalty[1];
     std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
     std::printf(" m=%d n=%d\n", mc, s.nd);
     std::printf(" rd = %9.6lf, %8.6lf  p = %9.6lf, %9.6lf\n", s.rd, s.w, a, b);
@@ -155,8 +155,8 @@ void storage(QmN2Setup& s, const int32_t* Z, const char* qd) {
 
 }  // namespace
 
-void qm_n2_setup(QmN2Setup* sp, const double* xyz, const int32_t* Z, const char* qd, const char* ctrl, int n,
-                 int charge, int mult) {
+void qm_n2_setup(QmN2Setup* sp, const double* xyz, const int32_t* Z, const char* qd, const qm_rec::QmControl& ctrl,
+                 int n, int charge, int mult) {
   QmN2Setup& s = *sp;
   s.n = n;
   counts_and_division(s, xyz, Z, qd, ctrl, charge, mult);

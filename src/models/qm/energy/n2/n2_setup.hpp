@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 struct SparseBlockMatrix;
@@ -50,10 +52,10 @@ struct QmN2Setup {
 };
 
 // Fills s on every process (collective) for n atoms at xyz (bohr) with
-// atomic numbers Z, the parameter block and the "qmctrl" record; the master
+// atomic numbers Z, the parameter block and the "scf" controls; the master
 // prints the counts. The caller has refused mc < 1 and the open form.
-void qm_n2_setup(QmN2Setup* s, const double* xyz, const int32_t* Z, const char* qmdata, const char* qmctrl, int n,
-                 int charge, int mult);
+void qm_n2_setup(QmN2Setup* s, const double* xyz, const int32_t* Z, const char* qmdata, const qm_rec::QmControl& ctrl,
+                 int n, int charge, int mult);
 
 // A matrix on a list of n block rows (block (i, k): the functions of row
 // offsets of atom i by those of column offsets of atom k; column offsets

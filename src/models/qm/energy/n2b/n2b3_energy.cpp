@@ -22,10 +22,9 @@
 namespace qv {
 
 void qm_n2b3_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
-                    const char* qd, const char* ctrl, int natoms, int charge, int mult) {
-  const qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-  const double conv = q.convergence[0];
-  const int32_t limit = q.iterations[0];
+                    const char* qd, const qm_rec::QmControl& ctrl, int natoms, int charge, int mult) {
+  const double conv = ctrl.convergence[0];
+  const int32_t limit = ctrl.iterations[0];
   if (limit < 1) stop_together(" theory QM_N2B3: scf key \"iterations\" = %d; it must be at least 1\n", limit);
 
   QmN2b3Start t;

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // Collective. E (hartree), G (3 natoms, hartree/bohr) and M (core plus
 // electronic dipole, a.u.) on the master. xyz in bohr; field (a.u.) read
-// on the master; qmctrl the record of "scf". An SCF at its "iterations"
+// on the master; ctrl the controls of "scf". An SCF at its "iterations"
 // limit ends the run without a result.
 void qm_n2b3_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
-                    const char* qmdata, const char* qmctrl, int natoms, int charge, int mult);
+                    const char* qmdata, const qm_rec::QmControl& ctrl, int natoms, int charge, int mult);
 
 }  // namespace qv

@@ -24,7 +24,7 @@ constexpr const char* kWord = "QM_N2B3";
 }  // namespace
 
 void qm_n2b3_setup(QmN2b3Start* t, const double* field, const double* xyz, const int32_t* Z, const char* qd,
-                   const char* ctrl, int n, int charge, int mult) {
+                   const qm_rec::QmControl& ctrl, int n, int charge, int mult) {
   QmN2bSetup& s = t->s;
   QmN2bFixed& f = t->f;
   qm_n2b_setup(&s, kWord, xyz, Z, qd, ctrl, n, charge, mult, QmN2bHeader::hybrid_pairs);

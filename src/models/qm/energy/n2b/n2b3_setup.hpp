@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/qm/energy/n2b/n2b_setup.hpp"
+#include "models/qm/parameters/records.hpp"
 
 namespace qv {
 
@@ -20,9 +21,9 @@ struct QmN2b3Start {
   SparseBlockMatrix* F0 = nullptr;  // by half over the domains, on the arena above the fixed terms
 };
 
-// Collective. xyz in bohr; field (a.u.) read on the master; qmctrl the
-// control record of "scf". A multiplicity other than 1 is refused first.
+// Collective. xyz in bohr; field (a.u.) read on the master; ctrl the
+// controls of "scf". A multiplicity other than 1 is refused first.
 void qm_n2b3_setup(QmN2b3Start* t, const double* field, const double* xyz, const int32_t* Z, const char* qmdata,
-                   const char* qmctrl, int n, int charge, int mult);
+                   const qm_rec::QmControl& ctrl, int n, int charge, int mult);
 
 }  // namespace qv

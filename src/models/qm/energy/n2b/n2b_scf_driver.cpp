@@ -23,12 +23,12 @@
 namespace qv {
 
 void qm_n2b_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
-                   const char* qd, const char* ctrl, int n, int charge, int mult) {
+                   const char* qd, const qm_rec::QmControl& ctrl, int n, int charge, int mult) {
   const char* word = "QM_N2B";
   qm_n2b_closed_shell(word, mult);
-  const int maxit = qm_rec::qm_control(ctrl).iterations[0];
+  const int maxit = ctrl.iterations[0];
   if (maxit < 1) stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", word, maxit);
-  const double conv = qm_rec::qm_control(ctrl).convergence[0];
+  const double conv = ctrl.convergence[0];
 
   QmN2bSetup s;
   qm_n2b_setup(&s, word, xyz, Z, qd, ctrl, n, charge, mult);

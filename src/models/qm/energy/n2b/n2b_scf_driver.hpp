@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // On the master: E the energy (hartree) of the closed-shell molecule, the
@@ -15,6 +17,6 @@ namespace qv {
 // second-order solve or a gradient response that does not converge gives
 // no result (one line, status 1).
 void qm_n2b_energy(double* E, double* G, double* M, const double* field, const double* xyz, const int32_t* Z,
-                   const char* qmdata, const char* qmctrl, int natoms, int charge, int mult);
+                   const char* qmdata, const qm_rec::QmControl& ctrl, int natoms, int charge, int mult);
 
 }  // namespace qv

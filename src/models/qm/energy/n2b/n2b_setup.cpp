@@ -48,7 +48,7 @@ void owned(QmN2Pattern& out, const QmN2Pattern& a, const std::vector<int32_t>& o
   out.cols.resize(total);
 }
 
-void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, int charge, int mult,
+void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const qm_rec::QmControl& ctrl, int charge, int mult,
             QmN2bHeader header) {
   const int n = s.n;
   s.off0.assign(n + 1, 0), s.off1.assign(n + 1, 0), s.off2.assign(n + 1, 0), s.weights.assign(n + 1, 0);
@@ -56,7 +56,7 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   s.Ne = qm_Ne0(Z, qd, n);
   s.Nb = (s.Ne - charge - mult + 1) / 2;
   s.Na = s.Nb + mult - 1;
-  s.mc = qm_rec::qm_control(ctrl).mc;
+  s.mc = ctrl.mc;
   const int q = (s.N + Nproc - 1) / Nproc;
   s.per_process = (q + s.mc - 1) / s.mc;
   if (s.per_process < 1) s.per_process = 1;  // an empty molecule still has one domain per process
@@ -64,22 +64,22 @@ void counts(QmN2bSetup& s, const int32_t* Z, const char* qd, const char* ctrl, i
   int64_t squares = 0;
   for (int i = 0; i < n; ++i) squares += int64_t{s.weights[i]} * s.weights[i];
   s.nt = static_cast<int>((squares - s.N) / 2);
-  s.z = qm_rec::qm_control(ctrl).cut[0];
+  s.z = ctrl.cut[0];
   // The purified density carries the blocks it drops into the commutator
   // F D - D F, whose norm then stalls near z: with the default cut (2^-20)
   // above the default convergence (2^-27) that SCF never converged.
-  if (header == QmN2bHeader::purification) s.z = std::min(s.z, qm_rec::qm_control(ctrl).convergence[0]);
+  if (header == QmN2bHeader::purification) s.z = std::min(s.z, ctrl.convergence[0]);
   s.screen = s.z / 32;
-  s.b0 = qm_rec::qm_control(ctrl).bond[0], s.b1 = qm_rec::qm_control(ctrl).bond[1];
-  s.nb = qm_rec::qm_control(ctrl).nb, s.nmax = qm_rec::qm_control(ctrl).nmax;
-  s.option = qm_rec::qm_control(ctrl).option[0];
+  s.b0 = ctrl.bond[0], s.b1 = ctrl.bond[1];
+  s.nb = ctrl.nb, s.nmax = ctrl.nmax;
+  s.option = ctrl.option[0];
   if (s.option < 0) s.option = 1;
   if (!master) return;
   std::printf("\n SCF: No=%d,%d N=%d N1=%d\n", s.Na, s.Nb, s.N, s.N1);
   std::printf(" m=%d n=%d\n", s.mc, s.nd);
   if (header != QmN2bHeader::purification) std::printf(" bh=%8.6lf,%8.6lf nb=%d\n", s.b0, s.b1, s.nb);
   std::printf(" z=%1a,%1a\n", s.z, s.z / 32);
-  if (header == QmN2bHeader::purification) std::printf(" NI=%d\n", std::max(qm_rec::qm_control(ctrl).nf, 1));
+  if (header == QmN2bHeader::purification) std::printf(" NI=%d\n", std::max(ctrl.nf, 1));
   std::fflush(stdout);
 }
 
@@ -160,9 +160,9 @@ void qm_n2b_closed_shell(const char* word, int mult) {
 }
 
 void qm_n2b_setup(QmN2bSetup* sp, const char* word, const double* xyz, const int32_t* Z, const char* qd,
-                  const char* ctrl, int n, int charge, int mult, QmN2bHeader header) {
+                  const qm_rec::QmControl& ctrl, int n, int charge, int mult, QmN2bHeader header) {
   qm_n2b_closed_shell(word, mult);
-  const int32_t mc = qm_rec::qm_control(ctrl).mc;
+  const int32_t mc = ctrl.mc;
   if (mc < 1) stop_together(" theory %s: scf key \"mc\" = %d; it must be at least 1\n", word, mc);
   QmN2bSetup& s = *sp;
   s.n = n;

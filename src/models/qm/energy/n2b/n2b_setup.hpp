@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "models/qm/energy/n2/n2_setup.hpp"  // QmN2Pattern
+#include "models/qm/parameters/records.hpp"
 
 namespace qv {
 
@@ -53,9 +54,9 @@ void qm_n2b_closed_shell(const char* word, int mult);
 enum class QmN2bHeader { hybrid, hybrid_pairs, purification, orbitals };
 
 // Fills s on every process (collective); the master prints the counts and
-// the lists. xyz in bohr; qmctrl the control record of "scf".
+// the lists. xyz in bohr; ctrl the controls of "scf".
 void qm_n2b_setup(QmN2bSetup* s, const char* word, const double* xyz, const int32_t* Z, const char* qmdata,
-                  const char* qmctrl, int n, int charge, int mult, QmN2bHeader header = QmN2bHeader::hybrid);
+                  const qm_rec::QmControl& ctrl, int n, int charge, int mult, QmN2bHeader header = QmN2bHeader::hybrid);
 
 // The fixed one-electron terms. E0 and the dipole on the master only (zero
 // elsewhere): the zeroth-order energy with the core dipole in the field

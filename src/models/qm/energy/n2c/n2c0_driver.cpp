@@ -90,9 +90,9 @@ void descend(M** Co, M** Cv, M* H, const QmN2bSetup& s, const int32_t* occ, cons
 }  // namespace
 
 void qm_n2c0_energy(double*, double*, double*, const double* xyz, const int32_t* Z, const char* qd,
-                    const char* qmctrl, int n, int charge, int mult) {
+                    const qm_rec::QmControl& ctrl, int n, int charge, int mult) {
   QmN2bSetup s;
-  qm_n2b_setup(&s, "QM_N2C0", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::orbitals);
+  qm_n2b_setup(&s, "QM_N2C0", xyz, Z, qd, ctrl, n, charge, mult, QmN2bHeader::orbitals);
   double* base = arena_alloc<double>(1);
   M* H = effective(s, xyz, Z, qd);
   std::vector<int32_t> occ(n + 1, 0), virt(n + 1, 0);

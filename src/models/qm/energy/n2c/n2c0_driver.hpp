@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // Computes no energy, gradient or dipole: nothing is written through any
 // output; the printed lines are its product. Collective.
 void qm_n2c0_energy(double* energy, double* gradient, double* dipole, const double* xyz, const int32_t* Z,
-                    const char* qmdata, const char* qmctrl, int n, int charge, int mult);
+                    const char* qmdata, const qm_rec::QmControl& ctrl, int n, int charge, int mult);
 
 }  // namespace qv

@@ -36,9 +36,9 @@ constexpr const char* kWord = "QM_N2C";
 }  // namespace
 
 void qm_n2c_prepare(QmN2bSetup* s, QmN2bFixed* f, QmN2cModel* m, const double* field, const double* xyz,
-                    const int32_t* Z, const char* qd, const char* ctrl, int n, int charge, int mult) {
+                    const int32_t* Z, const char* qd, const qm_rec::QmControl& ctrl, int n, int charge, int mult) {
   qm_n2b_closed_shell(kWord, mult);
-  const int32_t iterations = qm_rec::qm_control(ctrl).iterations[0];
+  const int32_t iterations = ctrl.iterations[0];
   if (iterations < 1)
     stop_together(" theory %s: scf key \"iterations\" = %d; it must be at least 1\n", kWord, iterations);
   qm_n2b_setup(s, kWord, xyz, Z, qd, ctrl, n, charge, mult);
@@ -50,7 +50,7 @@ void qm_n2c_prepare(QmN2bSetup* s, QmN2bFixed* f, QmN2cModel* m, const double* f
   m->s = s, m->f = f, m->xyz = xyz, m->Z = Z, m->qd = qd, m->word = kWord;
   m->kind = qmp::geti(qd, qmp::kModelKind);
   m->exchange1 = qmp::geti(qd, qmp::kKOption2) != 0 ? 1 : 0;
-  m->conv = qm_rec::qm_control(ctrl).convergence[0];
+  m->conv = ctrl.convergence[0];
   m->iterations = iterations;
   m->L0.assign(n + 1, 0), m->L1.assign(n + 1, 0);
   qm_Ldn(m->L0.data(), Z, qd, 0, n);
@@ -58,7 +58,7 @@ void qm_n2c_prepare(QmN2bSetup* s, QmN2bFixed* f, QmN2cModel* m, const double* f
 }
 
 void qm_n2c_energy(double* energy, double* gradient, double* dipole, const double* field, const double* xyz,
-                   const int32_t* Z, const char* qd, const char* ctrl, int n, int charge, int mult) {
+                   const int32_t* Z, const char* qd, const qm_rec::QmControl& ctrl, int n, int charge, int mult) {
   QmN2bSetup s;
   QmN2bFixed f;
   QmN2cModel m;

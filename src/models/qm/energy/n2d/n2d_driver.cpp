@@ -84,14 +84,14 @@ M* cold_start(QmN2dWork& w) {
 }  // namespace
 
 void qm_n2d_energy(double* energy, double* gradient, double* dipole, const double* field, const double* xyz,
-                   const int32_t* Z, const char* qd, const char* qmctrl, const char* record, int n, int charge,
-                   int mult, int restart) {
+                   const int32_t* Z, const char* qd, const qm_rec::QmControl& ctrl, const char* record, int n,
+                   int charge, int mult, int restart) {
   QmN2dWork w;
   QmN2bSetup& s = w.s;
-  qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, qmctrl, n, charge, mult, QmN2bHeader::purification);
-  const double conv = qm_rec::qm_control(qmctrl).convergence[0];
-  const int itmax = qm_rec::qm_control(qmctrl).iterations[0];
-  const int NI = std::max(qm_rec::qm_control(qmctrl).nf, 1);
+  qm_n2b_setup(&s, "QM_N2D", xyz, Z, qd, ctrl, n, charge, mult, QmN2bHeader::purification);
+  const double conv = ctrl.convergence[0];
+  const int itmax = ctrl.iterations[0];
+  const int NI = std::max(ctrl.nf, 1);
   qm_n2b_fixed_terms(&w.f, s, field, xyz, Z, qd, 0);  // no coupling matrix: purification needs none
   const int32_t *o0 = s.off0.data(), *o1 = s.off1.data();
   w.L0.assign(n > 0 ? n : 1, 0), w.L1.assign(n > 0 ? n : 1, 0);

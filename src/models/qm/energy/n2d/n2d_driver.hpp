@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // On the master on return: *energy (hartree), gradient (3 n doubles,
@@ -17,7 +19,7 @@ namespace qv {
 // "iterations" value gives no result: one line, the run ends with status 1.
 // Collective.
 void qm_n2d_energy(double* energy, double* gradient, double* dipole, const double* field, const double* xyz,
-                   const int32_t* Z, const char* qmdata, const char* qmctrl, const char* record, int n, int charge,
-                   int mult, int restart);
+                   const int32_t* Z, const char* qmdata, const qm_rec::QmControl& ctrl, const char* record, int n,
+                   int charge, int mult, int restart);
 
 }  // namespace qv

@@ -135,17 +135,17 @@ void lay_out(QmN3Work& w) {
 }  // namespace
 
 void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, double* e, const double* xyz,
-                  const double* field, const int32_t* z, const int32_t* frag, const char* qd, const char* ctrl, int n,
-                  int charge, int mult, int restricted, int given) {
+                  const double* field, const int32_t* z, const int32_t* frag, const char* qd,
+                  const qm_rec::QmControl& ctrl, int n, int charge, int mult, int restricted, int given) {
   QmN3Setup s;
   qm_n3_setup(&s, xyz, z, qd, n, charge, mult, restricted);
   qm_n3_mixing(ctrl, s.N, s.Na, s.Nb, restricted, given);
   QmN3Work w;
-  w.s = &s, w.xyz = xyz, w.Z = z, w.qd = qd, w.ctrl = ctrl, w.restricted = restricted;
-  w.direct = qm_rec::qm_control(ctrl).direct;
-  w.print = qm_rec::qm_control(ctrl).print;
-  w.nit = qm_rec::qm_control(ctrl).iterations[0];
-  w.eps = qm_rec::qm_control(ctrl).convergence[0];
+  w.s = &s, w.xyz = xyz, w.Z = z, w.qd = qd, w.restricted = restricted;
+  w.direct = ctrl.direct;
+  w.print = ctrl.print;
+  w.nit = ctrl.iterations[0];
+  w.eps = ctrl.convergence[0];
   w.kind = qmp::geti(qd, qmp::kModelKind);
   w.exchange1 = qmp::geti(qd, qmp::kKOption2);
   w.C = C, w.e = e;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // Collective. On the master: energy (hartree), gradient (3 per atom,
@@ -14,7 +16,7 @@ namespace qv {
 // given: C holds start orbitals. An SCF at its "iterations" limit gives no
 // result; "iterations" 0 evaluates the start orbitals and says so.
 void qm_n3_energy(double* energy, double* gradient, double* dipole, double* C, double* e, const double* xyz,
-                  const double* field, const int32_t* z, const int32_t* frag, const char* qmdata, const char* qmctrl,
-                  int n, int charge, int mult, int restricted, int given);
+                  const double* field, const int32_t* z, const int32_t* frag, const char* qmdata,
+                  const qm_rec::QmControl& ctrl, int n, int charge, int mult, int restricted, int given);
 
 }  // namespace qv

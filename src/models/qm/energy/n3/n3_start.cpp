@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
 #include "models/qm/parameters/parameter_records.hpp"
@@ -17,19 +16,6 @@
 
 namespace qv {
 namespace {
-
-struct Mixing {
-  double amix[2];
-  int32_t ijmix[4];
-};
-
-Mixing mixing(const char* ctrl) {
-  Mixing m;
-  const qm_rec::QmControl q = qm_rec::qm_control(ctrl);
-  std::memcpy(m.amix, q.amix, sizeof m.amix);
-  std::memcpy(m.ijmix, q.ijmix, sizeof m.ijmix);
-  return m;
-}
 
 // Occupied orbital i = n - 1 - di against virtual a = n + da.
 void check_pair(int di, int da, int n, int N) {
@@ -51,14 +37,14 @@ double lowest_sum(const double* e, int n) {
 
 }  // namespace
 
-void qm_n3_mixing(const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
+void qm_n3_mixing(const qm_rec::QmControl& ctrl, int N, int Na, int Nb, int restricted, int given) {
   if (given) return;
-  const Mixing m = mixing(ctrl);
-  if (m.amix[0] != 0.0) check_pair(m.ijmix[0], m.ijmix[1], Na, N);
-  if (!restricted && m.amix[1] != 0.0) check_pair(m.ijmix[2], m.ijmix[3], Nb, N);
+  if (ctrl.amix[0] != 0.0) check_pair(ctrl.ijmix[0], ctrl.ijmix[1], Na, N);
+  if (!restricted && ctrl.amix[1] != 0.0) check_pair(ctrl.ijmix[2], ctrl.ijmix[3], Nb, N);
 }
 
-void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int Na, int Nb, int restricted, int given) {
+void qm_n3_start(double* C, double* e, double* A, const qm_rec::QmControl& ctrl, int N, int Na, int Nb, int restricted,
+                 int given) {
   const int64_t NN = int64_t{N} * N;
   if (given) {
     orthogonalize(C, C, N, N);
@@ -66,11 +52,9 @@ void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int N
     return;
   }
   qm_n3_mixing(ctrl, N, Na, Nb, restricted, given);
-  const Mixing m = mixing(ctrl);
   diagonalize(A, C, e, N);
   if (!master) return;
-  const int32_t print = qm_rec::qm_control(ctrl).print;
-  if ((print & 8) != 0 && N > 0) {
+  if ((ctrl.print & 8) != 0 && N > 0) {
     std::printf(" E0a = %16.10lf\n", lowest_sum(e, Na));
     std::printf(" E0b = %16.10lf\n", lowest_sum(e, Nb));
     std::printf(" ea: %8.5lf %8.5lf\n", e[std::max(Na - 1, 0)], e[std::min(Na, N - 1)]);
@@ -81,8 +65,8 @@ void qm_n3_start(double* C, double* e, double* A, const char* ctrl, int N, int N
     copy(C + NN, C, NN);
     copy(e + N, e, N);
   }
-  if (m.amix[0] != 0.0) mix(C, m.ijmix[0], m.ijmix[1], Na, N, m.amix[0]);
-  if (!restricted && m.amix[1] != 0.0) mix(C + NN, m.ijmix[2], m.ijmix[3], Nb, N, m.amix[1]);
+  if (ctrl.amix[0] != 0.0) mix(C, ctrl.ijmix[0], ctrl.ijmix[1], Na, N, ctrl.amix[0]);
+  if (!restricted && ctrl.amix[1] != 0.0) mix(C + NN, ctrl.ijmix[2], ctrl.ijmix[3], Nb, N, ctrl.amix[1]);
 }
 
 }  // namespace qv

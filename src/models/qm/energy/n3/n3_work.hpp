@@ -29,7 +29,6 @@ struct QmN3Work {
   const double* xyz = nullptr;
   const int32_t* Z = nullptr;
   const char* qd = nullptr;
-  const char* ctrl = nullptr;
   int restricted = 1, direct = 0, exchange1 = 0, kind = 0, print = 0, nit = 0;
   double eps = 0.0;
   QmN3Tensors t;  // stored tensors (direct 0), else null

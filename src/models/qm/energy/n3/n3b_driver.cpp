@@ -103,8 +103,8 @@ namespace {
 
 using n3b::trace_pp;
 
-void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t* Z, const char* qd, const char* ctrl,
-           int n, int charge, int mult, int given) {
+void setup(QmN3bWork& w, double* C, double* e, const double* xyz, const int32_t* Z, const char* qd,
+           const qm_rec::QmControl& ctrl, int n, int charge, int mult, int given) {
   QmN3Setup& s = w.s;
   qm_n3_setup(&s, xyz, Z, qd, n, charge, mult, w.restricted);
   qm_n3_mixing(ctrl, s.N, s.Na, s.Nb, w.restricted, given);
@@ -398,18 +398,18 @@ void qm_n3b_scf(QmN3bWork& w) {
 }
 
 void qm_n3_energy2(double* energy, double* gradient, double* dipole, double* C, double* e, const double* xyz,
-                   const double* field, const int32_t* Z, const char* qmdata, const char* qmctrl, int n, int charge,
-                   int mult, int restricted, int given) {
+                   const double* field, const int32_t* Z, const char* qmdata, const qm_rec::QmControl& ctrl, int n,
+                   int charge, int mult, int restricted, int given) {
   QmN3bWork w;
   w.xyz = xyz, w.field = field, w.Z = Z, w.qd = qmdata, w.n = n, w.restricted = restricted;
-  w.eps = qm_rec::qm_control(qmctrl).convergence[0];
-  w.Nit = qm_rec::qm_control(qmctrl).iterations[0];
+  w.eps = ctrl.convergence[0];
+  w.Nit = ctrl.iterations[0];
   w.exchange1 = qmp::geti(qmdata, qmp::kKOption2) != 0 ? 1 : 0;
   if (w.Nit < 1)
     stop_together(" QM_N3 (model kind 4): $scf iterations = %d; the corrected energy needs converged orbitals\n",
                   w.Nit);
   void* mark = arena_alloc<char>(1);
-  setup(w, C, e, xyz, Z, qmdata, qmctrl, n, charge, mult, given);
+  setup(w, C, e, xyz, Z, qmdata, ctrl, n, charge, mult, given);
   const int64_t nn = int64_t{w.s.N} * w.s.N;
   if (master) {
     w.C.assign(C, C + w.sets * nn);

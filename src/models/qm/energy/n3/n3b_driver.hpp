@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "models/qm/parameters/records.hpp"
+
 namespace qv {
 
 // Collective. energy (hartree), gradient (3 per atom, hartree/bohr) and
@@ -17,7 +19,7 @@ namespace qv {
 // response that uses up its iterations gives no result: one line, non-zero
 // status.
 void qm_n3_energy2(double* energy, double* gradient, double* dipole, double* C, double* e, const double* xyz,
-                   const double* field, const int32_t* Z, const char* qmdata, const char* qmctrl, int n, int charge,
-                   int mult, int restricted, int given);
+                   const double* field, const int32_t* Z, const char* qmdata, const qm_rec::QmControl& ctrl, int n,
+                   int charge, int mult, int restricted, int given);
 
 }  // namespace qv
