@@ -247,7 +247,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   auto restore = [&]() {
     if (master) disk_write(C, 0, keepC.data(), 8 * nn);
   };
-  // The energy (every process) at the kept orbitals turned by x, which stay kept.
+  // The energy (every process) at the kept orbitals turned by y, which stay kept.
   auto energy_at = [&](const std::vector<double>& y) {
     turn(y);
     double Et = pass(0, tprod, 1, 0);
