@@ -3,11 +3,16 @@
 // the CI, the generalised Fock matrix from the averaged densities, the
 // gradient, then a quasi-Newton step or, once converged (or at the last
 // pass but one), natural orbitals and a final pass with a fresh CI start.
+// The first time the gradient falls below kSaddleGate (and again after each
+// turn), Davidson's method on Hessian products by differences of the
+// gradient finds the lowest curvature; when it and the energies either side
+// say negative, the orbitals turn along it and the steps start afresh.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -24,6 +29,7 @@
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/mcscf/mcscf_steps.hpp"
 #include "correlation/mcscf/records.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -43,6 +49,97 @@ constexpr char kTimerIT[] = "Integral Transformation";
 constexpr char kTimerCI[] = "Configuration Interaction";
 constexpr char kTimerMC[] = "MCSCF Calculation";
 constexpr double kStepLimit = 0.25;
+// The saddle check: made once the gradient falls below kSaddleGate (again
+// after each turn, at most kTurns turns); a lowest curvature below kSaddle
+// (gradient units per radian) is negative, zero modes and the differences'
+// own error lying far above it. Hessian products by forward differences of
+// the gradient over kDifference radians; Davidson's subspace (at most
+// kDavidson vectors from kDavidsonStart unit rotations, ended at a residual
+// norm of kDavidsonResidual); the angles tried along the rotation.
+constexpr double kSaddleGate = 1e-3;
+constexpr int kTurns = 4;
+constexpr double kSaddle = -1e-3;
+constexpr double kDifference = 1e-4;
+constexpr double kProductCI = 1e-8;
+constexpr double kConfirm = 1e-2;
+constexpr int kDavidson = 24;
+constexpr int kDavidsonStart = 4;
+constexpr double kDavidsonResidual = 1e-4;
+constexpr double kTurnAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8};
+constexpr double kTie = 1e-12;
+
+// The lowest eigenvalue of the symmetrised Hessian over the live elements
+// and its unit vector v (largest element positive), by Davidson's method
+// corrected by the preconditioner's differences d. Every process runs the
+// same arithmetic on the same broadcast products.
+template <class Product>
+double lowest_curvature(Product& product, const double* d, const char* live, double* v, int64_t L) {
+  int64_t nlive = 0;
+  for (int64_t k = 0; k < L; ++k) nlive += live[k];
+  const int most = static_cast<int>(std::min<int64_t>(nlive, kDavidson));
+  if (most < 1) return 0.0;
+  std::vector<double> B(most * L), HB(most * L), r(L), Hs(packed_size(most)), U(int64_t{most} * most), lam(most);
+  int nb = 0;
+  auto dotv = [&](const double* a, const double* b) {
+    double s = 0.0;
+    for (int64_t k = 0; k < L; ++k) s += a[k] * b[k];
+    return s;
+  };
+  auto add = [&](double* t) {
+    for (int64_t k = 0; k < L; ++k)
+      if (live[k] == 0) t[k] = 0.0;
+    for (int twice = 0; twice < 2; ++twice)
+      for (int j = 0; j < nb; ++j) {
+        const double c = dotv(&B[j * L], t);
+        for (int64_t k = 0; k < L; ++k) t[k] -= c * B[j * L + k];
+      }
+    const double norm = std::sqrt(dotv(t, t));
+    if (!(norm > 1e-8)) return false;
+    for (int64_t k = 0; k < L; ++k) B[nb * L + k] = t[k] / norm;
+    product(&B[nb * L], &HB[nb * L]);
+    ++nb;
+    return true;
+  };
+  std::vector<int64_t> order;
+  for (int64_t k = 0; k < L; ++k)
+    if (live[k] != 0) order.push_back(k);
+  const int first = std::min(most, kDavidsonStart);
+  std::partial_sort(order.begin(), order.begin() + first, order.end(),
+                    [&](int64_t a, int64_t b) { return d[a] < d[b] || (d[a] == d[b] && a < b); });
+  for (int q = 0; q < first; ++q) {
+    std::fill(r.begin(), r.end(), 0.0);
+    r[order[q]] = 1.0;
+    add(r.data());
+  }
+  double theta = 0.0;
+  for (;;) {
+    for (int a = 0, p = 0; a < nb; ++a)
+      for (int b = 0; b <= a; ++b, ++p) Hs[p] = 0.5 * (dotv(&B[a * L], &HB[b * L]) + dotv(&B[b * L], &HB[a * L]));
+    diagm(Hs.data(), U.data(), lam.data(), nb);
+    const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
+    theta = lam[low];
+    std::fill(v, v + L, 0.0);
+    std::fill(r.begin(), r.end(), 0.0);
+    for (int j = 0; j < nb; ++j)
+      for (int64_t k = 0; k < L; ++k) {
+        v[k] += U[int64_t{low} * nb + j] * B[j * L + k];
+        r[k] += U[int64_t{low} * nb + j] * HB[j * L + k];
+      }
+    for (int64_t k = 0; k < L; ++k) r[k] -= theta * v[k];
+    if (nb == most || std::sqrt(dotv(r.data(), r.data())) <= kDavidsonResidual) break;
+    for (int64_t k = 0; k < L; ++k) {
+      const double c = d[k] - theta;
+      r[k] /= std::abs(c) > 1e-2 ? c : std::copysign(1e-2, c);
+    }
+    if (!add(r.data())) break;
+  }
+  int64_t big = 0;
+  for (int64_t k = 1; k < L; ++k)
+    if (std::abs(v[k]) > std::abs(v[big])) big = k;
+  if (v[big] < 0.0)
+    for (int64_t k = 0; k < L; ++k) v[k] = -v[k];
+  return theta;
+}
 
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
@@ -89,10 +186,12 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   timer(kTimerMC, '-');
   orthCnn(S, C, N);
 
-  int counter = 0;
-  bool final = false, converged = false;
+  int counter = 0, turns = 0;
+  bool final = false, converged = false, armed = true, fresh = false;
   double g = 0.0, Eprev = 0.0;
-  for (int i = 0; i < Niter;) {
+  // One pass at the present orbitals: integrals, CI, generalised Fock
+  // matrix and gradient (G, *g); the weighted energy on the master.
+  auto pass = [&](int first, double t, int restart, int print) {
     double E0 = master ? *enuc : 0.0;
     timer(kTimerIT, '-');
     mcHooI(kCiH, kMcFc, kMcDc, C, H, ints, &E0, N, Nc, No);
@@ -103,9 +202,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     RooooI1(kCiR, Roooo, No);
     timer(kTimerIT, '+');
     timer(kTimerCI, '-');
-    const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, 0.01 * g);
-    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, weights, na, nb, No, K, Ns, -1, -1,
-          i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
+    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, weights, na, nb, No, K, Ns, -1, -1, restart,
+          print);
     timer(kTimerCI, '+');
     timer(kTimerIT, '-');
     PooooI1(kCiPw, Poooo, 0, No);
@@ -113,18 +211,132 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     FnnooI(kMcFo, Rnnoo, Rnono, kCiDw, N, No);
     timer(kTimerIT, '+');
     mcGnoI(kMcGno, kMcFc, kMcFo, C, kCiDw, N, Nc, No);
-    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, i == 0 ? 1 : 0);
-    const double time = timer(kTimerMC, 't');
+    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first);
+    double E = 0.0;
     if (master) {
       disk_read(kCiE, 0, energy, 8 * int64_t{Ns});
-      double E = 0.0;
       for (int k = 0; k < Ns; ++k) E += weights[k] * energy[k];
+    }
+    return E;
+  };
+  // The orbitals turned by the rotation x (L values, every process).
+  auto turn = [&](const std::vector<double>& y) {
+    if (master) disk_write(kMcX, 0, y.data(), 8 * L);
+    rotation_step(Nc, No, Nv);
+    mcXvo(kMcXr, C, N, Nc, No, 1);
+    if (master) disk_free(kMcXr);
+  };
+  // Near a stationary point (g below kSaddleGate): where the lowest
+  // curvature, confirmed by the energies either side, is negative the point
+  // nears a saddle, which symmetric orbitals reach with no gradient along
+  // the way off it, so that only rounding noise would carry the steps away.
+  // Then the orbitals turn to the lowest energy of a few angles along that
+  // rotation (true); else the point's state is made again (false).
+  const int64_t nn = n * n;
+  const double tprod = std::min(0.1 * tau, kProductCI);
+  std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
+  std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
+  std::vector<char> live(std::max<int64_t>(L, 1), 1);
+  // Rotations within an occupation group (all active pairs at the full
+  // level, where mcCno keeps one group) leave the energy as it is.
+  const bool groups = K < std::min(nb, No - nb) + std::min(na, No - na);
+  auto group = [&](int a) { return !groups ? 0 : a < nb ? 0 : a < na ? 1 : 2; };
+  for (int a = 0; a < No; ++a)
+    for (int b = 0; b <= a; ++b)
+      if (group(a) == group(b)) live[int64_t{Nc} * No + packed_size(a) + b] = 0;
+  auto restore = [&]() {
+    if (master) disk_write(C, 0, keepC.data(), 8 * nn);
+  };
+  // The energy (every process) at the kept orbitals turned by y, which stay kept.
+  auto energy_at = [&](const std::vector<double>& y) {
+    turn(y);
+    double Et = pass(0, tprod, 1, 0);
+    restore();
+    mpi_message(&Et, 1, kMsgDouble, 0, 'b');
+    return Et;
+  };
+  auto saddle = [&](double E, double t) {
+    if (master) {
+      disk_read(C, 0, keepC.data(), 8 * nn);
+      disk_read(kMcX, 0, keepX.data(), 8 * L);
+      disk_read(kMcG, 0, g0.data(), 8 * L);
+      disk_read(kMcZ, 0, diag.data(), 8 * L);
+    }
+    mpi_message(g0.data(), L, kMsgDouble, 0, 'b');
+    mpi_message(diag.data(), L, kMsgDouble, 0, 'b');
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    for (int64_t k = 0; k < L; ++k) diag[k] = 1.0 / diag[k];
+    auto product = [&](const double* u, double* Hu) {
+      for (int64_t k = 0; k < L; ++k) x[k] = kDifference * u[k];
+      turn(x);
+      pass(0, tprod, 1, 0);
+      restore();
+      if (master) disk_read(kMcG, 0, Hu, 8 * L);
+      mpi_message(Hu, L, kMsgDouble, 0, 'b');
+      for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
+    };
+    const double lowest = lowest_curvature(product, diag.data(), live.data(), v.data(), L);
+    // The gradient's differences alone may mislead where the gradient is
+    // not exactly the energy's (the active pairs between groups).
+    double along = 0.0;
+    if (lowest < kSaddle) {
+      double side[2];
+      for (int k = 0; k < 2; ++k) {
+        for (int64_t q = 0; q < L; ++q) x[q] = (k == 0 ? kConfirm : -kConfirm) * v[q];
+        side[k] = energy_at(x);
+      }
+      along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
+    }
+    if (!(lowest < kSaddle && along < kSaddle)) {
+      pass(0, t, 1, 0);
+      if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
+      return false;
+    }
+    // A mirror image of a symmetric saddle's way down ties with it: the
+    // earlier angle (the positive turn) stands unless clearly lower.
+    double Ebest = 0.0, best = 0.0;
+    bool any = false;
+    for (const double angle : kTurnAngles)
+      for (const double sign : {1.0, -1.0}) {
+        for (int64_t k = 0; k < L; ++k) x[k] = sign * angle * v[k];
+        const double Et = energy_at(x);
+        if (!any || Et < Ebest - kTie * (1.0 + std::abs(Ebest))) Ebest = Et, best = sign * angle, any = true;
+      }
+    for (int64_t k = 0; k < L; ++k) x[k] = best * v[k];
+    turn(x);
+    if (master) {
+      std::printf(
+          " MCSCF: near a saddle point, E=%.10f with orbital-rotation curvature %.6f; turned along that"
+          " rotation to E=%.10f\n",
+          E, 4.0 * lowest, Ebest);
+      std::fflush(stdout);
+    }
+    return true;
+  };
+  for (int i = 0; i < Niter;) {
+    const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, 0.01 * g);
+    const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
+    const double time = timer(kTimerMC, 't');
+    if (master) {
       std::printf("\n ITERATION %2d: E = %18.10lf (%13.10lf), g = %10.8lf, time = %6.1lf\n", i, E,
                   i == 0 ? 0.0 : E - Eprev, g, time);
       std::fflush(stdout);
       Eprev = E;
     }
     if (final) break;
+    if (armed && g < kSaddleGate && turns < kTurns) {
+      armed = false;
+      if (saddle(E, t)) {
+        // A fresh quasi-Newton start from the turned orbitals, with their own
+        // canonical orbitals and preconditioner; checked again.
+        ++turns;
+        armed = true;
+        fresh = true;
+        counter = 0;
+        ++i;
+        continue;
+      }
+    }
     if (tau > g || i == Niter - 2) {
       converged = tau > g;
       mcCno(C, kCiDw, N, Nc, No, na, nb, K);
@@ -133,7 +345,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       continue;
     }
     double radius = kStepLimit;
-    updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 ? 1 : 0);
+    updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 && !fresh ? 1 : 0);
+    fresh = false;
     rotation_step(Nc, No, Nv);
     mcXvo(kMcXr, C, N, Nc, No, 1);
     if (master) disk_free(kMcXr);

@@ -3,6 +3,10 @@
 // occupied ones (na, nb active electrons), alternated with quasi-Newton
 // rotations of the orbitals (|element| <= 0.25) until the largest gradient
 // element is below tau; then natural active orbitals and one final pass.
+// Near a stationary point the lowest orbital-rotation curvature is sought;
+// where it is negative (a saddle, which symmetric orbitals reach and only
+// rounding noise would leave) one line is printed and the orbitals turn
+// along it before the rotations go on.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted

@@ -4,6 +4,7 @@
 // only, so d/dR_i = -d/dR_j and functions of the two bases on the same
 // atom contribute nothing. Unlike the single-basis sum, the weight is not
 // symmetric: every ordered pair of atoms (j of basis1, i of basis2) counts.
+// Pairs are kept as in SabNN, down to kKineticScreen of the threshold.
 //
 // Tests: tests/integrals/one_electron/mixed_overlap_derivatives_test.cpp
 // (central differences of the contracted SabNN).
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -33,7 +35,7 @@ void SabxDNN(double* g, const double* W, const BasisBlock* b1, const BasisBlock*
         if (i == j) continue;
         const AtomicBasisBlock *aj = b1->atoms[j], *ai = b2->atoms[i];
         if (aj->nf == 0 || ai->nf == 0) continue;
-        Sbbxij(blk, aj, ai, b2->xyz + 3 * j, b2->xyz + 3 * i, thr);
+        Sbbxij(blk, aj, ai, b2->xyz + 3 * j, b2->xyz + 3 * i, kKineticScreen * thr);
         const int64_t nb = int64_t{ai->nf} * aj->nf;
         for (int d = 0; d < 3; ++d) {
           double v = 0.0;

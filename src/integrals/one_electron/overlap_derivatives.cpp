@@ -7,8 +7,8 @@
 // moments about the moving centre R_j are moved to the origin:
 // d<r_c>/dR_j,d = m_dc + R_j,c s_d + delta_cd S.
 //
-// The kinetic derivatives keep the pairs the kinetic matrix keeps (down to
-// kKineticScreen of the threshold): screened at the threshold itself they
+// Every derivative keeps the pairs its matrix keeps (down to kKineticScreen
+// of the threshold): screened at the threshold itself the kinetic ones
 // differentiated another matrix than the energy's, and Au2/LANL2DZ's
 // gradient was 4.8e-8 off its energy's differences.
 //
@@ -40,14 +40,14 @@ enum Kernel { kS, kT };
 
 void first_derivatives(Kernel k, double* blk, const BasisBlock* b, int j, int i, double thr) {
   if (k == kS)
-    Sbbxij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+    Sbbxij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
   else
     Tbbxij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr);
 }
 
 void second_derivatives(Kernel k, double* blk, const BasisBlock* b, int j, int i, double thr) {
   if (k == kS)
-    Sbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, thr);
+    Sbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr);
   else
     Tbbxyij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), blk, kKineticScreen * thr);
 }
@@ -136,7 +136,7 @@ void dipole(const char* who, const double* dens, int ndens, const BasisBlock* b,
     const int64_t N = b->nbf, npk = packed_size(N);
     for (int i = 0; i < b->natom; ++i)
       for (int j = 0; j <= i; ++j) {
-        Sbbxrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+        Sbbxrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
         const int nfi = atb(b, i)->nf, nfj = atb(b, j)->nf;
         const int64_t nb = int64_t{nfi} * nfj;
         const double f = i != j ? 2.0 : 1.0;

@@ -6,15 +6,20 @@
 // moved to the origin: x = x' + X S, xx = x'x' + 2X x' + X^2 S,
 // xy = x'y' + Y x' + X y' + XY S.
 //
-// The kinetic matrix drops primitive pairs at 1e-4 of the threshold it is
+// Every matrix here drops primitive pairs at 1e-4 of the threshold it is
 // given: the pair test exp(-ab R^2/p) < thr leaves out the normalisation and
-// the factor ab/p (2 ab R^2/p - 3) of the kinetic integral, some hundreds
-// at the cut, so at the threshold itself N2/6-31G (R = 2.074 bohr) lost
-// 7.7e-10 in an element and 4.9e-10 Eh; at 1e-4 of it, 1e-15. The London
-// forms do the same: their factor (R_mu - R_nu) x r grows with the pair's
-// distance and its distance from the origin, so at the threshold itself
-// benzene/aug-cc-pVDZ lost 1.7e-8 in the overlap's and 2.5e-7 in the kinetic
-// field derivative; at 1e-4 of it, 2e-14 and 1.4e-12.
+// the angular factors, for the kinetic integral also ab/p (2 ab R^2/p - 3),
+// some hundreds at the cut, so at the threshold itself N2/6-31G (R = 2.074
+// bohr) lost 7.7e-10 in a kinetic element and 4.9e-10 Eh; at 1e-4 of it,
+// 1e-15. The overlap and its moments alike: at the threshold itself
+// benzene/aug-cc-pVDZ dropped whole H 2p-2p overlaps of 1.7e-9 (ab R^2/p =
+// 24 at 8.1 bohr) and lost 4.1e-9 in a dipole and 1.0e-8 in a second-moment
+// element, a thousand times the other one-electron matrices, and its PBE
+// energy 1.1e-11 Eh; at 1e-4 of it, 1.4e-14.
+// The London forms too: their factor (R_mu - R_nu) x r grows with the
+// pair's distance and its distance from the origin, so at the threshold
+// itself benzene/aug-cc-pVDZ lost 1.7e-8 in the overlap's and 2.5e-7 in the
+// kinetic field derivative; at 1e-4 of it, 2e-14 and 1.4e-12.
 //
 // Tests: tests/integrals/one_electron/one_electron_test.cpp,
 // tests/integrals/one_electron/reference_values_test.cpp.
@@ -109,7 +114,8 @@ void to_orbitals(const double* M, double* O, const AtomicBasisBlock* ai, const A
 
 void SbbNN(double* out, const BasisBlock* b, double thr) {
   pair_frame(
-      "SbbNN", b, 1, 0, [&](double* blk, int j, int i) { Sbbij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr); },
+      "SbbNN", b, 1, 0,
+      [&](double* blk, int j, int i) { Sbbij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr); },
       [&](double* blk, int j, int i) { put_all(out, b, blk, 1, j, i, false); });
 }
 
@@ -130,7 +136,7 @@ void SabNN(const BasisBlock* b1, const BasisBlock* b2, double* out, double thr) 
     for (int i = 0; i < b2->natom; ++i)
       for (int j = 0; j < b1->natom; ++j) {
         const AtomicBasisBlock *aj = atb(b1, j), *ai = atb(b2, i);
-        Sbbij(blk, aj, ai, xyz(b2, j), xyz(b2, i), thr);
+        Sbbij(blk, aj, ai, xyz(b2, j), xyz(b2, i), kKineticScreen * thr);
         for (int mu = 0; mu < ai->nf; ++mu)
           copy(out + int64_t{b2->fatom[i] + mu} * N1 + b1->fatom[j], blk + int64_t{mu} * aj->nf, aj->nf);
       }
@@ -143,7 +149,7 @@ void SooNN(const BasisBlock* b, double* out, double thr) {
   pair_frame(
       "SooNN", b, 2, 0,
       [&](double* blk, int j, int i) {
-        Sbbij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+        Sbbij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
         to_orbitals(blk, blk + int64_t{b->nfmax} * b->nfmax, atb(b, i), atb(b, j));
       },
       [&](double* blk, int j, int i) {
@@ -156,7 +162,7 @@ void SbbrNN(double* out, const BasisBlock* b, double thr) {
   pair_frame(
       "SbbrNN", b, 4, 0,
       [&](double* blk, int j, int i) {
-        Sbbrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+        Sbbrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
         shift_first(blk, int64_t{atb(b, i)->nf} * atb(b, j)->nf, xyz(b, j));
       },
       [&](double* blk, int j, int i) {
@@ -170,7 +176,7 @@ void SoorNN(const BasisBlock* b, double* out, double thr) {
   pair_frame(
       "SoorNN", b, 8, 0,
       [&](double* blk, int j, int i) {
-        Sbbrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+        Sbbrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
         const int64_t nb = int64_t{atb(b, i)->nf} * atb(b, j)->nf;
         shift_first(blk, nb, xyz(b, j));
         for (int c = 0; c < 3; ++c) to_orbitals(blk + (1 + c) * nb, blk + (4 + c) * m2, atb(b, i), atb(b, j));
@@ -186,7 +192,7 @@ void SbbrrNN(const BasisBlock* b, double* out, double thr) {
   pair_frame(
       "SbbrrNN", b, 10, 0,
       [&](double* blk, int j, int i) {
-        Sbbrrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);
+        Sbbrrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), kKineticScreen * thr);
         shift_second(blk, int64_t{atb(b, i)->nf} * atb(b, j)->nf, xyz(b, j));
       },
       [&](double* blk, int j, int i) {

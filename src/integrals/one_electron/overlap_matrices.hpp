@@ -4,21 +4,21 @@
 // and leave their outputs untouched. Outputs are overwritten: N(N+1)/2
 // doubles per matrix (packed symmetric, antisymmetric for the h forms with
 // A(mu, nu), mu > nu, stored and zero diagonals), several matrices one after
-// another. thr: primitive pairs with ab R^2/p > -ln thr are skipped (50 for
-// thr <= 0). Bohr, hartree.
+// another. thr: primitive pairs with ab R^2/p > -ln(kKineticScreen thr) are
+// skipped (50 for thr <= 0). Bohr, hartree.
 #pragma once
 
 namespace qv {
 
 struct BasisBlock;
 
-// The kinetic matrix with its nuclear derivatives and the London overlap and
+// Every matrix here and the nuclear derivatives of the overlap, dipole and
 // kinetic matrices keep primitive pairs down to this fraction of the
 // threshold they are given (overlap_matrices.cpp says why).
 constexpr double kKineticScreen = 1e-4;
 
 void SbbNN(double* out, const BasisBlock* basis, double thr);    // <mu|nu>
-// <mu|-1/2 nabla^2|nu>, primitive pairs cut at kKineticScreen thr.
+// <mu|-1/2 nabla^2|nu>.
 void TbbNN(double* out, const BasisBlock* basis, double thr);
 // Overlap between basis1 (N1 functions mu) and basis2 (N2, nu) over the same
 // atoms: full, out[nu N1 + mu].
@@ -32,8 +32,7 @@ void SbbrNN(double* out, const BasisBlock* basis, double thr);
 void SoorNN(const BasisBlock* basis, double* out, double thr);
 // Second moments about the origin: xx, yy, zz, xy, xz, yz.
 void SbbrrNN(const BasisBlock* basis, double* out, double thr);
-// Field derivatives (x, y, z) of the London overlap, 1/2 <mu|((R_mu - R_nu) x r)_k|nu>;
-// this and TbbhNN cut pairs at kKineticScreen thr.
+// Field derivatives (x, y, z) of the London overlap, 1/2 <mu|((R_mu - R_nu) x r)_k|nu>.
 void SbbhNN(double* out, const BasisBlock* basis, double thr);
 // The same for the kinetic-energy operator 1/2 (p + A)^2.
 void TbbhNN(double* out, const BasisBlock* basis, double thr);

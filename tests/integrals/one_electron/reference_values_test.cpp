@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "integrals/one_electron/mixed_overlap_derivatives.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "one_electron_fixture.hpp"
@@ -106,16 +107,19 @@ TEST_F(OneElectron, DefaultThresholdKeepsTightPairs) {
   }
 }
 
-// At the run's default threshold (1e-10) the London and moment matrices hold
-// their unscreened values (every pair kept, thr 1e-30) to a fifth of the
-// threshold: their factors (R_mu - R_nu) x r and the moment's centre carry
-// distances, so that a screen at the threshold itself lost 1.7e-8 (Sh),
-// 2.5e-7 (Th), 6.7e-7 (Vh), 7.1e-10 (Vm) and 1.1e-8 (Vmh) in benzene/
-// aug-cc-pVDZ, up to 1.2e-9 in HNO/6-31G (tight N and O pairs) and 2.6e-10
-// in HBr/cc-pVDZ (Vmh); kept to 1e-4 of it, at most 4.7e-12 (Vh, benzene).
-// The contracted forms, over random densities, likewise (before: 2e-9 and
-// 1.2e-8, after 4e-14 and 4e-13). Moments at the first two nuclei.
-TEST_F(OneElectron, DefaultThresholdLondonMatricesAreUnscreened) {
+// At the run's default threshold (1e-10) the overlap, moment and London
+// matrices and the overlap's nuclear derivatives hold their unscreened
+// values (every pair kept, thr 1e-30) to a fifth of the threshold. The pair
+// test leaves out the angular factors and the distances that (R_mu - R_nu) x r
+// and the moment's centre carry, so that a screen at the threshold itself
+// lost in benzene/aug-cc-pVDZ 1.7e-9 (S, whole H 2p-2p elements), 4.1e-9
+// (Sr), 1.0e-8 (Srr), 9.9e-9 (Sx), 1.7e-8 (Sh), 2.5e-7 (Th), 6.7e-7 (Vh),
+// 7.1e-10 (Vm) and 1.1e-8 (Vmh), up to 1.2e-9 in HNO/6-31G (tight N and O
+// pairs) and 2.6e-10 in HBr/cc-pVDZ (Vmh); kept to 1e-4 of it, at most
+// 4.7e-12 (Vh, benzene). The contracted forms, over random densities,
+// likewise (benzene before: 2.6e-8 to 1.3e-7 for the overlap derivatives,
+// after at most 6.1e-12, SxyD). Moments at the first two nuclei.
+TEST_F(OneElectron, DefaultThresholdMatricesAreUnscreened) {
   const double R = 2.6391, Rh = 4.6929, c = 0.8660254037844386;  // bohr, benzene's ring radii
   const double s[6][2] = {{0, 1}, {c, 0.5}, {c, -0.5}, {0, -1}, {-c, -0.5}, {-c, 0.5}};
   std::vector<TestAtom> benzene;
@@ -139,12 +143,30 @@ TEST_F(OneElectron, DefaultThresholdLondonMatricesAreUnscreened) {
     const int N = std::min(m_->natom, 2);
     const double* C = m_->xyz;
     const double* z = m_->nucexp;
+    const int64_t n3 = 3 * int64_t{m_->natom};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> P3(3 * np), P(np), W(int64_t{n_} * n_);
+    for (double& v : P3) v = u(rng);
+    for (double& v : P) v = u(rng);
+    for (double& v : W) v = u(rng);
+    for (int q = 0; q < 3; ++q)
+      for (int mu = 0; mu < n_; ++mu) P3[q * np + int64_t{mu} * (mu + 1) / 2 + mu] = 0.0;
     struct Matrix {
       const char* name;
       int64_t size;
       std::function<void(double*, double)> make;
     };
     const Matrix matrices[] = {
+        {"S", np, [&](double* o, double t) { SbbNN(o, b_, t); }},
+        {"Sab", int64_t{n_} * n_, [&](double* o, double t) { SabNN(b_, b_, o, t); }},
+        {"Sr", 3 * np, [&](double* o, double t) { SbbrNN(o, b_, t); }},
+        {"Srr", 6 * np, [&](double* o, double t) { SbbrrNN(b_, o, t); }},
+        {"Sx", n3 * np, [&](double* o, double t) { SbbxNN(o, b_, 0, m_->natom, t); }},
+        {"SxD", n3, [&](double* o, double t) { SbbxDNN(o, P.data(), b_, t); }},
+        {"SxyD", n3 * (n3 + 1) / 2, [&](double* o, double t) { SbbxyDNN(o, P.data(), b_, t); }},
+        {"SxrD", 3 * n3, [&](double* o, double t) { SbbxrDNN(o, P.data(), b_, t); }},
+        {"SabxD", n3, [&](double* o, double t) { SabxDNN(o, W.data(), b_, b_, t); }},
         {"Sh", 3 * np, [&](double* o, double t) { SbbhNN(o, b_, t); }},
         {"Th", 3 * np, [&](double* o, double t) { TbbhNN(o, b_, t); }},
         {"Vh", 3 * np, [&](double* o, double t) { VbbqhNN(o, b_, m_, t); }},
@@ -159,13 +181,6 @@ TEST_F(OneElectron, DefaultThresholdLondonMatricesAreUnscreened) {
       for (int64_t k = 0; k < M.size; ++k) worst = std::max(worst, std::abs(x[k] - ref[k]));
       EXPECT_LT(worst, kTol) << name << " " << M.name;
     }
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> P3(3 * np), P(np);
-    for (double& v : P3) v = u(rng);
-    for (double& v : P) v = u(rng);
-    for (int q = 0; q < 3; ++q)
-      for (int mu = 0; mu < n_; ++mu) P3[q * np + int64_t{mu} * (mu + 1) / 2 + mu] = 0.0;
     std::vector<double> m(9 * N, 0.0), mref(9 * N, 0.0), w(9 * N, 0.0), wref(9 * N, 0.0);
     VbbqmNN(P3.data(), m.data(), b_, C, z, N, kDefault);
     VbbqmNN(P3.data(), mref.data(), b_, C, z, N, kAll);
