@@ -324,9 +324,12 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       Eprev = E;
     }
     if (final) break;
-    if (armed && g < kSaddleGate && turns < kTurns) {
+    if (armed && g < kSaddleGate) {
       armed = false;
       if (saddle(E, t)) {
+        // A point the turns do not leave is no minimum: no result.
+        if (turns == kTurns)
+          stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
         // A fresh quasi-Newton start from the turned orbitals, with their own
         // canonical orbitals and preconditioner; checked again.
         ++turns;
