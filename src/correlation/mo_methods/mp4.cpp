@@ -21,6 +21,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/in_core/driver_checks.hpp"
+#include "correlation/in_core/unrestricted_blocks.hpp"
 #include "correlation/mo_methods/perturbation.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -185,20 +186,13 @@ void u_E4(const char* const in[27], double* E, int Noa, int Nob, int Nva, int Nv
   std::fflush(stdout);
   const int64_t oa = Noa, ob = Nob, va = Nva, vb = Nvb;
   const int64_t v5[5] = {va * oa, vb * ob, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob};
-  const int64_t blocks[27] = {oa * oa,           ob * ob,           va * oa,           vb * ob,
-                              va * va,           vb * vb,           oa * oa * oa * oa, ob * ob * ob * ob,
-                              oa * ob * oa * ob, va * oa * oa * oa, vb * ob * ob * ob, va * ob * oa * ob,
-                              vb * oa * ob * oa, va * va * oa * oa, vb * vb * ob * ob, va * vb * oa * ob,
-                              va * oa * va * oa, vb * ob * vb * ob, va * ob * va * ob, vb * oa * vb * oa,
-                              va * va * va * oa, vb * vb * vb * ob, va * vb * va * ob, vb * va * vb * oa,
-                              va * va * va * va, vb * vb * vb * vb, va * vb * va * vb};
   int64_t sizes[27 + 15];
-  for (int k = 0; k < 27; ++k) sizes[k] = blocks[k];
+  uci_in_sizes(sizes, Noa, Nob, Nva, Nvb);
   for (int v = 0; v < 3; ++v)
     for (int k = 0; k < 5; ++k) sizes[27 + 5 * v + k] = v5[k];
   double* p[42];
   double* w = arena_carve(p, 42, [&](int k) { return sizes[k]; });
-  for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * blocks[k]);
+  for (int k = 0; k < 27; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
   const double *Fooa = p[0], *Foob = p[1], *Fvoa = p[2], *Fvob = p[3], *Fvva = p[4], *Fvvb = p[5];
   const double* const* R = p + 6;
   double* const* t = p + 27;
