@@ -67,6 +67,11 @@ constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
 constexpr double kTurnAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8};
 constexpr double kTie = 1e-12;
+// The CI's residual against the gradient where occupation groups are kept:
+// the rotations between groups map the CI vector partly into its own space,
+// so that their gradient is off to first order in the residual (elsewhere,
+// to second order), and the steps need it tighter.
+constexpr double kGroupCI = 1e-3;
 
 // The lowest eigenvalue of the symmetrised Hessian over the live elements
 // and its unit vector v (largest element positive), by Davidson's method
@@ -256,6 +261,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     return Et;
   };
   auto saddle = [&](double E, double t) {
+    // The gradient of the rotations between groups is off to first order in
+    // the CI's residual, so the point's own gradient is formed again at the
+    // products' tolerance before the differences are taken.
+    pass(0, tprod, 1, 0);
     if (master) {
       disk_read(C, 0, keepC.data(), 8 * nn);
       disk_read(kMcX, 0, keepX.data(), 8 * L);
@@ -276,8 +285,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
     };
     const double lowest = lowest_curvature(product, diag.data(), live.data(), v.data(), L);
-    // The gradient's differences alone may mislead where the gradient is
-    // not exactly the energy's (the active pairs between groups).
+    // The energies either side confirm the curvature the gradient's
+    // differences give.
     double along = 0.0;
     if (lowest < kSaddle) {
       double side[2];
@@ -314,7 +323,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     return true;
   };
   for (int i = 0; i < Niter;) {
-    const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, 0.01 * g);
+    const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
     const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
     const double time = timer(kTimerMC, 't');
     if (master) {
