@@ -7,7 +7,8 @@
 // (u u^T + u v^T + v u^T), applied to vectors and never formed: with
 // y = g - g_prev, rho = 1 / (s . y) and q = rho (1 + rho y^T H y), the BFGS
 // update of the inverse adds q s s^T - rho (s (H y)^T + (H y) s^T), which is
-// the pair u = sqrt(q) s, v = -(rho / sqrt(q)) H y.
+// the pair u = sqrt(q) s, v = -(rho / sqrt(q)) H y; a pair is taken only
+// when s . y > 0, which keeps the inverse Hessian positive definite.
 // Tests: tests/scf/kernels/step_kernels_test.cpp.
 #include "scf/kernels/step_kernels.hpp"
 
@@ -384,8 +385,12 @@ void updatHX(const char* step, const char* gradient, const char* history, double
       gprev[x] -= g[x];  // y' = g_prev - g
       hprev[x] -= h[x];  // w = (H y')
     }
-    const double rho = -1.0 / dot(s, gprev, R);
-    const double q = rho * (1.0 + rho * dot(hprev, gprev, R));
+    // A pair of s . y <= 0 (negative curvature along the step, or round-off
+    // near convergence) would make the inverse Hessian indefinite even when
+    // q > 0, and later steps could go uphill: it is not taken.
+    const double sy = -dot(s, gprev, R);
+    const double rho = 1.0 / sy;
+    const double q = sy > 0.0 ? rho * (1.0 + rho * dot(hprev, gprev, R)) : 0.0;
     if (q > 0.0) {
       const double root = std::sqrt(q);
       scale(s, R, root);

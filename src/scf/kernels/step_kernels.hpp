@@ -56,7 +56,7 @@ void scfAvo(const char* Z, const char* V, const char* ea, const char* eb, int o,
 void scfXvo(const char* step, const char* Ca, const char* Cb, int n, int o, int m, int na, int nb, int r);
 // Master: the BFGS step -H g, limited to |element| <= *limit (the limit
 // becomes the step's largest element when shorter); update != 0 first adds
-// the pair of the last step when its curvature factor is positive.
+// the pair of the last step when its curvature s . y and its factor are positive.
 void updatHX(const char* step, const char* gradient, const char* history, double* limit, int* count, int64_t R,
              int update);
 // Collective: W = - sum over spins of C_occ (C_occ^T F C_occ) C_occ^T.

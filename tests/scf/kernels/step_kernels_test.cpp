@@ -260,6 +260,33 @@ TEST_F(Kernels, BfgsStepLimitAndSecantCondition) {
   EXPECT_EQ(limit, 0.5);
 }
 
+// E = (2 x1^2 - x2^2) / 2 has negative curvature along x2. From g0 = (0.1, 0.4)
+// with diag(z) = (0.5, 1) the step s = (-0.05, -0.4) gives y = A s = (-0.1, 0.4)
+// and s . y = -0.155 < 0, while q = rho (1 + rho y^T H y) = 0.416 > 0: a pair
+// that would make the inverse Hessian indefinite. It is refused, and the next
+// step is -diag(z) g1 cut to the limit, which goes downhill.
+TEST_F(Kernels, BfgsRefusesAPairOfNegativeCurvature) {
+  const int64_t R = 2;
+  put("Z", {0.5, 1.0, 0, 0, 0, 0});
+  put("G", {0.1, 0.4, 0, 0, 0, 0});
+  put("X", {0, 0});
+  double limit = 0.5;
+  int count = 0;
+  updatHX("X", "G", "Z", &limit, &count, R, 0);
+  const auto s = get("X", R);
+  ASSERT_NEAR(s[0], -0.05, 1e-15);
+  ASSERT_NEAR(s[1], -0.4, 1e-15);
+  const double g1[2] = {0.1 + 2.0 * s[0], 0.4 - s[1]};
+  disk_write("G", 0, g1, sizeof g1);
+  limit = 0.5;
+  updatHX("X", "G", "Z", &limit, &count, R, 1);
+  EXPECT_EQ(count, 0);
+  const auto t = get("X", R);
+  EXPECT_NEAR(t[0], 0.0, 1e-15);
+  EXPECT_NEAR(t[1], -0.5, 1e-15);
+  EXPECT_LT(t[0] * g1[0] + t[1] * g1[1], 0.0);
+}
+
 TEST_F(Kernels, EnergyWeightedDensity) {
   const int n = 4;
   // Orbitals orthonormal in the unit metric and a Fock matrix they diagonalise.
