@@ -162,6 +162,119 @@ void rotation_step(int Nc, int No, int Nv) {
   disk_write(kMcXr, 0, y.data(), 8 * Lr);
 }
 
+// The rotation space of the orbitals in record C: Nc core, No active and
+// Nv virtual orbitals of N, L rotations.
+struct RotationSpace {
+  const char* C;
+  int N, Nc, No, Nv;
+  int64_t L;
+};
+
+// The orbitals turned by the rotation y (L values, every process).
+void turn_orbitals(const RotationSpace& s, const std::vector<double>& y) {
+  if (master) disk_write(kMcX, 0, y.data(), 8 * s.L);
+  rotation_step(s.Nc, s.No, s.Nv);
+  mcXvo(kMcXr, s.C, s.N, s.Nc, s.No, 1);
+  if (master) disk_free(kMcXr);
+}
+
+// The rotations that can change the energy: none within an occupation group.
+std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, int nb) {
+  std::vector<char> live(std::max<int64_t>(s.L, 1), 1);
+  auto group = [&](int a) { return !groups ? 0 : a < nb ? 0 : a < na ? 1 : 2; };
+  for (int a = 0; a < s.No; ++a)
+    for (int b = 0; b <= a; ++b)
+      if (group(a) == group(b)) live[int64_t{s.Nc} * s.No + packed_size(a) + b] = 0;
+  return live;
+}
+
+// Near a stationary point (g below kSaddleGate): where the lowest
+// curvature, confirmed by the energies either side, is negative the point
+// nears a saddle, which symmetric orbitals reach with no gradient along
+// the way off it, so that only rounding noise would carry the steps away.
+// Then the orbitals turn to the lowest energy of a few angles along that
+// rotation (true); else the point's state is made again (false). pass is
+// the driver's pass at the present orbitals (first, CI tolerance, restart,
+// print), tprod the CI tolerance of the products.
+template <class Pass>
+bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E,
+                  double t) {
+  const int64_t L = s.L, nn = int64_t{s.N} * s.N;
+  std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
+  std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
+  auto restore = [&]() {
+    if (master) disk_write(s.C, 0, keepC.data(), 8 * nn);
+  };
+  // The energy (every process) at the kept orbitals turned by y, which stay kept.
+  auto energy_at = [&](const std::vector<double>& y) {
+    turn_orbitals(s, y);
+    double Et = pass(0, tprod, 1, 0);
+    restore();
+    mpi_message(&Et, 1, kMsgDouble, 0, 'b');
+    return Et;
+  };
+  // The gradient of the rotations between groups is off to first order in
+  // the CI's residual, so the point's own gradient is formed again at the
+  // products' tolerance before the differences are taken.
+  pass(0, tprod, 1, 0);
+  if (master) {
+    disk_read(s.C, 0, keepC.data(), 8 * nn);
+    disk_read(kMcX, 0, keepX.data(), 8 * L);
+    disk_read(kMcG, 0, g0.data(), 8 * L);
+    disk_read(kMcZ, 0, diag.data(), 8 * L);
+  }
+  mpi_message(g0.data(), L, kMsgDouble, 0, 'b');
+  mpi_message(diag.data(), L, kMsgDouble, 0, 'b');
+  mpi_message(&E, 1, kMsgDouble, 0, 'b');
+  for (int64_t k = 0; k < L; ++k) diag[k] = 1.0 / diag[k];
+  auto product = [&](const double* u, double* Hu) {
+    for (int64_t k = 0; k < L; ++k) x[k] = kDifference * u[k];
+    turn_orbitals(s, x);
+    pass(0, tprod, 1, 0);
+    restore();
+    if (master) disk_read(kMcG, 0, Hu, 8 * L);
+    mpi_message(Hu, L, kMsgDouble, 0, 'b');
+    for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
+  };
+  const double lowest = lowest_curvature(product, diag.data(), live.data(), v.data(), L);
+  // The energies either side confirm the curvature the gradient's
+  // differences give.
+  double along = 0.0;
+  if (lowest < kSaddle) {
+    double side[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int64_t q = 0; q < L; ++q) x[q] = (k == 0 ? kConfirm : -kConfirm) * v[q];
+      side[k] = energy_at(x);
+    }
+    along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
+  }
+  if (!(lowest < kSaddle && along < kSaddle)) {
+    pass(0, t, 1, 0);
+    if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
+    return false;
+  }
+  // A mirror image of a symmetric saddle's way down ties with it: the
+  // earlier angle (the positive turn) stands unless clearly lower.
+  double Ebest = 0.0, best = 0.0;
+  bool any = false;
+  for (const double angle : kTurnAngles)
+    for (const double sign : {1.0, -1.0}) {
+      for (int64_t k = 0; k < L; ++k) x[k] = sign * angle * v[k];
+      const double Et = energy_at(x);
+      if (!any || Et < Ebest - kTie * (1.0 + std::abs(Ebest))) Ebest = Et, best = sign * angle, any = true;
+    }
+  for (int64_t k = 0; k < L; ++k) x[k] = best * v[k];
+  turn_orbitals(s, x);
+  if (master) {
+    std::printf(
+        " MCSCF: near a saddle point, E=%.10f with orbital-rotation curvature %.6f; turned along that"
+        " rotation to E=%.10f\n",
+        E, 4.0 * lowest, Ebest);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
 }  // namespace
 
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
@@ -224,104 +337,12 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     return E;
   };
-  // The orbitals turned by the rotation x (L values, every process).
-  auto turn = [&](const std::vector<double>& y) {
-    if (master) disk_write(kMcX, 0, y.data(), 8 * L);
-    rotation_step(Nc, No, Nv);
-    mcXvo(kMcXr, C, N, Nc, No, 1);
-    if (master) disk_free(kMcXr);
-  };
-  // Near a stationary point (g below kSaddleGate): where the lowest
-  // curvature, confirmed by the energies either side, is negative the point
-  // nears a saddle, which symmetric orbitals reach with no gradient along
-  // the way off it, so that only rounding noise would carry the steps away.
-  // Then the orbitals turn to the lowest energy of a few angles along that
-  // rotation (true); else the point's state is made again (false).
-  const int64_t nn = n * n;
-  const double tprod = std::min(0.1 * tau, kProductCI);
-  std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
-  std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
-  std::vector<char> live(std::max<int64_t>(L, 1), 1);
   // Rotations within an occupation group (all active pairs at the full
   // level, where mcCno keeps one group) leave the energy as it is.
   const bool groups = K < std::min(nb, No - nb) + std::min(na, No - na);
-  auto group = [&](int a) { return !groups ? 0 : a < nb ? 0 : a < na ? 1 : 2; };
-  for (int a = 0; a < No; ++a)
-    for (int b = 0; b <= a; ++b)
-      if (group(a) == group(b)) live[int64_t{Nc} * No + packed_size(a) + b] = 0;
-  auto restore = [&]() {
-    if (master) disk_write(C, 0, keepC.data(), 8 * nn);
-  };
-  // The energy (every process) at the kept orbitals turned by y, which stay kept.
-  auto energy_at = [&](const std::vector<double>& y) {
-    turn(y);
-    double Et = pass(0, tprod, 1, 0);
-    restore();
-    mpi_message(&Et, 1, kMsgDouble, 0, 'b');
-    return Et;
-  };
-  auto saddle = [&](double E, double t) {
-    // The gradient of the rotations between groups is off to first order in
-    // the CI's residual, so the point's own gradient is formed again at the
-    // products' tolerance before the differences are taken.
-    pass(0, tprod, 1, 0);
-    if (master) {
-      disk_read(C, 0, keepC.data(), 8 * nn);
-      disk_read(kMcX, 0, keepX.data(), 8 * L);
-      disk_read(kMcG, 0, g0.data(), 8 * L);
-      disk_read(kMcZ, 0, diag.data(), 8 * L);
-    }
-    mpi_message(g0.data(), L, kMsgDouble, 0, 'b');
-    mpi_message(diag.data(), L, kMsgDouble, 0, 'b');
-    mpi_message(&E, 1, kMsgDouble, 0, 'b');
-    for (int64_t k = 0; k < L; ++k) diag[k] = 1.0 / diag[k];
-    auto product = [&](const double* u, double* Hu) {
-      for (int64_t k = 0; k < L; ++k) x[k] = kDifference * u[k];
-      turn(x);
-      pass(0, tprod, 1, 0);
-      restore();
-      if (master) disk_read(kMcG, 0, Hu, 8 * L);
-      mpi_message(Hu, L, kMsgDouble, 0, 'b');
-      for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
-    };
-    const double lowest = lowest_curvature(product, diag.data(), live.data(), v.data(), L);
-    // The energies either side confirm the curvature the gradient's
-    // differences give.
-    double along = 0.0;
-    if (lowest < kSaddle) {
-      double side[2];
-      for (int k = 0; k < 2; ++k) {
-        for (int64_t q = 0; q < L; ++q) x[q] = (k == 0 ? kConfirm : -kConfirm) * v[q];
-        side[k] = energy_at(x);
-      }
-      along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
-    }
-    if (!(lowest < kSaddle && along < kSaddle)) {
-      pass(0, t, 1, 0);
-      if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
-      return false;
-    }
-    // A mirror image of a symmetric saddle's way down ties with it: the
-    // earlier angle (the positive turn) stands unless clearly lower.
-    double Ebest = 0.0, best = 0.0;
-    bool any = false;
-    for (const double angle : kTurnAngles)
-      for (const double sign : {1.0, -1.0}) {
-        for (int64_t k = 0; k < L; ++k) x[k] = sign * angle * v[k];
-        const double Et = energy_at(x);
-        if (!any || Et < Ebest - kTie * (1.0 + std::abs(Ebest))) Ebest = Et, best = sign * angle, any = true;
-      }
-    for (int64_t k = 0; k < L; ++k) x[k] = best * v[k];
-    turn(x);
-    if (master) {
-      std::printf(
-          " MCSCF: near a saddle point, E=%.10f with orbital-rotation curvature %.6f; turned along that"
-          " rotation to E=%.10f\n",
-          E, 4.0 * lowest, Ebest);
-      std::fflush(stdout);
-    }
-    return true;
-  };
+  const RotationSpace space{C, N, Nc, No, Nv, L};
+  const std::vector<char> live = live_rotations(space, groups, na, nb);
+  const double tprod = std::min(0.1 * tau, kProductCI);
   for (int i = 0; i < Niter;) {
     const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
     const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
@@ -335,7 +356,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     if (final) break;
     if (armed && g < kSaddleGate) {
       armed = false;
-      if (saddle(E, t)) {
+      if (leave_saddle(pass, space, live, tprod, E, t)) {
         // A point the turns do not leave is no minimum: no result.
         if (turns == kTurns)
           stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
