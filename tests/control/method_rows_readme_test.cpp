@@ -222,6 +222,14 @@ std::string example_theory(const char* name) {
 
 // The theory and model words in backticks in the quote, upper-cased as the
 // input reads them, the heading's word and the example's.
+// A word that refuses exact exchange and is no DFT word for the predicates
+// would default to HF: it asks for a functional instead, so the readers
+// below give it one.
+bool asks_functional(const TheoryWord* t) {
+  return t != nullptr && t->no_exact_exchange && t->dft == 0 && t->functional == nullptr;
+}
+std::string functional_for(const TheoryWord* t) { return asks_functional(t) ? "$dft functional=pbe $end\n" : ""; }
+
 std::vector<std::string> named_words(const Statement& s) {
   std::vector<std::string> out;
   if (s.heading != nullptr) out.emplace_back(s.heading);
@@ -379,9 +387,7 @@ class RowReaders : public ::testing::Test {
   // "$control derivative" by default: analytic second derivatives.
   // "$scf iterations" by default.
   int default_iterations(const std::string& word) {
-    const TheoryWord* t = theory_word(word.c_str());
-    const bool asks_functional = t != nullptr && t->no_exact_exchange && t->dft == 0 && t->functional == nullptr;
-    scf("$control task=energy theory=" + word + " $end\n" + (asks_functional ? "$dft functional=pbe $end\n" : ""));
+    scf("$control task=energy theory=" + word + " $end\n" + functional_for(theory_word(word.c_str())));
     return rec::read_scf_settings().iterations[0];
   }
   bool analytic_by_default(const std::string& word) {
@@ -526,10 +532,7 @@ TEST_F(RowReaders, ScfGroupsFollowTheRows) {
     if (t->hybrids) hybrid_words += std::string(hybrid_words.empty() ? "" : ", ") + t->word;
   for (const std::string& w : declared_words()) {
     const TheoryWord* t = theory_word(w.c_str());
-    // A word that refuses exact exchange and is no DFT word for the
-    // predicates would default to HF: it asks for a functional instead.
-    const bool asks_functional = t->no_exact_exchange && t->dft == 0 && t->functional == nullptr;
-    if (asks_functional) {
+    if (asks_functional(t)) {
       QV_EXPECT_STOP(
           {
             prepare("$control task=energy theory=" + w + " $end\n");
@@ -538,8 +541,7 @@ TEST_F(RowReaders, ScfGroupsFollowTheRows) {
           "theory " + w + " needs functional = NAME, a functional without exact exchange")
           << w;
     }
-    const std::string out =
-        scf("$control task=energy theory=" + w + " $end\n" + (asks_functional ? "$dft functional=pbe $end\n" : ""));
+    const std::string out = scf("$control task=energy theory=" + w + " $end\n" + functional_for(t));
     EXPECT_EQ(out.find(" | Approximation to E(xc)") != std::string::npos, t->dft > 0) << w;
     EXPECT_EQ(word_record("grid"), t->grid ? 1 : 0) << w;
     if (t->dft > 0) {
