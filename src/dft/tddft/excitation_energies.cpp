@@ -339,7 +339,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   const int L = static_cast<int>(L64);
   // More states than pairs: the whole space.
   const int F = std::min(nstates, L);
-  if (state < 0 || state >= F)
+  if (state < -1 || state >= F)
     stopf(" theory TDDFT: state %d asked for, but there are only %d excitations (\"$control state\")\n", state + 1, L);
   const TdOrbitals orb{r.Ca, closed != 0 ? r.Ca : r.Cb, r.ea, closed != 0 ? r.ea : r.eb};
   // More start vectors than roots (at least twice as many), never half of a
@@ -443,6 +443,17 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   if (master) {
     tddfprn(td::kX, E.data(), Na, Nb, Nva, Nvb, closed, F, kLeadingThreshold);
     print_spectrum(E, R, energies[0], F);
+  }
+  if (state < 0) {
+    // State 0: the ground state, whose energy is the SCF's.
+    if (master) {
+      *w = 0.0;
+      for (const char* name : {td::kYb, td::kYa, td::kXb, td::kXa, td::kYK, td::kXK, td::kE0, td::kH, td::kX, td::kXI})
+        disk_free(name);
+    }
+    timer(kTimeExcitation, '+');
+    for (const char* name : {kTimeCoulomb, kTimeGrid, kTimeMultiply, kTimeExcitation}) timer(name, 'r');
+    return;
   }
   if (!(E[state] > 0.0))
     stopf(" theory TDDFT: the Kohn-Sham reference is unstable along state %d (negative Omega eigenvalue); it has"

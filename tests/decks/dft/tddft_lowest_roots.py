@@ -10,7 +10,8 @@ Molecules whose states differ in symmetry, where the solver used to skip roots: 
 (closed shell: the pi-pi* singlet at 0.3111 Eh was skipped for n 1-4, its configuration in the
 start space but its Ritz value above the n-th root) and N2 6-31G with restrict=0 (separate spins;
 n 3-4 skipped the state at 0.2824 Eh, a symmetry no start vector had); N2's degenerate pairs are
-whole at every n. The nearest wrong answers lie 1e-2 Eh off.
+whole at every n. The nearest wrong answers lie 1e-2 Eh off. And `state=0,2` puts the ground
+state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
 import re
@@ -51,6 +52,12 @@ def main():
             failed += 0 if ok else 1
             print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                                  " ".join("%.8f" % v for v in every[:n]), "ok" if ok else "FAIL"))
+    # State 0 is the ground state: its result-block energy is the state line's E less its DE.
+    report = deck_script.run(args, [l.replace("state=1,2", "state=0,2") for l in
+                                                                   deck(N2, "", 2)], "tdroots")
+    m = re.search(r"state +1: E = +(\S+), DE = +(\S+),", report)
+    failed += deck_script.near("N2 state 0: result block against the ground state", deck_script.energy(report),
+                               float(m.group(1)) - float(m.group(2)), 2e-6)
     return 1 if failed else 0
 
 
