@@ -53,8 +53,8 @@ def main():
             print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                                  " ".join("%.8f" % v for v in every[:n]), "ok" if ok else "FAIL"))
     # State 0 is the ground state: its result-block energy is the state line's E less its DE.
-    report = deck_script.run(args, [l.replace("state=1,2", "state=0,2") for l in
-                                                                   deck(N2, "", 2)], "tdroots")
+    ground = [line.replace("state=1,2", "state=0,2") for line in deck(N2, "", 2)]
+    report = deck_script.run(args, ground, "tdroots")
     m = re.search(r"state +1: E = +(\S+), DE = +(\S+),", report)
     failed += deck_script.near("N2 state 0: result block against the ground state", deck_script.energy(report),
                                float(m.group(1)) - float(m.group(2)), 2e-6)
