@@ -66,18 +66,20 @@ void dfcisTK(const char* T, const char* G, const char* TK, const char* GK, int* 
   *slot = *slot + 1 == kHistory ? 0 : *slot + 1;
 }
 
-// Master: t_k -= G_k / (d + s), orthogonal to the updated lower states, length 1.
-void dfcisTvo(const char* T, const char* G, const char* A, int n, int v, int c) {
+// Master: t_k -= G_k / (d + s), orthogonal to the updated lower states, length 1;
+// the states taken in energy order (order[0] the lowest).
+void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int n, int v, int c) {
   const int64_t L = int64_t{n} * v;
   std::vector<double> t(c * L), g(c * L), d(L);
   disk_read(T, 0, t.data(), 8 * c * L);
   disk_read(G, 0, g.data(), 8 * c * L);
   disk_read(A, 0, d.data(), 8 * L);
   const double s = std::max(0.0, 0.25 - *std::min_element(d.begin(), d.end()));
-  for (int k = 0; k < c; ++k) {
+  for (int r = 0; r < c; ++r) {
+    const int k = order[r];
     double* x = t.data() + k * L;
     for (int64_t q = 0; q < L; ++q) x[q] -= g[k * L + q] / (d[q] + s);
-    project_out(x, t.data(), k, L);
+    for (int j = 0; j < r; ++j) project_out(x, t.data() + order[j] * L, 1, L);
     scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
   }
   disk_write(T, 0, t.data(), 8 * c * L);
@@ -112,7 +114,8 @@ void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c)
   if (master) disk_write(D, 0, out.data(), 8 * (2 * c + 1) * t);
 }
 
-void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c) {
+void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
+              const int* order, const double* E) {
   const int v = N - n;
   const int64_t t = packed_size(N), L = int64_t{n} * v;
   std::vector<double> C(master ? int64_t{N} * N : 0), A(master ? c * L : 0), Fm(master ? (2 * c + 1) * t : 0),
@@ -139,10 +142,25 @@ void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, doubl
     multiply(tk, Foo.data(), Gk, v, n, n, -1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
   }
   if (!master) return;
+  // M(j, k) = t_j . G_k before any projection (the t orthonormal); set[r]:
+  // the first rank of the degenerate set of the state at rank r. A set
+  // converges as one block: its members' turns into one another are not
+  // asked of them (each is a frozen-orbital energy of its own, and a set the
+  // symmetry makes one turns at no cost, so such a turn never settles).
+  std::vector<double> M(int64_t{c} * c);
+  for (int k = 0; k < c; ++k)
+    for (int j = 0; j < c; ++j) M[int64_t{k} * c + j] = dot(A.data() + j * L, out.data() + k * L, L);
+  std::vector<int> rank(c), set(c, 0);
+  for (int r = 0; r < c; ++r) rank[order != nullptr ? order[r] : r] = r;
+  if (E != nullptr)
+    for (int r = 1; r < c; ++r) set[r] = E[order[r]] - E[order[r - 1]] < kGuardDegenerate ? set[r - 1] : r;
+  else
+    for (int r = 0; r < c; ++r) set[r] = r;
   for (int k = 0; k < c; ++k) {
     double* Gk = out.data() + k * L;
-    project_out(Gk, A.data() + k * L, 1, L);
-    project_out(Gk, A.data(), k, L);
+    const int r = rank[k];
+    for (int j = 0; j < c; ++j)
+      if (rank[j] < r || set[rank[j]] == set[r]) add(Gk, A.data() + j * L, L, -M[int64_t{k} * c + j]);
     g[k] = std::sqrt(dot(Gk, Gk, L));
   }
   disk_write(G, 0, out.data(), 8 * c * L);
@@ -202,11 +220,31 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   }
   int slot = 0, count = 0;
   int32_t converged = 0;
+  // order: the states by energy; need: the asked ones in it, widened to a whole degenerate set.
+  std::vector<int> order(c);
+  std::vector<double> sorted(c);
+  int need = std::min(asked, c);
+  auto rank = [&] {
+    sorted = Es;
+    guard_order(sorted.data(), order.data(), c);
+    // Within a degenerate set the lower index first, so that near ties do not turn the order each step.
+    for (int a = 0, b = 1; a < c; a = b++) {
+      while (b < c && sorted[b] - sorted[b - 1] < kGuardDegenerate) ++b;
+      std::sort(order.begin() + a, order.begin() + b);
+    }
+    need = guard_widen(sorted.data(), c, std::min(asked, c));
+  };
+  auto asked_converged = [&] {
+    for (int r = 0; r < need; ++r)
+      if (!(g[order[r]] <= thr)) return false;
+    return true;
+  };
   for (int it = 0; it < iterations; ++it) {
     dfcisDnn(cis::kD, Ca, cis::kT, N, n, c);
     FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
            functional, nb, m, c, thr_ints, 0, 0.0);
-    dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c);
+    if (master) rank();
+    dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data(), Es.data());
     const double seconds = timer(kTime, 't');
     if (master) {
       std::printf(" Iteration %2d: time = %7.1lf\n E =", it, seconds);
@@ -221,23 +259,27 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (converged != 0 || it + 1 == iterations) break;
     if (master) {
       dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c * L);
-      dfcisTvo(cis::kT, cis::kG, cis::kA, n, v, c);
+      dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c);
     }
   }
-  if (master && converged == 0) {
-    for (int k = 0; k < c; ++k)
-      if (!(g[k] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
+  // At the limit the asked states stand when they converged: each is the
+  // lowest orthogonal to those below it, whatever the states above do.
+  int32_t stands = master && (converged != 0 || asked_converged()) ? 1 : 0;
+  mpi_message(&stands, 1, kMsgInt32, 0, 'b');
+  if (master && stands == 0) {
+    for (int k = 0; k < need; ++k)
+      if (!(g[order[k]] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
   if (master) {
-    // The iteration keeps no energy order among the states: they are printed in it.
-    std::vector<int> order(c);
-    guard_order(Es.data(), order.data(), c);
+    if (converged == 0)
+      std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n", c - need,
+                  need);
     if (c > asked)
       std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", c, asked);
     for (int k = 0; k < std::min(asked, c); ++k) {
-      std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, Es[k], Es[k] - Escf);
-      E[k] = Es[k];
+      std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, sorted[k], sorted[k] - Escf);
+      E[k] = sorted[k];
     }
     std::fflush(stdout);
     for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT, cis::kA}) disk_free(name);
