@@ -45,6 +45,7 @@ namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kAxisCone = 0.6;  // cosine of the cone about an axis that rules the axis out
 
 // A value with its partial derivatives with respect to N variables.
 template <int N>
@@ -290,17 +291,17 @@ void bend2_gradient(const V3<T>& d1, const V3<T>& d2, const V3<T>& d3, V3<T>* g)
   chain_gradient(pa, pb, pc, g);
 }
 
-// Reference direction of a linear bend whose i is j: a 1 in every component
-// where |rj - rk| is smallest. On the diagonal, w = +-(1, 1, 1) |w.x|, that
-// would be w's own direction and leave no plane: then x and y only.
+// Reference direction of a linear bend whose i is j: x, unless rj - rk lies
+// within acos(0.6) = 53 degrees of x; then y, unless it lies as close to y;
+// then z. The axis chosen is at least 53 degrees off the chain, and it
+// changes only where the chain crosses one of those cones, never between
+// nearby structures of a chain near an axis (a rule of the smallest
+// component flips between x and y at every step of a chain along z).
 V3<double> reference_axis(const V3<double>& w) {
-  const double x = std::fabs(w.x), y = std::fabs(w.y), z = std::fabs(w.z);
-  V3<double> t{0.0, 0.0, 0.0};
-  if (y >= x && x <= z) t.x = 1.0;
-  if (y <= z && y <= x) t.y = 1.0;
-  if (x >= z && y >= z) t.z = 1.0;
-  if (w.x == w.y && w.y == w.z) t.z = 0.0;
-  return t;
+  const double r = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  if (!(std::fabs(w.x) > kAxisCone * r)) return {1.0, 0.0, 0.0};
+  if (!(std::fabs(w.y) > kAxisCone * r)) return {0.0, 1.0, 0.0};
+  return {0.0, 0.0, 1.0};
 }
 
 enum class Chain { Torsion, Bend1, Bend2 };

@@ -160,7 +160,7 @@ void setup(Step& st) {
     st.w[st.fixidx[k]] = kFixedWeight;
     C[nk * k + st.fixidx[k]] = 1.0;
   }
-  CoordVN3(st.V, st.B, st.w, C, st.K, &st.nvar, n, st.NK, st.nfix);
+  CoordVN3(st.V, st.B, st.w, C, st.K, &st.nvar, n, st.NK, st.nfix, st.mol->xyz);
   st.nfree = st.nvar - st.nfix;
   clear(XX, packed_size(nn), 0.0);
   for (int j = 0; j < st.nvar; ++j) mulvm(XX, st.V + nn * j, st.V + nn * j, n, n, 0, 1.0, 1.0);
