@@ -322,6 +322,8 @@ void chain_gradients(Chain kind, const V3<T>& d1, const V3<T>& d2, const V3<T>& 
 }
 
 constexpr double kChainCoef[4][3] = {{1, 0, 0}, {-1, 1, 0}, {0, -1, 1}, {0, 0, -1}};
+// With an axis for i the direction d1 = t moves with no atom: only d2 and d3 do.
+constexpr double kAxisCoef[4][3] = {{0, 0, 0}, {0, 1, 0}, {0, -1, 1}, {0, 0, -1}};
 
 // The derivative part shared by the four-atom types: value already known,
 // defined says whether the derivatives exist at this geometry.
@@ -336,11 +338,14 @@ double chain_derivatives(Chain kind, double value, bool defined, bool reference,
   }
   V3<double> g[4];
   chain_gradients(kind, d1, d2, d3, g);
+  // The atom gradients map d/dd1 into i and j; an axis takes no part of it.
+  if (reference) g[1] = g[1] + g[0];
   for (int a = reference ? 1 : 0; a < 4; ++a) put(out[a], g[a]);
   if (h[0] == nullptr) return value;
   V3<Dual<9>> gd[4];
   chain_gradients(kind, seed<9>(d1, 0), seed<9>(d2, 1), seed<9>(d3, 2), gd);
-  fill_blocks<4>(h, gd, kChainCoef);
+  if (reference) gd[1] = gd[1] + gd[0];
+  fill_blocks<4>(h, gd, reference ? kAxisCoef : kChainCoef);
   if (reference) {
     double* ib[4] = {h[0], h[1], h[3], h[6]};
     static constexpr int kSize[4] = {6, 9, 9, 9};

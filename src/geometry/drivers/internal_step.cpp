@@ -20,7 +20,8 @@
 // of largest overlap with the previous followed direction uphill; fixed
 // coordinates are put on target by a least-squares step in the constraint
 // block. The internal step goes back to Cartesian positions by `displace`
-// and the new structure is superposed on the old one.
+// (its first-order Cartesian step V d where that iteration diverges) and the
+// new structure is superposed on the old one.
 //
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
@@ -644,7 +645,13 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
   // Back to Cartesian positions, superposed on the old structure.
   for (int64_t k = 0; k < nk; ++k) qnew[k] = st.q[k] + dq[k];
   copy(xnew, st.mol->xyz, nn);
-  displace(xnew, qnew, st.w, st.K, n, st.NK, 1);
+  if (displace(xnew, qnew, st.w, st.K, n, st.NK, 1) == 2) {
+    // A back-transformation that lost its way: the first-order step V d,
+    // which the trust radius measured, rather than a step of nothing.
+    copy(xnew, st.mol->xyz, nn);
+    add(xnew, xcart, nn, 1.0);
+    std::printf(" back-transformation diverged: the Cartesian step taken\n");
+  }
   double d2 = 0.0;
   moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
   CoordVal(qnew, nullptr, nullptr, xnew, st.K);
