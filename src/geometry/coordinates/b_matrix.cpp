@@ -12,7 +12,8 @@
 // the right-hand side is projected by P: the solution holds no rigid motion,
 // and the Newton steps of the back-transformation keep the orientation
 // instead of turning the molecule to reach a bend value (a near-singular
-// direction of the unprojected metric, whose steps were bohrs long). CoordXX and
+// direction of the unprojected metric, whose steps were bohrs long). The
+// turn about the chain's own axis stays out of V (chain_rigid). CoordXX and
 // CoordXXr add each entry's outer products straight into the Cartesian
 // matrix (the same sums as column-by-column products with unit vectors, in
 // time proportional to K).
@@ -219,6 +220,21 @@ void atom_block_inverses(double* P, const double* positions, const double* V, in
   }
 }
 
+// The rigid motions of a set with axis bends (a nearly straight chain, the
+// whole molecule): CoordX6 without the turn about the chain's own axis (the
+// smallest of the rotations, first after the translations) where it is there.
+// Normalised, that turn moves the atoms across their small offsets from the
+// axis, which the bends see fully: a bend, for the steps of an optimisation,
+// not a rotation; and the count of directions stays 3 N - 5 from bent to
+// straight, where CoordX6 drops it at a threshold.
+void chain_rigid(double* V, const double* positions, int* m, int ncart) {
+  CoordX6(V, positions, m, ncart);
+  if (*m < 6) return;
+  const int64_t n = ncart;
+  copy(V + 3 * n, V + 4 * n, 2 * n);
+  *m = 5;
+}
+
 // v minus its part along the m orthonormal rigid motions V: P v, P = I - V V^T.
 void project_rigid(double* v, const double* V, int m, int ncart) {
   for (int k = 0; k < m; ++k) {
@@ -254,7 +270,7 @@ void CoordRigidOut(double* M, const double* positions, int ncart) {
   double* MV = V + 6 * n;
   double* S = MV + 6 * n;
   int m = 0;
-  CoordX6(V, positions, &m, ncart);
+  chain_rigid(V, positions, &m, ncart);
   for (int k = 0; k < m; ++k) mulmv(M, V + n * k, MV + n * k, ncart, ncart, 0, 1.0, 0.0);
   for (int k = 0; k < m; ++k)
     for (int l = 0; l < m; ++l) S[6 * k + l] = dot(V + n * k, MV + n * l, n);
@@ -278,8 +294,11 @@ void CoordInv(double* y, const double* g, const double* positions, const double*
   double* P = z + ncart;  // 2 ncart: 6 per atom
   double* t = P + 2 * static_cast<int64_t>(ncart);
   int m = 0;
-  CoordX6(V, positions, &m, ncart);
   const bool projected = CoordAxisBends(list);
+  if (projected)
+    chain_rigid(V, positions, &m, ncart);
+  else
+    CoordX6(V, positions, &m, ncart);
   const double gmax = absmax(g, ncart);
   copy(r, g, ncart);
   if (projected) project_rigid(r, V, m, ncart);

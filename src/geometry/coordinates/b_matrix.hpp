@@ -25,11 +25,12 @@ void CoordX6(double* V, const double* positions, int* m, int ncart);
 // i = j): coordinates that turn with a bent molecule, so B sees rotations.
 bool CoordAxisBends(const int32_t* list);
 // M (packed ncart x ncart) becomes P M P, P = I - V V^T the projector off the
-// rigid motions V of the structure (CoordX6).
+// rigid motions V of the structure (CoordX6) but the turn about the smallest
+// axis of inertia: for a set with axis bends, a bend of the chain.
 void CoordRigidOut(double* M, const double* positions, int ncart);
 // y = G^-1 g by conjugate gradients (y may be g); warns when not solved to
 // 1e-7 gmax sqrt(ncart). For a list with axis bends G and g are taken
-// without their rigid parts (P G P + V V^T, P g): y holds no rigid motion.
+// without their rigid parts (P G P + V V^T, P g, P as for CoordRigidOut).
 void CoordInv(double* y, const double* g, const double* positions, const double* B, const double* w,
               const int32_t* list, int ncart, int K);
 // gq = W B G^-1 gx (overwritten).

@@ -110,9 +110,10 @@ TEST_F(Displace, ReachesTargetsOfANearlyStraightMolecule) {
 
 // B of the nearly straight chains against central differences of the values
 // (h = 1e-5 bohr: an error of about 1e-10), and the back-transformed step of
-// an internal change B d: no rigid motion in it (B sees rotations of these
-// chains, weakly, and the unprojected metric made them steps of bohrs) and
-// the same internal change, B dx = B d, for d without rigid motion.
+// an internal change B d, d without rigid motion: no translation nor turn
+// across the chain in it (B sees those turns of a bent chain, weakly, and the
+// unprojected metric made them steps of bohrs), and the same internal change
+// B dx = B d; the set is complete, so dx = d.
 TEST_F(Displace, NearlyStraightChainsBAndItsInverse) {
   for (const testmol::Molecule& m :
        {testmol::cyanoacetylene_bent(), testmol::diacetylene_bent(), testmol::cyanogen_bent()}) {
