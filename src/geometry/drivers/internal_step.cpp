@@ -21,7 +21,8 @@
 // coordinates are put on target by a least-squares step in the constraint
 // block. The internal step goes back to Cartesian positions by `displace`
 // (its first-order Cartesian step V d where that iteration diverges) and the
-// new structure is superposed on the old one.
+// new structure is superposed on the old one, but for a set with linear bends
+// on a coordinate axis.
 //
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
@@ -653,7 +654,11 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
     std::printf(" back-transformation diverged: the Cartesian step taken\n");
   }
   double d2 = 0.0;
-  moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
+  // Linear bends on an axis see the orientation: a turn after the step would
+  // change them behind the update's back (the Hessian of NCCN bent by 10
+  // degrees went to -80 that way), and about the axis of a nearly straight
+  // chain the fit is ill-conditioned. Their steps hold no rigid motion already.
+  if (!CoordAxisBends(st.K)) moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
   CoordVal(qnew, nullptr, nullptr, xnew, st.K);
   for (int64_t k = 0; k < nk; ++k) dqn[k] = qnew[k] - st.q[k];
   ang2pi(dqn, st.K);
