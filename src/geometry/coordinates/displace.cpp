@@ -5,11 +5,10 @@
 // of targets that no structure meets ends at the least-squares structure.
 //
 // A set with linear bends on a coordinate axis sees the orientation of a bent
-// molecule; its steps hold no rigid motion (CoordInv). Targets that ask for a
-// turn end at the least-squares structure of the shape alone; a superposition
-// on the start at every iteration would not help, since about the axis of a
-// nearly straight molecule it is ill-conditioned (the atoms lie a few
-// hundredths of a bohr off it) and undoes the steps.
+// molecule; its steps hold no rigid motion (CoordInv), so targets that ask
+// for a turn end at the least-squares structure of the shape alone. (A fit
+// onto the start at every iteration is no cure: about the axis of a nearly
+// straight molecule it is ill-conditioned and undoes the steps.)
 //
 // An iteration whose residual grows past kDiverged times the first, or turns
 // non-finite, has lost its way (a nearly dependent set, a step far outside
