@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # deck test: deck.interrupt processors=2 timeout=90 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Interrupted runs, killed again and again at different moments (during start-up, while the
-integrals and the guess are made, at the start of the SCF and inside it), each try one row:
+integrals and the guess are made, at the start of the SCF and inside it), one try per row and
+moment, 24 in all:
 
   alone     one process without a launcher, SIGINT, SIGTERM and SIGHUP to it;
   ranks     two processes, SIGINT to every process (a batch system's kill);
@@ -9,16 +10,16 @@ integrals and the guess are made, at the start of the SCF and inside it), each t
   Ctrl-C    two processes, SIGINT to the launcher's process group (a terminal's Ctrl-C);
   launcher  two processes, SIGTERM to the launcher alone.
 
-Each try must end within 10 s with a non-zero status, with the line saying that the run was
-interrupted on standard error and as the last line of the report, with no process of the run left
-and nothing left in TMPDIR or the working folder. Every other try has its report in a file
-("quorvel deck.in out.txt"), the others on standard output, where the launcher's own lines are
-left out. Two exceptions, both the launcher's: a second process signalled alone is the only one to
-say so (the launcher then ends process 0 at once, so a report in a file ends without the line);
-and the status of a run whose launcher was signalled: mpiexec.mpich (Hydra 4.0) forwards the
-signal to the processes, which end with status 1, and then itself ends with 0 or 1 whatever they
-ended with. Such a run must still end with the interrupted line; the script counts how often the
-launcher lost the status.
+Each try must end within 10 s with a non-zero status (1 alone), with the line saying that the
+run was interrupted on standard error and as the last line of the report, with no process of the
+run left and nothing left in TMPDIR or the working folder. Every other try has its report in a
+file ("quorvel deck.in out.txt"), the others on standard output, where the launcher's own lines
+are left out. Two exceptions, both the launcher's. A second process signalled alone says so on
+standard error only: the launcher then ends process 0 at once, whose report may end with a line
+of its own after it. And the status of a run whose launcher was signalled: mpiexec.mpich (Hydra
+4.0) forwards the signal to the processes, which end with status 1, and then itself ends with 0
+or 1 whatever they ended with; such a run must still end with the interrupted line, and the
+script counts how often the launcher lost the status.
 
   interrupt.py --binary quorvel --data DIR --mpiexec mpiexec.mpich
 """
@@ -225,8 +226,9 @@ def one_try(args, way, sig, nproc, owned, moment, to_file):
         if status is not None and status != 1 and nproc == 1:
             faults.append(f"status {status}, not 1")
         # A process signalled alone says so on standard error; the launcher then ends the others
-        # (process 0 among them) at once, so a report in a file cannot say it.
-        if last != interrupted and not (way == "one rank" and to_file):
+        # (process 0 among them) at once, so the report of process 0 cannot say it, and may
+        # even print a line after that of the process signalled.
+        if last != interrupted and way != "one rank":
             faults.append(f"last line {last!r}, not {interrupted!r}")
         if interrupted not in b"".join(errors).decode(errors="replace").splitlines():
             faults.append("standard error lacks the interrupted line")
