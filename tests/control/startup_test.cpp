@@ -61,15 +61,16 @@ TEST(Startup, AgreementOnOneProcess) {
 }
 
 // A caught signal: both lines on standard error, status 1, the part-written
-// file removed; an outside signal "was interrupted", a fault "failed".
+// file removed; an outside signal "was interrupted", a fault "failed" (SIGILL
+// and SIGABRT, which the sanitizers leave to the program).
 TEST(Startup, SignalSaysWhyTheRunEnded) {
   struct Case {
     int signal_number;
     const char* why;
   };
   const Case cases[] = {{SIGINT, "was interrupted by"}, {SIGTERM, "was interrupted by"},
-                        {SIGHUP, "was interrupted by"}, {SIGSEGV, "failed on"},
-                        {SIGFPE, "failed on"}};
+                        {SIGHUP, "was interrupted by"}, {SIGILL, "failed on"},
+                        {SIGABRT, "failed on"}};
   qv::test::ScratchDir dir("qv_sigh");
   ASSERT_FALSE(dir.path().empty());
   for (const Case& c : cases) {
