@@ -57,6 +57,21 @@ TEST(RootGuard, WidenKeepsADegenerateSetWhole) {
   EXPECT_EQ(qv::guard_widen(g.data(), 3, 2), 3);
 }
 
+TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
+  const dvec theta = {0.1, 0.2, 0.3, 0.45, 0.5, 0.9};
+  const dvec r = {1e-9, 1e-9, 1e-9, 0.2, 0.1, 0.5};
+  struct Case {
+    int nw, n, want;
+  } cases[] = {{6, 3, 4}, {5, 3, 4}, {6, 2, 2}, {4, 1, 1}, {6, 6, 6}, {6, 0, 0}, {2, 3, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::guard_follow(theta.data(), r.data(), c.nw, c.n), c.want) << c.n << " of " << c.nw;
+  // A pair beyond one that does not reach is still taken; an interval that
+  // ends exactly at the n-th root does not reach below it.
+  const dvec t2 = {0.1, 0.3, 0.5, 0.6}, r2 = {0.0, 0.0, 0.1, 0.4}, r3 = {0.0, 0.0, 0.2, 0.25};
+  EXPECT_EQ(qv::guard_follow(t2.data(), r2.data(), 4, 2), 4);
+  EXPECT_EQ(qv::guard_follow(t2.data(), r3.data(), 4, 2), 2);
+}
+
 TEST(RootGuard, OrderIsAStableAscendingSortWithItsPermutation) {
   dvec w = {0.4, 0.1, 0.3, 0.1, -0.2};
   const dvec old = w;
