@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "numlib/numerics/eigen_solver.hpp"
@@ -284,11 +283,10 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   return fresh;
 }
 
-// The Ritz pairs from index `from` of the M (U, omega) whose interval
-// omega -+ |r| reaches below the n-th root, at most the guard's margin of
-// them, the lowest lower ends first. Every pair is looked at, as a symmetry
-// the guard just opened may have its pair far up: |r|^2 = u^T G u -
-// omega^2, G the Gram matrix of the products.
+// The Ritz pairs from index `from` of the M (U, omega) the guard watches
+// (guard_watch: intervals omega -+ |r| reaching below the n-th root), the
+// residual norms of all of them from the Gram matrix G of the products,
+// |r|^2 = u^T G u - omega^2.
 std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int M, int from, int n) {
   Vec G(int64_t{M} * M, 0.0), a(c.nvo), b(c.nvo);
   for (int i = 0; i < M; ++i) {
@@ -298,30 +296,23 @@ std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int
       G[int64_t{i} * M + j] = G[int64_t{j} * M + i] = dotseq(a.data(), b.data(), c.nvo);
     }
   }
-  std::vector<std::pair<double, int>> low;
+  Vec norm(M, 0.0);
   for (int r = from; r < M; ++r) {
     const double* u = U.data() + int64_t{r} * M;
     double uGu = 0.0;
     for (int i = 0; i < M; ++i) uGu += u[i] * dotseq(G.data() + int64_t{i} * M, u, M);
-    const double norm = std::sqrt(std::max(uGu - omega[r] * omega[r], 0.0));
-    if (norm > c.tau && omega[r] - norm < omega[n - 1]) low.emplace_back(omega[r] - norm, r);
+    norm[r] = std::sqrt(std::max(uGu - omega[r] * omega[r], 0.0));
   }
-  std::sort(low.begin(), low.end());
-  std::vector<int> out;
-  for (size_t k = 0; k < low.size() && static_cast<int>(k) < std::max(c.batch - c.nroots, 1); ++k)
-    out.push_back(low[k].second);
-  return out;
+  // The pairs below `from` (the roots converged on) keep norm 0 and are not taken.
+  return guard_watch(omega.data(), norm.data(), M, n, c.tau, std::max(c.batch - c.nroots, 1));
 }
 
-// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The
-// iteration converges the roots asked, widened to hold a degenerate set
-// whole. Once they have converged the guard watches: a Ritz pair above
-// them whose interval reaches below the n-th root gets its correction
-// while it does, and when nothing is left to correct the guard's check may
-// add configurations (numlib/numerics/root_guard.hpp). A full subspace
-// restarts from the Ritz vectors it follows. The last pass recomputes the
-// products of the n roots kept, so the printed energies and residuals
-// belong to the vectors kept.
+// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on
+// the master. The iteration converges the roots asked, widened to hold a degenerate set whole. Once they have converged
+// the guard watches: a Ritz pair above them whose interval reaches below the n-th root gets its correction while it
+// does, and when nothing is left to correct the guard's check may add configurations (numlib/numerics/root_guard.hpp).
+// A full subspace restarts from the Ritz vectors it follows. The last pass recomputes the products of the n roots kept,
+// so the printed energies and residuals belong to the vectors kept.
 void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
   const int n = c.nroots;
   int M = 0, K = static_cast<int>(start.size()), final = 0, restarts = 0;

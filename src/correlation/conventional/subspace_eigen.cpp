@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "numlib/numerics/eigen_solver.hpp"
@@ -131,8 +130,7 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
         for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dotseq(b.data(), buf[k].data(), n);
       }
     }
-    std::vector<std::pair<double, int>> low;
-    Vec Gu(K);
+    Vec norm(K, 0.0), Gu(K);
     for (int r = nroots; r < K; ++r) {
       for (int i = 0; i < K; ++i) {
         double t = 0.0;
@@ -141,11 +139,9 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
       }
       double uGu = 0.0;
       for (int i = 0; i < K; ++i) uGu += u(i, r) * Gu[i];
-      const double norm = std::sqrt(std::max(uGu - w[r] * w[r], 0.0));
-      if (norm > tau && w[r] - norm < w[nroots - 1]) low.emplace_back(w[r] - norm, r);
+      norm[r] = std::sqrt(std::max(uGu - w[r] * w[r], 0.0));
     }
-    std::sort(low.begin(), low.end());
-    for (int k = 0; k < static_cast<int>(low.size()) && k < watch; ++k) watched.push_back(low[k].second);
+    watched = guard_watch(w.data(), norm.data(), K, nroots, tau, watch);
   }
   for (const int r : watched) {
     if (capacity > 0 && K + added >= capacity) break;
