@@ -11,8 +11,19 @@
 // passes that end in one pass over the collapsed vectors, so the printed
 // energies and residuals belong to the vectors that are kept.
 //
+// The eigenvalue passes are guarded (numlib/numerics/root_guard.hpp): a
+// subspace iteration keeps to the symmetries of its start vectors, so they
+// start from more unit vectors than roots, converge the roots asked widened
+// over a degenerate set, then correct the pairs above whose intervals reach
+// below the n-th root and add the configurations the guard's check names,
+// before the roots stand.
+//
 // Tests: tests/decks/cis_water*.in (singlets of water against a peer's CIS,
-// the transition moment from the peer's oscillator strength, the refusals).
+// the transition moment from the peer's oscillator strength, the refusals),
+// tests/decks/correlation/cis_formaldehyde_*.in (the roots a start from n
+// unit vectors skipped, against a full diagonalisation, and the gradient of
+// the third of them), cis_lowest_roots.py (n = 1..6 on five molecules
+// against the whole spectrum).
 #include "correlation/conventional/cis_driver.hpp"
 
 #include <algorithm>
