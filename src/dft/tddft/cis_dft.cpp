@@ -40,29 +40,39 @@ void project_out(double* x, const double* base, int count, int64_t L) {
   for (int j = 0; j < count; ++j) add(x, base + j * L, L, -dot(base + j * L, x, L));
 }
 
-// Master: stores amplitudes and gradients in the circular history and
-// replaces both by their DIIS combination.
-void dfcisTK(const char* T, const char* G, const char* TK, const char* GK, int* slot, int* count, int64_t L) {
+// Master: stores amplitudes and gradients of the c states in the circular
+// history and replaces both, state by state, by their DIIS combination (one
+// set of weights for all would hold every state to the slowest one's turns,
+// such as the grid's slight preference among the orientations of a pair).
+void dfcisTK(const char* T, const char* G, const char* TK, const char* GK, int* slot, int* count, int c,
+             int64_t L) {
+  const int64_t cL = int64_t{c} * L;
   *count = std::min(kHistory, *count + 1);
-  std::vector<double> t(L), g(L);
-  disk_read(T, 0, t.data(), 8 * L);
-  disk_read(G, 0, g.data(), 8 * L);
-  disk_write(TK, 8 * L * *slot, t.data(), 8 * L);
-  disk_write(GK, 8 * L * *slot, g.data(), 8 * L);
+  std::vector<double> t(cL), g(cL);
+  disk_read(T, 0, t.data(), 8 * cL);
+  disk_read(G, 0, g.data(), 8 * cL);
+  disk_write(TK, 8 * cL * *slot, t.data(), 8 * cL);
+  disk_write(GK, 8 * cL * *slot, g.data(), 8 * cL);
   const int n = *count;
-  std::vector<double> all(n * L), B(packed_size(n)), w(n);
-  disk_read(GK, 0, all.data(), 8 * L * n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) B[packed_index(i, j)] = dot(all.data() + i * L, all.data() + j * L, L);
-  diiseq(B.data(), w.data(), n);
-  std::printf(" diis:");
-  prmat(w.data(), 1, n, 0);
-  for (const auto& [from, to] : {std::pair{TK, T}, std::pair{GK, G}}) {
-    disk_read(from, 0, all.data(), 8 * L * n);
-    clear(t.data(), L, 0.0);
-    for (int i = 0; i < n; ++i) add(t.data(), all.data() + i * L, L, w[i]);
-    disk_write(to, 0, t.data(), 8 * L);
+  std::vector<double> all(n * cL), allt(n * cL), B(packed_size(n)), w(n);
+  disk_read(GK, 0, all.data(), 8 * cL * n);
+  disk_read(TK, 0, allt.data(), 8 * cL * n);
+  for (int k = 0; k < c; ++k) {
+    const int64_t o = k * L;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) B[packed_index(i, j)] = dot(all.data() + i * cL + o, all.data() + j * cL + o, L);
+    diiseq(B.data(), w.data(), n);
+    std::printf(" diis:");
+    prmat(w.data(), 1, n, 0);
+    clear(t.data() + o, L, 0.0);
+    clear(g.data() + o, L, 0.0);
+    for (int i = 0; i < n; ++i) {
+      add(t.data() + o, allt.data() + i * cL + o, L, w[i]);
+      add(g.data() + o, all.data() + i * cL + o, L, w[i]);
+    }
   }
+  disk_write(T, 0, t.data(), 8 * cL);
+  disk_write(G, 0, g.data(), 8 * cL);
   *slot = *slot + 1 == kHistory ? 0 : *slot + 1;
 }
 
@@ -115,7 +125,7 @@ void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c)
 }
 
 void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
-              const int* order, const double* E) {
+              const int* order) {
   const int v = N - n;
   const int64_t t = packed_size(N), L = int64_t{n} * v;
   std::vector<double> C(master ? int64_t{N} * N : 0), A(master ? c * L : 0), Fm(master ? (2 * c + 1) * t : 0),
@@ -142,25 +152,19 @@ void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, doubl
     multiply(tk, Foo.data(), Gk, v, n, n, -1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
   }
   if (!master) return;
-  // M(j, k) = t_j . G_k before any projection (the t orthonormal); set[r]:
-  // the first rank of the degenerate set of the state at rank r. A set
-  // converges as one block: its members' turns into one another are not
-  // asked of them (each is a frozen-orbital energy of its own, and a set the
-  // symmetry makes one turns at no cost, so such a turn never settles).
-  std::vector<double> M(int64_t{c} * c);
-  for (int k = 0; k < c; ++k)
-    for (int j = 0; j < c; ++j) M[int64_t{k} * c + j] = dot(A.data() + j * L, out.data() + k * L, L);
-  std::vector<int> rank(c), set(c, 0);
+  // The parts along the states below in energy, from the unprojected G_k
+  // (the t orthonormal). A degenerate partner above is not projected: its
+  // turn into the state is a real change of the state's energy (the grid
+  // orients a pair slightly, and a pair of one orbital pair's hole and
+  // particle orientations changes with it), so it is converged as any other.
+  std::vector<double> M(c);
+  std::vector<int> rank(c);
   for (int r = 0; r < c; ++r) rank[order != nullptr ? order[r] : r] = r;
-  if (E != nullptr)
-    for (int r = 1; r < c; ++r) set[r] = E[order[r]] - E[order[r - 1]] < kGuardDegenerate ? set[r - 1] : r;
-  else
-    for (int r = 0; r < c; ++r) set[r] = r;
   for (int k = 0; k < c; ++k) {
     double* Gk = out.data() + k * L;
-    const int r = rank[k];
+    for (int j = 0; j < c; ++j) M[j] = rank[j] <= rank[k] ? dot(A.data() + j * L, Gk, L) : 0.0;
     for (int j = 0; j < c; ++j)
-      if (rank[j] < r || set[rank[j]] == set[r]) add(Gk, A.data() + j * L, L, -M[int64_t{k} * c + j]);
+      if (rank[j] <= rank[k]) add(Gk, A.data() + j * L, L, -M[j]);
     g[k] = std::sqrt(dot(Gk, Gk, L));
   }
   disk_write(G, 0, out.data(), 8 * c * L);
@@ -244,7 +248,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
            functional, nb, m, c, thr_ints, 0, 0.0);
     if (master) rank();
-    dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data(), Es.data());
+    dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data());
     const double seconds = timer(kTime, 't');
     if (master) {
       std::printf(" Iteration %2d: time = %7.1lf\n E =", it, seconds);
@@ -258,7 +262,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
     if (converged != 0 || it + 1 == iterations) break;
     if (master) {
-      dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c * L);
+      dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c, L);
       dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c);
     }
   }

@@ -26,6 +26,6 @@ void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c)
 // of F), less its parts along t_k and the states below it in order (order[0]
 // the lowest; null: the index order); g (master) the norms.
 void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
-              const int* order = nullptr, const double* E = nullptr);
+              const int* order = nullptr);
 
 }  // namespace qv
