@@ -95,6 +95,38 @@ void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int
   disk_write(T, 0, t.data(), 8 * c * L);
 }
 
+// Master: the largest amount by which the excitation Es[k] - Escf of a
+// unit start vector lies below the difference of its configuration.
+double dfcis_shift(const char* T, const char* A, const double* Es, double Escf, int c, int64_t L) {
+  std::vector<double> t(c * L), d(L), ds(c), as(c);
+  disk_read(T, 0, t.data(), 8 * c * L);
+  disk_read(A, 0, d.data(), 8 * L);
+  for (int k = 0; k < c; ++k) {
+    const double* x = t.data() + k * L;
+    int64_t at = 0;
+    for (int64_t q = 1; q < L; ++q)
+      if (std::fabs(x[q]) > std::fabs(x[at])) at = q;
+    ds[k] = d[at];
+    as[k] = Es[k] - Escf;
+  }
+  return guard_shift(ds.data(), as.data(), c);
+}
+
+// Master: the configurations the c states hold less than half of whose
+// difference lies below bound (at most kGuardMargin, and a degenerate set
+// of differences whole), ascending in difference.
+std::vector<int64_t> dfcis_missed(const char* T, const char* A, int c, int64_t L, double bound) {
+  std::vector<double> t(c * L), d(L), held(L, 0.0);
+  disk_read(T, 0, t.data(), 8 * c * L);
+  disk_read(A, 0, d.data(), 8 * L);
+  for (int k = 0; k < c; ++k) guard_hold(t.data() + k * L, L, held.data());
+  std::vector<int64_t> all = guard_missed(d.data(), held.data(), L, bound, static_cast<int>(L));
+  size_t keep = std::min<size_t>(all.size(), kGuardMargin);
+  while (keep > 0 && keep < all.size() && d[all[keep]] - d[all[keep - 1]] < kGuardDegenerate) ++keep;
+  all.resize(keep);
+  return all;
+}
+
 }  // namespace
 
 void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c) {
@@ -192,30 +224,43 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     c = guard_widen(d.data(), static_cast<int>(L), c);
   }
   mpi_message(&c, 1, kMsgInt32, 0, 'b');
-  const int nb = 2 * c + 1, m = 2 * c;
+  int nb = 0, m = 0;
   timer(kTime, '0');
   timer(kTime, '-');
-  std::vector<double> p(int64_t{nb} * 2 * m, 0.0), q(int64_t{m} * c, 0.0), Eh(m), EJ(m), Ex(m), Ec(m), g(c, 0.0),
-      Es(c, 0.0);
-  for (int k = 0; k < c; ++k) {
-    const int mixed = 2 * k, triplet = 2 * k + 1, hole = 2 * k + 1, particle = 2 * k + 2;
-    auto P = [&](int d, int col) -> double& { return p[int64_t{col} * nb + d]; };
-    P(0, 2 * mixed) = P(hole, 2 * mixed) = P(particle, 2 * mixed) = 1.0;
-    P(0, 2 * mixed + 1) = 1.0;
-    P(0, 2 * triplet) = P(particle, 2 * triplet) = 1.0;
-    P(0, 2 * triplet + 1) = P(hole, 2 * triplet + 1) = 1.0;
-    q[int64_t{k} * m + mixed] = 2.0;
-    q[int64_t{k} * m + triplet] = -1.0;
-  }
-  if (master) {
-    std::printf("\n\n CIS-DFT Model for Excited States\n\n");
-    disk_alloc(cis::kA, 8 * L);
+  std::vector<double> p, q, Eh, EJ, Ex, Ec, g, Es;
+  // The density combinations and weights of c states, and their records (master).
+  auto layout = [&] {
+    nb = 2 * c + 1;
+    m = 2 * c;
+    p.assign(int64_t{nb} * 2 * m, 0.0);
+    q.assign(int64_t{m} * c, 0.0);
+    for (auto* x : {&Eh, &EJ, &Ex, &Ec}) x->assign(m, 0.0);
+    g.assign(c, 0.0);
+    Es.assign(c, 0.0);
+    for (int k = 0; k < c; ++k) {
+      const int mixed = 2 * k, triplet = 2 * k + 1, hole = 2 * k + 1, particle = 2 * k + 2;
+      auto P = [&](int d, int col) -> double& { return p[int64_t{col} * nb + d]; };
+      P(0, 2 * mixed) = P(hole, 2 * mixed) = P(particle, 2 * mixed) = 1.0;
+      P(0, 2 * mixed + 1) = 1.0;
+      P(0, 2 * triplet) = P(particle, 2 * triplet) = 1.0;
+      P(0, 2 * triplet + 1) = P(hole, 2 * triplet + 1) = 1.0;
+      q[int64_t{k} * m + mixed] = 2.0;
+      q[int64_t{k} * m + triplet] = -1.0;
+    }
+    if (!master) return;
     disk_alloc(cis::kT, 8 * c * L);
     disk_alloc(cis::kG, 8 * c * L);
     disk_alloc(cis::kD, 8 * nb * t);
     disk_alloc(cis::kF, 8 * nb * t);
     disk_alloc(cis::kTK, 8 * kHistory * c * L);
     disk_alloc(cis::kGK, 8 * kHistory * c * L);
+  };
+  if (master) {
+    std::printf("\n\n CIS-DFT Model for Excited States\n\n");
+    disk_alloc(cis::kA, 8 * L);
+  }
+  layout();
+  if (master) {
     std::printf(" p:\n");
     prmat(p.data(), nb, 2 * m, 0);
     std::printf(" q:\n");
@@ -229,6 +274,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   std::vector<double> sorted(c);
   int need = std::min(asked, c);
   auto rank = [&] {
+    order.resize(c);
     sorted = Es;
     guard_order(sorted.data(), order.data(), c);
     // Within a degenerate set the lower index first, so that near ties do not turn the order each step.
@@ -243,6 +289,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       if (!(g[order[r]] <= thr)) return false;
     return true;
   };
+  // The shift of the missed-root check: how far a start configuration's own
+  // excitation lay below its difference (root_guard.hpp).
+  double shift = 0.0;
+  int32_t unchecked = 0;  // states added at the limit: none of them was solved
   for (int it = 0; it < iterations; ++it) {
     dfcisDnn(cis::kD, Ca, cis::kT, N, n, c);
     FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
@@ -250,6 +300,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (master) rank();
     dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data());
     const double seconds = timer(kTime, 't');
+    int32_t added = 0;
     if (master) {
       std::printf(" Iteration %2d: time = %7.1lf\n E =", it, seconds);
       for (double e : Es) std::printf(" %15.8lf", e);
@@ -258,6 +309,40 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::printf("\n");
       std::fflush(stdout);
       converged = thr >= *std::max_element(g.begin(), g.end()) ? 1 : 0;
+      if (it == 0) shift = dfcis_shift(cis::kT, cis::kA, Es.data(), Escf, c, L);
+      if (asked_converged()) {
+        const std::vector<int64_t> missed =
+            dfcis_missed(cis::kT, cis::kA, c, L, sorted[need - 1] - Escf + shift);
+        added = static_cast<int32_t>(missed.size());
+        if (added > 0) {
+          std::printf(" guard: %d configurations below the %d-th state that the states do not hold: added\n",
+                      added, need);
+          std::vector<double> T(int64_t{c + added} * L, 0.0);
+          disk_read(cis::kT, 0, T.data(), 8 * c * L);
+          for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT}) disk_free(name);
+          for (int k = 0; k < added; ++k) {
+            double* x = T.data() + int64_t{c + k} * L;
+            x[missed[k]] = 1.0;
+            project_out(x, T.data(), c + k, L);
+            scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
+          }
+          c += added;
+          layout();
+          disk_write(cis::kT, 0, T.data(), 8 * c * L);
+        }
+      }
+    }
+    mpi_message(&added, 1, kMsgInt32, 0, 'b');
+    if (added > 0) {
+      if (!master) {
+        c += added;
+        layout();
+      }
+      converged = 0;
+      slot = count = 0;
+      if (it + 1 < iterations) continue;
+      unchecked = 1;
+      break;
     }
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
     if (converged != 0 || it + 1 == iterations) break;
@@ -268,10 +353,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   }
   // At the limit the asked states stand when they converged: each is the
   // lowest orthogonal to those below it, whatever the states above do.
-  int32_t stands = master && (converged != 0 || asked_converged()) ? 1 : 0;
+  int32_t stands = master && unchecked == 0 && (converged != 0 || asked_converged()) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
   if (master && stands == 0) {
-    for (int k = 0; k < need; ++k)
+    if (unchecked != 0) std::printf(" guard: the states added at the last iteration were not solved\n");
+    for (int k = 0; k < need && unchecked == 0; ++k)
       if (!(g[order[k]] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
