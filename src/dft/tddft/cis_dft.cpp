@@ -33,6 +33,11 @@ namespace qv {
 namespace {
 
 constexpr int kHistory = 5;
+// Hartree: the step's denominators d + s are at least this (s the shift that keeps them so).
+constexpr double kLeastDenominator = 0.25;
+// A guard state stands above the asked ones when its lead exceeds this many
+// times the lowering its step expects (g^2 over the smallest denominator).
+constexpr double kGuardSettle = 10.0;
 constexpr const char* kTime = "CIS-DFT Energies";
 
 // Removes from x (length L) its parts along the vectors of `base`.
@@ -84,7 +89,7 @@ void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int
   disk_read(T, 0, t.data(), 8 * c * L);
   disk_read(G, 0, g.data(), 8 * c * L);
   disk_read(A, 0, d.data(), 8 * L);
-  const double s = std::max(0.0, 0.25 - *std::min_element(d.begin(), d.end()));
+  const double s = std::max(0.0, kLeastDenominator - *std::min_element(d.begin(), d.end()));
   for (int r = 0; r < c; ++r) {
     const int k = order[r];
     double* x = t.data() + k * L;
@@ -112,19 +117,37 @@ double dfcis_shift(const char* T, const char* A, const double* Es, double Escf, 
   return guard_shift(ds.data(), as.data(), c);
 }
 
-// Master: the configurations the c states hold less than half of whose
+// Master: the configurations the c states t hold less than half of whose
 // difference lies below bound (at most kGuardMargin, and a degenerate set
 // of differences whole), ascending in difference.
-std::vector<int64_t> dfcis_missed(const char* T, const char* A, int c, int64_t L, double bound) {
-  std::vector<double> t(c * L), d(L), held(L, 0.0);
-  disk_read(T, 0, t.data(), 8 * c * L);
+std::vector<int64_t> dfcis_missed(const double* t, int c, const char* A, int64_t L, double bound) {
+  std::vector<double> d(L), held(L, 0.0);
   disk_read(A, 0, d.data(), 8 * L);
-  for (int k = 0; k < c; ++k) guard_hold(t.data() + k * L, L, held.data());
+  for (int k = 0; k < c; ++k) guard_hold(t + k * L, L, held.data());
   std::vector<int64_t> all = guard_missed(d.data(), held.data(), L, bound, static_cast<int>(L));
   size_t keep = std::min<size_t>(all.size(), kGuardMargin);
   while (keep > 0 && keep < all.size() && d[all[keep]] - d[all[keep - 1]] < kGuardDegenerate) ++keep;
   all.resize(keep);
   return all;
+}
+
+// Master: the c vectors of record X less their parts along the nf fixed
+// ones; g given: X holds gradients and g their norms; order given: X holds
+// states, each then orthogonal to those before it in order and of length 1.
+void dfcis_orthogonal(const char* X, const double* fixed, int nf, const int* order, double* g, int c, int64_t L) {
+  std::vector<double> x(c * L);
+  disk_read(X, 0, x.data(), 8 * c * L);
+  for (int r = 0; r < c; ++r) {
+    const int k = order != nullptr ? order[r] : r;
+    double* y = x.data() + k * L;
+    project_out(y, fixed, nf, L);
+    if (order != nullptr) {
+      for (int j = 0; j < r; ++j) project_out(y, x.data() + order[j] * L, 1, L);
+      scale(y, L, 1.0 / std::sqrt(dot(y, y, L)));
+    }
+    if (g != nullptr) g[k] = std::sqrt(dot(y, y, L));
+  }
+  disk_write(X, 0, x.data(), 8 * c * L);
 }
 
 }  // namespace
@@ -292,7 +315,42 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // The shift of the missed-root check: how far a start configuration's own
   // excitation lay below its difference (root_guard.hpp).
   double shift = 0.0;
-  int32_t unchecked = 0;  // states added at the limit: none of them was solved
+  // The guard phase: the states of the configurations the check added are
+  // solved alone, orthogonal to the fixed ones (the states solved before, the
+  // asked the lowest needfix of them, energies Efix ascending); if one ends
+  // below the highest asked, all are solved again together.
+  int32_t guarding = 0, unchecked = 0, done = 0;
+  std::vector<double> fixed, Efix;
+  int nf = 0, needfix = 0, solved = c;
+  double dmin = 0.0;  // the smallest denominator of the step
+  if (master) {
+    std::vector<double> d(L);
+    disk_read(cis::kA, 0, d.data(), 8 * L);
+    dmin = std::max(kLeastDenominator, *std::min_element(d.begin(), d.end()));
+  }
+  // Master: c states of T replace the active ones, their records sized anew.
+  auto rebuild = [&](const std::vector<double>& T, int count_new) {
+    for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT}) disk_free(name);
+    c = count_new;
+    layout();
+    disk_write(cis::kT, 0, T.data(), 8 * c * L);
+  };
+  // Master: unit vectors at the missed configurations, orthogonal to base and to one another.
+  auto guard_vectors = [&](const std::vector<int64_t>& missed, const std::vector<double>& base) {
+    const int nb0 = static_cast<int>(base.size() / L), a = static_cast<int>(missed.size());
+    std::vector<double> all(base), out(int64_t{a} * L, 0.0);
+    all.resize(int64_t{nb0 + a} * L, 0.0);
+    for (int k = 0; k < a; ++k) {
+      double* x = all.data() + int64_t{nb0 + k} * L;
+      x[missed[k]] = 1.0;
+      project_out(x, all.data(), nb0 + k, L);
+      scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
+      copy(out.data() + k * L, x, L);
+    }
+    std::printf(" guard: %d configurations below the %d-th state that the states do not hold: solved as states\n",
+                a, guarding != 0 ? needfix : need);
+    return out;
+  };
   for (int it = 0; it < iterations; ++it) {
     dfcisDnn(cis::kD, Ca, cis::kT, N, n, c);
     FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
@@ -300,42 +358,73 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (master) rank();
     dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data());
     const double seconds = timer(kTime, 't');
-    int32_t added = 0;
+    int32_t action = 0;  // 1: the active states replaced, 2: the asked ones known
     if (master) {
-      std::printf(" Iteration %2d: time = %7.1lf\n E =", it, seconds);
+      if (nf > 0) dfcis_orthogonal(cis::kG, fixed.data(), nf, nullptr, g.data(), c, L);
+      const char* label = guarding != 0 ? " guard" : "";
+      std::printf(" Iteration %2d: time = %7.1lf\n%s E =", it, seconds, label);
       for (double e : Es) std::printf(" %15.8lf", e);
-      std::printf("\n g =");
+      std::printf("\n%s g =", label);
       for (double x : g) std::printf(" %15.8lf", x);
       std::printf("\n");
       std::fflush(stdout);
       converged = thr >= *std::max_element(g.begin(), g.end()) ? 1 : 0;
       if (it == 0) shift = dfcis_shift(cis::kT, cis::kA, Es.data(), Escf, c, L);
-      if (asked_converged()) {
-        const std::vector<int64_t> missed =
-            dfcis_missed(cis::kT, cis::kA, c, L, sorted[need - 1] - Escf + shift);
-        added = static_cast<int32_t>(missed.size());
-        if (added > 0) {
-          std::printf(" guard: %d configurations below the %d-th state that the states do not hold: added\n",
-                      added, need);
-          std::vector<double> T(int64_t{c + added} * L, 0.0);
-          disk_read(cis::kT, 0, T.data(), 8 * c * L);
-          for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT}) disk_free(name);
-          for (int k = 0; k < added; ++k) {
-            double* x = T.data() + int64_t{c + k} * L;
-            x[missed[k]] = 1.0;
-            project_out(x, T.data(), c + k, L);
-            scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
+      std::vector<double> T(c * L);
+      disk_read(cis::kT, 0, T.data(), 8 * c * L);
+      if (guarding == 0 && asked_converged()) {
+        const std::vector<int64_t> missed = dfcis_missed(T.data(), c, cis::kA, L, sorted[need - 1] - Escf + shift);
+        if (!missed.empty()) {
+          fixed = T;
+          nf = solved = c;
+          Efix = sorted;
+          needfix = need;
+          guarding = 1;
+          rebuild(guard_vectors(missed, fixed), static_cast<int>(missed.size()));
+          action = 1;
+        } else if (converged != 0) {
+          action = 2;
+        }
+      } else if (guarding != 0) {
+        // Settled: converged, or so far above the highest asked that the
+        // step's own estimate of what is left, g^2 / min(d + s), many times
+        // over cannot bring it down to it.
+        bool settled = true;
+        for (int k = 0; k < c; ++k)
+          settled = settled && (g[k] <= thr || Es[k] - Efix[needfix - 1] >= kGuardSettle * g[k] * g[k] / dmin);
+        if (sorted[0] < Efix[needfix - 1] + kGuardDegenerate) {
+          std::printf(" guard: a state below the %d-th: all %d states solved again\n", needfix, nf + c);
+          fixed.insert(fixed.end(), T.begin(), T.end());
+          guarding = 0;
+          const int all = nf + c;
+          nf = 0;
+          rebuild(fixed, all);
+          solved = c;
+          fixed.clear();
+          action = 1;
+        } else if (settled) {
+          std::vector<double> held(fixed);
+          held.insert(held.end(), T.begin(), T.end());
+          const std::vector<int64_t> missed =
+              dfcis_missed(held.data(), nf + c, cis::kA, L, Efix[needfix - 1] - Escf + shift);
+          if (!missed.empty()) {
+            fixed = held;
+            nf += c;
+            rebuild(guard_vectors(missed, fixed), static_cast<int>(missed.size()));
+            action = 1;
+          } else {
+            action = 2;
           }
-          c += added;
-          layout();
-          disk_write(cis::kT, 0, T.data(), 8 * c * L);
         }
       }
     }
-    mpi_message(&added, 1, kMsgInt32, 0, 'b');
-    if (added > 0) {
+    mpi_message(&action, 1, kMsgInt32, 0, 'b');
+    mpi_message(&guarding, 1, kMsgInt32, 0, 'b');
+    if (action == 1) {
+      int32_t count_new = c;
+      mpi_message(&count_new, 1, kMsgInt32, 0, 'b');
       if (!master) {
-        c += added;
+        c = count_new;
         layout();
       }
       converged = 0;
@@ -345,29 +434,42 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       break;
     }
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
-    if (converged != 0 || it + 1 == iterations) break;
+    if (action == 2) {
+      done = 1;
+      break;
+    }
+    if (it + 1 == iterations) break;
     if (master) {
       dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c, L);
       dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c);
+      if (nf > 0) dfcis_orthogonal(cis::kT, fixed.data(), nf, order.data(), nullptr, c, L);
     }
   }
-  // At the limit the asked states stand when they converged: each is the
-  // lowest orthogonal to those below it, whatever the states above do.
-  int32_t stands = master && unchecked == 0 && (converged != 0 || asked_converged()) ? 1 : 0;
+  // At the limit the asked states stand when they converged and the check
+  // found nothing missed: each is the lowest orthogonal to those below it,
+  // whatever the states above do.
+  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged())) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
   if (master && stands == 0) {
-    if (unchecked != 0) std::printf(" guard: the states added at the last iteration were not solved\n");
-    for (int k = 0; k < need && unchecked == 0; ++k)
+    if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
+    for (int k = 0; k < need && unchecked == 0 && guarding == 0; ++k)
       if (!(g[order[k]] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
   if (master) {
-    if (converged == 0)
-      std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n", c - need,
-                  need);
-    if (c > asked)
-      std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", c, asked);
-    for (int k = 0; k < std::min(asked, c); ++k) {
+    if (guarding != 0) {
+      std::printf(" guard: no state of the %d configurations it added lies below the %d-th\n", c, needfix);
+      sorted = Efix;
+      need = needfix;
+    } else {
+      solved = c;
+      if (converged == 0)
+        std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n",
+                    c - need, need);
+    }
+    if (solved > asked)
+      std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", solved, asked);
+    for (int k = 0; k < std::min(asked, solved); ++k) {
       std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, sorted[k], sorted[k] - Escf);
       E[k] = sorted[k];
     }
