@@ -29,6 +29,8 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
@@ -95,6 +97,31 @@ void push_orbitals(const char* x, const char* C, int N, int nc, int no, int U, i
   }
   mcXvo(x, C, N, nc, no, U);
 }
+// Natural occupations this close to 1 count as singly occupied.
+constexpr double kSingly = 0.02;
+
+// A closed-shell state (na = nb, one state) whose active density holds two
+// singly occupied natural orbitals is an open-shell singlet made of a
+// closed-shell space: such a point often lies beside a lower solution with
+// the pair doubly occupied and empty (the one the SCF orbitals lead to).
+// The master says so in one line.
+void singly_occupied_pair(const char* D, int no, int na, int nb, int m) {
+  if (!master || na != nb || m != 1 || no < 2) return;
+  std::vector<double> d = read_doubles(D, 0, packed_size(no)), v(int64_t{no} * no), n(no);
+  diagm(d.data(), v.data(), n.data(), no);
+  int singly = 0, first = -1;
+  for (int k = 0; k < no; ++k)
+    if (std::fabs(n[k] - 1.0) < kSingly) {
+      if (first < 0) first = k;
+      ++singly;
+    }
+  if (singly < 2) return;
+  std::printf(" CASSCF: %d active natural orbitals are singly occupied (%.4lf, %.4lf) in a closed-shell state: a lower"
+              " solution may lie beside this one\n",
+              singly, n[first], n[first + 1]);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -276,6 +303,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (gradient) mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
   }
   cas_broken_symmetry(S, D, N, true);
+  singly_occupied_pair(kD0oo, no, na, nb, m);
   if (master) {
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});

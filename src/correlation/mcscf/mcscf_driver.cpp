@@ -353,7 +353,28 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       std::fflush(stdout);
       Eprev = E;
     }
-    if (final) break;
+    if (final) {
+      // The natural orbitals and a fresh CI start leave a converged energy
+      // as it was; where they do not (the fresh CI found another state, or
+      // the gradient rose above the threshold) the point was no solution
+      // and its energy is no result: the steps go on from here.
+      if (!converged || tau > g) break;
+      if (i >= Niter - 1) {
+        converged = false;
+        break;
+      }
+      if (master) {
+        std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
+                    " the steps go on from there\n",
+                    E, g, tau);
+        std::fflush(stdout);
+      }
+      final = converged = false;
+      fresh = armed = true;
+      counter = 0;
+      ++i;
+      continue;
+    }
     if (armed && g < kSaddleGate) {
       armed = false;
       if (leave_saddle(pass, space, live, tprod, E, t)) {
