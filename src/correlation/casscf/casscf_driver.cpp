@@ -30,7 +30,9 @@
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
@@ -97,28 +99,81 @@ void push_orbitals(const char* x, const char* C, int N, int nc, int no, int U, i
   }
   mcXvo(x, C, N, nc, no, U);
 }
-// Natural occupations this close to 1 count as singly occupied.
+// Natural occupations this close to 1 count as singly occupied; a lowest
+// curvature below kSaddle (the Hessian's own units; its products are
+// analytic) is negative; Davidson's subspace for it (at most kDavidson
+// vectors from kDavidsonStart unit rotations, ended at a residual norm of
+// kDavidsonResidual).
 constexpr double kSingly = 0.02;
+constexpr double kSaddle = -1e-5;
+constexpr int kDavidson = 24;
+constexpr int kDavidsonStart = 4;
+constexpr double kDavidsonResidual = 1e-4;
 
-// A closed-shell state (na = nb, one state) whose active density holds two
-// singly occupied natural orbitals is an open-shell singlet made of a
-// closed-shell space: such a point often lies beside a lower solution with
-// the pair doubly occupied and empty (the one the SCF orbitals lead to).
-// The master says so in one line.
-void singly_occupied_pair(const char* D, int no, int na, int nb, int m) {
-  if (!master || na != nb || m != 1 || no < 2) return;
-  std::vector<double> d = read_doubles(D, 0, packed_size(no)), v(int64_t{no} * no), n(no);
-  diagm(d.data(), v.data(), n.data(), no);
-  int singly = 0, first = -1;
-  for (int k = 0; k < no; ++k)
-    if (std::fabs(n[k] - 1.0) < kSingly) {
-      if (first < 0) first = k;
-      ++singly;
-    }
-  if (singly < 2) return;
-  std::printf(" CASSCF: %d active natural orbitals are singly occupied (%.4lf, %.4lf) in a closed-shell state: a lower"
-              " solution may lie beside this one\n",
-              singly, n[first], n[first + 1]);
+// The two natural occupations of a closed-shell state (na = nb, one state)
+// nearest 1 when both lie within kSingly of it (an open-shell singlet made
+// of a closed-shell space), else false. Collective.
+bool singly_occupied_pair(const char* D, int no, int na, int nb, int m, double* n1, double* n2) {
+  double pair[3] = {0.0, 0.0, 0.0};
+  if (master && na == nb && m == 1 && no >= 2) {
+    std::vector<double> d = read_doubles(D, 0, packed_size(no)), v(int64_t{no} * no), n(no);
+    diagm(d.data(), v.data(), n.data(), no);
+    int singly = 0;
+    for (int k = 0; k < no && singly < 2; ++k)
+      if (std::fabs(n[k] - 1.0) < kSingly) pair[1 + singly++] = n[k];
+    pair[0] = singly == 2 ? 1.0 : 0.0;
+  }
+  mpi_message(pair, 3, kMsgDouble, 0, 'b');
+  *n1 = pair[1];
+  *n2 = pair[2];
+  return pair[0] != 0.0;
+}
+
+// The lowest curvature of the converged energy (the orbital Hessian with the
+// CI response its products carry) by Davidson's method from the rotations of
+// the smallest preconditioner differences. Every process runs the same
+// arithmetic on the broadcast products.
+double lowest_curvature(const SubspaceInputs& s) {
+  using namespace rec::mc;
+  const int64_t L = s.nx;
+  const int most = static_cast<int>(std::min<int64_t>(L, kDavidson));
+  if (most < 1) return 0.0;
+  std::vector<double> d(L), B(most * L), AB(most * L), t(L), v(L);
+  if (master) d = read_doubles(kAvo, 0, L);
+  mpi_message(d.data(), L, kMsgDouble, 0, 'b');
+  for (double& x : d) x = 1.0 / x;
+  const auto product = [&](const double* b, double* Ab) {
+    if (master) disk_write(kXK, 0, b, 8 * L);
+    mcX1vo(kXK, kC1, s.Ca, 0, s.N, s.nc, s.no, s.U);
+    YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
+            kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+    mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, 0, s.N, s.nc, s.no, s.U);
+    if (master) disk_read(kYK, 0, Ab, 8 * L);
+    mpi_message(Ab, L, kMsgDouble, 0, 'b');
+  };
+  const int first = std::min(most, kDavidsonStart);
+  FlatCurvatureSpace space(L, first, B.data(), AB.data(), t.data(), v.data(), d.data(), nullptr, dotseq, product);
+  return qv::lowest_curvature(space, {.most = most,
+                                      .first = first,
+                                      .residual = kDavidsonResidual,
+                                      .solver = SubspaceSolver::kHouseholder});
+}
+
+// A converged state whose lowest curvature is negative is a saddle point: a
+// lower solution lies beside it (a closed-shell state with a singly occupied
+// active pair is the common case, the pair doubly occupied and empty lying
+// lower). The master says so in one line; the result stands as converged.
+void check_saddle(const SubspaceInputs& s) {
+  double n1 = 0.0, n2 = 0.0;
+  const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, s.m, &n1, &n2);
+  const double lowest = lowest_curvature(s);
+  if (!master || !(lowest < kSaddle)) return;
+  double E = 0.0;
+  disk_read(rec::mc::kECI, 0, &E, 8);
+  std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf", E, lowest);
+  if (pair) std::printf(", two active orbitals singly occupied (%.4lf, %.4lf) in a closed-shell state", n1, n2);
+  std::printf(": a lower solution lies beside it\n");
   std::fflush(stdout);
 }
 
@@ -234,6 +289,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
     if (!cas_broken_symmetry(S, D, N, false)) break;
   }
+  mpi_message(&converged, 1, kMsgInt32, 0, 'b');
+  if (converged && !R) check_saddle(sub);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.
@@ -303,7 +360,6 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (gradient) mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
   }
   cas_broken_symmetry(S, D, N, true);
-  singly_occupied_pair(kD0oo, no, na, nb, m);
   if (master) {
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});
