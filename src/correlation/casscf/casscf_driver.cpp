@@ -32,6 +32,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
@@ -192,6 +193,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   const int U = restricted && K < std::min(na, no - na) + std::min(nb, no - nb) ? 1 : 0;
   const int nv = N - nc - no, n = nc + no;
   const int64_t nx = rotation_length(N, nc, no, U);
+  // The iterative complete-space CI solves for guard roots beside the m
+  // states (weight 0 in every density): from m start vectors alone it
+  // missed roots of another symmetry (N2 STO-3G, averages of 2 and 3; H2CO,
+  // of 3), with them the m states are the lowest m. The explicit route holds
+  // every root; the string CI keeps to the m asked, whose guard is its own
+  // (guard roots there split degenerate pairs it then does not converge).
+  const bool iterative = !explicit_ci && !restricted;
+  const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : m;
+  std::vector<double> wg;
+  if (master) {
+    wg.assign(weights, weights + m);
+    wg.resize(mg, 0.0);
+  }
+  const double* wguard = master ? wg.data() : nullptr;
   const int nxs = static_cast<int>(std::min<int64_t>(nx, kLargestSubspace));
   int32_t R = 0;
   if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
@@ -220,7 +235,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, (explicit_ci ? NT : m) * NT}, {kECI, explicit_ci ? NT : m},              {kGno, N * n},        {kG0no, N * n},
+                 {kTCI, (explicit_ci ? NT : mg) * NT}, {kECI, explicit_ci ? NT : mg},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1},        {kC0, NN}};
@@ -247,7 +262,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     threshold = 0.1 * conv;
     for (int i = 0; i < iterations; ++i) {
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-              kRnnoo, kRnono, kRnooo, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, i,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
               last * (1 - R));
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
@@ -295,7 +310,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   if (R) {
     // The target state (or transition) in the averaged orbitals.
     GCASSCF(H, integrals, Ca, kGno, kHoo, kRoooo, Enuc, 0.1 * conv, kDoo, kPoooo, kTCI, kECI, kFnnc, kFnno, kDnnc,
-            kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, m, sA, sB, restricted, explicit_ci, 1, 1);
+            kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, mg, sA, sB, restricted, explicit_ci, 1, 1);
   }
   if (relaxed) {
     // Its orbital gradient against the Hessian of the average (CI relaxed):
