@@ -6,7 +6,9 @@
 // canonical after each step. A converged run does one more CI in the final
 // orbitals. An iteration limit reached before convergence says so in one line
 // and gives no result; orbitals that broke the symmetry of the structure say so
-// in another.
+// in another, and a converged single state at a saddle point (a negative
+// lowest curvature) in a third. The iterative complete-space CI solves for
+// guard roots beside the states of an average.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,7 +136,7 @@ bool singly_occupied_pair(const char* D, int no, int na, int nb, int m, double* 
 // CI response its products carry) by Davidson's method from the rotations of
 // the smallest preconditioner differences. Every process runs the same
 // arithmetic on the broadcast products.
-double lowest_curvature(const SubspaceInputs& s) {
+double casscf_curvature(const SubspaceInputs& s) {
   using namespace rec::mc;
   const int64_t L = s.nx;
   const int most = static_cast<int>(std::min<int64_t>(L, kDavidson));
@@ -168,7 +170,7 @@ double lowest_curvature(const SubspaceInputs& s) {
 void check_saddle(const SubspaceInputs& s) {
   double n1 = 0.0, n2 = 0.0;
   const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, s.m, &n1, &n2);
-  const double lowest = lowest_curvature(s);
+  const double lowest = casscf_curvature(s);
   if (!master || !(lowest < kSaddle)) return;
   double E = 0.0;
   disk_read(rec::mc::kECI, 0, &E, 8);

@@ -228,7 +228,7 @@ double lowest_curvature(CurvatureSpace& s, const CurvatureSearch& p) {
       c(most);
   int nb = 0;
   for (int q = 0; q < std::min(p.first, most); ++q) {
-    s.start(q);
+    s.trial_start(q);
     if (s.append(nb)) ++nb;
   }
   if (nb == 0) return 0.0;
@@ -254,7 +254,7 @@ double lowest_curvature(CurvatureSpace& s, const CurvatureSearch& p) {
       std::copy(u, u + nb, c.begin());
     }
     s.ritz(c.data(), nb, theta);
-    if (nb == most || s.residual() <= p.residual) {
+    if (nb == most || s.residual_norm() <= p.residual) {
       s.done();
       break;
     }
@@ -276,7 +276,7 @@ FlatCurvatureSpace::FlatCurvatureSpace(int64_t n, int first, double* B, double* 
                     [&](int64_t a, int64_t b) { return d_[a] < d_[b] || (d_[a] == d_[b] && a < b); });
 }
 
-void FlatCurvatureSpace::start(int q) {
+void FlatCurvatureSpace::trial_start(int q) {
   std::fill(t_, t_ + n_, 0.0);
   t_[order_[q]] = 1.0;
 }
@@ -325,7 +325,7 @@ void FlatCurvatureSpace::ritz(const double* c, int nb, double theta) {
   for (int64_t k = 0; k < n_; ++k) t_[k] -= theta * v_[k];
 }
 
-double FlatCurvatureSpace::residual() { return std::sqrt(dot_(t_, t_, n_)); }
+double FlatCurvatureSpace::residual_norm() { return std::sqrt(dot_(t_, t_, n_)); }
 
 void FlatCurvatureSpace::correct(double theta) {
   for (int64_t k = 0; k < n_; ++k) {

@@ -33,7 +33,7 @@ class CurvatureSpace {
  public:
   virtual ~CurvatureSpace() = default;
   // t = start vector q.
-  virtual void start(int q) = 0;
+  virtual void trial_start(int q) = 0;
   // t, orthogonalised to b_0 .. b_nb-1 and normalised, becomes b_nb with its
   // product; false (nothing added) when too little of it is new.
   virtual bool append(int nb) = 0;
@@ -42,7 +42,7 @@ class CurvatureSpace {
   // v = sum_j c_j b_j and t = sum_j c_j A b_j - theta v (j < nb).
   virtual void ritz(const double* c, int nb, double theta) = 0;
   // |t|, asked only while the space has room.
-  virtual double residual() = 0;
+  virtual double residual_norm() = 0;
   // The residual t becomes the next trial vector (Davidson's method divides
   // it by the diagonal less theta; a Krylov space takes it as it is).
   virtual void correct(double theta) = 0;
@@ -77,11 +77,11 @@ class FlatCurvatureSpace : public CurvatureSpace {
   using Product = std::function<void(const double* b, double* Ab)>;
   FlatCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d,
                      const char* live, Dot dot, Product product);
-  void start(int q) override;
+  void trial_start(int q) override;
   bool append(int nb) override;
   void couplings(int j, double* row) override;
   void ritz(const double* c, int nb, double theta) override;
-  double residual() override;
+  double residual_norm() override;
   void correct(double theta) override;
 
  protected:

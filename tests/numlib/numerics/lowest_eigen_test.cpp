@@ -169,7 +169,7 @@ TEST_F(LowestEigenTest, StartVectorsInOneBlockStillFindTheOthersLowerRoot) {
 class FlatKrylov : public qv::FlatCurvatureSpace {
  public:
   using FlatCurvatureSpace::FlatCurvatureSpace;
-  void start(int) override {
+  void trial_start(int) override {
     for (int64_t k = 0; k < n_; ++k) t_[k] = std::sin(1.0 + 7.0 * k);
   }
   void correct(double) override {}

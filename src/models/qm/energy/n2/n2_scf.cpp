@@ -258,7 +258,7 @@ class KrylovSpace : public CurvatureSpace {
     r_ = qm_n2_matrix(d, o, n);
     for (int j = 0; j < most; ++j) B_[j] = qm_n2_matrix(d, o, n), AB_[j] = qm_n2_matrix(d, o, n);
   }
-  void start(int) override { start_vector(r_, o_, n_); }
+  void trial_start(int) override { start_vector(r_, o_, n_); }
   // r, orthogonalised to the space twice and normalised, joins it.
   bool append(int nb) override {
     for (int pass = 0; pass < 2; ++pass) {
@@ -297,7 +297,7 @@ class KrylovSpace : public CurvatureSpace {
     }
     op_.add(r_, V_, -theta);
   }
-  double residual() override { return std::sqrt(dot(op_, r_, r_)); }
+  double residual_norm() override { return std::sqrt(dot(op_, r_, r_)); }
   void correct(double) override {}
 
  private:

@@ -110,8 +110,8 @@ class MasterCurvatureSpace : public FlatCurvatureSpace {
   MasterCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d,
                        std::function<void(int)> product)
       : FlatCurvatureSpace(n, first, B, AB, t, v, d, nullptr, dot, nullptr), shared_(std::move(product)) {}
-  void start(int q) override {
-    FlatCurvatureSpace::start(q);
+  void trial_start(int q) override {
+    FlatCurvatureSpace::trial_start(q);
     starting_ = true;
   }
   bool append(int nb) override {
