@@ -195,13 +195,16 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   const int U = restricted && K < std::min(na, no - na) + std::min(nb, no - nb) ? 1 : 0;
   const int nv = N - nc - no, n = nc + no;
   const int64_t nx = rotation_length(N, nc, no, U);
-  // The iterative complete-space CI solves for guard roots beside the m
-  // states (weight 0 in every density): from m start vectors alone it
-  // missed roots of another symmetry (N2 STO-3G, averages of 2 and 3; H2CO,
-  // of 3), with them the m states are the lowest m. The explicit route holds
-  // every root; the string CI keeps to the m asked, whose guard is its own
-  // (guard roots there split degenerate pairs it then does not converge).
-  const bool iterative = !explicit_ci && !restricted;
+  // The iterative complete-space CI of an average solves for guard roots
+  // beside its m states (weight 0 in every density): from m start vectors
+  // alone it missed roots of another symmetry (N2 STO-3G, averages of 2 and
+  // 3; H2CO, of 3), with them the m states are the lowest m. One state keeps
+  // to one root, the ground state the lowest determinant leads to, whose
+  // full CI the guard roots would make several times larger. The explicit
+  // route holds every root; the string CI keeps to the m asked, whose guard
+  // is its own (guard roots there split degenerate pairs it then does not
+  // converge).
+  const bool iterative = !explicit_ci && !restricted && m > 1;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : m;
   std::vector<double> wg;
   if (master) {
