@@ -6,7 +6,7 @@
 // canonical after each step. A converged run does one more CI in the final
 // orbitals. An iteration limit reached before convergence says so in one line
 // and gives no result; orbitals that broke the symmetry of the structure say so
-// in another, and a converged single state at a saddle point (a negative
+// in another, and a converged ground state at a saddle point (a negative
 // lowest curvature) in a third. The iterative complete-space CI solves for
 // guard roots beside the states of an average.
 #include <algorithm>
@@ -113,12 +113,12 @@ constexpr int kDavidson = 24;
 constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
 
-// The two natural occupations of a closed-shell state (na = nb, one state)
-// nearest 1 when both lie within kSingly of it (an open-shell singlet made
-// of a closed-shell space), else false. Collective.
-bool singly_occupied_pair(const char* D, int no, int na, int nb, int m, double* n1, double* n2) {
+// The two natural occupations of a closed-shell state (na = nb) nearest 1
+// when both lie within kSingly of it (an open-shell singlet made of a
+// closed-shell space), else false. Collective.
+bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, double* n2) {
   double pair[3] = {0.0, 0.0, 0.0};
-  if (master && na == nb && m == 1 && no >= 2) {
+  if (master && na == nb && no >= 2) {
     std::vector<double> d = read_doubles(D, 0, packed_size(no)), v(int64_t{no} * no), n(no);
     diagm(d.data(), v.data(), n.data(), no);
     int singly = 0;
@@ -163,13 +163,15 @@ double casscf_curvature(const SubspaceInputs& s) {
                                       .solver = SubspaceSolver::kHouseholder});
 }
 
-// A converged state whose lowest curvature is negative is a saddle point: a
-// lower solution lies beside it (a closed-shell state with a singly occupied
-// active pair is the common case, the pair doubly occupied and empty lying
-// lower). The master says so in one line; the result stands as converged.
+// A converged ground state whose lowest curvature is negative is a saddle
+// point: a lower solution lies beside it (a closed-shell state with a singly
+// occupied active pair is the common case, the pair doubly occupied and
+// empty lying lower). The master says so in one line; the result stands as
+// converged. (An excited state's energy may fall along a rotation towards a
+// lower state's solution: it is not checked.)
 void check_saddle(const SubspaceInputs& s) {
   double n1 = 0.0, n2 = 0.0;
-  const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, s.m, &n1, &n2);
+  const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);
   const double lowest = casscf_curvature(s);
   if (!master || !(lowest < kSaddle)) return;
   double E = 0.0;
@@ -309,8 +311,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
     if (!cas_broken_symmetry(S, D, N, false)) break;
   }
-  mpi_message(&converged, 1, kMsgInt32, 0, 'b');
-  if (converged && !R) check_saddle(sub);
+  int32_t ground = converged && !R && sA == 0 ? 1 : 0;
+  mpi_message(&ground, 1, kMsgInt32, 0, 'b');
+  if (ground) check_saddle(sub);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.
