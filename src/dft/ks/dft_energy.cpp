@@ -261,7 +261,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "OSDFT")) {
     FittedScfRecords r;
     if (c.scf.necp != 0) r.ecp = ks::kEcp;
-    OSDFT(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
+    OSDFT(r, c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     if (level < 0) {
       // The state's two spin sets are those of its determinant M, which the
       // model left in "Ca" and "Cb".
