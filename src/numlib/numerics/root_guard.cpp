@@ -64,6 +64,24 @@ int guard_widen(const double* w, int nw, int n, double tol) {
   return std::max(m, n);
 }
 
+int guard_follow(const double* theta, const double* r, int nw, int n) {
+  if (n <= 0 || n > nw) return std::max(n, 0);
+  int m = n;
+  for (int k = n; k < nw; ++k)
+    if (theta[k] - r[k] < theta[n - 1]) m = k + 1;
+  return m;
+}
+
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max) {
+  std::vector<int> out;
+  if (n <= 0 || n > nw || max <= 0) return out;
+  for (int k = n; k < nw; ++k)
+    if (r[k] > tol && theta[k] - r[k] < theta[n - 1]) out.push_back(k);
+  std::stable_sort(out.begin(), out.end(), [&](int x, int y) { return theta[x] - r[x] < theta[y] - r[y]; });
+  if (static_cast<int>(out.size()) > max) out.resize(max);
+  return out;
+}
+
 void guard_order(double* w, int* order, int n) {
   if (n <= 0) return;
   std::iota(order, order + n, 0);
@@ -92,10 +110,10 @@ std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t d
   return out;
 }
 
-int64_t guard_probe(const double* d, const double* held, int64_t dim) {
+int64_t guard_probe(const double* d, const double* reach, int64_t dim) {
   int64_t best = -1;
   for (int64_t p = 0; p < dim; ++p)
-    if (held[p] < kGuardReached && (best < 0 || d[p] < d[best])) best = p;
+    if (reach[p] < kGuardReached && (best < 0 || d[p] < d[best])) best = p;
   return best;
 }
 

@@ -27,8 +27,10 @@ namespace qv {
 constexpr int kGuardMargin = 4;
 // A configuration whose weight in an orthonormal space is below this is not held by it,
 constexpr double kGuardHeld = 0.5;
-// and below this one not reached at all (orbitals symmetric to 1e-8 leave 1e-16 in another symmetry).
-constexpr double kGuardReached = 1.0e-8;
+// and below this one (summed over the vectors and their products) not reached at all: a symmetry
+// never reached has zeros there or the rounding of the orbitals' symmetry (1e-15 seen), one
+// reached 1e-10 and more.
+constexpr double kGuardReached = 1.0e-12;
 // Hartree: roots closer than this belong to one degenerate set.
 constexpr double kGuardDegenerate = 1.0e-5;
 
@@ -46,6 +48,21 @@ std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, i
 // smallest m >= n with w[m] - w[m-1] >= tol, or nw when the set reaches the
 // end of the nw ascending roots w known.
 int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
+
+// Roots to follow so that no Ritz pair above the n asked hides a root
+// below the n-th: the interval theta[k] +- r[k] (r the residual 2-norm)
+// holds an eigenvalue, so a pair k >= n with theta[k] - r[k] < theta[n-1]
+// may be a lower root the iteration has not resolved yet (the Ritz value of
+// a root whose vector the space holds poorly lies far above it). Returns
+// one past the last such k of the nw pairs known (ascending), or n.
+int guard_follow(const double* theta, const double* r, int nw, int n);
+
+// The pairs to correct while the n roots stand: of the nw pairs (theta
+// ascending, r the residual 2-norms), those k >= n with r[k] > tol and
+// theta[k] - r[k] < theta[n-1], the lowest lower ends first, at most max.
+// Every pair counts, not only the next ones: the pair of a symmetry just
+// reached may lie far up with a wide interval.
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max);
 
 // Sorts the n roots w ascending in place (stable) and gives order[k] = the
 // old index of the root now at k, for the caller to move its vectors.
@@ -65,9 +82,11 @@ double guard_shift(const double* d, const double* a, int m);
 std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max);
 
 // The configuration that opens a part of the space never reached: the
-// lowest d[p] with held[p] < kGuardReached; -1 when every one is reached.
+// lowest d[p] with reach[p] < kGuardReached, reach the weights (by
+// guard_hold) of the trial vectors and of their products, which have every
+// symmetry the iteration reached; -1 when every one is reached.
 // Each added probe reaches its whole symmetry, so a solver adds one at a
 // time, at convergence, until none is left: at most one per symmetry.
-int64_t guard_probe(const double* d, const double* held, int64_t dim);
+int64_t guard_probe(const double* d, const double* reach, int64_t dim);
 
 }  // namespace qv

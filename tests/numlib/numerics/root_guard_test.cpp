@@ -57,6 +57,33 @@ TEST(RootGuard, WidenKeepsADegenerateSetWhole) {
   EXPECT_EQ(qv::guard_widen(g.data(), 3, 2), 3);
 }
 
+TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
+  const dvec theta = {0.1, 0.2, 0.3, 0.45, 0.5, 0.9};
+  const dvec r = {1e-9, 1e-9, 1e-9, 0.2, 0.1, 0.5};
+  struct Case {
+    int nw, n, want;
+  } cases[] = {{6, 3, 4}, {5, 3, 4}, {6, 2, 2}, {4, 1, 1}, {6, 6, 6}, {6, 0, 0}, {2, 3, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::guard_follow(theta.data(), r.data(), c.nw, c.n), c.want) << c.n << " of " << c.nw;
+  // A pair beyond one that does not reach is still taken; an interval that
+  // ends exactly at the n-th root does not reach below it.
+  const dvec t2 = {0.1, 0.3, 0.5, 0.6}, r2 = {0.0, 0.0, 0.1, 0.4}, r3 = {0.0, 0.0, 0.2, 0.25};
+  EXPECT_EQ(qv::guard_follow(t2.data(), r2.data(), 4, 2), 4);
+  EXPECT_EQ(qv::guard_follow(t2.data(), r3.data(), 4, 2), 2);
+}
+
+TEST(RootGuard, WatchTakesEveryPairReachingBelowLowestEndsFirst) {
+  // Pair 5 lies far up with a wide interval, pair 3 near with a narrow one.
+  const dvec theta = {0.1, 0.2, 0.3, 0.35, 0.6, 2.0};
+  const dvec r = {0.0, 0.0, 0.0, 0.06, 0.1, 1.9};
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 4), (std::vector<int>{5, 3}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 1), (std::vector<int>{5}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 0.1, 4), (std::vector<int>{5}));  // converged enough
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 5, 1e-8, 4), (std::vector<int>{5}));
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 6, 1e-8, 4).empty());  // nothing above
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 0, 1e-8, 4).empty());
+}
+
 TEST(RootGuard, OrderIsAStableAscendingSortWithItsPermutation) {
   dvec w = {0.4, 0.1, 0.3, 0.1, -0.2};
   const dvec old = w;
