@@ -257,6 +257,16 @@ constexpr TheoryWord with_states(TheoryWord w) {
   w.states = true;
   return w;
 }
+// A word whose relaxed density comes with its gradient only.
+constexpr TheoryWord dipole_at_gradient(TheoryWord w) {
+  w.dipole = WordDipole::kAtGradient;
+  return w;
+}
+// A word with no density of its correlated energy: the SCF's dipole, named so.
+constexpr TheoryWord reference_dipole(TheoryWord w) {
+  w.dipole = WordDipole::kReference;
+  return w;
+}
 // A word of the stored road whose method gives no gradient yet.
 constexpr TheoryWord energies_only(TheoryWord w) {
   w.energies_only = true;
@@ -304,30 +314,31 @@ constexpr WordEntry kMethods[] = {
     closed_driver({.word = "CCSDSD",
                    .tight = true,
                    .natural = true,
+                   .dipole = WordDipole::kAtGradient,
                    .stored_gradient = true,
                    .ci_input = true,
                    .ground = "CCSD",
                    .states = true},
                   kClosedState),
-    closed_driver(energies_only(sd("CC2", true, false))),
-    closed_driver(with_states(sd("CISDI", true, false)), {Serves::kClosed, kClosedSd, run_rsd, true, check_cisdi}),
-    closed_driver(energies_only(sd("CCSDI", true, false))),
-    closed_driver(sd("CC0D", false, false)),
-    closed_driver(sd("CC02", false, false)),
-    closed_driver(with_states(sd("CIS0", true, false, false)), kClosedState),
+    closed_driver(reference_dipole(energies_only(sd("CC2", true, false)))),
+    closed_driver(dipole_at_gradient(with_states(sd("CISDI", true, false))), {Serves::kClosed, kClosedSd, run_rsd, true, check_cisdi}),
+    closed_driver(reference_dipole(energies_only(sd("CCSDI", true, false)))),
+    closed_driver(reference_dipole(sd("CC0D", false, false))),
+    closed_driver(reference_dipole(sd("CC02", false, false))),
+    closed_driver(dipole_at_gradient(with_states(sd("CIS0", true, false, false))), kClosedState),
     closed_driver(with_states(sd("CIS2", true, false)), kClosedState),
     closed_driver(with_states(sd("CIS2X", true, false)), kClosedState),
-    {.word = sd("PT4SDQ", true, true),
+    {.word = dipole_at_gradient(sd("PT4SDQ", true, true)),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
-    {.word = sd("PT4SDTQ", true, true),
+    {.word = dipole_at_gradient(sd("PT4SDTQ", true, true)),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
     {.word = {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true}},
     {.word = {.word = "PT4DQ", .stored_gradient = true, .ci_input = true, .no_method = true}},
     {.word = {.word = "LMP2_N5", .natural = true, .stored_gradient = true, .dipole_weights = true},
      .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
-    {.word = {.word = "LCCD", .stored_gradient = true, .dipole_weights = true},
+    {.word = {.word = "LCCD", .natural = true, .stored_gradient = true, .dipole_weights = true},
      .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
     {.word = {.word = "LCCD+MP2",
               .tight = true,
