@@ -21,13 +21,23 @@ DipoleOf dipole_of() {
   if (disk_inquire(rec::kDipoleOf) == 0) return DipoleOf::kEnergy;
   int32_t k = 0;
   disk_read(rec::kDipoleOf, 0, &k, sizeof k);
-  return k == 1 ? DipoleOf::kReference : k == 2 ? DipoleOf::kNone : DipoleOf::kEnergy;
+  return k == 1 ? DipoleOf::kReference : k == 2 ? DipoleOf::kNone : k == 3 ? DipoleOf::kExpectation : DipoleOf::kEnergy;
 }
 
 void dipole_of_reference(const char* word) {
   if (!master) return;
   set_dipole_of(DipoleOf::kReference);
   std::printf("\n The dipole of the result block is the SCF reference's, not the derivative of the %s energy\n", word);
+  std::fflush(stdout);
+}
+
+void dipole_of_expectation(const char* word) {
+  if (!master) return;
+  set_dipole_of(DipoleOf::kExpectation);
+  std::printf(
+      "\n The dipole of the result block is the expectation value of the %s state's own density (unrelaxed), not the"
+      " derivative of its energy; task GRADIENT gives the relaxed one\n",
+      word);
   std::fflush(stdout);
 }
 

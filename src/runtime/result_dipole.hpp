@@ -13,6 +13,7 @@ enum class DipoleOf : int32_t {
   kEnergy = 0,     // the derivative of the result block's energy
   kReference = 1,  // the SCF reference's, beside a correlated energy: printed and named so
   kNone = 2,       // none of this energy: the result block leaves the dipole out
+  kExpectation = 3,  // the expectation value of the state's own (unrelaxed) density: printed and named so
 };
 
 // Master: every evaluation starts as kEnergy (the energy dispatch sets it).
@@ -21,6 +22,8 @@ void set_dipole_of(DipoleOf kind);
 DipoleOf dipole_of();
 // Master: kReference with the line naming it, beside theory word's energy.
 void dipole_of_reference(const char* word);
+// Master: kExpectation with the line naming it (the relaxed dipole comes with task GRADIENT).
+void dipole_of_expectation(const char* word);
 // Master: kNone with the line saying why (why: the rest of the sentence,
 // e.g. "its relaxed density comes with task GRADIENT").
 void no_dipole_of_energy(const char* word, const char* why);

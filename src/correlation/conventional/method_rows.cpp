@@ -218,7 +218,7 @@ constexpr WordEntry kMethods[] = {
      .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df}}},
     {.word = {.word = "MP2DF_PARAM", .dipole = WordDipole::kReference},
      .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df_param}}},
-    {.word = {.word = "LMP2"},
+    {.word = {.word = "LMP2", .dipole = WordDipole::kReference},
      .cases = {{Serves::kDirectOpen, kDirectOpen}, {Serves::kDirect, "the integral-direct local MP2", run_lmp2}}},
     {.word = {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
      .cases = {{Serves::kRestrictedOpen, kNotRohf},

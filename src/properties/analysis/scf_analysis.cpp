@@ -354,7 +354,8 @@ void scfprint(const char* theory, const char* print_keys) {
     if (scf.hamiltonian >= 2) std::printf("  small component charge = %10.6lf\n", read_double(props::kQ1));
     const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
     // The energy above may be a correlated one or a state's, whose dipole is not this one.
-    const char* which = dipole_of() == DipoleOf::kEnergy ? "" : "SCF reference ";
+    const DipoleOf of = dipole_of();
+    const char* which = of == DipoleOf::kEnergy ? "" : of == DipoleOf::kExpectation ? "unrelaxed " : "SCF reference ";
     std::printf("\n  %sdipole = %10.6lf au (%10.6lf D)\n", which, norm, norm * kDebye);
   }
   mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');

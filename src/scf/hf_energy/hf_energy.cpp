@@ -428,7 +428,8 @@ void correlated(HfRun& r) {
 // dipole the result block holds instead.
 void natural_report(const HfRun& r) {
   // A method that named its result block's dipole itself has no density to report.
-  int32_t named = master && dipole_of() != DipoleOf::kEnergy ? 1 : 0;
+  const DipoleOf of = master ? dipole_of() : DipoleOf::kEnergy;
+  int32_t named = of == DipoleOf::kReference || of == DipoleOf::kNone ? 1 : 0;
   mpi_message(&named, 1, kMsgInt32, 0, 'b');
   if (named != 0) return;
   const WordDipole dipole = r.tw != nullptr && !r.reference_energy ? r.tw->dipole : WordDipole::kOwn;
