@@ -230,10 +230,12 @@ int energy_dispatch(int level) {
           energy_rec::kAnchorH, energy_rec::kAnchorN, d.level, print);
   const int32_t counter = d.counter + 1;
   disk_write(rec::kNEval, 0, &counter, sizeof counter);
+  // A word with no dipole of this energy leaves it out of the block.
+  const char* dipole = dipole_of() == DipoleOf::kNone ? nullptr : rec::kDipole;
   if (print)
-    preng(rec::kEnergy, d.level >= 1 ? rec::kGradient : nullptr, d.level >= 2 ? rec::kHessian : nullptr,
-          dipole_of() == DipoleOf::kNone ? nullptr : rec::kDipole, d.level >= 2 ? rec::kPolarizability : nullptr, d.level >= 2 ? rec::kDipoleX : nullptr,
-          nullptr, rec::kE6, d.natom, "eng>", -1);
+    preng(rec::kEnergy, d.level >= 1 ? rec::kGradient : nullptr, d.level >= 2 ? rec::kHessian : nullptr, dipole,
+          d.level >= 2 ? rec::kPolarizability : nullptr, d.level >= 2 ? rec::kDipoleX : nullptr, nullptr, rec::kE6,
+          d.natom, "eng>", -1);
   return 0;
 }
 
