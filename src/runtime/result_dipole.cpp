@@ -31,13 +31,13 @@ void dipole_of_reference(const char* word) {
   std::fflush(stdout);
 }
 
-void dipole_of_expectation(const char* word) {
+void dipole_of_expectation(const char* word, bool at_gradient) {
   if (!master) return;
   set_dipole_of(DipoleOf::kExpectation);
   std::printf(
       "\n The dipole of the result block is the expectation value of the %s state's own density (unrelaxed), not the"
-      " derivative of its energy; task GRADIENT gives the relaxed one\n",
-      word);
+      " derivative of its energy%s\n",
+      word, at_gradient ? "; task GRADIENT gives the relaxed one" : "");
   std::fflush(stdout);
 }
 

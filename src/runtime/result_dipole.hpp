@@ -22,8 +22,9 @@ void set_dipole_of(DipoleOf kind);
 DipoleOf dipole_of();
 // Master: kReference with the line naming it, beside theory word's energy.
 void dipole_of_reference(const char* word);
-// Master: kExpectation with the line naming it (the relaxed dipole comes with task GRADIENT).
-void dipole_of_expectation(const char* word);
+// Master: kExpectation with the line naming it, and saying that task GRADIENT
+// gives the relaxed dipole where at_gradient is set.
+void dipole_of_expectation(const char* word, bool at_gradient);
 // Master: kNone with the line saying why (why: the rest of the sentence,
 // e.g. "its relaxed density comes with task GRADIENT").
 void no_dipole_of_energy(const char* word, const char* why);

@@ -246,8 +246,9 @@ int run_rcin(const MethodStep& s) {
   const double conv[2] = {d.threshold, d.threshold};
   rCIn_Energy(s.integrals, hf::kH, hf::kD, hf::kW, hf::kCa, hf::kEa, s.enn, s.e, ci_level, d.nc, d.na - d.nc,
               d.nb - d.nc, d.n, s.nstates, s.c.state[0], s.level >= 1 ? 1 : 0, s.c.ci_niter, conv);
-  // For the energy alone "D" is the state's own density, not made relaxed.
-  if (s.level < 1) dipole_of_expectation(s.word);
+  // For the energy alone "D" is the state's own density, not made relaxed
+  // (the relaxed one, the gradient's, is of a closed shell only).
+  if (s.level < 1) dipole_of_expectation(s.word, d.na == d.nb);
   return s.c.state[0];
 }
 
