@@ -17,7 +17,8 @@ and cc-pVDZ where named). What a row asks of the run:
              reference's SCF energy (its own differences, in the row's basis and charge) within TOL,
              and lies more than 1e-3 au from the derivative of the word's energy
   unrelaxed  the line naming the expectation value; the dipole lies more than 1e-5 au from the
-             derivative (CI(2), the relaxed one at task GRADIENT within TOL)
+             derivative (CI(2) of the closed shell, whose relaxed one at task GRADIENT lies within
+             TOL, and of the cation's restricted open shell, which has no gradient)
 
 TDDFT's relaxed dipole lies 1.7e-6 au from its differences at every response threshold (its state
 gradient misses the energy's differences in the same way): its row has TOL_TDDFT, 1e-5, still far
@@ -82,7 +83,12 @@ SETTINGS = {
     "RICCSD": ("RICCSD", "", "cc-pVDZ", "", FIT),
     "CID_OLD uhf": ("CID_OLD", "", "6-31G", CATION, ""),
     "CI(2)": ("CI(2)", "", "STO-3G", "", ""),
+    "CI(2) rohf": ("CI(2)", "", "STO-3G", CATION, ""),
 }
+# Further "$scf" keys of a setting.
+SCF_KEYS = {"CI(2) rohf": " restrict=1"}
+# The unrelaxed settings whose line points to task GRADIENT (the others have no gradient).
+GRADIENT_SAID = {"CI(2)": True, "CI(2) rohf": False}
 
 # Rows: name, setting, task, kind, the setting of the reference SCF (reference rows).
 ROWS = [
@@ -118,6 +124,7 @@ ROWS = [
     ("CID_OLD unrestricted", "CID_OLD uhf", "energy", "reference", "HF cation"),
     ("CI(2) energy", "CI(2)", "energy", "unrelaxed", None),
     ("CI(2) gradient", "CI(2)", "gradient", "own", None),
+    ("CI(2) open shell", "CI(2) rohf", "energy", "unrelaxed", None),
 ]
 
 
@@ -127,7 +134,7 @@ def deck(setting, task, field):
              % (task, word, field[0], field[1], field[2], keys),
              "$molecule", " units=b cartesian" + ("\n" + molecule if molecule else ""), " set = " + basis]
     lines += [" %d %.10f %.10f %.10f" % (z, *xyz) for z, xyz in ATOMS]
-    lines += ["$end", "$scf convergence=1e-10,1e-10 $end", groups, ""]
+    lines += ["$end", "$scf convergence=1e-10,1e-10%s $end" % SCF_KEYS.get(setting, ""), groups, ""]
     return "\n".join(lines)
 
 
@@ -186,8 +193,12 @@ def check(row, report, derivative, reference):
             faults.append("printed less the reference's differences %.2e, above %.0e" % (printed - reference, TOL))
         if abs(printed - derivative) <= NOT_DERIVATIVE:
             faults.append("named the reference's, yet within %.0e of the derivative" % NOT_DERIVATIVE)
-    elif kind == "unrelaxed" and abs(printed - derivative) <= NOT_RELAXED:
-        faults.append("named unrelaxed, yet within %.0e of the derivative" % NOT_RELAXED)
+    elif kind == "unrelaxed":
+        if abs(printed - derivative) <= NOT_RELAXED:
+            faults.append("named unrelaxed, yet within %.0e of the derivative" % NOT_RELAXED)
+        said = [l for l in report.splitlines() if (UNRELAXED_LINE % word) in l]
+        if said and ("task GRADIENT" in said[0]) != GRADIENT_SAID[setting]:
+            faults.append("the line %s task GRADIENT" % ("lacks" if GRADIENT_SAID[setting] else "names"))
     shown = "no dipole" if printed is None else "printed % .9f" % printed
     text = "%-22s %-9s %-9s %s  differences % .9f" % (name, task, kind, shown, derivative)
     if reference is not None:
