@@ -11,7 +11,13 @@
 //
 // CC02 keeps the doubles at first order, -K/D of orbitals made canonical
 // within each block in every iteration, and rotates the virtual-occupied
-// block alone until the singles residual of those doubles vanishes.
+// block alone until the singles residual of those doubles vanishes. The
+// rotations T act on the starting orbitals B, the residual G on the
+// semicanonical ones C U; G is turned by U into the frame of T before the
+// DIIS ring, and the Jacobi step is taken in the semicanonical frame. Taking
+// G as it stands would mix frames: within a degenerate set (the pi orbitals
+// of a linear molecule) U is arbitrary in every iteration, and the iteration
+// never converges.
 //
 // Tests: tests/decks/correlation/cc0d_water (psi4's Brueckner doubles),
 // cc02_water (the singles residual at its end).
@@ -34,6 +40,7 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/orbital_rotated_residuals.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -73,6 +80,22 @@ void rotate_doubles(int No, int Nv) {
     rsd_XabkjYki(kTvvoo, kTvvoo, kCcCoo, No, Nv, 1, 1.0, 0.0);
     if (pass == 0) rsd_Xbaji(kTvvoo, No, Nv, 1);
   }
+}
+
+// The vo record X (Nv x No, master) turned by the block rotations Uo, Uv
+// (records kCcCoo, kCcCvv) that make the orbitals C semicanonical, C U:
+// into the frame of C U, X <- Uv^T X Uo, or back, X <- Uv X Uo^T.
+void turn_vo(const char* X, int No, int Nv, bool into_semicanonical) {
+  if (!master || int64_t{No} * Nv == 0) return;
+  const int64_t o = No, v = Nv;
+  std::vector<double> x(v * o), w(v * o), uo(o * o), uv(v * v);
+  disk_read(X, 0, x.data(), 8 * v * o);
+  disk_read(kCcCoo, 0, uo.data(), 8 * o * o);
+  disk_read(kCcCvv, 0, uv.data(), 8 * v * v);
+  const int code = into_semicanonical ? -1 : 1;
+  mulmm_ld(uv.data(), Nv, code, x.data(), Nv, 1, w.data(), Nv, Nv, Nv, No, 1.0, 0.0);
+  mulmm_ld(w.data(), Nv, 1, uo.data(), No, -code, x.data(), Nv, Nv, No, No, 1.0, 0.0);
+  disk_write(X, 0, x.data(), 8 * v * o);
 }
 
 }  // namespace
@@ -212,8 +235,9 @@ void r_E_CC0D(const char* V, const char* H, const char* F, const char* C, const 
 
 void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const char* eps, double thr,
               const double* e0, double* Eref, double* E, int N, int Nc, int No, int Nv, int maxit, int K) {
-  const std::vector<Record> records = {{kCcBno, N, N, 0, 0, 1},   {kGvo, Nv, No, 0, 0, 1}, {kGvvoo, Nv, Nv, No, No, 1},
-                                       {kT1K, Nv, No, 0, 0, K},   {kG1K, Nv, No, 0, 0, K}, {kJnn, N, -1, 0, 0, 1}};
+  const std::vector<Record> records = {{kCcBno, N, N, 0, 0, 1}, {kGvo, Nv, No, 0, 0, 1},   {kGvvoo, Nv, Nv, No, No, 1},
+                                       {kT1K, Nv, No, 0, 0, K}, {kG1K, Nv, No, 0, 0, K},   {kCcCoo, No, No, 0, 0, 1},
+                                       {kCcCvv, Nv, Nv, 0, 0, 1}, {kJnn, N, -1, 0, 0, 1}};
   for (const Record& r : records) rsd_alloc(r.name, r.rows, r.cols, r.m, r.Ns, r.K);
   const int64_t nn = int64_t{N} * N;
   if (master && nn > 0) {
@@ -228,7 +252,9 @@ void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const 
   int s = 0, L = 0;
   for (int it = 0; it < maxit; ++it) {
     reference(V, H, F, C, e0, Eref, N, Nc + No);
-    diagFnn(F, F, C, eps, nullptr, N, Nc, No);
+    diagFoo(F, C, nullptr, eps, N, 0, Nc);
+    diagFoo(F, C, kCcCoo, eps, N, Nc, No);
+    diagFoo(F, C, kCcCvv, eps, N, Nc + No, Nv);
     if (master) {
       std::printf(" E0=%16.12lf\n", *Eref);
       std::fflush(stdout);
@@ -250,6 +276,7 @@ void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const 
     }
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
     if (converged != 0 || it == maxit - 1) break;
+    turn_vo(kGvo, No, Nv, false);
     rsd_add_vo(kT1K, kTvo, &one, s, 0, 1, 0.0, No, Nv);
     rsd_add_vo(kG1K, kGvo, &one, s, 0, 1, 0.0, No, Nv);
     L = L + 1 < K ? L + 1 : K;
@@ -258,7 +285,10 @@ void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const 
     rsd_add_vo(kTvo, kT1K, r.data(), 0, 0, L, 0.0, No, Nv);
     rsd_add_vo(kGvo, kG1K, r.data(), 0, 0, L, 0.0, No, Nv);
     s = s + 1 == K ? 0 : s + 1;
+    turn_vo(kTvo, No, Nv, true);
+    turn_vo(kGvo, No, Nv, true);
     rsd_evo(kTvo, kGvo, kEo, kEv, No, Nv, 1.0, -1.0, -1);
+    turn_vo(kTvo, No, Nv, false);
     expTvo(C, kCcBno, nullptr, nullptr, kTvo, N, Nc, No, Nv);
   }
   if (master && converged == 0) stop_at_limit("CC02", maxit, "iterations", "iterations", "ci");
