@@ -61,6 +61,9 @@ constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
+// CIS roots closer than this are one degenerate set; a root of the wider
+// check lower than a converged one by more than kMissed was missed.
+constexpr double kDegenerate = 1e-8, kMissed = 1e-7;
 constexpr double w3 = 1.0 / 36.0, w4 = 1.0 / 576.0;
 
 struct Work {
@@ -324,111 +327,170 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // full S and H, packed copies, U, a product scratch, roots, overlap roots, g.
   const int M = kPasses * NE;
   const int64_t ML = int64_t{M} * L, MM = int64_t{M} * M;
-  const int64_t ssize[11] = {ML, ML, ML, ML, MM, MM, packed_size(M), packed_size(M), 2 * MM, 2 * int64_t{M}, NE};
+  const int64_t ssize[11] = {ML, ML, ML, ML, MM, MM, packed_size(M), packed_size(M), 2 * MM, 2 * int64_t{M}, M};
   double* q[11];
   double* ws = arena_carve(q, 11, [&](int k) { return ssize[k]; });
   double *X = q[0], *Sv = q[1], *Hv = q[2], *rot = q[3], *S = q[4], *H = q[5], *Sp = q[6], *Hp = q[7];
   double *U = q[8], *scratch = q[8] + MM, *e = q[9], *s = q[9] + M, *g = q[10];
-  {
-    // The guess: CIS with the reference apart at 0.
-    const int n1 = static_cast<int>(Ns + 1);
-    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
-    double* c[4];
-    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
-    sci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
-    clear(c[1], packed_size(Ns + 1), 0.0);
-    submats(c[1], c[0], 1, n1 - 1, 0);
-    jacdiag(c[1], c[2], c[3], n1, 0);
-    std::printf(" E1:\n");
-    prmat(c[3], 1, NE, 0);
-    std::printf(" T1:\n");
-    prmat(c[2], n1, NE, 0);
-    std::fflush(stdout);
-    clear(X, int64_t{NE} * L, 0.0);
-    for (int k = 0; k < NE; ++k) copy(X + L * k, c[2] + int64_t{n1} * k, n1);
-    arena_free(wg);
-  }
-  int n = NE, fresh = 0;
-  bool converged = false;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    for (int b = fresh; b < n && form == Form::kFactorised; ++b) {
-      const double* xb = X + L * b;
+  // The guess: CIS with the reference apart at 0. Its roots past the NE
+  // taken stay for the check that no lower root was missed.
+  const int n1 = static_cast<int>(Ns + 1);
+  const int64_t gsize[5] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1, 4 * NE};
+  double* c[5];
+  double* wg = arena_carve(c, 5, [&](int k) { return gsize[k]; });
+  double *cis = c[2], *ecis = c[3], *kept = c[4];
+  sci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
+  clear(c[1], packed_size(Ns + 1), 0.0);
+  submats(c[1], c[0], 1, n1 - 1, 0);
+  jacdiag(c[1], cis, ecis, n1, 0);
+  std::printf(" E1:\n");
+  prmat(ecis, 1, NE, 0);
+  std::printf(" T1:\n");
+  prmat(cis, n1, NE, 0);
+  std::fflush(stdout);
+  clear(X, int64_t{NE} * L, 0.0);
+  for (int k = 0; k < NE; ++k) copy(X + L * k, cis + int64_t{n1} * k, n1);
+
+  auto images = [&](int b, bool print) {
+    const double* xb = X + L * b;
+    if (form == Form::kFactorised) {
       w.factorised(xb, Sv + L * b, Hv + L * b);
+      if (!print) return;
       std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
       std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
       std::fflush(stdout);
+      return;
     }
-    for (int b = fresh; b < n && form == Form::kExplicit; ++b) {
-      const double* xb = X + L * b;
-      w.product(xb[0], xb + 1, xb + 1 + Ns);
-      const double n0 = std::abs(w.p0), n1 = std::sqrt(dot(w.P1, w.P1, Ns)),
-                   n2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)), n3 = std::sqrt(w3 * dot(w.P3, w.P3, N3)),
-                   n4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0;
-      std::printf("n=%2d: X0=%8.6lf,X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", b, n0, n1, n2, n3, n4);
+    w.product(xb[0], xb + 1, xb + 1 + Ns);
+    const double n0 = std::abs(w.p0), x1 = std::sqrt(dot(w.P1, w.P1, Ns)), x2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)),
+                 x3 = std::sqrt(w3 * dot(w.P3, w.P3, N3)), x4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0;
+    if (print) {
+      std::printf("n=%2d: X0=%8.6lf,X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", b, n0, x1, x2, x3, x4);
       std::printf("xx=%10.8lf\n", std::sqrt(w.norm2()));
-      w.project(Sv + L * b, w.p0, w.P1, w.P2, w.P3, w.P4);
-      std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
-      w.higher();
-      std::printf("XY=%11.8lf\n", w.energy_pp());
-      w.project(Hv + L * b, w.h0, w.H1, w.H2, w.H3, w.H4);
+    }
+    w.project(Sv + L * b, w.p0, w.P1, w.P2, w.P3, w.P4);
+    if (print) std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
+    w.higher();
+    if (print) std::printf("XY=%11.8lf\n", w.energy_pp());
+    w.project(Hv + L * b, w.h0, w.H1, w.H2, w.H3, w.H4);
+    if (print) {
       std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
       std::fflush(stdout);
     }
+  };
+  auto solve = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l < n; ++l) {
         S[l + int64_t{n} * k] = w.weighted(X + L * l, Sv + L * k);
         H[l + int64_t{n} * k] = w.weighted(X + L * l, Hv + L * k);
       }
-    std::printf("S:\n");
-    prmat(S, n, n, 0);
-    std::printf("H:\n");
-    prmat(H, n, n, 0);
+  };
+  auto eigen = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l <= k; ++l) {
         Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
         Hp[packed_size(k) + l] = 0.5 * (H[k + int64_t{n} * l] + H[l + int64_t{n} * k]);
       }
     ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
-    std::printf(" s:\n");
-    prmat(s, 1, n, 0);
-    std::printf(" E:\n");
-    prmat(e, 1, n, 0);
-    std::printf(" V:\n");
-    prmat(U, n, n, 0);
-    for (double* A : {X, Sv, Hv}) {
-      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-      copy(A, rot, L * n);
+  };
+  // Passes over `roots` roots from the first n vectors of X, the images of
+  // those from fresh on still to form; a full subspace restarts from the
+  // Ritz vectors (the first columns, their images rotated with them).
+  int n = NE, fresh = 0;
+  auto iterate = [&](int roots, bool print) {
+    for (int pass = 0; pass < kPasses; ++pass) {
+      for (int b = fresh; b < n; ++b) images(b, print);
+      solve(n);
+      if (print) {
+        std::printf("S:\n");
+        prmat(S, n, n, 0);
+        std::printf("H:\n");
+        prmat(H, n, n, 0);
+      }
+      eigen(n);
+      if (print) {
+        std::printf(" s:\n");
+        prmat(s, 1, n, 0);
+        std::printf(" E:\n");
+        prmat(e, 1, n, 0);
+        std::printf(" V:\n");
+        prmat(U, n, n, 0);
+      }
+      for (double* A : {X, Sv, Hv}) {
+        mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+        copy(A, rot, L * n);
+      }
+      if (n + roots > M) n = roots;
+      const int old = n;
+      bool converged = true;
+      for (int k = 0; k < roots; ++k) {
+        copy(r, Hv + L * k, L);
+        add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+        g[k] = std::sqrt(w.weighted(r, r));
+        if (g[k] < kConverged) continue;
+        converged = false;
+        double* c = X + L * n;
+        c[0] = 0.0;
+        clear(c + 1, Ns + Nd, 0.0);
+        sci_T1(c + 1, r + 1, w.Foo, w.Fvv, 0.0, No, Nv);
+        sci_T2(c + 1 + Ns, r + 1 + Ns, w.Foo, w.Fvv, 0.0, No, Nv);
+        scale(c, L, 1.0 / std::sqrt(w.weighted(c, c)));
+        ++n;
+      }
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" g:\n");
+        prmat(g, 1, roots, 0);
+        std::fflush(stdout);
+      }
+      if (converged) return true;
+      fresh = old;
     }
-    const int old = n;
+    return false;
+  };
+  auto lines = [&](double* t) {
     for (int k = 0; k < NE; ++k) {
-      copy(r, Hv + L * k, L);
-      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
-      g[k] = std::sqrt(w.weighted(r, r));
-      if (g[k] < kConverged || n == M) continue;
-      double* c = X + L * n;
-      c[0] = 0.0;
-      clear(c + 1, Ns + Nd, 0.0);
-      sci_T1(c + 1, r + 1, w.Foo, w.Fvv, 0.0, No, Nv);
-      sci_T2(c + 1 + Ns, r + 1 + Ns, w.Foo, w.Fvv, 0.0, No, Nv);
-      scale(c, L, 1.0 / std::sqrt(w.weighted(c, c)));
-      ++n;
+      const double* xk = X + L * k;
+      t[4 * k] = e[k];
+      t[4 * k + 1] = std::abs(xk[0]);
+      t[4 * k + 2] = std::sqrt(dot(xk + 1, xk + 1, Ns));
+      t[4 * k + 3] = std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd));
     }
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" g:\n");
-    prmat(g, 1, NE, 0);
-    std::fflush(stdout);
-    converged = n == old;
-    if (converged) break;
-    fresh = old;
+  };
+  if (!iterate(NE, true)) ic_not_converged(driver);
+  lines(kept);
+  // The check that no lower root was missed: the CIS order need not be that
+  // of CISDSD, so the next CIS roots (NE + 4 of them, a degenerate set
+  // whole) join the converged space and the wider set is solved quietly. Its
+  // Ritz values bound its roots from above: one below a converged root
+  // proves that root was not the lowest.
+  int K = std::min(NE + 4, n1 - NE);
+  while (K > 0 && NE + K < n1 && ecis[NE + K] - ecis[NE + K - 1] < kDegenerate) ++K;
+  const int wide = NE + K;
+  if (K > 0 && 2 * wide <= M) {
+    for (int j = 0; j < K; ++j) {
+      double* xj = X + L * (n + j);
+      clear(xj, L, 0.0);
+      copy(xj, cis + int64_t{n1} * (NE + j), n1);
+    }
+    fresh = n;
+    n += K;
+    const bool solved = iterate(wide, false);
+    bool lower = false;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
+    if (lower) {
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (!solved) ic_not_converged(driver);
+      lines(kept);
+    }
   }
-  if (!converged) ic_not_converged(driver);
   for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::abs(xk[0]),
-                std::sqrt(dot(xk + 1, xk + 1, Ns)), std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd)));
+    const double* t = kept + 4 * k;
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, t[0], t[1], t[2], t[3]);
   }
   std::fflush(stdout);
+  arena_free(wg);
   arena_free(ws);
   arena_free(wb);
 }
