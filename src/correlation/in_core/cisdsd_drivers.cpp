@@ -64,6 +64,9 @@ constexpr double kConverged = 1e-6;
 // CIS roots closer than this are one degenerate set; a root of the wider
 // check lower than a converged one by more than kMissed was missed.
 constexpr double kDegenerate = 1e-8, kMissed = 1e-7;
+// Subspace directions with an overlap eigenvalue at most this fraction of
+// the largest are dropped: corrections of a degenerate set become dependent.
+constexpr double kDependent = 1e-10;
 constexpr double w3 = 1.0 / 36.0, w4 = 1.0 / 576.0;
 
 struct Work {
@@ -385,13 +388,15 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         H[l + int64_t{n} * k] = w.weighted(X + L * l, Hv + L * k);
       }
   };
+  // The roots of the subspace, less the directions its corrections made
+  // dependent: the rank kept.
   auto eigen = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l <= k; ++l) {
         Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
         Hp[packed_size(k) + l] = 0.5 * (H[k + int64_t{n} * l] + H[l + int64_t{n} * k]);
       }
-    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+    return ic_canonical_eigen_kept(Sp, Hp, U, e, s, scratch, n, kDependent);
   };
   // Passes over `roots` roots from the first n vectors of X, the images of
   // those from fresh on still to form; a full subspace restarts from the
@@ -407,19 +412,21 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         std::printf("H:\n");
         prmat(H, n, n, 0);
       }
-      eigen(n);
+      const int rank = eigen(n);
+      if (rank < roots) return false;
       if (print) {
         std::printf(" s:\n");
-        prmat(s, 1, n, 0);
+        prmat(s, 1, rank, 0);
         std::printf(" E:\n");
-        prmat(e, 1, n, 0);
+        prmat(e, 1, rank, 0);
         std::printf(" V:\n");
-        prmat(U, n, n, 0);
+        prmat(U, n, rank, 0);
       }
       for (double* A : {X, Sv, Hv}) {
-        mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-        copy(A, rot, L * n);
+        mulmm(A, U, rot, static_cast<int>(L), n, rank, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+        copy(A, rot, L * rank);
       }
+      n = rank;
       if (n + roots > M) n = roots;
       const int old = n;
       bool converged = true;
