@@ -615,18 +615,20 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
         H[l + int64_t{n} * k] = w.product(xk, Hv + L * l);
       }
   };
+  // The roots of the subspace less the directions its corrections made
+  // dependent, and the rank kept.
   auto solve = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l <= k; ++l) {
         Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
         Hp[packed_size(k) + l] = H[k + int64_t{n} * l];
       }
-    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+    return ic_canonical_eigen_kept(Sp, Hp, U, e, s, scratch, n, kDependent);
   };
-  auto rotate = [&](int n, std::initializer_list<double*> arrays) {
+  auto rotate = [&](int n, int rank, std::initializer_list<double*> arrays) {
     for (double* A : arrays) {
-      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-      copy(A, rot, L * n);
+      mulmm(A, U, rot, static_cast<int>(L), n, rank, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      copy(A, rot, L * rank);
     }
   };
 
@@ -638,9 +640,10 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   for (int pass = 0; pass < 64; ++pass) {
     w.cisd(X + L * newest, Hv + L * newest);
     matrices(n, false);
-    solve(n);
-    rotate(n, {X, Hv});
-    n = std::min(n, F - 1);
+    const int rank = solve(n);
+    if (rank < 1) break;
+    rotate(n, rank, {X, Hv});
+    n = std::min(rank, F - 1);
     copy(r, Hv, L);
     add(r, X, L, -ic_finite(driver, e[0]));
     const double g0 = std::sqrt(w.product(r, r));
@@ -693,13 +696,14 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     prmat(S, n, n, 0);
     std::printf("H:\n");
     prmat(H, n, n, 0);
-    solve(n);
+    const int rank = solve(n);
+    if (rank < NE) break;
     std::printf(" E:\n");
     prmat(e, 1, NE, 0);
     std::printf(" C:\n");
     prmat(U, n, NE, 0);
-    rotate(n, {X, Hv, Sv});
-    n = std::min(n, F - NE);
+    rotate(n, rank, {X, Hv, Sv});
+    n = std::min(rank, F - NE);
     const int kept = n;
     for (int k = 0; k < NE; ++k) {
       copy(r, Hv + L * k, L);
