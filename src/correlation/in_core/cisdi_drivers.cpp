@@ -327,6 +327,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   s.converged = 1e-12;
   s.keep = 1e-13;
   s.most = kMost;
+  s.passes = 128;
   s.product = [&](const double* x, const double* y) {
     return dot(x, y, n[0] + n[1]) + 0.5 * dot(x + at[2], y + at[2], n[2] + n[3]) +
            dot(x + at[4], y + at[4], n[4] + n[5]);
