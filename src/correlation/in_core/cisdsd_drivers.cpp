@@ -48,6 +48,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -61,9 +62,9 @@ constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
-// CIS roots closer than this are one degenerate set; a root of the wider
-// check lower than a converged one by more than kMissed was missed.
-constexpr double kDegenerate = 1e-8, kMissed = 1e-7;
+// A root of the wider check lower than a converged one by more than this
+// was missed.
+constexpr double kMissed = 1e-7;
 // Subspace directions with an overlap eigenvalue at most this fraction of
 // the largest are dropped: corrections of a degenerate set become dependent.
 constexpr double kDependent = 1e-10;
@@ -468,13 +469,12 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   if (!iterate(NE, true)) ic_not_converged(driver);
   lines(kept);
   // The check that no lower root was missed: the CIS order need not be that
-  // of CISDSD, so the next CIS roots (NE + 4 of them, a degenerate set
-  // whole) join the converged space and the wider set is solved quietly. Its
-  // Ritz values bound its roots from above: one below a converged root
-  // proves that root was not the lowest.
-  int K = std::min(NE + 4, n1 - NE);
-  while (K > 0 && NE + K < n1 && ecis[NE + K] - ecis[NE + K - 1] < kDegenerate) ++K;
-  const int wide = NE + K;
+  // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
+  // set whole) join the converged space and the wider set is solved
+  // quietly. Its Ritz values bound its roots from above: one below a
+  // converged root proves that root was not the lowest.
+  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  const int K = wide - NE;
   if (K > 0 && 2 * wide <= M) {
     for (int j = 0; j < K; ++j) {
       double* xj = X + L * (n + j);
