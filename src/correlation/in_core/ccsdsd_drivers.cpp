@@ -27,7 +27,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -53,6 +55,7 @@
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -62,8 +65,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kGroundPasses = 128, kStatePasses = 32, kStore = 5;
+constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
 constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
+// A state of the check lower than the highest asked by more than this was missed.
+constexpr double kStateMissed = 1e-6;
 
 struct Blocks {
   double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
@@ -129,6 +134,49 @@ double ground_state(const GroundState& g, double* T, double* R) {
     g.update(T, R);
   }
   ic_not_converged(g.driver);
+}
+
+// The check that no lower state was missed: each state follows its CIS
+// root, and correlation need not keep the CIS order. The next CIS roots
+// (the guard's start count past the states asked, a degenerate set whole)
+// are followed quietly; a converged state below the highest asked, and not
+// one already found (overlap 1/2 and more), proves the asked were not the
+// lowest. True when the states are to be printed again, the lowest in
+// energy order (in found); `follow` solves from column j of V into X and returns its energy
+// (NaN unconverged); the asked states' energies and vectors come in found.
+struct FoundState {
+  double E, t1, t2;
+  std::vector<double> x;
+};
+bool lower_states(const double* e, int n, int asked, const std::function<double(const double*, const double*)>& product,
+                  const std::function<double(int)>& follow, const double* X,
+                  const std::function<FoundState(double)>& found_now, std::vector<FoundState>& found) {
+  const int wide = guard_widen(e, n, guard_start_count(asked, n));
+  double top = -1e300;
+  for (const FoundState& f : found) top = std::max(top, f.E);
+  bool lower = false;
+  for (int j = asked; j < wide; ++j) {
+    const double E = follow(j);
+    if (!std::isfinite(E) || E >= top - kStateMissed) continue;
+    bool seen = false;
+    const double xx = product(X, X);
+    for (const FoundState& f : found)
+      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()));
+    if (seen) continue;
+    found.push_back(found_now(E));
+    lower = true;
+  }
+  bool ascending = true;
+  for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - kStateMissed;
+  if (!lower && ascending) return false;
+  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
+  found.resize(asked);
+  if (lower)
+    std::printf(" CIS roots %d to %d lead to states below those of the first %d: the lowest %d in energy order\n",
+                asked + 1, wide, asked, asked);
+  else
+    std::printf(" The %d states in energy order\n", asked);
+  return true;
 }
 
 void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
@@ -220,6 +268,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
 
   const double *X1 = X, *X2 = X + Ns;
   int k = 0;
+  bool quiet = false;  // the check's states print nothing
   auto sigma = [&](const double*, double*) -> const double* {
     // C = (X1, L2), L2 = X2 + T1^X1: in W, or in Y1, Y2 of the explicit form.
     double* C = explicit_n8 ? Y : W;
@@ -240,9 +289,11 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       sci_T22(Y4, Sg + Ns, P, -1.0 / 3.0, No, Nv);
       const double x1 = dot(Y, Y, Ns), x2 = 0.25 * dot(Y + Ns, Y + Ns, Nd), x3 = dot(Y3, Y3, Nt) / 36.0,
                    x4 = dot(Y4, Y4, Nq) / 576.0;
-      std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2), std::sqrt(x3),
-                  std::sqrt(x4));
-      std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+      if (!quiet) {
+        std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2),
+                    std::sqrt(x3), std::sqrt(x4));
+        std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+      }
       clear(Sg, L, 0.0);
       connected(b, Sg, Y, Y + Ns, Ns, No, Nv);
       sci_H1T3(Sg, Y3, b.Rvvoo, No, Nv);
@@ -273,19 +324,39 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   };
   auto product = [&](const double* x, const double* y) { return A.dot(x, y); };
   const StateDiis it{driver, L, kStatePasses, kStateConverged, "w:\n", explicit_n8, product, sigma, correct};
+  auto now = [&](double omega) {
+    return FoundState{omega, std::sqrt(dot(X, X, Ns)), std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd)),
+                      std::vector<double>(X, X + L)};
+  };
+  auto print = [&](int k, const FoundState& f) {
+    if (explicit_n8)
+      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.t1, f.t2);
+    else
+      std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
     DiisRing ring{Xs, Rs, B, w, L, kStore};
-    const double omega = state_diis(it, ring, X, Sg);
-    const double t1 = std::sqrt(dot(X, X, Ns)), t2 = std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd));
-    if (explicit_n8)
-      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, t1, t2);
-    else
-      std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0, t1, t2);
-    std::fflush(stdout);
+    found.push_back(now(state_diis(it, ring, X, Sg)));
+    print(k, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j) {
+    quiet = true;
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    const double omega = state_diis(check, ring, X, Sg);
+    quiet = false;
+    return omega;
+  };
+  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, product, follow, X, now, found))
+    for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
   arena_free(wmain);
@@ -407,19 +478,35 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     scale(x, L, 1.0 / std::sqrt(product(x, x)));
   };
   const StateDiis it{"u_ECCSDSD", L, kStatePasses, kStateConverged, "w:\n", false, product, sigma, correct};
+  auto now = [&](double omega) {
+    const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
+                      dot(X + o[4], X + o[4], dab);
+    return FoundState{omega, std::sqrt(dot(X, X, Ns)), std::sqrt(t2), std::vector<double>(X, X + L)};
+  };
+  auto print = [&](int k, const FoundState& f) {
+    if (k == IE) *E = f.E;
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
     DiisRing ring{Xs, Rs, B, w, L, kStore};
-    const double omega = state_diis(it, ring, X, Sg);
-    if (k == IE) *E = omega;
-    const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
-                      dot(X + o[4], X + o[4], dab);
-    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0,
-                std::sqrt(dot(X, X, Ns)), std::sqrt(t2));
-    std::fflush(stdout);
+    found.push_back(now(state_diis(it, ring, X, Sg)));
+    print(k, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j) {
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    return state_diis(check, ring, X, Sg);
+  };
+  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, product, follow, X, now, found))
+    for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
   arena_free(wmain);

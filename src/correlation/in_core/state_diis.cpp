@@ -31,15 +31,19 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
     E = ic_finite(s.driver, s.product(c, g) / s.product(c, c));
     add(g, c, s.L, -E);
     const double rho = std::sqrt(s.product(g, g));
-    if (s.line != nullptr)
+    if (s.quiet) {
+    } else if (s.line != nullptr) {
       std::printf(s.line, E, rho);
-    else
+    } else {
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
-    std::fflush(stdout);
+    }
+    if (!s.quiet) std::fflush(stdout);
     if (rho <= s.converged) return E;
-    ic_diis_step(ring, x, g, s.label, s.overlap, [&](const double* p, const double* q) { return s.product(p, q); });
+    ic_diis_step(ring, x, g, s.quiet ? nullptr : s.label, s.overlap && !s.quiet,
+                 [&](const double* p, const double* q) { return s.product(p, q); });
     s.correct(x, g);
   }
+  if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
 }
 

@@ -30,6 +30,7 @@ struct StateDiis {
   // x corrected by r after the DIIS step (x += r / D, and any normalisation).
   std::function<void(double* x, const double* r)> correct;
   const char* line = nullptr;  // the line of E and the norm of r (null: " iter=..: E=.., g=..")
+  bool quiet = false;          // no lines, and at the pass limit NaN returned rather than the stop
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
