@@ -55,7 +55,6 @@
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
-#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -134,49 +133,6 @@ double ground_state(const GroundState& g, double* T, double* R) {
     g.update(T, R);
   }
   ic_not_converged(g.driver);
-}
-
-// The check that no lower state was missed: each state follows its CIS
-// root, and correlation need not keep the CIS order. The next CIS roots
-// (the guard's start count past the states asked, a degenerate set whole)
-// are followed quietly; a converged state below the highest asked, and not
-// one already found (overlap 1/2 and more), proves the asked were not the
-// lowest. True when the states are to be printed again, the lowest in
-// energy order (in found); `follow` solves from column j of V into X and returns its energy
-// (NaN unconverged); the asked states' energies and vectors come in found.
-struct FoundState {
-  double E, t1, t2;
-  std::vector<double> x;
-};
-bool lower_states(const double* e, int n, int asked, const std::function<double(const double*, const double*)>& product,
-                  const std::function<double(int)>& follow, const double* X,
-                  const std::function<FoundState(double)>& found_now, std::vector<FoundState>& found) {
-  const int wide = guard_widen(e, n, guard_start_count(asked, n));
-  double top = -1e300;
-  for (const FoundState& f : found) top = std::max(top, f.E);
-  bool lower = false;
-  for (int j = asked; j < wide; ++j) {
-    const double E = follow(j);
-    if (!std::isfinite(E) || E >= top - kStateMissed) continue;
-    bool seen = false;
-    const double xx = product(X, X);
-    for (const FoundState& f : found)
-      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()));
-    if (seen) continue;
-    found.push_back(found_now(E));
-    lower = true;
-  }
-  bool ascending = true;
-  for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - kStateMissed;
-  if (!lower && ascending) return false;
-  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
-  found.resize(asked);
-  if (lower)
-    std::printf(" CIS roots %d to %d lead to states below those of the first %d: the lowest %d in energy order\n",
-                asked + 1, wide, asked, asked);
-  else
-    std::printf(" The %d states in energy order\n", asked);
-  return true;
 }
 
 void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
@@ -355,7 +311,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = false;
     return omega;
   };
-  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, product, follow, X, now, found))
+  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
     for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
@@ -505,7 +461,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     DiisRing ring{Xs, Rs, B, w, L, kStore};
     return state_diis(check, ring, X, Sg);
   };
-  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, product, follow, X, now, found))
+  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -106,6 +107,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_HI2T22(g2, P, z2, Rvvoo, No, Nv, -1.0 / 3.0);
   };
   // y = e^T x through level 4 in xb (y1, y2), y3, y4; then g = H y.
+  bool quiet = false;  // the check's states print nothing
   auto explicit_terms = [&](int s) {
     const double *x1 = x, *x2 = x + o;
     double *y1 = xb, *y2 = xb + o;
@@ -125,9 +127,11 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_T2TI2(y4, P, z2, No, Nv, -1.0 / 3.0);
     const double n1 = dot(y1, y1, o), n2 = 0.5 * dot(y2, y2, N2), n3 = dot(y3, y3, N3) / 12.0,
                  n4 = dot(y4, y4, N4) / 144.0;
-    std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, std::sqrt(n1), std::sqrt(n2), std::sqrt(n3),
-                std::sqrt(n4));
-    std::printf("x=%10.8lf\n", std::sqrt(n1 + n2 + n3 + n4));
+    if (!quiet) {
+      std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, std::sqrt(n1), std::sqrt(n2),
+                  std::sqrt(n3), std::sqrt(n4));
+      std::printf("x=%10.8lf\n", std::sqrt(n1 + n2 + n3 + n4));
+    }
     double *g1 = g, *g2 = g + o;
     clear(g, D, 0.0);
     sci_HI1T1(g1, y1, Foo, No);
@@ -153,17 +157,38 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_TI2(y + o, r + o, Foo, Fvv, No, Nv, 0.0);
   };
   const StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
+  auto now = [&](double E) {
+    return FoundState{E, std::sqrt(dot(x, x, o)), std::sqrt(0.5 * dot(x + o, x + o, N2)),
+                      std::vector<double>(x, x + D)};
+  };
+  auto print = [&](int s, const FoundState& f) {
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
     clear(x + o, N2, 0.0);
     DiisRing ring{Xs, Rs, B, w, D, kDiis};
     state = s;
-    const double E = state_diis(it, ring, x, g);
-    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, o)),
-                std::sqrt(0.5 * dot(x + o, x + o, N2)));
-    std::fflush(stdout);
+    found.push_back(now(state_diis(it, ring, x, g)));
+    print(s, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j) {
+    quiet = true;
+    copy(x, q[1] + o * j, o);
+    clear(x + o, N2, 0.0);
+    DiisRing ring{Xs, Rs, B, w, D, kDiis};
+    state = j + 1;
+    const double E = state_diis(check, ring, x, g);
+    quiet = false;
+    return E;
+  };
+  if (NE > 1 && lower_states(q[2], No, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+    for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
   arena_free(wb);
@@ -261,17 +286,33 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   // Its pass limit and ring (64, eight pairs) and weights label are its own:
   // they set the iterations it prints.
   const StateDiis it{driver, D, 64, kConverged, "w:", false, product, sigma, correct};
+  auto now = [&](double E) {
+    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
+    return FoundState{E, std::sqrt(dot(x, x, n[0] + n[1])), std::sqrt(t2), std::vector<double>(x, x + D)};
+  };
+  auto print = [&](int s, const FoundState& f) {
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * (s - 1), N);
     DiisRing ring{Xs, Rs, B, w, D, K};
-    const double E = state_diis(it, ring, x, g);
-    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
-    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, n[0] + n[1])),
-                std::sqrt(t2));
-    std::fflush(stdout);
+    found.push_back(now(state_diis(it, ring, x, g)));
+    print(s, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j) {
+    clear(x, D, 0.0);
+    copy(x, q[1] + int64_t{N} * j, N);
+    DiisRing ring{Xs, Rs, B, w, D, K};
+    return state_diis(check, ring, x, g);
+  };
+  if (NE > 1 && lower_states(q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+    for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
   arena_free(wb);

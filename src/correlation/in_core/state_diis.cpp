@@ -3,12 +3,14 @@
 // replaces.
 #include "correlation/in_core/state_diis.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -45,6 +47,38 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
   }
   if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
+}
+
+bool lower_states(const double* e, int n, int asked, double tol, const char* what,
+                  const std::function<double(const double*, const double*)>& product,
+                  const std::function<double(int)>& follow, const double* X,
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
+  const int wide = guard_widen(e, n, guard_start_count(asked, n));
+  double top = -1e300;
+  for (const FoundState& f : found) top = std::max(top, f.E);
+  bool lower = false;
+  for (int j = asked; j < wide; ++j) {
+    const double E = follow(j);
+    if (!std::isfinite(E) || E >= top - tol) continue;
+    bool seen = false;
+    const double xx = product(X, X);
+    for (const FoundState& f : found)
+      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()));
+    if (seen) continue;
+    found.push_back(now(E));
+    lower = true;
+  }
+  bool ascending = true;
+  for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - tol;
+  if (!lower && ascending) return false;
+  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
+  found.resize(asked);
+  if (lower)
+    std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
+                asked + 1, wide, asked, asked);
+  else
+    std::printf(" The %d states in energy order\n", asked);
+  return true;
 }
 
 }  // namespace qv

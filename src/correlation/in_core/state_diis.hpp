@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "correlation/in_core/diis_ring.hpp"
 
@@ -43,5 +44,26 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
 // the driver's not-converged line. The ring keeps its vectors from call to
 // call: the caller sets it up (or resets n and slot) for a new state.
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g);
+
+// A state found: its energy, the norms of its singles and doubles, its vector.
+struct FoundState {
+  double E, t1, t2;
+  std::vector<double> x;
+};
+
+// The check that no lower state was missed: each state follows its start
+// root (of the n ascending e), and correlation need not keep their order.
+// The next start roots (the guard's start count past the `asked`, a
+// degenerate set whole) are followed quietly by `follow` (start root j to
+// its energy, NaN unconverged, its vector in X); one converged below the
+// highest asked by more than tol, and not a state already found (overlap
+// 1/2 and more, by `product`), proves the asked were not the lowest. True
+// when the states are to be printed again: found then holds the lowest
+// `asked` in energy order (also when only their order was off), after a
+// line naming the start roots (`what`). `now` makes a FoundState of X.
+bool lower_states(const double* e, int n, int asked, double tol, const char* what,
+                  const std::function<double(const double*, const double*)>& product,
+                  const std::function<double(int)>& follow, const double* X,
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
 
 }  // namespace qv
