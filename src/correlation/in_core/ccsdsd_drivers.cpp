@@ -55,6 +55,7 @@
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -518,7 +519,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   auto reference_row = [&](const double* x) { return s1(b.Fvo, x) + s2(b.Rvvoo, x + Ns); };
   const double E0 = reference_row(T);
 
-  // The singlet CIS guess: column IE - 1, to a restricted norm of 1.
+  // The singlet CIS guess: column IE - 1, to a restricted norm of 1. The
+  // CIS roots stay for the check of the state's place.
+  std::vector<double> cisv, ecis;
   {
     const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
     double* c[3];
@@ -528,15 +531,20 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     state_guess(c[2], c[0], c[1], static_cast<int>(Ns), NE - 1, false);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
-    clear(X, L, 0.0);
-    add(X, c[0] + Ns * (IE - 1), Ns, 0.7071067811865476);
+    cisv.assign(c[0], c[0] + Ns * Ns);
+    ecis.assign(c[1], c[1] + Ns);
     arena_free(wcis);
   }
-  // First-order doubles of the CIS vector.
-  clear(Sg, L, 0.0);
-  rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-  rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
-  scale(X, L, 1.0 / std::sqrt(product(X, X)));
+  // CIS root j with its first-order doubles, normalised, into X.
+  auto start = [&](int j) {
+    clear(X, L, 0.0);
+    add(X, cisv.data() + Ns * j, Ns, 0.7071067811865476);
+    clear(Sg, L, 0.0);
+    rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+    scale(X, L, 1.0 / std::sqrt(product(X, X)));
+  };
+  start(IE - 1);
 
   const int64_t store[] = {kRing * L, kRing * L, kRing * kRing, kRing};
   double* q[4];
@@ -575,11 +583,58 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   };
   const StateDiis right{"r_ECCSDSD", L, kPasses, thr, "w: ", false, product, sigma, correct};
   // The energy goes on to the result block: at the limit there is none.
-  const double omega = state_diis(right, ring, X, Sg);
-  *E = omega;
-  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
-              std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
-  std::fflush(stdout);
+  double omega = state_diis(right, ring, X, Sg);
+  auto report = [&] {
+    *E = omega;
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
+                std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
+    std::fflush(stdout);
+  };
+  report();
+  // The state of CIS root IE need not be the IE-th singlet: the right
+  // vectors of the CIS roots up to the guard's start count past it are
+  // followed quietly, and when the IE-th lowest of the distinct ones starts
+  // from another root the state is solved again from that one.
+  {
+    struct Followed {
+      double E;
+      int root;
+      std::vector<double> x;
+    };
+    const std::vector<double> kept(X, X + L);
+    std::vector<Followed> found{Followed{omega, IE - 1, kept}};
+    StateDiis check = right;
+    check.quiet = true;
+    const int wide = guard_widen(ecis.data(), static_cast<int>(Ns), guard_start_count(IE, Ns));
+    for (int j = 0; j < wide; ++j) {
+      if (j == IE - 1) continue;
+      start(j);
+      ring.n = ring.slot = 0;
+      const double Ej = state_diis(check, ring, X, Sg);
+      if (!std::isfinite(Ej)) continue;
+      bool seen = false;
+      for (const Followed& f : found)
+        seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
+      if (!seen) found.push_back(Followed{Ej, j, std::vector<double>(X, X + L)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
+    // A degenerate partner's state is the same state.
+    int root = IE - 1;
+    if (static_cast<int>(found.size()) >= IE && std::abs(found[IE - 1].E - omega) > kStateMissed)
+      root = found[IE - 1].root;
+    ring.n = ring.slot = 0;
+    if (root != IE - 1) {
+      std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", wide, IE, root + 1);
+      std::printf(" State %2d:\n", IE);
+      std::fflush(stdout);
+      start(root);
+      omega = state_diis(right, ring, X, Sg);
+      report();
+      ring.n = ring.slot = 0;
+    } else {
+      copy(X, kept.data(), L);
+    }
+  }
 
   // The left vector, normalised to <X|Y> = 1.
   copy(Y, X, L);
