@@ -14,6 +14,7 @@
 // tests/decks/correlation/s_bench_water_ccsdsdi*.in.
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
 #include "correlation/ionised/ionised_products.hpp"
@@ -342,6 +344,8 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
   E0 += e2;
   copy(tau, T2, Nd);
   rci_S2T11(tau, T1, T1, -1.0, No, Nv);
+  // The hole vectors stay for the check of the state's place.
+  std::vector<double> holes, ehole;
   {
     const int64_t gs[3] = {packed_size(o), oo, o};
     double* q[3];
@@ -350,10 +354,15 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     state_guess(q[0], q[1], q[2], No, NE - 1, true);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
-    copy(x, q[1] + o * (IE - 1), o);
-    clear(x + o, N2, 0.0);
+    holes.assign(q[1], q[1] + oo);
+    ehole.assign(q[2], q[2] + o);
     arena_free(wg);
   }
+  auto start = [&](int j) {
+    copy(x, holes.data() + o * j, o);
+    clear(x + o, N2, 0.0);
+  };
+  start(IE - 1);
   constexpr int K = 16;
   const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
   double* d[4];
@@ -365,6 +374,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_SI2(a + o, b + o, &s2, No, Nv);
     return s1 + s2;
   };
+  bool quiet = false;  // the check's states print none of the building blocks
   auto sigma = [&](const double* x, double* g) -> const double* {
     double *g1 = g, *g2 = g + o;
     const double *x1 = x, *x2 = x + o;
@@ -375,7 +385,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, No, Nv);
     rci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
     rci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
-    rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv, !quiet);
     return x;
   };
   auto correct = [&](double* x, const double* g) {
@@ -387,14 +397,63 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
   const StateDiis it{driver, D, 128, thr, "w: ", false, product, sigma, correct};
   DiisRing ring{Xs, Rs, B, w, D, K};
   // The energy goes on to the result block: at the limit there is none.
-  const double e = state_diis(it, ring, x, g);
-  *E = e;
-  double t1 = 0.0, t2 = 0.0;
-  rci_SI1(x, x, &t1, No);
-  rci_SI2(x + o, x + o, &t2, No, Nv);
-  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, e, e - E0, std::sqrt(t1),
-              std::sqrt(t2));
-  std::fflush(stdout);
+  double e = state_diis(it, ring, x, g);
+  auto report = [&] {
+    *E = e;
+    double t1 = 0.0, t2 = 0.0;
+    rci_SI1(x, x, &t1, No);
+    rci_SI2(x + o, x + o, &t2, No, Nv);
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, e, e - E0, std::sqrt(t1),
+                std::sqrt(t2));
+    std::fflush(stdout);
+  };
+  report();
+  // The state of hole IE need not be the IE-th ionised state: those of the
+  // holes up to the guard's start count past it are followed quietly, and
+  // when the IE-th lowest of the distinct ones starts from another hole (not
+  // a degenerate partner) the state is solved again from that one.
+  {
+    std::vector<double> E_of{e}, x_of(x, x + D);
+    std::vector<int> root_of{IE - 1};
+    StateDiis check = it;
+    check.quiet = true;
+    const int wide = guard_widen(ehole.data(), No, guard_start_count(IE, No));
+    for (int j = 0; j < wide; ++j) {
+      if (j == IE - 1) continue;
+      start(j);
+      DiisRing other{Xs, Rs, B, w, D, K};
+      quiet = true;
+      const double Ej = state_diis(check, other, x, g);
+      quiet = false;
+      if (!std::isfinite(Ej)) continue;
+      bool seen = false;
+      for (size_t f = 0; f < E_of.size(); ++f) {
+        const double* y = x_of.data() + D * static_cast<int64_t>(f);
+        seen = seen || std::abs(product(x, y)) >= 0.5 * std::sqrt(product(x, x) * product(y, y));
+      }
+      if (seen) continue;
+      E_of.push_back(Ej);
+      root_of.push_back(j);
+      x_of.insert(x_of.end(), x, x + D);
+    }
+    std::vector<int> order(E_of.size());
+    for (size_t f = 0; f < order.size(); ++f) order[f] = static_cast<int>(f);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return E_of[a] < E_of[b]; });
+    int root = IE - 1;
+    if (static_cast<int>(order.size()) >= IE && std::abs(E_of[order[IE - 1]] - e) > kConverged)
+      root = root_of[order[IE - 1]];
+    if (root != IE - 1) {
+      std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", wide, IE, root + 1);
+      std::printf(" State %2d:\n", IE);
+      std::fflush(stdout);
+      start(root);
+      DiisRing again{Xs, Rs, B, w, D, K};
+      e = state_diis(it, again, x, g);
+      report();
+    } else {
+      copy(x, x_of.data(), D);
+    }
+  }
   arena_free(wd);
   arena_free(wb);
 }
