@@ -247,6 +247,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
   s.keep = 1e-13;
   s.norms = true;
   s.most = kMost;
+  s.passes = 128;
   s.product = product;
   s.load = [&] {
     w = arena_carve(p, 7, [&](int k) { return sizes[k]; });
