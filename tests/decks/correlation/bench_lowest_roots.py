@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# deck test: deck.bench_lowest_roots processors=2 timeout=300 -- --binary {binary} --data {source}/data
+# deck test: deck.bench_lowest_roots processors=2 timeout=300 release -- --binary {binary} --data {source}/data
 """The lowest roots of the several-state bench words for every count asked.
 
 Each word runs on small molecules whose states differ in symmetry (STO-3G, the bench's frozen core),
