@@ -62,9 +62,9 @@ constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
-// A root of the wider check lower than a converged one by more than this
-// was missed.
-constexpr double kMissed = 1e-7;
+// A root of the wider check lower than a converged one by more than kMissed
+// was missed; the check's residuals need reach only kLoose to tell.
+constexpr double kMissed = 1e-7, kLoose = 1e-4;
 // Subspace directions with an overlap eigenvalue at most this fraction of
 // the largest are dropped: corrections of a degenerate set become dependent.
 constexpr double kDependent = 1e-10;
@@ -403,7 +403,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // those from fresh on still to form; a full subspace restarts from the
   // Ritz vectors (the first columns, their images rotated with them).
   int n = NE, fresh = 0;
-  auto iterate = [&](int roots, bool print) {
+  auto iterate = [&](int roots, bool print, double threshold) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int b = fresh; b < n; ++b) images(b, print);
       solve(n);
@@ -435,7 +435,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         copy(r, Hv + L * k, L);
         add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
         g[k] = std::sqrt(w.weighted(r, r));
-        if (g[k] < kConverged) continue;
+        if (g[k] < threshold) continue;
         converged = false;
         double* c = X + L * n;
         c[0] = 0.0;
@@ -452,8 +452,8 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         prmat(g, 1, roots, 0);
         std::fflush(stdout);
       }
-      if (converged) return true;
       fresh = old;
+      if (converged) return true;
     }
     return false;
   };
@@ -466,7 +466,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
       t[4 * k + 3] = std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd));
     }
   };
-  if (!iterate(NE, true)) ic_not_converged(driver);
+  if (!iterate(NE, true, kConverged)) ic_not_converged(driver);
   lines(kept);
   // The check that no lower root was missed: the CIS order need not be that
   // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
@@ -483,11 +483,13 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     }
     fresh = n;
     n += K;
-    const bool solved = iterate(wide, false);
+    // To a loose threshold first: the bound needs no converged vectors.
+    bool solved = iterate(wide, false, kLoose);
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
       std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      solved = iterate(wide, false, kConverged);
       if (!solved) ic_not_converged(driver);
       lines(kept);
     }
