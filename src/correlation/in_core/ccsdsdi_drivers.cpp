@@ -41,7 +41,7 @@ namespace qv {
 namespace {
 
 constexpr double kConverged = 1e-6;
-constexpr int kPasses = 32;
+constexpr int kPasses = 128;
 constexpr int kDiis = 5;
 
 }  // namespace

@@ -15,6 +15,13 @@
 
 namespace qv {
 
+namespace {
+
+// The runs that converge within kRestartFrom passes keep their iteration.
+constexpr int kRestartFrom = 64, kRestartEvery = 16;
+
+}  // namespace
+
 void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors) {
   jacdiag(H, V, e, n, 0);
   std::printf(" E1:\n");
@@ -41,6 +48,10 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
     }
     if (!s.quiet) std::fflush(stdout);
     if (rho <= s.converged) return E;
+    // A ring of old vectors can hold the iteration back far above rounding
+    // (the satellites of the ionised states, mostly 2h1p, stall at 5e-6):
+    // past kRestartFrom passes it starts again from x every kRestartEvery.
+    if (pass >= kRestartFrom && pass % kRestartEvery == 0) ring.n = ring.slot = 0;
     ic_diis_step(ring, x, g, s.quiet ? nullptr : s.label, s.overlap && !s.quiet,
                  [&](const double* p, const double* q) { return s.product(p, q); });
     s.correct(x, g);

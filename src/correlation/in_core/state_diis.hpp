@@ -3,7 +3,8 @@
 // pass g = sigma of x, E = <c|g>/<c|c> over the vector c the sigma returns
 // (x itself, its copy or its dressed form), r = g - E c in g, the line
 // " iter=..: E=.., g=.." with the norm of r, then a DIIS step over the ring
-// and x corrected by r. What a spin case supplies: the sizes, its kernels
+// and x corrected by r (the ring restarted from x every 16 passes after
+// 64). What a spin case supplies: the sizes, its kernels
 // (sigma, correction), its weighted inner product, its pass limit,
 // threshold and the label of the weights. The CC2 excitation energy takes
 // the same iteration with a line of its own and no weights printed.
