@@ -578,11 +578,27 @@ struct Restricted {
     rci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
     rci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
   }
+  // x(a,b;i,j) and x(b,a;j,i) both their mean.
+  void pair_symmetric(double* x) const {
+    const int64_t v = Nv, o = No;
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t i = 0; i <= j; ++i)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < v; ++a) {
+            if (i == j && a > b) break;
+            double &p = x[a + v * (b + v * (i + o * j))], &q = x[b + v * (a + v * (j + o * i))];
+            p = q = 0.5 * (p + q);
+          }
+  }
   void correction(const double* r, double* c) const {
     c[0] = 0.0;
     clear(c + 1, Ns + Nd, 0.0);
     rci_T1(c + 1, r + 1, Foo, Fvv, 0.0, No, Nv);
     rci_T2(c + 1 + Ns, r + 1 + Ns, Foo, Fvv, 0.0, No, Nv);
+    // The doubles hold x(a,b;i,j) = x(b,a;j,i) apart from rounding; over
+    // many passes the rest, on which the products are not symmetric, grew
+    // and held the residuals at 2e-6.
+    pair_symmetric(c + 1 + Ns);
     scale(c, 1 + Ns + Nd, 1.0 / std::sqrt(product(c, c)));
   }
 };
