@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -682,72 +683,126 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   std::printf(" C=%10.8lf,%10.8lf\n", std::sqrt(w.s1(w.T1, w.T1)), std::sqrt(w.s2(w.T2, w.T2)));
   std::fflush(stdout);
 
-  {
-    // The singlet CIS guess with the reference apart at 0.
-    const int n1 = static_cast<int>(Ns + 1);
-    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
-    double* c[4];
-    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
-    rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
-    clear(c[1], packed_size(Ns + 1), 0.0);
-    submats(c[1], c[0], 1, n1 - 1, 0);
-    jacdiag(c[1], c[2], c[3], n1, 0);
-    std::printf(" E1:\n");
-    prmat(c[3], 1, NE, 0);
-    std::printf(" C1:\n");
-    prmat(c[2], n1, NE, 0);
-    std::fflush(stdout);
-    clear(X, int64_t{NE} * L, 0.0);
-    for (int k = 0; k < NE; ++k) {
-      copy(X + L * k, c[2] + int64_t{n1} * k, n1);
-      scale(X + L * k + 1, Ns, 0.7071067811865476);
-    }
-    arena_free(wg);
-  }
+  // The singlet CIS guess with the reference apart at 0; its roots past the
+  // NE taken stay for the check that no lower root was missed.
+  const int n1 = static_cast<int>(Ns + 1);
+  const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
+  double* c[4];
+  double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
+  double *cis = c[2], *ecis = c[3];
+  rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
+  clear(c[1], packed_size(Ns + 1), 0.0);
+  submats(c[1], c[0], 1, n1 - 1, 0);
+  jacdiag(c[1], cis, ecis, n1, 0);
+  std::printf(" E1:\n");
+  prmat(ecis, 1, NE, 0);
+  std::printf(" C1:\n");
+  prmat(cis, n1, NE, 0);
+  std::fflush(stdout);
+  // CIS root j into slot k, its singles to a restricted norm of 1.
+  auto start = [&](int k, int j) {
+    double* xk = X + L * k;
+    clear(xk, L, 0.0);
+    copy(xk, cis + int64_t{n1} * j, n1);
+    scale(xk + 1, Ns, 0.7071067811865476);
+  };
+  for (int k = 0; k < NE; ++k) start(k, k);
+  // Passes over `roots` roots from the first n vectors of X (at most `most`),
+  // the images of those from fresh on still to form.
   n = NE;
   int fresh = 0;
-  converged = false;
-  for (int pass = 0; pass < 64; ++pass) {
-    for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
-    matrices(n, true);
-    std::printf("S:\n");
-    prmat(S, n, n, 0);
-    std::printf("H:\n");
-    prmat(H, n, n, 0);
-    const int rank = solve(n);
-    if (rank < NE) break;
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" C:\n");
-    prmat(U, n, NE, 0);
-    rotate(n, rank, {X, Hv, Sv});
-    n = std::min(rank, F - NE);
-    const int kept = n;
-    for (int k = 0; k < NE; ++k) {
-      copy(r, Hv + L * k, L);
-      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
-      g[k] = std::sqrt(w.product(r, r));
-      if (g[k] < kConverged) continue;
-      w.correction(r, X + L * n);
-      ++n;
+  auto iterate = [&](int roots, int most, bool print, double threshold) {
+    for (int pass = 0; pass < 64; ++pass) {
+      for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
+      matrices(n, true);
+      if (print) {
+        std::printf("S:\n");
+        prmat(S, n, n, 0);
+        std::printf("H:\n");
+        prmat(H, n, n, 0);
+      }
+      const int rank = solve(n);
+      if (rank < roots) return false;
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" C:\n");
+        prmat(U, n, roots, 0);
+      }
+      rotate(n, rank, {X, Hv, Sv});
+      n = std::min(rank, most - roots);
+      const int kept = n;
+      for (int k = 0; k < roots; ++k) {
+        copy(r, Hv + L * k, L);
+        add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+        g[k] = std::sqrt(w.product(r, r));
+        if (g[k] < threshold) continue;
+        w.correction(r, X + L * n);
+        ++n;
+      }
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" g:\n");
+        prmat(g, 1, roots, 0);
+        std::fflush(stdout);
+      }
+      if (n == kept) return true;
+      fresh = kept;
     }
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" g:\n");
-    prmat(g, 1, NE, 0);
-    std::fflush(stdout);
-    converged = n == kept;
-    if (converged) break;
-    fresh = kept;
+    return false;
+  };
+  // Energy and the weights of the reference, singles and doubles of each state.
+  std::vector<double> kept(4 * int64_t{NE});
+  auto lines = [&] {
+    for (int k = 0; k < NE; ++k) {
+      const double* xk = X + L * k;
+      kept[4 * k] = e[k];
+      kept[4 * k + 1] = std::abs(xk[0]);
+      kept[4 * k + 2] = std::sqrt(w.s1(xk + 1, xk + 1));
+      kept[4 * k + 3] = std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns));
+    }
+  };
+  if (!iterate(NE, F, true, kConverged)) ic_not_converged(driver);
+  lines();
+  // The check that no lower root was missed, as the spin-orbital form's: the
+  // next singlet CIS roots (the guard's start count, a degenerate set whole)
+  // join the converged space in a store of their own, the wider set is
+  // solved quietly to a loose threshold, and a Ritz value below a converged
+  // root proves that root was not the lowest.
+  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  double* wx = nullptr;
+  if (wide > NE) {
+    const int most = 4 * wide;
+    const int64_t ML = int64_t{most} * L, MM = int64_t{most} * most;
+    const int64_t xsize[9] = {ML, ML, ML, ML, MM, MM, 2 * packed_size(most), 2 * MM, 2 * int64_t{most} + wide};
+    double* q[9];
+    wx = arena_carve(q, 9, [&](int k) { return xsize[k]; });
+    copy(q[0], X, L * n);
+    copy(q[1], Hv, L * n);
+    copy(q[2], Sv, L * n);
+    X = q[0], Hv = q[1], Sv = q[2], rot = q[3], S = q[4], H = q[5], Sp = q[6], Hp = q[6] + packed_size(most);
+    U = q[7], scratch = q[7] + MM, e = q[8], s = q[8] + most, g = q[8] + 2 * most;
+    for (int j = NE; j < wide; ++j) start(n + j - NE, j);
+    fresh = n;
+    n += wide - NE;
+    iterate(wide, most, false, kLoose);
+    bool lower = false;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
+    if (lower) {
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (!iterate(wide, most, false, kConverged)) ic_not_converged(driver);
+      lines();
+    }
   }
-  if (!converged) ic_not_converged(driver);
   for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, e[k], e[k] - e[0], std::abs(xk[0]),
-                std::sqrt(w.s1(xk + 1, xk + 1)), std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns)));
+    const double* t = kept.data() + 4 * k;
+    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, t[0], t[0] - kept[0], t[1], t[2], t[3]);
   }
   std::fflush(stdout);
-  *E = e[IE];
+  *E = kept[4 * int64_t{IE}];
+  if (wx != nullptr) arena_free(wx);
+  arena_free(wg);
   arena_free(wb);
 }
 
