@@ -26,7 +26,11 @@ another solver gives the same states, the k-th of those:
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's)
 
-The status rule: U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
+The status rule: a run ends non-zero only for a state not converged. Water's 8 states of
+S_CCSDSDI (its seventh, a 2h1p satellite, stalled at 5e-6), the 5 of R_CISDI and 3 to 8 of
+R_CISDSD_T with every electron correlated (residuals held at 2e-6 by rounding the doubles
+lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their rows above
+must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
 limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
 R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose residual falls to 6e-7
 against its threshold of 1e-10 in 128 passes.
@@ -51,6 +55,7 @@ MOLECULES = {
     "N2": ("a", "0 1", ["7 0 0 0", "7 0 0 1.098"]),
     "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
     "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
+    "water, all electrons": ("b", "0 1", WATER),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n
 TABLE = [
@@ -60,7 +65,7 @@ TABLE = [
     ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
     ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
     ("U_CCSDSD", 1, "water cation", range(2, 5), 5, lambda n: n - 1),
-    ("S_CCSDSDI", 1, "water", range(2, 7), 7, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "water", range(2, 7), 8, lambda n: n - 1),
     ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
     ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
@@ -76,7 +81,9 @@ TABLE = [
     ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n),
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
+    ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
+    ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
 ]
@@ -105,7 +112,8 @@ def deck_of(word, state, molecule):
     lines = ["lowest roots", "$control task=energy theory=%s basis=basis.lib state=%s $end" % (word, state),
              "$molecule", " units=%s cartesian%s" % (units, "" if cm == "0 1" else
                                                      " charge=%s multiplicity=%s" % (charge, mult)),
-             " set = STO-3G"] + [" " + a for a in atoms] + ["$end", "$scf convergence=1e-10 $end"]
+             " set = STO-3G"] + [" " + a for a in atoms] + ["$end", "$scf convergence=1e-10%s $end" % (
+                 " core=0" if molecule.endswith("all electrons") else "")]
     return "\n".join(lines) + "\n"
 
 
