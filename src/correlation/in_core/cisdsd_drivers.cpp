@@ -401,10 +401,11 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     return ic_canonical_eigen_kept(Sp, Hp, U, e, s, scratch, n, kDependent);
   };
   // Passes over `roots` roots from the first n vectors of X, the images of
-  // those from fresh on still to form; a full subspace restarts from the
-  // Ritz vectors (the first columns, their images rotated with them).
+  // those from fresh on still to form, until the first `asked` converge; a
+  // full subspace restarts from the Ritz vectors (the first columns, their
+  // images rotated with them).
   int n = NE, fresh = 0;
-  auto iterate = [&](int roots, bool print, double threshold) {
+  auto iterate = [&](int roots, int asked, bool print, double threshold) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int b = fresh; b < n; ++b) images(b, print);
       solve(n);
@@ -437,7 +438,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
         g[k] = std::sqrt(w.weighted(r, r));
         if (g[k] < threshold) continue;
-        converged = false;
+        converged = converged && k >= asked;
         double* c = X + L * n;
         c[0] = 0.0;
         clear(c + 1, Ns + Nd, 0.0);
@@ -467,7 +468,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
       t[4 * k + 3] = std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd));
     }
   };
-  if (!iterate(NE, true, kConverged)) ic_not_converged(driver);
+  if (!iterate(NE, NE, true, kConverged)) ic_not_converged(driver);
   lines(kept);
   // The check that no lower root was missed: the CIS order need not be that
   // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
@@ -485,13 +486,12 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     fresh = n;
     n += K;
     // To a loose threshold first: the bound needs no converged vectors.
-    bool solved = iterate(wide, false, kLoose);
+    iterate(wide, wide, false, kLoose);
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
       std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      solved = iterate(wide, false, kConverged);
-      if (!solved) ic_not_converged(driver);
+      if (!iterate(wide, NE, false, kConverged)) ic_not_converged(driver);
       lines(kept);
     }
   }
@@ -708,10 +708,11 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   };
   for (int k = 0; k < NE; ++k) start(k, k);
   // Passes over `roots` roots from the first n vectors of X (at most `most`),
-  // the images of those from fresh on still to form.
+  // the images of those from fresh on still to form, until the first `asked`
+  // converge.
   n = NE;
   int fresh = 0;
-  auto iterate = [&](int roots, int most, bool print, double threshold) {
+  auto iterate = [&](int roots, int asked, int most, bool print, double threshold) {
     for (int pass = 0; pass < 64; ++pass) {
       for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
       matrices(n, true);
@@ -732,11 +733,13 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
       rotate(n, rank, {X, Hv, Sv});
       n = std::min(rank, most - roots);
       const int kept = n;
+      bool converged = true;
       for (int k = 0; k < roots; ++k) {
         copy(r, Hv + L * k, L);
         add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
         g[k] = std::sqrt(w.product(r, r));
         if (g[k] < threshold) continue;
+        converged = converged && k >= asked;
         w.correction(r, X + L * n);
         ++n;
       }
@@ -747,7 +750,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
         prmat(g, 1, roots, 0);
         std::fflush(stdout);
       }
-      if (n == kept) return true;
+      if (converged) return true;
       fresh = kept;
     }
     return false;
@@ -763,7 +766,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
       kept[4 * k + 3] = std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns));
     }
   };
-  if (!iterate(NE, F, true, kConverged)) ic_not_converged(driver);
+  if (!iterate(NE, NE, F, true, kConverged)) ic_not_converged(driver);
   lines();
   // The check that no lower root was missed, as the spin-orbital form's: the
   // next singlet CIS roots (the guard's start count, a degenerate set whole)
@@ -786,12 +789,12 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     for (int j = NE; j < wide; ++j) start(n + j - NE, j);
     fresh = n;
     n += wide - NE;
-    iterate(wide, most, false, kLoose);
+    iterate(wide, wide, most, false, kLoose);
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
       std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      if (!iterate(wide, most, false, kConverged)) ic_not_converged(driver);
+      if (!iterate(wide, NE, most, false, kConverged)) ic_not_converged(driver);
       lines();
     }
   }
