@@ -66,6 +66,8 @@ namespace qv {
 namespace {
 
 constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
+// The pairs a state's ring widens to when it restarts (state_diis).
+constexpr int kWide = 16;
 constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
 // A state of the check lower than the highest asked by more than this was missed.
 constexpr double kStateMissed = 1e-6;
@@ -218,7 +220,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   // The DIIS store: 5 vectors, 5 residuals, the packed matrix, coefficients.
-  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  const int64_t store[] = {kWide * L, kWide * L, kWide * kWide, kWide};
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -297,7 +299,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     found.push_back(now(state_diis(it, ring, X, Sg)));
     print(k, found.back());
   }
@@ -307,12 +309,13 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = true;
     clear(X, L, 0.0);
     copy(X, V + Ns * j, Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     const double omega = state_diis(check, ring, X, Sg);
     quiet = false;
     return omega;
   };
-  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
+  if (NE > 1 &&
+      lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
     for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
@@ -408,7 +411,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   uci_H11(H, Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
   state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
-  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  const int64_t store[] = {kWide * L, kWide * L, kWide * kWide, kWide};
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -450,7 +453,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     found.push_back(now(state_diis(it, ring, X, Sg)));
     print(k, found.back());
   }
@@ -459,10 +462,11 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   auto follow = [&](int j) {
     clear(X, L, 0.0);
     copy(X, V + Ns * j, Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     return state_diis(check, ring, X, Sg);
   };
-  if (NE > 1 && lower_states(e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
+  if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
+                             X, now, found))
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

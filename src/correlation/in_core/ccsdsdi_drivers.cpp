@@ -43,6 +43,8 @@ namespace {
 constexpr double kConverged = 1e-6;
 constexpr int kPasses = 128;
 constexpr int kDiis = 5;
+// The pairs a state's ring widens to when it restarts (state_diis).
+constexpr int kWide = 16;
 
 }  // namespace
 
@@ -80,7 +82,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   sci_HI11(q[0], Foo, No);
   state_guess(q[0], q[1], q[2], No, NE - 1, true);
-  const int64_t ds[4] = {kDiis * D, kDiis * D, packed_size(kDiis), kDiis};
+  const int64_t ds[4] = {kWide * D, kWide * D, packed_size(kWide), kWide};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -172,7 +174,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
     clear(x + o, N2, 0.0);
-    DiisRing ring{Xs, Rs, B, w, D, kDiis};
+    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = s;
     found.push_back(now(state_diis(it, ring, x, g)));
     print(s, found.back());
@@ -183,13 +185,13 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     quiet = true;
     copy(x, q[1] + o * j, o);
     clear(x + o, N2, 0.0);
-    DiisRing ring{Xs, Rs, B, w, D, kDiis};
+    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = j + 1;
     const double E = state_diis(check, ring, x, g);
     quiet = false;
     return E;
   };
-  if (NE > 1 && lower_states(q[2], No, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+  if (NE > 1 && lower_states(driver, q[2], No, NE - 1, kConverged, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
@@ -242,7 +244,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   uci_HI11(q[0], b[0], b[1], Noa, Nob);
   state_guess(q[0], q[1], q[2], N, NE - 1, true);
   constexpr int K = 8;
-  const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
+  const int64_t ds[4] = {kWide * D, kWide * D, packed_size(kWide), kWide};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -301,7 +303,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
     std::printf(" State %2d:\n", s);
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * (s - 1), N);
-    DiisRing ring{Xs, Rs, B, w, D, K};
+    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
     found.push_back(now(state_diis(it, ring, x, g)));
     print(s, found.back());
   }
@@ -310,10 +312,10 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   auto follow = [&](int j) {
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * j, N);
-    DiisRing ring{Xs, Rs, B, w, D, K};
+    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
     return state_diis(check, ring, x, g);
   };
-  if (NE > 1 && lower_states(q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+  if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);

@@ -49,9 +49,15 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
     if (!s.quiet) std::fflush(stdout);
     if (rho <= s.converged) return E;
     // A ring of old vectors can hold the iteration back far above rounding
-    // (the satellites of the ionised states, mostly 2h1p, stall at 5e-6):
-    // past kRestartFrom passes it starts again from x every kRestartEvery.
-    if (pass >= kRestartFrom && pass % kRestartEvery == 0) ring.n = ring.slot = 0;
+    // (the satellites of the ionised states, mostly 2h1p, stall at 5e-6),
+    // and a short one a state beside another (a triplet carbene's seventh,
+    // 1e-5 at 128 passes with five pairs, 25 passes with sixteen): past
+    // kRestartFrom passes it starts again from x every kRestartEvery, as wide
+    // as its store allows.
+    if (pass >= kRestartFrom && pass % kRestartEvery == 0) {
+      ring.n = ring.slot = 0;
+      ring.K = std::max(ring.K, ring.most);
+    }
     ic_diis_step(ring, x, g, s.quiet ? nullptr : s.label, s.overlap && !s.quiet,
                  [&](const double* p, const double* q) { return s.product(p, q); });
     s.correct(x, g);
@@ -60,31 +66,54 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
   ic_not_converged(s.driver);
 }
 
-bool lower_states(const double* e, int n, int asked, double tol, const char* what,
+bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
   const int wide = guard_widen(e, n, guard_start_count(asked, n));
+  auto seen = [&](const double* x, const std::vector<FoundState>& states) {
+    const double xx = product(x, x);
+    for (const FoundState& f : states)
+      if (std::abs(product(x, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
+    return false;
+  };
+  // Two start roots may lead to one state: the later leaves its place.
+  std::vector<FoundState> distinct;
+  for (const FoundState& f : found)
+    if (!seen(f.x.data(), distinct)) distinct.push_back(f);
+  const bool twice = distinct.size() < found.size();
+  found.swap(distinct);
   double top = -1e300;
   for (const FoundState& f : found) top = std::max(top, f.E);
   bool lower = false;
-  for (int j = asked; j < wide; ++j) {
+  // The next start roots; past the guard's count as long as places are free.
+  for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked); ++j) {
     const double E = follow(j);
-    if (!std::isfinite(E) || E >= top - tol) continue;
-    bool seen = false;
-    const double xx = product(X, X);
-    for (const FoundState& f : found)
-      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()));
-    if (seen) continue;
+    const bool free = static_cast<int>(found.size()) < asked;
+    // A place filled past a state left unconverged may not hold the lowest.
+    if (free && !std::isfinite(E)) {
+      std::printf(" %s: the state of start root %d, needed for the %d asked, is not converged\n", driver, j + 1,
+                  asked);
+      ic_not_converged(driver);
+    }
+    if (!std::isfinite(E) || (!free && E >= top - tol) || seen(X, found)) continue;
     found.push_back(now(E));
-    lower = true;
+    lower = lower || E < top - tol;
+  }
+  if (static_cast<int>(found.size()) < asked) {
+    std::printf(" %s: %d distinct states of the %d asked from %d start roots\n", driver, static_cast<int>(found.size()),
+                asked, n);
+    ic_not_converged(driver);
   }
   bool ascending = true;
   for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - tol;
-  if (!lower && ascending) return false;
+  if (!lower && !twice && ascending) return false;
   std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
   found.resize(asked);
-  if (lower)
+  if (twice)
+    std::printf(" Two of the first %d %s lead to one state: the lowest %d distinct in energy order\n", asked, what,
+                asked);
+  else if (lower)
     std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
                 asked + 1, wide, asked, asked);
   else

@@ -61,8 +61,11 @@ struct FoundState {
 // 1/2 and more, by `product`), proves the asked were not the lowest. True
 // when the states are to be printed again: found then holds the lowest
 // `asked` in energy order (also when only their order was off), after a
-// line naming the start roots (`what`). `now` makes a FoundState of X.
-bool lower_states(const double* e, int n, int asked, double tol, const char* what,
+// line naming the start roots (`what`). `now` makes a FoundState of X. An
+// asked state that two start roots led to counts once, and the next roots
+// fill its place (past the guard's count if need be); with too few distinct
+// states the run stops with the driver's not-converged line.
+bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found);

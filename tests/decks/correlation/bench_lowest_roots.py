@@ -11,7 +11,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
   S_CISDSD            the ground state and n - 1 states, from the CIS roots (water, N2; triplet
                       methylene for n = 5, 6, where its sixth state was skipped)
   S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde)
-  U_CCSDSD            the same (water, N2, formaldehyde, the water cation)
+  U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
+                      8 states stopped not converged: its seventh needs a DIIS ring of more than 5)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
@@ -33,7 +34,9 @@ lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their
 must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
 limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
 R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose residual falls to 6e-7
-against its threshold of 1e-10 in 128 passes.
+against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 10 states,
+whose ninth and sixth CIS roots lead to one state (it printed it twice, status 0) and whose eleventh,
+the next to fill the place, does not converge.
 
 Usage: bench_lowest_roots.py --binary PATH --data DIR
 """
@@ -74,6 +77,7 @@ TABLE = [
     ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1),
+    ("U_CCSDSD", 1, "methylene", range(2, 7), 8, lambda n: n - 1),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
@@ -212,6 +216,7 @@ def status_rule(data):
     """States left unconverged at the pass limit: status 1 and the driver's line."""
     lines, failures = [], 0
     for word, state, molecule, line in (("U_CCSDSD", "1 6", "water cation", " u_ECCSDSD: not converged"),
+                                        ("U_CCSDSD", "1 10", "methylene", " needed for the 9 asked, is not converged"),
                                         ("R_CCSDSDI", "6 6", "formaldehyde", " r_ECCSDSDI: not converged")):
         status, report = run_deck(data, deck_of(word, state, molecule))
         bad = status == 0 or line not in report
