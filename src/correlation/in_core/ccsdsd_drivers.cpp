@@ -305,10 +305,11 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   }
   StateDiis check = it;
   check.quiet = true;
-  auto follow = [&](int j) {
-    quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
     clear(X, L, 0.0);
     copy(X, V + Ns * j, Ns);
+    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
+    quiet = true;
     DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     const double omega = state_diis(check, ring, X, Sg);
     quiet = false;
@@ -459,9 +460,10 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   }
   StateDiis check = it;
   check.quiet = true;
-  auto follow = [&](int j) {
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
     clear(X, L, 0.0);
     copy(X, V + Ns * j, Ns);
+    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
     DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
     return state_diis(check, ring, X, Sg);
   };

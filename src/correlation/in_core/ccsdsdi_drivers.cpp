@@ -181,10 +181,11 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   }
   StateDiis check = it;
   check.quiet = true;
-  auto follow = [&](int j) {
-    quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
     copy(x, q[1] + o * j, o);
     clear(x + o, N2, 0.0);
+    if (off != nullptr && !start_off(x, o, *off)) return std::nan("");
+    quiet = true;
     DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = j + 1;
     const double E = state_diis(check, ring, x, g);
@@ -309,9 +310,10 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   }
   StateDiis check = it;
   check.quiet = true;
-  auto follow = [&](int j) {
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * j, N);
+    if (off != nullptr && !start_off(x, N, *off)) return std::nan("");
     DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
     return state_diis(check, ring, x, g);
   };

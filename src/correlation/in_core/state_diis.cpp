@@ -66,9 +66,22 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
   ic_not_converged(s.driver);
 }
 
+bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off) {
+  const double before = std::sqrt(dot(x, x, n1));
+  for (int twice = 0; twice < 2; ++twice)
+    for (const FoundState& f : off) {
+      const double ff = dot(f.x.data(), f.x.data(), n1);
+      if (ff > 0.0) add(x, f.x.data(), n1, -dot(f.x.data(), x, n1) / ff);
+    }
+  const double norm = std::sqrt(dot(x, x, n1));
+  if (!(norm > 1e-2 * before)) return false;
+  scale(x, n1, 1.0 / norm);
+  return true;
+}
+
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
-                  const std::function<double(int)>& follow, const double* X,
+                  const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
   const int wide = guard_widen(e, n, guard_start_count(asked, n));
   auto seen = [&](const double* x, const std::vector<FoundState>& states) {
@@ -79,16 +92,24 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   };
   // Two start roots may lead to one state: the later leaves its place.
   std::vector<FoundState> distinct;
-  for (const FoundState& f : found)
-    if (!seen(f.x.data(), distinct)) distinct.push_back(f);
-  const bool twice = distinct.size() < found.size();
+  bool twice = false;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!seen(found[i].x.data(), distinct)) {
+      distinct.push_back(found[i]);
+      continue;
+    }
+    twice = true;
+    const double E = follow(static_cast<int>(i), &distinct);
+    if (std::isfinite(E) && !seen(X, distinct)) distinct.push_back(now(E));
+  }
   found.swap(distinct);
   double top = -1e300;
   for (const FoundState& f : found) top = std::max(top, f.E);
   bool lower = false;
   // The next start roots; past the guard's count as long as places are free.
   for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked); ++j) {
-    const double E = follow(j);
+    double E = follow(j, nullptr);
+    if (std::isfinite(E) && seen(X, found)) E = follow(j, &found);
     const bool free = static_cast<int>(found.size()) < asked;
     // A place filled past a state left unconverged may not hold the lowest.
     if (free && !std::isfinite(E)) {

@@ -64,10 +64,18 @@ struct FoundState {
 // line naming the start roots (`what`). `now` makes a FoundState of X. An
 // asked state that two start roots led to counts once, and the next roots
 // fill its place (past the guard's count if need be); with too few distinct
-// states the run stops with the driver's not-converged line.
+// states the run stops with the driver's not-converged line. A start root
+// that leads to a state already found is followed once more from the part
+// of its start vector that the found states' first blocks leave (`follow`
+// with them: start_off), which reaches a state its degenerate partners
+// hid (over spin orbitals a singlet among a triplet's components).
+// The first n1 doubles of x (a start vector) made orthogonal to those of
+// the states `off` and normalised; false when less than 1/100 is left.
+bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
+
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
-                  const std::function<double(int)>& follow, const double* X,
+                  const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
 
 }  // namespace qv

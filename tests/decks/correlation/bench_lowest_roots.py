@@ -12,7 +12,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       methylene for n = 5, 6, where its sixth state was skipped)
   S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde)
   U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
-                      8 states stopped not converged: its seventh needs a DIIS ring of more than 5)
+                      8 states stopped not converged, its seventh needing a DIIS ring of more than 5,
+                      and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
@@ -22,8 +23,10 @@ The one-state words print state k alone; state k of each, k = 1 to 8 at most, mu
 the states the word gives for every k up to a larger count (a degenerate partner counted), and where
 another solver gives the same states, the k-th of those:
 
-  R_CCSDSD            the k-th singlet (N2, formaldehyde): also the k-th singlet of S_CCSDSD over
-                      spin orbitals (its states of one component, a triplet's come in threes)
+  R_CCSDSD            the k-th singlet (N2, formaldehyde, CO): also the k-th singlet of S_CCSDSD over
+                      spin orbitals (its states of one component, a triplet's come in threes; on CO
+                      it missed the Sigma- singlet at 0.28077, whose CIS root is degenerate with the
+                      triplet's three, and printed a triplet component twice)
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's)
 
@@ -34,9 +37,8 @@ lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their
 must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
 limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
 R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose residual falls to 6e-7
-against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 10 states,
-whose ninth and sixth CIS roots lead to one state (it printed it twice, status 0) and whose eleventh,
-the next to fill the place, does not converge.
+against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
+whose eleventh does not converge.
 
 Usage: bench_lowest_roots.py --binary PATH --data DIR
 """
@@ -56,6 +58,7 @@ MOLECULES = {
     "water": ("b", "0 1", WATER),
     "water cation": ("b", "1 2", WATER),
     "N2": ("a", "0 1", ["7 0 0 0", "7 0 0 1.098"]),
+    "CO": ("a", "0 1", ["6 0 0 0", "8 0 0 1.128"]),
     "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
     "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
     "water, all electrons": ("b", "0 1", WATER),
@@ -77,7 +80,7 @@ TABLE = [
     ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1),
-    ("U_CCSDSD", 1, "methylene", range(2, 7), 8, lambda n: n - 1),
+    ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
@@ -98,6 +101,7 @@ TABLE = [
 ONE_STATE = [
     ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
     ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17)),
+    ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
     ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("R_CCSDSDI", "formaldehyde", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("S_CC2", "N2", range(1, 9), 10, lambda k: "%d" % k, None),
@@ -216,7 +220,7 @@ def status_rule(data):
     """States left unconverged at the pass limit: status 1 and the driver's line."""
     lines, failures = [], 0
     for word, state, molecule, line in (("U_CCSDSD", "1 6", "water cation", " u_ECCSDSD: not converged"),
-                                        ("U_CCSDSD", "1 10", "methylene", " needed for the 9 asked, is not converged"),
+                                        ("U_CCSDSD", "1 12", "methylene", " u_ECCSDSD: not converged"),
                                         ("R_CCSDSDI", "6 6", "formaldehyde", " r_ECCSDSDI: not converged")):
         status, report = run_deck(data, deck_of(word, state, molecule))
         bad = status == 0 or line not in report
