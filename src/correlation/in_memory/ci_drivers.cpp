@@ -20,7 +20,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "correlation/determinant_ci/guarded_roots.hpp"
 #include "correlation/in_memory/amplitude_updates.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fixed_level_blocks.hpp"
@@ -116,21 +118,26 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
   const int64_t L = 1 + nov + d;
-  const int nr = cisd_roots(nov);
+  double* eo = arena_alloc<double>(No + Nv);
+  double* ev = eo + No;
+  diagonals(eo, ev, b);
+
+  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1 + (nov + 1));
+  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov, *start = y + nov + 1;
+  cis_eigen(A, V, e, y, b);
+  // The start energies: the reference (0) among the CIS roots, in order.
+  int below = 0;
+  while (below < nov && e[below] < 0.0) ++below;
+  for (int64_t k = 0, at = 0; k <= nov; ++k) start[k] = k == below ? 0.0 : e[at++];
+  const int asked = cisd_asked_roots(state, below);
+  const int nr = guarded_roots(asked, start, static_cast<int>(nov + 1));
   const int slots = 3 * nr;
-  double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots + No + Nv);
+  double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
   double* S = C + slots * L;
   double* Hs = S + slots * L;
   double* U = Hs + slots * (slots + 1) / 2;
   double* lam = U + slots * slots;
-  double* eo = lam + slots;
-  double* ev = eo + No;
-  diagonals(eo, ev, b);
-
-  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1);
-  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov;
-  cis_eigen(A, V, e, y, b);
   clearn(C, nr * L);
   C[0] = 1.0;
   for (int k = 1; k < nr; ++k) {
@@ -138,10 +145,20 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     std::printf(" E = %11.8lf:\n", *E0 + e[k - 1]);
     prToovv(V + (k - 1) * nov, No, Nv, 1, 0.01);
   }
-  arena_free(tmp);
 
-  int open_root[16] = {};  // cisd_roots gives at most 16
-  double residual[16] = {};
+  // The determinants whose orbital-energy difference may lie below the
+  // highest asked root: each is tried once in the final check.
+  std::vector<double> diagonal(L, 0.0);
+  std::vector<char> tried(L, 0);
+  for (int i = 0; i < No; ++i)
+    for (int a = 0; a < Nv; ++a) diagonal[1 + int64_t{i} * Nv + a] = ev[a] - eo[i];
+  for (int64_t at = 1 + nov, j = 1; j < No; ++j)
+    for (int i = 0; i < j; ++i)
+      for (int bb = 1; bb < Nv; ++bb)
+        for (int a = 0; a < bb; ++a, ++at) diagonal[at] = ev[a] + ev[bb] - eo[i] - eo[j];
+
+  std::vector<int> open_root(nr, 0);
+  std::vector<double> residual(nr, 0.0);
   int m = nr, with_sigma = 0, done = 0, answer = 0;
   for (int it = 0; it < kCisdIterations && !done; ++it) {
     std::printf("\nITERATION %3d:\n", it);
@@ -193,21 +210,45 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       ++m;
     }
     answer = state < nr ? state : nr - 1;
-    if (answer == 0)
+    if (state == 0)
       for (int r = 1; r < nr; ++r)
         if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
     done = 1;
     for (int r = state == 0 ? answer : 0; r <= answer; ++r)
       if (open_root[r]) done = 0;
+    if (!done) continue;
+    // No lower root missed: a determinant below the highest root asked that
+    // the roots carried hardly hold starts a direction of its own.
+    const int top = answer > asked - 1 ? answer : asked - 1;
+    for (int64_t p = 1; p < L && m < 2 * nr; ++p) {
+      if (tried[p] || !(diagonal[p] < lam[top])) continue;
+      double held = 0.0;
+      for (int r = 0; r < nr; ++r) held += C[r * L + p] * C[r * L + p];
+      if (held > 0.5) continue;
+      tried[p] = 1;
+      double* x = C + m * L;
+      clearn(x, L);
+      x[p] = 1.0;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < m; ++j) addn(x, C + j * L, L, -dotseq(C + j * L, x, L));
+      const double norm = std::sqrt(dotseq(x, x, L));
+      if (norm < 1e-3) continue;
+      scalen(x, L, 1.0 / norm);
+      std::printf(" CISD: determinant %lld below root %d not held by the roots; added\n", static_cast<long long>(p),
+                  top);
+      ++m;
+      done = 0;
+    }
   }
   for (int r = 0; r < nr; ++r) {
     std::printf(" E = %15.10lf\n", *E0 + lam[r]);
     list_sd(C + r * L, b, nov);
   }
   std::printf(" CISD state %d: root %d, reference weight %.6lf\n", state, answer, C[answer * L] * C[answer * L]);
+  // Only the roots asked for count; the guard roots above them need not converge.
   int left = 0;
   double worst = 0.0;
-  for (int r = 0; r < nr; ++r)
+  for (int r = state == 0 ? answer : 0; r <= answer; ++r)
     if (open_root[r]) {
       if (left++ == 0) std::printf(" CISD roots not converged:");
       std::printf(" %d", r);
@@ -217,7 +258,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   std::fflush(stdout);
   if (converged != nullptr) *converged = done;
   const double total = *E0 + lam[answer];
-  arena_free(block);
+  arena_free(eo);
   return total;
 }
 

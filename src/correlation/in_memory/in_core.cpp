@@ -103,9 +103,9 @@ void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
   if (m.word == InCoreWord::kCIS && c.state > No * Nv)
     stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
                   c.state, o * v, o, v);
-  if (m.word == InCoreWord::kCISD && c.state >= cisd_roots(No * Nv))
-    stop_together(" $control state=%d: CISD follows %d states here (state 0 to %d)\n", c.state, cisd_roots(No * Nv),
-                  cisd_roots(No * Nv) - 1);
+  if (m.word == InCoreWord::kCISD && c.state >= cisd_states(No * Nv))
+    stop_together(" $control state=%d: CISD follows %lld states here (state 0 to %lld)\n", c.state,
+                  cisd_states(No * Nv), cisd_states(No * Nv) - 1);
   if (m.word == InCoreWord::kSpinOrbitalCI && c.state + 1 > No * Nv + 1)
     stop_together(
         " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
