@@ -4,19 +4,24 @@
 // reference, singles and doubles from the reference and the lowest CIS
 // vectors, collapsing to the Ritz vectors with their sigma vectors every
 // iteration, corrections by the orbital-energy denominators without shift.
-// Convergence is judged on the roots that are the answer only: the highest
-// roots of the fixed block can sit in a near-degenerate set the block cuts
-// and converge slowly or never, which must not cost the answer. State 0 is
+// The roots carried are the asked ones (state 0: up to the reference among
+// the CIS roots) and guard roots above them (guarded_roots); convergence is
+// judged on the asked roots only, and once they have converged a determinant
+// below the highest of them that the roots hardly hold is added as a
+// direction of its own, so that no lower root is missed. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
 // of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
-// CI(K): from the exact reference-and-singles eigenvectors, one level at a
-// time: each state extended by its first-order coefficients of the new
+// CI(K): from the exact reference-and-singles eigenvectors of the asked
+// roots and of guard roots above them (guarded_roots: a root whose symmetry
+// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
 // level (with the second-order estimate), then a Davidson iteration over
-// every determinant up to that level. Energies inside are relative to E0.
+// every determinant up to that level, whose end only the asked roots
+// decide. Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI).
 #include "correlation/in_memory/ci_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -381,6 +386,45 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
   for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
 }
 
+// The CIS roots (columns of V, energies e, n1 of them) that start the level
+// iteration: the asked and guard roots in CIS order, and those in the order
+// of their second-order estimate at level 2, e_r + c2.s2 with s2 the doubles
+// of H c_r and c2 = s2 over the denominators, since the doubles reorder the
+// CIS roots (N2: a degenerate pair from CIS roots 8, 9 lies among the lowest
+// six of CISD).
+std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int asked, const Blocks& b,
+                             const Levels& v) {
+  const int by_cis = guarded_roots(asked, e, static_cast<int>(n1));
+  std::vector<char> take(n1, 0);
+  for (int r = 0; r < by_cis; ++r) take[r] = 1;
+  if (v.Kc >= 2) {
+    const int64_t d = v.size(2);
+    std::vector<double> s2(d), c2(d), est(n1);
+    for (int64_t r = 0; r < n1; ++r) {
+      const double* c = V + r * n1;
+      clearn(s2.data(), d);
+      sCIN2oovv(s2.data(), b.oovv, c + v.off[0], b.No, b.Nv, 2);
+      sCIN1ov(s2.data(), b.Fov, c + v.off[1], b.No, b.Nv, 2);
+      sCIN1ooov(s2.data(), b.ooov, c + v.off[1], b.No, b.Nv, 2);
+      sCIN1ovvv(s2.data(), b.ovvv, c + v.off[1], b.No, b.Nv, 2);
+      clearn(c2.data(), d);
+      sT2N(c2.data(), s2.data(), b.Foo, b.Fvv, b.No, b.Nv, 2, e[r]);
+      est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
+    }
+    std::vector<int> order(n1);
+    for (int64_t r = 0; r < n1; ++r) order[r] = static_cast<int>(r);
+    std::stable_sort(order.begin(), order.end(), [&est](int x, int y) { return est[x] < est[y]; });
+    std::vector<double> sorted(n1);
+    for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
+    const int by_estimate = guarded_roots(asked, sorted.data(), static_cast<int>(n1));
+    for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
+  }
+  std::vector<int> roots;
+  for (int64_t r = 0; r < n1; ++r)
+    if (take[r]) roots.push_back(static_cast<int>(r));
+  return roots;
+}
+
 }  // namespace
 
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
@@ -391,8 +435,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   v.Kc = K < No ? K : No;
   if (Nv < v.Kc) v.Kc = Nv;
   const int64_t nov = static_cast<int64_t>(No) * Nv;
-  const int ns = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
-  const int m = 4 * ns;
+  const int asked = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
   std::printf("\n Configuration Interaction:\n");
   v.off[0] = 0;
   for (int l = 0; l <= v.Kc; ++l) {
@@ -405,13 +448,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   const int64_t NT = v.off[v.Kc + 1];
   std::printf("         NT = %8lld\n", static_cast<long long>(NT));
 
-  double* vectors = arena_alloc<double>(2 * m * NT);
-  double* C = vectors;
-  double* S = C + m * NT;
-  auto Cv = [C, NT](int k) { return C + k * NT; };
-  auto Sv = [S, NT](int k) { return S + k * NT; };
-
-  // The exact eigenvectors over the reference and the singles.
+  // The exact eigenvectors over the reference and the singles: the start of
+  // the asked roots and of the guard roots above them.
   const int64_t n1 = nov + 1;
   double* tmp = arena_alloc<double>(n1 * (n1 + 1) / 2 + n1 * n1 + n1 + n1);
   double *A = tmp, *V = A + n1 * (n1 + 1) / 2, *e = V + n1 * n1, *col = e + n1;
@@ -431,15 +469,22 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   std::printf(" E(CIS):\n");
   prmat(e, 1, 1, 0);
   prmat(e + 1, Nv, No, 0);
+  const std::vector<int> roots = start_roots(V, e, n1, asked, b, v);
+  const int ns = static_cast<int>(roots.size());
+  const int m = 4 * ns;
+  double* vectors = arena_alloc<double>(2 * m * NT);
+  double* C = vectors;
+  double* S = C + m * NT;
+  auto Cv = [C, NT](int k) { return C + k * NT; };
+  auto Sv = [S, NT](int k) { return S + k * NT; };
   double* sub = nullptr;
   for (int k = 0; k < ns; ++k) {
-    copyn(Cv(k), V + k * n1, n1);
-    copyn(Sv(k), V + k * n1, n1);
-    scalen(Sv(k), n1, e[k]);
-    std::printf("  E(%2d) = %12.8lf\n", k, e[k]);
+    copyn(Cv(k), V + roots[k] * n1, n1);
+    copyn(Sv(k), V + roots[k] * n1, n1);
+    scalen(Sv(k), n1, e[roots[k]]);
+    std::printf("  E(%2d) = %12.8lf\n", roots[k], e[roots[k]]);
     list_levels(Cv(k), b, v, v.Kc < 1 ? v.Kc : 1);
   }
-  arena_free(tmp);
   sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
   double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
   for (int k = 0; k < ns; ++k) E[k] = dotseq(Cv(k), Sv(k), n1);
@@ -513,7 +558,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         copyn(r, Sv(k), X);
         addn(r, Cv(k), X, -E[k]);
         g[k] = std::sqrt(dotseq(r, r, X));
-        if (g[k] < 1e-4) continue;
+        if (g[k] < kCiLevelResidual) continue;
         double* x = Cv(J);
         clearn(x, X);
         for (int l = 1; l <= L; ++l) sT2N(x + v.off[l], r + v.off[l], Foo, Fvv, No, Nv, l, E[k]);
@@ -527,21 +572,24 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf("    E          dE           g       \n");
       for (int k = 0; k < ns; ++k) std::printf("%12.8lf%12.8lf%12.8lf\n", E[k], E[k] - Eold[k], g[k]);
       std::fflush(stdout);
-      if (J == M) {
+      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      int open = 0;
+      for (int k = 0; k < asked; ++k) open += !(g[k] < kCiLevelResidual);
+      if (J == M || open == 0) {
         level_done = 1;
         break;
       }
     }
     if (!level_done) done = 0;
-    for (int k = 0; k < ns; ++k) {
+    for (int k = 0; k < asked; ++k) {
       std::printf("   E = %15.10lf, dE = %13.10lf\n", E[k] + *E0, E[k] - E[0]);
       list_levels(Cv(k), b, v, L);
     }
     std::fflush(stdout);
   }
   if (converged != nullptr) *converged = done;
-  const double total = *E0 + E[ns - 1];
-  arena_free(vectors);
+  const double total = *E0 + E[asked - 1];
+  arena_free(tmp);
   return total;
 }
 

@@ -19,8 +19,9 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
 double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                   const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                   int No, int Nv, int* converged);
-// CI up to level K (K >= 1) for nroot states, level by level from CIS;
-// returns root nroot - 1.
+// CI up to level K (K >= 1) for nroot states and guard roots above them,
+// level by level from CIS; returns root nroot - 1. Only the nroot roots
+// decide *converged.
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                 int No, int Nv, int K, int nroot, int* converged);
@@ -34,5 +35,6 @@ inline int cisd_asked_roots(int state, int below) { return state == 0 ? below + 
 inline constexpr int kCisdIterations = 256;
 inline constexpr int kCisdtIterations = 64;
 inline constexpr int kCiLevelIterations = 64;
+inline constexpr double kCiLevelResidual = 1e-4;  // residual norm of a converged root of a level
 
 }  // namespace qv
