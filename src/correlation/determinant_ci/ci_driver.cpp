@@ -6,7 +6,7 @@
 // 1e-10 in a subspace of a few hundred vectors).
 //
 // The roots carried are the asked ones and guard roots above them
-// (guarded_roots): a correction keeps the symmetry of its residual, so a
+// (guard_start_count, widened over a degenerate level by guard_widen): a correction keeps the symmetry of its residual, so a
 // state of another symmetry than the start vectors is reached only through
 // a start vector of its own. Only the asked roots decide convergence; once
 // they have converged, a model-space vector below the highest asked root
@@ -24,13 +24,13 @@
 
 #include "correlation/determinant_ci/block_coupling.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
-#include "correlation/determinant_ci/guarded_roots.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -133,15 +133,14 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   const int64_t NK = t.NK, MT = t.MT;
   // The start: the model-space vectors (twice the asked and guard roots, for
   // the widening over a degenerate level and the final check), or the record.
-  const int nstart =
-      restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{nstates + kGuardRoots}, NK));
+  const int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{guard_start_count(nstates, NK)}, NK));
   double* start = arena_alloc<double>(nstart);
   double E0 = 0;
   int32_t nsolve = nstates;
   if (!restart) {
     if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
     E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, kModelFactor * nstart);
-    if (master) nsolve = guarded_roots(nstates, start, nstart);
+    if (master) nsolve = guard_widen(start, nstart, guard_start_count(nstates, nstart));
     mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   }
   const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nsolve, NK));
@@ -201,8 +200,9 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         g[s] = std::sqrt(sq);
         flags[s] = threshold > g[s];
       }
+      // The asked roots, and a guard root whose residual reaches below the highest of them.
       all = 1;
-      for (int s = 0; s < nstates; ++s) all &= flags[s];
+      for (int s = 0; s < guard_follow(e, g, nsolve, nstates); ++s) all &= flags[s];
       std::printf(" it. %2d: E =", it);
       for (int s = 0; s < nstates; ++s) std::printf(" %9.6lf", e[s]);
       std::printf("  g =");

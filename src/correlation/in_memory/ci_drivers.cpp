@@ -5,7 +5,7 @@
 // vectors, collapsing to the Ritz vectors with their sigma vectors every
 // iteration, corrections by the orbital-energy denominators without shift.
 // The roots carried are the asked ones (state 0: up to the reference among
-// the CIS roots) and guard roots above them (guarded_roots); convergence is
+// the CIS roots) and guard roots above them (guard_start_count, guard_widen); convergence is
 // judged on the asked roots only, and once they have converged a determinant
 // below the highest of them that the roots hardly hold is added as a
 // direction of its own, so that no lower root is missed. State 0 is
@@ -13,7 +13,7 @@
 // of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
 // CI(K): from the exact reference-and-singles eigenvectors of the asked
-// roots and of guard roots above them (guarded_roots: a root whose symmetry
+// roots and of guard roots above them (guard_start_count, guard_widen: a root whose symmetry
 // no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
 // level (with the second-order estimate), then a Davidson iteration over
 // every determinant up to that level, whose end only the asked roots
@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "correlation/determinant_ci/guarded_roots.hpp"
 #include "correlation/in_memory/amplitude_updates.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fixed_level_blocks.hpp"
@@ -37,6 +36,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
@@ -135,7 +135,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   while (below < nov && e[below] < 0.0) ++below;
   for (int64_t k = 0, at = 0; k <= nov; ++k) start[k] = k == below ? 0.0 : e[at++];
   const int asked = cisd_asked_roots(state, below);
-  const int nr = guarded_roots(asked, start, static_cast<int>(nov + 1));
+  const int nr = guard_widen(start, static_cast<int>(nov + 1), guard_start_count(asked, nov + 1));
   const int slots = 3 * nr;
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
@@ -221,15 +221,19 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     done = 1;
     for (int r = state == 0 ? answer : 0; r <= answer; ++r)
       if (open_root[r]) done = 0;
+    // A guard root whose residual reaches below the answer may be a lower root not yet resolved.
+    for (int r = answer + 1; r < guard_follow(lam, residual.data(), nr, answer + 1); ++r)
+      if (open_root[r]) done = 0;
     if (!done) continue;
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
     const int top = answer > asked - 1 ? answer : asked - 1;
-    for (int64_t p = 1; p < L && m < 2 * nr; ++p) {
-      if (tried[p] || !(diagonal[p] < lam[top])) continue;
-      double held = 0.0;
-      for (int r = 0; r < nr; ++r) held += C[r * L + p] * C[r * L + p];
-      if (held > 0.5) continue;
+    std::vector<double> held(L, 0.0);
+    for (int r = 0; r < nr; ++r) guard_hold(C + r * L, L, held.data());
+    held[0] = 1.0;  // the reference starts the iteration
+    for (int64_t p = 0; p < L; ++p)
+      if (tried[p]) held[p] = 1.0;
+    for (const int64_t p : guard_missed(diagonal.data(), held.data(), L, lam[top], 2 * nr - m)) {
       tried[p] = 1;
       double* x = C + m * L;
       clearn(x, L);
@@ -394,7 +398,7 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
 // six of CISD).
 std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int asked, const Blocks& b,
                              const Levels& v) {
-  const int by_cis = guarded_roots(asked, e, static_cast<int>(n1));
+  const int by_cis = guard_widen(e, static_cast<int>(n1), guard_start_count(asked, n1));
   std::vector<char> take(n1, 0);
   for (int r = 0; r < by_cis; ++r) take[r] = 1;
   if (v.Kc >= 2) {
@@ -416,7 +420,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
     std::stable_sort(order.begin(), order.end(), [&est](int x, int y) { return est[x] < est[y]; });
     std::vector<double> sorted(n1);
     for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guarded_roots(asked, sorted.data(), static_cast<int>(n1));
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), guard_start_count(asked, n1));
     for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
   }
   std::vector<int> roots;

@@ -3,7 +3,7 @@
 // every root (with its second-order estimate) and a Davidson iteration over
 // every determinant up to L, corrections by the orbital-energy denominators.
 // The roots carried are the asked ones and guard roots above them
-// (guarded_roots: a root whose symmetry no start vector holds is never
+// (guard_start_count, guard_widen: a root whose symmetry no start vector holds is never
 // reached); only the asked roots decide the end of a level.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "correlation/determinant_ci/guarded_roots.hpp"
 #include "correlation/in_memory/unrestricted_blocks.hpp"
 #include "correlation/in_memory/unrestricted_layout.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -155,7 +155,7 @@ void update_level(const Uci& u, double* c, double* r, int k, double E) {
 // roots. x, y: scratch of NK doubles.
 std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int64_t n1, int asked, int K, double* x,
                              double* y, int64_t NK) {
-  const int by_cis = guarded_roots(asked, e, static_cast<int>(n1));
+  const int by_cis = guard_widen(e, static_cast<int>(n1), guard_start_count(asked, n1));
   std::vector<char> take(n1, 0);
   for (int r = 0; r < by_cis; ++r) take[r] = 1;
   if (K >= 2) {
@@ -175,7 +175,7 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
     std::stable_sort(order.begin(), order.end(), [&est](int a, int b) { return est[a] < est[b]; });
     std::vector<double> sorted(n1);
     for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guarded_roots(asked, sorted.data(), static_cast<int>(n1));
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), guard_start_count(asked, n1));
     for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
   }
   std::vector<int> roots;
