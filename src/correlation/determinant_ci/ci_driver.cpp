@@ -6,9 +6,12 @@
 // 1e-10 in a subspace of a few hundred vectors).
 //
 // The roots carried are the asked ones and guard roots above them
-// (guard_start_count, widened over a degenerate level by guard_widen): a correction keeps the symmetry of its residual, so a
-// state of another symmetry than the start vectors is reached only through
-// a start vector of its own. Only the asked roots decide convergence; once
+// (guard_start_count, widened over a degenerate level by guard_widen): a
+// correction keeps the symmetry of its residual, so a state of another
+// symmetry than the start vectors is reached only through a start vector of
+// its own. Only the asked roots, and a guard root whose residual interval
+// reaches below the highest of them (guard_follow), are corrected and
+// decide convergence; the other guard roots cost their start products. Once
 // they have converged, a model-space vector below the highest asked root
 // that the carried roots hardly hold becomes a direction of its own (each at
 // most once), so that no lower root is missed. A subspace at 24 vectors per
@@ -200,9 +203,13 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         g[s] = std::sqrt(sq);
         flags[s] = threshold > g[s];
       }
-      // The asked roots, and a guard root whose residual reaches below the highest of them.
+      // The asked roots, and a guard root whose residual reaches below the
+      // highest of them, are corrected and decide; the other guard roots
+      // only keep their start vectors' symmetries in the subspace.
+      const int follow = guard_follow(e, g, nsolve, nstates);
       all = 1;
-      for (int s = 0; s < guard_follow(e, g, nsolve, nstates); ++s) all &= flags[s];
+      for (int s = 0; s < follow; ++s) all &= flags[s];
+      for (int s = follow; s < nsolve; ++s) flags[s] = 1;
       std::printf(" it. %2d: E =", it);
       for (int s = 0; s < nstates; ++s) std::printf(" %9.6lf", e[s]);
       std::printf("  g =");

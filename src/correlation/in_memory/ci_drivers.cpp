@@ -562,7 +562,14 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         copyn(r, Sv(k), X);
         addn(r, Cv(k), X, -E[k]);
         g[k] = std::sqrt(dotseq(r, r, X));
+      }
+      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      const int follow = guard_follow(E, g, ns, asked);
+      for (int k = 0; k < follow; ++k) {
         if (g[k] < kCiLevelResidual) continue;
+        double* r = Sv(J);
+        copyn(r, Sv(k), X);
+        addn(r, Cv(k), X, -E[k]);
         double* x = Cv(J);
         clearn(x, X);
         for (int l = 1; l <= L; ++l) sT2N(x + v.off[l], r + v.off[l], Foo, Fvv, No, Nv, l, E[k]);

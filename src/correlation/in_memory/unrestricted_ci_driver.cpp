@@ -309,7 +309,14 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         copyn(R, Sv(r), NL);
         addn(R, Cv(r), NL, -E[r]);
         g[r] = std::sqrt(dotseq(R, R, NL));
+      }
+      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      const int follow = guard_follow(E, g, D, asked);
+      for (int r = 0; r < follow; ++r) {
         if (g[r] < kUciLevelResidual) continue;
+        double* R = Sv(nvec);
+        copyn(R, Sv(r), NL);
+        addn(R, Cv(r), NL, -E[r]);
         double* c = Cv(nvec);
         clearn(c, NL);
         for (int k = 1; k <= L; ++k) update_level(u, c, R, k, 0.0);
