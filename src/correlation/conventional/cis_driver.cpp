@@ -11,8 +11,19 @@
 // passes that end in one pass over the collapsed vectors, so the printed
 // energies and residuals belong to the vectors that are kept.
 //
+// The eigenvalue passes are guarded (numlib/numerics/root_guard.hpp): a
+// subspace iteration keeps to the symmetries of its start vectors, so they
+// start from more unit vectors than roots, converge the roots asked widened
+// over a degenerate set, then correct the pairs above whose intervals reach
+// below the n-th root and add the configurations the guard's check names,
+// before the roots stand.
+//
 // Tests: tests/decks/cis_water*.in (singlets of water against a peer's CIS,
-// the transition moment from the peer's oscillator strength, the refusals).
+// the transition moment from the peer's oscillator strength, the refusals),
+// tests/decks/correlation/cis_formaldehyde_*.in (the roots a start from n
+// unit vectors skipped, against a full diagonalisation, and the gradient of
+// the third of them), cis_lowest_roots.py (n = 1..6 on five molecules
+// against the whole spectrum).
 #include "correlation/conventional/cis_driver.hpp"
 
 #include <algorithm>
@@ -283,15 +294,36 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   return fresh;
 }
 
-// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The
-// iteration converges the roots asked, widened to hold a degenerate set
-// whole. Once they have converged the guard watches: a Ritz pair above
-// them whose interval reaches below the n-th root gets its correction
-// while it does, and when nothing is left to correct the guard's check may
-// add configurations (numlib/numerics/root_guard.hpp). A full subspace
-// restarts from the Ritz vectors it follows. The last pass recomputes the
-// products of the n roots kept, so the printed energies and residuals
-// belong to the vectors kept.
+// The Ritz pairs from index `from` of the M (U, omega) the guard watches
+// (guard_watch: intervals omega -+ |r| reaching below the n-th root), the
+// residual norms of all of them from the Gram matrix G of the products,
+// |r|^2 = u^T G u - omega^2.
+std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int M, int from, int n) {
+  Vec G(int64_t{M} * M, 0.0), a(c.nvo), b(c.nvo);
+  for (int i = 0; i < M; ++i) {
+    read_slot(c.YCISM, i, c.nvo, a.data());
+    for (int j = 0; j <= i; ++j) {
+      read_slot(c.YCISM, j, c.nvo, b.data());
+      G[int64_t{i} * M + j] = G[int64_t{j} * M + i] = dotseq(a.data(), b.data(), c.nvo);
+    }
+  }
+  Vec norm(M, 0.0);
+  for (int r = from; r < M; ++r) {
+    const double* u = U.data() + int64_t{r} * M;
+    double uGu = 0.0;
+    for (int i = 0; i < M; ++i) uGu += u[i] * dotseq(G.data() + int64_t{i} * M, u, M);
+    norm[r] = std::sqrt(std::max(uGu - omega[r] * omega[r], 0.0));
+  }
+  // The pairs below `from` (the roots converged on) keep norm 0 and are not taken.
+  return guard_watch(omega.data(), norm.data(), M, n, c.tau, std::max(c.batch - c.nroots, 1));
+}
+
+// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on
+// the master. The iteration converges the roots asked, widened to hold a degenerate set whole. Once they have converged
+// the guard watches: a Ritz pair above them whose interval reaches below the n-th root gets its correction while it
+// does, and when nothing is left to correct the guard's check may add configurations (numlib/numerics/root_guard.hpp).
+// A full subspace restarts from the Ritz vectors it follows. The last pass recomputes the products of the n roots kept,
+// so the printed energies and residuals belong to the vectors kept.
 void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
   const int n = c.nroots;
   int M = 0, K = static_cast<int>(start.size()), final = 0, restarts = 0;
@@ -316,58 +348,52 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
       }
       M += K;
       Vec U(int64_t{M} * M, 0.0), omega(M);
-      int converge = n, upto = n;
+      int converge = n;
       if (!last) {
         Vec S(H.begin(), H.begin() + packed_size(M));
         diagm(S.data(), U.data(), omega.data(), M);
         converge = std::min(guard_widen(omega.data(), M, n), std::min(c.batch, M));
-        upto = watching ? std::max(converge, std::min(M, c.batch)) : converge;
       } else {
         for (int r = 0; r < M; ++r) {
           U[int64_t{r} * M + r] = 1.0;
           omega[r] = H[packed_size(r) + r];
         }
       }
-      std::vector<Vec> X = combine(c, c.TCISM, U, M, upto);
-      const std::vector<Vec> Y = combine(c, c.YCISM, U, M, upto);
-      Vec rho(upto), r2(upto);
-      std::vector<Vec> R(upto, Vec(c.nvo));
-      for (int r = 0; r < upto; ++r) {
+      std::vector<Vec> X = combine(c, c.TCISM, U, M, converge);
+      const std::vector<Vec> Y = combine(c, c.YCISM, U, M, converge);
+      Vec rho(converge);
+      std::vector<Vec> fresh;
+      for (int r = 0; r < converge; ++r) {
         if (r < n) {
           write_slot(c.TCIS, r, c.nvo, X[r].data());
           write_slot(c.YCIS, r, c.nvo, Y[r].data());
         }
-        for (int64_t k = 0; k < c.nvo; ++k) R[r][k] = Y[r][k] - omega[r] * X[r][k];
-        rho[r] = max_abs(R[r]);
-        r2[r] = std::sqrt(dotseq(R[r].data(), R[r].data(), c.nvo));
-      }
-      // Corrections: the roots converged on, then (watching) the pairs whose
-      // intervals reach below the n-th root.
-      const int follow = std::max(converge, upto > converge ? guard_follow(omega.data(), r2.data(), upto, n) : n);
-      std::vector<Vec> fresh;
-      for (int r = 0; r < follow; ++r) {
+        Vec R(c.nvo);
+        for (int64_t k = 0; k < c.nvo; ++k) R[k] = Y[r][k] - omega[r] * X[r][k];
+        rho[r] = max_abs(R);
         if (!(rho[r] >= c.tau)) continue;
-        if (r >= converge && !(omega[r] - r2[r] < omega[n - 1])) continue;
-        for (int64_t k = 0; k < c.nvo; ++k) R[r][k] /= c.delta[k];
-        fresh.push_back(std::move(R[r]));
+        for (int64_t k = 0; k < c.nvo; ++k) R[k] /= c.delta[k];
+        fresh.push_back(std::move(R));
       }
       orthogonalise(c, fresh, M);
-      if (!last && fresh.empty() && !watching) {
-        // The roots asked have converged: look above them before the end.
-        watching = true;
-        upto = std::max(converge, std::min(M, c.batch));
-        X = combine(c, c.TCISM, U, M, upto);
-        const std::vector<Vec> Y2 = combine(c, c.YCISM, U, M, upto);
-        r2.assign(upto, 0.0);
-        rho.resize(upto);
-        for (int r = converge; r < upto; ++r) {
-          Vec Rr(c.nvo);
-          for (int64_t k = 0; k < c.nvo; ++k) Rr[k] = Y2[r][k] - omega[r] * X[r][k];
-          r2[r] = std::sqrt(dotseq(Rr.data(), Rr.data(), c.nvo));
-          if (!(omega[r] - r2[r] < omega[n - 1]) || !(max_abs(Rr) >= c.tau)) continue;
-          for (int64_t k = 0; k < c.nvo; ++k) Rr[k] /= c.delta[k];
-          fresh.push_back(std::move(Rr));
+      // Once the roots asked have converged, the pairs above whose
+      // intervals reach below the n-th root are corrected too.
+      if (!last && fresh.empty()) watching = true;
+      if (!last && watching && M > converge) {
+        const std::vector<int> w = watched_pairs(c, U, omega, M, converge, n);
+        Vec Uw(int64_t{M} * w.size());
+        for (size_t k = 0; k < w.size(); ++k)
+          std::copy(U.begin() + int64_t{w[k]} * M, U.begin() + int64_t{w[k] + 1} * M, Uw.begin() + int64_t(k) * M);
+        std::vector<Vec> Xw = combine(c, c.TCISM, Uw, M, static_cast<int>(w.size()));
+        const std::vector<Vec> Yw = combine(c, c.YCISM, Uw, M, static_cast<int>(w.size()));
+        std::vector<Vec> more;
+        for (size_t k = 0; k < w.size(); ++k) {
+          Vec R(c.nvo);
+          for (int64_t t = 0; t < c.nvo; ++t) R[t] = (Yw[k][t] - omega[w[k]] * Xw[k][t]) / c.delta[t];
+          more.push_back(std::move(R));
+          X.push_back(std::move(Xw[k]));
         }
+        for (Vec& v : more) fresh.push_back(std::move(v));
         orthogonalise(c, fresh, M);
       }
       if (!last && fresh.empty() && M < c.nvo) {
@@ -402,7 +428,7 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
         } else if (M + Knew > c.maxsub) {
           // A full subspace restarts from the Ritz vectors followed; the new
           // vectors are orthogonal to them already.
-          const int F = std::min(std::max(follow, converge), static_cast<int>(X.size()));
+          const int F = static_cast<int>(X.size());
           if (++restarts > kRestarts) {
             std::printf(" CIS: rmax = %7.1e\n", max_abs(shown));
             stop_at_limit("CIS states", c.maxsub, "subspace vectors", "iterations", "scf");
@@ -767,7 +793,7 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
   // build; the subspace holds a restart from a full batch and its corrections.
   c.batch = cis_batch(Nstates, Na, Nb, N, restricted);
   c.maxsub =
-      static_cast<int>(std::min<int64_t>(c.nvo, std::max(int64_t{std::max(f, 1)} * c.nroots, int64_t{3} * c.batch)));
+      static_cast<int>(std::min<int64_t>(c.nvo, std::max(int64_t{std::max(f, 1)} * c.nroots, int64_t{4} * c.batch)));
   c.TCIS = TCIS, c.YCIS = YCIS, c.XCIS = XCIS, c.TCISM = TCISM, c.YCISM = YCISM;
   for (const char* t : {kTimeCis, kTimeIntegrals, kTimeFock, kTimeMultiply}) timer(t, '0');
   timer(kTimeCis, '-');

@@ -115,9 +115,35 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     }
   }
   // The pairs watched above the roots: a correction while the interval
-  // w -+ |r| reaches below the last root (numlib/numerics/root_guard.hpp).
-  const int top = std::min(K, nroots + std::max(watch, 0));
-  for (int r = nroots; r < top && nroots > 0; ++r) {
+  // w -+ |r| reaches below the last root (numlib/numerics/root_guard.hpp),
+  // at most watch of them, the lowest lower ends first. Every pair of the
+  // subspace is looked at (a symmetry just opened may have its pair far
+  // up): |r|^2 = u^T G u - w^2 with G the Gram matrix of the products.
+  std::vector<int> watched;
+  if (watch > 0 && nroots > 0 && K > nroots) {
+    Vec G(int64_t{K} * K, 0.0);
+    for (int f = 0; f < K; f += B) {
+      const int nb = std::min(B, K - f);
+      for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
+      for (int j = 0; j < K; ++j) {
+        disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
+        for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dotseq(b.data(), buf[k].data(), n);
+      }
+    }
+    Vec norm(K, 0.0), Gu(K);
+    for (int r = nroots; r < K; ++r) {
+      for (int i = 0; i < K; ++i) {
+        double t = 0.0;
+        for (int j = 0; j < K; ++j) t += G[int64_t{i} * K + j] * u(j, r);
+        Gu[i] = t;
+      }
+      double uGu = 0.0;
+      for (int i = 0; i < K; ++i) uGu += u(i, r) * Gu[i];
+      norm[r] = std::sqrt(std::max(uGu - w[r] * w[r], 0.0));
+    }
+    watched = guard_watch(w.data(), norm.data(), K, nroots, tau, watch);
+  }
+  for (const int r : watched) {
     if (capacity > 0 && K + added >= capacity) break;
     Vec x(n, 0.0), y(n, 0.0);
     for (int j = 0; j < K; ++j) {

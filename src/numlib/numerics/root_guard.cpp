@@ -72,6 +72,16 @@ int guard_follow(const double* theta, const double* r, int nw, int n) {
   return m;
 }
 
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max) {
+  std::vector<int> out;
+  if (n <= 0 || n > nw || max <= 0) return out;
+  for (int k = n; k < nw; ++k)
+    if (r[k] > tol && theta[k] - r[k] < theta[n - 1]) out.push_back(k);
+  std::stable_sort(out.begin(), out.end(), [&](int x, int y) { return theta[x] - r[x] < theta[y] - r[y]; });
+  if (static_cast<int>(out.size()) > max) out.resize(max);
+  return out;
+}
+
 void guard_order(double* w, int* order, int n) {
   if (n <= 0) return;
   std::iota(order, order + n, 0);

@@ -57,6 +57,13 @@ int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 // one past the last such k of the nw pairs known (ascending), or n.
 int guard_follow(const double* theta, const double* r, int nw, int n);
 
+// The pairs to correct while the n roots stand: of the nw pairs (theta
+// ascending, r the residual 2-norms), those k >= n with r[k] > tol and
+// theta[k] - r[k] < theta[n-1], the lowest lower ends first, at most max.
+// Every pair counts, not only the next ones: the pair of a symmetry just
+// reached may lie far up with a wide interval.
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max);
+
 // Sorts the n roots w ascending in place (stable) and gives order[k] = the
 // old index of the root now at k, for the caller to move its vectors.
 void guard_order(double* w, int* order, int n);

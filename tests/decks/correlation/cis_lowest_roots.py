@@ -3,7 +3,7 @@
 """The lowest roots of the CIS words for every count asked, on molecules whose states differ in symmetry.
 
 Each word runs on each of its molecules (6-31G) as a chemist would, "$control state = 1 n" for n = 1..6
-(CIS0 counts the reference: "state = 1 n+1"; CIS computes two states for n = 1),
+excited states (CIS0, CIS2 and CIS2X count the reference: "state = 1 n+1"; CIS computes two for n = 1),
 and once for its whole spectrum: the count of its single excitations (read from the program's own
 refusal of one more), where the start set is the whole space, so the roots are those of the dense
 matrix built from the unit vectors (a full diagonalisation). Every run must end with status 0 and
@@ -14,7 +14,10 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
   CIS (restrict=0, UHF)   triplet methylene, the water cation, N2 (singlets and triplets together)
   CISM (exchange only)    formaldehyde, N2, triplet methylene
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene
+  CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
+For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
+those of the whole dressed matrix), compared state by state from the reference's.
 Usage: cis_lowest_roots.py --binary PATH --data DIR
 """
 import concurrent.futures
@@ -42,15 +45,16 @@ TABLE = [
     ("cis", True, ["methylene", "water cation", "N2"]),
     ("cism", False, ["formaldehyde", "N2", "methylene"]),
     ("cis0", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cis2", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cis2x", False, ["formaldehyde", "N2", "ethylene"]),
 ]
 COUNTS = range(1, 7)
 TOL = 1e-6
 
 
 def deck(word, uhf, molecule, n):
-    """The deck asking for n excited states: CIS0 counts the reference among its states."""
+    """The deck of "state = 1 n"."""
     cm, atoms = MOLECULES[molecule]
-    n = n + 1 if word == "cis0" else n
     charge, mult = cm.split()
     lines = ["lowest roots", "$control task=energy theory=%s basis=basis.lib state=1 %d $end" % (word, n),
              "$molecule"]
@@ -66,6 +70,8 @@ def roots(word, report):
     if word == "cis":
         table = report.split(" st.      Total")[1].split("dominant configurations")[0]
         return [float(x) for x in re.findall(r"(?m)^ +\d+ +-\d+\.\d{8} +(\S+) +\S+ +\S+ +\S+$", table)]
+    if word in ("cis2", "cis2x"):  # the reference's state first
+        return [float(x) for x in re.findall(r"(?m)^ state +\d+: E=\s*\S+ Ec=\s*(\S+)", report)]
     # CISM and CIS0: the last subspace step's energies.
     last = re.findall(r"(?m)^ K= *\d+: E=(.*?) g=", report)[-1]
     return [float(x) for x in last.split(",") if x]
@@ -87,11 +93,11 @@ def spectrum(data, word, uhf, molecule):
     if status == 0 or not m:
         sys.exit("no refusal naming the single excitations:\n" + report[-2000:])
     count = int(m.group(1))
-    status, report = run(data, word, uhf, molecule, count)
+    status, report = run(data, word, uhf, molecule, count + 1 if word == "cis0" else count)
     if status != 0:
         sys.exit("the whole spectrum did not run:\n" + report[-2000:])
     whole = roots(word, report)
-    if len(whole) != count or whole != sorted(whole):
+    if len(whole) != count or whole != sorted(whole):  # CIS(2): the reference and count - 1 states
         sys.exit("the whole spectrum holds %d roots, not %d, or is not in order" % (len(whole), count))
     return whole
 
@@ -102,11 +108,12 @@ def case(data, word, uhf, molecule):
     whole = spectrum(data, word, uhf, molecule)
     lines, failures = [], 0
     for n in COUNTS:
-        status, report = run(data, word, uhf, molecule, n)
+        status, report = run(data, word, uhf, molecule, n if word in ("cis", "cism") else n + 1)
         got = roots(word, report) if status == 0 else []
         gap = max([abs(a - b) for a, b in zip(got, whole)] + [0.0])
         # "state=1 1" asks CIS for two states, as "state=1 2" does.
-        bad = status != 0 or len(got) != max(n, 2 if word == "cis" else 1) or gap > TOL or got != sorted(got)
+        want = {"cis": max(n, 2), "cism": n, "cis0": n}.get(word, n + 1)
+        bad = status != 0 or len(got) != want or gap > TOL or got != sorted(got)
         failures += bad
         lines.append("%s, %d roots: %s (largest gap %.1e)%s" % (label, n, " ".join("%.8f" % x for x in got), gap,
                                                                  "  FAILED (status %d)" % status if bad else ""))

@@ -72,6 +72,18 @@ TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
   EXPECT_EQ(qv::guard_follow(t2.data(), r3.data(), 4, 2), 2);
 }
 
+TEST(RootGuard, WatchTakesEveryPairReachingBelowLowestEndsFirst) {
+  // Pair 5 lies far up with a wide interval, pair 3 near with a narrow one.
+  const dvec theta = {0.1, 0.2, 0.3, 0.35, 0.6, 2.0};
+  const dvec r = {0.0, 0.0, 0.0, 0.06, 0.1, 1.9};
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 4), (std::vector<int>{5, 3}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 1), (std::vector<int>{5}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 0.1, 4), (std::vector<int>{5}));  // converged enough
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 5, 1e-8, 4), (std::vector<int>{5}));
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 6, 1e-8, 4).empty());  // nothing above
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 0, 1e-8, 4).empty());
+}
+
 TEST(RootGuard, OrderIsAStableAscendingSortWithItsPermutation) {
   dvec w = {0.4, 0.1, 0.3, 0.1, -0.2};
   const dvec old = w;
