@@ -118,7 +118,7 @@ void list_sd(const double* c, const Blocks& b, int64_t nov) {
 
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                 int No, int Nv, int state, int* converged) {
+                 int No, int Nv, int state, int count, int* converged) {
   const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
@@ -134,7 +134,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   int below = 0;
   while (below < nov && e[below] < 0.0) ++below;
   for (int64_t k = 0, at = 0; k <= nov; ++k) start[k] = k == below ? 0.0 : e[at++];
-  const int asked = cisd_asked_roots(state, below);
+  const int asked = cisd_asked_roots(state, below, count);
   const int nr = guard_widen(start, static_cast<int>(nov + 1), guard_start_count(asked, nov + 1));
   const int slots = 3 * nr;
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
@@ -218,16 +218,16 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     if (state == 0)
       for (int r = 1; r < nr; ++r)
         if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
+    // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
+    // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
+    const int last = std::max(answer + 1, count);
     done = 1;
-    for (int r = state == 0 ? answer : 0; r <= answer; ++r)
-      if (open_root[r]) done = 0;
-    // A guard root whose residual reaches below the answer may be a lower root not yet resolved.
-    for (int r = answer + 1; r < guard_follow(lam, residual.data(), nr, answer + 1); ++r)
+    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nr, last); ++r)
       if (open_root[r]) done = 0;
     if (!done) continue;
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
-    const int top = answer > asked - 1 ? answer : asked - 1;
+    const int top = std::max(answer, asked - 1);
     std::vector<double> held(L, 0.0);
     for (int r = 0; r < nr; ++r) guard_hold(C + r * L, L, held.data());
     held[0] = 1.0;  // the reference starts the iteration
@@ -257,7 +257,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // Only the roots asked for count; the guard roots above them need not converge.
   int left = 0;
   double worst = 0.0;
-  for (int r = state == 0 ? answer : 0; r <= answer; ++r)
+  for (int r = state == 0 && count <= 1 ? answer : 0; r < std::max(answer + 1, count); ++r)
     if (open_root[r]) {
       if (left++ == 0) std::printf(" CISD roots not converged:");
       std::printf(" %d", r);

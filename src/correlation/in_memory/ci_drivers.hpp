@@ -7,14 +7,15 @@
 namespace qv {
 
 // CISD: the roots asked (state 0: up to the reference among the CIS roots;
-// else 0 .. state) with guard roots above them, by block Davidson from the
-// reference and the lowest CIS vectors; returns root `state` (state 0: the
-// root of largest reference weight). *converged says whether that root
-// converged (state > 0: with the roots below it); the guard roots need not,
-// and a root asked for that has not is named.
+// else 0 .. state; and at least the count n of "state=k n") with guard roots
+// above them, by block Davidson from the reference and the lowest CIS
+// vectors; returns root `state` (state 0: the root of largest reference
+// weight). *converged says whether the roots asked converged (state 0 and
+// n = 1: that root alone); the guard roots need not, and a root asked for
+// that has not is named.
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                 int No, int Nv, int state, int* converged);
+                 int No, int Nv, int state, int count, int* converged);
 // CISDT ground state by the amplitude iteration with the Rayleigh quotient.
 double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                   const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
@@ -30,7 +31,10 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
 // the singles start them.
 inline long long cisd_states(long long nov) { return nov + 1; }
 // The CISD roots asked for `state`; below: the CIS roots under the reference.
-inline int cisd_asked_roots(int state, int below) { return state == 0 ? below + 1 : state + 1; }
+inline int cisd_asked_roots(int state, int below, int count) {
+  const int through = state == 0 ? below + 1 : state + 1;
+  return through > count ? through : count;
+}
 
 inline constexpr int kCisdIterations = 256;
 inline constexpr int kCisdtIterations = 64;
