@@ -3,16 +3,21 @@
 """The lowest roots of the CI words for every count asked, on molecules whose states differ in symmetry.
 
 Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemist would ask for them,
-and once for twelve (n = 10 for the determinant CI) as the reference: its roots must be the lowest
-ones (the determinant CI against the explicit Hamiltonian in tests/correlation/determinant_ci, the
-in-memory CISD against the in-memory CI(2) over the same space here). Every run must end with status 0
-and give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
+and its roots are checked against a reference run asked for many roots: the same word (the
+determinant CI is checked against the explicit Hamiltonian in tests/correlation/determinant_ci), the
+in-memory CISD also against the in-memory CI(2) over the same space, the iterative full CI of
+CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
+give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
 lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
 
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF)
-  CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water; UCI(2) also triplet CH2 and
-                                                          H2O+ (UHF)
+  CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
+                                                          triplet CH2 and H2O+ (UHF)
+  CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde
+  asked are printed and converged
+  CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
+  GCI, "state=0 n"                                        N2
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR
 """
@@ -38,45 +43,65 @@ MOLECULES = {
     "water cation": ("b", "1 2", ["8 0 -0.143225816552 0", "1 1.638036840407 1.136548822547 0",
                                   "1 -1.638036840407 1.136548822547 0"]),
 }
-# word, in memory, molecules
+# The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
+ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=6 virtual=4"}
+GCI_ACTIVE = {"N2": "core=2 occupied=2 virtual=2"}
+# kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
+# in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
 TABLE = [
-    ("ci(2)", False, ["N2", "ethylene", "formaldehyde", "methylene", "water cation"]),
-    ("cisd", True, ["N2", "water"]),
-    ("ci(2)", True, ["N2", "water"]),
-    ("uci(2)", True, ["N2", "water", "methylene", "water cation"]),
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde"]),
+    ("mem", "ci(2)", ["N2", "water", "formaldehyde"]),
+    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation"]),
+    ("count", "cisd", ["N2", "formaldehyde"]),
+    ("fci", "casscf", ["N2", "formaldehyde"]),
+    ("gci", "gci", ["N2"]),
 ]
-COUNTS = range(1, 7)
+COUNTS = {"count": range(2, 7)}
 TOL = 1e-6
 
 
-def many(memory):
-    return 12 if memory else 10
+def counts(kind):
+    return COUNTS.get(kind, range(1, 7))
 
 
-def deck(word, memory, molecule, n):
+def reference(kind, word):
+    """The run whose lowest roots are the answer: kind, word, roots asked."""
+    if kind == "count":
+        return "mem", word, 12
+    if kind == "fci":
+        return "ref", word, 10
+    return kind, word, 12 if kind == "mem" else 10
+
+
+def deck(kind, word, molecule, n):
     units, cm, atoms = MOLECULES[molecule]
     charge, mult = cm.split()
-    state = "%d" % (n - 1) if memory else "0 %d" % n
-    lines = ["lowest roots", "$control task=energy theory=%s basis=basis.lib state=%s $end" % (word, state),
-             "$molecule"]
+    state = {"mem": "%d" % (n - 1), "count": "1 %d" % n}.get(kind, "0 %d" % n)
+    save = " save=x.orb" if kind in ("fci", "ref", "gci") else ""
+    lines = ["lowest roots",
+             "$control task=energy theory=%s basis=basis.lib state=%s%s $end" % (word, state, save), "$molecule"]
     if cm != "0 1":
         lines.append(" charge=%s multiplicity=%s" % (charge, mult))
     lines += [" units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] + ["$end"]
-    if memory:
+    if kind in ("mem", "count"):
         lines += ["$scf restrict=0 core=0 convergence=1e-10 $end", "$integral direct=-2047 $end"]
+    elif kind in ("fci", "ref"):
+        lines += ["$guess read=1 $end", "$mcscf %s iterations=1 diagonalize=0%s $end"
+                  % (ACTIVE[molecule], " program=1" if kind == "ref" else "")]
+    elif kind == "gci":
+        lines += ["$guess read=1 $end", "$mcscf %s iterations=1 convergence=1e-8 1e-8 $end" % GCI_ACTIVE[molecule]]
     else:
         lines.append("$scf convergence=1e-10%s $end" % ("" if cm == "0 1" else " restrict=1"))
     return "\n".join(lines) + "\n"
 
 
-def roots(word, memory, report):
-    """Every root the run reports, in its order."""
-    if not memory:
-        return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
-    if word == "cisd":
-        last = report.split(" CISD state")[0].split("ITERATION")[-1]
-        return [float(x) for x in re.findall(r"(?m)^ E = +(-?[0-9.]+)$", last)]
-    return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", report)]
+def orbitals(molecule):
+    """The RHF run that saves the orbitals the CASSCF and GCI runs read."""
+    units, _, atoms = MOLECULES[molecule]
+    return "\n".join(["orbitals", "$control task=energy theory=hf basis=basis.lib save=x.orb $end", "$molecule",
+                      " units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] +
+                     ["$end", "$scf convergence=1e-10 $end"]) + "\n"
 
 
 def answer(report):
@@ -84,11 +109,37 @@ def answer(report):
     return float(m.group(1)) if m else None
 
 
-def run(data, word, memory, molecule, n):
+def roots(kind, word, report):
+    """Every root the run reports, in its order (total energies)."""
+    if kind in ("det", "ref"):
+        return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
+    if kind == "fci":
+        # The last line of the iteration holds the active-space energies; root 0 is the answer.
+        last = re.findall(r"(?m)^ L= *\d+ E=((?: +-?[0-9.]+)+)", report)
+        if not last or answer(report) is None:
+            return []
+        e = [float(x) for x in last[-1].split()]
+        return [x - e[0] + answer(report) for x in e]
+    if kind == "gci":
+        last = re.findall(r"(?m)^ it\. +\d+, N= *\d+: E=((?: +-?[0-9.]+)+),", report)
+        return [float(x) for x in last[-1].split()] if last else []
+    if word == "cisd":
+        last = report.split(" CISD state")[0].split("ITERATION")[-1]
+        return [float(x) for x in re.findall(r"(?m)^ E = +(-?[0-9.]+)$", last)]
+    return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", report)]
+
+
+def run(data, kind, word, molecule, n):
     with ds.scratch(data, "qvciroots.") as (work, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck(word, memory, molecule, n))
-        out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+        decks = [orbitals(molecule)] if kind in ("fci", "ref", "gci") else []
+        decks.append(deck(kind, word, molecule, n))
+        for text in decks:
+            with open(os.path.join(work, "deck.in"), "w") as f:
+                f.write(text)
+            out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True,
+                                 timeout=300)
+            if out.returncode != 0:
+                break
         return out.returncode, out.stdout
 
 
@@ -96,33 +147,45 @@ def main():
     global BINARY
     a = ds.arguments()
     BINARY = a.binary
-    cases = [(w, m, mol, n) for w, m, mols in TABLE for mol in mols for n in list(COUNTS) + [many(m)]]
-    with concurrent.futures.ThreadPoolExecutor(2) as ex:
-        done = dict(zip(cases, ex.map(lambda c: run(a.data, *c), cases)))
-    failed = 0
-    for word, memory, mols in TABLE:
+    cases = set()
+    for kind, word, mols in TABLE:
         for mol in mols:
-            status, report = done[(word, memory, mol, many(memory))]
-            ref = roots(word, memory, report)
-            label = "%s%s %s" % ("in-memory " if memory else "", word.upper(), mol)
-            if status != 0 or len(ref) < max(COUNTS):
+            cases.add(reference(kind, word) + (mol,))
+            cases.update((kind, word, n, mol) for n in counts(kind))
+    cases = sorted(cases, key=lambda c: (c[0], c[1], c[3], c[2]))
+    with concurrent.futures.ThreadPoolExecutor(2) as ex:
+        done = dict(zip(cases, ex.map(lambda c: run(a.data, c[0], c[1], c[3], c[2]), cases)))
+    failed = 0
+    for kind, word, mols in TABLE:
+        for mol in mols:
+            rk, rw, rn = reference(kind, word)
+            status, report = done[(rk, rw, rn, mol)]
+            ref = roots(rk, rw, report)
+            label = "%s %s %s" % (kind, word.upper(), mol)
+            if status != 0 or len(ref) < max(counts(kind)):
                 print("%s: the reference run ended with status %d, %d roots FAIL" % (label, status, len(ref)))
                 failed += 1
                 continue
-            for n in COUNTS:
-                status, report = done[(word, memory, mol, n)]
-                got = [answer(report)] if memory else roots(word, memory, report)
-                want = [ref[n - 1]] if memory else ref[:n]
+            for n in counts(kind):
+                status, report = done[(kind, word, n, mol)]
+                if kind == "mem":
+                    got, want = [answer(report)], [ref[n - 1]]
+                else:
+                    got, want = roots(kind, word, report)[:n], ref[:n]
                 ok = status == 0 and len(got) == len(want) and all(
                     g is not None and abs(g - w) <= TOL for g, w in zip(got, want))
+                if kind == "count":
+                    # The answer is state 1, and no root asked for is left open.
+                    ok = ok and answer(report) is not None and abs(answer(report) - ref[1]) <= TOL
+                    ok = ok and "not converged" not in report
                 print("%s n=%d: status %d, %s %s" % (label, n, status, " ".join("%.8f" % g for g in got if g is not None),
                                                      "ok" if ok else "FAIL (want %s)" % " ".join("%.8f" % w for w in want)))
                 failed += not ok
     # The in-memory CISD and CI(2) span the same space: the same roots.
-    for mol in ("N2", "water"):
-        a1 = roots("cisd", True, done[("cisd", True, mol, 12)][1])[:max(COUNTS)]
-        a2 = roots("ci(2)", True, done[("ci(2)", True, mol, 12)][1])[:max(COUNTS)]
-        ok = len(a1) == len(a2) == max(COUNTS) and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
+    for mol in ("N2", "water", "formaldehyde"):
+        a1 = roots("mem", "cisd", done[("mem", "cisd", 12, mol)][1])[:6]
+        a2 = roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1])[:6]
+        ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
         print("in-memory CISD and CI(2) %s: %s" % (mol, "ok" if ok else "FAIL %s %s" % (a1, a2)))
         failed += not ok
     print("all cases hold" if failed == 0 else "%d cases FAIL" % failed)
