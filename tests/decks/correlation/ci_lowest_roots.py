@@ -5,7 +5,8 @@
 Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemist would ask for them,
 and its roots are checked against a reference run asked for many roots: the same word (the
 determinant CI is checked against the explicit Hamiltonian in tests/correlation/determinant_ci), the
-in-memory CISD also against the in-memory CI(2) over the same space, the iterative full CI of
+in-memory CISD also against the in-memory CI(2) over the same space, the in-memory UCI(2) and
+UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
 CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
 give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
 lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
@@ -14,6 +15,7 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF)
+  CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
@@ -53,11 +55,15 @@ TABLE = [
     ("mem", "cisd", ["N2", "water", "formaldehyde"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation"]),
+    ("mem", "ci(3)", ["N2", "water"]),
+    ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde"]),
     ("fci", "casscf", ["N2", "formaldehyde"]),
     ("gci", "gci", ["N2"]),
 ]
 COUNTS = {"count": range(2, 7)}
+# The in-memory UCI(K) against the determinant CI(K) over every electron.
+CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water")]
 TOL = 1e-6
 
 
@@ -91,6 +97,8 @@ def deck(kind, word, molecule, n):
                   % (ACTIVE[molecule], " program=1" if kind == "ref" else "")]
     elif kind == "gci":
         lines += ["$guess read=1 $end", "$mcscf %s iterations=1 convergence=1e-8 1e-8 $end" % GCI_ACTIVE[molecule]]
+    elif kind == "det0":
+        lines.append("$scf core=0 convergence=1e-10 $end")
     else:
         lines.append("$scf convergence=1e-10%s $end" % ("" if cm == "0 1" else " restrict=1"))
     return "\n".join(lines) + "\n"
@@ -111,7 +119,7 @@ def answer(report):
 
 def roots(kind, word, report):
     """Every root the run reports, in its order (total energies)."""
-    if kind in ("det", "ref"):
+    if kind in ("det", "det0", "ref"):
         return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
     if kind == "fci":
         # The last line of the iteration holds the active-space energies; root 0 is the answer.
@@ -126,7 +134,9 @@ def roots(kind, word, report):
     if word == "cisd":
         last = report.split(" CISD state")[0].split("ITERATION")[-1]
         return [float(x) for x in re.findall(r"(?m)^ E = +(-?[0-9.]+)$", last)]
-    return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", report)]
+    # CI(K) prints its roots after every level: the last level's.
+    last = report.split(" excitation level =")[-1]
+    return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", last)]
 
 
 def run(data, kind, word, molecule, n):
@@ -152,6 +162,7 @@ def main():
         for mol in mols:
             cases.add(reference(kind, word) + (mol,))
             cases.update((kind, word, n, mol) for n in counts(kind))
+    cases.update(("det0", w, 10, mol) for w, mol in CROSS)
     cases = sorted(cases, key=lambda c: (c[0], c[1], c[3], c[2]))
     with concurrent.futures.ThreadPoolExecutor(2) as ex:
         done = dict(zip(cases, ex.map(lambda c: run(a.data, c[0], c[1], c[3], c[2]), cases)))
@@ -187,6 +198,14 @@ def main():
         a2 = roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1])[:6]
         ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
         print("in-memory CISD and CI(2) %s: %s" % (mol, "ok" if ok else "FAIL %s %s" % (a1, a2)))
+        failed += not ok
+    # UCI(K) over the Ms = 0 determinants of the RHF reference is the determinant CI(K) without a frozen core.
+    for word, mol in CROSS:
+        a1 = roots("mem", "u" + word, done[("mem", "u" + word, 12, mol)][1])[:6]
+        a2 = roots("det0", word, done[("det0", word, 10, mol)][1])[:6]
+        ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
+        print("in-memory U%s and the determinant %s %s: %s" % (word.upper(), word.upper(), mol,
+                                                              "ok" if ok else "FAIL %s %s" % (a1, a2)))
         failed += not ok
     print("all cases hold" if failed == 0 else "%d cases FAIL" % failed)
     sys.exit(1 if failed else 0)
