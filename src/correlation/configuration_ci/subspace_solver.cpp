@@ -71,7 +71,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   // The roots carried: the asked ones and guard roots from the reference space.
   int32_t nsolve = nroots;
-  if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_start_count(nroots, NT0));
+  if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_carry_count(nroots, NT0));
   mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   if (master) {
     for (int r = 0; r < nroots; ++r) {

@@ -6,7 +6,8 @@
 // 1e-10 in a subspace of a few hundred vectors).
 //
 // The roots carried are the asked ones and guard roots above them
-// (guard_start_count, widened over a degenerate level by guard_widen): a
+// (guard_carry_count: none for one root, the default path, whose final check
+// below still guards it; widened over a degenerate level by guard_widen): a
 // correction keeps the symmetry of its residual, so a state of another
 // symmetry than the start vectors is reached only through a start vector of
 // its own. Only the asked roots, and a guard root whose residual interval
@@ -136,14 +137,18 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   const int64_t NK = t.NK, MT = t.MT;
   // The start: the model-space vectors (twice the asked and guard roots, for
   // the widening over a degenerate level and the final check), or the record.
-  const int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{guard_start_count(nstates, NK)}, NK));
+  // One root carries no guard root, and its model space stays the one of a
+  // single start vector, so that the default path keeps its products.
+  const int carry = guard_carry_count(nstates, NK);
+  const int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{carry}, NK));
+  const int model = kModelFactor * (carry == 1 ? 1 : nstart);
   double* start = arena_alloc<double>(nstart);
   double E0 = 0;
   int32_t nsolve = nstates;
   if (!restart) {
     if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
-    E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, kModelFactor * nstart);
-    if (master) nsolve = guard_widen(start, nstart, guard_start_count(nstates, nstart));
+    E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, std::max(model, nstart));
+    if (master) nsolve = guard_widen(start, nstart, std::min(carry, nstart));
     mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   }
   const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nsolve, NK));

@@ -398,10 +398,12 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
 // six of CISD).
 std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int asked, const Blocks& b,
                              const Levels& v) {
-  const int by_cis = guard_widen(e, static_cast<int>(n1), guard_start_count(asked, n1));
+  // One root (the default path) takes the lowest CIS root alone, as without a guard.
+  const int carry = guard_carry_count(asked, n1);
+  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
   std::vector<char> take(n1, 0);
   for (int r = 0; r < by_cis; ++r) take[r] = 1;
-  if (v.Kc >= 2) {
+  if (v.Kc >= 2 && carry > 1) {
     const int64_t d = v.size(2);
     std::vector<double> s2(d), c2(d), est(n1);
     for (int64_t r = 0; r < n1; ++r) {
@@ -420,7 +422,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
     std::stable_sort(order.begin(), order.end(), [&est](int x, int y) { return est[x] < est[y]; });
     std::vector<double> sorted(n1);
     for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), guard_start_count(asked, n1));
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
     for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
   }
   std::vector<int> roots;

@@ -155,10 +155,12 @@ void update_level(const Uci& u, double* c, double* r, int k, double E) {
 // roots. x, y: scratch of NK doubles.
 std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int64_t n1, int asked, int K, double* x,
                              double* y, int64_t NK) {
-  const int by_cis = guard_widen(e, static_cast<int>(n1), guard_start_count(asked, n1));
+  // One root (the default path) takes the lowest CIS root alone, as without a guard.
+  const int carry = guard_carry_count(asked, n1);
+  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
   std::vector<char> take(n1, 0);
   for (int r = 0; r < by_cis; ++r) take[r] = 1;
-  if (K >= 2) {
+  if (K >= 2 && carry > 1) {
     const int64_t at = u.off[2], d = u.off[3] - u.off[2];
     std::vector<double> est(n1);
     for (int64_t r = 0; r < n1; ++r) {
@@ -175,7 +177,7 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
     std::stable_sort(order.begin(), order.end(), [&est](int a, int b) { return est[a] < est[b]; });
     std::vector<double> sorted(n1);
     for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), guard_start_count(asked, n1));
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
     for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
   }
   std::vector<int> roots;
