@@ -19,7 +19,7 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
-  GCI, "state=0 n"                                        N2
+  GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR
 """
@@ -46,8 +46,8 @@ MOLECULES = {
                                   "1 -1.638036840407 1.136548822547 0"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
-ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=6 virtual=4"}
-GCI_ACTIVE = {"N2": "core=2 occupied=2 virtual=2"}
+ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4"}
+GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
 TABLE = [
@@ -77,7 +77,8 @@ def reference(kind, word):
         return "mem", word, 12
     if kind == "fci":
         return "ref", word, 10
-    return kind, word, 12 if kind == "mem" else 10
+    # GCI: its reference space of N2 holds nine determinants, at most nine roots.
+    return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
 
 
 def deck(kind, word, molecule, n):
