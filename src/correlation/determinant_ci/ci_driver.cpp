@@ -1,9 +1,10 @@
 // The determinant CI for the lowest states: start vectors from a model space,
 // then a subspace iteration whose products come from the sigma driver and
 // whose new directions are the preconditioned residuals, orthogonalised by
-// two Gram-Schmidt passes (one pass leaves the new direction tilted by the
-// rounding of every earlier one, and the Ritz residuals then stall near
-// 1e-10 in a subspace of a few hundred vectors).
+// Gram-Schmidt, a second pass where the first removed most of the vector
+// (one pass then leaves the new direction tilted by the rounding of every
+// earlier one, and the Ritz residuals stall near 1e-10 in a subspace of a
+// few hundred vectors).
 //
 // The roots carried are the asked ones and guard roots above them
 // (guard_carry_count: none for one root, the default path, whose final check
@@ -49,6 +50,7 @@ constexpr int kDiagonalisations = 96;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kWeakly = 0.5;      // a start vector the carried roots hold less than this is not held
+constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
 
 // Streaming over records of NK-double vectors on the master, in chunks of MT.
 struct Stream {
@@ -83,14 +85,17 @@ struct Stream {
     }
     return s;
   }
-  // Trial M = vector ix of X made orthogonal to trials 0 .. M-1 (two passes)
-  // and normalised; false when it is held by them already.
+  // Trial M = vector ix of X made orthogonal to trials 0 .. M-1 and
+  // normalised; false when it is held by them already. A second pass follows
+  // when the first removed more than half the square norm (twice is enough:
+  // then the rounding of the first pass is no longer small beside what is left).
   bool add(const char* X, int ix, int M, double* ov) const {
     using namespace rec::ci;
     copy(kTrials, M, X, ix);
     const double n0 = std::sqrt(dot(kTrials, M, kTrials, M));
     if (!(n0 > 0)) return false;
     for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1 && dot(kTrials, M, kTrials, M) > kTwice * n0 * n0) break;
       for (int j = 0; j < M; ++j) ov[j] = dot(kTrials, M, kTrials, j);
       for (int64_t c = 0; c < NK; c += MT) {
         const int64_t len = std::min(MT, NK - c);
