@@ -28,6 +28,7 @@
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -499,6 +500,17 @@ void input0_from(FILE* deck) {
 
   char bfname[rec::kNameBytes] = {};
   library_path(in.basis, bfname);
+  // A set name where the library file goes ("basis = cc-pVDZ", as other
+  // programs' decks write it) would only fail at the library's open.
+  if (int error = 0; std::strpbrk(in.basis, "./~") == nullptr && in.basis[0] != '\0') {
+    if (FILE* f = fopen_regular(bfname, &error); f != nullptr)
+      std::fclose(f);
+    else if (error == ENOENT)
+      refuse_in("control",
+                "basis = %s: no library file '%s': %s; basis names the basis-set library file (basis.lib of the"
+                " data folder, the variable basis), and the set goes in $molecule set = %s",
+                in.basis, bfname, file_reason(bfname, error), in.basis);
+  }
   disk_write(rec::kBfName, 0, bfname, rec::kNameBytes);
 }
 

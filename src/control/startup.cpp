@@ -210,7 +210,7 @@ void prepare() {
   if (master) {
     defmem(s.memory, s.disk, s.path);
     const int rc = namelist(stdin, "system",
-                            {{"memory", kGroupInt, 2, s.memory},
+                            {{"memory", kGroupInt, 2, s.memory, {}, "MB"},
                              {"disk", kGroupInt, 2, s.disk},
                              {"path", kGroupText, kPathBytes, s.path}});
     if (rc != 0) stop();

@@ -68,7 +68,7 @@ std::string nearest_names(const char* word, std::span<const char* const> names) 
   for (const char* name : names) {
     const int longer = std::max(len, static_cast<int>(std::strlen(name)));
     const int e = edit_distance(word, name);
-    if (e > 0 && e <= std::max(1, longer / 3) && (best < 0 || e < best)) best = e;
+    if (e > 0 && e <= longer / 3 && (best < 0 || e < best)) best = e;
   }
   std::string out;
   std::vector<const char*> taken;

@@ -16,8 +16,8 @@ void lcase(char* s);
 int edit_distance(const char* a, const char* b);
 // The names of the table nearest to word, in table order, joined by " or ":
 // those fewest edits away, if that is at most a third of the longer word
-// (at least 1), or else those that begin with word or that word begins with
-// (3 or more characters); "" when none is near.
+// (so that one-letter keys suggest nothing), or else those that begin with
+// word or that word begins with (3 or more characters); "" when none is near.
 std::string nearest_names(const char* word, std::span<const char* const> names);
 
 }  // namespace qv

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "molecule/molecule_basis/elements.hpp"
@@ -417,6 +418,23 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 
 // ---------------------------------------------------------------- group
 
+namespace {
+
+// Element and the sets the library holds for it, for each element of the
+// last group read that the group had no data for.
+std::vector<std::pair<int, std::string>>& missing_sets() {
+  static std::vector<std::pair<int, std::string>> sets;
+  return sets;
+}
+
+}  // namespace
+
+std::string lib_sets_of(int z) {
+  for (const auto& [element, known] : missing_sets())
+    if (element == z) return known;
+  return "";
+}
+
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
              int alternative, int nkinds, int mode, char* kind_sets) {
@@ -561,9 +579,11 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   // an atom with electrons is left without functions).
   std::string others;
   int missing = -1;
+  missing_sets().clear();
   for (int k = 0; k < nkinds; ++k) {
     if (nshells[k] > 0) continue;
     nshells[k] = 0;
+    missing_sets().emplace_back(kind_z[k], sets[static_cast<size_t>(k)]);
     if (missing < 0) {
       missing = k;
     } else {
