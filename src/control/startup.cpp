@@ -30,6 +30,7 @@ namespace {
 constexpr int kHostBytes = 256;
 constexpr int kOutputNameBytes = 1032;
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+bool report_bound = false;  // the report is a file named on the command line
 
 // Decimal digits of a non-negative int into buf; returns the length.
 int put_int(char* buf, int value) {
@@ -155,7 +156,10 @@ void setfio(char** names, int count) {
     stop();
   }
   set_report_name(output);
+  report_bound = true;
 }
+
+bool report_in_file() { return report_bound; }
 
 void banner() {
   if (!master) return;

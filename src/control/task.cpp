@@ -23,6 +23,7 @@
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -111,9 +112,12 @@ void numhess_then_vibran() {
 }
 
 // A driver that did not reach its goal has said so; the run ends after the
-// usage report with status 1, and no later task takes its result.
+// usage report with status 1, and no later task takes its result. The line
+// that said so is seen where the report is not.
 void unless_failed(int status) {
-  if (status != 0) finish(1);
+  if (status == 0) return;
+  echo_limit_line(report_in_file());
+  finish(1);
 }
 
 // Tasks after the theory input, in order of comparison. Every word is
@@ -158,8 +162,8 @@ constexpr WordAction kWithMolecule[] = {
     {"CHAIN", [] { unless_failed(Chain()); }, true},
     {"PATH0", Path0},
     {"PATH", PathN1, true},
-    {"PATHR", PathR, true},
-    {"PATHX", PathX, true},
+    {"PATHR", [] { unless_failed(PathR()); }, true},
+    {"PATHX", [] { unless_failed(PathX()); }, true},
     {"TRANSIT", TransitR, true},
     {"PRESS", Press, true},
     {"FORCECONST", ForceConst},

@@ -127,7 +127,7 @@ ROWS = [
          line=" basis library './lib.lib': no data for O (Z = 8) in set 'cc-pVQZ' of group '$basis', nor for H"
               " 'cc-pVQZ'; the library has for O the sets STO-3G|sto-3g",
          echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
-              " 'cc-pVQZ')"),
+              " 'cc-pVQZ'; it has for O the sets STO-3G|sto-3g)"),
     # The functional, the field, the saved orbitals.
     dict(name="functional_pbe0", np="1", deck=HF.replace("theory=hf", "theory=ridft") + "$dft functional=pbe0 $end\n" +
          WATER,
