@@ -145,6 +145,58 @@ ROWS = [
          "$guess read=1 $end\n", files={"w.orb": orbitals(7, 11, 3.7e200)},
          line=" error... orbitals from 'w.orb': coefficient 5 of alpha orbital 2 is 3.7e+200; allowed a finite number"
               " of at most 1e+06 in size", absent=("Hartree-Fock Equations", " it.", "eng>")),
+    # Groups no reader asks for: the settings would vanish; the nearest group name.
+    dict(name="group_optimise", np="1 2", deck=HF.replace("energy", "optimize") + "$optimise steps=1 $end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$optimise', whose settings would be lost; the"
+              " nearest group name is '$optimize'"),
+    dict(name="group_contrl", np="1", deck=HF.replace("$control", "$contrl") + WATER,
+         line=" input file 'deck.in': line 1: no reader takes group '$contrl', whose settings would be lost; the"
+              " nearest group name is '$control'"),
+    dict(name="group_scf_options", np="1", deck=HF + "$scf_options iterations=5 $end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$scf_options', whose settings would be lost; the"
+              " nearest group name is '$scf'"),
+    # No molecule: an empty deck, comments alone, the atoms in another group.
+    dict(name="no_molecule_empty", np="1", deck="",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    dict(name="no_molecule_comment", np="1", deck="Water, the Hartree-Fock energy.\n",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    dict(name="no_molecule_geometry", np="1 2", deck=HF + "$geometry\n" + ATOMS + "$end\n",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    # Other programs' ways: charge and multiplicity as a pair, a set name for
+    # the library, a unit behind the memory, keys of other groups or misspelt.
+    dict(name="charge_pair", np="1", deck=mol(" units=b cartesian\n charge = 0 1\n set = STO-3G\n" + ATOMS + "$end\n"),
+         line="*** error in '$molecule' : line 4: charge = 0 1: the charge and the multiplicity are two items; allowed"
+              " charge = 0 multiplicity = 1"),
+    dict(name="charge_pair_header", np="1", deck=mol(" charge = 0 1\n units=b cartesian\n set = STO-3G\n" + ATOMS +
+                                                     "$end\n"),
+         line="*** error in '$molecule' : line 3: charge = 0 1: the charge and the multiplicity are two items; allowed"
+              " charge = 0 multiplicity = 1"),
+    dict(name="basis_set_name", np="1 2", deck=HF.replace("basis.lib", "cc-pVDZ") + WATER,
+         line="*** error in '$control' : basis = cc-pVDZ: no library file '{data}/cc-pVDZ': No such file or"
+              " directory; basis names the basis-set library file (basis.lib of the data folder, the variable basis),"
+              " and the set goes in $molecule set = cc-pVDZ"),
+    dict(name="memory_unit", np="1", deck="$system memory = 2gb $end\n" + HF + WATER,
+         line="*** error in '$system' : memory(1) = 2gb; allowed a whole number of MB, without letters behind it"),
+    dict(name="key_theroy", np="1", deck=HF.replace("theory", "theroy") + WATER,
+         line="*** error in '$control' : unknown name theroy; the nearest key of $control is theory"),
+    dict(name="key_maxiter", np="1", deck=HF.replace("$end", "maxiter=50 $end") + WATER,
+         line="*** error in '$control' : unknown name maxiter; the key is $scf iterations"),
+    dict(name="key_charge", np="1", deck=HF.replace("$end", "charge=1 $end") + WATER,
+         line="*** error in '$control' : unknown name charge; the key is $molecule charge"),
+    dict(name="key_memory", np="1", deck=HF.replace("$end", "memory=2000 $end") + WATER,
+         line="*** error in '$control' : unknown name memory; the key is $system memory (MB)"),
+    dict(name="key_grid_in_dft", np="1", deck=HF.replace("hf", "ridft") + "$dft grid=fine $end\n" + WATER,
+         line="*** error in '$dft' : unknown name grid; $grid is a group of its own: $grid ... $end"),
+    dict(name="value_not_a_number", np="1", deck=HF + "$scf convergence=abc $end\n" + WATER,
+         line="*** error in '$scf' reading variable 'convergence' : abc; allowed a number"),
+    # The in-memory path on a reference its word does not take.
+    dict(name="in_memory_cis_restricted", np="1", deck=HF.replace("hf", "cis") + "$integral direct=-2047 $end\n" +
+         WATER,
+         line=" theory CIS needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"): write"
+              " \"$scf restrict=0\""),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
@@ -158,8 +210,8 @@ ROWS = [
 def run_once(args, row, np_, to_file):
     """The faults of one run of a row; to_file names the report on the command line."""
     name = row["name"]
-    line = row["line"]
-    echo = row.get("echo", line)
+    line = row["line"].replace("{data}", os.path.abspath(args.data))
+    echo = row.get("echo", line).replace("{data}", os.path.abspath(args.data))
     with deck_script.refusal_scratch("qvnamed.", args.data) as (work, tmp, env):
         for fname, text in [("deck.in", row["deck"])] + list(row.get("files", {}).items()):
             with open(os.path.join(work, fname), "wb") as f:
