@@ -418,6 +418,16 @@ void input0_from(FILE* deck) {
       fit == 0 && t != nullptr && t->fit &&
       (t->road == Road::kPairFit || t->road == Road::kLocalFit || t->road == Road::kOther))
     refuse_in("control", "fit=%s: theory %s runs with fit functions only", in.fit, in.theory);
+  // Analyses that the SCF's analysis leaves out for this word would say so
+  // only after the work, and the run would end as if they had been done.
+  if (strkey(in.print, "CHARGES") > 0 && std::strcmp(in.theory, "DFT") != 0)
+    refuse_in("control", "print key CHARGES with theory %s: the stockholder charges are those of theory DFT; use"
+              " theory DFT, or the key CHARGE_N (the charges of the basis partition)", in.theory);
+  const bool fitted_density = fit != 0 && std::strncmp(in.theory, "RI", 2) != 0;
+  for (const char* key : {"D2EXC", "D2EXCNN", "VDW"})
+    if (strkey(in.print, key) > 0 && !fitted_density)
+      refuse_in("control", "print key %s with theory %s: it analyses the fitted density of the Kohn-Sham SCF; use"
+                " theory DFT", key, in.theory);
   disk_write_int32(rec::kFit, fit);
 
   int32_t num_nd = 0;

@@ -197,6 +197,14 @@ ROWS = [
          WATER,
          line=" theory CIS needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"): write"
               " \"$scf restrict=0\""),
+    # An analysis the word's SCF does not follow with, which would be left out after the work.
+    dict(name="print_charges_hf", np="1", deck=HF.replace("$end", "print=charges $end") + WATER,
+         line="*** error in '$control' : print key CHARGES with theory HF: the stockholder charges are those of"
+              " theory DFT; use theory DFT, or the key CHARGE_N (the charges of the basis partition)"),
+    dict(name="print_vdw_rihf", np="1", deck=HF.replace("theory=hf", "theory=rihf print=vdw") +
+         WATER.replace("STO-3G", "STO-3G&def2-universal-jkfit"),
+         line="*** error in '$control' : print key VDW with theory RIHF: it analyses the fitted density of the"
+              " Kohn-Sham SCF; use theory DFT"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
