@@ -41,7 +41,7 @@ constexpr const char* kGroupNames[] = {
     "basis", "basis2", "ecp", "sgrid", "am", "am1", "am2", "am3", "am_data", "mm", "mmdata", "mm_data", "mmfrag",
     "mm_frag", "mma_data", "mm0data", "qmdata", "qmctrl", "dmdata", "bmdata", "imdata",
     // Training molecules of the parameter fits.
-    "mdf", "esp", "bond"};
+    "mdf", "esp", "bond", "e2r6"};
 constexpr char kStepGroup[] = "energy";  // "energy000" ...
 constexpr std::size_t kStepDigits = 3;
 constexpr int kMinAbbreviation = 3;
