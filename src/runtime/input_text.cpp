@@ -209,10 +209,9 @@ void check_deck_text(FILE* stream, const char* file) {
     stopf(" input file '%s': line %d: '$%s' names no group; a group name is written whole: '$%s'\n", file, line, word,
           full);
   if (const int line = unread_group(text.data(), text.size(), word, sizeof word); line > 0) {
-    const std::string near = nearest_names(word, kGroupNames);
-    stopf(" input file '%s': line %d: no reader takes group '$%s', whose settings would be lost; %s%s%s\n", file,
-          line, word, near.empty() ? "the groups are those of the README" : "the nearest group name is '$",
-          near.empty() ? "" : near.c_str(), near.empty() ? "" : "'");
+    const std::string near = nearest_names(word, kGroupNames, "'$", "'");
+    stopf(" input file '%s': line %d: no reader takes group '$%s', whose settings would be lost; %s%s\n", file, line,
+          word, near.empty() ? "no group name is near it" : "the nearest group name is ", near.c_str());
   }
 }
 

@@ -61,7 +61,8 @@ int edit_distance(const char* a, const char* b) {
   return at(n, m);
 }
 
-std::string nearest_names(const char* word, std::span<const char* const> names) {
+std::string nearest_names(const char* word, std::span<const char* const> names, const char* before,
+                          const char* after) {
   constexpr int kMinPrefix = 3;
   const int len = static_cast<int>(std::strlen(word));
   int best = -1;
@@ -72,12 +73,12 @@ std::string nearest_names(const char* word, std::span<const char* const> names) 
   }
   std::string out;
   std::vector<const char*> taken;
-  auto add = [&out, &taken](const char* name) {
+  auto add = [&](const char* name) {
     for (const char* t : taken)
       if (std::strcmp(t, name) == 0) return;
     taken.push_back(name);
     if (!out.empty()) out += " or ";
-    out += name;
+    out += std::string(before) + name + after;
   };
   for (const char* name : names)
     if (best > 0 && edit_distance(word, name) == best) add(name);

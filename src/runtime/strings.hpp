@@ -18,6 +18,8 @@ int edit_distance(const char* a, const char* b);
 // those fewest edits away, if that is at most a third of the longer word
 // (so that one-letter keys suggest nothing), or else those that begin with
 // word or that word begins with (3 or more characters); "" when none is near.
-std::string nearest_names(const char* word, std::span<const char* const> names);
+// Each name is shown between before and after ("'$" and "'": '$optimize').
+std::string nearest_names(const char* word, std::span<const char* const> names, const char* before = "",
+                          const char* after = "");
 
 }  // namespace qv

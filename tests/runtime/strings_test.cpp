@@ -97,4 +97,5 @@ TEST(NearestNames, FewestEditsThenBeginnings) {
       {"optim", "optimize"},  // too many edits, but a beginning
   };
   for (const Case& c : cases) EXPECT_EQ(qv::nearest_names(c.word, groups), c.want) << c.word;
+  EXPECT_EQ(qv::nearest_names("mol3", groups, "'$", "'"), "'$mol1' or '$mol2'");
 }

@@ -155,6 +155,9 @@ ROWS = [
     dict(name="group_scf_options", np="1", deck=HF + "$scf_options iterations=5 $end\n" + WATER,
          line=" input file 'deck.in': line 2: no reader takes group '$scf_options', whose settings would be lost; the"
               " nearest group name is '$scf'"),
+    dict(name="group_far", np="1", deck=HF + "$title\n water\n$end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$title', whose settings would be lost; no"
+              " group name is near it"),
     # No molecule: an empty deck, comments alone, the atoms in another group.
     dict(name="no_molecule_empty", np="1", deck="",
          line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
