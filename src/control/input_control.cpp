@@ -267,7 +267,9 @@ void settle_states(const char* theory, int32_t& s, int32_t& m) {
   int64_t count = m;  // s + 1 of the largest index still counts
   if (is_excited_state_theory(theory)) {
     if (s == 0) {
-      s = 1;
+      // TDDFT's state 0 is its ground state, as the guide says; the other
+      // words take their first excited state.
+      if (std::strcmp(theory, "TDDFT") != 0) s = 1;
       if (count == -1)
         count = 6;
       else if (count < 2)

@@ -93,7 +93,7 @@ TEST_F(ControlGroup, StatesAndWeights) {
       {"$control theory=cis $end", {1, 1, 6}, {0, 1, 0, 0, 0, 0}},
       {"$control theory=cis state=3 $end", {3, 3, 6}, {0, 0, 0, 1, 0, 0}},
       {"$control theory=cis state=7 $end", {7, 7, 8}, {0, 0, 0, 0, 0, 0, 0, 1}},
-      {"$control theory=tddft state=0,1 $end", {1, 1, 2}, {0, 1}},
+      {"$control theory=tddft state=0,1 $end", {0, 0, 2}, {1, 0}},
       {"$control theory=cis state=2,2 $end", {2, 2, 3}, {0, 0, 1}},
       {"$control theory=hf state=0,2 weight=1 3 $end", {0, 0, 2}, {0.25, 0.75}},
   };

@@ -11,8 +11,19 @@
 // passes that end in one pass over the collapsed vectors, so the printed
 // energies and residuals belong to the vectors that are kept.
 //
+// The eigenvalue passes are guarded (numlib/numerics/root_guard.hpp): a
+// subspace iteration keeps to the symmetries of its start vectors, so they
+// start from more unit vectors than roots, converge the roots asked widened
+// over a degenerate set, then correct the pairs above whose intervals reach
+// below the n-th root and add the configurations the guard's check names,
+// before the roots stand.
+//
 // Tests: tests/decks/cis_water*.in (singlets of water against a peer's CIS,
-// the transition moment from the peer's oscillator strength, the refusals).
+// the transition moment from the peer's oscillator strength, the refusals),
+// tests/decks/correlation/cis_formaldehyde_*.in (the roots a start from n
+// unit vectors skipped, against a full diagonalisation, and the gradient of
+// the third of them), cis_lowest_roots.py (n = 1..6 on five molecules
+// against the whole spectrum).
 #include "correlation/conventional/cis_driver.hpp"
 
 #include <algorithm>
@@ -24,6 +35,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -38,8 +50,8 @@ namespace {
 
 using Vec = std::vector<double>;
 
-// Value that removes a chosen position from the search of the smallest.
-constexpr double kTaken = 1.0e8;
+// Restarts of a full subspace before the iteration gives up.
+constexpr int kRestarts = 8;
 // A new vector shorter than this fraction of the threshold is dropped.
 constexpr double kDropFraction = 0.01;
 // Weight of the cumulative square of the listed coefficients of a state.
@@ -74,8 +86,8 @@ struct Cis {
   int N = 0;
   bool closed = true;
   int64_t nvo = 0, nn = 0, np = 0;
-  int nroots = 0, maxsub = 0;
-  double tau = 0.0;
+  int nroots = 0, maxsub = 0, batch = 0;
+  double tau = 0.0, shift = 0.0;
   Vec Ca, Cb, ea, eb, delta;
   std::vector<Block> blocks;
   const char *TCIS, *YCIS, *XCIS, *TCISM, *YCISM;
@@ -219,16 +231,17 @@ void print_iteration(int t, int M, const Vec& rho, double seconds) {
   std::printf(" iteration %2d: subspace = %3d, rmax = %7.1e, time = %6.1lf\n", t, M, max_abs(rho), seconds);
 }
 
-// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master.
-void eigen_iterations(Cis& c, double* E) {
-  int M = 0, K = c.nroots, final = 0;
-  Vec H(std::max<int64_t>(packed_size(c.maxsub), 1), 0.0);
-  for (int t = 0;; ++t) {
-    const bool last = final == 1;
+// Transition densities, two-electron matrices and products of the K trial
+// vectors from slot M, at most c.batch densities in one build (slot k of
+// the blocks' T and F records holds vector M + k of the last batch). Collective.
+std::vector<Vec> eigen_products(const Cis& c, int M, int K) {
+  std::vector<Vec> sigma;
+  for (int first = 0; first < K; first += c.batch) {
+    const int nb = std::min(c.batch, K - first);
     if (master) {
       Vec b(c.nvo), T(c.nn);
-      for (int k = 0; k < K; ++k) {
-        read_slot(c.TCISM, M + k, c.nvo, b.data());
+      for (int k = 0; k < nb; ++k) {
+        read_slot(c.TCISM, M + first + k, c.nvo, b.data());
         for (const Block& s : c.blocks) {
           transition(c, s, b.data() + s.at, T.data());
           write_slot(s.T, k, c.nn, T.data());
@@ -236,66 +249,197 @@ void eigen_iterations(Cis& c, double* E) {
       }
     }
     timer(kTimeIntegrals, '-');
-    two_electron(c, K, true);
+    two_electron(c, nb, true);
     timer(kTimeIntegrals, '+');
-    int Knew = 0;
+    if (master)
+      for (Vec& v : products(c, M + first, nb, true)) sigma.push_back(std::move(v));
+  }
+  return sigma;
+}
+
+// The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp):
+// the configurations of low orbital-energy difference that the M trial
+// vectors do not hold, below the n-th root plus the shift of the
+// differences over the CIS diagonal, and the lowest configuration of a
+// part of the space never reached (another symmetry), each added once.
+std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double wn, int M) {
+  // held: the weights in the trial space; reach: in the trial vectors and
+  // their products, which have the symmetries the iteration reached.
+  Vec held(c.nvo, 0.0), reach(c.nvo, 0.0), b(c.nvo);
+  for (int j = 0; j < M; ++j) {
+    read_slot(c.TCISM, j, c.nvo, b.data());
+    guard_hold(b.data(), c.nvo, held.data());
+    guard_hold(b.data(), c.nvo, reach.data());
+    read_slot(c.YCISM, j, c.nvo, b.data());
+    guard_hold(b.data(), c.nvo, reach.data());
+  }
+  for (int64_t p = 0; p < c.nvo; ++p)
+    if (tested[p] != 0) held[p] = reach[p] = 1.0;
+  std::vector<int64_t> add = guard_missed(c.delta.data(), held.data(), c.nvo, wn + c.shift, c.batch - c.nroots);
+  // Probes fill what the check leaves of a batch: the lowest unreached
+  // configurations may share one symmetry, but one build holds them all.
+  for (int k = static_cast<int>(add.size()); k < std::max(c.batch - c.nroots, 1); ++k) {
+    const int64_t probe = guard_probe(c.delta.data(), reach.data(), c.nvo);
+    if (probe < 0) break;
+    reach[probe] = 1.0;
+    add.push_back(probe);
+  }
+  std::vector<Vec> fresh;
+  for (const int64_t p : add) {
+    tested[p] = 1;
+    Vec e(c.nvo, 0.0);
+    e[p] = 1.0;
+    fresh.push_back(std::move(e));
+  }
+  return fresh;
+}
+
+// The Ritz pairs from index `from` of the M (U, omega) the guard watches
+// (guard_watch: intervals omega -+ |r| reaching below the n-th root), the
+// residual norms of all of them from the Gram matrix G of the products,
+// |r|^2 = u^T G u - omega^2.
+std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int M, int from, int n) {
+  Vec G(int64_t{M} * M, 0.0), a(c.nvo), b(c.nvo);
+  for (int i = 0; i < M; ++i) {
+    read_slot(c.YCISM, i, c.nvo, a.data());
+    for (int j = 0; j <= i; ++j) {
+      read_slot(c.YCISM, j, c.nvo, b.data());
+      G[int64_t{i} * M + j] = G[int64_t{j} * M + i] = dotseq(a.data(), b.data(), c.nvo);
+    }
+  }
+  Vec norm(M, 0.0);
+  for (int r = from; r < M; ++r) {
+    const double* u = U.data() + int64_t{r} * M;
+    double uGu = 0.0;
+    for (int i = 0; i < M; ++i) uGu += u[i] * dotseq(G.data() + int64_t{i} * M, u, M);
+    norm[r] = std::sqrt(std::max(uGu - omega[r] * omega[r], 0.0));
+  }
+  // The pairs below `from` (the roots converged on) keep norm 0 and are not taken.
+  return guard_watch(omega.data(), norm.data(), M, n, c.tau, std::max(c.batch - c.nroots, 1));
+}
+
+// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on
+// the master. The iteration converges the roots asked, widened to hold a degenerate set whole. Once they have converged
+// the guard watches: a Ritz pair above them whose interval reaches below the n-th root gets its correction while it
+// does, and when nothing is left to correct the guard's check may add configurations (numlib/numerics/root_guard.hpp).
+// A full subspace restarts from the Ritz vectors it follows. The last pass recomputes the products of the n roots kept,
+// so the printed energies and residuals belong to the vectors kept.
+void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
+  const int n = c.nroots;
+  int M = 0, K = static_cast<int>(start.size()), final = 0, restarts = 0;
+  bool watching = false;
+  std::vector<char> tested(master ? c.nvo : 0, 0);
+  if (master)
+    for (const int64_t p : start) tested[p] = 1;
+  else
+    K = guard_start_count(n, c.nvo);
+  Vec H(std::max<int64_t>(packed_size(c.maxsub), 1), 0.0);
+  for (int t = 0;; ++t) {
+    const bool last = final == 1;
+    const std::vector<Vec> sigma = eigen_products(c, M, K);
     const double seconds = timer(kTimeCis, 't');
     if (master) {
-      const std::vector<Vec> sigma = products(c, M, K, true);
       subspace_rows(c, H, sigma, M, K);
+      if (t == 0) {
+        // The start vectors are unit vectors: their diagonal is the matrix's own.
+        Vec a(K), d(K);
+        for (int k = 0; k < K; ++k) a[k] = H[packed_size(k) + k], d[k] = c.delta[start[k]];
+        c.shift = guard_shift(d.data(), a.data(), K);
+      }
       M += K;
       Vec U(int64_t{M} * M, 0.0), omega(M);
+      int converge = n;
       if (!last) {
         Vec S(H.begin(), H.begin() + packed_size(M));
         diagm(S.data(), U.data(), omega.data(), M);
+        converge = std::min(guard_widen(omega.data(), M, n), std::min(c.batch, M));
       } else {
         for (int r = 0; r < M; ++r) {
           U[int64_t{r} * M + r] = 1.0;
           omega[r] = H[packed_size(r) + r];
         }
       }
-      const std::vector<Vec> X = combine(c, c.TCISM, U, M, c.nroots);
-      const std::vector<Vec> Y = combine(c, c.YCISM, U, M, c.nroots);
-      Vec rho(c.nroots);
+      std::vector<Vec> X = combine(c, c.TCISM, U, M, converge);
+      const std::vector<Vec> Y = combine(c, c.YCISM, U, M, converge);
+      Vec rho(converge);
       std::vector<Vec> fresh;
-      for (int r = 0; r < c.nroots; ++r) {
-        write_slot(c.TCIS, r, c.nvo, X[r].data());
-        write_slot(c.YCIS, r, c.nvo, Y[r].data());
+      for (int r = 0; r < converge; ++r) {
+        if (r < n) {
+          write_slot(c.TCIS, r, c.nvo, X[r].data());
+          write_slot(c.YCIS, r, c.nvo, Y[r].data());
+        }
         Vec R(c.nvo);
         for (int64_t k = 0; k < c.nvo; ++k) R[k] = Y[r][k] - omega[r] * X[r][k];
         rho[r] = max_abs(R);
-        if (rho[r] >= c.tau) {
-          for (int64_t k = 0; k < c.nvo; ++k) R[k] /= c.delta[k];
-          fresh.push_back(std::move(R));
-        }
+        if (!(rho[r] >= c.tau)) continue;
+        for (int64_t k = 0; k < c.nvo; ++k) R[k] /= c.delta[k];
+        fresh.push_back(std::move(R));
       }
       orthogonalise(c, fresh, M);
-      Knew = static_cast<int>(fresh.size());
-      if (M + Knew <= c.maxsub)
-        for (int k = 0; k < Knew; ++k) write_slot(c.TCISM, M + k, c.nvo, fresh[k].data());
-      for (int r = 0; r < c.nroots; ++r) E[r + 1] = E[0] + omega[r];
-      print_iteration(t, M, rho, seconds);
+      // Once the roots asked have converged, the pairs above whose
+      // intervals reach below the n-th root are corrected too.
+      if (!last && fresh.empty()) watching = true;
+      if (!last && watching && M > converge) {
+        const std::vector<int> w = watched_pairs(c, U, omega, M, converge, n);
+        Vec Uw(int64_t{M} * w.size());
+        for (size_t k = 0; k < w.size(); ++k)
+          std::copy(U.begin() + int64_t{w[k]} * M, U.begin() + int64_t{w[k] + 1} * M, Uw.begin() + int64_t(k) * M);
+        std::vector<Vec> Xw = combine(c, c.TCISM, Uw, M, static_cast<int>(w.size()));
+        const std::vector<Vec> Yw = combine(c, c.YCISM, Uw, M, static_cast<int>(w.size()));
+        std::vector<Vec> more;
+        for (size_t k = 0; k < w.size(); ++k) {
+          Vec R(c.nvo);
+          for (int64_t t = 0; t < c.nvo; ++t) R[t] = (Yw[k][t] - omega[w[k]] * Xw[k][t]) / c.delta[t];
+          more.push_back(std::move(R));
+          X.push_back(std::move(Xw[k]));
+        }
+        for (Vec& v : more) fresh.push_back(std::move(v));
+        orthogonalise(c, fresh, M);
+      }
+      if (!last && fresh.empty() && M < c.nvo) {
+        fresh = guard_vectors(c, tested, omega[n - 1], M);
+        orthogonalise(c, fresh, M);
+      }
+      const int Knew = static_cast<int>(fresh.size());
+      for (int r = 0; r < n; ++r) E[r + 1] = E[0] + omega[r];
+      const Vec shown(rho.begin(), rho.begin() + n);
+      print_iteration(t, M, shown, seconds);
       std::printf(" E:");
-      for (int r = 0; r < c.nroots; ++r) std::printf("%8.5lf", omega[r]);
+      for (int r = 0; r < n; ++r) std::printf("%8.5lf", omega[r]);
       std::printf("\n r:");
-      for (int r = 0; r < c.nroots; ++r) std::printf(" %6.0e ", rho[r]);
+      for (int r = 0; r < n; ++r) std::printf(" %6.0e ", rho[r]);
       std::printf("\n");
-      if (last && max_abs(rho) >= c.tau) {
-        std::printf(" CIS: rmax = %7.1e\n", max_abs(rho));
+      if (last && max_abs(shown) >= c.tau) {
+        std::printf(" CIS: rmax = %7.1e\n", max_abs(shown));
         stop_at_limit("CIS states", c.maxsub, "subspace vectors", "iterations", "scf");
       }
       std::fflush(stdout);
       if (!last) {
-        K = Knew;
-        if (K == 0 || M + K > c.maxsub) {
+        if (Knew == 0) {
+          // Converged and guarded: the last pass over the n roots kept.
           Vec x(c.nvo);
-          for (int r = 0; r < c.nroots; ++r) {
+          for (int r = 0; r < n; ++r) {
             read_slot(c.TCIS, r, c.nvo, x.data());
             write_slot(c.TCISM, r, c.nvo, x.data());
           }
           M = 0;
-          K = c.nroots;
+          K = n;
           final = 1;
+        } else if (M + Knew > c.maxsub) {
+          // A full subspace restarts from the Ritz vectors followed; the new
+          // vectors are orthogonal to them already.
+          const int F = static_cast<int>(X.size());
+          if (++restarts > kRestarts) {
+            std::printf(" CIS: rmax = %7.1e\n", max_abs(shown));
+            stop_at_limit("CIS states", c.maxsub, "subspace vectors", "iterations", "scf");
+          }
+          for (int r = 0; r < F; ++r) write_slot(c.TCISM, r, c.nvo, X[r].data());
+          for (int k = 0; k < Knew; ++k) write_slot(c.TCISM, F + k, c.nvo, fresh[k].data());
+          M = 0;
+          K = F + Knew;
+        } else {
+          for (int k = 0; k < Knew; ++k) write_slot(c.TCISM, M + k, c.nvo, fresh[k].data());
+          K = Knew;
         }
       }
     }
@@ -622,6 +766,12 @@ void report(const Cis& c, const char* Sxyz, const double* E) {
 
 }  // namespace
 
+int cis_batch(int Nstates, int Na, int Nb, int N, int restricted) {
+  const int64_t nvo = int64_t{Na} * (N - Na) + (restricted != 0 ? 0 : int64_t{Nb} * (N - Nb));
+  const int nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), nvo));
+  return std::max(guard_start_count(nroots, nvo), 1);
+}
+
 void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* Cb, const char* ea, const char* eb,
            double tau, const char* D, const char* DaT, const char* DbT, const char* DaN, const char* DbN,
            const char* WaCIS, const char* WbCIS, const char* FaT, const char* FbT, const char* DaX, const char* DbX,
@@ -639,7 +789,11 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
   const int nva = N - Na, nvb = N - Nb;
   c.nvo = int64_t{Na} * nva + (c.closed ? 0 : int64_t{Nb} * nvb);
   c.nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), c.nvo));
-  c.maxsub = static_cast<int>(std::min<int64_t>(c.nvo, int64_t{std::max(f, 1)} * c.nroots));
+  // The guard's start set is also the largest batch of densities in one
+  // build; the subspace holds a restart from a full batch and its corrections.
+  c.batch = cis_batch(Nstates, Na, Nb, N, restricted);
+  c.maxsub =
+      static_cast<int>(std::min<int64_t>(c.nvo, std::max(int64_t{std::max(f, 1)} * c.nroots, int64_t{4} * c.batch)));
   c.TCIS = TCIS, c.YCIS = YCIS, c.XCIS = XCIS, c.TCISM = TCISM, c.YCISM = YCISM;
   for (const char* t : {kTimeCis, kTimeIntegrals, kTimeFock, kTimeMultiply}) timer(t, '0');
   timer(kTimeCis, '-');
@@ -653,7 +807,7 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
     disk_alloc(XCIS, 8 * std::max<int64_t>(R * V, 1));
     disk_alloc(TCISM, 8 * std::max<int64_t>(int64_t{c.maxsub} * V, 1));
     disk_alloc(YCISM, 8 * std::max<int64_t>(int64_t{c.maxsub} * V, 1));
-    for (const char* r : {FaT, FbT}) disk_alloc(r, 8 * std::max<int64_t>(c.nn * R, 1));
+    for (const char* r : {FaT, FbT}) disk_alloc(r, 8 * std::max<int64_t>(c.nn * std::max<int64_t>(R, c.batch), 1));
     for (const char* r : {DaX, DbX}) disk_alloc(r, 8 * std::max<int64_t>(c.np * R, 1));
     c.Ca.resize(c.nn);
     c.ea.resize(N);
@@ -668,24 +822,25 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
   }
   Block a{Na, nva, 0, c.Ca.data(), c.ea.data(), DaT, FaT, DaN, WaCIS, DaX};
   c.blocks.push_back(a);
-  if (!c.closed) c.blocks.push_back(Block{Nb, nvb, int64_t{Na} * nva, c.Cb.data(), c.eb.data(), DbT, FbT, DbN, WbCIS, DbX});
+  if (!c.closed)
+    c.blocks.push_back(Block{Nb, nvb, int64_t{Na} * nva, c.Cb.data(), c.eb.data(), DbT, FbT, DbN, WbCIS, DbX});
 
+  std::vector<int64_t> start;
   if (master) {
-    // The diagonal and the unit start vectors at its smallest values.
+    // The diagonal and the guard's unit start vectors at its smallest values.
     for (const Block& s : c.blocks)
       for (int i = 0; i < s.no; ++i)
         for (int x = 0; x < s.nv; ++x) c.delta.push_back(s.e[s.no + x] - s.e[i]);
     write_slot(YCIS, c.nroots, c.nvo, c.delta.data());
-    Vec work = c.delta, unit(c.nvo);
-    for (int r = 0; r < c.nroots; ++r) {
-      const int64_t p = std::min_element(work.begin(), work.end()) - work.begin();
-      work[p] = kTaken;
+    start = guard_start(c.delta.data(), nullptr, c.nvo, guard_start_count(c.nroots, c.nvo));
+    Vec unit(c.nvo);
+    for (size_t r = 0; r < start.size(); ++r) {
       std::fill(unit.begin(), unit.end(), 0.0);
-      unit[p] = 1.0;
-      write_slot(TCISM, r, c.nvo, unit.data());
+      unit[start[r]] = 1.0;
+      write_slot(TCISM, static_cast<int64_t>(r), c.nvo, unit.data());
     }
   }
-  eigen_iterations(c, E);
+  eigen_iterations(c, E, start);
   state_quantities(c);
   response(c);
   relaxed(c);

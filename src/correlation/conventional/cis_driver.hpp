@@ -20,4 +20,8 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
            const char* TCIS, const char* YCIS, const char* XCIS, const char* TCISM, const char* YCISM, double* E,
            const double* w, int Na, int Nb, int N, int restricted, int Nstates, int f);
 
+// The most transition densities one build of the eigenvalue passes holds
+// (the slots "DaT" and "DbT" need beside the states): the guard's start set.
+int cis_batch(int Nstates, int Na, int Nb, int N, int restricted);
+
 }  // namespace qv

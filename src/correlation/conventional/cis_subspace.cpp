@@ -6,7 +6,13 @@
 // the residuals fall below the threshold ends with one line saying so (a
 // step that adds no vector because none is left independent ends quietly).
 //
-// Tests: tests/decks/correlation/cism_water.in (triplets of water against a peer's CIS).
+// The lowest roots are guarded (numlib/numerics/root_guard.hpp): more start
+// vectors than roots, then the pairs above the converged roots watched and
+// the guard's check, before the roots stand.
+//
+// Tests: tests/decks/correlation/cism_water.in (triplets of water against a
+// peer's CIS), tests/decks/correlation/cis_lowest_roots.py (the lowest roots
+// for every count against the word's whole spectrum).
 #include "correlation/conventional/cis_subspace.hpp"
 
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include "correlation/kernels/cis_start_vectors.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -105,21 +112,25 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
   const int64_t nvo = int64_t{nv} * Na, nn = int64_t{N} * N;
   const int nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), nvo));
   const int maxsub = static_cast<int>(std::min<int64_t>(int64_t{kVectorsPerRoot} * nroots, nvo));
+  // The guard's start set; once the roots converge, its watch and check.
+  const int start = std::min(guard_start_count(nroots, nvo), maxsub);
+  const int margin = std::max(start - nroots, 1);
   if (master) {
     std::printf("\n CIS: N=%4d, Na=%3d, Nb=%3d, Nvo=%6lld\n", N, Na, Nb, static_cast<long long>(nvo));
     std::fflush(stdout);
     disk_alloc(TCIS, 8 * std::max<int64_t>(nroots * nvo, 1));
     disk_alloc(diagonal, 8 * std::max<int64_t>(nvo, 1));
-    disk_alloc(DaT, 8 * std::max<int64_t>(nn * nroots, 1));
-    disk_alloc(FaT, 8 * std::max<int64_t>(nn * nroots, 1));
+    // One build takes the guard's start set, or the roots' and watched pairs' corrections.
+    disk_alloc(DaT, 8 * std::max<int64_t>(nn * start, 1));
+    disk_alloc(FaT, 8 * std::max<int64_t>(nn * start, 1));
     disk_alloc(trial, 8 * std::max<int64_t>(maxsub * nvo, 1));
     disk_alloc(products, 8 * std::max<int64_t>(maxsub * nvo, 1));
     disk_alloc(subspace, 8 * std::max<int64_t>(int64_t{maxsub} * maxsub, 1));
   }
   cism_h0(diagonal, ea, eb, Na, Nb, N);
-  T0CI(trial, diagonal, static_cast<int>(nvo), nroots);
+  T0CI(trial, diagonal, static_cast<int>(nvo), start);
   Vec omega(std::max(nroots, 1)), g(std::max(nroots, 1));
-  int M = 0, K = nroots;
+  int M = 0, K = start, watch = 0;
   while (K > 0 && M + K <= maxsub) {
     cism_Tnn(DaT, Ca, Cb, trial, M, K, Na, Nb, N);
     timer(kTimeIntegrals, '-');
@@ -127,13 +138,23 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     timer(kTimeIntegrals, '+');
     cism_Gnn(FaT, Ca, Cb, products, trial, ea, eb, M, K, Na, Nb, N);
     SecEq1(TCIS, trial, products, diagonal, subspace, omega.data(), g.data(), &tau, &M, &K, static_cast<int>(nvo),
-           nroots, nroots, 1, maxsub);
+           nroots, nroots, 1, maxsub, watch);
     if (master) {
       std::printf(" K=%3d: E=", M);
       for (int r = 0; r < nroots; ++r) std::printf("%10.8lf,", omega[r]);
       std::printf(" g=");
       for (int r = 0; r < nroots; ++r) std::printf("%5.0e%c", g[r], r + 1 < nroots ? ',' : '\n');
       std::fflush(stdout);
+    }
+    if (K == 0 && watch == 0 && nroots > 0) {
+      watch = margin;
+      SecEq1(TCIS, trial, products, diagonal, subspace, omega.data(), g.data(), &tau, &M, &K, static_cast<int>(nvo),
+             nroots, nroots, 1, maxsub, watch);
+    }
+    if (K == 0 && nroots > 0) {
+      double wn = 0.0;
+      if (master) wn = omega[nroots - 1];
+      K = SecEqGuard(trial, products, diagonal, subspace, static_cast<int>(nvo), M, wn, margin, maxsub);
     }
   }
   if (master) {

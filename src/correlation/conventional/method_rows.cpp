@@ -3,6 +3,7 @@
 // the older CID and CCD, and the orbital-optimised MP2 and CID.
 #include "correlation/conventional/method_rows.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "correlation/conventional/ccd_driver.hpp"
@@ -54,8 +55,10 @@ int run_cis(const MethodStep& s) {
 // The state densities of ECISI, sized with the driver's records.
 void cis_records(const MethodStep& s) {
   const int64_t np = packed_size(s.d.n), nn = int64_t{s.d.n} * s.d.n;
-  disk_alloc(conv_rec::kDaT, 8 * s.nstates * nn);
-  disk_alloc(conv_rec::kDbT, 8 * s.nstates * nn);
+  // The eigenvalue passes build the guard's start set of transition densities at once.
+  const int64_t slots = std::max<int64_t>(s.nstates, cis_batch(s.nstates, s.d.na, s.d.nb, s.d.n, s.d.restricted));
+  disk_alloc(conv_rec::kDaT, 8 * slots * nn);
+  disk_alloc(conv_rec::kDbT, 8 * slots * nn);
   disk_alloc(conv_rec::kWaCIS, 8 * s.nstates * np);
   disk_alloc(conv_rec::kWbCIS, 8 * s.nstates * np);
 }

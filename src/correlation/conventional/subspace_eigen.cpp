@@ -20,6 +20,7 @@
 
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -33,10 +34,14 @@ using Vec = std::vector<double>;
 
 // Value that removes a chosen position from the search of the smallest.
 constexpr double kTaken = 1.0e8;
+// A trial vector with a component above this is one of the unit vectors.
+constexpr double kUnit = 1.0 - 1.0e-12;
+// A guard vector with less of it new than this is left out.
+constexpr double kNewPart = 1.0e-6;
 
 void eigen_step(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
                 const char* subspace, double* eigenvalues, double* rnorm, double tau, int* nsub, int* nnew, int64_t n,
-                int nroots, int batch, int mode, int capacity) {
+                int nroots, int batch, int mode, int capacity, int watch) {
   const int old = *nsub, K = *nsub + *nnew;
   if (nroots > K) stopf(" SecEq1: %d roots asked of a subspace of %d vectors\n", nroots, K);
   const int B = std::max(batch, 1);
@@ -109,20 +114,129 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
       ++added;
     }
   }
+  // The pairs watched above the roots: a correction while the interval
+  // w -+ |r| reaches below the last root (numlib/numerics/root_guard.hpp),
+  // at most watch of them, the lowest lower ends first. Every pair of the
+  // subspace is looked at (a symmetry just opened may have its pair far
+  // up): |r|^2 = u^T G u - w^2 with G the Gram matrix of the products.
+  std::vector<int> watched;
+  if (watch > 0 && nroots > 0 && K > nroots) {
+    Vec G(int64_t{K} * K, 0.0);
+    for (int f = 0; f < K; f += B) {
+      const int nb = std::min(B, K - f);
+      for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
+      for (int j = 0; j < K; ++j) {
+        disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
+        for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dotseq(b.data(), buf[k].data(), n);
+      }
+    }
+    Vec norm(K, 0.0), Gu(K);
+    for (int r = nroots; r < K; ++r) {
+      for (int i = 0; i < K; ++i) {
+        double t = 0.0;
+        for (int j = 0; j < K; ++j) t += G[int64_t{i} * K + j] * u(j, r);
+        Gu[i] = t;
+      }
+      double uGu = 0.0;
+      for (int i = 0; i < K; ++i) uGu += u(i, r) * Gu[i];
+      norm[r] = std::sqrt(std::max(uGu - w[r] * w[r], 0.0));
+    }
+    watched = guard_watch(w.data(), norm.data(), K, nroots, tau, watch);
+  }
+  for (const int r : watched) {
+    if (capacity > 0 && K + added >= capacity) break;
+    Vec x(n, 0.0), y(n, 0.0);
+    for (int j = 0; j < K; ++j) {
+      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int64_t t = 0; t < n; ++t) x[t] += u(j, r) * b[t];
+      disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int64_t t = 0; t < n; ++t) y[t] += u(j, r) * b[t];
+    }
+    for (int64_t t = 0; t < n; ++t) y[t] -= w[r] * x[t];
+    const double norm = std::sqrt(dotseq(y.data(), y.data(), n));
+    if (!(norm > tau) || !(w[r] - norm < w[nroots - 1])) continue;
+    for (int64_t t = 0; t < n; ++t) y[t] /= mode == 2 ? D[t] * D[t] : D[t];
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < K + added; ++j) {
+        disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+        const double s = dotseq(b.data(), y.data(), n);
+        for (int64_t t = 0; t < n; ++t) y[t] -= s * b[t];
+      }
+    const double left = std::sqrt(dotseq(y.data(), y.data(), n));
+    if (!(left > tau)) continue;
+    for (double& v : y) v /= left;
+    disk_write(trial, 8 * int64_t{K + added} * n, y.data(), 8 * n);
+    ++added;
+  }
   *nsub = K;
   *nnew = added;
+}
+
+int guard_step(const char* trial, const char* products, const char* diagonal, const char* subspace, int n, int K,
+               double wn, int max, int capacity) {
+  const int room = capacity > 0 ? std::min(max, capacity - K) : max;
+  if (room <= 0 || K <= 0) return 0;
+  Vec d(n), held(n, 0.0), reach(n, 0.0), b(n), S(packed_size(K));
+  disk_read(diagonal, 0, d.data(), 8 * int64_t{n});
+  disk_read(subspace, 0, S.data(), 8 * packed_size(K));
+  // The unit vectors among the trial vectors give the diagonal's shift.
+  Vec dk, ak;
+  for (int j = 0; j < K; ++j) {
+    disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+    guard_hold(b.data(), n, held.data());
+    guard_hold(b.data(), n, reach.data());
+    for (int64_t t = 0; t < n; ++t)
+      if (std::abs(b[t]) > kUnit) dk.push_back(d[t]), ak.push_back(S[packed_size(j) + j]);
+    disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
+    guard_hold(b.data(), n, reach.data());
+  }
+  const double shift = guard_shift(dk.data(), ak.data(), static_cast<int>(dk.size()));
+  std::vector<int64_t> add = guard_missed(d.data(), held.data(), n, wn + shift, room);
+  for (const int64_t p : add) reach[p] = 1.0;
+  while (static_cast<int>(add.size()) < room) {
+    const int64_t p = guard_probe(d.data(), reach.data(), n);
+    if (p < 0) break;
+    reach[p] = 1.0;
+    add.push_back(p);
+  }
+  // Orthogonal to the trial space (each holds less than kGuardHeld of it).
+  int added = 0;
+  for (const int64_t p : add) {
+    Vec e(n, 0.0);
+    e[p] = 1.0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < K + added; ++j) {
+        disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+        const double s = dotseq(b.data(), e.data(), n);
+        for (int64_t t = 0; t < n; ++t) e[t] -= s * b[t];
+      }
+    const double norm = std::sqrt(dotseq(e.data(), e.data(), n));
+    if (!(norm > kNewPart)) continue;
+    for (double& v : e) v /= norm;
+    disk_write(trial, 8 * int64_t{K + added} * n, e.data(), 8 * n);
+    ++added;
+  }
+  return added;
 }
 
 }  // namespace
 
 void SecEq1(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
             const char* subspace, double* eigenvalues, double* rnorm, const double* threshold, int* nsub, int* nnew,
-            int n, int nroots, int batch, int mode, int capacity) {
+            int n, int nroots, int batch, int mode, int capacity, int watch) {
   if (master)
-    eigen_step(eigenvectors, trial, products, diagonal, subspace, eigenvalues, rnorm, *threshold, nsub, nnew, n,
-               nroots, batch, mode, capacity);
+    eigen_step(eigenvectors, trial, products, diagonal, subspace, eigenvalues, rnorm, *threshold, nsub, nnew, n, nroots,
+               batch, mode, capacity, watch);
   mpi_message(nsub, 1, kMsgInt32, 0, 'b');
   mpi_message(nnew, 1, kMsgInt32, 0, 'b');
+}
+
+int SecEqGuard(const char* trial, const char* products, const char* diagonal, const char* subspace, int n, int nsub,
+               double wn, int max, int capacity) {
+  int added = 0;
+  if (master) added = guard_step(trial, products, diagonal, subspace, n, nsub, wn, max, capacity);
+  mpi_message(&added, 1, kMsgInt32, 0, 'b');
+  return added;
 }
 
 void T0CISu(const char* vectors, const char* diagonal, const char* eps_a, const char* eps_b, int ncore, int noa,
@@ -140,7 +254,8 @@ void T0CISu(const char* vectors, const char* diagonal, const char* eps_a, const 
       for (int a = 0; a < nvb; ++a) d.push_back(eb[nob + a] - eb[i]);
   const int64_t L = static_cast<int64_t>(d.size());
   if (L > 0) disk_write(diagonal, 0, d.data(), 8 * L);
-  if (count > L) stopf(" T0CISu: %d start vectors asked of %lld single excitations\n", count, static_cast<long long>(L));
+  if (count > L)
+    stopf(" T0CISu: %d start vectors asked of %lld single excitations\n", count, static_cast<long long>(L));
 
   std::vector<int64_t> chosen;
   Vec work = d;

@@ -16,10 +16,24 @@ namespace qv {
 // the trial record holds that many slots and vectors beyond them are not
 // appended (the caller sees unconverged norms with nnew = 0). On return
 // nsub = the old nsub + nnew, nnew = the vectors appended, broadcast from
-// the master. Every process calls it.
+// the master. watch > 0: the next watch Ritz pairs above the roots are
+// corrected too while their intervals (eigenvalue -+ residual norm) reach
+// below the last root (the lowest-roots guard; nothing of them is written).
+// Every process calls it.
 void SecEq1(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
             const char* subspace, double* eigenvalues, double* rnorm, const double* threshold, int* nsub, int* nnew,
-            int n, int nroots, int batch, int mode, int capacity = 0);
+            int n, int nroots, int batch, int mode, int capacity = 0, int watch = 0);
+
+// The lowest-roots guard's check once SecEq1 adds nothing more
+// (numlib/numerics/root_guard.hpp): appends after the nsub trial vectors,
+// orthonormal to them, unit vectors at the configurations of diagonal below
+// wn (the last root) plus the shift of the diagonal over the matrix's own
+// (from the unit trial vectors) that the trial space does not hold, and at
+// the lowest configurations of symmetries the trial vectors and products
+// never reached; at most max, within capacity (> 0). Returns how many
+// (broadcast): 0, no lower root was missed. Every process calls it.
+int SecEqGuard(const char* trial, const char* products, const char* diagonal, const char* subspace, int n, int nsub,
+               double wn, int max, int capacity);
 
 // The diagonal of single excitations e_a - e_i (alpha block, then, unless
 // restricted, the beta block; excitation (i, a) at i nv + a) from the

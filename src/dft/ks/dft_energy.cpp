@@ -334,10 +334,19 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
       std::fflush(stdout);
       stop();
     }
+    // State 0 is the ground state: its energy and, at task GRADIENT, the
+    // Kohn-Sham gradient below.
+    const bool excited = c.state[0] > 0;
     double w = 0.0;
-    ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 ? 1 : 0);
+    ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 && excited ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
-    if (level > 0)
+    if (master && excited && level <= 0) {
+      std::printf("\n The dipole of the result block is the Kohn-Sham ground state's; task GRADIENT gives state %d's"
+                  " relaxed dipole\n",
+                  c.state[0]);
+      std::fflush(stdout);
+    }
+    if (level > 0 && excited)
       ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian, c.scf.restricted != 0 ? 1 : 0,
               c.scf.cutoffs[0], c.scf.invert, c.scf.fit_cutoffs[0]);
   }
@@ -356,7 +365,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     Polariz(r, c.scf, c.functional, wave.data(), nf);
   }
   if (level < 0) mbf_block(c.scf, c.functional, hamiltonian, level, kNoFractional);
-  if (level <= 0 || tddft_run) return;
+  if (level <= 0 || (tddft_run && c.state[0] > 0)) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");
     std::fflush(stdout);

@@ -20,6 +20,7 @@
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -148,11 +149,28 @@ void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, doubl
 }
 
 void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const FunctionalDescriptor& functional,
-            double Enuc, double Escf, double* E, double thr_ints, int c, int Na, int N, int iterations, double thr) {
+            double Enuc, double Escf, double* E, double thr_ints, int asked, int Na, int N, int iterations,
+            double thr) {
   if (iterations < 1) stopf(" theory DFCIS: \"$scf iterations\"=%d, at least 1 is needed\n", iterations);
-  const int n = Na, v = N - n, nb = 2 * c + 1, m = 2 * c;
+  const int n = Na, v = N - n;
   const int64_t L = int64_t{n} * v, t = packed_size(N);
-  if (L <= 0 || c < 1) stopf(" theory DFCIS: no occupied-virtual pair or no state (Na=%d, N=%d, states=%d)\n", n, N, c);
+  if (L <= 0 || asked < 1)
+    stopf(" theory DFCIS: no occupied-virtual pair or no state (Na=%d, N=%d, states=%d)\n", n, N, asked);
+  // The states solved: those asked, widened so that the unit start vectors
+  // never split a degenerate set of differences (the partner of a pair is of
+  // another symmetry, which the iteration could never reach, and the state
+  // between them would turn without converging).
+  int c = static_cast<int>(std::min<int64_t>(asked, L));
+  if (master) {
+    std::vector<double> e(N), d;
+    disk_read(ea, 0, e.data(), 8 * int64_t{N});
+    for (int i = 0; i < n; ++i)
+      for (int a = n; a < N; ++a) d.push_back(e[a] - e[i]);
+    std::sort(d.begin(), d.end());
+    c = guard_widen(d.data(), static_cast<int>(L), c);
+  }
+  mpi_message(&c, 1, kMsgInt32, 0, 'b');
+  const int nb = 2 * c + 1, m = 2 * c;
   timer(kTime, '0');
   timer(kTime, '-');
   std::vector<double> p(int64_t{nb} * 2 * m, 0.0), q(int64_t{m} * c, 0.0), Eh(m), EJ(m), Ex(m), Ec(m), g(c, 0.0),
@@ -212,7 +230,12 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
   if (master) {
-    for (int k = 0; k < c; ++k) {
+    // The iteration keeps no energy order among the states: they are printed in it.
+    std::vector<int> order(c);
+    guard_order(Es.data(), order.data(), c);
+    if (c > asked)
+      std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", c, asked);
+    for (int k = 0; k < std::min(asked, c); ++k) {
       std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, Es[k], Es[k] - Escf);
       E[k] = Es[k];
     }

@@ -12,9 +12,12 @@ namespace qv {
 
 // r: the records of FroDFa (the metric factorised in mode 0); Ca, ea the SCF
 // orbitals and energies; Enuc the nuclear energy, Escf the ground-state
-// energy; E (c, master) the state energies. iterations < 1 stops the run.
+// energy; E (asked, master) the lowest state energies, ascending (more states
+// are solved where the asked count would split a degenerate set). iterations
+// < 1 stops the run.
 void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const FunctionalDescriptor& functional,
-            double Enuc, double Escf, double* E, double thr_ints, int c, int Na, int N, int iterations, double thr);
+            double Enuc, double Escf, double* E, double thr_ints, int asked, int Na, int N, int iterations,
+            double thr);
 
 // The 2c + 1 base densities (packed): Co Co^T, then per state the hole
 // -Co t^T t Co^T and the particle density Cv t t^T Cv^T.

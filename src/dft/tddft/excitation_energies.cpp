@@ -34,6 +34,7 @@
 #include "dft/tddft/tddft_vectors.hpp"
 #include "dft/tddft/xc_response.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 
 namespace qv {
 
@@ -76,6 +77,130 @@ void print_spectrum(const std::vector<double>& E, const std::vector<double>& R, 
   }
   std::printf("\n%s\n\n", rule);
   std::fflush(stdout);
+}
+
+// Master: the orbital-energy differences in the order of the excitation
+// vectors (alpha block, then beta unless closed).
+std::vector<double> pair_differences(const TdOrbitals& orb, int N, int Na, int Nb, int closed) {
+  std::vector<double> d;
+  for (int sp = 0; sp < (closed != 0 ? 1 : 2); ++sp) {
+    const int no = sp == 0 ? Na : Nb;
+    std::vector<double> e(N);
+    disk_read(sp == 0 ? orb.ea : orb.eb, 0, e.data(), 8 * int64_t{N});
+    for (int i = 0; i < no; ++i)
+      for (int a = no; a < N; ++a) d.push_back(e[a] - e[i]);
+  }
+  return d;
+}
+
+// Master: appends to td.XK after its K vectors the unit vectors of the
+// configurations `add`, orthonormal to the space (each holds less than half
+// of its weight there, so one pass keeps them well apart).
+void append_configurations(const std::vector<int64_t>& add, int K, int L) {
+  std::vector<double> b(L), fresh(add.size() * int64_t{L});
+  for (size_t c = 0; c < add.size(); ++c) {
+    double* v = fresh.data() + c * L;
+    v[add[c]] = 1.0;
+    for (int k = 0; k < K; ++k) {
+      disk_read(td::kXK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
+      const double s = b[add[c]];
+      for (int p = 0; p < L; ++p) v[p] -= s * b[p];
+    }
+    for (size_t q = 0; q < c; ++q) {
+      const double* u = fresh.data() + q * L;
+      double s = 0.0;
+      for (int p = 0; p < L; ++p) s += u[p] * v[p];
+      for (int p = 0; p < L; ++p) v[p] -= s * u[p];
+    }
+    double norm = 0.0;
+    for (int p = 0; p < L; ++p) norm += v[p] * v[p];
+    for (int p = 0; p < L; ++p) v[p] /= std::sqrt(norm);
+    disk_write(td::kXK, 8 * (K + static_cast<int64_t>(c)) * L, v, 8 * int64_t{L});
+  }
+}
+
+// Master, the F roots converged in K vectors (the first K0 the unit start
+// vectors): the configurations the space does not hold below the F-th root
+// w (hartree) plus the most the coupling lowers a start configuration's
+// diagonal below its difference, or failing those the lowest of a part of
+// the space never reached (root_guard.hpp).
+std::vector<int64_t> missed_configurations(double w, int K, int K0, int L) {
+  std::vector<double> d(L), held(L, 0.0), b(L), dstart(K0), astart(K0);
+  std::vector<double> H(packed_size(K0));
+  disk_read(td::kE0, 0, d.data(), 8 * int64_t{L});
+  disk_read(td::kH, 0, H.data(), 8 * packed_size(K0));
+  for (int k = 0; k < K; ++k) {
+    disk_read(td::kXK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
+    guard_hold(b.data(), L, held.data());
+    if (k >= K0) continue;
+    const int64_t p = std::max_element(b.begin(), b.end()) - b.begin();
+    dstart[k] = d[p];
+    astart[k] = root_energy(H[packed_size(k) + k]);
+  }
+  std::vector<int64_t> add = guard_missed(d.data(), held.data(), L, w + guard_shift(dstart.data(), astart.data(), K0), L);
+  if (add.empty()) {
+    // Reached: by the space or by its products, so that one probe reaches
+    // every configuration its symmetry couples.
+    for (int k = 0; k < K; ++k) {
+      disk_read(td::kYK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
+      double norm = 0.0;
+      for (int p = 0; p < L; ++p) norm += b[p] * b[p];
+      if (!(norm > 0.0)) continue;
+      for (int p = 0; p < L; ++p) b[p] /= std::sqrt(norm);
+      guard_hold(b.data(), L, held.data());
+    }
+    const int64_t probe = guard_probe(d.data(), held.data(), L);
+    if (probe >= 0) add.push_back(probe);
+  }
+  return add;
+}
+
+// Collective, once the F roots asked have converged in K vectors: the
+// check that no lower root was left out. The guard roots F .. G-1 of the
+// space whose Ritz value less its residual norm reaches below the F-th root
+// (so that a root there may lie below it) are refined first; then the
+// missed configurations are added. Returns the vectors appended to td.XK
+// (0: the roots stand; -1: Kmax leaves no room for them).
+int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, int K0, int* K, int Kmax, int L,
+                int blk, double thr) {
+  int open = 0;
+  if (G > F) {
+    int none = 0;
+    // Capacity K: the Ritz values and residuals of the guard roots, no vector appended.
+    SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, Eg.data(), gg.data(), &thr, K, &none, L, G, blk, 2, *K);
+    if (master)
+      for (int k = F; k < G; ++k)
+        if (Eg[k] - gg[k] < Eg[F - 1]) open = k + 1;
+    mpi_message(&open, 1, kMsgInt32, 0, 'b');
+  }
+  if (open > 0) {
+    int X = 0;
+    SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, Eg.data(), gg.data(), &thr, K, &X, L, open, blk, 2, Kmax);
+    if (X > 0) {
+      if (master) {
+        std::printf(" guard: %d vectors for the roots up to %d\n", X, open);
+        std::fflush(stdout);
+      }
+      return X;
+    }
+    // None appended: a full space, or corrections the space already holds.
+    if (*K >= Kmax) return -1;
+  }
+  int added = 0;
+  if (master) {
+    const std::vector<int64_t> add = missed_configurations(root_energy(Eg[F - 1]), *K, K0, L);
+    added = static_cast<int>(add.size());
+    if (added > 0) {
+      std::printf(" guard: %d configurations the space does not hold\n", added);
+      std::fflush(stdout);
+      if (*K + added > Kmax)
+        added = -1;
+      else
+        append_configurations(add, *K, L);
+    }
+  }
+  mpi_message(&added, 1, kMsgInt32, 0, 'b');
+  return added;
 }
 
 constexpr const char* kTimeResponse = "Response Equations";
@@ -214,9 +339,20 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   const int L = static_cast<int>(L64);
   // More states than pairs: the whole space.
   const int F = std::min(nstates, L);
-  if (state < 0 || state >= F)
+  if (state < -1 || state >= F)
     stopf(" theory TDDFT: state %d asked for, but there are only %d excitations (\"$control state\")\n", state + 1, L);
-  const int K0 = std::min(2 * F, L);
+  const TdOrbitals orb{r.Ca, closed != 0 ? r.Ca : r.Cb, r.ea, closed != 0 ? r.ea : r.eb};
+  // More start vectors than roots (at least twice as many), never half of a
+  // degenerate set of differences; G: the roots solved for, the asked ones
+  // and the guard roots above them.
+  int K0 = 0;
+  if (master) {
+    std::vector<double> d = pair_differences(orb, N, Na, Nb, closed);
+    std::sort(d.begin(), d.end());
+    K0 = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
+  }
+  mpi_message(&K0, 1, kMsgInt32, 0, 'b');
+  const int G = guard_start_count(F, L);
   const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
   const int blk = std::min(F, closed != 0 ? 20 : 10);
@@ -243,7 +379,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       for (const char* name : {td::kGfa, td::kGfb}) disk_alloc(name, 8 * 4 * int64_t{m});
     }
     disk_alloc(td::kXI, 8 * int64_t{L});
-    disk_alloc(td::kX, 8 * int64_t{F} * L);
+    disk_alloc(td::kX, 8 * int64_t{G} * L);
     disk_alloc(td::kH, 8 * packed_size(Kmax));
     disk_alloc(td::kE0, 8 * int64_t{L});
     disk_alloc(td::kXK, 8 * int64_t{Kmax} * L);
@@ -251,11 +387,10 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
     for (const char* name : {td::kXa, td::kXb, td::kYa, td::kYb}) disk_alloc(name, 8 * blk * t);
     T0CISu(td::kXK, td::kE0, r.ea, closed != 0 ? r.ea : r.eb, 0, Na, Nb, Nva, Nvb, closed, K0, 1);
   }
-  const TdOrbitals orb{r.Ca, closed != 0 ? r.Ca : r.Cb, r.ea, closed != 0 ? r.ea : r.eb};
   const XcResponseRecords xr{r.molecule, r.basis, r.fit, r.grid, r.invA, r.da, r.db, r.grid_w};
-  std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0);
+  std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0), Eg(G, 0.0), gg(G, 0.0);
   int K = 0, X = K0;
-  bool full = false;
+  bool full = false, unchecked = false;
   for (int it = 0;; ++it) {
     for (int done = 0; done < X;) {
       const int nb = std::min(blk, X - done);
@@ -275,7 +410,15 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       std::printf("\n");
       std::fflush(stdout);
     }
-    if (X == 0) break;
+    if (X == 0) {
+      X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr);
+      if (X == 0) break;
+      if (X < 0) {
+        unchecked = true;
+        break;
+      }
+      continue;
+    }
     if (K + X + F > Kmax) {
       full = true;
       break;
@@ -292,10 +435,25 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       }
     if (missed) stop_at_limit("TDDFT states", Kmax, "vectors", "iterations", "scf");
   }
+  if (master && unchecked) {
+    std::printf(" the subspace of %d vectors has no room for the check of lower roots\n", Kmax);
+    stop_at_limit("TDDFT states", Kmax, "vectors", "iterations", "scf");
+  }
   tddfTX(r.molecule, r.basis, td::kX, orb, R.data(), E.data(), Na, Nb, F, four, closed, cut);
   if (master) {
     tddfprn(td::kX, E.data(), Na, Nb, Nva, Nvb, closed, F, kLeadingThreshold);
     print_spectrum(E, R, energies[0], F);
+  }
+  if (state < 0) {
+    // State 0: the ground state, whose energy is the SCF's.
+    if (master) {
+      *w = 0.0;
+      for (const char* name : {td::kYb, td::kYa, td::kXb, td::kXa, td::kYK, td::kXK, td::kE0, td::kH, td::kX, td::kXI})
+        disk_free(name);
+    }
+    timer(kTimeExcitation, '+');
+    for (const char* name : {kTimeCoulomb, kTimeGrid, kTimeMultiply, kTimeExcitation}) timer(name, 'r');
+    return;
   }
   if (!(E[state] > 0.0))
     stopf(" theory TDDFT: the Kohn-Sham reference is unstable along state %d (negative Omega eigenvalue); it has"

@@ -12,8 +12,9 @@
 namespace qv {
 
 // scf: the settings of "scf_data"; energies[0] the ground-state total
-// energy (hartree). nstates states, the chosen one state (0-based); *w
-// receives its excitation energy (hartree, master). four: the Hamiltonian
+// energy (hartree). nstates states, the chosen one state (0-based; -1 the
+// ground state, *w then 0); *w receives its excitation energy (hartree,
+// master). four: the Hamiltonian
 // code (0, 1). Prints the iterations, the leading excitations, the state
 // energies and the electronic spectrum; stops with one line when the chosen
 // root has a negative Omega eigenvalue (an unstable reference). gradient

@@ -6,9 +6,14 @@
 // set that describes every internal motion, since B v = 0 for every rigid
 // motion v; CoordInv solves G y = g by conjugate gradients, two products
 // with B per iteration. Linear bends on a coordinate axis (i = j) are the
-// exception: they turn with a bent molecule, and a rotation they see stays
-// in G through B alone (with it in V as well, the Newton steps of the
-// back-transformation would creep towards their targets). CoordXX and
+// exception: they turn with a bent molecule, so B sees the rotations, weakly
+// (about sin of the bend). For such a set the metric is taken over the
+// non-rigid motions alone, G = P B^T W B P + V V^T with P = I - V V^T, and
+// the right-hand side is projected by P: the solution holds no rigid motion,
+// and the Newton steps of the back-transformation keep the orientation
+// instead of turning the molecule to reach a bend value (a near-singular
+// direction of the unprojected metric, whose steps were bohrs long). The
+// turn about the chain's own axis stays out of V (chain_rigid). CoordXX and
 // CoordXXr add each entry's outer products straight into the Cartesian
 // matrix (the same sums as column-by-column products with unit vectors, in
 // time proportional to K).
@@ -23,6 +28,7 @@
 
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -31,8 +37,6 @@
 namespace qv {
 
 namespace {
-
-constexpr double kSeenRotation = 1e-8;  // largest w |B v|^2 of a rotation v kept rigid
 
 // First double of the block (a, b), a >= b, of a CoordB2 row.
 constexpr int kBlock[4][4] = {{0, -1, -1, -1}, {6, 15, -1, -1}, {21, 30, 39, -1}, {45, 54, 63, 72}};
@@ -216,50 +220,27 @@ void atom_block_inverses(double* P, const double* positions, const double* V, in
   }
 }
 
-// Whether the list holds linear bends on a coordinate axis (i = j).
-bool axis_references(const int32_t* list) {
-  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
-    const int32_t* e = list + kCoordEntry * n;
-    if ((e[0] == 4 || e[0] == 5) && e[1] == e[2]) return true;
-  }
-  return false;
+// The rigid motions of a set with axis bends (a nearly straight chain, the
+// whole molecule): CoordX6 without the turn about the chain's own axis (the
+// smallest of the rotations, first after the translations) where it is there.
+// Normalised, that turn moves the atoms across their small offsets from the
+// axis, which the bends see fully: a bend, for the steps of an optimisation,
+// not a rotation; and the count of directions stays 3 N - 5 from bent to
+// straight, where CoordX6 drops it at a threshold.
+void chain_rigid(double* V, const double* positions, int* m, int ncart) {
+  CoordX6(V, positions, m, ncart);
+  if (*m < 6) return;
+  const int64_t n = ncart;
+  copy(V + 3 * n, V + 4 * n, 2 * n);
+  *m = 5;
 }
 
-// The rotations (columns 3 .. m-1 of V) turned to the eigenvectors of
-// R^T B^T W B R, keeping those the coordinates do not see (eigenvalue, the
-// weighted square of B v for a unit rotation, at most 1e-8: rounding for
-// coordinates that do not turn, about w sin^2 of the bend for a linear bend
-// that does); returns the new count of V.
-int unseen_rotations(double* V, int m, const double* B, const double* w, const int32_t* list, int ncart, int K) {
-  const int r = m - 3;
-  if (r <= 0) return m;
-  const int64_t n = ncart;
-  double* q = arena_alloc<double>(3 * static_cast<int64_t>(K) + 6 + 9 + 3 + 3 * n);
-  double* S = q + 3 * static_cast<int64_t>(K);
-  double* U = S + 6;
-  double* lambda = U + 9;
-  double* R = lambda + 3;
-  for (int k = 0; k < r; ++k) {
-    clear(q + static_cast<int64_t>(K) * k, K, 0.0);
-    CoordMul(B, V + n * (3 + k), q + static_cast<int64_t>(K) * k, list, 0);
+// v minus its part along the m orthonormal rigid motions V: P v, P = I - V V^T.
+void project_rigid(double* v, const double* V, int m, int ncart) {
+  for (int k = 0; k < m; ++k) {
+    const double* r = V + static_cast<int64_t>(k) * ncart;
+    add(v, r, ncart, -dot(r, v, ncart));
   }
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double v = 0.0;
-      for (int c = 0; c < K; ++c) v += w[c] * q[static_cast<int64_t>(K) * i + c] * q[static_cast<int64_t>(K) * j + c];
-      S[packed_size(i) + j] = v;
-    }
-  jacdiag(S, U, lambda, r, 0);
-  int kept = 0;
-  for (int k = 0; k < r; ++k) {
-    if (!(lambda[k] <= kSeenRotation)) continue;
-    clear(R + n * kept, n, 0.0);
-    for (int s = 0; s < r; ++s) add(R + n * kept, V + n * (3 + s), n, U[r * k + s]);
-    ++kept;
-  }
-  copy(V + 3 * n, R, n * kept);
-  arena_free(q);
-  return 3 + kept;
 }
 
 void apply_blocks(double* z, const double* P, const double* r, int natom) {
@@ -275,6 +256,31 @@ void apply_blocks(double* z, const double* P, const double* r, int natom) {
 
 }  // namespace
 
+bool CoordAxisBends(const int32_t* list) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if ((e[0] == 4 || e[0] == 5) && e[1] == e[2]) return true;
+  }
+  return false;
+}
+
+void CoordRigidOut(double* M, const double* positions, int ncart) {
+  const int64_t n = ncart;
+  double* V = arena_alloc<double>(12 * n + 36);
+  double* MV = V + 6 * n;
+  double* S = MV + 6 * n;
+  int m = 0;
+  chain_rigid(V, positions, &m, ncart);
+  for (int k = 0; k < m; ++k) mulmv(M, V + n * k, MV + n * k, ncart, ncart, 0, 1.0, 0.0);
+  for (int k = 0; k < m; ++k)
+    for (int l = 0; l < m; ++l) S[6 * k + l] = dot(V + n * k, MV + n * l, n);
+  // P M P = M - V (M V)^T - (M V) V^T + V S V^T, S = V^T M V.
+  for (int k = 0; k < m; ++k) mulvm(M, V + n * k, MV + n * k, ncart, ncart, 0, -2.0, 1.0);
+  for (int k = 0; k < m; ++k)
+    for (int l = 0; l < m; ++l) mulvm(M, V + n * k, V + n * l, ncart, ncart, 0, S[6 * k + l], 1.0);
+  arena_free(V);
+}
+
 void CoordInv(double* y, const double* g, const double* positions, const double* B, const double* w,
               const int32_t* list, int ncart, int K) {
   const int natom = ncart / 3;
@@ -288,10 +294,14 @@ void CoordInv(double* y, const double* g, const double* positions, const double*
   double* P = z + ncart;  // 2 ncart: 6 per atom
   double* t = P + 2 * static_cast<int64_t>(ncart);
   int m = 0;
-  CoordX6(V, positions, &m, ncart);
-  if (axis_references(list)) m = unseen_rotations(V, m, B, w, list, ncart, K);
+  const bool projected = CoordAxisBends(list);
+  if (projected)
+    chain_rigid(V, positions, &m, ncart);
+  else
+    CoordX6(V, positions, &m, ncart);
   const double gmax = absmax(g, ncart);
   copy(r, g, ncart);
+  if (projected) project_rigid(r, V, m, ncart);
   clear(y, ncart, 0.0);
   const double scale = gmax * std::sqrt(static_cast<double>(ncart));
   double rmax = absmax(r, ncart);
@@ -304,10 +314,17 @@ void CoordInv(double* y, const double* g, const double* positions, const double*
     copy(p, z, ncart);
     if (it > 0) add(p, pp, ncart, -dot(z, App, ncart) / dot(pp, App, ncart));
     clear(t, K, 0.0);
-    CoordMul(B, p, t, list, 0);
+    if (projected) {
+      copy(z, p, ncart);
+      project_rigid(z, V, m, ncart);
+      CoordMul(B, z, t, list, 0);
+    } else {
+      CoordMul(B, p, t, list, 0);
+    }
     muln(t, t, w, K);
     clear(Ap, ncart, 0.0);
     CoordMul(B, Ap, t, list, 1);
+    if (projected) project_rigid(Ap, V, m, ncart);
     for (int k = 0; k < m; ++k) {
       const double* v = V + static_cast<int64_t>(k) * ncart;
       add(Ap, v, ncart, dot(v, p, ncart));

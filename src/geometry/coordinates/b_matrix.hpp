@@ -21,8 +21,16 @@ void CoordMul3(const double* B2, const double* x, double* E, const int32_t* list
 // V (room for 6 ncart): the three translations, then the rotations about the
 // centroid with eigenvalue >= 1e-8 (orthonormal); *m = 3 + rotations.
 void CoordX6(double* V, const double* positions, int* m, int ncart);
+// Whether the list holds linear bends on a coordinate axis (types 4, 5 with
+// i = j): coordinates that turn with a bent molecule, so B sees rotations.
+bool CoordAxisBends(const int32_t* list);
+// M (packed ncart x ncart) becomes P M P, P = I - V V^T the projector off the
+// rigid motions V of the structure (CoordX6) but the turn about the smallest
+// axis of inertia: for a set with axis bends, a bend of the chain.
+void CoordRigidOut(double* M, const double* positions, int ncart);
 // y = G^-1 g by conjugate gradients (y may be g); warns when not solved to
-// 1e-7 gmax sqrt(ncart).
+// 1e-7 gmax sqrt(ncart). For a list with axis bends G and g are taken
+// without their rigid parts (P G P + V V^T, P g, P as for CoordRigidOut).
 void CoordInv(double* y, const double* g, const double* positions, const double* B, const double* w,
               const int32_t* list, int ncart, int K);
 // gq = W B G^-1 gx (overwritten).

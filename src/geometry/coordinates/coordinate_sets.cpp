@@ -357,9 +357,12 @@ struct SetBuilder {
         }
       }
       if (degree(A) < 2 && degree(B) < 2) {
+        // No atom off the chain: each centre bends against the line to its
+        // neighbour before it, on an axis; a reference at the far end would
+        // tie every centre's pair to the bends of the whole chain before it.
         for (int k = 1; k < m; ++k) {
-          emit(4, A, A, chain[k], chain[k + 1]);
-          emit(5, A, A, chain[k], chain[k + 1]);
+          emit(4, chain[k - 1], chain[k - 1], chain[k], chain[k + 1]);
+          emit(5, chain[k - 1], chain[k - 1], chain[k], chain[k + 1]);
         }
       }
     }

@@ -167,7 +167,7 @@ void CoordHxxn(double* Hnew, const double* Hold, const double* g, const double* 
 }
 
 void CoordVN3(double* V, const double* B, const double* w, const double* C, const int32_t* list, int* count,
-              int ncart, int K, int nfix) {
+              int ncart, int K, int nfix, const double* positions) {
   const int64_t n = ncart;
   const int64_t nf = nfix > 0 ? nfix : 0;
   double* G = arena_alloc<double>(packed_size(n) + 2 * n * nf + packed_size(nf) + nf * nf + 2 * n + nf + 1);
@@ -182,6 +182,7 @@ void CoordVN3(double* V, const double* B, const double* w, const double* C, cons
 
   clear(G, packed_size(n), 0.0);
   CoordXX(G, B, B, w, list, ncart, K, 0);
+  if (positions != nullptr && CoordAxisBends(list)) CoordRigidOut(G, positions, ncart);
   if (nfix > 0) {
     // Constraint gradients R_j = B^T c_j (held in GQ for the moment).
     clear(GQ, n * nf, 0.0);

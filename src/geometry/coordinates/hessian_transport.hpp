@@ -25,8 +25,10 @@ void CoordHxxn(double* Hnew, const double* Hold, const double* g, const double* 
 // coordinates describe, each u/sqrt(lambda) of B^T W B; with nfix constraint
 // vectors C (K doubles each) the coupling to the constraint space is removed
 // and the constraint directions sorted last. Dependent constraints print
-// their overlaps and stop.
+// their overlaps and stop. With the positions given, a list with axis bends
+// (CoordAxisBends) gets directions without rigid motion: the rotations those
+// bends see weakly would be variables of Cartesian length 1/sqrt(w sin^2).
 void CoordVN3(double* V, const double* B, const double* w, const double* C, const int32_t* list, int* count,
-              int ncart, int K, int nfix);
+              int ncart, int K, int nfix, const double* positions = nullptr);
 
 }  // namespace qv

@@ -45,6 +45,7 @@ namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kAxisCone = 0.6;  // cosine of the cone about an axis that rules the axis out
 
 // A value with its partial derivatives with respect to N variables.
 template <int N>
@@ -290,17 +291,17 @@ void bend2_gradient(const V3<T>& d1, const V3<T>& d2, const V3<T>& d3, V3<T>* g)
   chain_gradient(pa, pb, pc, g);
 }
 
-// Reference direction of a linear bend whose i is j: a 1 in every component
-// where |rj - rk| is smallest. On the diagonal, w = +-(1, 1, 1) |w.x|, that
-// would be w's own direction and leave no plane: then x and y only.
+// Reference direction of a linear bend whose i is j: x, unless rj - rk lies
+// within acos(0.6) = 53 degrees of x; then y, unless it lies as close to y;
+// then z. The axis chosen is at least 53 degrees off the chain, and it
+// changes only where the chain crosses one of those cones, never between
+// nearby structures of a chain near an axis (a rule of the smallest
+// component flips between x and y at every step of a chain along z).
 V3<double> reference_axis(const V3<double>& w) {
-  const double x = std::fabs(w.x), y = std::fabs(w.y), z = std::fabs(w.z);
-  V3<double> t{0.0, 0.0, 0.0};
-  if (y >= x && x <= z) t.x = 1.0;
-  if (y <= z && y <= x) t.y = 1.0;
-  if (x >= z && y >= z) t.z = 1.0;
-  if (w.x == w.y && w.y == w.z) t.z = 0.0;
-  return t;
+  const double r = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  if (!(std::fabs(w.x) > kAxisCone * r)) return {1.0, 0.0, 0.0};
+  if (!(std::fabs(w.y) > kAxisCone * r)) return {0.0, 1.0, 0.0};
+  return {0.0, 0.0, 1.0};
 }
 
 enum class Chain { Torsion, Bend1, Bend2 };
@@ -321,6 +322,8 @@ void chain_gradients(Chain kind, const V3<T>& d1, const V3<T>& d2, const V3<T>& 
 }
 
 constexpr double kChainCoef[4][3] = {{1, 0, 0}, {-1, 1, 0}, {0, -1, 1}, {0, 0, -1}};
+// With an axis for i the direction d1 = t moves with no atom: only d2 and d3 do.
+constexpr double kAxisCoef[4][3] = {{0, 0, 0}, {0, 1, 0}, {0, -1, 1}, {0, 0, -1}};
 
 // The derivative part shared by the four-atom types: value already known,
 // defined says whether the derivatives exist at this geometry.
@@ -335,11 +338,14 @@ double chain_derivatives(Chain kind, double value, bool defined, bool reference,
   }
   V3<double> g[4];
   chain_gradients(kind, d1, d2, d3, g);
+  // The atom gradients map d/dd1 into i and j; an axis takes no part of it.
+  if (reference) g[1] = g[1] + g[0];
   for (int a = reference ? 1 : 0; a < 4; ++a) put(out[a], g[a]);
   if (h[0] == nullptr) return value;
   V3<Dual<9>> gd[4];
   chain_gradients(kind, seed<9>(d1, 0), seed<9>(d2, 1), seed<9>(d3, 2), gd);
-  fill_blocks<4>(h, gd, kChainCoef);
+  if (reference) gd[1] = gd[1] + gd[0];
+  fill_blocks<4>(h, gd, reference ? kAxisCoef : kChainCoef);
   if (reference) {
     double* ib[4] = {h[0], h[1], h[3], h[6]};
     static constexpr int kSize[4] = {6, 9, 9, 9};

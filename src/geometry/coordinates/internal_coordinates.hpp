@@ -47,11 +47,12 @@ double coord3xx(const double* ri, const double* rj, const double* rk, const doub
 // bend-1 (type 4) is the angle between the normal (ri - rj) x (rj - rk) and
 // rl - rk, bend-2 (type 5) the angle between rl - rk and the part of ri - rj
 // perpendicular to j-k; both pi/2 when j-k-l is straight. Passing the same
-// position object as ri and rj takes a coordinate axis t (where |rj - rk| has
-// its smallest components; x and y when rj - rk lies along (1, 1, 1)) as the
-// reference direction: the derivatives are
-// those of a fixed point rj + t standing for i, gi is not written and the
-// blocks (i,i), (j,i), (k,i), (l,i) are 0.
+// position object as ri and rj takes a coordinate axis t as the reference
+// direction: x, or y when rj - rk lies within 53 degrees of x (|cos| > 0.6),
+// or z when it lies as close to y as well; the value is that of a point
+// rj + t standing for i, and the derivatives those of such a point moving with
+// j (the direction t is fixed): gi is not written and the blocks (i,i),
+// (j,i), (k,i), (l,i) are 0.
 double coord4(const double* ri, const double* rj, const double* rk, const double* rl);
 double coord4x(const double* ri, const double* rj, const double* rk, const double* rl, double* gi, double* gj,
                double* gk, double* gl);

@@ -20,7 +20,9 @@
 // of largest overlap with the previous followed direction uphill; fixed
 // coordinates are put on target by a least-squares step in the constraint
 // block. The internal step goes back to Cartesian positions by `displace`
-// and the new structure is superposed on the old one.
+// (its first-order Cartesian step V d where that iteration diverges) and the
+// new structure is superposed on the old one, but for a set with linear bends
+// on a coordinate axis.
 //
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
@@ -161,7 +163,7 @@ void setup(Step& st) {
     st.w[st.fixidx[k]] = kFixedWeight;
     C[nk * k + st.fixidx[k]] = 1.0;
   }
-  CoordVN3(st.V, st.B, st.w, C, st.K, &st.nvar, n, st.NK, st.nfix);
+  CoordVN3(st.V, st.B, st.w, C, st.K, &st.nvar, n, st.NK, st.nfix, st.mol->xyz);
   st.nfree = st.nvar - st.nfix;
   clear(XX, packed_size(nn), 0.0);
   for (int j = 0; j < st.nvar; ++j) mulvm(XX, st.V + nn * j, st.V + nn * j, n, n, 0, 1.0, 1.0);
@@ -646,9 +648,19 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
   // Back to Cartesian positions, superposed on the old structure.
   for (int64_t k = 0; k < nk; ++k) qnew[k] = st.q[k] + dq[k];
   copy(xnew, st.mol->xyz, nn);
-  displace(xnew, qnew, st.w, st.K, n, st.NK, 1);
+  if (displace(xnew, qnew, st.w, st.K, n, st.NK, 1) == 2) {
+    // A back-transformation that lost its way: the first-order step V d,
+    // which the trust radius measured, rather than a step of nothing.
+    copy(xnew, st.mol->xyz, nn);
+    add(xnew, xcart, nn, 1.0);
+    std::printf(" back-transformation diverged: the Cartesian step taken\n");
+  }
   double d2 = 0.0;
-  moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
+  // Linear bends on an axis see the orientation: a turn after the step would
+  // change them behind the update's back (the Hessian of NCCN bent by 10
+  // degrees went to -80 that way), and about the axis of a nearly straight
+  // chain the fit is ill-conditioned. Their steps hold no rigid motion already.
+  if (!CoordAxisBends(st.K)) moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
   CoordVal(qnew, nullptr, nullptr, xnew, st.K);
   for (int64_t k = 0; k < nk; ++k) dqn[k] = qnew[k] - st.q[k];
   ang2pi(dqn, st.K);

@@ -1,7 +1,8 @@
 // Numerical library: the entry points of the folder.
 //
 // The folder holds vectors, matrices, storage codes, eigen-solvers (the whole spectrum; the lowest few roots by
-// block Davidson, `davidson_low`, `diagm_low`), linear solvers, DIIS, sorting, splines, random numbers.
+// block Davidson, `davidson_low`, `diagm_low`; the lowest-roots guard the multi-root words share, `guard_start`,
+// `guard_missed`), linear solvers, DIIS, sorting, splines, random numbers.
 #pragma once
 
 #include "numlib/numerics/complex_products.hpp"  // cmulmv, cmulvm, cmulmm, rcmulmm: complex and real-by-complex products
@@ -28,6 +29,7 @@
 #include "numlib/numerics/points.hpp"   // r3cent, r3dmax, r3tens, r3box, r3mbox, r3adds6ij: 3-D points (bohr)
 #include "numlib/numerics/projections.hpp"  // orthv, corthv, rotm0, projm, projmov, update, trsym, s32nn, sqrt2m: projections, BFGS/PSB
 #include "numlib/numerics/random.hpp"   // frand48, erfinv: pseudo-random numbers, inverse error function
+#include "numlib/numerics/root_guard.hpp"  // guard_start, guard_missed, guard_widen, guard_order: the lowest-roots guard
 #include "numlib/numerics/rotation_diag.hpp"  // rotate, diagonrot, xdiag2, xdiag2w, xdiagnn, sum2m: rotation lists
 #include "numlib/numerics/rotations.hpp"  // rot2x2, rot2x2m, rot2x2n, diag2, sincos12, de2: plane rotations
 #include "numlib/numerics/sorting.hpp"    // nsort, iisort, ivsort, icsort, merge_index, reordm: sorting

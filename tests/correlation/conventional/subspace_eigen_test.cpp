@@ -4,6 +4,10 @@
 // a trial record that is full stops the appending; exact start vectors add
 // nothing; mode 2 divides by the squared diagonal. The single-excitation
 // start data: differences, the order of choice with ties, the printed list.
+// The lowest-roots guard on them: a block-diagonal matrix whose lowest
+// roots lie in a block holding none of the smallest diagonal elements,
+// missed from unit vectors alone, found for every count with the watch of
+// the pairs above and SecEqGuard's check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,6 +110,64 @@ TEST_F(SubspaceEigen, LowestRootsAgainstTheDenseSolver) {
     }
   }
   EXPECT_LT(worst, 1e-12);
+}
+
+// Two interleaved blocks without coupling: the even one holds the smallest
+// diagonal elements and weak couplings, the odd one larger diagonal
+// elements and a strong coupling that puts its lowest roots below it all.
+Vec two_blocks(int n) {
+  Vec A(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      if ((i - j) % 2 != 0) continue;
+      const bool odd = i % 2 == 1;
+      const double x = i == j ? (odd ? 2.2 + 0.05 * i : 2.0 + 0.01 * i)
+                              : (odd ? -0.5 / std::sqrt(1.0 + i - j) : 0.002 / (1 + i - j));
+      A[i * n + j] = A[j * n + i] = x;
+    }
+  return A;
+}
+
+TEST_F(SubspaceEigen, TheGuardFindsTheRootsOfABlockNoStartVectorHas) {
+  const int n = 30, slots = 30;
+  const Vec A = two_blocks(n);
+  Vec P(n * (n + 1) / 2), V(n * n), w(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
+  diagm(P.data(), V.data(), w.data(), n);
+  ASSERT_LT(w[0], 1.0);  // the odd block's lowest, below every diagonal element (positive: SecEq1 divides by them)
+  const double tau = 1e-8;
+  for (int roots = 1; roots <= 4; ++roots)
+    for (const bool guarded : {false, true}) {
+      // The unit start vectors at the smallest diagonal elements: all of the even block.
+      const int start = roots + 2;
+      disk_close();
+      char path[] = "";
+      disk_open(path, -64);
+      records(A, n, slots, 0);
+      for (int k = 0; k < start; ++k) {
+        Vec e(n, 0.0);
+        e[2 * k] = 1.0;
+        disk_write("b", 8 * int64_t{k} * n, e.data(), 8 * n);
+      }
+      int nsub = 0, nnew = start, watch = 0, calls = 0;
+      Vec e(roots), rn(roots);
+      while (nnew > 0 && calls++ < 60) {
+        products(A, n, nsub, nsub + nnew);
+        SecEq1("x", "b", "Ab", "D", "S", e.data(), rn.data(), &tau, &nsub, &nnew, n, roots, roots, 1, slots, watch);
+        if (!guarded || nnew > 0) continue;
+        if (watch == 0) {
+          watch = 2;
+          SecEq1("x", "b", "Ab", "D", "S", e.data(), rn.data(), &tau, &nsub, &nnew, n, roots, roots, 1, slots, watch);
+        }
+        if (nnew == 0) nnew = SecEqGuard("b", "Ab", "D", "S", n, nsub, e[roots - 1], 2, slots);
+      }
+      if (!guarded) {
+        EXPECT_GT(e[0] - w[0], 1.0) << roots << " roots: unit vectors of the even block alone keep to it";
+        continue;
+      }
+      for (int r = 0; r < roots; ++r) EXPECT_NEAR(e[r], w[r], 1e-10) << "root " << r << " of " << roots;
+    }
 }
 
 TEST_F(SubspaceEigen, AFullTrialRecordTakesNoMore) {

@@ -38,7 +38,7 @@ GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
-    lines = ["$control task=%s theory=tddft basis=basis.lib $end" % task, "$molecule", " units=b cartesian",
+    lines = ["$control task=%s theory=tddft state=1 basis=basis.lib $end" % task, "$molecule", " units=b cartesian",
              " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % GRID, "$scf convergence=1e-9%s $end" % case[2],

@@ -77,6 +77,7 @@ def converged(case):
 
 def deck(case, task="hessian"):
     control = " derivative=numeric" if task == "hessian" else ""
+    control += " state=1" if case[2] == "tddft" else ""  # state 0 is the ground state
     lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, case[2], control), "$molecule",
              " units=b cartesian", " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])

@@ -208,15 +208,21 @@ TEST(CoordinateDerivatives, SingularGeometries) {
   for (int c = 0; c < 9; ++c) EXPECT_EQ(g[c], 0.0);
 }
 
-// With i and j the same atom the reference direction is an axis t, and the
-// derivatives are those of a separate atom fixed at rj + t.
+// With i and j the same atom the reference direction is an axis t: the value
+// is that of a separate atom at rj + t, and the derivatives those of such an
+// atom moving with j (the direction d1 = t is fixed). The axis is x
+// unless the chain lies within 53 degrees of it, then y, then z: nearby
+// chains keep one axis (cases 4 and 5).
 TEST(CoordinateDerivatives, ReferenceAxisLinearBends) {
   struct Case {
     double j[3], t[3];
   } cases[] = {
-      {{0.0, 0.0, 0.0}, {0, 1, 0}},  // w = rj - rk = (-1, -0.1, -0.2)
-      {{0.0, 0.1, 0.2}, {0, 1, 1}},  // w = (-1, 0, 0): y and z tie
-      {{0.5, -0.4, -0.3}, {1, 1, 0}},  // w = (-0.5, -0.5, -0.5): (1, 1, 1) would lie along w
+      {{0.0, 0.0, 0.0}, {0, 1, 0}},      // w = rj - rk = (-1, -0.1, -0.2): within 53 degrees of x
+      {{0.0, 0.1, 0.2}, {0, 1, 0}},      // w = (-1, 0, 0): y
+      {{0.5, -0.4, -0.3}, {1, 0, 0}},    // w = (-0.5, -0.5, -0.5): |cos| 0.577 to x, below 0.6
+      {{1.0, 0.1, 2.2}, {1, 0, 0}},      // w = (0, 0, 2): a chain along z keeps x
+      {{1.02, 0.09, 2.2}, {1, 0, 0}},    // w = (0.02, -0.01, 2), smallest component y: still x
+      {{0.0, -0.9, 0.3}, {0, 0, 1}},     // w = (-1, -1, 0.1): within 53 degrees of x and of y
   };
   const double k[3] = {1.0, 0.1, 0.2};
   const double l[3] = {2.3, 0.25, 0.1};
@@ -237,11 +243,22 @@ TEST(CoordinateDerivatives, ReferenceAxisLinearBends) {
       const double v2 = call(p, g2, h2);
       EXPECT_NEAR(v1, v2, 1e-15);
       for (int s = 0; s < 3; ++s) EXPECT_EQ(g1[s], 7.0);
-      for (int s = 3; s < 12; ++s) EXPECT_NEAR(g1[s], g2[s], 1e-14);
+      // The point rj + t moves with j: d/dxj is d/dxi + d/dxj of the separate atom.
+      for (int s = 0; s < 3; ++s) EXPECT_NEAR(g1[3 + s], g2[s] + g2[3 + s], 1e-14);
+      for (int s = 6; s < 12; ++s) EXPECT_NEAR(g1[s], g2[s], 1e-14);
       for (int b : {0, 6, 21, 45})  // blocks (i,i), (j,i), (k,i), (l,i)
         for (int s = 0; s < (b == 0 ? 6 : 9); ++s) EXPECT_EQ(h1[b + s], 0.0);
-      for (int b : {15, 30, 39, 54, 63, 72})
-        for (int s = 0; s < (b == 15 || b == 39 || b == 72 ? 6 : 9); ++s) EXPECT_NEAR(h1[b + s], h2[b + s], 1e-13);
+      for (int pr = 0; pr < 3; ++pr)
+        for (int qc = 0; qc <= pr; ++qc) {
+          const int at = pr * (pr + 1) / 2 + qc;  // (j,j) = (i,i) + (j,i) + (j,i)^T + (j,j)
+          EXPECT_NEAR(h1[15 + at], h2[at] + h2[6 + 3 * pr + qc] + h2[6 + 3 * qc + pr] + h2[15 + at], 1e-13);
+        }
+      for (int s = 0; s < 9; ++s) {  // (k,j) = (k,i) + (k,j), (l,j) = (l,i) + (l,j)
+        EXPECT_NEAR(h1[30 + s], h2[21 + s] + h2[30 + s], 1e-13);
+        EXPECT_NEAR(h1[54 + s], h2[45 + s] + h2[54 + s], 1e-13);
+      }
+      for (int b : {39, 63, 72})
+        for (int s = 0; s < (b == 63 ? 9 : 6); ++s) EXPECT_NEAR(h1[b + s], h2[b + s], 1e-13);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/arena.hpp"
+#include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/coordinates/displace.hpp"
@@ -62,26 +63,111 @@ TEST_F(Displace, ReachesTargetsOfAnotherStructure) {
   }
 }
 
-// Carbon dioxide bent to 177 and 174 degrees: the linear bends take a
-// coordinate axis as reference and turn with the molecule, so the rotations
-// they see are no rigid motions of the metric; targets of another structure
-// are still reached to 1e-10 within the iterations.
+// Nearly straight molecules: carbon dioxide bent to 177 and 174 degrees and
+// chains bent by 1-3 degrees at every centre. Their linear bends take a
+// coordinate axis and turn with the molecule, so the back-transformation
+// takes no rigid motion: the targets of a structure moved from the start
+// without rigid motion (to first order) are reached within the iterations,
+// without a line of warning, to 1e-6 (the second-order turn of the step is
+// the rest); the targets of the structure before that projection, which ask
+// for a turn, end up to 1e-2 away.
 TEST_F(Displace, ReachesTargetsOfANearlyStraightMolecule) {
+  std::vector<testmol::Molecule> cases;
   for (double off : {3.0, 6.0}) {
     const double r = 1.16, t = (180 - off) / 2 * kDeg;
-    use(testmol::from_angstrom({6, 8, 8},
-                               {0, 0, 0, r * std::sin(t), 0, r * std::cos(t), -r * std::sin(t), 0, r * std::cos(t)}));
-    ASSERT_EQ(list[5 * (K - 1)], 5) << off;
-    ASSERT_EQ(list[5 * (K - 1) + 1], list[5 * (K - 1) + 2]) << off;
+    cases.push_back(testmol::from_angstrom(
+        {6, 8, 8}, {0, 0, 0, r * std::sin(t), 0, r * std::cos(t), -r * std::sin(t), 0, r * std::cos(t)}));
+  }
+  cases.push_back(testmol::cyanoacetylene_bent());
+  cases.push_back(testmol::diacetylene_bent());
+  cases.push_back(testmol::cyanogen_bent());
+  for (size_t c = 0; c < cases.size(); ++c) {
+    use(cases[c]);
+    ASSERT_EQ(list[5 * (K - 1)], 5) << c;
+    ASSERT_EQ(list[5 * (K - 1) + 1], list[5 * (K - 1) + 2]) << c;
+    if (c >= 2) {
+      ASSERT_EQ(K, 3 * mol.natom() - 5) << c;  // chains: stretches and a pair at every centre
+    }
     std::vector<double> x1 = mol.xyz, q1(K), got(K);
     for (size_t k = 0; k < x1.size(); ++k) x1[k] += 0.02 * std::sin(2.3 * k + 0.4);
+    std::vector<double> V(6 * x1.size());
+    int m6 = 0;
+    CoordX6(V.data(), mol.xyz.data(), &m6, mol.ncart());
+    for (int r = 0; r < m6; ++r) {  // x1 - x0 without its rigid part
+      double s = 0.0;
+      for (size_t k = 0; k < x1.size(); ++k) s += V[x1.size() * r + k] * (x1[k] - mol.xyz[k]);
+      for (size_t k = 0; k < x1.size(); ++k) x1[k] -= s * V[x1.size() * r + k];
+    }
     CoordVal(q1.data(), nullptr, nullptr, x1.data(), list.data());
     testing::internal::CaptureStdout();
-    displace(mol.xyz.data(), q1.data(), w.data(), list.data(), mol.ncart(), K, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << off;
+    EXPECT_EQ(displace(mol.xyz.data(), q1.data(), w.data(), list.data(), mol.ncart(), K, 0), 0) << c;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c;
     CoordVal(got.data(), nullptr, nullptr, mol.xyz.data(), list.data());
-    for (int k = 0; k < K; ++k) EXPECT_NEAR(got[k], q1[k], 1e-10) << off << " " << k;
+    for (int k = 0; k < K; ++k) EXPECT_NEAR(got[k], q1[k], 1e-6) << c << " " << k;
+    for (size_t k = 0; k < x1.size(); ++k) EXPECT_NEAR(mol.xyz[k], x1[k], 1e-5) << c << " " << k;
   }
+}
+
+// B of the nearly straight chains against central differences of the values
+// (h = 1e-5 bohr: an error of about 1e-10), and the back-transformed step of
+// an internal change B d, d without rigid motion: no translation nor turn
+// across the chain in it (B sees those turns of a bent chain, weakly, and the
+// unprojected metric made them steps of bohrs), and the same internal change
+// B dx = B d; the set is complete, so dx = d.
+TEST_F(Displace, NearlyStraightChainsBAndItsInverse) {
+  for (const testmol::Molecule& m :
+       {testmol::cyanoacetylene_bent(), testmol::diacetylene_bent(), testmol::cyanogen_bent()}) {
+    use(m);
+    const int n = mol.ncart();
+    std::vector<double> B(kCoordB * K), qp(K), qm(K), d(n), dq(K, 0.0), dx(n), back(K, 0.0), V(6 * n);
+    CoordVal(q.data(), B.data(), nullptr, mol.xyz.data(), list.data());
+    for (int c = 0; c < n; ++c) {
+      std::vector<double> x = mol.xyz;
+      x[c] += 1e-5;
+      CoordVal(qp.data(), nullptr, nullptr, x.data(), list.data());
+      x[c] -= 2e-5;
+      CoordVal(qm.data(), nullptr, nullptr, x.data(), list.data());
+      std::vector<double> unit(n, 0.0), row(K, 0.0);
+      unit[c] = 1.0;
+      CoordMul(B.data(), unit.data(), row.data(), list.data(), 0);
+      for (int k = 0; k < K; ++k) EXPECT_NEAR(row[k], (qp[k] - qm[k]) / 2e-5, 1e-8) << c << " " << k;
+    }
+    for (int c = 0; c < n; ++c) d[c] = 0.01 * std::cos(1.7 * c + 0.3);
+    int m6 = 0;
+    CoordX6(V.data(), mol.xyz.data(), &m6, n);
+    ASSERT_EQ(m6, 6);
+    for (int r = 0; r < m6; ++r) {
+      double s = 0.0;
+      for (int c = 0; c < n; ++c) s += V[n * r + c] * d[c];
+      for (int c = 0; c < n; ++c) d[c] -= s * V[n * r + c];
+    }
+    CoordMul(B.data(), d.data(), dq.data(), list.data(), 0);
+    testing::internal::CaptureStdout();
+    CoordXr(dx.data(), dq.data(), mol.xyz.data(), B.data(), w.data(), list.data(), n, K);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    CoordMul(B.data(), dx.data(), back.data(), list.data(), 0);
+    for (int k = 0; k < K; ++k) EXPECT_NEAR(back[k], dq[k], 1e-12) << k;
+    for (int r = 0; r < m6; ++r) {
+      double s = 0.0;
+      for (int c = 0; c < n; ++c) s += V[n * r + c] * dx[c];
+      EXPECT_NEAR(s, 0.0, 1e-12) << r;
+    }
+    for (int c = 0; c < n; ++c) EXPECT_NEAR(dx[c], d[c], 1e-10) << c;  // a complete set: d itself
+  }
+}
+
+// A residual that turns non-finite or grows past 4 times the first ends the
+// iteration at the structure of the smallest residual, with status 2 and one
+// line: the caller falls back instead of taking what the iteration made.
+TEST_F(Displace, DivergentIterationEndsAtItsBestStructure) {
+  use(testmol::cyanoacetylene_bent());
+  const std::vector<double> x0 = mol.xyz;
+  std::vector<double> target = q;
+  target[0] = std::nan("");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(displace(mol.xyz.data(), target.data(), w.data(), list.data(), mol.ncart(), K, 0), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(" displace: diverged", 0), 0u);
+  EXPECT_EQ(mol.xyz, x0);
 }
 
 // Hydrogen peroxide turned to a torsion of -179 degrees, asked for +179: the

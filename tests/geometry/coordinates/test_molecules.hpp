@@ -46,4 +46,24 @@ inline Molecule peroxide() {
 // Carbon dioxide with the carbon first.
 inline Molecule carbon_dioxide() { return from_angstrom({6, 8, 8}, {0, 0, 0, 0, 0, 1.16, 0, 0, -1.16}); }
 
+// Chains bent by 1-3 degrees at every centre, each bend in a plane of its own
+// (built bond by bond: the bond lengths, then the deviation from straight and
+// the turn of its plane about the bond before).
+// Cyanoacetylene H-C-C-C-N (1.06, 1.205, 1.378, 1.159; 178, 177, 178.5 degrees).
+inline Molecule cyanoacetylene_bent() {
+  return from_angstrom({1, 6, 6, 6, 7}, {0, 0, 0, 0, 0, 1.06, 0.0420538935, 0, 2.2642659466, 0.0900794922,
+                                         0.0721189477, 3.6395391555, 0.1089796473, 0.1541791061, 4.7954759680});
+}
+// Diacetylene H-C-C-C-C-H (1.06, 1.21, 1.37, 1.21, 1.06; 178, 177, 179, 178.5 degrees).
+inline Molecule diacetylene_bent() {
+  return from_angstrom({1, 6, 6, 6, 6, 1},
+                       {0, 0, 0, 0, 0, 1.06, 0.0422283910, 0, 2.2692629007, 0.0899751764, 0.0717002601, 3.6365519401,
+                        0.1393936973, 0.1152004415, 4.8447595150, 0.2078120932, 0.1415693062, 5.9022204391});
+}
+// Cyanogen N-C-C-N (1.16, 1.38, 1.16; 177, 178.5 degrees).
+inline Molecule cyanogen_bent() {
+  return from_angstrom({7, 6, 6, 7}, {0, 0, 0, 0, 0, 1.16, 0.0722236196, 0, 2.5381087580, 0.1329125252, 0.0303652600,
+                                      3.6961220600});
+}
+
 }  // namespace qv::testmol

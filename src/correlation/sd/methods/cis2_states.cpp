@@ -6,15 +6,20 @@
 // dressing by the MP1 doubles -K/D: the second-order energy times X, the
 // MP1 hole and particle blocks Qoo, Qvv, and the two exchange-type
 // couplings through K and T2. The subspace starts with the reference and
-// the n - 1 lowest CIS vectors, orthonormal in the closed-shell metric
-// 2 x.y; each step adds the principal direction of the n preconditioned
-// residuals (one product per step). CIS2X sets the reference row of the
+// the lowest CIS vectors, the lowest-roots guard's set for the n - 1
+// excited states (numlib/numerics/root_guard.hpp: the dressing reorders
+// the CIS states), orthonormal in the closed-shell metric 2 x.y; each step
+// adds the principal direction of the n preconditioned residuals (one
+// product per step), and once they have converged, of those and of the
+// pairs watched above whose intervals reach below the n-th root. CIS2X sets the reference row of the
 // subspace matrix to zero, so the reference is a state by itself with the
 // MP2 energy.
 //
 // Tests: tests/correlation/sd/cis_test.cpp (the symmetry of the dressed
 // matrix with the reference row, CIS2X's reference root against the MP2
-// energy by direct sums, 1-3 processes).
+// energy by direct sums, 1-3 processes), tests/decks/correlation/
+// cis_lowest_roots.py (the lowest states for every count against the whole
+// dressed matrix).
 #include "correlation/sd/methods/cis2_states.hpp"
 
 #include <algorithm>
@@ -24,11 +29,13 @@
 
 #include "correlation/determinant_ci/records.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/cis_states.hpp"
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -125,11 +132,20 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
   }
   Subspace s(master ? Kmax : 1);
   const double thr2 = 0.1 * thr;
+  // The lowest-roots guard's start (numlib/numerics/root_guard.hpp): the
+  // dressing reorders the CIS states, so the n - 1 lowest of them alone may
+  // miss a lower CIS(2) state; the start takes the guard's set of CIS
+  // states, found here into the products' record.
+  const int m = std::min({guard_start_count(n - 1, nvo), nvo, Kmax - 1});
+  std::vector<double> cis(std::max(m, 1));
+  if (m > n - 1) r_E_CIS(eo, ev, K, J, kCisY, cis.data(), thr, No, Nv, m);
+  const char* start = m > n - 1 ? kCisY : U1;
+  const int nstart = std::max(m, n - 1) + 1;
   // The reference, then the CIS vectors orthonormalised in the metric 2 x.y.
   rsd_add_vo(kCisX, nullptr, nullptr, 0, 0, 0, 0.0, No, Nv);
   const double one = 1.0;
-  for (int i = 1; i < n; ++i) {
-    rsd_add_vo(kCisX, U1, &one, i, i - 1, 1, 0.0, No, Nv);
+  for (int i = 1; i < nstart; ++i) {
+    rsd_add_vo(kCisX, start, &one, i, i - 1, 1, 0.0, No, Nv);
     rsd_dot_vo(kCisX, kCisX, s.p.data(), 0, i, i + 1, No, Nv);
     if (master) {
       double q = s.p[i];
@@ -140,8 +156,9 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
     }
     rsd_add_vo(kCisX, kCisX, s.p.data(), i, 0, i + 1, 0.0, No, Nv);
   }
-  int nsub = n, first = 0, last = n;
-  int finished = 0;
+  int nsub = nstart, first = 0, last = nstart;
+  int finished = 0, watching = 0;
+  const int margin = std::max(nstart - n, 1);
   double out = 0.0;
   for (;;) {
     for (int i = first; i < last; ++i) {
@@ -166,11 +183,14 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       for (int j = 0; j < n; ++j) c0[j] = s.C[static_cast<size_t>(j) * nsub];
       disk_write(U0, 0, c0.data(), 8 * int64_t{n});
     }
-    // The preconditioned residuals, projected on the basis, as new vectors.
-    for (int j = 0; j < n; ++j) {
+    // The preconditioned residuals, projected on the basis, as new vectors:
+    // of the n roots, and once they have converged of the pairs watched
+    // above them (the lowest-roots guard).
+    const int nres = watching != 0 ? std::min({nsub, n + margin, n + Kmax - nsub}) : n;
+    for (int j = 0; j < nres; ++j) {
       const double* c = master ? s.C.data() + static_cast<size_t>(j) * nsub : nullptr;
       rsd_add_vo(X1, kCisX, c, 0, 0, nsub, 0.0, No, Nv);
-      rsd_add_vo(U1, X1, &one, j, 0, 1, 0.0, No, Nv);
+      if (j < n) rsd_add_vo(U1, X1, &one, j, 0, 1, 0.0, No, Nv);
       rsd_add_vo(Y1, kCisY, c, 0, 0, nsub, 0.0, No, Nv);
       const double ej = master ? s.e[j] : 0.0;
       rsd_add_vo(Y1, X1, &ej, 0, 0, 1, -1.0, No, Nv);
@@ -180,39 +200,62 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       rsd_add_vo(X1, kCisX, s.p.data(), 0, 0, nsub, -1.0, No, Nv);
       rsd_add_vo(kCisX, X1, &one, nsub + j, 0, 1, 0.0, No, Nv);
     }
-    for (int q = 0; q < n; ++q)
+    for (int q = 0; q < nres; ++q)
       rsd_dot_vo(kCisX, kCisX, master ? s.W.data() + static_cast<size_t>(q) * (q + 1) / 2 : nullptr, nsub, nsub + q, q + 1,
                  No, Nv);
-    std::vector<double> cn(n, 0.0);
+    std::vector<double> cn(nres, 0.0);
+    int again = 0;
     if (master) {
       double worst = 0.0;
-      for (int j = 0; j < n; ++j) {
-        s.g[j] = std::sqrt(s.g[j]);
-        worst = !(std::fabs(s.g[j]) <= worst) ? std::fabs(s.g[j]) : worst;
-      }
+      for (int j = 0; j < nres; ++j) s.g[j] = std::sqrt(s.g[j]);
+      for (int j = 0; j < n; ++j) worst = !(std::fabs(s.g[j]) <= worst) ? std::fabs(s.g[j]) : worst;
       const bool converged = thr >= worst;
+      // The watched pairs whose interval reaches below the n-th root.
+      std::vector<int> take(n);
+      for (int j = 0; j < n; ++j) take[j] = j;
+      for (int j = n; j < nres; ++j)
+        if (s.g[j] > thr && s.e[j] - s.g[j] < s.e[n - 1]) take.push_back(j);
+      const bool watched = static_cast<int>(take.size()) > n;
       std::printf(" K=%3d: E=", nsub);
       for (int j = 0; j < n; ++j) std::printf(" %11.8lf", s.e[j]);
       std::printf(" g=");
       for (int j = 0; j < n; ++j) std::printf(" %5.0e", s.g[j]);
       std::printf("\n");
-      if (converged) std::printf(" converged!\n");
+      if (converged && !watched && watching != 0) std::printf(" converged!\n");
       std::fflush(stdout);
-      std::vector<double> V(static_cast<size_t>(n) * n), lam(n);
-      diagm(s.W.data(), V.data(), lam.data(), n);
-      const double sn = std::sqrt(std::max(lam[n - 1], 0.0));
-      finished = converged || !(sn > thr2) ? 1 : 0;
-      if (!converged && (finished != 0 || nsub == Kmax)) {
-        std::printf(" CIS(2): the largest residual is %7.1e\n", worst);
-        stop_at_limit("CIS(2)", nsub, "vectors", nullptr, nullptr);
+      // The principal direction of the residuals taken.
+      const int T = static_cast<int>(take.size());
+      std::vector<double> P(static_cast<size_t>(T) * (T + 1) / 2), V(static_cast<size_t>(T) * T), lam(T);
+      for (int a = 0; a < T; ++a)
+        for (int b = 0; b <= a; ++b) {
+          const int hi = std::max(take[a], take[b]), lo = std::min(take[a], take[b]);
+          P[static_cast<size_t>(a) * (a + 1) / 2 + b] = s.W[static_cast<size_t>(hi) * (hi + 1) / 2 + lo];
+        }
+      diagm(P.data(), V.data(), lam.data(), T);
+      const double sn = std::sqrt(std::max(lam[T - 1], 0.0));
+      if (converged && watching == 0) {
+        // Look above the roots before they stand: one more pass, no new vector.
+        again = 1;
+      } else {
+        finished = (converged && !watched) || !(sn > thr2) ? 1 : 0;
+        if (!converged && (finished != 0 || nsub == Kmax)) {
+          std::printf(" CIS(2): the largest residual is %7.1e\n", worst);
+          stop_at_limit("CIS(2)", nsub, "vectors", nullptr, nullptr);
+        }
+        if (sn > thr2)
+          for (int a = 0; a < T; ++a) cn[take[a]] = V[static_cast<size_t>(T - 1) * T + a] / sn;
       }
       std::fflush(stdout);
-      if (sn > thr2)
-        for (int m = 0; m < n; ++m) cn[m] = V[static_cast<size_t>(n - 1) * n + m] / sn;
+    }
+    mpi_message(&again, 1, kMsgInt32, 0, 'b');
+    if (again != 0) {
+      watching = 1;
+      first = last = nsub;
+      continue;
     }
     mpi_message(&finished, 1, kMsgInt32, 0, 'b');
     if (finished != 0 || nsub == Kmax) break;
-    rsd_add_vo(kCisX, kCisX, cn.data(), nsub, nsub, n, 0.0, No, Nv);
+    rsd_add_vo(kCisX, kCisX, cn.data(), nsub, nsub, nres, 0.0, No, Nv);
     nsub = std::min(nsub + 1, Kmax);
     first = nsub - 1;
     last = nsub;

@@ -16,7 +16,8 @@ void r_HT_CIS2(const char* eo, const char* ev, const char* F, const char* L, con
                const char* X1, const char* T2, double* out, const double* h0, int No, int Nv, int first);
 // The n lowest states (E[j] = Eref + e_j, master), their reference
 // coefficients into U0 (n doubles, master) and singles parts into U1 (n vo
-// vectors, which hold the n - 1 lowest CIS vectors on entry). couple = 1
+// vectors, which hold the n - 1 lowest CIS vectors on entry; the start
+// takes the guard's larger set of CIS vectors, found anew). couple = 1
 // (CIS2) keeps the reference coupled to the singles, 0 (CIS2X) decouples
 // it. The subspace holds at most n l vectors (No Nv + 1 when fewer); an
 // unconverged iteration prints one line and its last roots stand. X1, Y1

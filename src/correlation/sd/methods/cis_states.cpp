@@ -1,6 +1,8 @@
 // r_E_CIS: the Davidson iteration of closed-shell CIS. Start vectors at the
-// 4n smallest diagonal elements, then one batch of products per step
-// (rsd_H11T: one pass over the integrals for the batch) and one subspace
+// 4n smallest diagonal elements (at least the lowest-roots guard's set,
+// numlib/numerics/root_guard.hpp; its watch of the pairs above the
+// converged roots and its check follow before they stand), then one batch
+// of products per step (rsd_H11T: one pass over the integrals for the batch) and one subspace
 // step (SecEq1), the basis growing by at most n per step up to Kmax =
 // min(32 n, No Nv) vectors, with no collapse. When the basis would pass
 // Kmax below the whole space the run ends with one line saying so and gives no
@@ -26,6 +28,7 @@
 #include "correlation/sd/records/excited_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -45,7 +48,9 @@ constexpr const char* kCisGK = conv_rec::kCisProducts;
 void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, const char* U, double* energies,
              double thr, int No, int Nv, int n) {
   if (n < 1) return;
-  const int nvo = No * Nv, Kmax = std::min(32 * n, nvo), h0 = std::min(4 * n, Kmax);
+  const int nvo = No * Nv, Kmax = std::min(32 * n, nvo),
+            h0 = std::min(std::max(4 * n, guard_start_count(n, nvo)), Kmax);
+  const int margin = std::max(h0 - n, 1);
   if (master) {
     std::printf("\n CIS:\n");
     std::fflush(stdout);
@@ -57,10 +62,10 @@ void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvov
   rsd_E11(Rvvoo, Rvovo, eo, ev, kCisEvo, No, Nv);
   if (master) T0CI(kCisTK, kCisEvo, nvo, h0);
   std::vector<double> E(n, 0.0), g(n, 0.0);
-  int K = 0, h = h0;
+  int K = 0, h = h0, watch = 0;
   do {
     rsd_H11T(Rvvoo, Rvovo, eo, ev, kCisTK, kCisGK, K, h, No, Nv);
-    SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax);
+    SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch);
     if (master) {
       std::printf(" K=%3d: E=", K);
       for (int k = 0; k < n; ++k) std::printf("%10.8lf,", E[k]);
@@ -68,15 +73,28 @@ void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvov
       for (int k = 0; k < n; ++k) std::printf("%5.0e%c", g[k], k + 1 < n ? ',' : '\n');
       std::fflush(stdout);
     }
+    // Converged: the guard's watch of the pairs above, then its check.
+    if (h == 0 && watch == 0) {
+      watch = margin;
+      SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch);
+    }
+    if (h == 0) {
+      double wn = 0.0;
+      if (master) wn = E[n - 1];
+      h = SecEqGuard(kCisTK, kCisGK, kCisEvo, kCisH, nvo, K, wn, margin, Kmax);
+    }
   } while (h != 0 && K + h <= Kmax);
   // Corrections still waiting: the basis is full. (A root whose correction
-  // vanished against the basis, h = 0, is converged as far as it can be.)
+  // vanished against the basis, h = 0, is converged as far as it can be;
+  // what waits for converged roots is the guard's, which the basis ends.)
   // A subspace of the whole space holds the exact roots.
   if (master && h != 0 && Kmax < nvo) {
     double worst = 0.0;
     for (int k = 0; k < n; ++k) worst = !(g[k] <= worst) ? g[k] : worst;  // a NaN norm stays the worst
-    std::printf(" CIS: the largest residual is %7.1e\n", worst);
-    stop_at_limit("CIS", K, "vectors", nullptr, nullptr);
+    if (!(worst <= thr)) {
+      std::printf(" CIS: the largest residual is %7.1e\n", worst);
+      stop_at_limit("CIS", K, "vectors", nullptr, nullptr);
+    }
   }
   const double scale = 0.7071067811865476;
   for (int k = 0; k < n; ++k) rsd_add_vo(U, nullptr, nullptr, k, 0, 0, scale, No, Nv);

@@ -1,0 +1,120 @@
+// The lowest-roots guard: start sets, degenerate widening, root order and
+// the missed-root check (the rule and why it holds: root_guard.hpp).
+//
+// Tests: tests/numlib/numerics/root_guard_test.cpp (hand-worked start sets
+// with classes and ties, widening at and past the ends, order against
+// std::stable_sort, and a block-diagonal matrix whose lowest root lies in a
+// block without the smallest diagonal elements: the check finds it and a
+// subspace iteration with it reaches the dense eigenvalues).
+#include "numlib/numerics/root_guard.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace qv {
+
+namespace {
+
+// Positions 0 .. dim-1 by ascending d, ties by position.
+std::vector<int64_t> ascending(const double* d, int64_t dim) {
+  std::vector<int64_t> idx(static_cast<size_t>(std::max<int64_t>(dim, 0)));
+  std::iota(idx.begin(), idx.end(), int64_t{0});
+  std::stable_sort(idx.begin(), idx.end(), [d](int64_t x, int64_t y) { return d[x] < d[y]; });
+  return idx;
+}
+
+}  // namespace
+
+int guard_start_count(int n, int64_t dim) {
+  if (n <= 0 || dim <= 0) return 0;
+  const int64_t want = int64_t{n} + std::max(kGuardMargin, n / 2);
+  return static_cast<int>(std::min(dim, want));
+}
+
+std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, int count) {
+  const int64_t want = std::min<int64_t>(std::max(count, 0), std::max<int64_t>(dim, 0));
+  const std::vector<int64_t> idx = ascending(d, dim);
+  std::vector<char> taken(idx.size(), 0);
+  std::vector<int64_t> out;
+  if (sym != nullptr) {
+    // The first (lowest) of each class, classes in the order their lowest come.
+    std::vector<int> seen;
+    for (const int64_t p : idx) {
+      if (static_cast<int64_t>(out.size()) >= want) break;
+      if (std::find(seen.begin(), seen.end(), sym[p]) != seen.end()) continue;
+      seen.push_back(sym[p]);
+      out.push_back(p);
+      taken[p] = 1;
+    }
+  }
+  for (const int64_t p : idx) {
+    if (static_cast<int64_t>(out.size()) >= want) break;
+    if (taken[p] == 0) out.push_back(p);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [d](int64_t x, int64_t y) { return d[x] < d[y] || (d[x] == d[y] && x < y); });
+  return out;
+}
+
+int guard_widen(const double* w, int nw, int n, double tol) {
+  if (n <= 0) return std::max(n, 0);
+  int m = std::min(n, nw);
+  while (m < nw && m > 0 && !(w[m] - w[m - 1] >= tol)) ++m;
+  return std::max(m, n);
+}
+
+int guard_follow(const double* theta, const double* r, int nw, int n) {
+  if (n <= 0 || n > nw) return std::max(n, 0);
+  int m = n;
+  for (int k = n; k < nw; ++k)
+    if (theta[k] - r[k] < theta[n - 1]) m = k + 1;
+  return m;
+}
+
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max) {
+  std::vector<int> out;
+  if (n <= 0 || n > nw || max <= 0) return out;
+  for (int k = n; k < nw; ++k)
+    if (r[k] > tol && theta[k] - r[k] < theta[n - 1]) out.push_back(k);
+  std::stable_sort(out.begin(), out.end(), [&](int x, int y) { return theta[x] - r[x] < theta[y] - r[y]; });
+  if (static_cast<int>(out.size()) > max) out.resize(max);
+  return out;
+}
+
+void guard_order(double* w, int* order, int n) {
+  if (n <= 0) return;
+  std::iota(order, order + n, 0);
+  std::stable_sort(order, order + n, [w](int x, int y) { return w[x] < w[y]; });
+  std::vector<double> v(w, w + n);
+  for (int k = 0; k < n; ++k) w[k] = v[order[k]];
+}
+
+void guard_hold(const double* b, int64_t dim, double* held) {
+  for (int64_t p = 0; p < dim; ++p) held[p] += b[p] * b[p];
+}
+
+double guard_shift(const double* d, const double* a, int m) {
+  double s = 0.0;
+  for (int k = 0; k < m; ++k) s = std::max(s, d[k] - a[k]);
+  return s;
+}
+
+std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max) {
+  std::vector<int64_t> out;
+  if (max <= 0) return out;
+  for (const int64_t p : ascending(d, dim)) {
+    if (!(d[p] < bound) || static_cast<int>(out.size()) >= max) break;
+    if (held[p] < kGuardHeld) out.push_back(p);
+  }
+  return out;
+}
+
+int64_t guard_probe(const double* d, const double* reach, int64_t dim) {
+  int64_t best = -1;
+  for (int64_t p = 0; p < dim; ++p)
+    if (reach[p] < kGuardReached && (best < 0 || d[p] < d[best])) best = p;
+  return best;
+}
+
+}  // namespace qv

@@ -1,0 +1,92 @@
+// The lowest-roots guard of the iterative eigen-solvers of the multi-root
+// words: one rule for how many start vectors n roots take and which, for
+// the check that no lower root was missed, for the order of the roots and
+// for keeping a degenerate set whole. Local, no messages, no records: the
+// solvers keep their vectors where they keep them and ask here.
+//
+// Why: a subspace iteration never leaves the symmetry of its start vectors
+// (the matrix and a diagonal preconditioner both commute with it), so n
+// unit vectors at the n smallest diagonal elements miss every root of a
+// symmetry none of them has. The rule: more start vectors than roots, the
+// lowest of every symmetry class the caller knows, and at convergence the
+// configurations of low diagonal that the space does not hold are added
+// and the iteration goes on, as is the lowest configuration of any part
+// of the space the iteration never reached (a symmetry no start vector
+// has: its roots may lie below every diagonal element of their own, where
+// no diagonal test sees them). The diagonal check is rigorous where the caller's
+// diagonal is the matrix's own: if e_p is orthogonal to the n - 1 lowest
+// converged eigenvectors and A(p, p) < w[n-1], the span of those and e_p
+// has n Ritz values below w[n-1], so a root below it was missed.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// Start vectors beyond the roots asked, at least (then one per two roots).
+constexpr int kGuardMargin = 4;
+// A configuration whose weight in an orthonormal space is below this is not held by it,
+constexpr double kGuardHeld = 0.5;
+// and below this one (summed over the vectors and their products) not reached at all: a symmetry
+// never reached has zeros there or the rounding of the orbitals' symmetry (1e-15 seen), one
+// reached 1e-10 and more.
+constexpr double kGuardReached = 1.0e-12;
+// Hartree: roots closer than this belong to one degenerate set.
+constexpr double kGuardDegenerate = 1.0e-5;
+
+// Number of start vectors for n roots among dim configurations:
+// min(dim, n + max(kGuardMargin, n / 2)); 0 for n <= 0.
+int guard_start_count(int n, int64_t dim);
+
+// The count start configurations (unit vectors) among dim with diagonal d:
+// the lowest of each symmetry class sym[p] (sym null: one class) while the
+// count allows, the rest the lowest of d overall; returned in ascending d
+// (ties: the first position). count is clipped to dim.
+std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, int count);
+
+// Roots to solve for so that the n asked keep a degenerate set whole: the
+// smallest m >= n with w[m] - w[m-1] >= tol, or nw when the set reaches the
+// end of the nw ascending roots w known.
+int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
+
+// Roots to follow so that no Ritz pair above the n asked hides a root
+// below the n-th: the interval theta[k] +- r[k] (r the residual 2-norm)
+// holds an eigenvalue, so a pair k >= n with theta[k] - r[k] < theta[n-1]
+// may be a lower root the iteration has not resolved yet (the Ritz value of
+// a root whose vector the space holds poorly lies far above it). Returns
+// one past the last such k of the nw pairs known (ascending), or n.
+int guard_follow(const double* theta, const double* r, int nw, int n);
+
+// The pairs to correct while the n roots stand: of the nw pairs (theta
+// ascending, r the residual 2-norms), those k >= n with r[k] > tol and
+// theta[k] - r[k] < theta[n-1], the lowest lower ends first, at most max.
+// Every pair counts, not only the next ones: the pair of a symmetry just
+// reached may lie far up with a wide interval.
+std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max);
+
+// Sorts the n roots w ascending in place (stable) and gives order[k] = the
+// old index of the root now at k, for the caller to move its vectors.
+void guard_order(double* w, int* order, int n);
+
+// held[p] += b[p]^2 for one vector of an orthonormal space of dimension
+// dim: after every vector, held[p] is the weight of e_p in the space.
+void guard_hold(const double* b, int64_t dim, double* held);
+
+// The shift by which a diagonal estimate d may lie above the matrix's own
+// diagonal a, from m configurations where both are known: max(0, max(d - a)).
+double guard_shift(const double* d, const double* a, int m);
+
+// The configurations the final check adds: positions p with held[p] <
+// kGuardHeld and d[p] < bound (the n-th root plus the shift of the
+// estimate), ascending in d, at most max of them. Empty: no lower root missed.
+std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max);
+
+// The configuration that opens a part of the space never reached: the
+// lowest d[p] with reach[p] < kGuardReached, reach the weights (by
+// guard_hold) of the trial vectors and of their products, which have every
+// symmetry the iteration reached; -1 when every one is reached.
+// Each added probe reaches its whole symmetry, so a solver adds one at a
+// time, at convergence, until none is left: at most one per symmetry.
+int64_t guard_probe(const double* d, const double* reach, int64_t dim);
+
+}  // namespace qv

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+# deck test: deck.cis_lowest_roots processors=2 timeout=300 -- --binary {binary} --data {source}/data
+"""The lowest roots of the CIS words for every count asked, on molecules whose states differ in symmetry.
+
+Each word runs on each of its molecules (6-31G) as a chemist would, "$control state = 1 n" for n = 1..6
+excited states (CIS0, CIS2 and CIS2X count the reference: "state = 1 n+1"; CIS computes two for n = 1),
+and once for its whole spectrum: the count of its single excitations (read from the program's own
+refusal of one more), where the start set is the whole space, so the roots are those of the dense
+matrix built from the unit vectors (a full diagonalisation). Every run must end with status 0 and
+print the n lowest roots of the whole spectrum in energy order, each within 1e-6 hartree (the roots
+the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come whole). The table:
+
+  CIS (closed shell)      formaldehyde, N2 (degenerate pairs), ethylene
+  CIS (restrict=0, UHF)   triplet methylene, the water cation, N2 (singlets and triplets together)
+  CISM (exchange only)    formaldehyde, N2, triplet methylene
+  CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene
+  CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
+
+For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
+those of the whole dressed matrix), compared state by state from the reference's.
+Usage: cis_lowest_roots.py --binary PATH --data DIR
+"""
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
+
+# Angstrom; charge and multiplicity.
+MOLECULES = {
+    "formaldehyde": ("0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
+    "N2": ("0 1", ["7 0 0 0", "7 0 0 1.098"]),
+    "ethylene": ("0 1", ["6 0 0 0.6695", "6 0 0 -0.6695", "1 0 0.9289 1.2321", "1 0 -0.9289 1.2321",
+                         "1 0 0.9289 -1.2321", "1 0 -0.9289 -1.2321"]),
+    "methylene": ("0 3", ["6 0 0 0", "1 0 0.9912 0.3624", "1 0 -0.9912 0.3624"]),
+    "water cation": ("1 2", ["8 0 0 0.1173", "1 0 0.7572 -0.4692", "1 0 -0.7572 -0.4692"]),
+}
+# word, restrict=0, molecules
+TABLE = [
+    ("cis", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cis", True, ["methylene", "water cation", "N2"]),
+    ("cism", False, ["formaldehyde", "N2", "methylene"]),
+    ("cis0", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cis2", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cis2x", False, ["formaldehyde", "N2", "ethylene"]),
+]
+COUNTS = range(1, 7)
+TOL = 1e-6
+
+
+def deck(word, uhf, molecule, n):
+    """The deck of "state = 1 n"."""
+    cm, atoms = MOLECULES[molecule]
+    charge, mult = cm.split()
+    lines = ["lowest roots", "$control task=energy theory=%s basis=basis.lib state=1 %d $end" % (word, n),
+             "$molecule"]
+    if cm != "0 1":
+        lines.append(" charge=%s multiplicity=%s" % (charge, mult))
+    lines += [" units=a cartesian", " set = 6-31G"] + [" " + a for a in atoms] + ["$end"]
+    lines.append("$scf convergence=1e-8%s $end" % (" restrict=0" if uhf else ""))
+    return "\n".join(lines) + "\n"
+
+
+def roots(word, report):
+    """The excitation energies the word printed, in its order."""
+    if word == "cis":
+        table = report.split(" st.      Total")[1].split("dominant configurations")[0]
+        return [float(x) for x in re.findall(r"(?m)^ +\d+ +-\d+\.\d{8} +(\S+) +\S+ +\S+ +\S+$", table)]
+    if word in ("cis2", "cis2x"):  # the reference's state first
+        return [float(x) for x in re.findall(r"(?m)^ state +\d+: E=\s*\S+ Ec=\s*(\S+)", report)]
+    # CISM and CIS0: the last subspace step's energies.
+    last = re.findall(r"(?m)^ K= *\d+: E=(.*?) g=", report)[-1]
+    return [float(x) for x in last.split(",") if x]
+
+
+def run(data, word, uhf, molecule, n):
+    """(status, report) of one run in its own scratch folder."""
+    with ds.scratch(data, "qvcisroots.") as (work, env):
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write(deck(word, uhf, molecule, n))
+        out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+        return out.returncode, out.stdout
+
+
+def spectrum(data, word, uhf, molecule):
+    """The word's whole spectrum: the count its refusal names, then the run for that count."""
+    status, report = run(data, word, uhf, molecule, 1000)
+    m = re.search(r"has (\d+) single excitations", report)
+    if status == 0 or not m:
+        sys.exit("no refusal naming the single excitations:\n" + report[-2000:])
+    count = int(m.group(1))
+    status, report = run(data, word, uhf, molecule, count + 1 if word == "cis0" else count)
+    if status != 0:
+        sys.exit("the whole spectrum did not run:\n" + report[-2000:])
+    whole = roots(word, report)
+    if len(whole) != count or whole != sorted(whole):  # CIS(2): the reference and count - 1 states
+        sys.exit("the whole spectrum holds %d roots, not %d, or is not in order" % (len(whole), count))
+    return whole
+
+
+def case(data, word, uhf, molecule):
+    """The lines of one row of the table and its failures."""
+    label = "%s%s %s" % (word.upper(), " (UHF)" if uhf else "", molecule)
+    whole = spectrum(data, word, uhf, molecule)
+    lines, failures = [], 0
+    for n in COUNTS:
+        status, report = run(data, word, uhf, molecule, n if word in ("cis", "cism") else n + 1)
+        got = roots(word, report) if status == 0 else []
+        gap = max([abs(a - b) for a, b in zip(got, whole)] + [0.0])
+        # "state=1 1" asks CIS for two states, as "state=1 2" does.
+        want = {"cis": max(n, 2), "cism": n, "cis0": n}.get(word, n + 1)
+        bad = status != 0 or len(got) != want or gap > TOL or got != sorted(got)
+        failures += bad
+        lines.append("%s, %d roots: %s (largest gap %.1e)%s" % (label, n, " ".join("%.8f" % x for x in got), gap,
+                                                                 "  FAILED (status %d)" % status if bad else ""))
+    return lines, failures
+
+
+def main():
+    global BINARY
+    args = ds.arguments()
+    BINARY = os.path.abspath(args.binary)
+    failures = 0
+    cases = [(word, uhf, m) for word, uhf, mols in TABLE for m in mols]
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for lines, bad in pool.map(lambda c: case(args.data, *c), cases):
+            print("\n".join(lines))
+            failures += bad
+    print("%d of %d runs failed" % (failures, len(cases) * len(COUNTS)))
+    sys.exit(1 if failures else 0)
+
+
+BINARY = ""
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,280 @@
+// The lowest-roots guard. References: hand-worked start sets (classes,
+// ties, clipping), std::stable_sort for the order, widening worked by hand
+// at and past the ends, and the dense eigenvalues (diagm) of block-diagonal
+// matrices whose lowest roots lie in a block holding none of the smallest
+// diagonal elements: a subspace iteration from unit vectors alone keeps to
+// the other block and misses them, the same iteration with the guard's
+// check reaches the dense roots for every count asked.
+#include "numlib/numerics/root_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/arena.hpp"
+
+namespace root_guard_test {
+
+using dvec = std::vector<double>;
+using ivec = std::vector<int64_t>;
+
+TEST(RootGuard, StartCountHasAMarginAndStaysInTheSpace) {
+  struct Case {
+    int n;
+    int64_t dim;
+    int want;
+  } cases[] = {{0, 10, 0}, {1, 10, 5}, {5, 100, 9}, {8, 100, 12}, {12, 100, 18}, {5, 7, 7}, {3, 0, 0}, {-1, 9, 0}};
+  for (const Case& c : cases) EXPECT_EQ(qv::guard_start_count(c.n, c.dim), c.want) << c.n << " of " << c.dim;
+}
+
+TEST(RootGuard, StartTakesTheLowestOfEveryClassThenTheLowestOverall) {
+  // Class 1 holds the four smallest; class 0 starts at 0.9, class 2 at 2.0.
+  const dvec d = {0.9, 0.1, 0.2, 0.3, 2.0, 0.4, 1.5, 0.2};
+  const int sym[] = {0, 1, 1, 1, 2, 1, 0, 1};
+  EXPECT_EQ(qv::guard_start(d.data(), nullptr, 8, 3), (ivec{1, 2, 7}));  // ties: the first position first
+  EXPECT_EQ(qv::guard_start(d.data(), sym, 8, 3), (ivec{1, 0, 4}));
+  EXPECT_EQ(qv::guard_start(d.data(), sym, 8, 5), (ivec{1, 2, 7, 0, 4}));
+  EXPECT_EQ(qv::guard_start(d.data(), sym, 8, 2), (ivec{1, 0}));  // fewer slots than classes: the lowest classes
+  EXPECT_EQ(qv::guard_start(d.data(), sym, 8, 20).size(), 8u);
+  EXPECT_TRUE(qv::guard_start(d.data(), sym, 8, 0).empty());
+}
+
+TEST(RootGuard, WidenKeepsADegenerateSetWhole) {
+  const dvec w = {0.1, 0.3, 0.3 + 1e-9, 0.3 + 2e-9, 0.5, 0.7, 0.7};
+  struct Case {
+    int nw, n, want;
+  } cases[] = {{7, 1, 1}, {7, 2, 4}, {7, 3, 4}, {7, 4, 4}, {7, 5, 5}, {7, 6, 7}, {6, 6, 6}, {3, 2, 3}, {7, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(qv::guard_widen(w.data(), c.nw, c.n), c.want) << c.n << " of " << c.nw;
+  // A gap just at the tolerance separates; just below it does not.
+  const dvec g = {1.0, 1.0 + 2 * qv::kGuardDegenerate, 1.0 + 2.5 * qv::kGuardDegenerate};
+  EXPECT_EQ(qv::guard_widen(g.data(), 3, 1), 1);
+  EXPECT_EQ(qv::guard_widen(g.data(), 3, 2), 3);
+}
+
+TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
+  const dvec theta = {0.1, 0.2, 0.3, 0.45, 0.5, 0.9};
+  const dvec r = {1e-9, 1e-9, 1e-9, 0.2, 0.1, 0.5};
+  struct Case {
+    int nw, n, want;
+  } cases[] = {{6, 3, 4}, {5, 3, 4}, {6, 2, 2}, {4, 1, 1}, {6, 6, 6}, {6, 0, 0}, {2, 3, 3}};
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::guard_follow(theta.data(), r.data(), c.nw, c.n), c.want) << c.n << " of " << c.nw;
+  // A pair beyond one that does not reach is still taken; an interval that
+  // ends exactly at the n-th root does not reach below it.
+  const dvec t2 = {0.1, 0.3, 0.5, 0.6}, r2 = {0.0, 0.0, 0.1, 0.4}, r3 = {0.0, 0.0, 0.2, 0.25};
+  EXPECT_EQ(qv::guard_follow(t2.data(), r2.data(), 4, 2), 4);
+  EXPECT_EQ(qv::guard_follow(t2.data(), r3.data(), 4, 2), 2);
+}
+
+TEST(RootGuard, WatchTakesEveryPairReachingBelowLowestEndsFirst) {
+  // Pair 5 lies far up with a wide interval, pair 3 near with a narrow one.
+  const dvec theta = {0.1, 0.2, 0.3, 0.35, 0.6, 2.0};
+  const dvec r = {0.0, 0.0, 0.0, 0.06, 0.1, 1.9};
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 4), (std::vector<int>{5, 3}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 1e-8, 1), (std::vector<int>{5}));
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 3, 0.1, 4), (std::vector<int>{5}));  // converged enough
+  EXPECT_EQ(qv::guard_watch(theta.data(), r.data(), 6, 5, 1e-8, 4), (std::vector<int>{5}));
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 6, 1e-8, 4).empty());  // nothing above
+  EXPECT_TRUE(qv::guard_watch(theta.data(), r.data(), 6, 0, 1e-8, 4).empty());
+}
+
+TEST(RootGuard, OrderIsAStableAscendingSortWithItsPermutation) {
+  dvec w = {0.4, 0.1, 0.3, 0.1, -0.2};
+  const dvec old = w;
+  int order[5];
+  qv::guard_order(w.data(), order, 5);
+  std::vector<int> ref(5);
+  std::iota(ref.begin(), ref.end(), 0);
+  std::stable_sort(ref.begin(), ref.end(), [&](int x, int y) { return old[x] < old[y]; });
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(order[k], ref[k]);
+    EXPECT_EQ(w[k], old[ref[k]]);
+  }
+}
+
+TEST(RootGuard, MissedAreTheLowUnheldConfigurationsBelowTheBound) {
+  const dvec d = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+  dvec held(6, 0.0);
+  const dvec b1 = {1.0, 0, 0, 0, 0, 0}, b2 = {0, 0.6, 0, 0.8, 0, 0};
+  qv::guard_hold(b1.data(), 6, held.data());
+  qv::guard_hold(b2.data(), 6, held.data());
+  EXPECT_DOUBLE_EQ(held[1], 0.36);
+  EXPECT_DOUBLE_EQ(held[3], 0.64);
+  EXPECT_EQ(qv::guard_missed(d.data(), held.data(), 6, 0.55, 10), (ivec{1, 2, 4}));
+  EXPECT_EQ(qv::guard_missed(d.data(), held.data(), 6, 0.55, 2), (ivec{1, 2}));
+  EXPECT_TRUE(qv::guard_missed(d.data(), held.data(), 6, 0.15, 10).empty());
+  // The probe: the lowest configuration of weight below the reach, any diagonal.
+  EXPECT_EQ(qv::guard_probe(d.data(), held.data(), 6), 2);
+  held[2] = held[4] = 2.0 * qv::kGuardReached;
+  EXPECT_EQ(qv::guard_probe(d.data(), held.data(), 6), 5);
+  held[5] = 1.0;
+  EXPECT_EQ(qv::guard_probe(d.data(), held.data(), 6), -1);
+  const dvec a = {0.05, 0.25, 0.1};
+  EXPECT_DOUBLE_EQ(qv::guard_shift(d.data(), a.data(), 3), 0.2);
+  EXPECT_EQ(qv::guard_shift(a.data(), d.data(), 1), 0.0);  // an estimate below: no shift
+}
+
+// A symmetric matrix of two interleaved blocks (even and odd positions, no
+// coupling between them). The even block holds the smallest diagonal
+// elements; kind 0: its strong coupling spreads its roots far above them,
+// so the odd block's diagonal lies below its higher roots and outside any
+// start set of the smallest; kind 1: the odd block's strong coupling puts
+// its lowest roots below everything of the even block.
+struct Blocks {
+  int n = 0;
+  dvec A;  // full, column-major
+  dvec d;
+};
+
+Blocks blocks(int n, int kind) {
+  Blocks b;
+  b.n = n;
+  b.A.assign(int64_t{n} * n, 0.0);
+  for (int p = 0; p < n; ++p) {
+    const double even = (kind == 0 ? 0.001 : 0.01) * p, odd = kind == 0 ? 0.12 + 0.01 * p : 0.2 + 0.05 * p;
+    b.A[p + int64_t{n} * p] = p % 2 == 0 ? even : odd;
+  }
+  for (int p = 0; p < n; ++p)
+    for (int q = p + 1; q < n; ++q) {
+      if ((p - q) % 2 != 0) continue;
+      const bool strong = (p % 2 == 0) == (kind == 0);
+      const double x = strong ? -0.5 / std::sqrt(1.0 + q - p) : 0.002 / (1 + q - p);
+      b.A[p + int64_t{n} * q] = b.A[q + int64_t{n} * p] = x;
+    }
+  for (int p = 0; p < n; ++p) b.d.push_back(b.A[p + int64_t{n} * p]);
+  return b;
+}
+
+dvec dense_roots(const Blocks& b) {
+  dvec P(qv::packed_size(b.n)), V(int64_t{b.n} * b.n), w(b.n);
+  for (int p = 0; p < b.n; ++p)
+    for (int q = 0; q <= p; ++q) P[qv::packed_size(p) + q] = b.A[p + int64_t{b.n} * q];
+  qv::diagm(P.data(), V.data(), w.data(), b.n);
+  return w;
+}
+
+// Ritz values w of the orthonormal space X, their vectors u and products A u.
+void ritz(const Blocks& b, const std::vector<dvec>& X, dvec& w, std::vector<dvec>& u, std::vector<dvec>& Au) {
+  const int m = static_cast<int>(X.size());
+  std::vector<dvec> AX(m, dvec(b.n, 0.0));
+  for (int k = 0; k < m; ++k)
+    for (int q = 0; q < b.n; ++q)
+      for (int p = 0; p < b.n; ++p) AX[k][p] += b.A[p + int64_t{b.n} * q] * X[k][q];
+  dvec H(qv::packed_size(m)), U(int64_t{m} * m);
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j <= k; ++j)
+      H[qv::packed_size(k) + j] = std::inner_product(X[j].begin(), X[j].end(), AX[k].begin(), 0.0);
+  w.assign(m, 0.0);
+  qv::diagm(H.data(), U.data(), w.data(), m);
+  u.assign(m, dvec(b.n, 0.0));
+  Au.assign(m, dvec(b.n, 0.0));
+  for (int r = 0; r < m; ++r)
+    for (int k = 0; k < m; ++k)
+      for (int p = 0; p < b.n; ++p) {
+        u[r][p] += U[int64_t{r} * m + k] * X[k][p];
+        Au[r][p] += U[int64_t{r} * m + k] * AX[k][p];
+      }
+}
+
+// Adds v to X when enough of it is new; true when added.
+bool add(std::vector<dvec>& X, dvec v) {
+  const double before = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+  for (int pass = 0; pass < 2; ++pass)
+    for (const dvec& x : X) {
+      const double s = std::inner_product(x.begin(), x.end(), v.begin(), 0.0);
+      for (size_t p = 0; p < v.size(); ++p) v[p] -= s * x[p];
+    }
+  const double after = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+  if (!(after > 1e-10 * before) || after == 0.0) return false;
+  for (double& x : v) x /= after;
+  X.push_back(std::move(v));
+  return true;
+}
+
+// How much of the guard an iteration takes.
+enum class Guard { kNone, kCheck, kWhole };
+
+// The n lowest roots by a plain subspace iteration (residuals over d - w):
+// kNone from n unit vectors at the smallest of d; kCheck from the guard's
+// start set with its diagonal check at convergence; kWhole also with its probe.
+dvec iterate(const Blocks& b, int n, Guard mode) {
+  const bool guarded = mode != Guard::kNone;
+  std::vector<dvec> X;
+  const int count = guarded ? qv::guard_start_count(n, b.n) : n;
+  for (const int64_t p : qv::guard_start(b.d.data(), nullptr, b.n, count)) {
+    dvec e(b.n, 0.0);
+    e[p] = 1.0;
+    add(X, e);
+  }
+  dvec w;
+  for (int step = 0; step < 200; ++step) {
+    std::vector<dvec> u, Au;
+    ritz(b, X, w, u, Au);
+    const int m = static_cast<int>(X.size());
+    bool fresh = false;
+    for (int r = 0; r < std::min(n, m); ++r) {
+      dvec res(b.n);
+      for (int p = 0; p < b.n; ++p) res[p] = Au[r][p] - w[r] * u[r][p];
+      const double norm = std::sqrt(std::inner_product(res.begin(), res.end(), res.begin(), 0.0));
+      if (norm < 1e-9) continue;
+      for (int p = 0; p < b.n; ++p) {
+        const double den = b.d[p] - w[r];
+        res[p] /= std::abs(den) > 1e-8 ? den : 1e-8;
+      }
+      fresh = add(X, res) || fresh;
+    }
+    if (fresh) continue;
+    if (!guarded) break;
+    dvec held(b.n, 0.0);
+    for (const dvec& x : X) qv::guard_hold(x.data(), b.n, held.data());
+    const ivec missed = qv::guard_missed(b.d.data(), held.data(), b.n, w[n - 1], qv::guard_start_count(n, b.n) - n);
+    ivec add_now = missed;
+    const int64_t probe = qv::guard_probe(b.d.data(), held.data(), b.n);
+    if (probe >= 0 && mode == Guard::kWhole) add_now.push_back(probe);
+    bool added = false;
+    for (const int64_t p : add_now) {
+      dvec e(b.n, 0.0);
+      e[p] = 1.0;
+      added = add(X, e) || added;
+    }
+    if (!added) break;
+  }
+  w.resize(n);
+  return w;
+}
+
+class RootGuardSolve : public ::testing::Test {
+ protected:
+  void SetUp() override { qv::memm(nullptr, uint64_t{1} << 24, 0); }
+};
+
+TEST_F(RootGuardSolve, TheGuardFindsTheRootsOfABlockNoStartVectorTouches) {
+  for (int kind = 0; kind < 2; ++kind) {
+    const Blocks b = blocks(32, kind);
+    const dvec exact = dense_roots(b);
+    int missed = 0, missed_by_check = 0;
+    for (int n = 1; n <= 6; ++n) {
+      const dvec plain = iterate(b, n, Guard::kNone), check = iterate(b, n, Guard::kCheck),
+                 whole = iterate(b, n, Guard::kWhole);
+      for (int r = 0; r < n; ++r) EXPECT_NEAR(whole[r], exact[r], 1e-8) << kind << ": root " << r << " of " << n;
+      if (plain[n - 1] - exact[n - 1] > 1e-3) ++missed;
+      if (check[n - 1] - exact[n - 1] > 1e-3) ++missed_by_check;
+    }
+    // The matrices are built so that unit start vectors alone miss roots;
+    // the diagonal check alone finds those of kind 0, not those of kind 1,
+    // whose roots lie below every diagonal element of their block.
+    EXPECT_GE(missed, 1) << kind;
+    if (kind == 0)
+      EXPECT_EQ(missed_by_check, 0);
+    else
+      EXPECT_GE(missed_by_check, 3);
+  }
+}
+
+}  // namespace root_guard_test
