@@ -488,7 +488,8 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
       std::memcpy(last, word, sizeof last);
       const GroupEntry* e = len > kNameMax ? nullptr : match(entries, word, len);
       if (e == nullptr) {
-        std::printf("*** error in '$%s' : unknown name %s%s\n", group, word, unknown_advice(group, word, len > kNameMax, entries).c_str());
+        std::printf("*** error in '$%s' : unknown name %s%s\n", group, word,
+                    unknown_advice(group, word, len > kNameMax, entries).c_str());
         return -1;
       }
       const std::size_t after_name = in.pos;

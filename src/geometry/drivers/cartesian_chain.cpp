@@ -469,7 +469,8 @@ int PathX() {
     print_final_chain(ch.X, ch.E, ch.o.mol, ch.o.n, ch.o.P);
     arena_free(ch.X);
     arena_free(ch.o.mol);
-    if (converged == 0) say_at_limit(" PATHX: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
+    if (converged == 0)
+      say_at_limit(" PATHX: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
   }
   return converged != 0 ? 0 : 1;
 }

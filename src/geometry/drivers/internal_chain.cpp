@@ -592,7 +592,8 @@ int PathR() {
     memm(ch.pts, 0, -1);
     arena_free(ch.X);
     arena_free(ch.o.mol);
-    if (converged == 0) say_at_limit(" PATHR: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
+    if (converged == 0)
+      say_at_limit(" PATHR: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
   }
   return converged != 0 ? 0 : 1;
 }
