@@ -413,7 +413,9 @@ void bascover(const char* record, const char* molecule, const char* atoms, const
     // The sets it does hold for the element, so that the one line says what to write.
     const std::string known = lib_sets_of(m->z[i]);
     const std::string holds =
-        known.empty() ? "" : "; it has for " + std::string(atsymb(m->z[i])) + " the sets " + known;
+        known.empty() ? ""
+                      : "; it has for " + std::string(atsymb(m->z[i])) + " the sets " + known +
+                            lib_set_case(m->z[i], std::string(label, strnlen(label, static_cast<size_t>(m->labellen))));
     if (electrons > 0)
       stopf(" atom %d (%s): %lld electrons and no %s in '%s' (the library has no data for its set %s%s)\n", i + 1,
             atsymb(m->z[i]), static_cast<long long>(electrons), what, record,
