@@ -50,6 +50,11 @@ $end
 """
 LIB_HF = HF.replace("basis=basis.lib", "basis=./lib.lib")
 
+# The orbital sets data/basis.lib holds for oxygen, by the first name of each set line.
+OXYGEN_SETS = ("STO-3G, 3-21G, 6-31G, 6-31G*, 6-31G**, 6-311G**, cc-pVDZ, cc-pVTZ, aug-cc-pVDZ, def2-SVP, def2-TZVP,"
+               " LANL2DZ")
+SCF_LIMIT = ' SCF not converged in 2 iterations: no energy is given as a result; raise "iterations" in $scf'
+
 # The marks of work begun: the guess, the SCF, a result.
 WORK = ("Initial Guess", "Hartree-Fock Equations", " it.", "eng>")
 
@@ -125,9 +130,29 @@ ROWS = [
     dict(name="library_set_missing", np="1", deck=LIB_HF + WATER.replace("STO-3G", "cc-pVQZ"),
          files={"lib.lib": LIBRARY.replace("set = STO-3G", "set = STO-3G|sto-3g")},
          line=" basis library './lib.lib': no data for O (Z = 8) in set 'cc-pVQZ' of group '$basis', nor for H"
-              " 'cc-pVQZ'; the library has for O the sets STO-3G|sto-3g",
+              " 'cc-pVQZ'; the library has for O the sets STO-3G",
          echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
-              " 'cc-pVQZ'; it has for O the sets STO-3G|sto-3g)"),
+              " 'cc-pVQZ'; it has for O the sets STO-3G)"),
+    # Sets of other programs' libraries, in the shipped library: its sets for the element, and the set a
+    # name in other letters or the other spelling of the Pople polarisation functions meant.
+    dict(name="set_upper_case", np="1", deck=HF + WATER.replace("STO-3G", "CC-PVDZ"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set 'CC-PVDZ' of group '$basis', nor for H"
+              " 'CC-PVDZ'; the library has for O the sets " + OXYGEN_SETS + " (set names keep their letter case:"
+              " 'cc-pVDZ', not 'CC-PVDZ')",
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " 'CC-PVDZ'; it has for O the sets " + OXYGEN_SETS + " (set names keep their letter case: 'cc-pVDZ',"
+              " not 'CC-PVDZ'))"),
+    dict(name="set_pople_parentheses", np="1", deck=HF + WATER.replace("STO-3G", "6-31G(d)"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set '6-31G(d)' of group '$basis', nor for"
+              " H '6-31G(d)'; the library has for O the sets " + OXYGEN_SETS + " (the library names 6-31G(d)"
+              " '6-31G*')",
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " '6-31G(d)'; it has for O the sets " + OXYGEN_SETS + " (the library names 6-31G(d) '6-31G*'))"),
+    dict(name="set_not_held", np="1 2", deck=HF + WATER.replace("STO-3G", "def2-TZVPP"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set 'def2-TZVPP' of group '$basis', nor"
+              " for H 'def2-TZVPP'; the library has for O the sets " + OXYGEN_SETS,
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " 'def2-TZVPP'; it has for O the sets " + OXYGEN_SETS + ")"),
     # The functional, the field, the saved orbitals.
     dict(name="functional_pbe0", np="1", deck=HF.replace("theory=hf", "theory=ridft") + "$dft functional=pbe0 $end\n" +
          WATER,
@@ -208,6 +233,17 @@ ROWS = [
          WATER.replace("STO-3G", "STO-3G&def2-universal-jkfit"),
          line="*** error in '$control' : print key VDW with theory RIHF: it analyses the fitted density of the"
               " Kohn-Sham SCF; use theory DFT"),
+    # An SCF at its limit: the line on standard error too, and no method run on its orbitals (the same
+    # decks with 50 iterations converge and print these marks).
+    dict(name="scf_limit_mp2", np="1 2", deck=HF.replace("hf", "mp2") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("E2(aa)", "E2     =", "eng>")),
+    dict(name="scf_limit_rimp2", np="1", deck=HF.replace("hf", "rimp2") +
+         WATER.replace("STO-3G", "STO-3G&def2-universal-jkfit") + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("E2aa", "E2   =", "eng>")),
+    dict(name="scf_limit_ccsd", np="1", deck=HF.replace("hf", "ccsd") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=(" CCSD:", "E(CCSD)", "eng>")),
+    dict(name="scf_limit_tddft", np="1 2", deck=HF.replace("hf", "tddft") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("state   1: E", "eng>")),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
