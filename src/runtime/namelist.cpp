@@ -405,23 +405,42 @@ constexpr OtherKey kOtherKeys[] = {
     {"steps", "$optimize steps"},            {"freeze_core", "$scf core"},
 };
 
-// What follows "unknown name W": the keys of the group nearest to W, else
-// where W is written instead (a group of its own, or another group's key),
-// else every key of the group.
-std::string unknown_advice(const char* group, const char* word, bool too_long, std::span<const GroupEntry> entries) {
+// Units that other programs' decks write behind a size, which this program
+// reads as a key of their own.
+constexpr const char* kSizeUnits[] = {"b", "kb", "mb", "gb", "tb", "kib", "mib", "gib", "tib"};
+
+// What follows "unknown name W": a unit behind the value of the key before
+// it (previous), the keys of the group nearest to W, else where W is written
+// instead (a group of its own, another group's key or this group's), else
+// every key of the group.
+std::string unknown_advice(const char* group, const char* word, const char* previous, bool too_long,
+                           std::span<const GroupEntry> entries) {
   if (too_long) return "...: longer than any key (" + std::to_string(kNameMax) + " characters at most)";
   std::vector<const char*> keys;
   for (const GroupEntry& e : entries)
     if (e.name != nullptr) keys.push_back(e.name);
   if (std::isdigit(static_cast<unsigned char>(word[0])) != 0 || word[0] == '-' || word[0] == '+' || word[0] == '.')
     return "; a number where a key is due: more values than the key before it takes";
+  for (const char* unit : kSizeUnits) {
+    if (std::strcmp(word, unit) != 0) continue;
+    const GroupEntry* e =
+        previous[0] != '\0' ? match(entries, previous, static_cast<int>(std::strlen(previous))) : nullptr;
+    if (e != nullptr && e->unit != nullptr)
+      return "; a unit where a key is due: " + std::string(e->name) + " is a whole number of " + e->unit +
+             ", written without a unit";
+    if (e != nullptr) return "; a unit where a key is due: " + std::string(e->name) + " is written without a unit";
+  }
   const std::string near = nearest_names(word, keys);
   if (!near.empty()) return "; the nearest key of $" + std::string(group) + " is " + near;
   if (is_group_name(word) && std::strcmp(word, group) != 0)
     return std::string("; $") + word + " is a group of its own: $" + word + " ... $end";
-  for (const OtherKey& k : kOtherKeys)
-    if (std::strcmp(word, k.key) == 0 && std::strncmp(k.is + 1, group, std::strlen(group)) != 0)
-      return std::string("; the key is ") + k.is;
+  const std::size_t g = std::strlen(group);
+  for (const OtherKey& k : kOtherKeys) {
+    if (std::strcmp(word, k.key) != 0) continue;
+    if (std::strncmp(k.is + 1, group, g) == 0 && k.is[g + 1] == ' ')
+      return "; the key of $" + std::string(group) + " is " + std::string(k.is + g + 2);
+    return std::string("; the key is ") + k.is;
+  }
   std::string all;
   for (const char* k : keys) all += std::string(all.empty() ? "" : ", ") + k;
   return "; the keys of $" + std::string(group) + " are " + all;
@@ -485,11 +504,13 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
       const int len = read_name(in, word);
       if (len == 0) break;
       lcase(word);
+      char previous[kNameMax + 1];  // the key before this word, "" for the first
+      std::memcpy(previous, last, sizeof previous);
       std::memcpy(last, word, sizeof last);
       const GroupEntry* e = len > kNameMax ? nullptr : match(entries, word, len);
       if (e == nullptr) {
         std::printf("*** error in '$%s' : unknown name %s%s\n", group, word,
-                    unknown_advice(group, word, len > kNameMax, entries).c_str());
+                    unknown_advice(group, word, previous, len > kNameMax, entries).c_str());
         return -1;
       }
       const std::size_t after_name = in.pos;

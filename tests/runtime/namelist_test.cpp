@@ -470,6 +470,31 @@ TEST(Namelist, LettersBehindANumberAreRefused) {
   r = read("$system memory = 2048 512 x=2 $end", "system", table);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(memory[1], 512);
+  // The unit apart from the number reads as a key of its own: named as the
+  // unit of the key before it.
+  r = read("$system memory = 2 GB $end", "system", table);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.out, "*** error in '$system' : unknown name gb; a unit where a key is due: memory is a whole number of"
+                   " MB, written without a unit\n");
+  r = read("$system x = 2 mb $end", "system", table);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.out, "*** error in '$system' : unknown name mb; a unit where a key is due: x is written without a unit\n");
+}
+
+// Another program's key for one of the group's own: the group's key by name.
+TEST(Namelist, OtherProgramsKeyOfTheSameGroup) {
+  std::int32_t iterations = 0;
+  double convergence = 0.0;
+  const GroupEntry scf[] = {{"iterations", kGroupInt, 1, &iterations}, {"convergence", kGroupReal, 1, &convergence}};
+  Result r = read("$scf maxiter=100 $end", "scf", scf);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.out, "*** error in '$scf' : unknown name maxiter; the key of $scf is iterations\n");
+  r = read("$scf reference=uhf $end", "scf", scf);
+  EXPECT_EQ(r.out, "*** error in '$scf' : unknown name reference; the key of $scf is restrict (0 unrestricted, 1"
+                   " restricted)\n");
+  // A group whose name only begins another's ("$sc") takes the advice of a key elsewhere.
+  r = read("$sc maxiter=100 $end", "sc", scf);
+  EXPECT_EQ(r.out, "*** error in '$sc' : unknown name maxiter; the key is $scf iterations\n");
 }
 
 TEST(Namelist, UnknownNameIsPrintedLowerCase) {

@@ -208,6 +208,13 @@ ROWS = [
               " and the set goes in $molecule set = cc-pVDZ"),
     dict(name="memory_unit", np="1", deck="$system memory = 2gb $end\n" + HF + WATER,
          line="*** error in '$system' : memory(1) = 2gb; allowed a whole number of MB, without letters behind it"),
+    dict(name="memory_unit_apart", np="1", deck="$system memory = 2 GB $end\n" + HF + WATER,
+         line="*** error in '$system' : unknown name gb; a unit where a key is due: memory is a whole number of MB,"
+              " written without a unit"),
+    dict(name="key_maxiter_scf", np="1", deck=HF + "$scf maxiter=100 $end\n" + WATER,
+         line="*** error in '$scf' : unknown name maxiter; the key of $scf is iterations"),
+    dict(name="key_xc_dft", np="1", deck=HF.replace("hf", "dft") + "$dft xc=b3lyp $end\n" + WATER,
+         line="*** error in '$dft' : unknown name xc; the key of $dft is functional"),
     dict(name="key_theroy", np="1", deck=HF.replace("theory", "theroy") + WATER,
          line="*** error in '$control' : unknown name theroy; the nearest key of $control is theory"),
     dict(name="key_maxiter", np="1", deck=HF.replace("$end", "maxiter=50 $end") + WATER,
