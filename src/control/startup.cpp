@@ -76,31 +76,53 @@ bool expand_marker(const char* name, char* out) {
 // The deck's name as given (argument or variable "input"), master.
 const char* deck_name = nullptr;
 
+// The signals setsig catches. A fault (SIGILL, SIGABRT, SIGFPE, SIGSEGV) is
+// the program's own; the others come from outside: a terminal, a batch
+// system's limit, a launcher forwarding them.
+constexpr int kCaught[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGALRM, SIGTERM};
+
+bool fault(int signal_number) {
+  return signal_number == SIGILL || signal_number == SIGABRT || signal_number == SIGFPE || signal_number == SIGSEGV;
+}
+
+void put_text(char* line, int& len, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) line[len++] = *c;
+}
+
 }  // namespace
 
 void sigh(int signal_number) {
   // Only async-signal-safe calls: no stdio, no allocation, no exit handlers.
-  char line[64];
+  // Every process writes both lines in one write, so that the last line of a
+  // report the processes share says why the run ended: a launcher that
+  // forwards the signal may itself end with status 0 (see the README).
+  char line[160];
   int len = 0;
-  const char* head = "\n  process ";
-  const char* mid = " got signal ";
-  for (const char* c = head; *c != '\0'; ++c) line[len++] = *c;
+  put_text(line, len, "\n  process ");
   len += put_int(line + len, Iproc);
-  for (const char* c = mid; *c != '\0'; ++c) line[len++] = *c;
+  put_text(line, len, " got signal ");
   len += put_int(line + len, signal_number);
-  line[len++] = '\n';
+  put_text(line, len, fault(signal_number) ? "\n the run failed on signal " : "\n the run was interrupted by signal ");
+  len += put_int(line + len, signal_number);
+  put_text(line, len, ": no result\n");
   write_all(2, line, len);
   write_all(1, line, len);
   disk_remove_files();
+  remove_partial_file();
   _exit(1);
 }
 
 void setsig() {
-  const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGALRM, SIGTERM};
-  for (const int s : signals) {
+  // The caught signals are held while the handler runs, so that a second one
+  // (a Ctrl-C typed twice, a launcher's SIGTERM after its SIGINT) cannot cut
+  // the clean-up short or print a second pair of lines.
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int s : kCaught) sigaddset(&held, s);
+  for (const int s : kCaught) {
     struct sigaction action {};
     action.sa_handler = sigh;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = held;
     sigaction(s, &action, nullptr);
   }
 }

@@ -16,7 +16,7 @@ struct SystemSettings {
 };
 
 void setsig();
-// Async-signal-safe: the signal line on both streams, store files removed, _exit(1).
+// Async-signal-safe: the signal line and why the run ended on both streams, store files removed, _exit(1).
 void sigh(int signal_number);
 // Binds standard input to the deck and standard output to the report.
 void setfio(char** names, int count);

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +211,30 @@ void stop() {
     mpi_abort();
   }
   _exit(1);
+}
+
+namespace {
+
+char partial_name[4096];
+volatile std::sig_atomic_t partial_held = 0;
+
+}  // namespace
+
+void hold_partial_file(const char* name) {
+  partial_held = 0;
+  if (std::strlen(name) >= sizeof partial_name) return;
+  std::strcpy(partial_name, name);
+  // The name is whole before a handler can see it held.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  partial_held = 1;
+}
+
+void drop_partial_file() { partial_held = 0; }
+
+void remove_partial_file() {
+  if (partial_held == 0) return;
+  partial_held = 0;
+  unlink(partial_name);
 }
 
 void stopf(const char* fmt, ...) {

@@ -30,6 +30,13 @@ void set_stop_hook(void (*hook)());
 // that a refusal is seen where the report is not. Null: the report is
 // standard output itself and nothing is repeated.
 void set_stop_echo(const char* report_path);
+// A file being written under a name of its own before it is renamed into
+// place (one at a time): the signal handler removes it, so that an
+// interrupted run leaves no part-written file behind. drop_partial_file once
+// it is renamed or removed; remove_partial_file is async-signal-safe.
+void hold_partial_file(const char* name);
+void drop_partial_file();
+void remove_partial_file();
 // printf-style reason on standard output, then stop().
 [[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A stop that every process reaches together, from the input or from values

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "runtime/process.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
@@ -52,6 +58,36 @@ TEST(Startup, Defaults) {
 TEST(Startup, AgreementOnOneProcess) {
   qv::startup_agree(nullptr);
   QV_EXPECT_STOP(qv::startup_agree("0: path?\n"), "^0: path\\?\n$");
+}
+
+// A caught signal: both lines on standard error, status 1, the part-written
+// file removed; an outside signal "was interrupted", a fault "failed" (SIGILL
+// and SIGABRT, which the sanitizers leave to the program).
+TEST(Startup, SignalSaysWhyTheRunEnded) {
+  struct Case {
+    int signal_number;
+    const char* why;
+  };
+  const Case cases[] = {{SIGINT, "was interrupted by"}, {SIGTERM, "was interrupted by"},
+                        {SIGHUP, "was interrupted by"}, {SIGILL, "failed on"},
+                        {SIGABRT, "failed on"}};
+  qv::test::ScratchDir dir("qv_sigh");
+  ASSERT_FALSE(dir.path().empty());
+  for (const Case& c : cases) {
+    const std::string n = std::to_string(c.signal_number);
+    const std::string partial = dir.write("orbitals.partial", "x");
+    ASSERT_FALSE(partial.empty());
+    EXPECT_EXIT(
+        {
+          qv::setsig();
+          qv::hold_partial_file(partial.c_str());
+          std::raise(c.signal_number);
+        },
+        testing::ExitedWithCode(1),
+        "^\n  process 0 got signal " + n + "\n the run " + c.why + " signal " + n + ": no result\n$")
+        << n;
+    EXPECT_FALSE(std::filesystem::exists(partial)) << n;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ struct TheoryWord {
   bool hybrids = false;                // its SCF has exact exchange: the word a hybrid is pointed to
   bool polarizabilities = false;       // one-component form: dynamic polarisabilities at the wavelengths given
   bool four_index_grid = false;        // the grid's accuracies and cutoffs of the four-index energy
+  bool no_field = false;               // its result holds no energy of a field: "$control field" is refused
 };
 
 // What the method rows test besides the word.

@@ -96,6 +96,7 @@ bool save_file(const char* path, std::initializer_list<std::pair<const void*, in
   std::string name = tmp;
   const int fd = ::mkstemp(name.data());  // O_EXCL, mode 0600
   if (fd < 0) return false;
+  hold_partial_file(name.c_str());
   bool ok = true;
   for (const auto& [data, bytes] : parts) ok = ok && write_all(fd, data, bytes);
   ok = ok && ::fsync(fd) == 0;
@@ -112,6 +113,7 @@ bool save_file(const char* path, std::initializer_list<std::pair<const void*, in
     ::unlink(name.c_str());
     errno = saved;
   }
+  drop_partial_file();
   return ok;
 }
 
@@ -125,8 +127,10 @@ bool orbital_file_writable(const char* path, int* error) {
     *error = errno;
     return false;
   }
+  hold_partial_file(name.c_str());
   ::close(fd);
   ::unlink(name.c_str());
+  drop_partial_file();
   return true;
 }
 

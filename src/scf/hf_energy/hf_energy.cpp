@@ -327,6 +327,49 @@ void integrals(HfRun& r) {
     esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, &r.enn, d.cut, c.esp_n, d.four);
 }
 
+// The SCF of the standard class: direct, DIIS or the default solver.
+void standard_scf(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  const double threshold = r.threshold;
+  double* e = r.e;
+  if (c.direct != 0)
+    EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
+        hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
+        hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, d.iterations);
+  else if (d.procedure == -1)
+    EHFI_diis(hf::kS, hf::kH, nullptr, r.integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
+              hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
+              hf::kDiisCa, hf::kDiisCb, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
+              d.iterations);
+  else
+    EHFI(hf::kS, hf::kH, nullptr, r.integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
+         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb,
+         d.n, r.nactive, d.restricted, d.iterations);
+}
+
+// Guess kinds (record "guess.type") that bring orbitals of their own: those
+// of an earlier step (SKIP), saved ones, given valence ones.
+constexpr int32_t kGuessSkip = 0;
+constexpr int32_t kGuessSaved = -1;
+constexpr int32_t kGuessGiven = -2;
+
+// The active-space SCF starts, as a chemist expects, from the SCF orbitals
+// of its reference: a start of the screened-nuclei or atomic guess can lie
+// beside another solution (a singly occupied active pair in a closed-shell
+// state) and end there. Orbitals the deck brings (read, ce, SKIP) and those
+// of an earlier evaluation are kept as they are.
+bool scf_first(const HfRun& r) {
+  int32_t run = 0;
+  if (master) {
+    const int32_t kind = disk_read_int32(hf::kGuessType);
+    const bool own = kind == kGuessSkip || kind == kGuessSaved || kind == kGuessGiven;
+    run = disk_read_int32(rec::kNEval) == 0 && !own && (r.closed || r.d.restricted == 1) ? 1 : 0;
+  }
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  return run != 0;
+}
+
 // Step 5: the SCF of the word's class.
 void scf(HfRun& r) {
   const ScfControl& c = r.c;
@@ -338,6 +381,15 @@ void scf(HfRun& r) {
   double* block = r.block;
   double* e = r.e = master ? block : &r.slot0;
   if (r.klass == ScfClass::kActiveSpace) {
+    if (scf_first(r)) {
+      standard_scf(r);
+      // The parts of the SCF energy are not those of the CASSCF's.
+      r.e1 = r.ej = r.ex = 0.0;
+      if (master) {
+        std::printf("\n CASSCF from the SCF orbitals, E(SCF) = %.10lf\n", *e);
+        std::fflush(stdout);
+      }
+    }
     ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
             c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
@@ -359,19 +411,9 @@ void scf(HfRun& r) {
           hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kD0, hf::kF0, hf::kFJ, hf::kF1a, hf::kF1b, hf::kD1a, hf::kD1b,
           hf::kX1a, hf::kX1b, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.nc,
           r.nactive - d.nc, d.n, d.iterations);
-  } else if (c.direct != 0)
-    EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
-        hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
-        hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, d.iterations);
-  else if (d.procedure == -1)
-    EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
-              hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
-              hf::kDiisCa, hf::kDiisCb, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
-              d.iterations);
-  else
-    EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
-         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb,
-         d.n, r.nactive, d.restricted, d.iterations);
+  } else {
+    standard_scf(r);
+  }
   r.escf = *e;
   if (d.restricted == 0) spin_line(d);
 }
