@@ -37,10 +37,13 @@ void say_at_limit(const char* fmt, ...) {
 const char* limit_line() { return kept_line; }
 
 void echo_limit_line(bool report_in_file) {
-  if (!master || !report_in_file || kept_line[0] == '\0') return;
+  if (!master || kept_line[0] == '\0') return;
   struct stat out {};
   struct stat err {};
-  if (fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
+  const bool have_out = fstat(1, &out) == 0;
+  // Standard output sent to a file by the shell is a report in a file too.
+  if (!report_in_file && !(have_out && S_ISREG(out.st_mode))) return;
+  if (have_out && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
   std::fflush(stdout);
   std::fputs(kept_line, stderr);
   std::fflush(stderr);

@@ -20,8 +20,9 @@ void say_at_limit(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The last line of say_at_limit, "" when none.
 const char* limit_line();
 // The kept line on standard error as well, when the report is a file of its
-// own (report_in_file) and standard error is another file; a run ending with
-// status 1 on a method at its limit calls it before its end.
+// own (report_in_file, or standard output sent to a file by the shell) and
+// standard error is another file; a run ending with status 1 on a method at
+// its limit calls it before its end.
 void echo_limit_line(bool report_in_file);
 
 }  // namespace qv

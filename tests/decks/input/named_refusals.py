@@ -6,13 +6,16 @@ field, the saved orbitals and the QM_N2 penalty. Every row runs twice: with the 
 output, which must hold the row's line exactly once, and with the report in a file named on the
 command line ("quorvel deck.in out.txt"), where standard output stays empty and standard error
 holds the line that ended the run exactly once (the same line, unless the row names its own).
-Both runs end with status 1, show none of the marks of work and leave nothing in TMPDIR. Rows
-marked "1 2" also run on two processes.
+On one process a third run sends standard output to a file as a shell does ("quorvel deck.in >
+out.txt"): standard error holds that line once as well. Every run ends with status 1, shows none of
+the marks of work and leaves nothing in TMPDIR. Rows marked "1 2" also run on two processes.
 
   named_refusals.py --binary quorvel --mpiexec mpiexec --data DIR [--only WORD]
 """
 import os
+import signal
 import struct
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -261,16 +264,36 @@ ROWS = [
 ]
 
 
-def run_once(args, row, np_, to_file):
-    """The faults of one run of a row; to_file names the report on the command line."""
+def run_redirected(args, work, env, timeout=60):
+    """Status, standard output (empty) and standard error of one process on deck.in with standard
+    output sent to the file out.txt, as a shell's "> out.txt" does; None where it has not ended."""
+    with open(os.path.join(work, "out.txt"), "wb") as out:
+        proc = subprocess.Popen([os.path.abspath(args.binary), "deck.in"], cwd=work, env=env, stdout=out,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            _, stderr = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return None
+    return proc.returncode, "", stderr.decode(errors="replace")
+
+
+def run_once(args, row, np_, mode):
+    """The faults of one run of a row; mode "file" names the report on the command line, "shell" sends
+    standard output to a file, "" leaves the report on standard output."""
     name = row["name"]
     line = row["line"].replace("{data}", os.path.abspath(args.data))
     echo = row.get("echo", line).replace("{data}", os.path.abspath(args.data))
+    to_file = mode != ""
     with deck_script.refusal_scratch("qvnamed.", args.data) as (work, tmp, env):
         for fname, text in [("deck.in", row["deck"])] + list(row.get("files", {}).items()):
             with open(os.path.join(work, fname), "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode())
-        done = deck_script.run_refused(args, np_, work, env, ["out.txt"] if to_file else [])
+        if mode == "shell":
+            done = run_redirected(args, work, env)
+        else:
+            done = deck_script.run_refused(args, np_, work, env, ["out.txt"] if to_file else [])
         if done is None:
             return [f"{name} np={np_}: no end within 60 s"]
         status, stdout, stderr = done
@@ -288,15 +311,16 @@ def run_once(args, row, np_, to_file):
                 more.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
         elif echo.rstrip() in errors:
             more.append("the line is repeated on standard error though the report is standard output")
-        return deck_script.refusal_faults(f"{name} np={np_}{' (report to a file)' if to_file else ''}", status,
+        where = {"": "", "file": " (report to a file)", "shell": " (standard output to a file)"}[mode]
+        return deck_script.refusal_faults(f"{name} np={np_}{where}", status,
                                           [l.rstrip() for l in report.splitlines()], stderr, line,
                                           row.get("absent", WORK), tmp, more=more, tail=8, tail_err=600)
 
 
 def main():
     args = deck_script.table_arguments()
-    runs = [(args, row, int(n), to_file) for row in ROWS if args.only in row["name"] for n in row["np"].split()
-            for to_file in (False, True)]
+    runs = [(args, row, int(n), mode) for row in ROWS if args.only in row["name"] for n in row["np"].split()
+            for mode in ("", "file", "shell") if mode != "shell" or n == "1"]
     return deck_script.refusal_table(runs, run_once)
 
 
