@@ -433,7 +433,8 @@ void input0_from(FILE* deck) {
     refuse_in("control", "fit=%s: theory %s runs with fit functions only", in.fit, in.theory);
   // Analyses that the SCF's analysis leaves out for this word would say so
   // only after the work, and the run would end as if they had been done.
-  if (strkey(in.print, "CHARGES") > 0 && std::strcmp(in.theory, "DFT") != 0)
+  // Theory TDDFT runs the SCF of theory DFT and its charges with it.
+  if (strkey(in.print, "CHARGES") > 0 && std::strcmp(in.theory, "DFT") != 0 && std::strcmp(in.theory, "TDDFT") != 0)
     refuse_in("control", "print key CHARGES with theory %s: the stockholder charges are those of theory DFT; use"
               " theory DFT, or the key CHARGE_N (the charges of the basis partition)", in.theory);
   const bool fitted_density = fit != 0 && std::strncmp(in.theory, "RI", 2) != 0;
