@@ -21,6 +21,7 @@
 #include "runtime/record_access.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/ks.hpp"
@@ -347,12 +348,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     double w = 0.0;
     ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 && excited ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
-    if (master && excited && level <= 0) {
-      std::printf("\n The dipole of the result block is the Kohn-Sham ground state's; task GRADIENT gives state %d's"
-                  " relaxed dipole\n",
-                  c.state[0]);
-      std::fflush(stdout);
-    }
+    // The state's relaxed density comes with its gradient; "Dipole" keeps the ground state's.
+    if (excited && level <= 0) no_dipole_of_energy(theory, "its relaxed density comes with task GRADIENT");
     if (level > 0 && excited)
       ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian, c.scf.restricted != 0 ? 1 : 0,
               c.scf.cutoffs[0], c.scf.invert, c.scf.fit_cutoffs[0]);

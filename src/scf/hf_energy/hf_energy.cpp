@@ -38,6 +38,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -170,6 +171,7 @@ struct HfRun {
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0, escf = 0.0;
   double* e = nullptr;  // the block on the master, else slot0
+  bool reference_energy = true;  // the result energy is the SCF's
 };
 
 // What the word's method reads of the run.
@@ -457,14 +459,40 @@ void correlated(HfRun& r) {
   }
   const int at = r.row->run(step);
   if (at >= 0) store_correlated(r.e + at, r.escf);
+  // A state asked for that is the reference (CIS0's state 0) has the SCF's energy and dipole.
+  int32_t reference = at < 0 || (master && r.e[at] == r.escf) ? 1 : 0;
+  mpi_message(&reference, 1, kMsgInt32, 0, 'b');
+  r.reference_energy = reference != 0;
 }
 
 // Step 9: the correlated density and its natural orbitals: after MP2 "D"
-// is its relaxed density, for the words not built yet the SCF density.
+// is its relaxed density, for the words not built yet the SCF density;
+// a word whose "D" is not that of its energy at this task says which
+// dipole the result block holds instead.
 void natural_report(const HfRun& r) {
-  if ((r.tw == nullptr || !r.tw->natural) && r.klass != ScfClass::kActiveSpace) return;
+  // A method that named its result block's dipole itself has no density to report.
+  const DipoleOf of = master ? dipole_of() : DipoleOf::kEnergy;
+  int32_t named = of == DipoleOf::kReference || of == DipoleOf::kNone ? 1 : 0;
+  mpi_message(&named, 1, kMsgInt32, 0, 'b');
+  if (named != 0) return;
+  const WordDipole dipole = r.tw != nullptr && !r.reference_energy ? r.tw->dipole : WordDipole::kOwn;
+  if (dipole == WordDipole::kReference) {
+    dipole_of_reference(r.word);
+    return;
+  }
+  if (dipole == WordDipole::kNone) {
+    no_dipole_of_energy(r.word, "it makes no relaxed density");
+    return;
+  }
+  const bool at_gradient = dipole == WordDipole::kAtGradient;
+  if (at_gradient && r.level < 1) {
+    no_dipole_of_energy(r.word, "its relaxed density comes with task GRADIENT");
+    return;
+  }
+  const bool natural = r.klass == ScfClass::kActiveSpace || (r.tw != nullptr && r.tw->natural);
+  if (!natural && !at_gradient) return;
   correlated_density_report(r.nuclear, r.d.n, r.closed ? 1 : 0);
-  natural_orbitals(hf::kCa, hf::kCo, hf::kOn, r.d.nc, r.d.na, r.d.n);
+  if (natural) natural_orbitals(hf::kCa, hf::kCo, hf::kOn, r.d.nc, r.d.na, r.d.n);
 }
 
 // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".

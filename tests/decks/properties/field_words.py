@@ -42,7 +42,7 @@ TOL_SMOOTH = 1e-3
 FIT = "6-31G&cc-pVDZ-JKFIT"
 LOCAL = "$integral invert=0 $end"
 MCSCF = "$mcscf occupied=2 virtual=2 iterations=300 $end"
-CAS = "$mcscf core=1 occupied=2 virtual=2 iterations=1 convergence=1e-8 1e-8 $end"
+CAS = "$mcscf core=1 occupied=2 virtual=2 convergence=1e-8 1e-8 $end"
 PBE = "$dft functional=pbe $end"
 
 # word, processes, molecule (multiplicity), basis set, further groups, further $control keys
