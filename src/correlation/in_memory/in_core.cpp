@@ -5,10 +5,10 @@
 // Refused before any integral: more than one process, a word the path does
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
-// what the method follows. A word of a method that needs
-// another reference keeps the SCF result and says so. "Energy" holds the
-// total of what ran. An SCF at its limit gives no result; it ends at its own
-// gradient or at a tighter one of "$scf convergence".
+// what the method follows, and a word on a reference it does not take (the
+// spin-orbital words on a restricted one, RIMP2 on an open shell). "Energy"
+// holds the total of what ran. An SCF at its limit gives no result; it ends
+// at its own gradient or at a tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +42,7 @@ namespace {
 
 struct Controls {
   char theory[rec::kWordBytes];
-  int32_t state, closed, Na, Nb, Ncore;
+  int32_t state, count, closed, Na, Nb, Ncore;  // count: the n of "state=k n"
   double convergence;  // the first "$scf convergence" value
 };
 
@@ -50,7 +50,10 @@ Controls read_controls() {
   Controls c{};
   disk_read(rec::kTheory, 0, c.theory, sizeof c.theory);
   c.theory[sizeof c.theory - 1] = '\0';
-  c.state = disk_read_int32(rec::kState);
+  int32_t state[3];
+  disk_read(rec::kState, 0, state, sizeof state);
+  c.state = state[0];
+  c.count = state[2];
   c.closed = disk_read_int32(hf::kClosed);
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
@@ -81,6 +84,16 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
+  // Run on the other reference, the SCF alone would stand as the method's result.
+  if (in_core_spin_orbital(m.word) && c.closed != 0)
+    stop_together(" theory %s needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"):"
+                  " write \"$scf restrict=0\"\n",
+                  c.theory);
+  if (m.word == InCoreWord::kFittedMP2 && c.closed == 0)
+    stop_together(" theory %s needs a restricted closed-shell reference on the in-memory path (\"$integral"
+                  " direct=-2047\"), not Na=%d, Nb=%d: as many alpha as beta electrons and \"$scf restrict\" 1 or"
+                  " left out\n",
+                  c.theory, c.Na, c.Nb);
 }
 
 // Checks that need the number of basis functions, before the integrals.
@@ -103,9 +116,11 @@ void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
   if (m.word == InCoreWord::kCIS && c.state > No * Nv)
     stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
                   c.state, o * v, o, v);
-  if (m.word == InCoreWord::kCISD && c.state >= cisd_roots(No * Nv))
-    stop_together(" $control state=%d: CISD follows %d states here (state 0 to %d)\n", c.state, cisd_roots(No * Nv),
-                  cisd_roots(No * Nv) - 1);
+  if (m.word == InCoreWord::kCISD && c.state >= cisd_states(No * Nv))
+    stop_together(" $control state=%d: CISD follows %lld states here (state 0 to %lld)\n", c.state,
+                  cisd_states(No * Nv), cisd_states(No * Nv) - 1);
+  if (m.word == InCoreWord::kCISD && c.count > cisd_states(No * Nv))
+    stop_together(" $control state=%d %d: CISD follows %lld states here\n", c.state, c.count, cisd_states(No * Nv));
   if (m.word == InCoreWord::kSpinOrbitalCI && c.state + 1 > No * Nv + 1)
     stop_together(
         " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
@@ -158,7 +173,7 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
       what = "CCD";
       break;
     case InCoreWord::kCISD:
-      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, &converged);
+      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, c.count, &converged);
       what = "CISD";
       limit = kCisdIterations;
       break;
@@ -263,20 +278,11 @@ void InCore(int level) {
   double total = Escf;
   if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
   if (method.word == InCoreWord::kFittedMP2) {
-    if (c.closed == 0) {
-      std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");
-    } else {
-      double E2 = 0.0;
-      ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
-      total = Escf + E2;
-    }
+    double E2 = 0.0;
+    ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
+    total = Escf + E2;
   }
-  if (in_core_spin_orbital(method.word)) {
-    if (c.closed != 0)
-      std::printf(" theory %s needs an unrestricted reference (\"$scf restrict=0\"): it did not run\n", c.theory);
-    else
-      total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
-  }
+  if (in_core_spin_orbital(method.word)) total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
   write_double(rec::kEnergy, total);
 
   arena_free(orbitals);
