@@ -16,6 +16,9 @@ widening to whole pairs added above them did not, the run ends with status 0 and
 fewer, and it ends non-zero naming the states not converged, without a state line. On two
 processes formaldehyde only: there N2's pairs above the lowest do not converge in 32 iterations
 (their orientation, which the energy hardly fixes, is not held by exactly symmetric orbitals).
+For N2 n = 5, 6 the reference itself is not the model's lowest (both runs reach the same states,
+0.019 Eh above a solution that undamped steps settle on): those rows check that a count does not
+change the states, not that they are the lowest.
 """
 import os
 import re
