@@ -156,6 +156,17 @@ void check_theory_word(const char* theory) {
   refuse_in("control", "theory=%s names no method (the theory words are those of the README)", theory);
 }
 
+// A "$dft" group under a word that reads none of it would leave the run as
+// if it were absent (the SCF guess aside); the print key TEST_PS2 adapts
+// its grid to the functional under any word.
+void check_dft_group(FILE* deck, const char* theory, const char* print) {
+  if (theory_reads_dft(theory) || strkey(print, "TEST_PS2") > 0) return;
+  std::rewind(deck);
+  if (keyword(deck, "dft", 1) == 0) return;
+  refuse_in("dft", "theory %s takes no functional: $dft is read by the Kohn-Sham words (%s), by %s and by the model"
+            " words", theory, dft_reader_words(true).c_str(), dft_reader_words(false).c_str());
+}
+
 // The print keys the program reads, and what each prints.
 struct PrintKey {
   const char* key;
@@ -360,6 +371,7 @@ void input0_from(FILE* deck) {
   ucase(in.print);
   check_theory_word(in.theory);
   check_print_keys(in.print, in.task);
+  check_dft_group(deck, in.theory, in.print);
   // A model computes one state; a state asked of it would be left unsaid.
   if (model_row(in.theory) != nullptr && (in.state[0] != 0 || (in.state[1] != -1 && in.state[1] != 1)))
     refuse_in("control", "state=%d %d: theory %s computes the ground state alone (state=0 1)", in.state[0],

@@ -35,9 +35,10 @@ namespace qv {
 
 namespace {
 
-// The guess densities, and the test tasks' fitted words.
+// The guess densities (the atoms' SCF takes the functional), and the test
+// tasks' fitted words.
 constexpr TheoryWord kWords[] = {
-    {.word = "GUESS", .road = Road::kGuess, .energies_only = true, .no_field = true},
+    {.word = "GUESS", .road = Road::kGuess, .energies_only = true, .no_field = true, .reads_dft = true},
     {.word = "TEST_VMNN", .road = Road::kOther, .fit = true, .energies_only = true},
     {.word = "TEST_VNNNN", .road = Road::kOther, .fit = true, .energies_only = true},
 };
@@ -74,6 +75,33 @@ bool theory_reads_states(const char* theory, int direct) {
   if (direct == -2047 && in_core_follows_states(in_core_method(theory).word)) return true;
   const TheoryWord* t = theory_word(theory);
   return t != nullptr && (t->excited || t->states);
+}
+
+namespace {
+
+bool row_reads_dft(const TheoryWord& t) {
+  return t.dft > 0 || t.grid || t.road == Road::kKohnSham || t.reads_dft;
+}
+
+}  // namespace
+
+bool theory_reads_dft(const char* theory) {
+  if (model_row(theory) != nullptr) return true;
+  const TheoryWord* t = theory_word(theory);
+  // A word only a method row names runs the Hartree-Fock road's SCF and
+  // that method, which take no functional.
+  return t != nullptr && row_reads_dft(*t);
+}
+
+std::string dft_reader_words(bool kohn_sham) {
+  std::string list;
+  for (const TheoryWord* w : theory_words()) {
+    if (!row_reads_dft(*w) || (w->road == Road::kKohnSham) != kohn_sham) continue;
+    if (!list.empty()) list += ", ";
+    list += w->word;
+    if (w->prefix) list += "...";
+  }
+  return list;
 }
 
 void register_method_rows() {

@@ -1,6 +1,8 @@
 // Theory-word predicates: what a method needs, from its word alone.
 #pragma once
 
+#include <string>
+
 namespace qv {
 
 // property "DFT", "GRID", "FIT", "CI" or "DUAL" (exact, upper case); 1 when
@@ -17,5 +19,12 @@ bool theory_has_gradient(const char* theory);
 // True when "$control state" chooses among the states the word computes
 // (direct: "$integral direct", whose -2047 is the in-memory path).
 bool theory_reads_states(const char* theory, int direct);
+// True when the word's run reads "$dft" (its functional, parameters or
+// thresholds): a model word, a Kohn-Sham word, one with a functional or an
+// integration grid, or one whose row says it reads the group.
+bool theory_reads_dft(const char* theory);
+// The words that read "$dft", as the rows declare them: the Kohn-Sham
+// words, then the others (a prefix word with "..."), comma-separated.
+std::string dft_reader_words(bool kohn_sham);
 
 }  // namespace qv

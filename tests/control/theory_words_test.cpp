@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // What a word serves as the README's account of it says: a method at all
@@ -40,6 +42,34 @@ TEST(TheoryWords, CapabilitiesFromTheRows) {
     EXPECT_EQ(qv::theory_has_gradient(c.theory), c.gradient) << c.theory;
     EXPECT_EQ(qv::theory_reads_states(c.theory, c.direct), c.states) << c.theory << " direct=" << c.direct;
   }
+}
+
+// Which words read "$dft", from where their runs read the functional record:
+// the Kohn-Sham driver (OSDFT too, with no functional flag), the grid words,
+// MP2 with a functional's part (MP2DF, RIMP2DF), the fourth-order series with
+// the functional's potential, the atoms' SCF of the guess density, the model
+// words; the Hartree-Fock, correlated and fitted words without a grid read
+// none of it.
+TEST(TheoryWords, DftGroupReadersFromTheRows) {
+  qv::register_method_rows();
+  const struct {
+    const char* theory;
+    bool reads;
+  } cases[] = {
+      {"HF", false},          {"HF2", false},          {"MP2", false},        {"CCSD", false},     {"CCSD4T", false},
+      {"RIHF", false},        {"RIMP2", false},        {"RICCSD", false},     {"CIS", false},      {"CASSCF", false},
+      {"LEHF", false},        {"S_MP2", false},        {"PS_HF", false},      {"LMP2", false},     {"DFT", true},
+      {"TDDFT", true},        {"RIDFT", true},         {"DFT_N4", true},      {"OSDFT", true},     {"DFCIS", true},
+      {"LEDFT", true},        {"LE1DFT", true},        {"DFT_CNO", true},     {"MP2DF", true},     {"MP2DF_PARAM", true},
+      {"RIMP2DF", true},      {"RIMP2DF_PARAM", true}, {"RIHFDF", true},      {"PT4SDQ", true},    {"PT4SDTQ", true},
+      {"R_MMP2J", true},      {"GUESS", true},         {"AM1", true},         {"BM_1", true},      {"QM_N3", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::theory_reads_dft(c.theory), c.reads) << c.theory;
+  // Every word of a functional or a grid is named where "$dft" is refused.
+  const std::string ks = qv::dft_reader_words(true), other = qv::dft_reader_words(false);
+  for (const char* w : {"DFT", "RIDFT", "OSDFT", "DFT_N4"}) EXPECT_NE(ks.find(w), std::string::npos) << w;
+  for (const char* w : {"MP2DF", "PT4SDQ", "R_...", "GUESS"}) EXPECT_NE(other.find(w), std::string::npos) << w;
+  EXPECT_EQ(other.find("DFT_N4"), std::string::npos);
 }
 
 TEST(TheoryWords, UnknownOrLowerCasePropertyIsZero) {

@@ -72,6 +72,9 @@ struct TheoryWord {
   bool polarizabilities = false;       // one-component form: dynamic polarisabilities at the wavelengths given
   bool four_index_grid = false;        // the grid's accuracies and cutoffs of the four-index energy
   bool no_field = false;               // its result holds no energy of a field: "$control field" is refused
+  // Its run reads "$dft" where neither dft, grid nor the Kohn-Sham road says
+  // so; a word that reads it by none of these has "$dft" refused.
+  bool reads_dft = false;
 };
 
 // What the method rows test besides the word.

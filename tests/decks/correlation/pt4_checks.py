@@ -47,11 +47,12 @@ H2C = [" 1  0.0 0.0 -0.7", " 1  0.0 0.0 0.7"]
 VGGA = "vgga n=1 1 2 p=0.5 2.0 0.3 0.2"
 
 
+# MP4SDQ and MP4SDTQ read no "$dft" (functional None): HF is the series' default.
 def deck(theory, functional, atoms=WATER, v4=0, keys=""):
     return ["$control task=energy theory=%s basis=basis.lib%s $end" % (theory, keys), "$molecule",
             " units=b cartesian", " set = STO-3G"] + atoms + [
-            "$end", "$dft functional=%s $end" % functional, "$ci v4=%d $end" % v4,
-            "$scf convergence=1e-11 $end"]
+            "$end"] + (["$dft functional=%s $end" % functional] if functional else []) + [
+            "$ci v4=%d $end" % v4, "$scf convergence=1e-11 $end"]
 
 
 def piece(report, name):
@@ -84,9 +85,9 @@ def main():
         energy = lambda lines, need=" E(4)": deck_script.energy(run(lines, need=need))
         for v4 in (0, 1):
             check("HF functional, v4=%d: PT4SDTQ against MP4SDTQ" % v4, energy(deck("pt4sdtq", "hf", v4=v4)),
-                  energy(deck("mp4sdtq", "hf", v4=v4)), 1e-10)
+                  energy(deck("mp4sdtq", None, v4=v4)), 1e-10)
             check("HF functional, v4=%d: PT4SDQ against MP4SDQ" % v4, energy(deck("pt4sdq", "hf", v4=v4)),
-                  energy(deck("mp4sdq", "hf", v4=v4)), 1e-10)
+                  energy(deck("mp4sdq", None, v4=v4)), 1e-10)
         sdq = energy(deck("pt4sdq", VGGA))
         for v4, argv in ((0, (binary,)), (1, (args.mpiexec, "-n", "3", binary) if args.mpiexec else (binary,))):
             report = run(deck("pt4sdtq", VGGA, v4=v4, keys=" print=+PT4DOO"), argv=argv)

@@ -73,7 +73,8 @@ def run(binary, work, env, word, invert, xyz, task):
     lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, word), "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=pbe $end", "$grid %s $end" % GRID,
+    # The words without a grid read no "$dft".
+    lines += ["$end"] + (["$dft functional=pbe $end"] if ON_GRID[word] else []) + ["$grid %s $end" % GRID,
               # The MP2 words are not stationary in the orbitals: every SCF converges tightly.
               "$scf convergence=%s $end" % ("1e-9" if "mp2" in word else
                                              ed.scf_threshold(task, tight=GRID_TIGHT if ON_GRID[word] else "1e-9")),

@@ -21,6 +21,11 @@ WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
 OXYGEN = [" 8  0.0 0.0 0.0"]
 FIT = "STO-3G&def2-universal-jkfit"
+# A "$dft" group under a word whose run reads none of it (the energy would be
+# that of the run without it): the words that read it, as their rows say.
+NO_FUNCTIONAL = ("*** error in '$dft' : theory %s takes no functional: $dft is read by the Kohn-Sham words (DFT, TDDFT,"
+                 " RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT, LEDFT), by MP2DF, MP2DF_PARAM, PT4SDQ, PT4SDTQ, R_..., RIHFDF,"
+                 " RIMP2DF, RIMP2DF_PARAM, DFT_CNO, GUESS and by the model words")
 SEPTET = ' $molecule charge=0 multiplicity=7: 7 alpha and 1 beta electrons do not fit in the 5 functions of the basis'
 
 # name, task, theory, control extras, molecule lines before the atoms, basis set, atoms, groups, line
@@ -73,6 +78,10 @@ CASES = [
     ("TDDFT hybrid", "energy", "tddft", "state=1 2", [], FIT, WATER, ["$dft functional=b3lyp $end"],
      " functional 'B3LYP' has exact exchange: not with theory TDDFT; the excited states of hybrids are not computed"
      " (theory TDDFT takes functionals without exact exchange)"),
+    ("HF with $dft", "energy", "hf", "", [], FIT, WATER, ["$dft functional=b3lyp $end"], NO_FUNCTIONAL % "HF"),
+    ("MP2 with $dft", "energy", "mp2", "", [], FIT, WATER, ["$dft functional=b3lyp $end"], NO_FUNCTIONAL % "MP2"),
+    ("CCSD with $dft", "gradient", "ccsd", "", [], FIT, WATER, ["$dft functional=pbe $end"], NO_FUNCTIONAL % "CCSD"),
+    ("RIHF with $dft", "energy", "rihf", "", [], FIT, WATER, ["$dft zero=1e-10 $end"], NO_FUNCTIONAL % "RIHF"),
 ]
 
 

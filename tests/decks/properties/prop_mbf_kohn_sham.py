@@ -32,6 +32,8 @@ $end
 $dft functional=pbe $end
 """
 EVEN = STO.replace("STO-3G", "even-tempered&even-fit")
+# Theory HF reads no "$dft".
+STO_HF = STO.replace("$dft functional=pbe $end\n", "")
 
 
 def control(theory, key, lib="basis.lib", extra=""):
@@ -69,7 +71,7 @@ def main():
     for key, tol in (("MBF", 1e-3), ("MOBF", 2e-2), ("MPBF", 1e-3)):
         dft, _ = groups(args, control("dft", key) + STO, args.data)
         n4, _ = groups(args, control("dft_n4", key) + STO, args.data)
-        hf, _ = groups(args, control("hf", key) + STO, args.data)
+        hf, _ = groups(args, control("hf", key) + STO_HF, args.data)
         d, gap = differ(dft, n4), differ(hf, n4)
         print("%-4s DFT against DFT_N4: %.2e (HF %.2e)" % (key, d, gap))
         if d > tol:

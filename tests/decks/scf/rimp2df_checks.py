@@ -39,8 +39,9 @@ VGGA = "vgga n=1 1 2 p=%s"
 def deck(theory, functional, charge=(), scf="", fit="&cc-pVDZ-JKFIT"):
     lines = ["$control task=energy theory=%s basis=basis.lib $end" % theory, "$molecule"] + list(charge)
     lines += [" units=b cartesian", " set = cc-pVDZ%s" % fit] + WATER
-    lines += ["$end", "$dft functional=%s $end" % functional, "$scf convergence=1e-10%s $end" % scf,
-              "$integral invert=0 $end"]
+    # RIMP2 reads no "$dft": the default functional HF is RIMP2DF's of none.
+    lines += ["$end"] + (["$dft functional=%s $end" % functional] if functional else [])
+    lines += ["$scf convergence=1e-10%s $end" % scf, "$integral invert=0 $end"]
     return lines
 
 
@@ -67,7 +68,7 @@ def main():
         energy = lambda lines: deck_script.energy(run(lines))
         for label, charge, scf in [("closed", (), ""), ("cation", CATION, " restrict=0")]:
             check("HF functional %s: RIMP2DF against RIMP2" % label,
-                  energy(deck("rimp2df", "hf", charge, scf)), energy(deck("rimp2", "hf", charge, scf)), 1e-10)
+                  energy(deck("rimp2df", "hf", charge, scf)), energy(deck("rimp2", None, charge, scf)), 1e-10)
         check("closed shell through the unrestricted path", energy(deck("rimp2df", vgga(P), scf=" restrict=0")),
               energy(deck("rimp2df", vgga(P))), 1e-10)
         for label, charge, scf in [("closed", (), ""), ("cation", CATION, " restrict=0")]:

@@ -277,6 +277,12 @@ constexpr TheoryWord energies_only(TheoryWord w) {
   return w;
 }
 
+// A word whose series takes the functional's potential (rpt_Energy).
+constexpr TheoryWord reads_dft(TheoryWord w) {
+  w.reads_dft = true;
+  return w;
+}
+
 constexpr const char* kClosedSd = "the closed-shell singles-doubles method";
 constexpr const char* kLocal = "the local correlation method";
 
@@ -333,10 +339,10 @@ constexpr WordEntry kMethods[] = {
     closed_driver(dipole_at_gradient(with_states(sd("CIS0", true, false, false))), kClosedState),
     closed_driver(with_states(sd("CIS2", true, false)), kClosedState),
     closed_driver(with_states(sd("CIS2X", true, false)), kClosedState),
-    {.word = dipole_at_gradient(sd("PT4SDQ", true, true)),
+    {.word = reads_dft(dipole_at_gradient(sd("PT4SDQ", true, true))),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
-    {.word = dipole_at_gradient(sd("PT4SDTQ", true, true)),
+    {.word = reads_dft(dipole_at_gradient(sd("PT4SDTQ", true, true))),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
     {.word = {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true}},
