@@ -349,8 +349,8 @@ TEST_F(ScfInput, FunctionalDefaultsAndGroupValues) {
   EXPECT_EQ(f.nvgga, 2 * 3 * 4 + 2);
   EXPECT_NE(out.find(" | Approximation to E(xc)            VGGA\n"), std::string::npos) << out;
   fresh();
-  // A non-DFT theory keeps a named functional but never fits its exchange.
-  run(std::string("$control theory=rimp2 $end\n$dft functional=pbe $end\n") + kWater, kWaterAtoms);
+  // A word of no Kohn-Sham SCF keeps a named functional but never fits its exchange.
+  run(std::string("$control theory=rimp2df $end\n$dft functional=pbe $end\n") + kWater, kWaterAtoms);
   EXPECT_EQ(values<int32_t>("fitxc", 1)[0], 0);
   EXPECT_EQ(functional().xcode, 2);
 }
@@ -373,9 +373,14 @@ TEST_F(ScfInput, RelativisticLevelsAndSecondBasisAreReported) {
 
 TEST_F(ScfInput, FatalInputStops) {
   const std::string hf = "$control theory=hf $end\n";
+  const std::string dft = "$control theory=dft $end\n";
+  // A word that reads no "$dft" refuses the group before its names are read.
   QV_EXPECT_STOP(read(hf + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$dft' : theory HF takes no functional: \\$dft is read by the Kohn-Sham words "
+                 "\\(DFT, TDDFT, RIDFT, .*\\), by MP2DF, .* and by the model words\n");
+  QV_EXPECT_STOP(read(dft + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$dft' : functional = PBE7 is no name of the table.*; allowed HF, S, .*, VT2\n");
-  QV_EXPECT_STOP(read(hf + "$dft functional=pbe0 $end\n" + kWater, kWaterAtoms),
+  QV_EXPECT_STOP(read(dft + "$dft functional=pbe0 $end\n" + kWater, kWaterAtoms),
                  "functional = PBE0 is no name of the table.* \\(PBE0 is functional PBE1\\); allowed HF, ");
   QV_EXPECT_STOP(read("$control theory=dft $end\n$dft functional=b3lyp $end\n" + std::string(kWater), kWaterAtoms),
                  "functional 'B3LYP' has exact exchange: not with theory DFT; theories RIDFT, DFT_N4 run hybrids\n");
@@ -389,7 +394,7 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$scf procedure=sd $end\n" + kWater, kWaterAtoms), "unknown procedure 'SD'");
   QV_EXPECT_STOP(read(hf + "$scf procedure=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$scf' reading variable 'procedure'");
-  QV_EXPECT_STOP(read(hf + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
+  QV_EXPECT_STOP(read(dft + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$dft' reading variable 'functional'");
   QV_EXPECT_STOP(read(hf + "$integral cutx=1 $end\n" + kWater, kWaterAtoms), "unknown name cutx");
   // Integral and fit cut-offs are fractions (the integral ones -1 by default).
@@ -422,7 +427,6 @@ TEST_F(ScfInput, FatalInputStops) {
                  "\\*\\*\\* error in '\\$scf' : n1 = 715827883 is too large \\(at most 715827882\\)\n");
   QV_EXPECT_STOP(read(hf + "$scf n1=2147483647 $end\n" + kWater, kWaterAtoms), "n1 = 2147483647 is too large");
   // Density thresholds: a given first one must be positive.
-  const std::string dft = "$control theory=dft $end\n";
   QV_EXPECT_STOP(read(dft + "$dft zero=0 $end\n" + kWater, kWaterAtoms),
                  "\n dft: zero = 0: the first density threshold must be positive\n");
   QV_EXPECT_STOP(read(dft + "$dft zero=-1 1e-3 $end\n" + kWater, kWaterAtoms),
@@ -439,9 +443,9 @@ TEST_F(ScfInput, FatalInputStops) {
   // A malformed suffix is an unknown name, as is a damping length of 0.
   QV_EXPECT_STOP(read(dft + "$dft functional=pbevv(0.01x) $end\n" + kWater, kWaterAtoms),
                  "functional = PBEVV\\(0.01X\\) is no name of the table");
-  QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms),
+  QV_EXPECT_STOP(read(dft + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms),
                  "functional = PBE1\\(O.3\\) is no name of the table");
-  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms),
+  QV_EXPECT_STOP(read(dft + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms),
                  "functional = LPBEVV2A3\\(0\\) is no name of the table");
   // More electrons replaced by the ECP than the molecule has.
   QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}),
