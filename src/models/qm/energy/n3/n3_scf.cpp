@@ -14,13 +14,16 @@
 // which a symmetric start reaches with zero gradient; the SCF says so in
 // one line, turns the orbitals along that rotation to the lowest of a few
 // angles and converges again (at most four times), taking back any step
-// that raises the energy; a point still a saddle is not converged. A
-// minimum keeps the numbers of its last pass to the bit.
+// that raises the energy; a point still a saddle is not converged. The
+// plain SCF turns careful at its first step that raises the energy by
+// more than kRise (off symmetry the start runs near a saddle that is not
+// stationary there). A minimum keeps the numbers of its last pass to the bit.
 //
 // Tests: tests/models/qm/energy/n3_driver_mpi_test.cpp;
-// tests/decks/model_energies/qm_n3_theory_qm_kind2.in and
-// qm_n3_kind2_saddle_h2.in (the saddles of theory QM's SCF left for its
-// minima, the curvature theory QM's, on 1, 2 and 3 processes).
+// tests/decks/model_energies/qm_n3_gradient_differences.py (structures off
+// symmetry), qm_n3_theory_qm_kind2.in and qm_n3_kind2_saddle_h2.in (the
+// saddles of theory QM's SCF left for its minima, the curvature theory QM's,
+// on 1, 2 and 3 processes).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
