@@ -19,6 +19,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/orbital_optimised/fitted_bench.hpp"
 #include "correlation/sd/drivers/fitted_driver.hpp"
@@ -212,6 +213,7 @@ int energy_dispatch(int level) {
 
   int print = strkey(d.keys, "ENERGY") > 0 ? 1 : 0;
   Finish finish = Finish::A;
+  set_dipole_of(DipoleOf::kEnergy);
   if (!model_theory(d, print, finish)) {
     if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, -1);
     electronic_structure(d);
@@ -228,10 +230,12 @@ int energy_dispatch(int level) {
           energy_rec::kAnchorH, energy_rec::kAnchorN, d.level, print);
   const int32_t counter = d.counter + 1;
   disk_write(rec::kNEval, 0, &counter, sizeof counter);
+  // A word with no dipole of this energy leaves it out of the block.
+  const char* dipole = dipole_of() == DipoleOf::kNone ? nullptr : rec::kDipole;
   if (print)
-    preng(rec::kEnergy, d.level >= 1 ? rec::kGradient : nullptr, d.level >= 2 ? rec::kHessian : nullptr,
-          rec::kDipole, d.level >= 2 ? rec::kPolarizability : nullptr, d.level >= 2 ? rec::kDipoleX : nullptr,
-          nullptr, rec::kE6, d.natom, "eng>", -1);
+    preng(rec::kEnergy, d.level >= 1 ? rec::kGradient : nullptr, d.level >= 2 ? rec::kHessian : nullptr, dipole,
+          d.level >= 2 ? rec::kPolarizability : nullptr, d.level >= 2 ? rec::kDipoleX : nullptr, nullptr, rec::kE6,
+          d.natom, "eng>", -1);
   return 0;
 }
 

@@ -363,6 +363,17 @@ void input0_from(FILE* deck) {
   if (model_row(in.theory) != nullptr && (in.state[0] != 0 || (in.state[1] != -1 && in.state[1] != 1)))
     refuse_in("control", "state=%d %d: theory %s computes the ground state alone (state=0 1)", in.state[0],
               in.state[1], in.theory);
+  // A word without field terms would give the same energy in every field,
+  // and the tasks that differentiate by a field would print zeros.
+  const ModelRow* row = model_row(in.theory);
+  const TheoryWord* word = theory_word(in.theory);
+  if ((row != nullptr && !row->field) || (word != nullptr && word->no_field)) {
+    if (in.field[0] != 0.0 || in.field[1] != 0.0 || in.field[2] != 0.0)
+      refuse_in("control", "field=%g,%g,%g: theory %s has no field terms (its energy would not change)", in.field[0],
+                in.field[1], in.field[2], in.theory);
+    if (std::strncmp(in.task, "DIPOLE", 6) == 0 || std::strcmp(in.task, "POLARIZABILITY") == 0)
+      refuse_in("control", "task=%s: theory %s has no field terms to differentiate", in.task, in.theory);
+  }
   // The four-component roads run no post-SCF analysis, and their orbitals
   // are no real functions to project: the key would be left out unsaid.
   if (in.four >= 2)
@@ -474,7 +485,6 @@ void input0_from(FILE* deck) {
   if (nwave == 0) wave[0] = 0.0;
   disk_write_int32(rec::kNwave, nwave);
   disk_write(rec::kWave, 0, wave, 8 * static_cast<int64_t>(nwave > 0 ? nwave : 1));
-  const TheoryWord* word = theory_word(in.theory);
   const bool polarizabilities = word != nullptr && word->polarizabilities;
   const int32_t polariz[2] = {0, polarizabilities && in.four == 0 && nwave > 0 ? 1 : 0};
   disk_write(rec::kPolariz, 0, polariz, sizeof polariz);

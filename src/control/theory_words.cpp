@@ -37,7 +37,7 @@ namespace {
 
 // The guess densities, and the test tasks' fitted words.
 constexpr TheoryWord kWords[] = {
-    {.word = "GUESS", .road = Road::kGuess, .energies_only = true},
+    {.word = "GUESS", .road = Road::kGuess, .energies_only = true, .no_field = true},
     {.word = "TEST_VMNN", .road = Road::kOther, .fit = true, .energies_only = true},
     {.word = "TEST_VNNNN", .road = Road::kOther, .fit = true, .energies_only = true},
 };

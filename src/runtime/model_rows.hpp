@@ -44,6 +44,7 @@ struct ModelRow {
   bool hessian = true;                                // the "energy" group may ask for a Hessian
   bool analytic = false;                              // its gradient is analytic by default
   bool gradient = true;                               // false: no gradient, the tasks over gradients are refused
+  bool field = true;                                  // false: no field terms, a "$control field" is refused
 };
 
 // Joining (once, at start-up).

@@ -42,6 +42,8 @@ inline constexpr const char* kPolarizability = "Polariz";  // 33
 inline constexpr const char* kDipoleX = "DipoleX";    // 9N
 inline constexpr const char* kPolarizX = "PolarizX";  // 99N
 inline constexpr const char* kE6 = "E6";              // 2: second value a dispersion energy
+// What "Dipole" holds for the energy of the evaluation (int32, runtime/result_dipole.hpp).
+inline constexpr const char* kDipoleOf = "DipoleOf";  // 4
 
 // Records read by the energy dispatcher.
 inline constexpr const char* kNatom = "Natom";        // 8: atoms, atoms of the first fragment

@@ -14,5 +14,6 @@
 #include "runtime/record_store.hpp"  // disk_*: named records
 #include "runtime/run_end.hpp"       // used, finish: the usage report and the orderly end
 #include "runtime/records.hpp"       // rec::: names of the control records, the layout of "scf_data" (ScfSettings)
+#include "runtime/result_dipole.hpp"  // DipoleOf, dipole_of: which density the result block's dipole belongs to
 #include "runtime/strings.hpp"       // upcase, name tables: case folding and fixed-width names
 #include "runtime/timer.hpp"         // timer: named CPU and wall timers

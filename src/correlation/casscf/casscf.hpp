@@ -4,7 +4,7 @@
 // (`FJKmcI`, its block kernel `mFJKmc`), the two-particle density over the integral record for the gradient
 // (`DJKmcI`, its block kernel `mDJKmc`), the CI step on the explicit, string and iterative routes (`GCASSCF`),
 // response terms with the CI relaxation of the explicit route (`YCASSCF`), the orbital rotation space, canonical
-// orbitals and AO densities, the driver `ECASSCF` (with the response stage and gradient of a state of an average, and the second start of orbitals that broke the symmetry of the structure, `cas_broken_symmetry`),
+// orbitals and AO densities, the driver `ECASSCF` (with the response stage and gradient of a state of an average, the second start of orbitals that broke the symmetry of the structure, `cas_broken_symmetry`, and the line for a converged saddle point),
 // the two-configuration SCF (`ETCSCFI`, `tcFnn`, `tcHoo`, `CI2x2`, `tcXoo`), the checks against differences of the
 // energy (`test_ECASSCF`, `test_GCASSCF`, `test_GvoCASSCF`).
 #pragma once

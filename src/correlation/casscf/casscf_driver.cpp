@@ -6,7 +6,9 @@
 // canonical after each step. A converged run does one more CI in the final
 // orbitals. An iteration limit reached before convergence says so in one line
 // and gives no result; orbitals that broke the symmetry of the structure say so
-// in another.
+// in another, and a converged ground state at a saddle point (a negative
+// lowest curvature) in a third. The iterative complete-space CI solves for
+// guard roots beside the states of an average.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,11 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 
@@ -95,6 +102,86 @@ void push_orbitals(const char* x, const char* C, int N, int nc, int no, int U, i
   }
   mcXvo(x, C, N, nc, no, U);
 }
+// Natural occupations this close to 1 count as singly occupied; a lowest
+// curvature below kSaddle (the Hessian's own units; its products are
+// analytic) is negative; Davidson's subspace for it (at most kDavidson
+// vectors from kDavidsonStart unit rotations, ended at a residual norm of
+// kDavidsonResidual).
+constexpr double kSingly = 0.02;
+constexpr double kSaddle = -1e-5;
+constexpr int kDavidson = 24;
+constexpr int kDavidsonStart = 4;
+constexpr double kDavidsonResidual = 1e-4;
+
+// The two natural occupations of a closed-shell state (na = nb) nearest 1
+// when both lie within kSingly of it (an open-shell singlet made of a
+// closed-shell space), else false. Collective.
+bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, double* n2) {
+  double pair[3] = {0.0, 0.0, 0.0};
+  if (master && na == nb && no >= 2) {
+    std::vector<double> d = read_doubles(D, 0, packed_size(no)), v(int64_t{no} * no), n(no);
+    diagm(d.data(), v.data(), n.data(), no);
+    int singly = 0;
+    for (int k = 0; k < no && singly < 2; ++k)
+      if (std::fabs(n[k] - 1.0) < kSingly) pair[1 + singly++] = n[k];
+    pair[0] = singly == 2 ? 1.0 : 0.0;
+  }
+  mpi_message(pair, 3, kMsgDouble, 0, 'b');
+  *n1 = pair[1];
+  *n2 = pair[2];
+  return pair[0] != 0.0;
+}
+
+// The lowest curvature of the converged energy (the orbital Hessian with the
+// CI response its products carry) by Davidson's method from the rotations of
+// the smallest preconditioner differences. Every process runs the same
+// arithmetic on the broadcast products.
+double casscf_curvature(const SubspaceInputs& s) {
+  using namespace rec::mc;
+  const int64_t L = s.nx;
+  const int most = static_cast<int>(std::min<int64_t>(L, kDavidson));
+  if (most < 1) return 0.0;
+  std::vector<double> d(L), B(most * L), AB(most * L), t(L), v(L);
+  if (master) d = read_doubles(kAvo, 0, L);
+  mpi_message(d.data(), L, kMsgDouble, 0, 'b');
+  for (double& x : d) x = 1.0 / x;
+  const auto product = [&](const double* b, double* Ab) {
+    if (master) disk_write(kXK, 0, b, 8 * L);
+    mcX1vo(kXK, kC1, s.Ca, 0, s.N, s.nc, s.no, s.U);
+    YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
+            kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+    mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, 0, s.N, s.nc, s.no, s.U);
+    if (master) disk_read(kYK, 0, Ab, 8 * L);
+    mpi_message(Ab, L, kMsgDouble, 0, 'b');
+  };
+  const int first = std::min(most, kDavidsonStart);
+  FlatCurvatureSpace space(L, first, B.data(), AB.data(), t.data(), v.data(), d.data(), nullptr, dotseq, product);
+  return qv::lowest_curvature(space, {.most = most,
+                                      .first = first,
+                                      .residual = kDavidsonResidual,
+                                      .solver = SubspaceSolver::kHouseholder});
+}
+
+// A converged ground state whose lowest curvature is negative is a saddle
+// point: a lower solution lies beside it (a closed-shell state with a singly
+// occupied active pair is the common case, the pair doubly occupied and
+// empty lying lower). The master says so in one line; the result stands as
+// converged. (An excited state's energy may fall along a rotation towards a
+// lower state's solution: it is not checked.)
+void check_saddle(const SubspaceInputs& s) {
+  double n1 = 0.0, n2 = 0.0;
+  const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);
+  const double lowest = casscf_curvature(s);
+  if (!master || !(lowest < kSaddle)) return;
+  double E = 0.0;
+  disk_read(rec::mc::kECI, 0, &E, 8);
+  std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf", E, lowest);
+  if (pair) std::printf(", two active orbitals singly occupied (%.4lf, %.4lf) in a closed-shell state", n1, n2);
+  std::printf(": a lower solution lies beside it\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -110,6 +197,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   const int U = restricted && K < std::min(na, no - na) + std::min(nb, no - nb) ? 1 : 0;
   const int nv = N - nc - no, n = nc + no;
   const int64_t nx = rotation_length(N, nc, no, U);
+  // The iterative complete-space CI of an average solves for guard roots
+  // beside its m states (weight 0 in every density): from m start vectors
+  // alone it missed roots of another symmetry (N2 STO-3G, averages of 2 and
+  // 3; H2CO, of 3), with them the m states are the lowest m. One state keeps
+  // to one root, the ground state the lowest determinant leads to, whose
+  // full CI the guard roots would make several times larger. The explicit
+  // route holds every root; the string CI keeps to the m asked, whose guard
+  // is its own (guard roots there split degenerate pairs it then does not
+  // converge).
+  const bool iterative = !explicit_ci && !restricted && m > 1;
+  const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : m;
+  std::vector<double> wg;
+  if (master) {
+    wg.assign(weights, weights + m);
+    wg.resize(mg, 0.0);
+  }
+  const double* wguard = master ? wg.data() : nullptr;
   const int nxs = static_cast<int>(std::min<int64_t>(nx, kLargestSubspace));
   int32_t R = 0;
   if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
@@ -138,7 +242,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, (explicit_ci ? NT : m) * NT}, {kECI, explicit_ci ? NT : m},              {kGno, N * n},        {kG0no, N * n},
+                 {kTCI, (explicit_ci ? NT : mg) * NT}, {kECI, explicit_ci ? NT : mg},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1},        {kC0, NN}};
@@ -165,7 +269,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     threshold = 0.1 * conv;
     for (int i = 0; i < iterations; ++i) {
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-              kRnnoo, kRnono, kRnooo, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, i,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
               last * (1 - R));
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
@@ -207,11 +311,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
     if (!cas_broken_symmetry(S, D, N, false)) break;
   }
+  int32_t ground = converged && !R && sA == 0 ? 1 : 0;
+  mpi_message(&ground, 1, kMsgInt32, 0, 'b');
+  if (ground) check_saddle(sub);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.
     GCASSCF(H, integrals, Ca, kGno, kHoo, kRoooo, Enuc, 0.1 * conv, kDoo, kPoooo, kTCI, kECI, kFnnc, kFnno, kDnnc,
-            kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, m, sA, sB, restricted, explicit_ci, 1, 1);
+            kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, mg, sA, sB, restricted, explicit_ci, 1, 1);
   }
   if (relaxed) {
     // Its orbital gradient against the Hessian of the average (CI relaxed):

@@ -20,7 +20,7 @@ int run_tcscf(const MethodStep& s) {
 
 constexpr WordEntry kMethods[] = {
     {.word = {.word = "CASSCF", .scf = ScfClass::kActiveSpace, .stored_gradient = true, .states = true}},
-    {.word = {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration},
+    {.word = {.word = "TCSCF", .scf = ScfClass::kTwoConfiguration, .dipole = WordDipole::kNone},
      .cases = {{Serves::kAny, "the two-configuration SCF", run_tcscf}}},
 };
 

@@ -1,10 +1,14 @@
 // In-core subspace eigensolver of the configuration-list CI: the class-0
-// eigenpairs start the iteration; every iteration diagonalises the subspace
+// eigenpairs of the asked roots and of guard roots above them
+// (guard_start_count, guard_widen: the iteration never leaves the symmetry
+// of its start vectors) start the iteration; every iteration diagonalises the subspace
 // matrix, forms the Ritz vectors and residuals rho_r = H t_r - lambda_r t_r,
 // preconditions them by (H_kk + 0.01 - lambda_r), and adds the dominant
-// direction of all corrections (the leading eigenvector of their overlap),
-// orthogonalised once and normalised, as the single new basis vector. The
-// subspace is never restarted (at most 32 vectors per root). Proved on
+// direction of the corrections of the roots that decide and have not
+// converged (the asked ones and a guard root whose residual reaches below
+// them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
+// single new basis vector. The subspace is never restarted (at most 32
+// vectors per root carried). Proved on
 // water against Psi4's detci in
 // tests/correlation/configuration_ci/subspace_solver_test.cpp.
 #include "correlation/configuration_ci/subspace_solver.hpp"
@@ -12,12 +16,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/configuration_ci/class_products.hpp"
 #include "correlation/configuration_ci/explicit_matrices.hpp"
 #include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -63,38 +69,47 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   } else if (master) {
     diagm(block, Vs, es, NT0);
   }
+  // The roots carried: the asked ones and guard roots from the reference space.
+  int32_t nsolve = nroots;
+  if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_carry_count(nroots, NT0));
+  mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   if (master) {
     for (int r = 0; r < nroots; ++r) {
-      es[r] += E0;
       disk_write(T, 8 * r * NT, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
       if (T0) disk_write(T0, 8 * int64_t{r} * NT0, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
     }
-    disk_write(E, 0, es, 8 * int64_t{nroots});
+    std::vector<double> e0(es, es + nroots);
+    for (double& x : e0) x += E0;
+    disk_write(E, 0, e0.data(), 8 * int64_t{nroots});
   }
-  if (block) arena_free(block);
-  if (NT0 == NT) return;
+  if (NT0 == NT) {
+    if (block) arena_free(block);
+    return;
+  }
 
-  const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nroots));
-  double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
+  const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nsolve));
   if (master) {
     disk_alloc(A, 8 * NT);
-    disk_alloc(G, 8 * nroots * NT);
+    disk_alloc(G, 8 * nsolve * NT);
     disk_alloc(X, 8 * Lmax * NT);
     disk_alloc(Y, 8 * Lmax * NT);
+    gci_add(X, nullptr, nullptr, 0, 0, nsolve, 0, NT, 0);
+    for (int r = 0; r < nsolve; ++r) disk_write(X, 8 * r * NT, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
+  }
+  if (block) arena_free(block);
+  double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
+  if (master) {
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 2 * L + std::max(L, int64_t{nroots} * nroots));
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, int64_t{nsolve} * nsolve));
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
     lambda = V + L * L;
     g = lambda + L;
     c = g + L;
     std::fill(Hs, Hs + packed_size(L), 0.0);
-    std::fill(c, c + int64_t{nroots} * nroots, 0.0);
-    for (int r = 0; r < nroots; ++r) c[r * nroots + r] = 1;
-    gci_add(X, T, c, 0, 0, nroots, nroots, NT, 0);
   }
   H.diagonal(H.self, A);
-  int n = 0, k = nroots;
+  int n = 0, k = nsolve;
   bool converged = false;
   for (int it = 0;; ++it) {
     for (int i = 0; i < k; ++i) H.product(H.self, Y, X, n + i);
@@ -107,30 +122,50 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       std::copy(Hs, Hs + packed_size(n), Hc);
       diagm(Hc, V, lambda, n);
       gci_add(T, X, V, 0, 0, nroots, n, NT, 0);
-      gci_add(G, Y, V, 0, 0, nroots, n, NT, 0);
-      // One block for the overlap of the corrections, its packed negative and eigenpairs.
-      const int64_t q = nroots;
-      double* O = arena_alloc<double>(2 * q * q + packed_size(q) + 2 * q);
-      double *Oe = O + q * q, *Op = Oe + q * q, *w = Op + packed_size(q), *u = w + q;
-      for (int r = 0; r < nroots; ++r) {
-        const double minus = -lambda[r];
-        gci_add(G, T, &minus, r, r, 1, 1, NT, 1);
+      gci_add(G, Y, V, 0, 0, nsolve, n, NT, 0);
+      double* coef = arena_alloc<double>(n);
+      for (int r = 0; r < nsolve; ++r) {
+        if (r < nroots) {
+          const double minus = -lambda[r];
+          gci_add(G, T, &minus, r, r, 1, 1, NT, 1);
+        } else {
+          // A guard root: its Ritz vector is not kept, so the residual comes from the subspace.
+          for (int i = 0; i < n; ++i) coef[i] = -lambda[r] * V[int64_t{r} * n + i];
+          gci_add(G, X, coef, r, 0, 1, n, NT, 1);
+        }
         gci_dot(G, G, g + r, r, r, 1, 1, NT);
         g[r] = std::sqrt(g[r]);
         gci_div(G, G, A, r, r, NT, 0.01 - lambda[r]);
       }
+      arena_free(coef);
+      // The roots that decide: the asked ones and a guard root whose residual
+      // reaches below them; the new direction serves those not yet converged.
+      const int follow = guard_follow(lambda, g, nsolve, nroots);
+      std::vector<int> open;
+      for (int r = 0; r < follow; ++r)
+        if (g[r] > conv) open.push_back(r);
+      if (open.empty()) open.push_back(0);
+      // One block for the overlap of the corrections, its packed negative and eigenpairs.
+      const int64_t q = static_cast<int64_t>(open.size());
+      double* O = arena_alloc<double>(2 * q * q + packed_size(q) + 2 * q);
+      double *Oe = O + q * q, *Op = Oe + q * q, *w = Op + packed_size(q), *u = w + q;
       // The dominant direction of the corrections: the leading eigenvector of their overlap.
-      gci_dot(G, G, O, 0, 0, nroots, nroots, NT);
-      for (int r = 0; r < nroots; ++r)
-        for (int t = 0; t <= r; ++t) Op[packed_size(r) + t] = -O[r * q + t];
-      diagm(Op, Oe, w, nroots);
-      std::copy(Oe, Oe + nroots, u);
-      gci_add(X, G, u, n, 0, 1, nroots, NT, 0);
+      for (int64_t i = 0; i < q; ++i)
+        for (int64_t t = 0; t <= i; ++t) {
+          double x = 0;
+          gci_dot(G, G, &x, open[i], open[t], 1, 1, NT);
+          Op[packed_size(i) + t] = -x;
+        }
+      diagm(Op, Oe, w, static_cast<int>(q));
+      std::copy(Oe, Oe + q, u);
+      for (int64_t i = 0; i < q; ++i) gci_add(X, G, u + i, n, open[i], 1, 1, NT, i > 0 ? 1 : 0);
       arena_free(O);
       double* ov = V + int64_t{n} * n;  // n overlaps after the n x n eigenvectors
-      gci_dot(X, X, ov, n, 0, 1, n, NT);
-      for (int i = 0; i < n; ++i) ov[i] = -ov[i];
-      gci_add(X, X, ov, n, 0, 1, n, NT, 1);
+      for (int pass = 0; pass < 2; ++pass) {
+        gci_dot(X, X, ov, n, 0, 1, n, NT);
+        for (int i = 0; i < n; ++i) ov[i] = -ov[i];
+        gci_add(X, X, ov, n, 0, 1, n, NT, 1);
+      }
       double nu = 0;
       gci_dot(X, X, &nu, n, n, 1, 1, NT);
       nu = std::sqrt(nu);
@@ -140,7 +175,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
         gci_add(X, X, &scale, n, n, 1, 1, NT, 0);
         k = 1;
       }
-      converged = *std::max_element(g, g + nroots) <= conv;
+      converged = *std::max_element(g, g + follow) <= conv;
       if (converged) k = 0;
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       disk_write(E, 0, lambda, 8 * int64_t{nroots});

@@ -37,7 +37,10 @@ namespace {
 
 using Vec = std::vector<double>;
 
-// Trial vectors per root at most.
+// Trial vectors per root at most; the space holds one root's more, the
+// room the guard's watch takes to converge the rest of a degenerate set
+// that the roots asked end inside (CO's lowest triplet pair for one root
+// took 33 vectors).
 constexpr int kVectorsPerRoot = 32;
 
 constexpr char kTimeCis[] = "CI-Singles";
@@ -111,7 +114,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
   const int nv = N - Nb;
   const int64_t nvo = int64_t{nv} * Na, nn = int64_t{N} * N;
   const int nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), nvo));
-  const int maxsub = static_cast<int>(std::min<int64_t>(int64_t{kVectorsPerRoot} * nroots, nvo));
+  const int maxsub = static_cast<int>(std::min<int64_t>(int64_t{kVectorsPerRoot} * (nroots + 1), nvo));
   // The guard's start set; once the roots converge, its watch and check.
   const int start = std::min(guard_start_count(nroots, nvo), maxsub);
   const int margin = std::max(start - nroots, 1);

@@ -153,18 +153,24 @@ void addvvoou(const char* Xss, const char* Xos, const char* Yss, const char* Yos
   arena_free(x);
 }
 
+void setvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, int noa, int nob, int nva, int nvb, int K) {
+  disk_alloc(Xpp, 8 * int64_t{K} * nva * nva * noa * local_slices(noa));
+  disk_alloc(Xqq, 8 * int64_t{K} * nvb * nvb * nob * local_slices(nob));
+  disk_alloc(Xpq, 8 * int64_t{K} * nva * nvb * noa * local_slices(nob));
+}
+
 void addvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, const char* Ypp, const char* Yqq, const char* Ypq,
-               double alpha, double beta, int noa, int nob, int nva, int nvb) {
+               double alpha, double beta, int noa, int nob, int nva, int nvb, int kx, int ky) {
   broadcast_scalars(&alpha, &beta);
   const int64_t Spp = int64_t{nva} * nva * noa, Sqq = int64_t{nvb} * nvb * nob, Spq = int64_t{nva} * nvb * noa;
   const int64_t half = std::max({Spp, Sqq, Spq, int64_t{1}});
   double* x = arena_alloc<double>(2 * half);
   create_missing(Xpp, Spp, noa);
-  combine(Xpp, Ypp, Spp, noa, 0, 0, alpha, beta, 0, x, x + half);
+  combine(Xpp, Ypp, Spp, noa, kx, ky, alpha, beta, 0, x, x + half);
   create_missing(Xqq, Sqq, nob);
-  combine(Xqq, Yqq, Sqq, nob, 0, 0, alpha, beta, 0, x, x + half);
+  combine(Xqq, Yqq, Sqq, nob, kx, ky, alpha, beta, 0, x, x + half);
   create_missing(Xpq, Spq, nob);
-  combine(Xpq, Ypq, Spq, nob, 0, 0, alpha, beta, 0, x, x + half);
+  combine(Xpq, Ypq, Spq, nob, kx, ky, alpha, beta, 0, x, x + half);
   arena_free(x);
 }
 
@@ -181,13 +187,13 @@ void mulvvoou(const char* Xss, const char* Xos, const char* Yss, const char* Yos
 }
 
 void mulvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, const char* Ypp, const char* Yqq, const char* Ypq,
-               double* paa, double* pbb, double* pab, int noa, int nob, int nva, int nvb) {
+               double* paa, double* pbb, double* pab, int noa, int nob, int nva, int nvb, int kx, int ky) {
   const int64_t Spp = int64_t{nva} * nva * noa, Sqq = int64_t{nvb} * nvb * nob, Spq = int64_t{nva} * nvb * noa;
   const int64_t half = std::max({Spp, Sqq, Spq, int64_t{1}});
   double* x = arena_alloc<double>(2 * half);
-  reduce_to(0.25 * dot(Xpp, Ypp, Spp, noa, 0, 0, x, x + half), paa);
-  reduce_to(0.25 * dot(Xqq, Yqq, Sqq, nob, 0, 0, x, x + half), pbb);
-  reduce_to(dot(Xpq, Ypq, Spq, nob, 0, 0, x, x + half), pab);
+  reduce_to(0.25 * dot(Xpp, Ypp, Spp, noa, kx, ky, x, x + half), paa);
+  reduce_to(0.25 * dot(Xqq, Yqq, Sqq, nob, kx, ky, x, x + half), pbb);
+  reduce_to(dot(Xpq, Ypq, Spq, nob, kx, ky, x, x + half), pab);
   arena_free(x);
 }
 

@@ -30,15 +30,17 @@ void symvvooc(const char* X, int no, int nv);
 // beta Yos; a missing X record is created first.
 void addvvoou(const char* Xss, const char* Xos, const char* Yss, const char* Yos, int no_o, int no_s, double alpha,
               double beta, int nv_o, int nv_s);
-// The same over the three records pp, qq, pq.
+// Creates the three records pp, qq, pq with K vectors each; contents undefined.
+void setvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, int noa, int nob, int nva, int nvb, int K);
+// The same over the three records pp, qq, pq (vectors kx of X and ky of Y).
 void addvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, const char* Ypp, const char* Yqq, const char* Ypq,
-               double alpha, double beta, int noa, int nob, int nva, int nvb);
+               double alpha, double beta, int noa, int nob, int nva, int nvb, int kx = 0, int ky = 0);
 // *p <- 1/4 sum Xss Yss, *q <- 1/2 sum Xos Yos.
 void mulvvoou(const char* Xss, const char* Xos, const char* Yss, const char* Yos, double* p, double* q, int no_o,
               int no_s, int nv_o, int nv_s);
-// *paa <- 1/4 sum Xpp Ypp, *pbb <- 1/4 sum Xqq Yqq, *pab <- sum Xpq Ypq.
+// *paa <- 1/4 sum Xpp Ypp, *pbb <- 1/4 sum Xqq Yqq, *pab <- sum Xpq Ypq (vectors kx of X and ky of Y).
 void mulvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, const char* Ypp, const char* Yqq, const char* Ypq,
-               double* paa, double* pbb, double* pab, int noa, int nob, int nva, int nvb);
+               double* paa, double* pbb, double* pab, int noa, int nob, int nva, int nvb, int kx = 0, int ky = 0);
 // Diagnostic print of the first c e a L local doubles (L for b outer) as c e rows by a L columns.
 void dumpRvvooI(const char* name, int a, int b, int c, int e);
 

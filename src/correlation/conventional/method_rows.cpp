@@ -22,6 +22,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -122,6 +123,8 @@ int run_cid_old(const MethodStep& s) {
   const ScfData& d = s.d;
   ECIDI(s.integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, s.e, d.nc, d.na - d.nc,
         d.nb - d.nc, d.n, d.restricted, d.iterations);
+  // Only the closed shell has the relaxed density (its gradient's).
+  if (!closed(d)) dipole_of_reference(s.word);
   return 0;
 }
 
@@ -201,7 +204,7 @@ constexpr WordEntry kMethods[] = {
                {Serves::kAny, "configuration-interaction singles", run_cis, false, check_single_excitations}},
      .records = cis_records,
      .gradient = cis_gradient},
-    {.word = {.word = "CISM", .states = true},
+    {.word = {.word = "CISM", .dipole = WordDipole::kNone, .states = true},
      .cases = {{Serves::kDirect, kStored},
                {Serves::kAny, "configuration-interaction singles", run_cism, false, check_cism}}},
     {.word = {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
@@ -211,21 +214,21 @@ constexpr WordEntry kMethods[] = {
                {Serves::kDirectOpen, kDirectOpen},
                {Serves::kStoredOpen, "restricted open-shell MP2 on stored integrals", run_mp2, true},
                {Serves::kStored, "MP2 on stored integrals", run_mp2, true}}},
-    {.word = {.word = "MP2DF"},
+    {.word = {.word = "MP2DF", .dipole = WordDipole::kReference},
      .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df}}},
-    {.word = {.word = "MP2DF_PARAM"},
+    {.word = {.word = "MP2DF_PARAM", .dipole = WordDipole::kReference},
      .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "MP2 with a density-functional part", run_mp2df_param}}},
-    {.word = {.word = "LMP2"},
+    {.word = {.word = "LMP2", .dipole = WordDipole::kReference},
      .cases = {{Serves::kDirectOpen, kDirectOpen}, {Serves::kDirect, "the integral-direct local MP2", run_lmp2}}},
     {.word = {.word = "CID_OLD", .tight = true, .natural = true, .stored_gradient = true},
      .cases = {{Serves::kRestrictedOpen, kNotRohf},
                {Serves::kDirect, kStored},
                {Serves::kAny, "configuration-interaction doubles", run_cid_old, true, check_cid_old}}},
-    {.word = {.word = "CCD_OLD", .tight = true, .natural = true},
+    {.word = {.word = "CCD_OLD", .tight = true, .dipole = WordDipole::kReference},
      .cases = {{Serves::kRestrictedOpen, kNotRohf},
                {Serves::kDirect, kStored},
                {Serves::kAny, "coupled-cluster doubles", run_ccd_old, false, iterations_check}}},
-    {.word = {.word = "OMP2", .valence = true},
+    {.word = {.word = "OMP2", .dipole = WordDipole::kReference, .valence = true},
      .cases = {{Serves::kDirect, kStored},
                {Serves::kUnrestricted, kOptimisedNotUhf},
                {Serves::kRestrictedOpen, kOptimisedNotRohf},

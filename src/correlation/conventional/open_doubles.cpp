@@ -1,6 +1,8 @@
 // The unrestricted doubles iteration of CID and CCD on stored integrals
 // (open_doubles.hpp), three records at a time. Scalars are formed on the
-// master; the kernels broadcast them. No history: the plain Jacobi update.
+// master; the kernels broadcast them. DIIS over the last four passes before
+// each update, as on a closed shell: the plain update alone falls by about
+// a third a pass on a radical (NH2 in 6-31G: 50 passes to 1e-10).
 #include "correlation/conventional/open_doubles.hpp"
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "correlation/conventional/quadratic_terms.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/ring_terms.hpp"
+#include "numlib/numerics/diis.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -29,6 +32,7 @@ using namespace conv_rec;
 using namespace conv_timers;
 
 constexpr char kTimerQ[] = "CC contributions";
+constexpr int kDiis = 4;
 
 void run_timer(const char* name, int op) { timer(name, op); }
 
@@ -109,6 +113,10 @@ OpenDoublesEnd open_doubles(const OpenDoubles& run) {
                 " E2   = %12.8lf  T2   = %10.8lf\n",
                 Ep[0], std::sqrt(Np[0]), Ep[1], std::sqrt(Np[1]), Ep[2], std::sqrt(Np[2]), Ep[0] + Ep[1] + Ep[2],
                 std::sqrt(Np[0] + Np[1] + Np[2]));
+  setvvoouI(kTppK, kTqqK, kTpqK, noa, nob, nva, nvb, kDiis);
+  setvvoouI(kGppK, kGqqK, kGpqK, noa, nob, nva, nvb, kDiis);
+  int K = 0, s = 0;
+  double B[kDiis * (kDiis + 1) / 2] = {}, c[kDiis] = {};
   double E = 0.0, N = 0.0;
   bool converged = false;
   for (int it = 0; it < run.maxit; ++it) {
@@ -140,6 +148,24 @@ OpenDoublesEnd open_doubles(const OpenDoubles& run) {
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it == run.maxit - 1) break;
+    addvvoouI(kTppK, kTqqK, kTpqK, kTvovopp, kTvovoqq, kTvovopq, 0.0, 1.0, noa, nob, nva, nvb, s, 0);
+    addvvoouI(kGppK, kGqqK, kGpqK, kGvovopp, kGvovoqq, kGvovopq, 0.0, 1.0, noa, nob, nva, nvb, s, 0);
+    K = K + 1 < kDiis ? K + 1 : kDiis;
+    for (int k = 0; k < K; ++k) {
+      double b[3] = {};
+      mulvvoouI(kGppK, kGqqK, kGpqK, kGppK, kGqqK, kGpqK, &b[0], &b[1], &b[2], noa, nob, nva, nvb, k, s);
+      const int row = k > s ? k : s, col = k < s ? k : s;
+      B[row * (row + 1) / 2 + col] = b[0] + b[1] + b[2];
+    }
+    if (master) {
+      diiseq(B, c, K);
+      diispr(c, s, K);
+    }
+    for (int k = 0; k < K; ++k) {
+      addvvoouI(kTvovopp, kTvovoqq, kTvovopq, kTppK, kTqqK, kTpqK, k == 0 ? 0.0 : 1.0, c[k], noa, nob, nva, nvb, 0, k);
+      addvvoouI(kGvovopp, kGvovoqq, kGvovopq, kGppK, kGqqK, kGpqK, k == 0 ? 0.0 : 1.0, c[k], noa, nob, nva, nvb, 0, k);
+    }
+    s = s + 1 == kDiis ? 0 : s + 1;
     TvvoouI(kTvovopp, kTvovoqq, kTvovopq, kGvovopp, kGvovoqq, kGvovopq, 1.0, -1.0, run.ea, run.eb, nc, noa, nob, nva,
             nvb, -1);
   }
@@ -149,7 +175,10 @@ OpenDoublesEnd open_doubles(const OpenDoubles& run) {
     for (const char* r : {kQvovoq, kQvovop, kQvovoqp, kQvovopq, kQvovoqq, kQvovopp, kQoooopq, kQooooqq, kQoooopp})
       disk_free(r);
   }
-  for (const char* r : {kGvovopq, kGvovoqq, kGvovopp, kTvovopq, kTvovoqq, kTvovopp}) disk_free(r);
+  // Made in the order amplitudes, histories, residuals (at the first pass).
+  for (const char* r : {kGvovopq, kGvovoqq, kGvovopp, kGpqK, kGqqK, kGppK, kTpqK, kTqqK, kTppK, kTvovopq, kTvovoqq,
+                        kTvovopp})
+    disk_free(r);
   return {E, N, converged};
 }
 

@@ -244,7 +244,9 @@ void EOCID(const char* ints, const char* Fa, const char*, const char* Ca, const 
   RnnnoI(kRnnnop, ints, Ca, n, nc, noa);
   timed_end(kTimerNNNO);
 
-  constexpr int kCycles = 16;
+  // The Newton steps hold the amplitudes fixed, so the gradient falls
+  // linearly (about a factor 2 a cycle on water): 16 cycles did not reach 1e-10.
+  constexpr int kCycles = 40;
   bool final = false, restart = true, converged = false, ci_converged = true;
   for (int c = 0; c < kCycles; ++c) {
     ociCnv(Ca, ea, Fa, no, nva, n, restart ? 0 : 1);
@@ -283,7 +285,9 @@ void EOCID(const char* ints, const char* Fa, const char*, const char* Ca, const 
     TPvvvvc(kSvovopq, kTvovopq, kPvvvvpq, noa, nva);
     Pvvvvc(kPvvvvpq, kPnvnvpq, kRnvnvpq, Ca, kYnop, n, no, nva);
 
-    const NewtonEnd step = newton_step(s, thr, true);
+    // A step solved only to thr would leave a gradient of about thr: the
+    // test below could then be met by chance alone (as OMP2 does).
+    const NewtonEnd step = newton_step(s, 0.01 * thr, true);
     converged = broadcast_flag(step.g < thr) != 0;
     cycle_line(c, step, converged, final);
     if (!final && step.stepped) ociXuv(kXuv, Ca, no, nva, n);

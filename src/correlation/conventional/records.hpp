@@ -156,6 +156,12 @@ inline constexpr const char* kGvovopp = "Gvovopp";
 inline constexpr const char* kGvovoqp = "Gvovoqp";
 inline constexpr const char* kGvovoqq = "Gvovoqq";
 inline constexpr const char* kRnnnoq = "Rnnnoq";
+// The DIIS histories of the unrestricted doubles iteration, four vectors
+// each, amplitudes then residuals (the "..pq" ones are kTpqK and kGpqK).
+inline constexpr const char* kTppK = "TppK";
+inline constexpr const char* kTqqK = "TqqK";
+inline constexpr const char* kGppK = "GppK";
+inline constexpr const char* kGqqK = "GqqK";
 // The unrestricted CCD driver (three-record form, beta outer in "..pq"): the
 // oooo intermediates (rows of each process's own slices, every outer orbital)
 // and the ring intermediates, made by the quadratic kernels; the scratch

@@ -1,11 +1,28 @@
 // The determinant CI for the lowest states: start vectors from a model space,
-// then a subspace iteration (never collapsed) whose products come from the
-// sigma driver and whose new directions are the preconditioned residuals,
-// orthogonalised by one classical Gram-Schmidt pass. It ends when every state
-// has converged, no correction survives the norm test, the subspace is full
-// (24 nstates vectors or NK) or after the 24th diagonalisation; these last
-// two say so in one line. All vectors are streamed through MT-double chunks
-// on the master.
+// then a subspace iteration whose products come from the sigma driver and
+// whose new directions are the preconditioned residuals, orthogonalised by
+// Gram-Schmidt, a second pass where the first removed most of the vector
+// (one pass then leaves the new direction tilted by the rounding of every
+// earlier one, and the Ritz residuals stall near 1e-10 in a subspace of a
+// few hundred vectors).
+//
+// The roots carried are the asked ones and guard roots above them
+// (guard_carry_count: none for one root, the default path, whose final check
+// below still guards it; widened over a degenerate level by guard_widen): a
+// correction keeps the symmetry of its residual, so a state of another
+// symmetry than the start vectors is reached only through a start vector of
+// its own. Only the asked roots, and a guard root whose residual interval
+// reaches below the highest of them (guard_follow), are corrected and
+// decide convergence; the other guard roots cost their start products. Once
+// they have converged, a model-space vector below the highest asked root
+// that the carried roots hardly hold becomes a direction of its own (each at
+// most once), so that no lower root is missed. A subspace at 24 vectors per
+// root carried restarts from the Ritz vectors with their sigma vectors; the
+// iteration ends at convergence, when no correction leaves the subspace (as
+// far as the vectors go, said in one line), or after 96 diagonalisations,
+// which gives no result. A restart (from the CI record) carries the roots
+// it is given and no guard. All vectors are streamed through MT-double
+// chunks on the master.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +35,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -27,8 +45,80 @@
 namespace qv {
 
 namespace {
-constexpr int kSubspaceFactor = 24;  // the largest subspace holds 24 vectors per state
-constexpr int kDiagonalisations = 24;
+constexpr int kSubspaceFactor = 24;  // the subspace restarts at 24 vectors per root carried
+constexpr int kDiagonalisations = 96;
+constexpr int kModelFactor = 8;      // model-space determinants per start vector
+constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
+constexpr double kWeakly = 0.5;      // a start vector the carried roots hold less than this is not held
+constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
+
+// Streaming over records of NK-double vectors on the master, in chunks of MT.
+struct Stream {
+  int64_t NK, MT;
+  double *a, *b;  // two chunks of MT doubles
+  // Y[iy] = sum_j v[j] X[j], j < m.
+  void combine(const char* Y, int iy, const char* X, const double* v, int m) const {
+    for (int64_t c = 0; c < NK; c += MT) {
+      const int64_t len = std::min(MT, NK - c);
+      std::fill(a, a + len, 0.0);
+      for (int j = 0; j < m; ++j) {
+        disk_read(X, 8 * (j * NK + c), b, 8 * len);
+        for (int64_t k = 0; k < len; ++k) a[k] += v[j] * b[k];
+      }
+      disk_write(Y, 8 * (iy * NK + c), a, 8 * len);
+    }
+  }
+  void copy(const char* Y, int iy, const char* X, int ix) const {
+    for (int64_t c = 0; c < NK; c += MT) {
+      const int64_t len = std::min(MT, NK - c);
+      disk_read(X, 8 * (ix * NK + c), a, 8 * len);
+      disk_write(Y, 8 * (iy * NK + c), a, 8 * len);
+    }
+  }
+  double dot(const char* X, int ix, const char* Y, int iy) const {
+    double s = 0;
+    for (int64_t c = 0; c < NK; c += MT) {
+      const int64_t len = std::min(MT, NK - c);
+      disk_read(X, 8 * (ix * NK + c), a, 8 * len);
+      disk_read(Y, 8 * (iy * NK + c), b, 8 * len);
+      for (int64_t k = 0; k < len; ++k) s += a[k] * b[k];
+    }
+    return s;
+  }
+  // Trial M = vector ix of X made orthogonal to trials 0 .. M-1 and
+  // normalised; false when it is held by them already. A second pass follows
+  // when the first removed more than half the square norm (twice is enough:
+  // then the rounding of the first pass is no longer small beside what is left).
+  bool add(const char* X, int ix, int M, double* ov) const {
+    using namespace rec::ci;
+    copy(kTrials, M, X, ix);
+    const double n0 = std::sqrt(dot(kTrials, M, kTrials, M));
+    if (!(n0 > 0)) return false;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1 && dot(kTrials, M, kTrials, M) > kTwice * n0 * n0) break;
+      for (int j = 0; j < M; ++j) ov[j] = dot(kTrials, M, kTrials, j);
+      for (int64_t c = 0; c < NK; c += MT) {
+        const int64_t len = std::min(MT, NK - c);
+        disk_read(kTrials, 8 * (int64_t{M} * NK + c), a, 8 * len);
+        for (int j = 0; j < M; ++j) {
+          disk_read(kTrials, 8 * (j * NK + c), b, 8 * len);
+          for (int64_t k = 0; k < len; ++k) a[k] -= ov[j] * b[k];
+        }
+        disk_write(kTrials, 8 * (int64_t{M} * NK + c), a, 8 * len);
+      }
+    }
+    const double norm = std::sqrt(dot(kTrials, M, kTrials, M));
+    if (kHeld * n0 > norm) return false;
+    for (int64_t c = 0; c < NK; c += MT) {
+      const int64_t len = std::min(MT, NK - c);
+      disk_read(kTrials, 8 * (int64_t{M} * NK + c), a, 8 * len);
+      for (int64_t k = 0; k < len; ++k) a[k] /= norm;
+      disk_write(kTrials, 8 * (int64_t{M} * NK + c), a, 8 * len);
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
@@ -50,13 +140,32 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     std::fflush(stdout);
   }
   const int64_t NK = t.NK, MT = t.MT;
-  const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nstates, NK));
+  // The start: the model-space vectors (twice the asked and guard roots, for
+  // the widening over a degenerate level and the final check), or the record.
+  // One root carries no guard root, and its model space stays the one of a
+  // single start vector, so that the default path keeps its products.
+  const int carry = guard_carry_count(nstates, NK);
+  const int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{carry}, NK));
+  const int model = kModelFactor * (carry == 1 ? 1 : nstart);
+  double* start = arena_alloc<double>(nstart);
+  double E0 = 0;
+  int32_t nsolve = nstates;
+  if (!restart) {
+    if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
+    E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, std::max(model, nstart));
+    if (master) nsolve = guard_widen(start, nstart, std::min(carry, nstart));
+    mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
+  }
+  const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nsolve, NK));
   double *sub = nullptr, *e = nullptr, *vec = nullptr, *A = nullptr, *g = nullptr, *ov = nullptr, *Ac = nullptr;
+  double* chunk = nullptr;
   if (master) {
-    disk_alloc(kResiduals, 8 * nstates * NK);
-    disk_alloc(kCorrections, 8 * nstates * NK);
+    disk_alloc(kResiduals, 8 * nsolve * NK);
+    disk_alloc(kCorrections, 8 * nsolve * NK);
     disk_alloc(kTrials, 8 * Lmax * NK);
     disk_alloc(kTrialSigmas, 8 * Lmax * NK);
+    disk_alloc(kRitzVectors, 8 * nsolve * NK);
+    disk_alloc(kRitzSigmas, 8 * nsolve * NK);
     const int64_t L = Lmax, tri = packed_size(L);
     sub = arena_alloc<double>(L + L * L + tri + L + (L + 1) + tri);
     e = sub;
@@ -66,81 +175,51 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     ov = g + L;
     Ac = ov + L + 1;
     std::fill(A, A + tri, 0.0);
+    chunk = arena_alloc<double>(2 * MT);
   }
-  double E0 = 0;
-  if (restart) {
-    if (master) {
-      double* buf = arena_alloc<double>(MT);
-      for (int s = 0; s < nstates; ++s)
-        for (int64_t c = 0; c < NK; c += MT) {
-          const int64_t len = std::min(MT, NK - c);
-          disk_read(civ, 8 * (s * NK + c), buf, 8 * len);
-          disk_write(kTrials, 8 * (s * NK + c), buf, 8 * len);
-        }
-      arena_free(buf);
-    }
-  } else {
-    E0CInI(one, two, kTrials, &E0, e, Na, Nb, n, K, nstates, 8 * nstates);
-  }
-  int32_t* flags = arena_alloc<int32_t>(nstates);
-  std::fill(flags, flags + nstates, 0);
-  int32_t M = nstates, f = 0;
-  double* chunk = master ? arena_alloc<double>(2 * MT) : nullptr;
-  double* c2 = chunk ? chunk + MT : nullptr;
-  bool converged = false, at_limit = false;  // at the last diagonalisation or a full subspace
+  const Stream io{NK, MT, chunk, chunk ? chunk + MT : nullptr};
+  if (master)
+    for (int s = 0; s < nsolve; ++s) io.copy(kTrials, s, restart ? civ : kStartVectors, s);
+  // flags: a root converged, then a start vector wanted; tried: a start vector added once.
+  int32_t* flags = arena_alloc<int32_t>(nsolve + 2 * nstart);
+  int32_t* tried = flags + nsolve + nstart;
+  std::fill(flags, flags + nsolve + 2 * nstart, 0);
+  int32_t M = nsolve, f = 0;
+  bool converged = false, at_limit = false;
   for (int it = 0;; ++it) {
     for (int j = f; j < M; ++j) HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
     int32_t all = 0;
     if (master) {
       E0 += *core;
-      for (int64_t c = 0; c < NK; c += MT) {
-        const int64_t len = std::min(MT, NK - c);
-        for (int i = f; i < M; ++i) {
-          disk_read(kTrialSigmas, 8 * (i * NK + c), chunk, 8 * len);
-          for (int j = 0; j <= i; ++j) {
-            disk_read(kTrials, 8 * (j * NK + c), c2, 8 * len);
-            double s = 0;
-            for (int64_t k = 0; k < len; ++k) s += chunk[k] * c2[k];
-            A[packed_size(i) + j] += s;
-          }
-        }
-      }
+      for (int i = f; i < M; ++i)
+        for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = io.dot(kTrialSigmas, i, kTrials, j);
       std::copy(A, A + packed_size(M), Ac);
       diagm(Ac, vec, e, M);
-      std::fill(g, g + nstates, 0.0);
-      for (int64_t c = 0; c < NK; c += MT) {
-        const int64_t len = std::min(MT, NK - c);
-        for (int s = 0; s < nstates; ++s) {
-          // Ritz vector into the CI record, the residual into ci.G.
-          std::fill(chunk, chunk + len, 0.0);
-          for (int j = 0; j < M; ++j) {
-            disk_read(kTrials, 8 * (j * NK + c), c2, 8 * len);
-            const double v = vec[int64_t{s} * M + j];
-            for (int64_t k = 0; k < len; ++k) chunk[k] += v * c2[k];
-          }
-          disk_write(civ, 8 * (s * NK + c), chunk, 8 * len);
-          std::fill(c2, c2 + len, 0.0);
-          for (int j = 0; j < M; ++j) {
-            disk_read(kTrialSigmas, 8 * (j * NK + c), chunk, 8 * len);
-            const double v = vec[int64_t{s} * M + j];
-            for (int64_t k = 0; k < len; ++k) c2[k] += v * chunk[k];
-          }
-          disk_read(civ, 8 * (s * NK + c), chunk, 8 * len);
-          double sq = 0;
+      for (int s = 0; s < nsolve; ++s) {
+        // The Ritz vector and its sigma vector, and the residual into ci.G.
+        io.combine(kRitzVectors, s, kTrials, vec + int64_t{s} * M, M);
+        io.combine(kRitzSigmas, s, kTrialSigmas, vec + int64_t{s} * M, M);
+        double sq = 0;
+        for (int64_t c = 0; c < NK; c += MT) {
+          const int64_t len = std::min(MT, NK - c);
+          disk_read(kRitzSigmas, 8 * (s * NK + c), io.a, 8 * len);
+          disk_read(kRitzVectors, 8 * (s * NK + c), io.b, 8 * len);
           for (int64_t k = 0; k < len; ++k) {
-            c2[k] -= e[s] * chunk[k];
-            sq += c2[k] * c2[k];
+            io.a[k] -= e[s] * io.b[k];
+            sq += io.a[k] * io.a[k];
           }
-          g[s] += sq;
-          disk_write(kResiduals, 8 * (s * NK + c), c2, 8 * len);
+          disk_write(kResiduals, 8 * (s * NK + c), io.a, 8 * len);
         }
-      }
-      all = 1;
-      for (int s = 0; s < nstates; ++s) {
-        g[s] = std::sqrt(g[s]);
+        g[s] = std::sqrt(sq);
         flags[s] = threshold > g[s];
-        all &= flags[s];
       }
+      // The asked roots, and a guard root whose residual reaches below the
+      // highest of them, are corrected and decide; the other guard roots
+      // only keep their start vectors' symmetries in the subspace.
+      const int follow = guard_follow(e, g, nsolve, nstates);
+      all = 1;
+      for (int s = 0; s < follow; ++s) all &= flags[s];
+      for (int s = follow; s < nsolve; ++s) flags[s] = 1;
       std::printf(" it. %2d: E =", it);
       for (int s = 0; s < nstates; ++s) std::printf(" %9.6lf", e[s]);
       std::printf("  g =");
@@ -149,68 +228,83 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       std::fflush(stdout);
     }
     mpi_message(&all, 1, kMsgInt32, 0, 'b');
-    if (all) {
-      converged = true;
-      break;
-    }
-    if (it == kDiagonalisations - 1) {
+    if (!all && it == kDiagonalisations - 1) {
       at_limit = true;
       break;
     }
-    mpi_message(flags, nstates, kMsgInt32, 0, 'b');
-    for (int s = 0; s < nstates; ++s)
-      if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
-    const int32_t old = M;
-    if (master)
-      for (int s = 0; s < nstates && M < Lmax; ++s) {
-        if (flags[s]) continue;
-        std::fill(ov, ov + M + 1, 0.0);
-        for (int64_t c = 0; c < NK; c += MT) {
-          const int64_t len = std::min(MT, NK - c);
-          disk_read(kCorrections, 8 * (s * NK + c), chunk, 8 * len);
-          for (int j = 0; j < M; ++j) {
-            disk_read(kTrials, 8 * (j * NK + c), c2, 8 * len);
-            double x = 0;
-            for (int64_t k = 0; k < len; ++k) x += chunk[k] * c2[k];
-            ov[j] += x;
+    mpi_message(flags, nsolve, kMsgInt32, 0, 'b');
+    if (!all)
+      for (int s = 0; s < nsolve; ++s)
+        if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
+    int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
+    if (master) {
+      // The start vectors below the highest asked root that the roots carried hardly hold.
+      int want = 0;
+      if (all && !restart)
+        for (int r = 0; r < nstart; ++r) {
+          flags[nsolve + r] = 0;
+          if (tried[r] || !(start[r] < e[nstates - 1])) continue;
+          double held = 0;
+          for (int s = 0; s < nsolve; ++s) {
+            const double x = io.dot(kStartVectors, r, kRitzVectors, s);
+            held += x * x;
+          }
+          if (held < kWeakly) {
+            flags[nsolve + r] = 1;
+            ++want;
           }
         }
-        for (int64_t c = 0; c < NK; c += MT) {
-          const int64_t len = std::min(MT, NK - c);
-          disk_read(kCorrections, 8 * (s * NK + c), chunk, 8 * len);
-          for (int j = 0; j < M; ++j) {
-            disk_read(kTrials, 8 * (j * NK + c), c2, 8 * len);
-            for (int64_t k = 0; k < len; ++k) chunk[k] -= ov[j] * c2[k];
-          }
-          double sq = 0;
-          for (int64_t k = 0; k < len; ++k) sq += chunk[k] * chunk[k];
-          ov[M] += sq;
-          disk_write(kTrials, 8 * (int64_t{M} * NK + c), chunk, 8 * len);
+      if (!all)
+        for (int s = 0; s < nsolve; ++s) want += !flags[s];
+      if (want > 0 && M + want > Lmax && M > nsolve) {
+        // Restart from the Ritz vectors: the subspace matrix is their energies.
+        for (int s = 0; s < nsolve; ++s) {
+          io.copy(kTrials, s, kRitzVectors, s);
+          io.copy(kTrialSigmas, s, kRitzSigmas, s);
         }
-        const double norm = std::sqrt(ov[M]);
-        if (threshold > norm) continue;
-        for (int64_t c = 0; c < NK; c += MT) {
-          const int64_t len = std::min(MT, NK - c);
-          disk_read(kTrials, 8 * (int64_t{M} * NK + c), chunk, 8 * len);
-          for (int64_t k = 0; k < len; ++k) chunk[k] /= norm;
-          disk_write(kTrials, 8 * (int64_t{M} * NK + c), chunk, 8 * len);
-        }
-        ++M;
+        std::fill(A, A + packed_size(Lmax), 0.0);
+        for (int s = 0; s < nsolve; ++s) A[packed_size(s) + s] = e[s];
+        M = nsolve;
+        std::printf(" determinant CI: the subspace restarts from the %d Ritz vectors\n", nsolve);
       }
-    mpi_message(&M, 1, kMsgInt32, 0, 'b');
-    if (M == old) {
-      at_limit = M == Lmax;  // else no correction survived the norm test: as far as the threshold goes
+      const int32_t first = M;
+      if (!all) {
+        for (int s = 0; s < nsolve && M < Lmax; ++s)
+          if (!flags[s] && io.add(kCorrections, s, M, ov)) ++M;
+      } else {
+        for (int r = 0; r < nstart && M < Lmax; ++r)
+          if (flags[nsolve + r]) {
+            tried[r] = 1;
+            if (io.add(kStartVectors, r, M, ov)) {
+              std::printf(" determinant CI: start vector %d (%.6lf) is not held by the roots; added\n", r, start[r]);
+              ++M;
+            }
+          }
+      }
+      ctl[0] = M;
+      ctl[1] = first;
+    }
+    mpi_message(ctl, 2, kMsgInt32, 0, 'b');
+    M = ctl[0];
+    f = ctl[1];
+    if (M == f) {
+      converged = all != 0;
+      if (!all && master) {
+        // Every correction lies in the subspace: the roots are as converged as the vectors allow.
+        double worst = 0;
+        for (int s = 0; s < nstates; ++s) worst = std::max(worst, g[s]);
+        std::printf(" determinant CI: no correction leaves the subspace; largest residual %.1e\n", worst);
+      }
       break;
     }
-    f = old;
   }
-  if (chunk) arena_free(chunk);
-  arena_free(flags);
   if (master && !converged && at_limit) {
     std::printf(" determinant CI: threshold %.1e\n", threshold);
-    stop_at_limit("determinant CI", Lmax, "vectors", nullptr, nullptr);
+    stop_at_limit("determinant CI", kDiagonalisations, "iterations", nullptr, nullptr);
   }
+  arena_free(flags);
   if (master) {
+    for (int s = 0; s < nstates; ++s) io.copy(civ, s, kRitzVectors, s);
     for (int s = 0; s < nstates; ++s) e[s] += E0;
     disk_write(energy, 0, e, 8 * int64_t{nstates});
   }
@@ -246,12 +340,15 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     arena_free(buf);
   }
   if (master) {
-    arena_free(sub);
+    disk_free(kRitzSigmas);
+    disk_free(kRitzVectors);
     disk_free(kTrialSigmas);
     disk_free(kTrials);
     disk_free(kCorrections);
     disk_free(kResiduals);
+    if (!restart) disk_free(kStartVectors);
   }
+  arena_free(start);
   arena_free(t.base);
 }
 

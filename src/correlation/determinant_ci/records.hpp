@@ -4,10 +4,13 @@
 namespace qv::rec::ci {
 
 // Work records of ECInI, made and freed within one call (freed in the reverse order).
-inline constexpr const char* kResiduals = "ci.G";     // nstates x NK: residual of each state
-inline constexpr const char* kCorrections = "ci.X";   // nstates x NK: correction of each unconverged state
+inline constexpr const char* kResiduals = "ci.G";     // nsolve x NK: residual of each root carried
+inline constexpr const char* kCorrections = "ci.X";   // nsolve x NK: correction of each unconverged root
 inline constexpr const char* kTrials = "ci.TN";       // Lmax x NK: orthonormal trial vectors (E0CInI writes the start)
 inline constexpr const char* kTrialSigmas = "ci.GN";  // Lmax x NK: sigma vector of each trial vector
+inline constexpr const char* kRitzVectors = "ci.RZ";  // nsolve x NK: the Ritz vectors, asked and guard roots
+inline constexpr const char* kRitzSigmas = "ci.RG";   // nsolve x NK: their sigma vectors, for a restart
+inline constexpr const char* kStartVectors = "ci.S0"; // nstart x NK: the model-space vectors, for the final check
 
 // Names several stages share, declared here once; the stages' own constants alias them. Some
 // are scratch records of stages that never run at the same time and only share the name.

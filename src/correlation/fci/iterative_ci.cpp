@@ -1,7 +1,10 @@
 // Iterative full CI over the complete layout: start vectors at the smallest
-// diagonal elements (two per state) or the previous solution, then subspace
+// diagonal elements (two per state, for several states at least the
+// lowest-roots guard's count) or the previous solution, then subspace
 // eigen steps (SecEq1) on H c products (ciHMMT) until no residual exceeds
-// the threshold. The subspace holds at most Lmax = min(64 m, NE) processed
+// the threshold; then, for several states, the guard's watch of the pairs
+// above them and its check that no lower root was missed (SecEqGuard) may
+// add vectors. The subspace holds at most Lmax = min(64 m, NE) processed
 // vectors and is never restarted; the trial record has room for m vectors
 // beyond Lmax, so the last step's corrections always fit, and a run that
 // fills the subspace says in one line that it did not converge. The states
@@ -22,6 +25,7 @@
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -55,7 +59,16 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     disk_alloc(kDiagonal, 8 * NE);
     disk_alloc(kSubspace, 8 * int64_t{Lmax} * Lmax);
   }
-  int k = restart ? m : static_cast<int>(std::min<int64_t>(2 * int64_t{m}, NE));
+  // Unit start vectors at the lowest diagonal elements: two per state, and for
+  // more than one state at least the lowest-roots guard's count
+  // (numlib/numerics/root_guard.hpp). One state keeps the products it had:
+  // its watch and final check would probe every symmetry the ground state
+  // does not hold, one product each, and a determinant whose diagonal lies
+  // below a converged ground state is not there to be found.
+  const bool guarded = m > 1;
+  const int k0 = static_cast<int>(std::min<int64_t>(std::max(2 * m, guard_carry_count(m, NE)), Lmax));
+  const int margin = std::max(k0 - m, 1);
+  int k = restart ? m : k0;
   Vec x, y, h, V;
   if (master) {
     x.assign(NE, 0.0);
@@ -82,11 +95,12 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     disk_write(kDiagonal, 0, y.data(), 8 * NE);
   }
   Vec E(m, 0.0), g(m, 0.0);
-  int L = 0;
+  int L = 0, watch = 0;
   bool full = false;
   while (k > 0) {
     if (L + k > Lmax) {
-      full = true;
+      // Vectors the guard still wants end with the basis once the states have converged.
+      for (int s = 0; s < m; ++s) full = full || !(g[s] <= thr);
       break;
     }
     for (int j = L; j < L + k; ++j) {
@@ -98,7 +112,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
     }
     SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE), m,
-           m, 1, capacity);
+           m, 1, capacity, watch);
     if (master) {
       std::printf(" L=%3d E=", L);
       for (int s = 0; s < m; ++s) std::printf(" %12.8lf", E[s]);
@@ -106,6 +120,17 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       for (int s = 0; s < m; ++s) std::printf(" %5.1e", g[s]);
       std::printf("\n");
       std::fflush(stdout);
+    }
+    // Converged: the guard's watch of the pairs above the states, then its
+    // check for a lower root missed (a restart starts from guarded states).
+    if (k == 0 && guarded && !restart && watch == 0) {
+      watch = margin;
+      SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
+             m, m, 1, capacity, watch);
+    }
+    if (k == 0 && guarded && !restart) {
+      double wn = master ? E[m - 1] : 0.0;
+      k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, Lmax);
     }
   }
   if (master) {

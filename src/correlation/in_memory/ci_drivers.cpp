@@ -4,22 +4,28 @@
 // reference, singles and doubles from the reference and the lowest CIS
 // vectors, collapsing to the Ritz vectors with their sigma vectors every
 // iteration, corrections by the orbital-energy denominators without shift.
-// Convergence is judged on the roots that are the answer only: the highest
-// roots of the fixed block can sit in a near-degenerate set the block cuts
-// and converge slowly or never, which must not cost the answer. State 0 is
+// The roots carried are the asked ones (state 0: up to the reference among
+// the CIS roots) and guard roots above them (guard_start_count, guard_widen); convergence is
+// judged on the asked roots only, and once they have converged a determinant
+// below the highest of them that the roots hardly hold is added as a
+// direction of its own, so that no lower root is missed. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
 // of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
-// CI(K): from the exact reference-and-singles eigenvectors, one level at a
-// time: each state extended by its first-order coefficients of the new
+// CI(K): from the exact reference-and-singles eigenvectors of the asked
+// roots and of guard roots above them (guard_start_count, guard_widen: a root whose symmetry
+// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
 // level (with the second-order estimate), then a Davidson iteration over
-// every determinant up to that level. Energies inside are relative to E0.
+// every determinant up to that level, whose end only the asked roots
+// decide. Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI).
 #include "correlation/in_memory/ci_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/in_memory/amplitude_updates.hpp"
 #include "correlation/in_memory/dense_helpers.hpp"
@@ -30,6 +36,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
@@ -111,26 +118,31 @@ void list_sd(const double* c, const Blocks& b, int64_t nov) {
 
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                 int No, int Nv, int state, int* converged) {
+                 int No, int Nv, int state, int count, int* converged) {
   const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
   const int64_t L = 1 + nov + d;
-  const int nr = cisd_roots(nov);
+  double* eo = arena_alloc<double>(No + Nv);
+  double* ev = eo + No;
+  diagonals(eo, ev, b);
+
+  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1 + (nov + 1));
+  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov, *start = y + nov + 1;
+  cis_eigen(A, V, e, y, b);
+  // The start energies: the reference (0) among the CIS roots, in order.
+  int below = 0;
+  while (below < nov && e[below] < 0.0) ++below;
+  for (int64_t k = 0, at = 0; k <= nov; ++k) start[k] = k == below ? 0.0 : e[at++];
+  const int asked = cisd_asked_roots(state, below, count);
+  const int nr = guard_widen(start, static_cast<int>(nov + 1), guard_start_count(asked, nov + 1));
   const int slots = 3 * nr;
-  double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots + No + Nv);
+  double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
   double* S = C + slots * L;
   double* Hs = S + slots * L;
   double* U = Hs + slots * (slots + 1) / 2;
   double* lam = U + slots * slots;
-  double* eo = lam + slots;
-  double* ev = eo + No;
-  diagonals(eo, ev, b);
-
-  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1);
-  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov;
-  cis_eigen(A, V, e, y, b);
   clearn(C, nr * L);
   C[0] = 1.0;
   for (int k = 1; k < nr; ++k) {
@@ -138,10 +150,20 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     std::printf(" E = %11.8lf:\n", *E0 + e[k - 1]);
     prToovv(V + (k - 1) * nov, No, Nv, 1, 0.01);
   }
-  arena_free(tmp);
 
-  int open_root[16] = {};  // cisd_roots gives at most 16
-  double residual[16] = {};
+  // The determinants whose orbital-energy difference may lie below the
+  // highest asked root: each is tried once in the final check.
+  std::vector<double> diagonal(L, 0.0);
+  std::vector<char> tried(L, 0);
+  for (int i = 0; i < No; ++i)
+    for (int a = 0; a < Nv; ++a) diagonal[1 + int64_t{i} * Nv + a] = ev[a] - eo[i];
+  for (int64_t at = 1 + nov, j = 1; j < No; ++j)
+    for (int i = 0; i < j; ++i)
+      for (int bb = 1; bb < Nv; ++bb)
+        for (int a = 0; a < bb; ++a, ++at) diagonal[at] = ev[a] + ev[bb] - eo[i] - eo[j];
+
+  std::vector<int> open_root(nr, 0);
+  std::vector<double> residual(nr, 0.0);
   int m = nr, with_sigma = 0, done = 0, answer = 0;
   for (int it = 0; it < kCisdIterations && !done; ++it) {
     std::printf("\nITERATION %3d:\n", it);
@@ -193,21 +215,49 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       ++m;
     }
     answer = state < nr ? state : nr - 1;
-    if (answer == 0)
+    if (state == 0)
       for (int r = 1; r < nr; ++r)
         if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
+    // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
+    // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
+    const int last = std::max(answer + 1, count);
     done = 1;
-    for (int r = state == 0 ? answer : 0; r <= answer; ++r)
+    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nr, last); ++r)
       if (open_root[r]) done = 0;
+    if (!done) continue;
+    // No lower root missed: a determinant below the highest root asked that
+    // the roots carried hardly hold starts a direction of its own.
+    const int top = std::max(answer, asked - 1);
+    std::vector<double> held(L, 0.0);
+    for (int r = 0; r < nr; ++r) guard_hold(C + r * L, L, held.data());
+    held[0] = 1.0;  // the reference starts the iteration
+    for (int64_t p = 0; p < L; ++p)
+      if (tried[p]) held[p] = 1.0;
+    for (const int64_t p : guard_missed(diagonal.data(), held.data(), L, lam[top], 2 * nr - m)) {
+      tried[p] = 1;
+      double* x = C + m * L;
+      clearn(x, L);
+      x[p] = 1.0;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < m; ++j) addn(x, C + j * L, L, -dotseq(C + j * L, x, L));
+      const double norm = std::sqrt(dotseq(x, x, L));
+      if (norm < 1e-3) continue;
+      scalen(x, L, 1.0 / norm);
+      std::printf(" CISD: determinant %lld below root %d not held by the roots; added\n", static_cast<long long>(p),
+                  top);
+      ++m;
+      done = 0;
+    }
   }
   for (int r = 0; r < nr; ++r) {
     std::printf(" E = %15.10lf\n", *E0 + lam[r]);
     list_sd(C + r * L, b, nov);
   }
   std::printf(" CISD state %d: root %d, reference weight %.6lf\n", state, answer, C[answer * L] * C[answer * L]);
+  // Only the roots asked for count; the guard roots above them need not converge.
   int left = 0;
   double worst = 0.0;
-  for (int r = 0; r < nr; ++r)
+  for (int r = state == 0 && count <= 1 ? answer : 0; r < std::max(answer + 1, count); ++r)
     if (open_root[r]) {
       if (left++ == 0) std::printf(" CISD roots not converged:");
       std::printf(" %d", r);
@@ -217,7 +267,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   std::fflush(stdout);
   if (converged != nullptr) *converged = done;
   const double total = *E0 + lam[answer];
-  arena_free(block);
+  arena_free(eo);
   return total;
 }
 
@@ -340,6 +390,47 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
   for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
 }
 
+// The CIS roots (columns of V, energies e, n1 of them) that start the level
+// iteration: the asked and guard roots in CIS order, and those in the order
+// of their second-order estimate at level 2, e_r + c2.s2 with s2 the doubles
+// of H c_r and c2 = s2 over the denominators, since the doubles reorder the
+// CIS roots (N2: a degenerate pair from CIS roots 8, 9 lies among the lowest
+// six of CISD).
+std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int asked, const Blocks& b,
+                             const Levels& v) {
+  // One root (the default path) takes the lowest CIS root alone, as without a guard.
+  const int carry = guard_carry_count(asked, n1);
+  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
+  std::vector<char> take(n1, 0);
+  for (int r = 0; r < by_cis; ++r) take[r] = 1;
+  if (v.Kc >= 2 && carry > 1) {
+    const int64_t d = v.size(2);
+    std::vector<double> s2(d), c2(d), est(n1);
+    for (int64_t r = 0; r < n1; ++r) {
+      const double* c = V + r * n1;
+      clearn(s2.data(), d);
+      sCIN2oovv(s2.data(), b.oovv, c + v.off[0], b.No, b.Nv, 2);
+      sCIN1ov(s2.data(), b.Fov, c + v.off[1], b.No, b.Nv, 2);
+      sCIN1ooov(s2.data(), b.ooov, c + v.off[1], b.No, b.Nv, 2);
+      sCIN1ovvv(s2.data(), b.ovvv, c + v.off[1], b.No, b.Nv, 2);
+      clearn(c2.data(), d);
+      sT2N(c2.data(), s2.data(), b.Foo, b.Fvv, b.No, b.Nv, 2, e[r]);
+      est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
+    }
+    std::vector<int> order(n1);
+    for (int64_t r = 0; r < n1; ++r) order[r] = static_cast<int>(r);
+    std::stable_sort(order.begin(), order.end(), [&est](int x, int y) { return est[x] < est[y]; });
+    std::vector<double> sorted(n1);
+    for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
+    for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
+  }
+  std::vector<int> roots;
+  for (int64_t r = 0; r < n1; ++r)
+    if (take[r]) roots.push_back(static_cast<int>(r));
+  return roots;
+}
+
 }  // namespace
 
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
@@ -350,8 +441,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   v.Kc = K < No ? K : No;
   if (Nv < v.Kc) v.Kc = Nv;
   const int64_t nov = static_cast<int64_t>(No) * Nv;
-  const int ns = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
-  const int m = 4 * ns;
+  const int asked = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
   std::printf("\n Configuration Interaction:\n");
   v.off[0] = 0;
   for (int l = 0; l <= v.Kc; ++l) {
@@ -364,13 +454,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   const int64_t NT = v.off[v.Kc + 1];
   std::printf("         NT = %8lld\n", static_cast<long long>(NT));
 
-  double* vectors = arena_alloc<double>(2 * m * NT);
-  double* C = vectors;
-  double* S = C + m * NT;
-  auto Cv = [C, NT](int k) { return C + k * NT; };
-  auto Sv = [S, NT](int k) { return S + k * NT; };
-
-  // The exact eigenvectors over the reference and the singles.
+  // The exact eigenvectors over the reference and the singles: the start of
+  // the asked roots and of the guard roots above them.
   const int64_t n1 = nov + 1;
   double* tmp = arena_alloc<double>(n1 * (n1 + 1) / 2 + n1 * n1 + n1 + n1);
   double *A = tmp, *V = A + n1 * (n1 + 1) / 2, *e = V + n1 * n1, *col = e + n1;
@@ -390,15 +475,22 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   std::printf(" E(CIS):\n");
   prmat(e, 1, 1, 0);
   prmat(e + 1, Nv, No, 0);
+  const std::vector<int> roots = start_roots(V, e, n1, asked, b, v);
+  const int ns = static_cast<int>(roots.size());
+  const int m = 4 * ns;
+  double* vectors = arena_alloc<double>(2 * m * NT);
+  double* C = vectors;
+  double* S = C + m * NT;
+  auto Cv = [C, NT](int k) { return C + k * NT; };
+  auto Sv = [S, NT](int k) { return S + k * NT; };
   double* sub = nullptr;
   for (int k = 0; k < ns; ++k) {
-    copyn(Cv(k), V + k * n1, n1);
-    copyn(Sv(k), V + k * n1, n1);
-    scalen(Sv(k), n1, e[k]);
-    std::printf("  E(%2d) = %12.8lf\n", k, e[k]);
+    copyn(Cv(k), V + roots[k] * n1, n1);
+    copyn(Sv(k), V + roots[k] * n1, n1);
+    scalen(Sv(k), n1, e[roots[k]]);
+    std::printf("  E(%2d) = %12.8lf\n", roots[k], e[roots[k]]);
     list_levels(Cv(k), b, v, v.Kc < 1 ? v.Kc : 1);
   }
-  arena_free(tmp);
   sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
   double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
   for (int k = 0; k < ns; ++k) E[k] = dotseq(Cv(k), Sv(k), n1);
@@ -472,7 +564,14 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         copyn(r, Sv(k), X);
         addn(r, Cv(k), X, -E[k]);
         g[k] = std::sqrt(dotseq(r, r, X));
-        if (g[k] < 1e-4) continue;
+      }
+      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      const int follow = guard_follow(E, g, ns, asked);
+      for (int k = 0; k < follow; ++k) {
+        if (g[k] < kCiLevelResidual) continue;
+        double* r = Sv(J);
+        copyn(r, Sv(k), X);
+        addn(r, Cv(k), X, -E[k]);
         double* x = Cv(J);
         clearn(x, X);
         for (int l = 1; l <= L; ++l) sT2N(x + v.off[l], r + v.off[l], Foo, Fvv, No, Nv, l, E[k]);
@@ -486,21 +585,24 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf("    E          dE           g       \n");
       for (int k = 0; k < ns; ++k) std::printf("%12.8lf%12.8lf%12.8lf\n", E[k], E[k] - Eold[k], g[k]);
       std::fflush(stdout);
-      if (J == M) {
+      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      int open = 0;
+      for (int k = 0; k < asked; ++k) open += !(g[k] < kCiLevelResidual);
+      if (J == M || open == 0) {
         level_done = 1;
         break;
       }
     }
     if (!level_done) done = 0;
-    for (int k = 0; k < ns; ++k) {
+    for (int k = 0; k < asked; ++k) {
       std::printf("   E = %15.10lf, dE = %13.10lf\n", E[k] + *E0, E[k] - E[0]);
       list_levels(Cv(k), b, v, L);
     }
     std::fflush(stdout);
   }
   if (converged != nullptr) *converged = done;
-  const double total = *E0 + E[ns - 1];
-  arena_free(vectors);
+  const double total = *E0 + E[asked - 1];
+  arena_free(tmp);
   return total;
 }
 

@@ -6,29 +6,39 @@
 
 namespace qv {
 
-// CISD: the lowest roots (16, or 1 + No Nv when fewer) by block Davidson
-// from the reference and the lowest CIS vectors; returns root `state`
-// (state 0: the root of largest reference weight). *converged says whether
-// that root converged (state > 0: with the roots below it); the other roots
-// need not, and are named when they have not.
+// CISD: the roots asked (state 0: up to the reference among the CIS roots;
+// else 0 .. state; and at least the count n of "state=k n") with guard roots
+// above them, by block Davidson from the reference and the lowest CIS
+// vectors; returns root `state` (state 0: the root of largest reference
+// weight). *converged says whether the roots asked converged (state 0 and
+// n = 1: that root alone); the guard roots need not, and a root asked for
+// that has not is named.
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                 int No, int Nv, int state, int* converged);
+                 int No, int Nv, int state, int count, int* converged);
 // CISDT ground state by the amplitude iteration with the Rayleigh quotient.
 double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                   const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                   int No, int Nv, int* converged);
-// CI up to level K (K >= 1) for nroot states, level by level from CIS;
-// returns root nroot - 1.
+// CI up to level K (K >= 1) for nroot states and guard roots above them,
+// level by level from CIS; returns root nroot - 1. Only the nroot roots
+// decide *converged.
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                 int No, int Nv, int K, int nroot, int* converged);
 
-// The number of CISD roots for No Nv single excitations.
-inline int cisd_roots(long long nov) { return nov + 1 < 16 ? static_cast<int>(nov + 1) : 16; }
+// The states CISD follows for No Nv single excitations: the reference and
+// the singles start them.
+inline long long cisd_states(long long nov) { return nov + 1; }
+// The CISD roots asked for `state`; below: the CIS roots under the reference.
+inline int cisd_asked_roots(int state, int below, int count) {
+  const int through = state == 0 ? below + 1 : state + 1;
+  return through > count ? through : count;
+}
 
 inline constexpr int kCisdIterations = 256;
 inline constexpr int kCisdtIterations = 64;
 inline constexpr int kCiLevelIterations = 64;
+inline constexpr double kCiLevelResidual = 1e-4;  // residual norm of a converged root of a level
 
 }  // namespace qv

@@ -42,7 +42,7 @@ namespace {
 
 struct Controls {
   char theory[rec::kWordBytes];
-  int32_t state, closed, Na, Nb, Ncore;
+  int32_t state, count, closed, Na, Nb, Ncore;  // count: the n of "state=k n"
   double convergence;  // the first "$scf convergence" value
 };
 
@@ -50,7 +50,10 @@ Controls read_controls() {
   Controls c{};
   disk_read(rec::kTheory, 0, c.theory, sizeof c.theory);
   c.theory[sizeof c.theory - 1] = '\0';
-  c.state = disk_read_int32(rec::kState);
+  int32_t state[3];
+  disk_read(rec::kState, 0, state, sizeof state);
+  c.state = state[0];
+  c.count = state[2];
   c.closed = disk_read_int32(hf::kClosed);
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
@@ -103,9 +106,11 @@ void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
   if (m.word == InCoreWord::kCIS && c.state > No * Nv)
     stop_together(" $control state=%d: CIS has %lld excited states here (%lld occupied, %lld virtual spin orbitals)\n",
                   c.state, o * v, o, v);
-  if (m.word == InCoreWord::kCISD && c.state >= cisd_roots(No * Nv))
-    stop_together(" $control state=%d: CISD follows %d states here (state 0 to %d)\n", c.state, cisd_roots(No * Nv),
-                  cisd_roots(No * Nv) - 1);
+  if (m.word == InCoreWord::kCISD && c.state >= cisd_states(No * Nv))
+    stop_together(" $control state=%d: CISD follows %lld states here (state 0 to %lld)\n", c.state,
+                  cisd_states(No * Nv), cisd_states(No * Nv) - 1);
+  if (m.word == InCoreWord::kCISD && c.count > cisd_states(No * Nv))
+    stop_together(" $control state=%d %d: CISD follows %lld states here\n", c.state, c.count, cisd_states(No * Nv));
   if (m.word == InCoreWord::kSpinOrbitalCI && c.state + 1 > No * Nv + 1)
     stop_together(
         " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
@@ -158,7 +163,7 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
       what = "CCD";
       break;
     case InCoreWord::kCISD:
-      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, &converged);
+      total = EsCISDmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, c.state, c.count, &converged);
       what = "CISD";
       limit = kCisdIterations;
       break;

@@ -2,19 +2,25 @@
 // the singles, then for each level L = 2 .. K the first-order extension of
 // every root (with its second-order estimate) and a Davidson iteration over
 // every determinant up to L, corrections by the orbital-energy denominators.
+// The roots carried are the asked ones and guard roots above them
+// (guard_start_count, guard_widen: a root whose symmetry no start vector holds is never
+// reached); only the asked roots decide the end of a level.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
 #include "correlation/in_memory/unrestricted_ci_driver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/in_memory/unrestricted_blocks.hpp"
 #include "correlation/in_memory/unrestricted_layout.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -142,6 +148,44 @@ void update_level(const Uci& u, double* c, double* r, int k, double E) {
     uCITN(u.sub(c, k - kb, kb), u.sub(r, k - kb, kb), u.FA, u.FB, u.d.NoA, u.d.NoB, E, u.d.NvA, u.d.NvB, k - kb, kb);
 }
 
+// The CIS roots (columns of W, energies e, n1 of them) that start the level
+// iteration: the asked and guard roots in CIS order, and those in the order
+// of their second-order estimate at level 2 (e_r + c2.s2, s2 the doubles of
+// H c_r, c2 = s2 over the denominators), since the doubles reorder the CIS
+// roots. x, y: scratch of NK doubles.
+std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int64_t n1, int asked, int K, double* x,
+                             double* y, int64_t NK) {
+  // One root (the default path) takes the lowest CIS root alone, as without a guard.
+  const int carry = guard_carry_count(asked, n1);
+  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
+  std::vector<char> take(n1, 0);
+  for (int r = 0; r < by_cis; ++r) take[r] = 1;
+  if (K >= 2 && carry > 1) {
+    const int64_t at = u.off[2], d = u.off[3] - u.off[2];
+    std::vector<double> est(n1);
+    for (int64_t r = 0; r < n1; ++r) {
+      clearn(x, NK);
+      clearn(y, NK);
+      copyn(x, W + r * n1, n1);
+      from_two_below(u, y, x, 2);
+      from_lower(u, y, x, 2);
+      update_level(u, x, y, 2, e[r]);
+      est[r] = e[r] + dotseq(x + at, y + at, d);
+    }
+    std::vector<int> order(n1);
+    for (int64_t r = 0; r < n1; ++r) order[r] = static_cast<int>(r);
+    std::stable_sort(order.begin(), order.end(), [&est](int a, int b) { return est[a] < est[b]; });
+    std::vector<double> sorted(n1);
+    for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
+    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
+    for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
+  }
+  std::vector<int> roots;
+  for (int64_t r = 0; r < n1; ++r)
+    if (take[r]) roots.push_back(static_cast<int>(r));
+  return roots;
+}
+
 }  // namespace
 
 double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
@@ -163,14 +207,9 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
   }
   const int64_t NK = u.off[K + 1];
   std::printf(" NK = %8lld\n", static_cast<long long>(NK));
-  const int V = 4 * D;
-  double* vectors = arena_alloc<double>(2 * V * NK);
-  double* C = vectors;
-  double* S = C + V * NK;
-  auto Cv = [C, NK](int k) { return C + k * NK; };
-  auto Sv = [S, NK](int k) { return S + k * NK; };
 
-  // The reference and the singles: the matrix from unit vectors.
+  // The reference and the singles: the matrix from unit vectors; its lowest
+  // eigenvectors start the asked roots and the guard roots above them.
   const int64_t n1 = u.off[2];
   double* tmp = arena_alloc<double>(n1 * (n1 + 1) / 2 + n1 * n1 + n1 + 2 * NK);
   double *A = tmp, *W = A + n1 * (n1 + 1) / 2, *e = W + n1 * n1, *x = e + n1, *y = x + NK;
@@ -188,19 +227,27 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
   prmat(e, 1, 1, 0);
   prmat(e + 1, NvA, NoA, 0);
   prmat(e + 1 + na1, NvB, NoB, 0);
+  const int asked = D;
+  const std::vector<int> roots = start_roots(u, W, e, n1, asked, K, x, y, NK);
+  D = static_cast<int>(roots.size());
+  const int V = 4 * D;
+  double* vectors = arena_alloc<double>(2 * V * NK);
+  double* C = vectors;
+  double* S = C + V * NK;
+  auto Cv = [C, NK](int k) { return C + k * NK; };
+  auto Sv = [S, NK](int k) { return S + k * NK; };
   for (int r = 0; r < D; ++r) {
     clearn(Cv(r), NK);
     clearn(Sv(r), NK);
-    copyn(Cv(r), W + r * n1, n1);
-    copyn(Sv(r), W + r * n1, n1);
-    scalen(Sv(r), n1, e[r]);
-    Eroots[r] = e[r];
-    std::printf("  E(%2d) = %12.8lf\n", r, e[r]);
+    copyn(Cv(r), W + roots[r] * n1, n1);
+    copyn(Sv(r), W + roots[r] * n1, n1);
+    scalen(Sv(r), n1, e[roots[r]]);
+    if (r < asked) Eroots[r] = e[r];
+    std::printf("  E(%2d) = %12.8lf\n", roots[r], e[roots[r]]);
   }
-  arena_free(tmp);
   double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 5 * V);
   double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V, *row = g + V;
-  for (int r = 0; r < D; ++r) E[r] = Eroots[r];
+  for (int r = 0; r < D; ++r) E[r] = e[roots[r]];
 
   int done = 1;
   for (int L = 2; L <= K; ++L) {
@@ -264,7 +311,14 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         copyn(R, Sv(r), NL);
         addn(R, Cv(r), NL, -E[r]);
         g[r] = std::sqrt(dotseq(R, R, NL));
-        if (g[r] < 1e-4) continue;
+      }
+      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      const int follow = guard_follow(E, g, D, asked);
+      for (int r = 0; r < follow; ++r) {
+        if (g[r] < kUciLevelResidual) continue;
+        double* R = Sv(nvec);
+        copyn(R, Sv(r), NL);
+        addn(R, Cv(r), NL, -E[r]);
         double* c = Cv(nvec);
         clearn(c, NL);
         for (int k = 1; k <= L; ++k) update_level(u, c, R, k, 0.0);
@@ -281,18 +335,21 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       std::printf("    E          dE           g       \n");
       for (int r = 0; r < D; ++r) std::printf("%12.8lf%12.8lf%12.8lf\n", E[r], E[r] - E0[r], g[r]);
       std::fflush(stdout);
-      if (nvec == keep) {
+      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      int open = 0;
+      for (int r = 0; r < asked; ++r) open += !(g[r] < kUciLevelResidual);
+      if (nvec == keep || open == 0) {
         level_done = 1;
         break;
       }
       nsig = keep;
     }
     if (!level_done) done = 0;
-    for (int r = 0; r < D; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
+    for (int r = 0; r < asked; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
   }
   if (converged != nullptr) *converged = done;
-  const double total = *Eref + E[D - 1];
-  arena_free(vectors);
+  const double total = *Eref + E[asked - 1];
+  arena_free(tmp);
   return total;
 }
 

@@ -29,8 +29,9 @@
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/mcscf/mcscf_steps.hpp"
 #include "correlation/mcscf/records.hpp"
-#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -83,66 +84,14 @@ double lowest_curvature(Product& product, const double* d, const char* live, dou
   for (int64_t k = 0; k < L; ++k) nlive += live[k];
   const int most = static_cast<int>(std::min<int64_t>(nlive, kDavidson));
   if (most < 1) return 0.0;
-  std::vector<double> B(most * L), HB(most * L), r(L), Hs(packed_size(most)), U(int64_t{most} * most), lam(most);
-  int nb = 0;
-  auto dotv = [&](const double* a, const double* b) {
-    double s = 0.0;
-    for (int64_t k = 0; k < L; ++k) s += a[k] * b[k];
-    return s;
-  };
-  auto add = [&](double* t) {
-    for (int64_t k = 0; k < L; ++k)
-      if (live[k] == 0) t[k] = 0.0;
-    for (int twice = 0; twice < 2; ++twice)
-      for (int j = 0; j < nb; ++j) {
-        const double c = dotv(&B[j * L], t);
-        for (int64_t k = 0; k < L; ++k) t[k] -= c * B[j * L + k];
-      }
-    const double norm = std::sqrt(dotv(t, t));
-    if (!(norm > 1e-8)) return false;
-    for (int64_t k = 0; k < L; ++k) B[nb * L + k] = t[k] / norm;
-    product(&B[nb * L], &HB[nb * L]);
-    ++nb;
-    return true;
-  };
-  std::vector<int64_t> order;
-  for (int64_t k = 0; k < L; ++k)
-    if (live[k] != 0) order.push_back(k);
-  const int first = std::min(most, kDavidsonStart);
-  std::partial_sort(order.begin(), order.begin() + first, order.end(),
-                    [&](int64_t a, int64_t b) { return d[a] < d[b] || (d[a] == d[b] && a < b); });
-  for (int q = 0; q < first; ++q) {
-    std::fill(r.begin(), r.end(), 0.0);
-    r[order[q]] = 1.0;
-    add(r.data());
-  }
-  double theta = 0.0;
-  for (;;) {
-    for (int a = 0, p = 0; a < nb; ++a)
-      for (int b = 0; b <= a; ++b, ++p) Hs[p] = 0.5 * (dotv(&B[a * L], &HB[b * L]) + dotv(&B[b * L], &HB[a * L]));
-    diagm(Hs.data(), U.data(), lam.data(), nb);
-    const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
-    theta = lam[low];
-    std::fill(v, v + L, 0.0);
-    std::fill(r.begin(), r.end(), 0.0);
-    for (int j = 0; j < nb; ++j)
-      for (int64_t k = 0; k < L; ++k) {
-        v[k] += U[int64_t{low} * nb + j] * B[j * L + k];
-        r[k] += U[int64_t{low} * nb + j] * HB[j * L + k];
-      }
-    for (int64_t k = 0; k < L; ++k) r[k] -= theta * v[k];
-    if (nb == most || std::sqrt(dotv(r.data(), r.data())) <= kDavidsonResidual) break;
-    for (int64_t k = 0; k < L; ++k) {
-      const double c = d[k] - theta;
-      r[k] /= std::abs(c) > 1e-2 ? c : std::copysign(1e-2, c);
-    }
-    if (!add(r.data())) break;
-  }
-  int64_t big = 0;
-  for (int64_t k = 1; k < L; ++k)
-    if (std::abs(v[k]) > std::abs(v[big])) big = k;
-  if (v[big] < 0.0)
-    for (int64_t k = 0; k < L; ++k) v[k] = -v[k];
+  std::vector<double> B(most * L), HB(most * L), t(L);
+  FlatCurvatureSpace space(L, std::min(most, kDavidsonStart), B.data(), HB.data(), t.data(), v, d, live, dotseq,
+                           [&](const double* b, double* Hb) { product(b, Hb); });
+  const double theta = qv::lowest_curvature(space, {.most = most,
+                                                .first = std::min(most, kDavidsonStart),
+                                                .residual = kDavidsonResidual,
+                                                .solver = SubspaceSolver::kHouseholder});
+  largest_positive(v, L);
   return theta;
 }
 
@@ -353,7 +302,28 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       std::fflush(stdout);
       Eprev = E;
     }
-    if (final) break;
+    if (final) {
+      // The natural orbitals and a fresh CI start leave a converged energy
+      // as it was; where they do not (the fresh CI found another state, or
+      // the gradient rose above the threshold) the point was no solution
+      // and its energy is no result: the steps go on from here.
+      if (!converged || tau > g) break;
+      if (i >= Niter - 1) {
+        converged = false;
+        break;
+      }
+      if (master) {
+        std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
+                    " the steps go on from there\n",
+                    E, g, tau);
+        std::fflush(stdout);
+      }
+      final = converged = false;
+      fresh = armed = true;
+      counter = 0;
+      ++i;
+      continue;
+    }
     if (armed && g < kSaddleGate) {
       armed = false;
       if (leave_saddle(pass, space, live, tprod, E, t)) {

@@ -21,6 +21,7 @@
 #include "runtime/record_access.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/ks.hpp"
@@ -67,7 +68,8 @@ struct Controls {
   FunctionalDescriptor functional{};
   int32_t state[2] = {0, 0};
   int32_t polariz = 0, magnetic = 0, nwave = 0, grid_adapt = 0, direct = 0, v_alg = 0;
-  double field[3] = {0.0, 0.0, 0.0};
+  double field[3] = {0.0, 0.0, 0.0};  // the master's copy; zero elsewhere
+  int32_t with_field = 0;               // on every process: a field component is not zero
   char save[rec::kNameBytes] = {};
 };
 
@@ -87,13 +89,14 @@ Controls read_controls() {
     c.direct = disk_read_int32(rec::kDirect);
     c.v_alg = disk_read_int32(ks::kVAlg);
     disk_read(rec::kField, 0, c.field, sizeof c.field);
+    for (double f : c.field) c.with_field = c.with_field != 0 || std::fabs(f) > 0.0 ? 1 : 0;
     disk_read(rec::kScfSave, 0, c.save, sizeof c.save);
     c.save[sizeof c.save - 1] = '\0';
   }
   mpi_message(&c.scf, sizeof c.scf, kMsgChar, 0, 'b');
   mpi_message(&c.functional, sizeof c.functional, kMsgChar, 0, 'b');
   mpi_message(c.state, 2, kMsgInt32, 0, 'b');
-  for (int32_t* v : {&c.polariz, &c.magnetic, &c.nwave, &c.grid_adapt, &c.direct, &c.v_alg})
+  for (int32_t* v : {&c.polariz, &c.magnetic, &c.nwave, &c.grid_adapt, &c.direct, &c.v_alg, &c.with_field})
     mpi_message(v, 1, kMsgInt32, 0, 'b');
   return c;
 }
@@ -124,6 +127,9 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "DFT")) {
     if (hamiltonian > 4)
       stop_together(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
+    // The four-component SCFs build their one-electron operators without it.
+    if (hamiltonian >= 2 && c.with_field != 0)
+      stop_together(" theory DFT: \"four\"=%d takes no \"$control field\"; use \"four\"=0 or 1\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stop_together(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
     if ((hamiltonian == 2 || hamiltonian == 4) && c.scf.iterations[0] < 1)
@@ -236,7 +242,7 @@ void two_body_model(const rec::ScfSettings& scf, const FunctionalDescriptor& fun
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
   if (c.scf.ttype != 0) {
-    FractionalOccupation(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+    FractionalOccupation(c.scf, c.functional, c.field, hamiltonian, level, c.grid_adapt);
     if (level == -8 || level == -9) two_body_model(c.scf, c.functional, level);
     // One closed-shell set, saved as the aufbau SCFs save theirs.
     if (master) saveCnn(c.save, hf::kCa, hf::kCa, hf::kEa, hf::kEa, c.scf.nbf);
@@ -261,7 +267,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "OSDFT")) {
     FittedScfRecords r;
     if (c.scf.necp != 0) r.ecp = ks::kEcp;
-    OSDFT(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
+    OSDFT(r, c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     if (level < 0) {
       // The state's two spin sets are those of its determinant M, which the
       // model left in "Ca" and "Cb".
@@ -340,12 +346,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     double w = 0.0;
     ETDDFa(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 && excited ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
-    if (master && excited && level <= 0) {
-      std::printf("\n The dipole of the result block is the Kohn-Sham ground state's; task GRADIENT gives state %d's"
-                  " relaxed dipole\n",
-                  c.state[0]);
-      std::fflush(stdout);
-    }
+    // The state's relaxed density comes with its gradient; "Dipole" keeps the ground state's.
+    if (excited && level <= 0) no_dipole_of_energy(theory, "its relaxed density comes with task GRADIENT");
     if (level > 0 && excited)
       ExTDDFa(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian, c.scf.restricted != 0 ? 1 : 0,
               c.scf.cutoffs[0], c.scf.invert, c.scf.fit_cutoffs[0]);

@@ -110,7 +110,7 @@ void diagCno(const char* orbitals, const char* reference, const double* F, const
 }  // namespace
 
 double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescriptor& functional, double* energy,
-             int* occupied, int* counts, int iterations, int grid_adapt) {
+             int* occupied, int* counts, int iterations, int grid_adapt, const double* field) {
   timer(kTimer, '0');
   timer(kTimer, '-');
   const double temperature = scf.temperature;
@@ -135,9 +135,8 @@ double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescr
     for (const char* r : {ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb, kso::kFitD}) reserve(r, 8 * int64_t{m});
   }
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
-  const double no_field[3] = {0.0, 0.0, 0.0};
   intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, kso::kH0, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
-         nullptr, &enn, no_field, nuclear, 0);
+         nullptr, &enn, field, nuclear, 0);
   riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut, false, MetricForm::factor);
   if (ax != 0.0)
@@ -266,6 +265,15 @@ double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescr
     std::printf(" t=%10.8lf,%d q=%11.8lf\n", temperature, ttype, fraction);
     print_oen(occ.data(), e.data(), no);
     std::fflush(stdout);
+    // The moment of the density of the last energy ("Da" per spin), so that
+    // the report shows this SCF's dipole.
+    std::vector<double> Da(q), Sxyz(3 * q);
+    disk_read(hf::kDa, 0, Da.data(), 8 * q);
+    disk_read(hf::kSxyz, 0, Sxyz.data(), 8 * 3 * q);
+    double dipole[3];
+    for (int c = 0; c < 3; ++c)
+      dipole[c] = nuclear[c] - 2.0 * trace(Da.data(), Sxyz.data() + c * q, n, kStorePacked, kStorePacked);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     for (const char* r : {kso::kScfGI, kso::kScfFI, kso::kScfG, kso::kScfF, kso::kC0}) disk_free(r);
     if (own_co) disk_free(kso::kScfCo);
     if (own_fk) disk_free(hf::kFKa);
@@ -275,8 +283,8 @@ double EfoDF(const char* ecp, const rec::ScfSettings& scf, const FunctionalDescr
   return timer(kTimer, 'r');
 }
 
-void FractionalOccupation(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, int hamiltonian,
-                          int level, int grid_adapt) {
+void FractionalOccupation(const rec::ScfSettings& scf, const FunctionalDescriptor& functional, const double* field,
+                          int hamiltonian, int level, int grid_adapt) {
   const int ttype = scf.ttype, iterations = scf.iterations[0];
   // Refusals before any work, one line each.
   if (level > 0) stop_together(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
@@ -291,7 +299,7 @@ void FractionalOccupation(const rec::ScfSettings& scf, const FunctionalDescripto
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
   int outputs[4] = {0, 0, 0, 0};  // occupied count, then the atom-blocked counts
   const char* ecp = scf.necp != 0 ? ks::kEcp : nullptr;
-  EfoDF(ecp, scf, functional, energy, &outputs[0], &outputs[1], iterations, grid_adapt);
+  EfoDF(ecp, scf, functional, energy, &outputs[0], &outputs[1], iterations, grid_adapt, field);
   if (master) {
     disk_write(ks::kESCF, 0, energy, 8);
     disk_write(rec::kEnergy, 0, energy, 8);

@@ -71,6 +71,7 @@ struct Singlet {
   int n = 0, m = 0, nc = 0, nv = 0;
   int64_t q = 0, nrot = 0;
   double cut = 0.0, enn = 0.0;
+  const double* field = nullptr;  // the master's copy
   std::vector<double> S, H0, invA, C, e, atd, weights;
   // Four packed densities and Kohn-Sham matrices: alpha M, alpha T, beta M,
   // beta T (so that "Da" and "Db" are the two halves).
@@ -133,6 +134,21 @@ void STVDFNN(Singlet& t) {
   TbbNN(t.H0.data(), t.basis, t.cut);
   VbbqNN(t.H0.data(), t.basis, t.mol, t.cut);
   if (kind < 0) TubbNN(t.H0.data(), t.basis, ecp, t.cut);
+  // The field as in the other fitted Kohn-Sham SCFs: +field.mu, mu the
+  // nuclear minus the electronic moment; both determinants take it alike.
+  int32_t with_field = 0;
+  if (master) with_field = std::max({std::fabs(t.field[0]), std::fabs(t.field[1]), std::fabs(t.field[2])}) > 0.0;
+  mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
+  if (with_field != 0) {
+    const int64_t q = t.q;
+    std::vector<double> Sxyz(3 * q, 0.0);
+    SbbrNN(Sxyz.data(), t.basis, t.cut);
+    if (master) {
+      for (int a = 0; a < t.mol->natom; ++a)
+        for (int c = 0; c < 3; ++c) t.enn += t.field[c] * t.mol->charge[a] * t.mol->xyz[3 * a + c];
+      for (int c = 0; c < 3; ++c) add(t.H0.data(), Sxyz.data() + c * q, q, -t.field[c]);
+    }
+  }
   timer("One-Electron Integrals", 'r');
   if (kind > 0) {
     timer("ECP Integrals", '0');
@@ -378,7 +394,7 @@ void WOSDF(Singlet& t) {
 }  // namespace
 
 double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDescriptor& functional, double* energy,
-              double cut, int na, int iterations, int grid_adapt) {
+              double cut, int na, int iterations, int grid_adapt, const double* field) {
   timer(kTimer, '0');
   timer(kTimer, '-');
   for (const char* name : {"Coulomb-type Integrals", "Grid Construction", "Numerical Integration", "Diagonalization",
@@ -386,6 +402,7 @@ double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDes
     timer(name, '0');
   Singlet t(r);
   t.functional = functional;
+  t.field = field;
   t.mol = rdmol(1, r.molecule);
   t.basis = rdbas(1, r.basis, t.mol);
   t.fit = rdbas(1, r.fit, t.mol);
@@ -490,7 +507,8 @@ double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDes
   return timer(kTimer, 'r');
 }
 
-void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const FunctionalDescriptor& functional) {
+void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const FunctionalDescriptor& functional,
+             const double* field) {
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
@@ -511,8 +529,7 @@ void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const 
     copy(Dt.data(), D.data(), q);
     add(Dt.data(), D.data() + 2 * q, q, 1.0);
   }
-  const double none[3] = {0.0, 0.0, 0.0};
-  ExSTVm(mol, basis, r.ecp, Dt.data(), W.data(), G.data(), cut, none, 1, 1);
+  ExSTVm(mol, basis, r.ecp, Dt.data(), W.data(), G.data(), cut, field, 1, 1);
   timer("Coulomb-type Gradient", '0');
   // Determinant weights: 2 for M, -1 for T; the sets alpha M, alpha T, beta M, beta T.
   const double weight[4] = {2.0, -1.0, 2.0, -1.0};
@@ -562,7 +579,7 @@ void mixed_beta_orbitals(const FittedScfRecords& r, int nc, int n) {
 }  // namespace
 
 void OSDFT(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
-           const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt) {
+           const double* field, const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt) {
   const int na = scf.na, nb = scf.nb;
   const int n = scf.nbf, iterations = scf.iterations[0];
   // Refusals before any work, one line each.
@@ -576,7 +593,7 @@ void OSDFT(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functio
   if (iterations < 1) stop_together(" theory OSDFT: \"$scf iterations\"=%d, at least 1 is needed\n", iterations);
   if (scf.nfit <= 0) stop_together(" theory OSDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
-  EOSDFa(r, scf.convergence[0], functional, energy, scf.cutoffs[0], na, iterations, grid_adapt);
+  EOSDFa(r, scf.convergence[0], functional, energy, scf.cutoffs[0], na, iterations, grid_adapt, field);
   // The dipole of the total density (the same in both determinants), so that
   // the report shows this state's and not an earlier evaluation's.
   double dipole[3] = {0.0, 0.0, 0.0};
@@ -615,7 +632,7 @@ void OSDFT(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functio
     if (level < 0) mixed_beta_orbitals(r, na - 1, n);
   }
   scfprint("OSDFT", print_keys);
-  if (level >= 1) ExOSDFa(r, rec::kGradient, scf.cutoffs[0], functional);
+  if (level >= 1) ExOSDFa(r, rec::kGradient, scf.cutoffs[0], functional, field);
 }
 
 }  // namespace qv

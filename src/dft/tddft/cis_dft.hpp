@@ -23,7 +23,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
 // -Co t^T t Co^T and the particle density Cv t t^T Cv^T.
 void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c);
 // G_k = Fvv t_k - t_k Foo (Foo from the hole slot, Fvv from the particle slot
-// of F), less its parts along t_k and the lower states; g (master) the norms.
-void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c);
+// of F), less its parts along t_k and the states below it in order (order[0]
+// the lowest; null: the index order); g (master) the norms.
+void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
+              const int* order = nullptr);
 
 }  // namespace qv

@@ -18,7 +18,7 @@ void energy(const ModelCall& c) {
 void input(const ModelInput& in) { frep_inp(in.library, structures_rec::kFrepGroup, structures_rec::kFrep); }
 
 constexpr ModelRow kRows[] = {
-    {.word = "FREP", .energy = energy, .print = ModelPrint::kNever, .master_input = input},
+    {.word = "FREP", .energy = energy, .print = ModelPrint::kNever, .master_input = input, .field = false},
 };
 
 }  // namespace

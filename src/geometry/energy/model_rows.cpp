@@ -11,8 +11,9 @@ namespace {
 void script(const ModelCall& c) { Script(c.level); }
 
 constexpr ModelRow kRows[] = {
-    {.word = "NONE"},
-    {.word = "SCRIPT", .energy = script, .finish = ModelFinish::kBlock, .analytic = true},
+    // Neither passes a field on: the given values and the command's stay as they are.
+    {.word = "NONE", .field = false},
+    {.word = "SCRIPT", .energy = script, .finish = ModelFinish::kBlock, .analytic = true, .field = false},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -326,6 +327,7 @@ void inpeng(const char* group, MoleculeBlock* molecule, int natom, int hessian, 
 
   const double zero[kE6] = {0.0, 0.0};
   disk_write(rec::kE6, 0, zero, sizeof zero);
+  set_dipole_of(DipoleOf::kEnergy);
   arena_free(area);
 }
 

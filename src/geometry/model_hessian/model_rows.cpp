@@ -12,7 +12,7 @@ namespace {
 void energy(const ModelCall&) { EnH0(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule); }
 
 constexpr ModelRow kRows[] = {
-    {.word = "H0", .energy = energy, .analytic = true},
+    {.word = "H0", .energy = energy, .analytic = true, .field = false},
 };
 
 }  // namespace

@@ -26,20 +26,22 @@ constexpr ModelRow kRows[] = {
      .master_input = data,
      .input = am1_input,
      .elements = true},
-    // The AM model matrices give energies only.
+    // The AM model matrices give energies only, without field terms.
     {.word = "AM",
      .energy = am<0>,
      .finish = ModelFinish::kBlock,
      .master_input = data,
      .elements = true,
-     .gradient = false},
+     .gradient = false,
+     .field = false},
     {.word = "AM_N1",
      .energy = am<1>,
      .print = ModelPrint::kNever,
      .master_input = data,
      .elements = true,
      .hessian = false,
-     .gradient = false},
+     .gradient = false,
+     .field = false},
 };
 
 }  // namespace

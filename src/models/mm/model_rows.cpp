@@ -27,7 +27,7 @@ void mm0_input(const ModelInput& in) {
 // The words are the variant rows' own.
 const ModelRow kRows[] = {
     {.word = mm0_variants()[0].word, .energy = mm0<0>, .input = mm0_input, .analytic = true},
-    {.word = mm0_variants()[1].word, .energy = mm0<1>, .input = mm0_input, .hessian = false},
+    {.word = mm0_variants()[1].word, .energy = mm0<1>, .input = mm0_input, .hessian = false, .field = false},
 };
 
 }  // namespace

@@ -17,18 +17,29 @@
 // (the roots of a nearby matrix) take a 1e-6 admixture instead: enough to
 // seed every symmetry, small beside what the matrix's change leaves to do.
 //
+// The lowest curvature (one eigenpair of an operator whose products are
+// costly, each a response or a difference of gradients) runs the same
+// Davidson or Krylov steps over vectors the caller keeps, so that the
+// saddle checks of several solvers share one search: the projection
+// (b_i . A b_j + b_j . A b_i) / 2 symmetrises products by differences, the
+// lowest of its eigenpairs gives v and the residual t, which (divided by
+// d - theta, at least 1e-2 away from zero, for Davidson's method) joins the
+// space until |t| falls to the residual asked or the space is full.
+//
 // Tests: tests/numlib/numerics/lowest_eigen_test.cpp (against diagm on
 // matrices with prescribed spectra, degenerate and near-degenerate roots,
 // a block-diagonal matrix whose lowest root is in a block no start vector
-// touches).
+// touches; the lowest curvature against diagm, by Davidson and Krylov).
 #include "numlib/numerics/lowest_eigen.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -43,6 +54,8 @@ constexpr double kNewPart = 1e-12;          // a correction with less of it new 
 constexpr double kAdmixture = 1e-3;         // every component's share in the start vectors
 constexpr double kWarmAdmixture = 1e-9;     // the same beside given start vectors
 constexpr int kMaxSteps = 1000;             // products per root before giving up
+constexpr double kNewNorm = 1e-8;           // a curvature vector with less left after orthogonalising is dropped
+constexpr double kFloor = 1e-2;             // the smallest |d - theta| a curvature correction divides by
 
 // A value in [-1, 1) fixed by (i, j): splitmix64 of the pair.
 double mixed(int64_t i, int64_t j) {
@@ -206,6 +219,127 @@ bool diagm_low(const double* A, double* V, double* w, int64_t n, int k, double t
   for (int64_t I = 0; I < n; ++I) d[I] = A[packed_size(I) + I];
   const BlockProduct product = [&](const double* X, double* Y, int nv) { packed_products(A, X, Y, n, nv); };
   return davidson_low(product, d.data(), V, w, n, k, tol);
+}
+
+double lowest_curvature(CurvatureSpace& s, const CurvatureSearch& p) {
+  const int most = p.most;
+  if (most < 1) return 0.0;
+  std::vector<double> A(packed_size(most)), G(packed_size(most)), U(int64_t{most} * most), lam(most), row(2 * most),
+      c(most);
+  int nb = 0;
+  for (int q = 0; q < std::min(p.first, most); ++q) {
+    s.trial_start(q);
+    if (s.append(nb)) ++nb;
+  }
+  if (nb == 0) return 0.0;
+  double theta = 0.0;
+  for (int rows = 0;;) {
+    for (int j = rows; j < nb; ++j) {
+      s.couplings(j, row.data());
+      for (int i = 0; i <= j; ++i) A[packed_size(j) + i] = 0.5 * (row[2 * i] + row[2 * i + 1]);
+    }
+    rows = nb;
+    std::copy(A.begin(), A.begin() + packed_size(nb), G.begin());
+    if (p.solver == SubspaceSolver::kJacobi)
+      jacdiag(G.data(), U.data(), lam.data(), nb, 0);
+    else
+      diagm(G.data(), U.data(), lam.data(), nb);
+    const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
+    theta = lam[low];
+    const double* u = U.data() + int64_t{low} * nb;
+    if (p.start_sign) {
+      const double sign = u[0] < 0.0 ? -1.0 : 1.0;
+      for (int j = 0; j < nb; ++j) c[j] = sign * u[j];
+    } else {
+      std::copy(u, u + nb, c.begin());
+    }
+    s.ritz(c.data(), nb, theta);
+    if (nb == most || s.residual_norm() <= p.residual) {
+      s.done();
+      break;
+    }
+    s.correct(theta);
+    if (!s.append(nb)) break;
+    ++nb;
+  }
+  return theta;
+}
+
+FlatCurvatureSpace::FlatCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v,
+                                       const double* d, const char* live, Dot dot, Product product)
+    : n_(n), B_(B), AB_(AB), t_(t), v_(v), d_(d), live_(live), dot_(dot), product_(std::move(product)) {
+  if (d_ == nullptr) return;
+  for (int64_t k = 0; k < n; ++k)
+    if (live_ == nullptr || live_[k] != 0) order_.push_back(k);
+  const int64_t m = std::min<int64_t>(std::max(first, 0), static_cast<int64_t>(order_.size()));
+  std::partial_sort(order_.begin(), order_.begin() + m, order_.end(),
+                    [&](int64_t a, int64_t b) { return d_[a] < d_[b] || (d_[a] == d_[b] && a < b); });
+}
+
+void FlatCurvatureSpace::trial_start(int q) {
+  std::fill(t_, t_ + n_, 0.0);
+  t_[order_[q]] = 1.0;
+}
+
+bool FlatCurvatureSpace::orthonormalise(int nb) {
+  if (live_ != nullptr)
+    for (int64_t k = 0; k < n_; ++k)
+      if (live_[k] == 0) t_[k] = 0.0;
+  for (int twice = 0; twice < 2; ++twice)
+    for (int j = 0; j < nb; ++j) {
+      const double* b = B_ + j * n_;
+      const double c = dot_(b, t_, n_);
+      for (int64_t k = 0; k < n_; ++k) t_[k] -= c * b[k];
+    }
+  const double norm = std::sqrt(dot_(t_, t_, n_));
+  if (!(norm > kNewNorm)) return false;
+  double* b = B_ + nb * n_;
+  for (int64_t k = 0; k < n_; ++k) b[k] = t_[k] / norm;
+  return true;
+}
+
+bool FlatCurvatureSpace::append(int nb) {
+  if (!orthonormalise(nb)) return false;
+  product_(B_ + nb * n_, AB_ + nb * n_);
+  return true;
+}
+
+void FlatCurvatureSpace::couplings(int j, double* row) {
+  for (int i = 0; i <= j; ++i) {
+    row[2 * i] = dot_(B_ + i * n_, AB_ + j * n_, n_);
+    row[2 * i + 1] = dot_(B_ + j * n_, AB_ + i * n_, n_);
+  }
+}
+
+void FlatCurvatureSpace::ritz(const double* c, int nb, double theta) {
+  std::fill(v_, v_ + n_, 0.0);
+  std::fill(t_, t_ + n_, 0.0);
+  for (int j = 0; j < nb; ++j) {
+    const double* b = B_ + j * n_;
+    const double* ab = AB_ + j * n_;
+    for (int64_t k = 0; k < n_; ++k) {
+      v_[k] += c[j] * b[k];
+      t_[k] += c[j] * ab[k];
+    }
+  }
+  for (int64_t k = 0; k < n_; ++k) t_[k] -= theta * v_[k];
+}
+
+double FlatCurvatureSpace::residual_norm() { return std::sqrt(dot_(t_, t_, n_)); }
+
+void FlatCurvatureSpace::correct(double theta) {
+  for (int64_t k = 0; k < n_; ++k) {
+    const double e = d_[k] - theta;
+    t_[k] /= std::fabs(e) > kFloor ? e : std::copysign(kFloor, e);
+  }
+}
+
+void largest_positive(double* v, int64_t n) {
+  int64_t big = 0;
+  for (int64_t k = 1; k < n; ++k)
+    if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
+  if (n > 0 && v[big] < 0.0)
+    for (int64_t k = 0; k < n; ++k) v[k] = -v[k];
 }
 
 }  // namespace qv

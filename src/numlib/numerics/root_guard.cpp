@@ -32,6 +32,8 @@ int guard_start_count(int n, int64_t dim) {
   return static_cast<int>(std::min(dim, want));
 }
 
+int guard_carry_count(int n, int64_t dim) { return n == 1 && dim > 0 ? 1 : guard_start_count(n, dim); }
+
 std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, int count) {
   const int64_t want = std::min<int64_t>(std::max(count, 0), std::max<int64_t>(dim, 0));
   const std::vector<int64_t> idx = ascending(d, dim);

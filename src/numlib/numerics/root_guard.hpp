@@ -38,6 +38,12 @@ constexpr double kGuardDegenerate = 1.0e-5;
 // min(dim, n + max(kGuardMargin, n / 2)); 0 for n <= 0.
 int guard_start_count(int n, int64_t dim);
 
+// Roots a solver whose products dominate its cost carries for n asked:
+// guard_start_count(n, dim), but n = 1 alone (a ground state, the default
+// path, keeps the products it had without a guard; its final check with
+// guard_missed still sees a lower root whose diagonal lies below it).
+int guard_carry_count(int n, int64_t dim);
+
 // The count start configurations (unit vectors) among dim with diagonal d:
 // the lowest of each symmetry class sym[p] (sym null: one class) while the
 // count allows, the rest the lowest of d overall; returned in ascending d

@@ -27,6 +27,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 
 namespace qv {
 
@@ -160,6 +161,12 @@ void Dipole(int level, int second_order) {
   double E0 = 0.0, mu0[3] = {};
   evaluate(zero, level, L, &E0, mu0, s.g);
   const double f2 = 1.0 / (d * d);
+  // The dipoles read are another density's where the word has none of its energy.
+  if (master && dipole_of() != DipoleOf::kEnergy) {
+    std::printf("\n The dipoles read are not the derivatives of the energies: the dipole and polarisability of the\n"
+                " energies are those in parentheses\n");
+    std::fflush(stdout);
+  }
   if (master) {
     disk_write_int32(rec::kGridAdapt, 0);
     for (int i = 0; i < 3; ++i) {

@@ -17,6 +17,7 @@
 #include "runtime/record_access.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "molbf/fixed_projection.hpp"
@@ -352,7 +353,10 @@ void scfprint(const char* theory, const char* print_keys) {
     if (e6[0] != 0.0 || std::isnan(e6[0])) std::printf("  E6 = %16.8lf  C6 = %16.8lf\n", e6[0], e6[1]);
     if (scf.hamiltonian >= 2) std::printf("  small component charge = %10.6lf\n", read_double(props::kQ1));
     const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
-    std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
+    // The energy above may be a correlated one or a state's, whose dipole is not this one.
+    const DipoleOf of = dipole_of();
+    const char* which = of == DipoleOf::kEnergy ? "" : of == DipoleOf::kExpectation ? "unrelaxed " : "SCF reference ";
+    std::printf("\n  %sdipole = %10.6lf au (%10.6lf D)\n", which, norm, norm * kDebye);
   }
   mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   // A theory word beginning "RI" has no fitted density to analyse.

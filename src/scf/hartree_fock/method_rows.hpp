@@ -24,6 +24,15 @@ enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSec
 // decides (the word carries input flags only).
 enum class Road { kHartreeFock, kKohnSham, kGridProjected, kGuess, kPairFit, kLocalFit, kOther };
 
+// Which dipole the result block gives beside the word's energy; its own is
+// that of "D" where the natural report gives it, else the SCF's.
+enum class WordDipole {
+  kOwn,         // its SCF's, or its relaxed density "D" at every task
+  kAtGradient,  // its relaxed density "D" at task gradient only: none at task energy
+  kNone,        // no density of its energy at any task: no dipole
+  kReference,   // the SCF reference's beside its correlated energy, named so
+};
+
 // One theory word, or with prefix set the words that begin with it.
 struct TheoryWord {
   const char* word;
@@ -31,6 +40,7 @@ struct TheoryWord {
   ScfClass scf = ScfClass::kStandard;
   bool tight = false;              // the standard SCF converges 100 times tighter
   bool natural = false;            // the correlated density is reported with its natural orbitals
+  WordDipole dipole = WordDipole::kOwn;  // the result block's dipole where not its own
   bool stored_gradient = false;    // the method leaves D, W and the two-particle record: the stored road's gradient
   bool ci_input = false;           // a correlated method of the "$ci" settings (ntheory "CI")
   bool no_method = false;          // the records know it, no energy routine follows
@@ -61,6 +71,7 @@ struct TheoryWord {
   bool hybrids = false;                // its SCF has exact exchange: the word a hybrid is pointed to
   bool polarizabilities = false;       // one-component form: dynamic polarisabilities at the wavelengths given
   bool four_index_grid = false;        // the grid's accuracies and cutoffs of the four-index energy
+  bool no_field = false;               // its result holds no energy of a field: "$control field" is refused
 };
 
 // What the method rows test besides the word.

@@ -38,6 +38,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -169,6 +170,7 @@ struct HfRun {
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0, escf = 0.0;
   double* e = nullptr;  // the block on the master, else slot0
+  bool reference_energy = true;  // the result energy is the SCF's
 };
 
 // What the word's method reads of the run.
@@ -326,6 +328,49 @@ void integrals(HfRun& r) {
     esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, &r.enn, d.cut, c.esp_n, d.four);
 }
 
+// The SCF of the standard class: direct, DIIS or the default solver.
+void standard_scf(HfRun& r) {
+  const ScfControl& c = r.c;
+  const ScfData& d = r.d;
+  const double threshold = r.threshold;
+  double* e = r.e;
+  if (c.direct != 0)
+    EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
+        hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
+        hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, d.iterations);
+  else if (d.procedure == -1)
+    EHFI_diis(hf::kS, hf::kH, nullptr, r.integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
+              hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
+              hf::kDiisCa, hf::kDiisCb, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
+              d.iterations);
+  else
+    EHFI(hf::kS, hf::kH, nullptr, r.integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
+         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb,
+         d.n, r.nactive, d.restricted, d.iterations);
+}
+
+// Guess kinds (record "guess.type") that bring orbitals of their own: those
+// of an earlier step (SKIP), saved ones, given valence ones.
+constexpr int32_t kGuessSkip = 0;
+constexpr int32_t kGuessSaved = -1;
+constexpr int32_t kGuessGiven = -2;
+
+// The active-space SCF starts, as a chemist expects, from the SCF orbitals
+// of its reference: a start of the screened-nuclei or atomic guess can lie
+// beside another solution (a singly occupied active pair in a closed-shell
+// state) and end there. Orbitals the deck brings (read, ce, SKIP) and those
+// of an earlier evaluation are kept as they are.
+bool scf_first(const HfRun& r) {
+  int32_t run = 0;
+  if (master) {
+    const int32_t kind = disk_read_int32(hf::kGuessType);
+    const bool own = kind == kGuessSkip || kind == kGuessSaved || kind == kGuessGiven;
+    run = disk_read_int32(rec::kNEval) == 0 && !own && (r.closed || r.d.restricted == 1) ? 1 : 0;
+  }
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  return run != 0;
+}
+
 // Step 5: the SCF of the word's class.
 void scf(HfRun& r) {
   const ScfControl& c = r.c;
@@ -337,6 +382,15 @@ void scf(HfRun& r) {
   double* block = r.block;
   double* e = r.e = master ? block : &r.slot0;
   if (r.klass == ScfClass::kActiveSpace) {
+    if (scf_first(r)) {
+      standard_scf(r);
+      // The parts of the SCF energy are not those of the CASSCF's.
+      r.e1 = r.ej = r.ex = 0.0;
+      if (master) {
+        std::printf("\n CASSCF from the SCF orbitals, E(SCF) = %.10lf\n", *e);
+        std::fflush(stdout);
+      }
+    }
     ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
             c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
@@ -358,19 +412,9 @@ void scf(HfRun& r) {
           hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kD0, hf::kF0, hf::kFJ, hf::kF1a, hf::kF1b, hf::kD1a, hf::kD1b,
           hf::kX1a, hf::kX1b, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.nc,
           r.nactive - d.nc, d.n, d.iterations);
-  } else if (c.direct != 0)
-    EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
-        hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
-        hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, d.iterations);
-  else if (d.procedure == -1)
-    EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
-              hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
-              hf::kDiisCa, hf::kDiisCb, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
-              d.iterations);
-  else
-    EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
-         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &r.e1, &r.ej, &r.ex, &r.enn, d.na, d.nb,
-         d.n, r.nactive, d.restricted, d.iterations);
+  } else {
+    standard_scf(r);
+  }
   r.escf = *e;
   if (d.restricted == 0) spin_line(d);
 }
@@ -414,14 +458,40 @@ void correlated(HfRun& r) {
   }
   const int at = r.row->run(step);
   if (at >= 0) store_correlated(r.e + at, r.escf);
+  // A state asked for that is the reference (CIS0's state 0) has the SCF's energy and dipole.
+  int32_t reference = at < 0 || (master && r.e[at] == r.escf) ? 1 : 0;
+  mpi_message(&reference, 1, kMsgInt32, 0, 'b');
+  r.reference_energy = reference != 0;
 }
 
 // Step 9: the correlated density and its natural orbitals: after MP2 "D"
-// is its relaxed density, for the words not built yet the SCF density.
+// is its relaxed density, for the words not built yet the SCF density;
+// a word whose "D" is not that of its energy at this task says which
+// dipole the result block holds instead.
 void natural_report(const HfRun& r) {
-  if ((r.tw == nullptr || !r.tw->natural) && r.klass != ScfClass::kActiveSpace) return;
+  // A method that named its result block's dipole itself has no density to report.
+  const DipoleOf of = master ? dipole_of() : DipoleOf::kEnergy;
+  int32_t named = of == DipoleOf::kReference || of == DipoleOf::kNone ? 1 : 0;
+  mpi_message(&named, 1, kMsgInt32, 0, 'b');
+  if (named != 0) return;
+  const WordDipole dipole = r.tw != nullptr && !r.reference_energy ? r.tw->dipole : WordDipole::kOwn;
+  if (dipole == WordDipole::kReference) {
+    dipole_of_reference(r.word);
+    return;
+  }
+  if (dipole == WordDipole::kNone) {
+    no_dipole_of_energy(r.word, "it makes no relaxed density");
+    return;
+  }
+  const bool at_gradient = dipole == WordDipole::kAtGradient;
+  if (at_gradient && r.level < 1) {
+    no_dipole_of_energy(r.word, "its relaxed density comes with task GRADIENT");
+    return;
+  }
+  const bool natural = r.klass == ScfClass::kActiveSpace || (r.tw != nullptr && r.tw->natural);
+  if (!natural && !at_gradient) return;
   correlated_density_report(r.nuclear, r.d.n, r.closed ? 1 : 0);
-  natural_orbitals(hf::kCa, hf::kCo, hf::kOn, r.d.nc, r.d.na, r.d.n);
+  if (natural) natural_orbitals(hf::kCa, hf::kCo, hf::kOn, r.d.nc, r.d.na, r.d.n);
 }
 
 // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".

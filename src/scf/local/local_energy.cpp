@@ -23,6 +23,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
@@ -175,6 +176,8 @@ void Energy_RIL(const char* theory, int level) {
       disk_write(rec::kEnergy, 0, &total, sizeof total);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+    // The local MP2 has no relaxed density (RIMP2 has, for the same energy at ecut=0).
+    dipole_of_reference(word);
   }
 
   // The three-index records go last, as they came last.

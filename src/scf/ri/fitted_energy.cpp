@@ -32,6 +32,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/xc/records.hpp"
@@ -460,6 +461,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
       disk_write(rec::kEnergy, 0, e, sizeof *e);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+    dipole_of_reference(word);
   } else if (is(word, "RICIS")) {
     EriCIS(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb,
            fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
@@ -476,6 +478,11 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
       disk_write(rec::kEnergy, 0, e + at, sizeof *e);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+    // The fitted words make no density of their energy: "D" stays the SCF's.
+    if (at > 0)
+      no_dipole_of_energy(word, "the fitted singles-doubles words make no relaxed density");
+    else
+      dipole_of_reference(word);
   }
   if (correlated) {
     density_report(nuclear, n);

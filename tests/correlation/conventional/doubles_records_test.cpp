@@ -221,6 +221,39 @@ TEST_F(DoublesRecords, UnrestrictedGroupsCreateAndWeigh) {
   }
 }
 
+// The stacked three-record form of the DIIS histories: a vector written to
+// slot 2 of three lands there alone, and the products read the slots named.
+TEST_F(DoublesRecords, UnrestrictedStacksTakeTheirSlots) {
+  const int noa = 3, nob = 2, nva = 4, nvb = 5;
+  const Shape pp{nva, nva, noa, noa}, qq{nvb, nvb, nob, nob}, pq{nva, nvb, noa, nob};
+  const Tensor A = smooth(0.2), C = smooth(0.6), D = smooth(1.1), Z = [](int, int, int, int) { return 0.0; };
+  write_record("Ypp", pp, {A});
+  write_record("Yqq", qq, {C});
+  write_record("Ypq", pq, {D});
+  setvvoouI("Kpp", "Kqq", "Kpq", noa, nob, nva, nvb, 3);
+  for (int k = 0; k < 3; ++k) addvvoouI("Kpp", "Kqq", "Kpq", "Ypp", "Yqq", "Ypq", 0.0, 0.0, noa, nob, nva, nvb, k, 0);
+  addvvoouI("Kpp", "Kqq", "Kpq", "Ypp", "Yqq", "Ypq", 0.0, 2.0, noa, nob, nva, nvb, 2, 0);
+  auto times = [](const Tensor& f, double c) { return [=](int a, int b, int j, int i) { return c * f(a, b, j, i); }; };
+  EXPECT_LT(worst("Kpp", pp, 2, times(A, 2.0)), 1e-14);
+  EXPECT_LT(worst("Kqq", qq, 2, times(C, 2.0)), 1e-14);
+  EXPECT_LT(worst("Kpq", pq, 2, times(D, 2.0)), 1e-14);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_LT(worst("Kpp", pp, k, Z), 1e-300);
+    EXPECT_LT(worst("Kpq", pq, k, Z), 1e-300);
+  }
+  // Slot 2 back into a one-vector record, then its products with slot 2.
+  addvvoouI("Wpp", "Wqq", "Wpq", "Kpp", "Kqq", "Kpq", 0.0, 0.5, noa, nob, nva, nvb, 0, 2);
+  EXPECT_LT(worst("Wqq", qq, 0, C), 1e-14);
+  double paa = 0, pbb = 0, pab = 0;
+  mulvvoouI("Kpp", "Kqq", "Kpq", "Wpp", "Wqq", "Wpq", &paa, &pbb, &pab, noa, nob, nva, nvb, 2, 0);
+  auto sq = [](const Tensor& f) { return [=](int a, int b, int j, int i) { return f(a, b, j, i) * f(a, b, j, i); }; };
+  if (master) {
+    EXPECT_NEAR(paa, 0.5 * full_sum(pp, sq(A)), 1e-12);
+    EXPECT_NEAR(pbb, 0.5 * full_sum(qq, sq(C)), 1e-12);
+    EXPECT_NEAR(pab, 2.0 * full_sum(pq, sq(D)), 1e-12);
+  }
+}
+
 TEST_F(DoublesRecords, UpdatesDivideOrMultiplyByTheDenominators) {
   const int nc = 1, no = 3, nv = 4;
   const Shape s{nv, nv, no, no};

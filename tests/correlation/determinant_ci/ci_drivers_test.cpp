@@ -181,6 +181,76 @@ TEST_F(DeterminantCi, EnergiesAndDensitiesOfTheLowestStates) {
   }
 }
 
+// Integrals of orbitals in two irreducible representations (parity 0, 1):
+// every element whose four (two) parities do not multiply to the totally
+// symmetric one vanishes, so H has no element between determinants of
+// different parity and a solver reaches a parity only from a start vector
+// that holds it. The diagonal of the odd orbitals is pushed down and their
+// exchange up, so that the lowest states alternate between the parities.
+void symmetric_integrals(int n, unsigned seed, Vec* h, Vec* V) {
+  test::model_integrals(n, seed, h, V);
+  auto parity = [](int p) { return (p % 3 == 1) ? 1 : 0; };
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q <= p; ++q) {
+      if (parity(p) != parity(q)) (*h)[test::pk(p, q)] = 0.0;
+      if (p == q && parity(p) == 1) (*h)[test::pk(p, p)] -= 0.5;
+      for (int r = 0; r < n; ++r)
+        for (int t = 0; t <= r; ++t) {
+          if ((parity(p) ^ parity(q) ^ parity(r) ^ parity(t)) != 0) (*V)[test::vk(p, q, r, t)] = 0.0;
+          else if (p != q && p == r && q == t && parity(p) != parity(q)) (*V)[test::vk(p, q, r, t)] = 0.15;
+        }
+    }
+}
+
+// The lowest n roots for every n = 1 .. 6, whatever the symmetry of the
+// start vectors, against the explicit Hamiltonian's eigenvalues (distinct
+// parities among them: a skipped root would put the next one of the other
+// parity, at least 1e-4 away, in its place).
+TEST_F(DeterminantCi, LowestRootsOfEverySymmetry) {
+  const Space spaces[] = {{2, 2, 6, 2}, {3, 2, 6, 3}, {3, 3, 7, 2}, {2, 2, 5, 4}};
+  for (const Space& sp : spaces)
+    for (int ns = 1; ns <= 6; ++ns) {
+      const ExplicitCi x = test::make_space(sp.Na, sp.Nb, sp.n, sp.K);
+      const int64_t N = static_cast<int64_t>(x.bits.size());
+      Vec h, V;
+      symmetric_integrals(sp.n, 40u + sp.n + sp.K, &h, &V);
+      put("h", h);
+      put("V", V);
+      const int64_t np = int64_t{sp.n} * (sp.n + 1) / 2, nV = np * (np + 1) / 2;
+      disk_alloc("c", 8 * ns * N);
+      disk_alloc("e", 8 * ns);
+      for (const char* r : {"da", "db", "d"}) disk_alloc(r, 8 * np);
+      disk_alloc("d2", 8 * nV);
+      const double core = 0.0;
+      ECInI("h", "V", "da", "db", "d", "d2", 1e-9, "c", "e", &core, nullptr, sp.Na, sp.Nb, sp.n, sp.K, ns, 0, 0, 0,
+            0);
+      Vec values, vectors;
+      eigen(test::hamiltonian(x, h, V), N, &values, &vectors);
+      if (master) {
+        const Vec e = get("e", 0, ns);
+        for (int s = 0; s < ns; ++s)
+          EXPECT_NEAR(e[s], values[s], 1e-8) << "space " << sp.Na << sp.Nb << sp.n << sp.K << " n " << ns << " root " << s;
+      }
+      for (const char* r : {"d2", "d", "db", "da", "e", "c", "V", "h"}) disk_free(r);
+    }
+}
+
+// A root asked for that does not converge gives no result: a threshold no
+// double-precision residual reaches ends the run at the iteration limit.
+TEST_F(DeterminantCi, UnconvergedAskedRootStops) {
+  if (Nproc > 1) GTEST_SKIP() << "a stop ends the whole process group";
+  Vec h, V;
+  integrals(6, 3u, &h, &V);
+  const int64_t np = 21, nV = np * (np + 1) / 2;
+  for (const char* r : {"da", "db", "d"}) disk_alloc(r, 8 * np);
+  disk_alloc("d2", 8 * nV);
+  disk_alloc("c", 8 * 2 * 400);
+  disk_alloc("e", 16);
+  const double core = 0;
+  QV_EXPECT_STOP(ECInI("h", "V", "da", "db", "d", "d2", 1e-30, "c", "e", &core, nullptr, 3, 3, 6, 6, 2, 0, 0, 0, 0),
+                 "determinant CI not converged in 96 iterations");
+}
+
 TEST_F(DeterminantCi, StateAverageAndTransitionDensity) {
   const Space sp{3, 2, 5, 3};
   const ExplicitCi x = test::make_space(sp.Na, sp.Nb, sp.n, sp.K);

@@ -12,8 +12,9 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
 
   CIS (closed shell)      formaldehyde, N2 (degenerate pairs), ethylene
   CIS (restrict=0, UHF)   triplet methylene, the water cation, N2 (singlets and triplets together)
-  CISM (exchange only)    formaldehyde, N2, triplet methylene
-  CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene
+  CISM (exchange only)    formaldehyde, N2, triplet methylene, CO and methane (one root inside a
+                          degenerate set of two and of three)
+  CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
 For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
@@ -38,13 +39,18 @@ MOLECULES = {
                          "1 0 0.9289 -1.2321", "1 0 -0.9289 -1.2321"]),
     "methylene": ("0 3", ["6 0 0 0", "1 0 0.9912 0.3624", "1 0 -0.9912 0.3624"]),
     "water cation": ("1 2", ["8 0 0 0.1173", "1 0 0.7572 -0.4692", "1 0 -0.7572 -0.4692"]),
+    # Lowest triplet a degenerate pair, so one root ends inside a set.
+    "CO": ("0 1", ["6 0 0 0", "8 0 0 1.128"]),
+    # Lowest singlet and triplet triply degenerate.
+    "methane": ("0 1", ["6 0 0 0", "1 0.6276 0.6276 0.6276", "1 -0.6276 -0.6276 0.6276",
+                        "1 -0.6276 0.6276 -0.6276", "1 0.6276 -0.6276 -0.6276"]),
 }
 # word, restrict=0, molecules
 TABLE = [
     ("cis", False, ["formaldehyde", "N2", "ethylene"]),
     ("cis", True, ["methylene", "water cation", "N2"]),
-    ("cism", False, ["formaldehyde", "N2", "methylene"]),
-    ("cis0", False, ["formaldehyde", "N2", "ethylene"]),
+    ("cism", False, ["formaldehyde", "N2", "methylene", "CO", "methane"]),
+    ("cis0", False, ["formaldehyde", "N2", "ethylene", "methane"]),
     ("cis2", False, ["formaldehyde", "N2", "ethylene"]),
     ("cis2x", False, ["formaldehyde", "N2", "ethylene"]),
 ]

@@ -3,7 +3,9 @@
 // exact to rounding, the vectors spread over every component), a degenerate
 // lowest pair, a cluster 1e-7 apart, and a block-diagonal matrix whose lowest
 // root lies in the block holding none of the smallest diagonal elements
-// (unit start vectors alone keep to the other block and miss it).
+// (unit start vectors alone keep to the other block and miss it). The
+// lowest curvature (the saddle checks' one search) against diagm of the
+// same matrix, or of its live elements, by Davidson and by Krylov steps.
 #include "numlib/numerics/lowest_eigen.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "support/spectra.hpp"
 
@@ -159,6 +162,102 @@ TEST_F(LowestEigenTest, StartVectorsInOneBlockStillFindTheOthersLowerRoot) {
   for (int j = 0; j < k; ++j) EXPECT_NEAR(w[j], e[j], 1e-11);
   EXPECT_LT(w[0], -3.0);
   expect_lowest_pairs(A, V, w, n, k, 1e-9);
+}
+
+// A Krylov space over flat vectors: the residual joins as it is, and the
+// first start vector is noise (every component).
+class FlatKrylov : public qv::FlatCurvatureSpace {
+ public:
+  using FlatCurvatureSpace::FlatCurvatureSpace;
+  void trial_start(int) override {
+    for (int64_t k = 0; k < n_; ++k) t_[k] = std::sin(1.0 + 7.0 * k);
+  }
+  void correct(double) override {}
+};
+
+TEST_F(LowestEigenTest, LowestCurvatureAgainstTheWholeDecomposition) {
+  // A Hessian's shape: a spread diagonal (the preconditioner's) and weak
+  // couplings; the lowest root negative, as at a saddle.
+  const int n = 90;
+  dvec A(qv::packed_size(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) 
+          A[packed_index(i, j)] = i == j ? -0.3 + 0.05 * ((7 * i) % n) : 0.02 * std::sin(1.0 + i + 3.0 * j);
+  // Live: every third element fixed; the reference the decomposition of the rest.
+  std::vector<char> live(n, 1);
+  for (int i = 0; i < n; i += 3) live[i] = 0;
+  std::vector<int> keep;
+  for (int i = 0; i < n; ++i)
+    if (live[i] != 0) keep.push_back(i);
+  const int m = static_cast<int>(keep.size());
+  dvec Am(qv::packed_size(m)), W(int64_t{m} * m), e(m), B = A, Wn(int64_t{n} * n), en(n);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j <= i; ++j) Am[packed_index(i, j)] = A[packed_index(keep[i], keep[j])];
+  qv::diagm(Am.data(), W.data(), e.data(), m);
+  qv::diagm(B.data(), Wn.data(), en.data(), n);
+  // The fixed elements hold the lowest diagonal element: the two differ.
+  EXPECT_LT(en[0], e[0] - 0.02);
+  EXPECT_LT(e[0], 0.0);
+  dvec d(n);
+  for (int i = 0; i < n; ++i) d[i] = A[packed_index(i, i)];
+  const struct {
+    const char* what;
+    bool masked, krylov;
+    qv::SubspaceSolver solver;
+  } cases[] = {{"Davidson, Jacobi", false, false, qv::SubspaceSolver::kJacobi},
+               {"Davidson, Householder, live elements", true, false, qv::SubspaceSolver::kHouseholder},
+               {"Krylov, Jacobi", false, true, qv::SubspaceSolver::kJacobi}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int most = c.krylov ? 60 : 30;
+    dvec Bv(int64_t{most} * n), AB(int64_t{most} * n), t(n), v(n), Av(n);
+    int products = 0;
+    const qv::FlatCurvatureSpace::Product product = [&](const double* b, double* y) {
+      ++products;
+      qv::packed_products(A.data(), b, y, n, 1);
+    };
+    const char* mask = c.masked ? live.data() : nullptr;
+    double theta = 0;
+    if (c.krylov) {
+      FlatKrylov space(n, 1, Bv.data(), AB.data(), t.data(), v.data(), d.data(), mask, qv::dotseq, product);
+      theta = qv::lowest_curvature(space, {.most = most, .first = 1, .residual = 1e-9, .solver = c.solver,
+                                           .start_sign = true});
+    } else {
+      qv::FlatCurvatureSpace space(n, 4, Bv.data(), AB.data(), t.data(), v.data(), d.data(), mask, qv::dotseq,
+                                   product);
+      theta = qv::lowest_curvature(space, {.most = most, .first = 4, .residual = 1e-9, .solver = c.solver});
+      qv::largest_positive(v.data(), n);
+    }
+    const double ref = c.masked ? e[0] : en[0];
+    EXPECT_NEAR(theta, ref, 1e-12);
+    EXPECT_LT(products, most);
+    // v: a unit eigenvector of the (live) matrix, fixed elements untouched.
+    qv::packed_products(A.data(), v.data(), Av.data(), n, 1);
+    double norm = 0, r = 0;
+    for (int i = 0; i < n; ++i) {
+      norm += v[i] * v[i];
+      if (mask != nullptr && mask[i] == 0) {
+        EXPECT_EQ(v[i], 0.0);
+        continue;
+      }
+      r += (Av[i] - theta * v[i]) * (Av[i] - theta * v[i]);
+    }
+    EXPECT_NEAR(norm, 1.0, 1e-12);
+    EXPECT_LT(std::sqrt(r), 1e-8);
+    if (!c.krylov) {
+      int64_t big = 0;
+      for (int i = 1; i < n; ++i)
+        if (std::fabs(v[i]) > std::fabs(v[big])) big = i;
+      EXPECT_GT(v[big], 0.0);
+    }
+  }
+}
+
+TEST_F(LowestEigenTest, LowestCurvatureOfNoSpaceIsZero) {
+  dvec B(4), AB(4), t(4), v(4), d(4, 1.0);
+  qv::FlatCurvatureSpace space(4, 1, B.data(), AB.data(), t.data(), v.data(), d.data(), nullptr, qv::dotseq,
+                               [](const double*, double*) { FAIL() << "no product without a space"; });
+  EXPECT_EQ(qv::lowest_curvature(space, {.most = 0, .first = 1, .residual = 1e-9}), 0.0);
 }
 
 }  // namespace

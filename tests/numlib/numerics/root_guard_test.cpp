@@ -33,6 +33,16 @@ TEST(RootGuard, StartCountHasAMarginAndStaysInTheSpace) {
   for (const Case& c : cases) EXPECT_EQ(qv::guard_start_count(c.n, c.dim), c.want) << c.n << " of " << c.dim;
 }
 
+// A solver whose products dominate carries one root alone, else the start count.
+TEST(RootGuard, CarryCountIsOneForOneRootElseTheStartCount) {
+  struct Case {
+    int n;
+    int64_t dim;
+    int want;
+  } cases[] = {{1, 10, 1}, {1, 1, 1}, {1, 0, 0}, {2, 10, 6}, {5, 100, 9}, {5, 7, 7}, {0, 10, 0}};
+  for (const Case& c : cases) EXPECT_EQ(qv::guard_carry_count(c.n, c.dim), c.want) << c.n << " of " << c.dim;
+}
+
 TEST(RootGuard, StartTakesTheLowestOfEveryClassThenTheLowestOverall) {
   // Class 1 holds the four smallest; class 0 starts at 0.9, class 2 at 2.0.
   const dvec d = {0.9, 0.1, 0.2, 0.3, 2.0, 0.4, 1.5, 0.2};

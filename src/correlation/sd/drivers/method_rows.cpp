@@ -24,6 +24,7 @@
 #include "runtime/print_keys.hpp"
 #include "runtime/process.hpp"
 #include "runtime/records.hpp"
+#include "runtime/result_dipole.hpp"
 #include "scf/hartree_fock/hf_gradient.hpp"
 #include "scf/hartree_fock/method_rows.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -245,6 +246,9 @@ int run_rcin(const MethodStep& s) {
   const double conv[2] = {d.threshold, d.threshold};
   rCIn_Energy(s.integrals, hf::kH, hf::kD, hf::kW, hf::kCa, hf::kEa, s.enn, s.e, ci_level, d.nc, d.na - d.nc,
               d.nb - d.nc, d.n, s.nstates, s.c.state[0], s.level >= 1 ? 1 : 0, s.c.ci_niter, conv);
+  // For the energy alone "D" is the state's own density, not made relaxed
+  // (the relaxed one, the gradient's, is of a closed shell only).
+  if (s.level < 1) dipole_of_expectation(s.word, d.na == d.nb);
   return s.c.state[0];
 }
 
@@ -255,6 +259,16 @@ constexpr TheoryWord sd(const char* w, bool stored_gradient, bool ci, bool tight
 // A word whose "$control state" chooses the state it reports.
 constexpr TheoryWord with_states(TheoryWord w) {
   w.states = true;
+  return w;
+}
+// A word whose relaxed density comes with its gradient only.
+constexpr TheoryWord dipole_at_gradient(TheoryWord w) {
+  w.dipole = WordDipole::kAtGradient;
+  return w;
+}
+// A word with no density of its correlated energy: the SCF's dipole, named so.
+constexpr TheoryWord reference_dipole(TheoryWord w) {
+  w.dipole = WordDipole::kReference;
   return w;
 }
 // A word of the stored road whose method gives no gradient yet.
@@ -304,30 +318,32 @@ constexpr WordEntry kMethods[] = {
     closed_driver({.word = "CCSDSD",
                    .tight = true,
                    .natural = true,
+                   .dipole = WordDipole::kAtGradient,
                    .stored_gradient = true,
                    .ci_input = true,
                    .ground = "CCSD",
                    .states = true},
                   kClosedState),
-    closed_driver(energies_only(sd("CC2", true, false))),
-    closed_driver(with_states(sd("CISDI", true, false)), {Serves::kClosed, kClosedSd, run_rsd, true, check_cisdi}),
-    closed_driver(energies_only(sd("CCSDI", true, false))),
-    closed_driver(sd("CC0D", false, false)),
-    closed_driver(sd("CC02", false, false)),
-    closed_driver(with_states(sd("CIS0", true, false, false)), kClosedState),
+    closed_driver(reference_dipole(energies_only(sd("CC2", true, false)))),
+    closed_driver(dipole_at_gradient(with_states(sd("CISDI", true, false))),
+                  {Serves::kClosed, kClosedSd, run_rsd, true, check_cisdi}),
+    closed_driver(reference_dipole(energies_only(sd("CCSDI", true, false)))),
+    closed_driver(reference_dipole(sd("CC0D", false, false))),
+    closed_driver(reference_dipole(sd("CC02", false, false))),
+    closed_driver(dipole_at_gradient(with_states(sd("CIS0", true, false, false))), kClosedState),
     closed_driver(with_states(sd("CIS2", true, false)), kClosedState),
     closed_driver(with_states(sd("CIS2X", true, false)), kClosedState),
-    {.word = sd("PT4SDQ", true, true),
+    {.word = dipole_at_gradient(sd("PT4SDQ", true, true)),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
-    {.word = sd("PT4SDTQ", true, true),
+    {.word = dipole_at_gradient(sd("PT4SDTQ", true, true)),
      .cases = {kStoredOnly, {Serves::kClosed, "fourth-order perturbation theory", run_rpt, true}},
      .added_gradient = rpt_gradient},
     {.word = {.word = "PT3", .stored_gradient = true, .ci_input = true, .no_method = true}},
     {.word = {.word = "PT4DQ", .stored_gradient = true, .ci_input = true, .no_method = true}},
     {.word = {.word = "LMP2_N5", .natural = true, .stored_gradient = true, .dipole_weights = true},
      .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
-    {.word = {.word = "LCCD", .stored_gradient = true, .dipole_weights = true},
+    {.word = {.word = "LCCD", .natural = true, .stored_gradient = true, .dipole_weights = true},
      .cases = {{Serves::kClosed, kLocal, run_rsdl, true, check_rsdl}}},
     {.word = {.word = "LCCD+MP2",
               .tight = true,

@@ -4,7 +4,9 @@
 // converged roots and its check follow before they stand), then one batch
 // of products per step (rsd_H11T: one pass over the integrals for the batch) and one subspace
 // step (SecEq1), the basis growing by at most n per step up to Kmax =
-// min(32 n, No Nv) vectors, with no collapse. When the basis would pass
+// min(32 (n + 1), No Nv) vectors, with no collapse (the one root's more is
+// the room the guard's watch takes to converge the rest of a degenerate set
+// that the n roots end inside: methane's lowest triplet set for one root). When the basis would pass
 // Kmax below the whole space the run ends with one line saying so and gives no
 // result (a basis of the whole space holds the exact roots). The printed
 // energies are the subspace eigenvalues of each step; the stored vectors
@@ -48,7 +50,7 @@ constexpr const char* kCisGK = conv_rec::kCisProducts;
 void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, const char* U, double* energies,
              double thr, int No, int Nv, int n) {
   if (n < 1) return;
-  const int nvo = No * Nv, Kmax = std::min(32 * n, nvo),
+  const int nvo = No * Nv, Kmax = std::min(32 * (n + 1), nvo),
             h0 = std::min(std::max(4 * n, guard_start_count(n, nvo)), Kmax);
   const int margin = std::max(h0 - n, 1);
   if (master) {

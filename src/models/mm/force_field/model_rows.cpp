@@ -45,8 +45,9 @@ void mm_distributed_input(const ModelInput&) {
 }
 
 constexpr ModelRow kRows[] = {
-    {.word = "6-12", .energy = lennard_jones},
-    {.word = "MMA", .energy = pairs, .input = pairs_input},
+    // Uncharged particles: a field has nothing to act on.
+    {.word = "6-12", .energy = lennard_jones, .field = false},
+    {.word = "MMA", .energy = pairs, .input = pairs_input, .field = false},
     {.word = "MM_1", .energy = mm<0>, .input = mm_input, .analytic = true},
     {.word = "MM", .energy = mm<1>, .master_input = mm_distributed_input, .input = mm_input},
 };

@@ -264,8 +264,9 @@ constexpr QmVariant kVariants[] = {
     {.word = "QM_N2B3", .run = n2b3_run, .master_input = input},
     {.word = "QM_N2C", .run = n2c_run, .master_input = input},
     {.word = "QM_N2C0", .run = n2c0_run, .check = n2c0_check, .master_input = input, .input = orbital_task,
-     .gradient = false},
-    {.word = "QM_N2F", .run = qm_n2f_energy, .master_input = input, .input = fragment_count_task, .gradient = false},
+     .gradient = false, .field = false},
+    {.word = "QM_N2F", .run = qm_n2f_energy, .master_input = input, .input = fragment_count_task, .gradient = false,
+     .field = false},
 };
 
 template <size_t i>
@@ -281,7 +282,8 @@ constexpr std::array<ModelRow, sizeof...(i)> model_rows_of(std::index_sequence<i
                    .master_input = kVariants[i].master_input,
                    .input = kVariants[i].input,
                    .analytic = kVariants[i].analytic,
-                   .gradient = kVariants[i].gradient}...};
+                   .gradient = kVariants[i].gradient,
+                   .field = kVariants[i].field}...};
 }
 
 constexpr auto kRows = model_rows_of(std::make_index_sequence<std::size(kVariants)>{});

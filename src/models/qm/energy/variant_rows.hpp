@@ -54,6 +54,7 @@ struct QmVariant {
   ModelPrint print = ModelPrint::kKeys;
   bool analytic = false;                              // its gradient is analytic by default
   bool gradient = true;                               // false: it computes no gradient (no forces to take)
+  bool field = true;                                  // false: no field terms, a "$control field" is refused
 };
 
 // The rows, in the order of the model rows.

@@ -45,6 +45,7 @@
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/projections.hpp"
@@ -440,64 +441,22 @@ double lowest_curvature(Scf& z, double* v, const double* C, const double* e, dou
   const int64_t nr = z.nrot;
   if (nr < 1) return 0.0;  // no rotation: nothing to lower
   const int most = static_cast<int>(std::min<int64_t>(nr, kDavidson));
+  // With room for the projected matrix, which the shared search keeps
+  // itself: the arena's high-water mark, which the report prints, stays.
   double* w = arena_alloc<double>(2 * most * nr + 2 * nr + packed_size(most) + int64_t{most} * most + most);
-  double *B = w, *AB = B + most * nr, *diag = AB + most * nr, *r = diag + nr, *Asub = r + nr;
-  double *U = Asub + packed_size(most), *lam = U + int64_t{most} * most;
+  double *B = w, *AB = B + most * nr, *diag = AB + most * nr, *t = diag + nr;
   // The preconditioner's own diagonal: the orbital-energy differences.
   std::fill_n(diag, nr, 1.0);
   z.precondition(diag, e, shift);
   for (int64_t k = 0; k < nr; ++k) diag[k] = 1.0 / diag[k];
-  int nb = 0;
-  auto add = [&](double* t) {
-    for (int pass = 0; pass < 2; ++pass)
-      for (int j = 0; j < nb; ++j) axpy(t, B + j * nr, nr, -dotseq(B + j * nr, t, nr));
-    const double norm = std::sqrt(dotseq(t, t, nr));
-    if (!(norm > 1e-8)) return false;
-    for (int64_t k = 0; k < nr; ++k) B[nb * nr + k] = t[k] / norm;
-    z.hessian_product(AB + nb * nr, B + nb * nr, C, e);
-    ++nb;
-    return true;
-  };
-  // Start: the unit rotations of the smallest differences.
-  std::vector<int64_t> order(static_cast<size_t>(nr));
-  for (int64_t k = 0; k < nr; ++k) order[k] = k;
   const int first = std::min(most, kDavidsonStart);
-  std::partial_sort(order.begin(), order.begin() + first, order.end(),
-                    [&](int64_t i, int64_t j) { return diag[i] < diag[j] || (diag[i] == diag[j] && i < j); });
-  for (int q = 0; q < first; ++q) {
-    std::fill_n(r, nr, 0.0);
-    r[order[q]] = 1.0;
-    add(r);
-  }
-  double theta = 0.0;
-  for (;;) {
-    for (int i = 0, p = 0; i < nb; ++i)
-      for (int j = 0; j <= i; ++j, ++p)
-        Asub[p] = 0.5 * (dotseq(B + i * nr, AB + j * nr, nr) + dotseq(B + j * nr, AB + i * nr, nr));
-    jacdiag(Asub, U, lam, nb, 0);
-    const int low = static_cast<int>(std::min_element(lam, lam + nb) - lam);
-    theta = lam[low];
-    std::fill_n(v, nr, 0.0);
-    std::fill_n(r, nr, 0.0);
-    for (int j = 0; j < nb; ++j) {
-      axpy(v, B + j * nr, nr, U[int64_t{low} * nb + j]);
-      axpy(r, AB + j * nr, nr, U[int64_t{low} * nb + j]);
-    }
-    axpy(r, v, nr, -theta);
-    if (nb == most || std::sqrt(dotseq(r, r, nr)) <= kDavidsonResidual) break;
-    for (int64_t k = 0; k < nr; ++k) {
-      const double d = diag[k] - theta;
-      r[k] /= std::fabs(d) > 1e-2 ? d : std::copysign(1e-2, d);
-    }
-    if (!add(r)) break;
-  }
+  FlatCurvatureSpace space(nr, first, B, AB, t, v, diag, nullptr, dotseq,
+                           [&](const double* b, double* Ab) { z.hessian_product(Ab, b, C, e); });
+  const double theta = qv::lowest_curvature(
+      space, {.most = most, .first = first, .residual = kDavidsonResidual, .solver = SubspaceSolver::kJacobi});
   // The sign that makes the largest element positive: the same choice for
   // nearby problems, so that derivatives by differences follow one state.
-  int64_t big = 0;
-  for (int64_t k = 1; k < nr; ++k)
-    if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
-  if (v[big] < 0.0)
-    for (int64_t k = 0; k < nr; ++k) v[k] = -v[k];
+  largest_positive(v, nr);
   arena_free(w);
   return theta;
 }

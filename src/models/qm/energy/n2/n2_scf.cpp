@@ -35,6 +35,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "models/qm/energy/n2/n2_energy.hpp"
@@ -49,6 +51,7 @@
 #include "models/qm/sparse/sparse_layout.hpp"
 #include "models/qm/sparse/sparse_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -242,6 +245,72 @@ double dot(const Ops& op, SparseBlockMatrix* A, SparseBlockMatrix* B) {
   return t;
 }
 
+// The Krylov space of the curvature search over density matrices (lower
+// blocks in the pattern d): every coefficient a sum over the processes that
+// all of them receive. The residual r is the work vector and the next
+// vector as it stands.
+class KrylovSpace : public CurvatureSpace {
+ public:
+  using Product = std::function<void(SparseBlockMatrix* AX, SparseBlockMatrix* X)>;
+  KrylovSpace(const QmN2Pattern& d, const int32_t* o, int n, const Ops& op, int most, SparseBlockMatrix* V,
+              Product product)
+      : o_(o), n_(n), op_(op), V_(V), product_(std::move(product)), B_(most), AB_(most), c_(most) {
+    r_ = qm_n2_matrix(d, o, n);
+    for (int j = 0; j < most; ++j) B_[j] = qm_n2_matrix(d, o, n), AB_[j] = qm_n2_matrix(d, o, n);
+  }
+  void trial_start(int) override { start_vector(r_, o_, n_); }
+  // r, orthogonalised to the space twice and normalised, joins it.
+  bool append(int nb) override {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::fill(c_.begin(), c_.end(), 0.0);
+      for (int j = 0; j < nb; ++j)
+        mi_trmm2(&c_[j], B_[j]->table, r_->table, o_, o_, B_[j]->col_list, r_->col_list, B_[j]->row_start,
+                 r_->row_start, n_, 0);
+      mpi_message(c_.data(), nb, kMsgDouble, 0, '+');
+      mpi_message(c_.data(), nb, kMsgDouble, 0, 'b');
+      for (int j = 0; j < nb; ++j) op_.add(r_, B_[j], -c_[j]);
+    }
+    const double norm = std::sqrt(dot(op_, r_, r_));
+    if (!(norm > 1e-8)) return false;
+    op_.zero(B_[nb]);
+    op_.add(B_[nb], r_, 1.0 / norm);
+    product_(AB_[nb], B_[nb]);
+    return true;
+  }
+  void couplings(int j, double* row) override {
+    std::fill_n(row, 2 * (j + 1), 0.0);  // mi_trmm2 adds to its sum
+    for (int i = 0; i <= j; ++i) {
+      mi_trmm2(&row[2 * i], B_[i]->table, AB_[j]->table, o_, o_, B_[i]->col_list, AB_[j]->col_list, B_[i]->row_start,
+               AB_[j]->row_start, n_, 0);
+      mi_trmm2(&row[2 * i + 1], B_[j]->table, AB_[i]->table, o_, o_, B_[j]->col_list, AB_[i]->col_list,
+               B_[j]->row_start, AB_[i]->row_start, n_, 0);
+    }
+    mpi_message(row, 2 * (j + 1), kMsgDouble, 0, '+');
+    mpi_message(row, 2 * (j + 1), kMsgDouble, 0, 'b');
+  }
+  void ritz(const double* c, int nb, double theta) override {
+    op_.zero(V_);
+    op_.zero(r_);
+    for (int j = 0; j < nb; ++j) {
+      op_.add(V_, B_[j], c[j]);
+      op_.add(r_, AB_[j], c[j]);
+    }
+    op_.add(r_, V_, -theta);
+  }
+  double residual_norm() override { return std::sqrt(dot(op_, r_, r_)); }
+  void correct(double) override {}
+
+ private:
+  const int32_t* o_;
+  int n_;
+  const Ops& op_;
+  SparseBlockMatrix* V_;
+  Product product_;
+  SparseBlockMatrix* r_ = nullptr;
+  std::vector<SparseBlockMatrix*> B_, AB_;
+  std::vector<double> c_;
+};
+
 // The lowest second derivative of the energy along a unit change of D
 // (tr(V V) = 1) at the last evaluation of q and its direction V, by the
 // Rayleigh-Ritz values of the Krylov space of the exact curvature qm_n2_HX
@@ -273,61 +342,11 @@ double lowest_curvature(SparseBlockMatrix* V, QmN2State& q, const QmN2Terms& t, 
     return 0.0;
   }
   qm_n2_Hk(model, q.P, q.A1, q.A2);
-  std::vector<SparseBlockMatrix*> B(most), AB(most);
-  SparseBlockMatrix* r = qm_n2_matrix(s.d_lower, o, n);
-  for (int j = 0; j < most; ++j) B[j] = qm_n2_matrix(s.d_lower, o, n), AB[j] = qm_n2_matrix(s.d_lower, o, n);
-  std::vector<double> Asub(most * (most + 1) / 2), U(most * most), lam(most), c(most);
-  int nb = 0;
-  // r, orthogonalised to the space twice and normalised, joins it.
-  auto add = [&]() {
-    for (int pass = 0; pass < 2; ++pass) {
-      std::fill(c.begin(), c.end(), 0.0);
-      for (int j = 0; j < nb; ++j)
-        mi_trmm2(&c[j], B[j]->table, r->table, o, o, B[j]->col_list, r->col_list, B[j]->row_start, r->row_start, n, 0);
-      mpi_message(c.data(), nb, kMsgDouble, 0, '+');
-      mpi_message(c.data(), nb, kMsgDouble, 0, 'b');
-      for (int j = 0; j < nb; ++j) op.add(r, B[j], -c[j]);
-    }
-    const double norm = std::sqrt(dot(op, r, r));
-    if (!(norm > 1e-8)) return false;
-    op.zero(B[nb]);
-    op.add(B[nb], r, 1.0 / norm);
-    qm_n2_HX(AB[nb], B[nb], q, t, s, xyz, b, model);
-    ++nb;
-    return true;
-  };
-  start_vector(r, o, n);
-  double theta = 0.0;
-  if (add()) {
-    for (;;) {
-      std::vector<double> row(2 * nb);
-      for (int i = 0; i < nb; ++i) {
-        const int j = nb - 1;
-        mi_trmm2(&row[2 * i], B[i]->table, AB[j]->table, o, o, B[i]->col_list, AB[j]->col_list, B[i]->row_start,
-                 AB[j]->row_start, n, 0);
-        mi_trmm2(&row[2 * i + 1], B[j]->table, AB[i]->table, o, o, B[j]->col_list, AB[i]->col_list, B[j]->row_start,
-                 AB[i]->row_start, n, 0);
-      }
-      mpi_message(row.data(), 2 * nb, kMsgDouble, 0, '+');
-      mpi_message(row.data(), 2 * nb, kMsgDouble, 0, 'b');
-      for (int i = 0; i < nb; ++i) Asub[(nb - 1) * nb / 2 + i] = 0.5 * (row[2 * i] + row[2 * i + 1]);
-      std::vector<double> A(Asub.begin(), Asub.begin() + nb * (nb + 1) / 2);
-      jacdiag(A.data(), U.data(), lam.data(), nb, 0);
-      const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
-      theta = lam[low];
-      // The sign that makes the start's component positive.
-      const double sign = U[int64_t{low} * nb] < 0.0 ? -1.0 : 1.0;
-      op.zero(V);
-      op.zero(r);
-      for (int j = 0; j < nb; ++j) {
-        op.add(V, B[j], sign * U[int64_t{low} * nb + j]);
-        op.add(r, AB[j], sign * U[int64_t{low} * nb + j]);
-      }
-      op.add(r, V, -theta);
-      if (nb == most || std::sqrt(dot(op, r, r)) <= kResidual) break;
-      if (!add()) break;
-    }
-  }
+  KrylovSpace space(s.d_lower, o, n, op, most, V, [&](SparseBlockMatrix* AX, SparseBlockMatrix* X) {
+    qm_n2_HX(AX, X, q, t, s, xyz, b, model);
+  });
+  const double theta = qv::lowest_curvature(
+      space, {.most = most, .first = 1, .residual = kResidual, .solver = SubspaceSolver::kJacobi, .start_sign = true});
   arena_free(model->kept);
   return 2 * theta;
 }

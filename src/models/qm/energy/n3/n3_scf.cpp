@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "models/qm/energy/n3/n3_kernels.hpp"
@@ -40,6 +42,7 @@
 #include "numlib/numerics/denominators.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/splines.hpp"
@@ -104,6 +107,39 @@ constexpr double kTie = 1e-12;
 // careful: far above the quasi-Newton steps' wobble near convergence (1e-9).
 constexpr double kRise = 1e-6;
 constexpr double kCap = 0.25;  // the largest angle of a step
+
+// The curvature search runs on the master, which holds its vectors; every
+// process forms each product. The others form those of the start vectors,
+// then one a step while the master's flag says that a vector joined.
+class MasterCurvatureSpace : public FlatCurvatureSpace {
+ public:
+  MasterCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d,
+                       std::function<void(int)> product)
+      : FlatCurvatureSpace(n, first, B, AB, t, v, d, nullptr, dot, nullptr), shared_(std::move(product)) {}
+  void trial_start(int q) override {
+    FlatCurvatureSpace::trial_start(q);
+    starting_ = true;
+  }
+  bool append(int nb) override {
+    const bool joined = orthonormalise(nb);
+    if (starting_) {
+      starting_ = false;
+    } else {
+      int32_t more = joined ? 1 : 0;
+      mpi_message(&more, 1, kMsgInt32, 0, 'b');
+    }
+    if (joined) shared_(nb);
+    return joined;
+  }
+  void done() override {
+    int32_t more = 0;
+    mpi_message(&more, 1, kMsgInt32, 0, 'b');
+  }
+
+ private:
+  std::function<void(int)> shared_;
+  bool starting_ = false;
+};
 
 class Scf {
  public:
@@ -645,30 +681,17 @@ double Scf::lowest_curvature(Scratch& r, Stability& t) {
   const int64_t M = s_.M, Csize = (w_.restricted ? 1 : 2) * int64_t{s_.N} * s_.N;
   const int most = t.most;
   double* C = w_.C;
-  std::vector<double> Asub(packed_size(most)), U(int64_t{most} * most), lam(most);
-  std::vector<int64_t> order;
-  int nb = 0;
-  // Orthonormalises t.t against the subspace into its next vector.
-  auto next = [&]() {
-    for (int pass = 0; pass < 2; ++pass)
-      for (int j = 0; j < nb; ++j) add(t.t, t.B + j * M, M, -dot(t.B + j * M, t.t, M));
-    const double norm = std::sqrt(dot(t.t, t.t, M));
-    if (!(norm > 1e-8)) return false;
-    for (int64_t k = 0; k < M; ++k) t.B[nb * M + k] = t.t[k] / norm;
-    return true;
-  };
-  // The product of the newest vector, on every process.
-  auto product = [&]() {
-    double* b = master ? t.B + nb * M : nullptr;
+  // The product of vector j, on every process.
+  auto product = [&](int j) {
+    double* b = master ? t.B + j * M : nullptr;
     gradient_along(r, b, kTurn, t.g);
     if (master) copy(C, t.C0, Csize);
-    gradient_along(r, b, -kTurn, master ? t.AB + nb * M : nullptr);
+    gradient_along(r, b, -kTurn, master ? t.AB + j * M : nullptr);
     if (master) {
       copy(C, t.C0, Csize);
-      double* ab = t.AB + nb * M;
+      double* ab = t.AB + j * M;
       for (int64_t k = 0; k < M; ++k) ab[k] = (t.g[k] - ab[k]) / (2 * kTurn);
     }
-    ++nb;
   };
   if (master) {
     // The step's preconditioner of a vector of ones: 1 / the differences.
@@ -687,55 +710,23 @@ double Scf::lowest_curvature(Scratch& r, Stability& t) {
       divvo(q + int64_t{Na} * Nva, t.t + int64_t{Na} * Nva, e + N, e + N + Nb, Nb, Nvb, sigma_);
     }
     for (int64_t k = 0; k < M; ++k) t.diag[k] = 1.0 / t.diag[k];
-    order.resize(static_cast<size_t>(M));
-    for (int64_t k = 0; k < M; ++k) order[k] = k;
-    const int first = std::min(most, kDavidsonStart);
-    std::partial_sort(order.begin(), order.begin() + first, order.end(),
-                      [&](int64_t i, int64_t j) { return t.diag[i] < t.diag[j] || (t.diag[i] == t.diag[j] && i < j); });
   }
-  for (int q = 0; q < std::min(most, kDavidsonStart); ++q) {
-    if (master) {
-      std::fill_n(t.t, M, 0.0);
-      t.t[order[q]] = 1.0;
-      next();
-    }
-    product();
-  }
+  const int first = std::min(most, kDavidsonStart);
   double theta = 0.0;
-  for (;;) {
-    int32_t more = 0;
-    if (master) {
-      for (int i = 0, p = 0; i < nb; ++i)
-        for (int j = 0; j <= i; ++j, ++p)
-          Asub[p] = 0.5 * (dot(t.B + i * M, t.AB + j * M, M) + dot(t.B + j * M, t.AB + i * M, M));
-      jacdiag(Asub.data(), U.data(), lam.data(), nb, 0);
-      const int low = static_cast<int>(std::min_element(lam.begin(), lam.begin() + nb) - lam.begin());
-      theta = lam[low];
-      std::fill_n(t.v, M, 0.0);
-      std::fill_n(t.t, M, 0.0);
-      for (int j = 0; j < nb; ++j) {
-        add(t.v, t.B + j * M, M, U[int64_t{low} * nb + j]);
-        add(t.t, t.AB + j * M, M, U[int64_t{low} * nb + j]);
-      }
-      add(t.t, t.v, M, -theta);
-      if (nb < most && std::sqrt(dot(t.t, t.t, M)) > kDavidsonResidual) {
-        for (int64_t k = 0; k < M; ++k) {
-          const double d = t.diag[k] - theta;
-          t.t[k] /= std::fabs(d) > 1e-2 ? d : std::copysign(1e-2, d);
-        }
-        more = next() ? 1 : 0;
-      }
-    }
-    mpi_message(&more, 1, kMsgInt32, 0, 'b');
-    if (!more) break;
-    product();
-  }
   if (master) {
+    MasterCurvatureSpace space(M, first, t.B, t.AB, t.t, t.v, t.diag, product);
+    theta = qv::lowest_curvature(
+        space, {.most = most, .first = first, .residual = kDavidsonResidual, .solver = SubspaceSolver::kJacobi});
     // The sign that makes the largest element positive.
-    int64_t big = 0;
-    for (int64_t k = 1; k < M; ++k)
-      if (std::fabs(t.v[k]) > std::fabs(t.v[big])) big = k;
-    if (t.v[big] < 0.0) scale(t.v, M, -1.0);
+    largest_positive(t.v, M);
+  } else if (most > 0) {
+    int nb = 0;
+    for (; nb < first; ++nb) product(nb);
+    for (int32_t more = 0;; ++nb) {
+      mpi_message(&more, 1, kMsgInt32, 0, 'b');
+      if (more == 0) break;
+      product(nb);
+    }
   }
   mpi_message(&theta, 1, kMsgDouble, 0, 'b');
   return theta;

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+# deck test: deck.cas_average_lowest_roots timeout=300 -- --binary {binary} --data {source}/data
+"""The CI roots of a CASSCF state average are the lowest ones, for averages of n = 1 .. 6 states.
+
+Each average (equal weights, from the RHF orbitals, on the iterative complete-space route,
+"diagonalize=0", and on the string CI, "program=1 diagonalize=0") is checked in the orbitals it
+converged to against the full diagonalisation of the same active space there: a CASCI of one
+iteration on the explicit route with every root (its report lists the lowest spin first, each spin
+by energy; the iterative CI has no spin filter, so the reference is the lowest n of all its
+roots). The averaged states must be those n roots to 1e-6 Eh; a skipped root was 0.026 Eh or more
+away. Molecules whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals
+(degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
+vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
+formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
+same.
+
+Usage: cas_average_lowest_roots.py --binary PATH --data DIR
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
+
+MOLECULES = {
+    "N2 STO-3G": ("STO-3G", [" 7 0 0 1.04", " 7 0 0 -1.04"], "occupied=3 virtual=3", 400),
+    "H2CO STO-3G": ("STO-3G", [" 6 0 0 0", " 8 0 0 2.277", " 1 0 1.776 -1.105", " 1 0 -1.776 -1.105"],
+                    "occupied=2 virtual=2", 36),
+}
+# The iterative CI routes; the explicit one (the default) holds every root.
+ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
+TOL = 1e-6
+
+
+def deck(basis_set, atoms, control, groups, read):
+    lines = [f"$control task=energy basis=basis.lib save=o.orb {control} $end", "$molecule",
+             " units=b cartesian", f" set = {basis_set}"] + atoms + ["$end"]
+    return lines + (["$guess read=1 $end"] if read else []) + groups
+
+
+def energies(report):
+    """The state energies of the last "E =" line of a CASSCF report."""
+    lines = [line for line in report.splitlines() if line.startswith(" E = ")]
+    return [float(x) for x in lines[-1].split()[2:-3]]
+
+
+def main():
+    args = ds.arguments()
+    binary = [os.path.abspath(args.binary)]
+    failures = 0
+    with ds.scratch(args.data, "qvcasroots.") as (work, env):
+        cases = [(m, r, n) for m in MOLECULES for r in ROUTES for n in range(1, 7)]
+        for name, route, n in cases:
+            basis_set, atoms, space, nt = MOLECULES[name]
+            ds.run_in(binary, work, env, deck(basis_set, atoms, "theory=hf", ["$scf convergence=1e-10 $end"],
+                                              False))
+            weights = ",".join(["1"] * n)
+            average = energies(ds.run_in(
+                binary, work, env,
+                deck(basis_set, atoms, f"theory=casscf state=0,{n} weight={weights}",
+                     [f"$mcscf {space} {ROUTES[route]} iterations=100 convergence=1e-7 $end"], True),
+                required=" converged."))
+            every = energies(ds.run_in(
+                binary, work, env,
+                deck(basis_set, atoms, f"theory=casscf state=0,{nt}", [f"$mcscf {space} iterations=1 $end"],
+                     True)))
+            lowest = sorted(every)[:n]
+            gap = max(abs(a - b) for a, b in zip(average, lowest))
+            bad = len(average) != n or gap > TOL
+            print(f"{name}, {route}, average of {n}: {' '.join('%.8f' % e for e in average)}; lowest roots "
+                  f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{'  FAILED' if bad else ''}")
+            failures += bad
+    print(f"{len(cases) - failures} passed, {failures} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

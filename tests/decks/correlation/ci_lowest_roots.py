@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+# deck test: deck.ci_lowest_roots processors=2 timeout=300 -- --binary {binary} --data {source}/data
+"""The lowest roots of the CI words for every count asked, on molecules whose states differ in symmetry.
+
+Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemist would ask for them,
+and its roots are checked against a reference run asked for many roots: the same word (the
+determinant CI is checked against the explicit Hamiltonian in tests/correlation/determinant_ci), the
+in-memory CISD also against the in-memory CI(2) over the same space, the in-memory UCI(2) and
+UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
+CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
+give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
+lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
+
+  CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
+                                                          formaldehyde, triplet CH2 and H2O+ (ROHF)
+  CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
+                                                          triplet CH2 and H2O+ (UHF)
+  CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
+  CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde
+  asked are printed and converged
+  CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
+  GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
+
+Usage: ci_lowest_roots.py --binary PATH --data DIR
+"""
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
+
+# Units, charge and multiplicity, atoms.
+MOLECULES = {
+    "N2": ("a", "0 1", ["7 0 0 0", "7 0 0 1.098"]),
+    "ethylene": ("a", "0 1", ["6 0 0 0.6695", "6 0 0 -0.6695", "1 0 0.9289 1.2321", "1 0 -0.9289 1.2321",
+                              "1 0 0.9289 -1.2321", "1 0 -0.9289 -1.2321"]),
+    "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
+    "water": ("b", "0 1", ["8 0 -0.143225816552 0", "1 1.638036840407 1.136548822547 0",
+                           "1 -1.638036840407 1.136548822547 0"]),
+    "methylene": ("b", "0 3", ["6 0 0 0.19", "1 1.88 0 -0.57", "1 -1.88 0 -0.57"]),
+    "water cation": ("b", "1 2", ["8 0 -0.143225816552 0", "1 1.638036840407 1.136548822547 0",
+                                  "1 -1.638036840407 1.136548822547 0"]),
+}
+# The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
+ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4"}
+GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
+# kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
+# in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
+TABLE = [
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde"]),
+    ("mem", "ci(2)", ["N2", "water", "formaldehyde"]),
+    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation"]),
+    ("mem", "ci(3)", ["N2", "water"]),
+    ("mem", "uci(3)", ["N2", "water", "methylene"]),
+    ("count", "cisd", ["N2", "formaldehyde"]),
+    ("fci", "casscf", ["N2", "formaldehyde"]),
+    ("gci", "gci", ["N2"]),
+]
+COUNTS = {"count": range(2, 7)}
+# The in-memory UCI(K) against the determinant CI(K) over every electron.
+CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water")]
+TOL = 1e-6
+
+
+def counts(kind):
+    return COUNTS.get(kind, range(1, 7))
+
+
+def reference(kind, word):
+    """The run whose lowest roots are the answer: kind, word, roots asked."""
+    if kind == "count":
+        return "mem", word, 12
+    if kind == "fci":
+        return "ref", word, 10
+    # GCI: its reference space of N2 holds nine determinants, at most nine roots.
+    return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
+
+
+def deck(kind, word, molecule, n):
+    units, cm, atoms = MOLECULES[molecule]
+    charge, mult = cm.split()
+    state = {"mem": "%d" % (n - 1), "count": "1 %d" % n}.get(kind, "0 %d" % n)
+    save = " save=x.orb" if kind in ("fci", "ref", "gci") else ""
+    lines = ["lowest roots",
+             "$control task=energy theory=%s basis=basis.lib state=%s%s $end" % (word, state, save), "$molecule"]
+    if cm != "0 1":
+        lines.append(" charge=%s multiplicity=%s" % (charge, mult))
+    lines += [" units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] + ["$end"]
+    if kind in ("mem", "count"):
+        lines += ["$scf restrict=0 core=0 convergence=1e-10 $end", "$integral direct=-2047 $end"]
+    elif kind in ("fci", "ref"):
+        lines += ["$guess read=1 $end", "$mcscf %s iterations=1 diagonalize=0%s $end"
+                  % (ACTIVE[molecule], " program=1" if kind == "ref" else "")]
+    elif kind == "gci":
+        lines += ["$guess read=1 $end", "$mcscf %s iterations=1 convergence=1e-8 1e-8 $end" % GCI_ACTIVE[molecule]]
+    elif kind == "det0":
+        lines.append("$scf core=0 convergence=1e-10 $end")
+    else:
+        lines.append("$scf convergence=1e-10%s $end" % ("" if cm == "0 1" else " restrict=1"))
+    return "\n".join(lines) + "\n"
+
+
+def orbitals(molecule):
+    """The RHF run that saves the orbitals the CASSCF and GCI runs read."""
+    units, _, atoms = MOLECULES[molecule]
+    return "\n".join(["orbitals", "$control task=energy theory=hf basis=basis.lib save=x.orb $end", "$molecule",
+                      " units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] +
+                     ["$end", "$scf convergence=1e-10 $end"]) + "\n"
+
+
+def answer(report):
+    m = re.search(r"eng> E=\s*(\S+)", report)
+    return float(m.group(1)) if m else None
+
+
+def roots(kind, word, report):
+    """Every root the run reports, in its order (total energies)."""
+    if kind in ("det", "det0", "ref"):
+        return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
+    if kind == "fci":
+        # The last line of the iteration holds the active-space energies; root 0 is the answer.
+        last = re.findall(r"(?m)^ L= *\d+ E=((?: +-?[0-9.]+)+)", report)
+        if not last or answer(report) is None:
+            return []
+        e = [float(x) for x in last[-1].split()]
+        return [x - e[0] + answer(report) for x in e]
+    if kind == "gci":
+        last = re.findall(r"(?m)^ it\. +\d+, N= *\d+: E=((?: +-?[0-9.]+)+),", report)
+        return [float(x) for x in last[-1].split()] if last else []
+    if word == "cisd":
+        last = report.split(" CISD state")[0].split("ITERATION")[-1]
+        return [float(x) for x in re.findall(r"(?m)^ E = +(-?[0-9.]+)$", last)]
+    # CI(K) prints its roots after every level: the last level's.
+    last = report.split(" excitation level =")[-1]
+    return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", last)]
+
+
+def run(data, kind, word, molecule, n):
+    with ds.scratch(data, "qvciroots.") as (work, env):
+        decks = [orbitals(molecule)] if kind in ("fci", "ref", "gci") else []
+        decks.append(deck(kind, word, molecule, n))
+        for text in decks:
+            with open(os.path.join(work, "deck.in"), "w") as f:
+                f.write(text)
+            out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True,
+                                 timeout=300)
+            if out.returncode != 0:
+                break
+        return out.returncode, out.stdout
+
+
+def main():
+    global BINARY
+    a = ds.arguments()
+    BINARY = a.binary
+    cases = set()
+    for kind, word, mols in TABLE:
+        for mol in mols:
+            cases.add(reference(kind, word) + (mol,))
+            cases.update((kind, word, n, mol) for n in counts(kind))
+    cases.update(("det0", w, 10, mol) for w, mol in CROSS)
+    cases = sorted(cases, key=lambda c: (c[0], c[1], c[3], c[2]))
+    with concurrent.futures.ThreadPoolExecutor(2) as ex:
+        done = dict(zip(cases, ex.map(lambda c: run(a.data, c[0], c[1], c[3], c[2]), cases)))
+    failed = 0
+    for kind, word, mols in TABLE:
+        for mol in mols:
+            rk, rw, rn = reference(kind, word)
+            status, report = done[(rk, rw, rn, mol)]
+            ref = roots(rk, rw, report)
+            label = "%s %s %s" % (kind, word.upper(), mol)
+            if status != 0 or len(ref) < max(counts(kind)):
+                print("%s: the reference run ended with status %d, %d roots FAIL" % (label, status, len(ref)))
+                failed += 1
+                continue
+            for n in counts(kind):
+                status, report = done[(kind, word, n, mol)]
+                if kind == "mem":
+                    got, want = [answer(report)], [ref[n - 1]]
+                else:
+                    got, want = roots(kind, word, report)[:n], ref[:n]
+                ok = status == 0 and len(got) == len(want) and all(
+                    g is not None and abs(g - w) <= TOL for g, w in zip(got, want))
+                if kind == "count":
+                    # The answer is state 1, and no root asked for is left open.
+                    ok = ok and answer(report) is not None and abs(answer(report) - ref[1]) <= TOL
+                    ok = ok and "not converged" not in report
+                print("%s n=%d: status %d, %s %s" % (label, n, status, " ".join("%.8f" % g for g in got if g is not None),
+                                                     "ok" if ok else "FAIL (want %s)" % " ".join("%.8f" % w for w in want)))
+                failed += not ok
+    # The in-memory CISD and CI(2) span the same space: the same roots.
+    for mol in ("N2", "water", "formaldehyde"):
+        a1 = roots("mem", "cisd", done[("mem", "cisd", 12, mol)][1])[:6]
+        a2 = roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1])[:6]
+        ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
+        print("in-memory CISD and CI(2) %s: %s" % (mol, "ok" if ok else "FAIL %s %s" % (a1, a2)))
+        failed += not ok
+    # UCI(K) over the Ms = 0 determinants of the RHF reference is the determinant CI(K) without a frozen core.
+    for word, mol in CROSS:
+        a1 = roots("mem", "u" + word, done[("mem", "u" + word, 12, mol)][1])[:6]
+        a2 = roots("det0", word, done[("det0", word, 10, mol)][1])[:6]
+        ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
+        print("in-memory U%s and the determinant %s %s: %s" % (word.upper(), word.upper(), mol,
+                                                              "ok" if ok else "FAIL %s %s" % (a1, a2)))
+        failed += not ok
+    print("all cases hold" if failed == 0 else "%d cases FAIL" % failed)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

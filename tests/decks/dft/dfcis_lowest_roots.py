@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+# deck test: deck.dfcis_lowest_roots timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
+# deck test: deck.dfcis_lowest_roots.np2 processors=2 timeout=600 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --np 2
+"""DFCIS asked for n states gives the n lowest: n = 1..6 against the lowest of a many-state run.
+
+No other program computes this model, and it has no matrix to diagonalise (each state minimises
+twice its mixed less its triplet frozen-orbital energy, orthogonal to the states below it), so the
+reference is the same word asked for many states, whose start vectors hold every configuration
+that the lowest states lead with. The n states must be its n lowest to 1e-7 Eh (printed with 8
+decimals, gradients converged to 1e-7). Molecules whose states differ in symmetry: N2 cc-pVDZ,
+whose degenerate pairs used not to converge within the default 32 iterations (n >= 3), and
+formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip (and -114.0139 Eh
+n = 5), its leading configuration in no start vector; the nearest wrong answers lie 1e-3 Eh off.
+The status: with `iterations` at which the asked states of N2 n = 3 converged and the states the
+widening to whole pairs added above them did not, the run ends with status 0 and the same states;
+fewer, and it ends non-zero naming the states not converged, without a state line. On two
+processes formaldehyde only: there N2's pairs above the lowest do not converge in 32 iterations
+(their orientation, which the energy hardly fixes, is not held by exactly symmetric orbitals).
+"""
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script
+
+N2 = [" 7 0.0 0.0  0.54885", " 7 0.0 0.0 -0.54885"]
+FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9359 -1.1173",
+                " 1 0.0 -0.9359 -1.1173"]
+# name, atoms, states of the reference run, on two processes too
+CASES = [("N2", N2, 12, False), ("formaldehyde", FORMALDEHYDE, 12, True)]
+STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
+TOL = 1e-7
+
+
+def deck(atoms, n, iterations=""):
+    return ["DFCIS lowest roots", "$control task=energy theory=dfcis basis=basis.lib state=1,%d $end" % n,
+            "$molecule", " cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms + [
+            "$end", "$scf convergence=1e-7%s $end" % iterations, "$integral invert=0 $end"]
+
+
+def run(args, lines):
+    """Status and report of the deck on args.np processes."""
+    with deck_script.scratch(args.data, "dfroots") as (work, env):
+        cmd = [os.path.abspath(args.binary)]
+        if args.np > 1:
+            cmd = [args.mpiexec, "-n", str(args.np)] + cmd
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write("\n".join(lines + [""]))
+        out = subprocess.run(cmd + ["deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+        return out.returncode, out.stdout
+
+
+def states(args, lines, label):
+    status, report = run(args, lines)
+    if status != 0:
+        sys.exit("%s: status %d\n%s" % (label, status, report[-3000:]))
+    return [float(v) for v in STATE.findall(report)]
+
+
+def main():
+    args = deck_script.arguments()
+    failed = 0
+    every = {}
+    for name, atoms, many, np2 in CASES:
+        if args.np > 1 and not np2:
+            continue
+        every[name] = states(args, deck(atoms, many), name)
+        if len(every[name]) != many:
+            print("%s: %d states of %d FAIL" % (name, len(every[name]), many))
+            failed += 1
+            continue
+        for n in range(1, 7):
+            got = states(args, deck(atoms, n), "%s n=%d" % (name, n))
+            gap = max(abs(a - b) for a, b in zip(got, every[name])) if len(got) == n else float("inf")
+            ok = gap <= TOL
+            failed += 0 if ok else 1
+            print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
+                                                 " ".join("%.8f" % v for v in every[name][:n]), "ok" if ok else "FAIL"))
+    # The status tells converged asked states from unconverged ones, whatever the states above do.
+    for iterations, want in ((24, 0), (12, 1)) if args.np == 1 else ():
+        status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
+        got = [float(v) for v in STATE.findall(report)]
+        if want == 0:
+            ok = status == 0 and "not converged: the asked ones do not depend on them" in report and len(got) == 3 \
+                and max(abs(a - b) for a, b in zip(got, every["N2"])) <= TOL
+        else:
+            ok = status != 0 and "no convergence!" in report and not got
+        failed += 0 if ok else 1
+        print("N2 n=3 iterations=%d: status %d, %d states %s" % (iterations, status, len(got), "ok" if ok else "FAIL"))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
