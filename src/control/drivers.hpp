@@ -22,6 +22,9 @@ void input0_from(FILE* deck);
 void Input1();
 // Reads a molecule into the record; -1 when the group is absent.
 int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b);
+// A deck without a "$molecule" group (or without atoms in it): one line
+// saying where the atoms go, then the stop.
+[[noreturn]] void stop_no_molecule();
 
 // Test tasks.
 void mpitest();

@@ -28,6 +28,7 @@
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -430,6 +431,17 @@ void input0_from(FILE* deck) {
       fit == 0 && t != nullptr && t->fit &&
       (t->road == Road::kPairFit || t->road == Road::kLocalFit || t->road == Road::kOther))
     refuse_in("control", "fit=%s: theory %s runs with fit functions only", in.fit, in.theory);
+  // Analyses that the SCF's analysis leaves out for this word would say so
+  // only after the work, and the run would end as if they had been done.
+  // Theory TDDFT runs the SCF of theory DFT and its charges with it.
+  if (strkey(in.print, "CHARGES") > 0 && std::strcmp(in.theory, "DFT") != 0 && std::strcmp(in.theory, "TDDFT") != 0)
+    refuse_in("control", "print key CHARGES with theory %s: the stockholder charges are those of theory DFT; use"
+              " theory DFT, or the key CHARGE_N (the charges of the basis partition)", in.theory);
+  const bool fitted_density = fit != 0 && std::strncmp(in.theory, "RI", 2) != 0;
+  for (const char* key : {"D2EXC", "D2EXCNN", "VDW"})
+    if (strkey(in.print, key) > 0 && !fitted_density)
+      refuse_in("control", "print key %s with theory %s: it analyses the fitted density of the Kohn-Sham SCF; use"
+                " theory DFT", key, in.theory);
   disk_write_int32(rec::kFit, fit);
 
   int32_t num_nd = 0;
@@ -511,6 +523,17 @@ void input0_from(FILE* deck) {
 
   char bfname[rec::kNameBytes] = {};
   library_path(in.basis, bfname);
+  // A set name where the library file goes ("basis = cc-pVDZ", as other
+  // programs' decks write it) would only fail at the library's open.
+  if (int error = 0; std::strpbrk(in.basis, "./~") == nullptr && in.basis[0] != '\0') {
+    if (FILE* f = fopen_regular(bfname, &error); f != nullptr)
+      std::fclose(f);
+    else if (error == ENOENT)
+      refuse_in("control",
+                "basis = %s: no library file '%s': %s; basis names the basis-set library file (basis.lib of the"
+                " data folder, the variable basis), and the set goes in $molecule set = %s",
+                in.basis, bfname, file_reason(bfname, error), in.basis);
+  }
   disk_write(rec::kBfName, 0, bfname, rec::kNameBytes);
 }
 

@@ -35,7 +35,7 @@ void inppath() {
     if (inpmol(name, "", "molecule", n + 1, 1) != 0) break;
   }
   std::printf("\n %d structures.\n", n);
-  if (n == 0) stopf("\n molecule?\n");
+  if (n == 0) stop_no_molecule();
 
   int32_t natom[2] = {0, 0};
   disk_read(rec::kNatom, 0, natom, sizeof natom);

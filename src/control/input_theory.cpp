@@ -74,7 +74,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   if (one_of(in.task, {"PATH0", "PATH", "PATHR", "PATHX", "SADDLE", "TRANSIT"})) {
     inppath();
   } else if (inpmol(rec::kMolecule, "", "molecule", 1, 1) != 0) {
-    stopf("\n molecule?\n");
+    stop_no_molecule();
   }
 
   MoleculeBlock* m = rdmol(0, rec::kMolecule);
@@ -142,6 +142,11 @@ MoleculeBlock* phase_a(TheoryInput& in) {
 }
 
 }  // namespace
+
+void stop_no_molecule() {
+  stopf(" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a line"
+        " Z x y z for each atom)\n");
+}
 
 int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b) {
   MoleculeBlock* m = mol_input(file, group, option_a, option_b);

@@ -30,6 +30,7 @@ namespace {
 constexpr int kHostBytes = 256;
 constexpr int kOutputNameBytes = 1032;
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+bool report_bound = false;  // the report is a file named on the command line
 
 // Decimal digits of a non-negative int into buf; returns the length.
 int put_int(char* buf, int value) {
@@ -177,7 +178,10 @@ void setfio(char** names, int count) {
     stop();
   }
   set_report_name(output);
+  report_bound = true;
 }
+
+bool report_in_file() { return report_bound; }
 
 void banner() {
   if (!master) return;
@@ -232,7 +236,7 @@ void prepare() {
   if (master) {
     defmem(s.memory, s.disk, s.path);
     const int rc = namelist(stdin, "system",
-                            {{"memory", kGroupInt, 2, s.memory},
+                            {{"memory", kGroupInt, 2, s.memory, {}, "MB"},
                              {"disk", kGroupInt, 2, s.disk},
                              {"path", kGroupText, kPathBytes, s.path}});
     if (rc != 0) stop();

@@ -20,6 +20,8 @@ void setsig();
 void sigh(int signal_number);
 // Binds standard input to the deck and standard output to the report.
 void setfio(char** names, int count);
+// Whether setfio bound the report to a file named on the command line.
+bool report_in_file();
 void banner();
 void hostnam();
 // Reads "system", creates the arena and opens the record store; collective.

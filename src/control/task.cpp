@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/drivers.hpp"
 #include "control/startup.hpp"
@@ -23,10 +25,12 @@
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
+#include "runtime/strings.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/records.hpp"
 
@@ -111,9 +115,12 @@ void numhess_then_vibran() {
 }
 
 // A driver that did not reach its goal has said so; the run ends after the
-// usage report with status 1, and no later task takes its result.
+// usage report with status 1, and no later task takes its result. The line
+// that said so is seen where the report is not.
 void unless_failed(int status) {
-  if (status != 0) finish(1);
+  if (status == 0) return;
+  echo_limit_line(report_in_file());
+  finish(1);
 }
 
 // Tasks after the theory input, in order of comparison. Every word is
@@ -158,8 +165,8 @@ constexpr WordAction kWithMolecule[] = {
     {"CHAIN", [] { unless_failed(Chain()); }, true},
     {"PATH0", Path0},
     {"PATH", PathN1, true},
-    {"PATHR", PathR, true},
-    {"PATHX", PathX, true},
+    {"PATHR", [] { unless_failed(PathR()); }, true},
+    {"PATHX", [] { unless_failed(PathX()); }, true},
     {"TRANSIT", TransitR, true},
     {"PRESS", Press, true},
     {"FORCECONST", ForceConst},
@@ -193,6 +200,42 @@ constexpr WordAction kWithMolecule[] = {
     {"TEST_V", [] { test_v_lineq(rec::kMolecule, basis_rec::kBasis2); }},
 };
 
+// Task words of other programs' decks and the task that does their work.
+struct OtherTask {
+  const char* word;
+  const char* is;
+};
+constexpr OtherTask kOtherTasks[] = {
+    {"FREQ", "the vibrational frequencies follow task HESSIAN"},
+    {"FREQS", "the vibrational frequencies follow task HESSIAN"},
+    {"FREQUENCY", "the vibrational frequencies follow task HESSIAN"},
+    {"FREQUENCIES", "the vibrational frequencies follow task HESSIAN"},
+    {"VIBRATIONS", "the vibrational frequencies follow task HESSIAN"},
+    {"OPT", "the task word is OPTIMIZE"},
+    {"OPTIMISATION", "the task word is OPTIMIZE"},
+    {"OPTIMIZATION", "the task word is OPTIMIZE"},
+    {"SP", "the task word is ENERGY"},
+    {"SINGLEPOINT", "the task word is ENERGY"},
+    {"SINGLE_POINT", "the task word is ENERGY"},
+    {"GRAD", "the task word is GRADIENT"},
+    {"FORCE", "the task word is GRADIENT"},
+    {"FORCES", "the task word is GRADIENT"},
+    {"TS", "a transition state is task SADDLE"},
+};
+
+// What follows "task=W names no task (...)": the task of another program's
+// word, else the nearest task words (the test tasks left out), else nothing.
+std::string task_advice(const char* task) {
+  for (const OtherTask& t : kOtherTasks)
+    if (std::strcmp(task, t.word) == 0) return std::string("; ") + t.is;
+  std::vector<const char*> words;
+  for (const auto& t : kWithMolecule)
+    if (std::strncmp(t.word, "TEST", 4) != 0) words.push_back(t.word);
+  for (const auto& t : kNoMolecule) words.push_back(t.word);
+  const std::string near = nearest_names(task, words);
+  return near.empty() ? "" : "; the nearest task word is " + near;
+}
+
 }  // namespace
 
 void Task() {
@@ -217,8 +260,8 @@ void Task() {
   for (const auto& t : kWithMolecule) known = known || std::strcmp(task, t.word) == 0;
   if (!known)
     stop_together(" $control task=%s names no task (ENERGY, GRADIENT, OPTIMIZE, HESSIAN and the others of the"
-                  " README)\n",
-                  task);
+                  " README)%s\n",
+                  task, task_advice(task).c_str());
 
   // A word without a gradient would hand zeros (or the SCF's) to a task
   // over gradients, which would end as if it had its result.

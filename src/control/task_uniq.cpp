@@ -28,7 +28,7 @@ constexpr int kStarsPerLine = 100;
 
 void Uniq() {
   if (!master) return;
-  if (inpmol(rec::kMolecule, "", "molecule", 1, 1) != 0) stopf("\n molecule?\n");
+  if (inpmol(rec::kMolecule, "", "molecule", 1, 1) != 0) stop_no_molecule();
   MoleculeBlock* mol = rdmol(0, rec::kMolecule);
   const int n = mol->natom;
   const int64_t per = 3 * static_cast<int64_t>(n);

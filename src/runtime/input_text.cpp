@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/process.hpp"
+#include "runtime/strings.hpp"
 
 namespace qv {
 
@@ -20,11 +21,29 @@ namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The groups every run reads from the deck, whose abbreviations are refused.
-// The other groups are read by their tasks and models, and no table here
-// holds them all: none of their names is a shorter beginning of these.
-constexpr const char* kDeckGroups[] = {"control", "system",   "molecule", "scf",      "dft",
-                                       "grid",    "integral", "guess",    "optimize", "energy"};
+// Every group a reader of the program asks for by name, of the deck or of a
+// file a deck may stand in for (the basis, model and training libraries):
+// a "$name" of the deck outside them is read by nothing, and its settings
+// would vanish without a word. One table, so that a reader's new group is
+// added here or its decks are refused. Besides these, "energy" with three
+// digits: the steps of a numerical Hessian read back from the deck.
+constexpr const char* kGroupNames[] = {
+    // Every run: the task, the method and the molecule.
+    "control", "system", "molecule", "scf", "dft", "grid", "integral", "guess", "optimize", "energy",
+    // Settings of methods, tasks and analyses.
+    "ci", "mcscf", "espmap", "d2edr2", "ce", "order", "mbf", "frep", "dynamic", "path", "dimer", "confine", "anchor",
+    "thermo", "histo", "orient", "mol1", "mol2", "isogrid", "rb", "r_n", "walk", "surface", "uniq", "steric", "press",
+    "multiply", "mpitest", "gtest", "chain", "coord", "reaction", "nmr", "c6p", "kinetic", "hferror", "fmatrix",
+    "geometry", "matrix", "matrix1", "atoms", "dmtype", "ca", "cb", "parameter", "function",
+    // The molecular basis functions and their fits.
+    "file", "molbf", "moldf", "atom", "nbf", "bf", "sdf", "ndf", "dfit", "at_d", "at_c",
+    // Libraries: basis sets, potentials, grids and model parameters.
+    "basis", "basis2", "ecp", "sgrid", "am", "am1", "am2", "am3", "am_data", "mm", "mmdata", "mm_data", "mmfrag",
+    "mm_frag", "mma_data", "mm0data", "qmdata", "qmctrl", "dmdata", "bmdata", "imdata",
+    // Training molecules of the parameter fits.
+    "mdf", "esp", "bond", "e2r6"};
+constexpr char kStepGroup[] = "energy";  // "energy000" ...
+constexpr std::size_t kStepDigits = 3;
 constexpr int kMinAbbreviation = 3;
 constexpr int kShownName = 33;  // characters of a group name a refusal shows, and the terminator
 
@@ -63,7 +82,54 @@ std::string read_all(FILE* stream) {
   return text;
 }
 
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
 }  // namespace
+
+std::span<const char* const> group_names() { return kGroupNames; }
+
+bool is_group_name(const char* word) {
+  std::string w(word);
+  for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* name : kGroupNames)
+    if (w == name) return true;
+  const std::size_t stem = std::strlen(kStepGroup);
+  if (w.size() != stem + kStepDigits || w.compare(0, stem, kStepGroup) != 0) return false;
+  for (std::size_t k = stem; k < w.size(); ++k)
+    if (std::isdigit(static_cast<unsigned char>(w[k])) == 0) return false;
+  return true;
+}
+
+int unread_group(const char* text, std::size_t n, char* word, int word_bytes) {
+  int line = 1;
+  bool inside = false;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (text[p] == '\n') {
+      ++line;
+      continue;
+    }
+    if (text[p] != '$') continue;
+    const std::size_t e = word_end(text, n, p);
+    if (is_end(text, p + 1, e)) {
+      inside = false;
+    } else if (!inside && e > p + 1) {
+      // A name of letters, digits and '_' from a letter; any other "$..." is
+      // no group of a reader and stays a comment.
+      bool name = std::isalpha(static_cast<unsigned char>(text[p + 1])) != 0;
+      for (std::size_t q = p + 1; q < e && name; ++q) name = name_char(text[q]);
+      if (name) {
+        const std::string w(text + p + 1, e - p - 1);
+        if (!is_group_name(w.c_str())) {
+          copy_word(text, p + 1, e, word, word_bytes);
+          return line;
+        }
+        inside = true;
+      }
+    }
+    p = e - 1;
+  }
+  return 0;
+}
 
 int nul_in_group(const char* text, std::size_t n, char* group, int group_bytes) {
   int line = 1;
@@ -139,9 +205,14 @@ void check_deck_text(FILE* stream, const char* file) {
   const std::string text = read_all(stream);
   char word[kShownName];
   const char* full = nullptr;
-  if (const int line = abbreviated_group(text.data(), text.size(), kDeckGroups, word, sizeof word, &full); line > 0)
+  if (const int line = abbreviated_group(text.data(), text.size(), kGroupNames, word, sizeof word, &full); line > 0)
     stopf(" input file '%s': line %d: '$%s' names no group; a group name is written whole: '$%s'\n", file, line, word,
           full);
+  if (const int line = unread_group(text.data(), text.size(), word, sizeof word); line > 0) {
+    const std::string near = nearest_names(word, kGroupNames, "'$", "'");
+    stopf(" input file '%s': line %d: no reader takes group '$%s', whose settings would be lost; %s%s\n", file, line,
+          word, near.empty() ? "no group name is near it" : "the nearest group name is ", near.c_str());
+  }
 }
 
 }  // namespace qv

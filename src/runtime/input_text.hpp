@@ -1,7 +1,8 @@
 // Checks of a whole input text before its groups are read: the group
 // reader takes a NUL byte for the end of a value ("hf\0x" reads as "hf",
 // "130.7\0932" as 130.7), and a group name is matched whole, so that an
-// abbreviated "$contr" would stand as a comment and its values be lost.
+// abbreviated "$contr" would stand as a comment and its values be lost, as
+// would those of a group that no reader asks for ("$optimise").
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -23,8 +24,16 @@ int abbreviated_group(const char* text, std::size_t n, std::span<const char* con
 // a NUL byte inside a group ("who" names the file's role: "input file",
 // "basis library"). Rewinds the stream before and after.
 void check_input_text(FILE* stream, const char* who, const char* file);
-// The same for the deck, which also may not abbreviate the groups that every
-// run reads (control, system, molecule, ...).
+// The same for the deck, which also may not abbreviate a group name nor
+// hold a group that no reader asks for (its settings would vanish).
 void check_deck_text(FILE* stream, const char* file);
+// The names of every group a reader asks for, lower case.
+std::span<const char* const> group_names();
+// Whether word (any case) is one of them, or a step group "energy000" ...
+bool is_group_name(const char* word);
+// The first "$name" of the text outside a group (a name of letters, digits
+// and '_' from a letter; "$end" closes a group) that is no group name: its
+// line, the name in *word; 0 when there is none.
+int unread_group(const char* text, std::size_t n, char* word, int word_bytes);
 
 }  // namespace qv

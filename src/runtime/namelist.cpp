@@ -10,6 +10,7 @@
 // Tested by tests/runtime/namelist_test.cpp.
 #include "runtime/namelist.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "runtime/input_text.hpp"
 #include "runtime/process.hpp"
 #include "runtime/strings.hpp"
 
@@ -97,13 +100,13 @@ int find_word(Source& in, const char* word, int mode) {
   }
 }
 
-// Item name: up to a blank, "(", ")", "=" or "$" (tabs and line ends belong
-// to it). Returns its length, 0 when none, kNameMax + 1 when it is longer
-// than kNameMax (name then holds its first kNameMax characters).
+// Item name: up to white space, "(", ")", "=" or "$" (a tab is a blank, as
+// everywhere in a deck). Returns its length, 0 when none, kNameMax + 1 when
+// it is longer than kNameMax (name then holds its first kNameMax characters).
 int read_name(Cursor& in, char (&name)[kNameMax + 1]) {
   in.skip_space();
   int n = 0;
-  for (int c = in.peek(); c != EOF && std::strchr(" ()=$", c) == nullptr; c = in.peek()) {
+  for (int c = in.peek(); c != EOF && !is_space(c) && std::strchr("()=$", c) == nullptr; c = in.peek()) {
     if (n == kNameMax) {
       name[n] = '\0';
       return kNameMax + 1;
@@ -306,6 +309,16 @@ int read_numbers(Cursor& in, const GroupEntry& e, const char* group) {
                   e.type == kGroupInt ? "32-bit integers" : "double precision");
       return kPrinted;
     }
+    // "2gb": the letters would be read as the next key.
+    if (std::isalpha(in.peek()) != 0 && in.pos == v.last) {
+      std::size_t end = in.pos;
+      while (end < in.text.size() && std::isalnum(static_cast<unsigned char>(in.text[end])) != 0) ++end;
+      std::printf("*** error in '$%s' : %s = %s; allowed %s%s%s, without letters behind it\n", group,
+                  element_name(e, at).c_str(), in.text.substr(v.first, end - v.first).c_str(),
+                  e.type == kGroupInt ? "a whole number" : "a number", e.unit != nullptr ? " of " : "",
+                  e.unit != nullptr ? e.unit : "");
+      return kPrinted;
+    }
     if (!allows(e.allowed, e.type == kGroupInt ? static_cast<double>(v.i) : v.r)) {
       std::printf("*** error in '$%s' : %s = %s; allowed %s\n", group, element_name(e, at).c_str(), text.c_str(),
                   allowed_text(e.allowed, e.name));
@@ -372,6 +385,117 @@ const GroupEntry* match(std::span<const GroupEntry> entries, const char* word, i
   return nullptr;
 }
 
+// Keys that other programs' decks write in a group where this program has
+// none, and where they are written here.
+struct OtherKey {
+  const char* key;
+  const char* is;
+};
+constexpr OtherKey kOtherKeys[] = {
+    {"charge", "$molecule charge"},          {"multiplicity", "$molecule multiplicity"},
+    {"mult", "$molecule multiplicity"},      {"spin", "$molecule multiplicity"},
+    {"units", "$molecule units"},            {"symmetry", "$molecule symmetry"},
+    {"maxiter", "$scf iterations"},          {"maxit", "$scf iterations"},
+    {"max_iter", "$scf iterations"},         {"scf_maxiter", "$scf iterations"},
+    {"conv", "$scf convergence"},            {"e_convergence", "$scf convergence"},
+    {"d_convergence", "$scf convergence"},   {"reference", "$scf restrict (0 unrestricted, 1 restricted)"},
+    {"memory", "$system memory (MB)"},       {"functional", "$dft functional"},
+    {"xc", "$dft functional"},               {"method", "$control theory"},
+    {"set", "$molecule set"},                {"basis_set", "$molecule set"},
+    {"steps", "$optimize steps"},            {"freeze_core", "$scf core"},
+};
+
+// Units that other programs' decks write behind a size, which this program
+// reads as a key of their own.
+constexpr const char* kSizeUnits[] = {"b", "kb", "mb", "gb", "tb", "kib", "mib", "gib", "tib"};
+
+// What follows "unknown name W": a unit behind the value of the key before
+// it (previous), the keys of the group nearest to W, else where W is written
+// instead (a group of its own, another group's key or this group's), else
+// every key of the group.
+std::string unknown_advice(const char* group, const char* word, const char* previous, bool too_long,
+                           std::span<const GroupEntry> entries) {
+  if (too_long) return "...: longer than any key (" + std::to_string(kNameMax) + " characters at most)";
+  std::vector<const char*> keys;
+  for (const GroupEntry& e : entries)
+    if (e.name != nullptr) keys.push_back(e.name);
+  if (std::isdigit(static_cast<unsigned char>(word[0])) != 0 || word[0] == '-' || word[0] == '+' || word[0] == '.')
+    return "; a number where a key is due: more values than the key before it takes";
+  for (const char* unit : kSizeUnits) {
+    if (std::strcmp(word, unit) != 0) continue;
+    const GroupEntry* e =
+        previous[0] != '\0' ? match(entries, previous, static_cast<int>(std::strlen(previous))) : nullptr;
+    if (e != nullptr && e->unit != nullptr)
+      return "; a unit where a key is due: " + std::string(e->name) + " is a whole number of " + e->unit +
+             ", written without a unit";
+    if (e != nullptr) return "; a unit where a key is due: " + std::string(e->name) + " is written without a unit";
+  }
+  const std::string near = nearest_names(word, keys);
+  if (!near.empty()) return "; the nearest key of $" + std::string(group) + " is " + near;
+  if (is_group_name(word) && std::strcmp(word, group) != 0)
+    return std::string("; $") + word + " is a group of its own: $" + word + " ... $end";
+  const std::size_t g = std::strlen(group);
+  for (const OtherKey& k : kOtherKeys) {
+    if (std::strcmp(word, k.key) != 0) continue;
+    if (std::strncmp(k.is + 1, group, g) == 0 && k.is[g + 1] == ' ')
+      return "; the key of $" + std::string(group) + " is " + std::string(k.is + g + 2);
+    return std::string("; the key is ") + k.is;
+  }
+  std::string all;
+  for (const char* k : keys) all += std::string(all.empty() ? "" : ", ") + k;
+  return "; the keys of $" + std::string(group) + " are " + all;
+}
+
+// What follows "reading variable 'K'": the index, the missing "=" or what
+// stands where the value is due, and the kind of value wanted.
+std::string unreadable_advice(Cursor& in, std::size_t after_name, const GroupEntry& e) {
+  in.pos = after_name;
+  in.skip_space();
+  if (in.peek() == '(' && e.type != kGroupText) {
+    const std::size_t open = in.pos;
+    const std::size_t close = in.text.find_first_of(")=$", open);
+    bool ok = close != std::string::npos && in.text[close] == ')';
+    int parts = 0;
+    for (std::size_t p = open + 1; ok && p <= close; ++parts) {
+      std::size_t q = p;
+      while (q < close && (is_space(static_cast<unsigned char>(in.text[q])) != 0)) ++q;
+      const std::size_t digits = q;
+      while (q < close && std::isdigit(static_cast<unsigned char>(in.text[q])) != 0) ++q;
+      ok = q > digits && q - digits < 10 && std::strtol(in.text.c_str() + digits, nullptr, 10) >= 1;
+      while (q < close && (is_space(static_cast<unsigned char>(in.text[q])) != 0)) ++q;
+      ok = ok && (q == close || in.text[q] == ',');
+      p = q + 1;
+    }
+    if (!ok || parts > 2) {
+      const std::size_t shown = close == std::string::npos ? std::min(in.text.size(), open + 20) : close + 1;
+      return " : index '" + in.text.substr(open, shown - open) + "'; allowed (i) or (i,j), whole numbers from 1";
+    }
+    in.pos = close + 1;
+    in.skip_space();
+  }
+  if (in.peek() != '=') return e.type == kGroupText ? " : nothing to read" : " : no '=' behind it";
+  ++in.pos;
+  in.skip_space();
+  const std::size_t first = in.pos;
+  if (in.peek() == '"') {
+    const std::size_t close = in.text.find('"', first + 1);
+    in.pos = close == std::string::npos ? in.text.size() : close + 1;
+  } else {
+    while (in.peek() != EOF && !is_space(in.peek())) ++in.pos;
+  }
+  constexpr std::size_t kShown = 40;
+  std::string value = in.text.substr(first, std::min(in.pos - first, kShown));
+  if (in.pos - first > kShown) value += "...";
+  char kind[96];
+  if (e.type == kGroupText)
+    std::snprintf(kind, sizeof kind, "a text of at most %d characters", e.count - 1);
+  else
+    std::snprintf(kind, sizeof kind, "%s%s%s", e.type == kGroupInt ? "a whole number" : "a number",
+                  e.unit != nullptr ? " of " : "", e.unit != nullptr ? e.unit : "");
+  if (value.empty()) return std::string(" : nothing behind '='; allowed ") + kind;
+  return " : " + value + "; allowed " + kind;
+}
+
 int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entries) {
   while (find_word(in, group, 1) != 0) {
     char word[kNameMax + 1];
@@ -380,16 +504,22 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
       const int len = read_name(in, word);
       if (len == 0) break;
       lcase(word);
+      char previous[kNameMax + 1];  // the key before this word, "" for the first
+      std::memcpy(previous, last, sizeof previous);
       std::memcpy(last, word, sizeof last);
       const GroupEntry* e = len > kNameMax ? nullptr : match(entries, word, len);
       if (e == nullptr) {
-        std::printf("*** error in '$%s' : unknown name %s\n", group, word);
+        std::printf("*** error in '$%s' : unknown name %s%s\n", group, word,
+                    unknown_advice(group, word, previous, len > kNameMax, entries).c_str());
         return -1;
       }
+      const std::size_t after_name = in.pos;
       const int rc = e->type == kGroupText ? read_text(in, *e) : read_numbers(in, *e, group);
       if (rc != 0) {
         if (rc == kPrinted) return -2;
-        if (rc == -2) std::printf("*** error in '$%s' reading variable '%s'\n", group, word);
+        if (rc == -2)
+          std::printf("*** error in '$%s' reading variable '%s'%s\n", group, word,
+                      unreadable_advice(in, after_name, *e).c_str());
         return rc;
       }
     }

@@ -49,11 +49,14 @@ struct GroupEntry {
   int count;
   void* target;
   Allowed allowed = {};  // numeric entries: every value given must lie in it
+  const char* unit = nullptr;  // numeric entries: the unit of the number ("MB"), named when letters follow it
 };
 
 // Reads every occurrence of the group (a later one overrides). Returns 0
-// (absent or read), -1 unknown name, -2 unreadable value (also a number
-// beyond double precision: infinite, or under- or overflowing strtod),
+// (absent or read), -1 unknown name (the line names the nearest keys, or
+// where the key is written instead), -2 unreadable value (also a number
+// beyond double precision: infinite, or under- or overflowing strtod, and
+// a number with letters behind it: "2gb"),
 // -3 no "$end", -4 a value outside its entry's Allowed. Every failure
 // prints its one line, naming the group, the key and the value.
 // Rewinds the stream first, so the stream must be seekable.

@@ -150,13 +150,22 @@ char echo_path[kEchoPathBytes] = "";
 // Master: the last non-blank line of the report file on standard error,
 // unless standard error is that file already (it would then stand twice) or
 // the report could not be written (its last line is then no reason, and
-// the failed write has said so on standard error itself).
+// the failed write has said so on standard error itself). The report is a
+// file when named on the command line or when the shell sends standard
+// output to one ("quorvel deck.in > out.txt"), which is read back through
+// its descriptor; a pipe or a terminal shows the line already.
 void echo_reason() {
-  if (!master || echo_path[0] == '\0' || std::ferror(stdout) != 0) return;
+  if (!master || std::ferror(stdout) != 0) return;
   struct stat out {};
   struct stat err {};
-  if (fstat(2, &err) == 0 && fstat(1, &out) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
-  const int fd = open(echo_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const bool have_out = fstat(1, &out) == 0;
+  if (fstat(2, &err) == 0 && have_out && out.st_dev == err.st_dev && out.st_ino == err.st_ino) return;
+  const char* path = echo_path;
+  if (path[0] == '\0') {
+    if (!have_out || !S_ISREG(out.st_mode)) return;
+    path = "/proc/self/fd/1";
+  }
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   char tail[kEchoTailBytes + 1];
   struct stat st {};

@@ -28,7 +28,7 @@ void set_stop_hook(void (*hook)());
 // The report's file (set when standard output is bound to one): stop() then
 // gives the master's last report line, the reason, on standard error too, so
 // that a refusal is seen where the report is not. Null: the report is
-// standard output itself and nothing is repeated.
+// standard output itself, repeated only when the shell sent it to a file.
 void set_stop_echo(const char* report_path);
 // A file being written under a name of its own before it is renamed into
 // place (one at a time): the signal handler removes it, so that an

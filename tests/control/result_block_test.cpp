@@ -295,7 +295,8 @@ TEST_F(ResultBlock, WithoutBlockTheStoredMoleculeGivesTheOrientation) {
 
 TEST_F(ResultBlock, ErrorInTheGroupStops) {
   deck("$energy e=-1 x=2 $end\n");
-  QV_EXPECT_STOP(qv::inpeng("energy", nullptr, 1, 1, 1), "\\*\\*\\* error in '\\$energy' : unknown name x\n");
+  QV_EXPECT_STOP(qv::inpeng("energy", nullptr, 1, 1, 1),
+                 "\\*\\*\\* error in '\\$energy' : unknown name x; the keys of \\$energy are e, d, a, g, h, dx, ax, r\n");
 }
 
 // --- The result block ---

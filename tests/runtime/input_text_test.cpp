@@ -68,5 +68,33 @@ TEST(InputText, AbbreviatedGroupNames) {
   }
 }
 
+// A "$name" outside the groups that no reader asks for is found with its
+// line; "$end" closes a group, text inside a group and "$" words that are no
+// names ("$5", "$sys:") are left alone.
+TEST(InputText, GroupsNoReaderAsksFor) {
+  const struct {
+    const char* text;
+    int line;
+    const char* word;
+  } cases[] = {
+      {"$control task=energy $end\n$molecule cartesian 8 0 0 0 $end\n", 0, ""},
+      {"A deck.\n$control $end\n$optimise steps=1 $end\n", 3, "optimise"},
+      {"$SCF_OPTIONS x=1 $end\n", 1, "scf_options"},
+      {"$control title=$notagroup $end\n", 0, ""},  // inside a group
+      {"costs $5 and $sys: read\n$system $end\n", 0, ""},
+      {"$energy000 e=1 $end $energy017 e=2 $end\n", 0, ""},  // the steps of a numerical Hessian
+      {"$energy1 e=1 $end\n", 1, "energy1"},
+      {"$geometry fix=1 1 2 value=2.0 $end\n", 0, ""},  // read by the fixed-coordinate drivers
+  };
+  for (const auto& c : cases) {
+    char word[33] = "";
+    const std::string text = c.text;
+    EXPECT_EQ(unread_group(text.data(), text.size(), word, sizeof word), c.line) << c.text;
+    EXPECT_STREQ(word, c.word) << c.text;
+  }
+  EXPECT_TRUE(is_group_name("Optimize"));
+  EXPECT_FALSE(is_group_name("optimise"));
+}
+
 }  // namespace
 }  // namespace qv

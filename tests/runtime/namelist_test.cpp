@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,7 +96,7 @@ TEST(Namelist, NumericWithoutEqualsIsUnreadable) {
   Vars v;
   const Result r = read("$scf maxit 30 $end", "scf", v.table());
   EXPECT_EQ(r.rc, -2);
-  EXPECT_EQ(r.out, "*** error in '$scf' reading variable 'maxit'\n");
+  EXPECT_EQ(r.out, "*** error in '$scf' reading variable 'maxit' : no '=' behind it\n");
   EXPECT_EQ(v.maxit, -7);
 }
 
@@ -139,7 +140,7 @@ TEST(Namelist, ValuesOutsideTheirRangeAreRefused) {
       {"$g w=0.5 1e400 $end", -2,
        "*** error in '$g' reading variable 'w(2)' : 1e400 is beyond the range of double precision\n"},
       {"$g e=1/1e-320 $end", -2, "*** error in '$g' reading variable 'e' : 1/1e-320 is beyond the range of double precision\n"},
-      {"$g e=nan $end", -2, "*** error in '$g' reading variable 'e'\n"},
+      {"$g e=nan $end", -2, "*** error in '$g' reading variable 'e' : nan; allowed a number\n"},
       {"$g n=3000000000 $end", -2, "*** error in '$g' reading variable 'n' : 3000000000 is beyond the range of 32-bit integers\n"},
       {"$g n=-2147483649 $end", -2,
        "*** error in '$g' reading variable 'n' : -2147483649 is beyond the range of 32-bit integers\n"},
@@ -254,7 +255,7 @@ TEST(Namelist, AbbreviationTakesFirstEntryInTableOrder) {
   // A longer word than any entry matches none.
   r = read("$g directx=5 $end", "g", table);
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name directx\n");
+  EXPECT_EQ(r.out, "*** error in '$g' : unknown name directx; the nearest key of $g is direct\n");
 }
 
 TEST(Namelist, TextValues) {
@@ -283,13 +284,14 @@ TEST(Namelist, TextValues) {
 }
 
 TEST(Namelist, TextLongerThanTargetIsRefused) {
-  const char* decks[] = {
-      "$g title=1234567890123456 $end",        // 16 characters need 17 bytes
-      "$g title=\"1234567890 1234567\" $end",  // quoted, 18 characters
-      "$g title=",                             // no value at all
-      "$g title=\"never closed $end",
+  // Each with what the line shows of the value.
+  const std::pair<const char*, const char*> decks[] = {
+      {"$g title=1234567890123456 $end", "1234567890123456"},            // 16 characters need 17 bytes
+      {"$g title=\"1234567890 1234567\" $end", "\"1234567890 1234567\""},  // quoted, 18 characters
+      {"$g title=", "nothing behind '='"},                               // no value at all
+      {"$g title=\"never closed $end", "\"never closed $end"},
   };
-  for (const char* d : decks) {
+  for (const auto& [d, shown] : decks) {
     // Bytes behind the 16-byte target must stay as they are.
     char buf[40];
     std::memset(buf, '#', sizeof buf);
@@ -297,7 +299,9 @@ TEST(Namelist, TextLongerThanTargetIsRefused) {
     const GroupEntry table[] = {{"title", kGroupText, 16, buf}};
     const Result r = read(d, "g", table);
     EXPECT_EQ(r.rc, -2) << d;
-    EXPECT_EQ(r.out, "*** error in '$g' reading variable 'title'\n") << d;
+    EXPECT_EQ(r.out, std::string("*** error in '$g' reading variable 'title' : ") + shown +
+                         "; allowed a text of at most 15 characters\n")
+        << d;
     EXPECT_STREQ(buf, "default") << d;
     for (int k = 16; k < 40; ++k) EXPECT_EQ(buf[k], '#') << d << " byte " << k;
   }
@@ -342,15 +346,19 @@ TEST(Namelist, IndexAtOrBeyondCountEndsGroup) {
 }
 
 TEST(Namelist, IndexBelowOneIsRefused) {
-  const char* decks[] = {
-      "$g x(0)=1 $end", "$g x(-1)=1 $end", "$g tri(0,3)=1 $end", "$g tri(3,0)=1 $end",       "$g tri(2,-5)=1 $end",
-      "$g x(1=1 $end",  "$g x()=1 $end",   "$g x(1,)=1 $end",    "$g x(99999999999)=1 $end",
+  // Each with the index the line names.
+  const std::pair<const char*, const char*> decks[] = {
+      {"$g x(0)=1 $end", "(0)"},         {"$g x(-1)=1 $end", "(-1)"},   {"$g tri(0,3)=1 $end", "(0,3)"},
+      {"$g tri(3,0)=1 $end", "(3,0)"},   {"$g tri(2,-5)=1 $end", "(2,-5)"}, {"$g x(1=1 $end", "(1="},
+      {"$g x()=1 $end", "()"},           {"$g x(1,)=1 $end", "(1,)"},   {"$g x(99999999999)=1 $end", "(99999999999)"},
   };
-  for (const char* d : decks) {
+  for (const auto& [d, index] : decks) {
     Vars v;
     const Result r = read(d, "g", v.table());
     EXPECT_EQ(r.rc, -2) << d;
-    EXPECT_EQ(r.out, "*** error in '$g' reading variable '" + std::string(d[3] == 'x' ? "x" : "tri") + "'\n") << d;
+    EXPECT_EQ(r.out, "*** error in '$g' reading variable '" + std::string(d[3] == 'x' ? "x" : "tri") + "' : index '" +
+                         index + "'; allowed (i) or (i,j), whole numbers from 1\n")
+        << d;
     for (double e : v.x) EXPECT_EQ(e, -1.0) << d;
     for (double e : v.tri) EXPECT_EQ(e, 0.0) << d;
   }
@@ -392,7 +400,9 @@ TEST(Namelist, IntegerArraysStopAtTheirCount) {
   // Surplus values of a full array are read as names.
   r = read("$g iv=5*1000000000 6 $end", "g", v.table());
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name 6\n");
+  EXPECT_EQ(r.out,
+            "*** error in '$g' : unknown name 6; a number where a key is due: more values than the key before it"
+            " takes\n");
   for (std::int32_t e : v.iv) EXPECT_EQ(e, 5);
   EXPECT_EQ(v.guard, 12345);
 }
@@ -401,23 +411,97 @@ TEST(Namelist, SecondValueForScalarIsUnknownName) {
   Vars v;
   const Result r = read("$g maxit = 1 2 $end", "g", v.table());
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name 2\n");
+  EXPECT_EQ(r.out,
+            "*** error in '$g' : unknown name 2; a number where a key is due: more values than the key before it"
+            " takes\n");
   EXPECT_EQ(v.maxit, 1);
 }
 
-TEST(Namelist, TabBeforeEqualsMakesUnknownName) {
-  Vars v;
-  const Result r = read("$g maxit\t= 5 $end", "g", v.table());
+// A tab is a blank everywhere in a deck: between a key and its "=", and
+// around the value.
+TEST(Namelist, TabIsABlank) {
+  for (const char* d : {"$g maxit\t= 5 $end", "$g\tmaxit\t=\t5\t$end", "$g maxit =\t5 $end"}) {
+    Vars v;
+    const Result r = read(d, "g", v.table());
+    EXPECT_EQ(r.rc, 0) << d;
+    EXPECT_EQ(r.out, "") << d;
+    EXPECT_EQ(v.maxit, 5) << d;
+  }
+}
+
+// An unknown key is named with what to write instead: the nearest keys of
+// the group (a swapped pair of letters is one edit), a group of its own, a
+// key of another group as other programs write it, else every key.
+TEST(Namelist, UnknownNameNamesWhatToWrite) {
+  struct Case {
+    const char* deck;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"$g mxait=1 $end", "*** error in '$g' : unknown name mxait; the nearest key of $g is maxit\n"},
+      {"$g titel=a $end", "*** error in '$g' : unknown name titel; the nearest key of $g is title\n"},
+      {"$g grid=1 $end", "*** error in '$g' : unknown name grid; $grid is a group of its own: $grid ... $end\n"},
+      {"$g charge=1 $end", "*** error in '$g' : unknown name charge; the key is $molecule charge\n"},
+      {"$g maxiter=50 $end", "*** error in '$g' : unknown name maxiter; the nearest key of $g is maxit\n"},
+      {"$g memory=50 $end", "*** error in '$g' : unknown name memory; the key is $system memory (MB)\n"},
+      {"$g colour=1 $end", "*** error in '$g' : unknown name colour; the keys of $g are maxit, iv, conv, x, tri, title\n"},
+  };
+  for (const Case& c : cases) {
+    Vars v;
+    const Result r = read(c.deck, "g", v.table());
+    EXPECT_EQ(r.rc, -1) << c.deck;
+    EXPECT_EQ(r.out, c.out) << c.deck;
+  }
+}
+
+// A number with letters behind it ("2gb") names the key, the value and the
+// unit the key is counted in.
+TEST(Namelist, LettersBehindANumberAreRefused) {
+  std::int32_t memory[2] = {0, 0};
+  double x = 0.0;
+  const GroupEntry table[] = {{"memory", kGroupInt, 2, memory, {}, "MB"}, {"x", kGroupReal, 1, &x}};
+  Result r = read("$system memory = 2gb $end", "system", table);
+  EXPECT_EQ(r.rc, -2);
+  EXPECT_EQ(r.out, "*** error in '$system' : memory(1) = 2gb; allowed a whole number of MB, without letters behind it\n");
+  EXPECT_EQ(memory[0], 0);
+  r = read("$system x = 1.5d-3 $end", "system", table);
+  EXPECT_EQ(r.rc, -2);
+  EXPECT_EQ(r.out, "*** error in '$system' : x = 1.5d; allowed a number, without letters behind it\n");
+  r = read("$system memory = 2048 512 x=2 $end", "system", table);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(memory[1], 512);
+  // The unit apart from the number reads as a key of its own: named as the
+  // unit of the key before it.
+  r = read("$system memory = 2 GB $end", "system", table);
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name maxit\t\n");
-  EXPECT_EQ(v.maxit, -7);
+  EXPECT_EQ(r.out, "*** error in '$system' : unknown name gb; a unit where a key is due: memory is a whole number of"
+                   " MB, written without a unit\n");
+  r = read("$system x = 2 mb $end", "system", table);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.out, "*** error in '$system' : unknown name mb; a unit where a key is due: x is written without a unit\n");
+}
+
+// Another program's key for one of the group's own: the group's key by name.
+TEST(Namelist, OtherProgramsKeyOfTheSameGroup) {
+  std::int32_t iterations = 0;
+  double convergence = 0.0;
+  const GroupEntry scf[] = {{"iterations", kGroupInt, 1, &iterations}, {"convergence", kGroupReal, 1, &convergence}};
+  Result r = read("$scf maxiter=100 $end", "scf", scf);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.out, "*** error in '$scf' : unknown name maxiter; the key of $scf is iterations\n");
+  r = read("$scf reference=uhf $end", "scf", scf);
+  EXPECT_EQ(r.out, "*** error in '$scf' : unknown name reference; the key of $scf is restrict (0 unrestricted, 1"
+                   " restricted)\n");
+  // A group whose name only begins another's ("$sc") takes the advice of a key elsewhere.
+  r = read("$sc maxiter=100 $end", "sc", scf);
+  EXPECT_EQ(r.out, "*** error in '$sc' : unknown name maxiter; the key is $scf iterations\n");
 }
 
 TEST(Namelist, UnknownNameIsPrintedLowerCase) {
   Vars v;
   const Result r = read("$g maxit=2 Bogus=1 $end", "g", v.table());
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name bogus\n");
+  EXPECT_EQ(r.out, "*** error in '$g' : unknown name bogus; the keys of $g are maxit, iv, conv, x, tri, title\n");
   EXPECT_EQ(v.maxit, 2);  // values read before the error stay
 }
 
@@ -433,7 +517,8 @@ TEST(Namelist, LongNamesAreRejectedSafely) {
   for (int len : {72, 300}) {
     r = read("$g " + std::string(len, 'n') + "=5 $end", "g", table);
     EXPECT_EQ(r.rc, -1) << len;
-    EXPECT_EQ(r.out, "*** error in '$g' : unknown name " + name71 + "\n") << len;
+    EXPECT_EQ(r.out, "*** error in '$g' : unknown name " + name71 + "...: longer than any key (71 characters at most)\n")
+        << len;
     EXPECT_EQ(long_target, 4) << len;
   }
 }
@@ -496,9 +581,9 @@ TEST(Namelist, EntriesWithoutTargetDropTheirValues) {
 TEST(Namelist, ExponentMarkWithoutDigitsEndsNumber) {
   Vars v;
   const Result r = read("$g x = 1e $end", "g", v.table());
-  EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.out, "*** error in '$g' : unknown name e\n");
-  EXPECT_EQ(v.x[0], 1.0);
+  EXPECT_EQ(r.rc, -2);
+  EXPECT_EQ(r.out, "*** error in '$g' : x(1) = 1e; allowed a number, without letters behind it\n");
+  EXPECT_EQ(v.x[0], -1.0);
 }
 
 TEST(Namelist, InitializerListTable) {

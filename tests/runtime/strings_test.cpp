@@ -66,3 +66,36 @@ TEST(CaseFolding, MixedTextFoldsLettersOnly) {
 }
 
 }  // namespace
+
+// Edit distances worked out by hand: one edit per inserted, deleted or
+// replaced character, and one for a swapped pair of neighbours.
+TEST(EditDistance, CountsEditsCaseFolded) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  const Case cases[] = {
+      {"theory", "theory", 0},    {"theroy", "theory", 1},  // swapped pair
+      {"optimise", "optimize", 1}, {"contrl", "control", 1},  // replaced, deleted
+      {"THEORY", "theory", 0},    {"", "scf", 3},           {"scf", "", 3},
+      {"kitten", "sitting", 3},   {"ca", "abc", 3},         // the restricted form: no edit inside a swap
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::edit_distance(c.a, c.b), c.want) << c.a << " " << c.b;
+}
+
+TEST(NearestNames, FewestEditsThenBeginnings) {
+  const char* groups[] = {"control", "scf", "optimize", "molecule", "mol1", "mol2", "grid", "guess"};
+  struct Case {
+    const char* word;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"optimise", "optimize"}, {"Contrl", "control"}, {"mol3", "mol1 or mol2"},  // ties in table order
+      {"molecules", "molecule"}, {"geometry", ""},
+      {"x", ""},         // too short to be near anything
+      {"optim", "optimize"},  // too many edits, but a beginning
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::nearest_names(c.word, groups), c.want) << c.word;
+  EXPECT_EQ(qv::nearest_names("mol3", groups, "'$", "'"), "'$mol1' or '$mol2'");
+}

@@ -12,4 +12,10 @@ namespace qv {
 // naming the driver.
 void ic_canonical_eigen(const char* driver, double* S, double* H, double* U, double* e, double* s, double* M, int n);
 
+// The same, dropping the directions whose overlap eigenvalue is at most
+// floor times the largest (a subspace whose corrections became dependent):
+// returns the rank r kept, U then n x r and e r roots. With nothing dropped
+// the bits are those of ic_canonical_eigen.
+int ic_canonical_eigen_kept(double* S, double* H, double* U, double* e, double* s, double* M, int n, double floor);
+
 }  // namespace qv

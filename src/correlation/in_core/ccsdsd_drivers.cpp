@@ -27,7 +27,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -53,6 +55,7 @@
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -62,8 +65,12 @@ namespace qv {
 
 namespace {
 
-constexpr int kGroundPasses = 128, kStatePasses = 32, kStore = 5;
+constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
+// The pairs a state's ring widens to when it restarts (state_diis).
+constexpr int kWide = 16;
 constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
+// A state of the check lower than the highest asked by more than this was missed.
+constexpr double kStateMissed = 1e-6;
 
 struct Blocks {
   double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
@@ -213,13 +220,14 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
   // The DIIS store: 5 vectors, 5 residuals, the packed matrix, coefficients.
-  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  const int64_t store[] = {kWide * L, kWide * L, kWide * kWide, kWide};
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
 
   const double *X1 = X, *X2 = X + Ns;
   int k = 0;
+  bool quiet = false;  // the check's states print nothing
   auto sigma = [&](const double*, double*) -> const double* {
     // C = (X1, L2), L2 = X2 + T1^X1: in W, or in Y1, Y2 of the explicit form.
     double* C = explicit_n8 ? Y : W;
@@ -240,9 +248,11 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       sci_T22(Y4, Sg + Ns, P, -1.0 / 3.0, No, Nv);
       const double x1 = dot(Y, Y, Ns), x2 = 0.25 * dot(Y + Ns, Y + Ns, Nd), x3 = dot(Y3, Y3, Nt) / 36.0,
                    x4 = dot(Y4, Y4, Nq) / 576.0;
-      std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2), std::sqrt(x3),
-                  std::sqrt(x4));
-      std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+      if (!quiet) {
+        std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", k, std::sqrt(x1), std::sqrt(x2),
+                    std::sqrt(x3), std::sqrt(x4));
+        std::printf("x=%10.8lf\n", std::sqrt(x1 + x2 + x3 + x4));
+      }
       clear(Sg, L, 0.0);
       connected(b, Sg, Y, Y + Ns, Ns, No, Nv);
       sci_H1T3(Sg, Y3, b.Rvvoo, No, Nv);
@@ -273,19 +283,41 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   };
   auto product = [&](const double* x, const double* y) { return A.dot(x, y); };
   const StateDiis it{driver, L, kStatePasses, kStateConverged, "w:\n", explicit_n8, product, sigma, correct};
+  auto now = [&](double omega) {
+    return FoundState{omega, std::sqrt(dot(X, X, Ns)), std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd)),
+                      std::vector<double>(X, X + L)};
+  };
+  auto print = [&](int k, const FoundState& f) {
+    if (explicit_n8)
+      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.t1, f.t2);
+    else
+      std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
-    const double omega = state_diis(it, ring, X, Sg);
-    const double t1 = std::sqrt(dot(X, X, Ns)), t2 = std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd));
-    if (explicit_n8)
-      std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, t1, t2);
-    else
-      std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0, t1, t2);
-    std::fflush(stdout);
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
+    found.push_back(now(state_diis(it, ring, X, Sg)));
+    print(k, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
+    quiet = true;
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
+    const double omega = state_diis(check, ring, X, Sg);
+    quiet = false;
+    return omega;
+  };
+  if (NE > 1 &&
+      lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
+    for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
   arena_free(wmain);
@@ -380,7 +412,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   uci_H11(H, Fooa, Foob, Fvva, Fvvb, R[10], R[11], R[9], Noa, Nob, Nva, Nvb);
   state_guess(H, V, e, static_cast<int>(Ns), NE - 1, true);
 
-  const int64_t store[] = {kStore * L, kStore * L, kStore * kStore, kStore};
+  const int64_t store[] = {kWide * L, kWide * L, kWide * kWide, kWide};
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -407,19 +439,37 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     scale(x, L, 1.0 / std::sqrt(product(x, x)));
   };
   const StateDiis it{"u_ECCSDSD", L, kStatePasses, kStateConverged, "w:\n", false, product, sigma, correct};
+  auto now = [&](double omega) {
+    const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
+                      dot(X + o[4], X + o[4], dab);
+    return FoundState{omega, std::sqrt(dot(X, X, Ns)), std::sqrt(t2), std::vector<double>(X, X + L)};
+  };
+  auto print = [&](int k, const FoundState& f) {
+    if (k == IE) *E = f.E;
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     clear(X, L, 0.0);
     copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore};
-    const double omega = state_diis(it, ring, X, Sg);
-    if (k == IE) *E = omega;
-    const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
-                      dot(X + o[4], X + o[4], dab);
-    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, omega, omega - E0,
-                std::sqrt(dot(X, X, Ns)), std::sqrt(t2));
-    std::fflush(stdout);
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
+    found.push_back(now(state_diis(it, ring, X, Sg)));
+    print(k, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
+    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
+    return state_diis(check, ring, X, Sg);
+  };
+  if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
+                             X, now, found))
+    for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
   arena_free(wmain);
@@ -475,7 +525,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   auto reference_row = [&](const double* x) { return s1(b.Fvo, x) + s2(b.Rvvoo, x + Ns); };
   const double E0 = reference_row(T);
 
-  // The singlet CIS guess: column IE - 1, to a restricted norm of 1.
+  // The singlet CIS guess: column IE - 1, to a restricted norm of 1. The
+  // CIS roots stay for the check of the state's place.
+  std::vector<double> cisv, ecis;
   {
     const int64_t cis[] = {Ns * Ns, Ns, packed_size(Ns)};
     double* c[3];
@@ -485,15 +537,20 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     state_guess(c[2], c[0], c[1], static_cast<int>(Ns), NE - 1, false);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
-    clear(X, L, 0.0);
-    add(X, c[0] + Ns * (IE - 1), Ns, 0.7071067811865476);
+    cisv.assign(c[0], c[0] + Ns * Ns);
+    ecis.assign(c[1], c[1] + Ns);
     arena_free(wcis);
   }
-  // First-order doubles of the CIS vector.
-  clear(Sg, L, 0.0);
-  rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-  rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
-  scale(X, L, 1.0 / std::sqrt(product(X, X)));
+  // CIS root j with its first-order doubles, normalised, into X.
+  auto start = [&](int j) {
+    clear(X, L, 0.0);
+    add(X, cisv.data() + Ns * j, Ns, 0.7071067811865476);
+    clear(Sg, L, 0.0);
+    rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
+    scale(X, L, 1.0 / std::sqrt(product(X, X)));
+  };
+  start(IE - 1);
 
   const int64_t store[] = {kRing * L, kRing * L, kRing * kRing, kRing};
   double* q[4];
@@ -532,11 +589,58 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   };
   const StateDiis right{"r_ECCSDSD", L, kPasses, thr, "w: ", false, product, sigma, correct};
   // The energy goes on to the result block: at the limit there is none.
-  const double omega = state_diis(right, ring, X, Sg);
-  *E = omega;
-  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
-              std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
-  std::fflush(stdout);
+  double omega = state_diis(right, ring, X, Sg);
+  auto report = [&] {
+    *E = omega;
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
+                std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
+    std::fflush(stdout);
+  };
+  report();
+  // The state of CIS root IE need not be the IE-th singlet: the right
+  // vectors of the CIS roots up to the guard's start count past it are
+  // followed quietly, and when the IE-th lowest of the distinct ones starts
+  // from another root the state is solved again from that one.
+  {
+    struct Followed {
+      double E;
+      int root;
+      std::vector<double> x;
+    };
+    const std::vector<double> kept(X, X + L);
+    std::vector<Followed> found{Followed{omega, IE - 1, kept}};
+    StateDiis check = right;
+    check.quiet = true;
+    const int wide = guard_widen(ecis.data(), static_cast<int>(Ns), guard_start_count(IE, Ns));
+    for (int j = 0; j < wide; ++j) {
+      if (j == IE - 1) continue;
+      start(j);
+      ring.n = ring.slot = 0;
+      const double Ej = state_diis(check, ring, X, Sg);
+      if (!std::isfinite(Ej)) continue;
+      bool seen = false;
+      for (const Followed& f : found)
+        seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
+      if (!seen) found.push_back(Followed{Ej, j, std::vector<double>(X, X + L)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
+    // A degenerate partner's state is the same state.
+    int root = IE - 1;
+    if (static_cast<int>(found.size()) >= IE && std::abs(found[IE - 1].E - omega) > kStateMissed)
+      root = found[IE - 1].root;
+    ring.n = ring.slot = 0;
+    if (root != IE - 1) {
+      std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", wide, IE, root + 1);
+      std::printf(" State %2d:\n", IE);
+      std::fflush(stdout);
+      start(root);
+      omega = state_diis(right, ring, X, Sg);
+      report();
+      ring.n = ring.slot = 0;
+    } else {
+      copy(X, kept.data(), L);
+    }
+  }
 
   // The left vector, normalised to <X|Y> = 1.
   copy(Y, X, L);

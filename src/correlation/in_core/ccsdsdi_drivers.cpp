@@ -14,14 +14,17 @@
 // tests/decks/correlation/s_bench_water_ccsdsdi*.in.
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
 #include "correlation/ionised/ionised_products.hpp"
@@ -38,8 +41,10 @@ namespace qv {
 namespace {
 
 constexpr double kConverged = 1e-6;
-constexpr int kPasses = 32;
+constexpr int kPasses = 128;
 constexpr int kDiis = 5;
+// The pairs a state's ring widens to when it restarts (state_diis).
+constexpr int kWide = 16;
 
 }  // namespace
 
@@ -77,7 +82,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   double* wg = arena_carve(q, 3, [&](int k) { return gs[k]; });
   sci_HI11(q[0], Foo, No);
   state_guess(q[0], q[1], q[2], No, NE - 1, true);
-  const int64_t ds[4] = {kDiis * D, kDiis * D, packed_size(kDiis), kDiis};
+  const int64_t ds[4] = {kWide * D, kWide * D, packed_size(kWide), kWide};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -106,6 +111,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_HI2T22(g2, P, z2, Rvvoo, No, Nv, -1.0 / 3.0);
   };
   // y = e^T x through level 4 in xb (y1, y2), y3, y4; then g = H y.
+  bool quiet = false;  // the check's states print nothing
   auto explicit_terms = [&](int s) {
     const double *x1 = x, *x2 = x + o;
     double *y1 = xb, *y2 = xb + o;
@@ -125,9 +131,11 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_T2TI2(y4, P, z2, No, Nv, -1.0 / 3.0);
     const double n1 = dot(y1, y1, o), n2 = 0.5 * dot(y2, y2, N2), n3 = dot(y3, y3, N3) / 12.0,
                  n4 = dot(y4, y4, N4) / 144.0;
-    std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, std::sqrt(n1), std::sqrt(n2), std::sqrt(n3),
-                std::sqrt(n4));
-    std::printf("x=%10.8lf\n", std::sqrt(n1 + n2 + n3 + n4));
+    if (!quiet) {
+      std::printf("n=%2d: X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", s, std::sqrt(n1), std::sqrt(n2),
+                  std::sqrt(n3), std::sqrt(n4));
+      std::printf("x=%10.8lf\n", std::sqrt(n1 + n2 + n3 + n4));
+    }
     double *g1 = g, *g2 = g + o;
     clear(g, D, 0.0);
     sci_HI1T1(g1, y1, Foo, No);
@@ -153,17 +161,39 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_TI2(y + o, r + o, Foo, Fvv, No, Nv, 0.0);
   };
   const StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
+  auto now = [&](double E) {
+    return FoundState{E, std::sqrt(dot(x, x, o)), std::sqrt(0.5 * dot(x + o, x + o, N2)),
+                      std::vector<double>(x, x + D)};
+  };
+  auto print = [&](int s, const FoundState& f) {
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     copy(x, q[1] + o * (s - 1), o);
     clear(x + o, N2, 0.0);
-    DiisRing ring{Xs, Rs, B, w, D, kDiis};
+    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = s;
-    const double E = state_diis(it, ring, x, g);
-    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, o)),
-                std::sqrt(0.5 * dot(x + o, x + o, N2)));
-    std::fflush(stdout);
+    found.push_back(now(state_diis(it, ring, x, g)));
+    print(s, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
+    copy(x, q[1] + o * j, o);
+    clear(x + o, N2, 0.0);
+    if (off != nullptr && !start_off(x, o, *off)) return std::nan("");
+    quiet = true;
+    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
+    state = j + 1;
+    const double E = state_diis(check, ring, x, g);
+    quiet = false;
+    return E;
+  };
+  if (NE > 1 && lower_states(driver, q[2], No, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+    for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
   arena_free(wb);
@@ -215,7 +245,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   uci_HI11(q[0], b[0], b[1], Noa, Nob);
   state_guess(q[0], q[1], q[2], N, NE - 1, true);
   constexpr int K = 8;
-  const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
+  const int64_t ds[4] = {kWide * D, kWide * D, packed_size(kWide), kWide};
   double* d[4];
   double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
@@ -261,17 +291,34 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   // Its pass limit and ring (64, eight pairs) and weights label are its own:
   // they set the iterations it prints.
   const StateDiis it{driver, D, 64, kConverged, "w:", false, product, sigma, correct};
+  auto now = [&](double E) {
+    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
+    return FoundState{E, std::sqrt(dot(x, x, n[0] + n[1])), std::sqrt(t2), std::vector<double>(x, x + D)};
+  };
+  auto print = [&](int s, const FoundState& f) {
+    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
+    std::fflush(stdout);
+  };
+  std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     clear(x, D, 0.0);
     copy(x, q[1] + int64_t{N} * (s - 1), N);
-    DiisRing ring{Xs, Rs, B, w, D, K};
-    const double E = state_diis(it, ring, x, g);
-    const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
-    std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, E, std::sqrt(dot(x, x, n[0] + n[1])),
-                std::sqrt(t2));
-    std::fflush(stdout);
+    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
+    found.push_back(now(state_diis(it, ring, x, g)));
+    print(s, found.back());
   }
+  StateDiis check = it;
+  check.quiet = true;
+  auto follow = [&](int j, const std::vector<FoundState>* off) {
+    clear(x, D, 0.0);
+    copy(x, q[1] + int64_t{N} * j, N);
+    if (off != nullptr && !start_off(x, N, *off)) return std::nan("");
+    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
+    return state_diis(check, ring, x, g);
+  };
+  if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+    for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
   arena_free(wb);
@@ -301,6 +348,8 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
   E0 += e2;
   copy(tau, T2, Nd);
   rci_S2T11(tau, T1, T1, -1.0, No, Nv);
+  // The hole vectors stay for the check of the state's place.
+  std::vector<double> holes, ehole;
   {
     const int64_t gs[3] = {packed_size(o), oo, o};
     double* q[3];
@@ -309,10 +358,15 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     state_guess(q[0], q[1], q[2], No, NE - 1, true);
     std::printf(" State %2d:\n", IE);
     std::fflush(stdout);
-    copy(x, q[1] + o * (IE - 1), o);
-    clear(x + o, N2, 0.0);
+    holes.assign(q[1], q[1] + oo);
+    ehole.assign(q[2], q[2] + o);
     arena_free(wg);
   }
+  auto start = [&](int j) {
+    copy(x, holes.data() + o * j, o);
+    clear(x + o, N2, 0.0);
+  };
+  start(IE - 1);
   constexpr int K = 16;
   const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
   double* d[4];
@@ -324,6 +378,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_SI2(a + o, b + o, &s2, No, Nv);
     return s1 + s2;
   };
+  bool quiet = false;  // the check's states print none of the building blocks
   auto sigma = [&](const double* x, double* g) -> const double* {
     double *g1 = g, *g2 = g + o;
     const double *x1 = x, *x2 = x + o;
@@ -334,7 +389,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, No, Nv);
     rci_HI1T12(g1, T1, x2, Rvvoo, No, Nv, 1.0);
     rci_HI1T21(g1, tau, x1, Rvvoo, No, Nv, 1.0);
-    rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv, !quiet);
     return x;
   };
   auto correct = [&](double* x, const double* g) {
@@ -346,14 +401,63 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
   const StateDiis it{driver, D, 128, thr, "w: ", false, product, sigma, correct};
   DiisRing ring{Xs, Rs, B, w, D, K};
   // The energy goes on to the result block: at the limit there is none.
-  const double e = state_diis(it, ring, x, g);
-  *E = e;
-  double t1 = 0.0, t2 = 0.0;
-  rci_SI1(x, x, &t1, No);
-  rci_SI2(x + o, x + o, &t2, No, Nv);
-  std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, e, e - E0, std::sqrt(t1),
-              std::sqrt(t2));
-  std::fflush(stdout);
+  double e = state_diis(it, ring, x, g);
+  auto report = [&] {
+    *E = e;
+    double t1 = 0.0, t2 = 0.0;
+    rci_SI1(x, x, &t1, No);
+    rci_SI2(x + o, x + o, &t2, No, Nv);
+    std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, e, e - E0, std::sqrt(t1),
+                std::sqrt(t2));
+    std::fflush(stdout);
+  };
+  report();
+  // The state of hole IE need not be the IE-th ionised state: those of the
+  // holes up to the guard's start count past it are followed quietly, and
+  // when the IE-th lowest of the distinct ones starts from another hole (not
+  // a degenerate partner) the state is solved again from that one.
+  {
+    std::vector<double> E_of{e}, x_of(x, x + D);
+    std::vector<int> root_of{IE - 1};
+    StateDiis check = it;
+    check.quiet = true;
+    const int wide = guard_widen(ehole.data(), No, guard_start_count(IE, No));
+    for (int j = 0; j < wide; ++j) {
+      if (j == IE - 1) continue;
+      start(j);
+      DiisRing other{Xs, Rs, B, w, D, K};
+      quiet = true;
+      const double Ej = state_diis(check, other, x, g);
+      quiet = false;
+      if (!std::isfinite(Ej)) continue;
+      bool seen = false;
+      for (size_t f = 0; f < E_of.size(); ++f) {
+        const double* y = x_of.data() + D * static_cast<int64_t>(f);
+        seen = seen || std::abs(product(x, y)) >= 0.5 * std::sqrt(product(x, x) * product(y, y));
+      }
+      if (seen) continue;
+      E_of.push_back(Ej);
+      root_of.push_back(j);
+      x_of.insert(x_of.end(), x, x + D);
+    }
+    std::vector<int> order(E_of.size());
+    for (size_t f = 0; f < order.size(); ++f) order[f] = static_cast<int>(f);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return E_of[a] < E_of[b]; });
+    int root = IE - 1;
+    if (static_cast<int>(order.size()) >= IE && std::abs(E_of[order[IE - 1]] - e) > kConverged)
+      root = root_of[order[IE - 1]];
+    if (root != IE - 1) {
+      std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", wide, IE, root + 1);
+      std::printf(" State %2d:\n", IE);
+      std::fflush(stdout);
+      start(root);
+      DiisRing again{Xs, Rs, B, w, D, K};
+      e = state_diis(it, again, x, g);
+      report();
+    } else {
+      copy(x, x_of.data(), D);
+    }
+  }
   arena_free(wd);
   arena_free(wb);
 }

@@ -75,6 +75,21 @@ void hole_guess(const char* Foo, int No, int NE, int64_t L) {
 // this many vectors first.
 constexpr int kMost = 24;
 
+// x(a;i,j) over Nv by No by No made exactly antisymmetric in i, j.
+void antisymmetric(double* x, int Nv, int No) {
+  const int64_t v = Nv, o = No;
+  for (int j = 0; j < No; ++j) {
+    for (int a = 0; a < Nv; ++a) x[a + v * (j + o * j)] = 0.0;
+    for (int i = 0; i < j; ++i)
+      for (int a = 0; a < Nv; ++a) {
+        double &xij = x[a + v * (i + o * j)], &xji = x[a + v * (j + o * i)];
+        const double h = 0.5 * (xij - xji);
+        xij = h;
+        xji = -h;
+      }
+  }
+}
+
 void title() {
   std::printf("\n CISD(I):\n");
   std::fflush(stdout);
@@ -232,6 +247,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
   s.keep = 1e-13;
   s.norms = true;
   s.most = kMost;
+  s.passes = 128;
   s.product = product;
   s.load = [&] {
     w = arena_carve(p, 7, [&](int k) { return sizes[k]; });
@@ -312,6 +328,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   s.converged = 1e-12;
   s.keep = 1e-13;
   s.most = kMost;
+  s.passes = 128;
   s.product = [&](const double* x, const double* y) {
     return dot(x, y, n[0] + n[1]) + 0.5 * dot(x + at[2], y + at[2], n[2] + n[3]) +
            dot(x + at[4], y + at[4], n[4] + n[5]);
@@ -335,6 +352,10 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     uci_TI1(x, x + at[1], r, r + at[1], p[0], p[1], 0.0, Noa, Nob);
     uci_TI2(x + at[2], x + at[3], x + at[4], x + at[5], r + at[2], r + at[3], 0.0, r + at[4], r + at[5], p[0], p[1],
             p[4], p[5], Noa, Nob, Nva, Nvb);
+    // The same-spin doubles hold x(a;i,j) = -x(a;j,i) apart from rounding;
+    // over many passes the rest would grow into roots of no state.
+    antisymmetric(x + at[2], Nva, Noa);
+    antisymmetric(x + at[3], Nvb, Nob);
   };
   disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
   disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -48,6 +49,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -61,6 +63,12 @@ constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
+// A root of the wider check lower than a converged one by more than kMissed
+// was missed; the check's residuals need reach only kLoose to tell.
+constexpr double kMissed = 1e-7, kLoose = 1e-4;
+// Subspace directions with an overlap eigenvalue at most this fraction of
+// the largest are dropped: corrections of a degenerate set become dependent.
+constexpr double kDependent = 1e-10;
 constexpr double w3 = 1.0 / 36.0, w4 = 1.0 / 576.0;
 
 struct Work {
@@ -324,111 +332,175 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // full S and H, packed copies, U, a product scratch, roots, overlap roots, g.
   const int M = kPasses * NE;
   const int64_t ML = int64_t{M} * L, MM = int64_t{M} * M;
-  const int64_t ssize[11] = {ML, ML, ML, ML, MM, MM, packed_size(M), packed_size(M), 2 * MM, 2 * int64_t{M}, NE};
+  const int64_t ssize[11] = {ML, ML, ML, ML, MM, MM, packed_size(M), packed_size(M), 2 * MM, 2 * int64_t{M}, M};
   double* q[11];
   double* ws = arena_carve(q, 11, [&](int k) { return ssize[k]; });
   double *X = q[0], *Sv = q[1], *Hv = q[2], *rot = q[3], *S = q[4], *H = q[5], *Sp = q[6], *Hp = q[7];
   double *U = q[8], *scratch = q[8] + MM, *e = q[9], *s = q[9] + M, *g = q[10];
-  {
-    // The guess: CIS with the reference apart at 0.
-    const int n1 = static_cast<int>(Ns + 1);
-    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
-    double* c[4];
-    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
-    sci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
-    clear(c[1], packed_size(Ns + 1), 0.0);
-    submats(c[1], c[0], 1, n1 - 1, 0);
-    jacdiag(c[1], c[2], c[3], n1, 0);
-    std::printf(" E1:\n");
-    prmat(c[3], 1, NE, 0);
-    std::printf(" T1:\n");
-    prmat(c[2], n1, NE, 0);
-    std::fflush(stdout);
-    clear(X, int64_t{NE} * L, 0.0);
-    for (int k = 0; k < NE; ++k) copy(X + L * k, c[2] + int64_t{n1} * k, n1);
-    arena_free(wg);
-  }
-  int n = NE, fresh = 0;
-  bool converged = false;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    for (int b = fresh; b < n && form == Form::kFactorised; ++b) {
-      const double* xb = X + L * b;
+  // The guess: CIS with the reference apart at 0. Its roots past the NE
+  // taken stay for the check that no lower root was missed.
+  const int n1 = static_cast<int>(Ns + 1);
+  const int64_t gsize[5] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1, 4 * NE};
+  double* c[5];
+  double* wg = arena_carve(c, 5, [&](int k) { return gsize[k]; });
+  double *cis = c[2], *ecis = c[3], *kept = c[4];
+  sci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, No, Nv);
+  clear(c[1], packed_size(Ns + 1), 0.0);
+  submats(c[1], c[0], 1, n1 - 1, 0);
+  jacdiag(c[1], cis, ecis, n1, 0);
+  std::printf(" E1:\n");
+  prmat(ecis, 1, NE, 0);
+  std::printf(" T1:\n");
+  prmat(cis, n1, NE, 0);
+  std::fflush(stdout);
+  clear(X, int64_t{NE} * L, 0.0);
+  for (int k = 0; k < NE; ++k) copy(X + L * k, cis + int64_t{n1} * k, n1);
+
+  auto images = [&](int b, bool print) {
+    const double* xb = X + L * b;
+    if (form == Form::kFactorised) {
       w.factorised(xb, Sv + L * b, Hv + L * b);
+      if (!print) return;
       std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
       std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
       std::fflush(stdout);
+      return;
     }
-    for (int b = fresh; b < n && form == Form::kExplicit; ++b) {
-      const double* xb = X + L * b;
-      w.product(xb[0], xb + 1, xb + 1 + Ns);
-      const double n0 = std::abs(w.p0), n1 = std::sqrt(dot(w.P1, w.P1, Ns)),
-                   n2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)), n3 = std::sqrt(w3 * dot(w.P3, w.P3, N3)),
-                   n4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0;
-      std::printf("n=%2d: X0=%8.6lf,X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", b, n0, n1, n2, n3, n4);
+    w.product(xb[0], xb + 1, xb + 1 + Ns);
+    const double n0 = std::abs(w.p0), x1 = std::sqrt(dot(w.P1, w.P1, Ns)), x2 = std::sqrt(0.25 * dot(w.P2, w.P2, Nd)),
+                 x3 = std::sqrt(w3 * dot(w.P3, w.P3, N3)), x4 = Q == 1 ? std::sqrt(w4 * dot(w.P4, w.P4, N4)) : 0.0;
+    if (print) {
+      std::printf("n=%2d: X0=%8.6lf,X1=%8.6lf,X2=%8.6lf,X3=%8.6lf,X4=%8.6lf\n", b, n0, x1, x2, x3, x4);
       std::printf("xx=%10.8lf\n", std::sqrt(w.norm2()));
-      w.project(Sv + L * b, w.p0, w.P1, w.P2, w.P3, w.P4);
-      std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
-      w.higher();
-      std::printf("XY=%11.8lf\n", w.energy_pp());
-      w.project(Hv + L * b, w.h0, w.H1, w.H2, w.H3, w.H4);
+    }
+    w.project(Sv + L * b, w.p0, w.P1, w.P2, w.P3, w.P4);
+    if (print) std::printf("TA=%10.8lf\n", std::sqrt(w.weighted(xb, Sv + L * b)));
+    w.higher();
+    if (print) std::printf("XY=%11.8lf\n", w.energy_pp());
+    w.project(Hv + L * b, w.h0, w.H1, w.H2, w.H3, w.H4);
+    if (print) {
       std::printf("TG=%11.8lf\n", w.weighted(xb, Hv + L * b));
       std::fflush(stdout);
     }
+  };
+  auto solve = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l < n; ++l) {
         S[l + int64_t{n} * k] = w.weighted(X + L * l, Sv + L * k);
         H[l + int64_t{n} * k] = w.weighted(X + L * l, Hv + L * k);
       }
-    std::printf("S:\n");
-    prmat(S, n, n, 0);
-    std::printf("H:\n");
-    prmat(H, n, n, 0);
+  };
+  // The roots of the subspace, less the directions its corrections made
+  // dependent: the rank kept.
+  auto eigen = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l <= k; ++l) {
         Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
         Hp[packed_size(k) + l] = 0.5 * (H[k + int64_t{n} * l] + H[l + int64_t{n} * k]);
       }
-    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
-    std::printf(" s:\n");
-    prmat(s, 1, n, 0);
-    std::printf(" E:\n");
-    prmat(e, 1, n, 0);
-    std::printf(" V:\n");
-    prmat(U, n, n, 0);
-    for (double* A : {X, Sv, Hv}) {
-      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-      copy(A, rot, L * n);
+    return ic_canonical_eigen_kept(Sp, Hp, U, e, s, scratch, n, kDependent);
+  };
+  // Passes over `roots` roots from the first n vectors of X, the images of
+  // those from fresh on still to form, until the first `asked` converge; a
+  // full subspace restarts from the Ritz vectors (the first columns, their
+  // images rotated with them).
+  int n = NE, fresh = 0;
+  auto iterate = [&](int roots, int asked, bool print, double threshold) {
+    for (int pass = 0; pass < kPasses; ++pass) {
+      for (int b = fresh; b < n; ++b) images(b, print);
+      solve(n);
+      if (print) {
+        std::printf("S:\n");
+        prmat(S, n, n, 0);
+        std::printf("H:\n");
+        prmat(H, n, n, 0);
+      }
+      const int rank = eigen(n);
+      if (rank < roots) return false;
+      if (print) {
+        std::printf(" s:\n");
+        prmat(s, 1, rank, 0);
+        std::printf(" E:\n");
+        prmat(e, 1, rank, 0);
+        std::printf(" V:\n");
+        prmat(U, n, rank, 0);
+      }
+      for (double* A : {X, Sv, Hv}) {
+        mulmm(A, U, rot, static_cast<int>(L), n, rank, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+        copy(A, rot, L * rank);
+      }
+      n = rank;
+      if (n + roots > M) n = roots;
+      const int old = n;
+      bool converged = true;
+      for (int k = 0; k < roots; ++k) {
+        copy(r, Hv + L * k, L);
+        add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+        g[k] = std::sqrt(w.weighted(r, r));
+        if (g[k] < threshold) continue;
+        converged = converged && k >= asked;
+        double* c = X + L * n;
+        c[0] = 0.0;
+        clear(c + 1, Ns + Nd, 0.0);
+        sci_T1(c + 1, r + 1, w.Foo, w.Fvv, 0.0, No, Nv);
+        sci_T2(c + 1 + Ns, r + 1 + Ns, w.Foo, w.Fvv, 0.0, No, Nv);
+        scale(c, L, 1.0 / std::sqrt(w.weighted(c, c)));
+        ++n;
+      }
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" g:\n");
+        prmat(g, 1, roots, 0);
+        std::fflush(stdout);
+      }
+      fresh = old;
+      if (converged) return true;
     }
-    const int old = n;
+    return false;
+  };
+  auto lines = [&](double* t) {
     for (int k = 0; k < NE; ++k) {
-      copy(r, Hv + L * k, L);
-      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
-      g[k] = std::sqrt(w.weighted(r, r));
-      if (g[k] < kConverged || n == M) continue;
-      double* c = X + L * n;
-      c[0] = 0.0;
-      clear(c + 1, Ns + Nd, 0.0);
-      sci_T1(c + 1, r + 1, w.Foo, w.Fvv, 0.0, No, Nv);
-      sci_T2(c + 1 + Ns, r + 1 + Ns, w.Foo, w.Fvv, 0.0, No, Nv);
-      scale(c, L, 1.0 / std::sqrt(w.weighted(c, c)));
-      ++n;
+      const double* xk = X + L * k;
+      t[4 * k] = e[k];
+      t[4 * k + 1] = std::abs(xk[0]);
+      t[4 * k + 2] = std::sqrt(dot(xk + 1, xk + 1, Ns));
+      t[4 * k + 3] = std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd));
     }
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" g:\n");
-    prmat(g, 1, NE, 0);
-    std::fflush(stdout);
-    converged = n == old;
-    if (converged) break;
-    fresh = old;
+  };
+  if (!iterate(NE, NE, true, kConverged)) ic_not_converged(driver);
+  lines(kept);
+  // The check that no lower root was missed: the CIS order need not be that
+  // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
+  // set whole) join the converged space and the wider set is solved
+  // quietly. Its Ritz values bound its roots from above: one below a
+  // converged root proves that root was not the lowest.
+  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  const int K = wide - NE;
+  if (K > 0 && 2 * wide <= M) {
+    for (int j = 0; j < K; ++j) {
+      double* xj = X + L * (n + j);
+      clear(xj, L, 0.0);
+      copy(xj, cis + int64_t{n1} * (NE + j), n1);
+    }
+    fresh = n;
+    n += K;
+    // To a loose threshold first: the bound needs no converged vectors.
+    iterate(wide, wide, false, kLoose);
+    bool lower = false;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
+    if (lower) {
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (!iterate(wide, NE, false, kConverged)) ic_not_converged(driver);
+      lines(kept);
+    }
   }
-  if (!converged) ic_not_converged(driver);
   for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, e[k], std::abs(xk[0]),
-                std::sqrt(dot(xk + 1, xk + 1, Ns)), std::sqrt(0.25 * dot(xk + 1 + Ns, xk + 1 + Ns, Nd)));
+    const double* t = kept + 4 * k;
+    std::printf(" St. %2d: E=%11.8lf, T0=%10.8lf, T1=%10.8lf, T2=%10.8lf\n", k, t[0], t[1], t[2], t[3]);
   }
   std::fflush(stdout);
+  arena_free(wg);
   arena_free(ws);
   arena_free(wb);
 }
@@ -507,11 +579,27 @@ struct Restricted {
     rci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
     rci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
   }
+  // x(a,b;i,j) and x(b,a;j,i) both their mean.
+  void pair_symmetric(double* x) const {
+    const int64_t v = Nv, o = No;
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t i = 0; i <= j; ++i)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < v; ++a) {
+            if (i == j && a > b) break;
+            double &p = x[a + v * (b + v * (i + o * j))], &q = x[b + v * (a + v * (j + o * i))];
+            p = q = 0.5 * (p + q);
+          }
+  }
   void correction(const double* r, double* c) const {
     c[0] = 0.0;
     clear(c + 1, Ns + Nd, 0.0);
     rci_T1(c + 1, r + 1, Foo, Fvv, 0.0, No, Nv);
     rci_T2(c + 1 + Ns, r + 1 + Ns, Foo, Fvv, 0.0, No, Nv);
+    // The doubles hold x(a,b;i,j) = x(b,a;j,i) apart from rounding; over
+    // many passes the rest, on which the products are not symmetric, grew
+    // and held the residuals at 2e-6.
+    pair_symmetric(c + 1 + Ns);
     scale(c, 1 + Ns + Nd, 1.0 / std::sqrt(product(c, c)));
   }
 };
@@ -546,18 +634,20 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
         H[l + int64_t{n} * k] = w.product(xk, Hv + L * l);
       }
   };
+  // The roots of the subspace less the directions its corrections made
+  // dependent, and the rank kept.
   auto solve = [&](int n) {
     for (int k = 0; k < n; ++k)
       for (int l = 0; l <= k; ++l) {
         Sp[packed_size(k) + l] = S[k + int64_t{n} * l];
         Hp[packed_size(k) + l] = H[k + int64_t{n} * l];
       }
-    ic_canonical_eigen(driver, Sp, Hp, U, e, s, scratch, n);
+    return ic_canonical_eigen_kept(Sp, Hp, U, e, s, scratch, n, kDependent);
   };
-  auto rotate = [&](int n, std::initializer_list<double*> arrays) {
+  auto rotate = [&](int n, int rank, std::initializer_list<double*> arrays) {
     for (double* A : arrays) {
-      mulmm(A, U, rot, static_cast<int>(L), n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-      copy(A, rot, L * n);
+      mulmm(A, U, rot, static_cast<int>(L), n, rank, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      copy(A, rot, L * rank);
     }
   };
 
@@ -569,9 +659,10 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   for (int pass = 0; pass < 64; ++pass) {
     w.cisd(X + L * newest, Hv + L * newest);
     matrices(n, false);
-    solve(n);
-    rotate(n, {X, Hv});
-    n = std::min(n, F - 1);
+    const int rank = solve(n);
+    if (rank < 1) break;
+    rotate(n, rank, {X, Hv});
+    n = std::min(rank, F - 1);
     copy(r, Hv, L);
     add(r, X, L, -ic_finite(driver, e[0]));
     const double g0 = std::sqrt(w.product(r, r));
@@ -592,71 +683,129 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   std::printf(" C=%10.8lf,%10.8lf\n", std::sqrt(w.s1(w.T1, w.T1)), std::sqrt(w.s2(w.T2, w.T2)));
   std::fflush(stdout);
 
-  {
-    // The singlet CIS guess with the reference apart at 0.
-    const int n1 = static_cast<int>(Ns + 1);
-    const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
-    double* c[4];
-    double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
-    rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
-    clear(c[1], packed_size(Ns + 1), 0.0);
-    submats(c[1], c[0], 1, n1 - 1, 0);
-    jacdiag(c[1], c[2], c[3], n1, 0);
-    std::printf(" E1:\n");
-    prmat(c[3], 1, NE, 0);
-    std::printf(" C1:\n");
-    prmat(c[2], n1, NE, 0);
-    std::fflush(stdout);
-    clear(X, int64_t{NE} * L, 0.0);
-    for (int k = 0; k < NE; ++k) {
-      copy(X + L * k, c[2] + int64_t{n1} * k, n1);
-      scale(X + L * k + 1, Ns, 0.7071067811865476);
-    }
-    arena_free(wg);
-  }
+  // The singlet CIS guess with the reference apart at 0; its roots past the
+  // NE taken stay for the check that no lower root was missed.
+  const int n1 = static_cast<int>(Ns + 1);
+  const int64_t gsize[4] = {packed_size(Ns), packed_size(Ns + 1), (Ns + 1) * (Ns + 1), Ns + 1};
+  double* c[4];
+  double* wg = arena_carve(c, 4, [&](int k) { return gsize[k]; });
+  double *cis = c[2], *ecis = c[3];
+  rci_H11(c[0], w.Foo, w.Fvv, w.Rvovo, w.Rvvoo, No, Nv, 0);
+  clear(c[1], packed_size(Ns + 1), 0.0);
+  submats(c[1], c[0], 1, n1 - 1, 0);
+  jacdiag(c[1], cis, ecis, n1, 0);
+  std::printf(" E1:\n");
+  prmat(ecis, 1, NE, 0);
+  std::printf(" C1:\n");
+  prmat(cis, n1, NE, 0);
+  std::fflush(stdout);
+  // CIS root j into slot k, its singles to a restricted norm of 1.
+  auto start = [&](int k, int j) {
+    double* xk = X + L * k;
+    clear(xk, L, 0.0);
+    copy(xk, cis + int64_t{n1} * j, n1);
+    scale(xk + 1, Ns, 0.7071067811865476);
+  };
+  for (int k = 0; k < NE; ++k) start(k, k);
+  // Passes over `roots` roots from the first n vectors of X (at most `most`),
+  // the images of those from fresh on still to form, until the first `asked`
+  // converge.
   n = NE;
   int fresh = 0;
-  converged = false;
-  for (int pass = 0; pass < 64; ++pass) {
-    for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
-    matrices(n, true);
-    std::printf("S:\n");
-    prmat(S, n, n, 0);
-    std::printf("H:\n");
-    prmat(H, n, n, 0);
-    solve(n);
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" C:\n");
-    prmat(U, n, NE, 0);
-    rotate(n, {X, Hv, Sv});
-    n = std::min(n, F - NE);
-    const int kept = n;
-    for (int k = 0; k < NE; ++k) {
-      copy(r, Hv + L * k, L);
-      add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
-      g[k] = std::sqrt(w.product(r, r));
-      if (g[k] < kConverged) continue;
-      w.correction(r, X + L * n);
-      ++n;
+  auto iterate = [&](int roots, int asked, int most, bool print, double threshold) {
+    for (int pass = 0; pass < 64; ++pass) {
+      for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
+      matrices(n, true);
+      if (print) {
+        std::printf("S:\n");
+        prmat(S, n, n, 0);
+        std::printf("H:\n");
+        prmat(H, n, n, 0);
+      }
+      const int rank = solve(n);
+      if (rank < roots) return false;
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" C:\n");
+        prmat(U, n, roots, 0);
+      }
+      rotate(n, rank, {X, Hv, Sv});
+      n = std::min(rank, most - roots);
+      const int kept = n;
+      bool converged = true;
+      for (int k = 0; k < roots; ++k) {
+        copy(r, Hv + L * k, L);
+        add(r, Sv + L * k, L, -ic_finite(driver, e[k]));
+        g[k] = std::sqrt(w.product(r, r));
+        if (g[k] < threshold) continue;
+        converged = converged && k >= asked;
+        w.correction(r, X + L * n);
+        ++n;
+      }
+      if (print) {
+        std::printf(" E:\n");
+        prmat(e, 1, roots, 0);
+        std::printf(" g:\n");
+        prmat(g, 1, roots, 0);
+        std::fflush(stdout);
+      }
+      if (converged) return true;
+      fresh = kept;
     }
-    std::printf(" E:\n");
-    prmat(e, 1, NE, 0);
-    std::printf(" g:\n");
-    prmat(g, 1, NE, 0);
-    std::fflush(stdout);
-    converged = n == kept;
-    if (converged) break;
-    fresh = kept;
+    return false;
+  };
+  // Energy and the weights of the reference, singles and doubles of each state.
+  std::vector<double> kept(4 * int64_t{NE});
+  auto lines = [&] {
+    for (int k = 0; k < NE; ++k) {
+      const double* xk = X + L * k;
+      kept[4 * k] = e[k];
+      kept[4 * k + 1] = std::abs(xk[0]);
+      kept[4 * k + 2] = std::sqrt(w.s1(xk + 1, xk + 1));
+      kept[4 * k + 3] = std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns));
+    }
+  };
+  if (!iterate(NE, NE, F, true, kConverged)) ic_not_converged(driver);
+  lines();
+  // The check that no lower root was missed, as the spin-orbital form's: the
+  // next singlet CIS roots (the guard's start count, a degenerate set whole)
+  // join the converged space in a store of their own, the wider set is
+  // solved quietly to a loose threshold, and a Ritz value below a converged
+  // root proves that root was not the lowest.
+  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  double* wx = nullptr;
+  if (wide > NE) {
+    const int most = 4 * wide;
+    const int64_t ML = int64_t{most} * L, MM = int64_t{most} * most;
+    const int64_t xsize[9] = {ML, ML, ML, ML, MM, MM, 2 * packed_size(most), 2 * MM, 2 * int64_t{most} + wide};
+    double* q[9];
+    wx = arena_carve(q, 9, [&](int k) { return xsize[k]; });
+    copy(q[0], X, L * n);
+    copy(q[1], Hv, L * n);
+    copy(q[2], Sv, L * n);
+    X = q[0], Hv = q[1], Sv = q[2], rot = q[3], S = q[4], H = q[5], Sp = q[6], Hp = q[6] + packed_size(most);
+    U = q[7], scratch = q[7] + MM, e = q[8], s = q[8] + most, g = q[8] + 2 * most;
+    for (int j = NE; j < wide; ++j) start(n + j - NE, j);
+    fresh = n;
+    n += wide - NE;
+    iterate(wide, wide, most, false, kLoose);
+    bool lower = false;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
+    if (lower) {
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (!iterate(wide, NE, most, false, kConverged)) ic_not_converged(driver);
+      lines();
+    }
   }
-  if (!converged) ic_not_converged(driver);
   for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, e[k], e[k] - e[0], std::abs(xk[0]),
-                std::sqrt(w.s1(xk + 1, xk + 1)), std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns)));
+    const double* t = kept.data() + 4 * k;
+    std::printf(" St. %d: E=%11.8lf EE=%10.8lf T=%10.8lf,%10.8lf,%10.8lf\n", k, t[0], t[0] - kept[0], t[1], t[2], t[3]);
   }
   std::fflush(stdout);
-  *E = e[IE];
+  *E = kept[4 * int64_t{IE}];
+  if (wx != nullptr) arena_free(wx);
+  arena_free(wg);
   arena_free(wb);
 }
 

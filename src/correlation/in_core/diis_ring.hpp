@@ -20,6 +20,7 @@ struct DiisRing {
   int64_t L;
   int K;
   int n = 0, slot = 0;
+  int most = 0;  // pairs the store holds beyond K: the ring widens to them when it restarts
 };
 
 // dot(a, b): the residuals' inner product; overlap != 0 prints it first.

@@ -12,9 +12,11 @@
 // s_bench_*_cc2.in.
 #include "correlation/in_core/spin_cc2.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
@@ -33,6 +35,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
@@ -177,7 +180,35 @@ void s_EXCC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   };
   DiisRing ring{Xh, Gh, B, c, L, kHistory};
   const StateDiis s{"s_EXCC2", L, 128, 1e-8, nullptr, false, inner, sigma, correct, " E=%14.10lf g=%10.8lf\n"};
-  state_diis(s, ring, X, G);
+  const double Ek = state_diis(s, ring, X, G);
+  // The state of CIS root k need not be the k-th CC2 state: the states of
+  // the CIS roots up to the guard's start count past it are followed
+  // quietly, and the k-th lowest of the distinct ones is the state if it is
+  // another.
+  std::vector<FoundState> found{FoundState{Ek, 0.0, 0.0, std::vector<double>(X, X + L)}};
+  StateDiis check = s;
+  check.quiet = true;
+  const int wide = guard_widen(e, static_cast<int>(n1), guard_start_count(root + 1, n1));
+  for (int j = 0; j < wide; ++j) {
+    if (j == root) continue;
+    copy(X, V + n1 * j, n1);
+    clear(X + n1, L2, 0.0);
+    DiisRing other{Xh, Gh, B, c, L, kHistory};
+    const double Ej = state_diis(check, other, X, G);
+    if (!std::isfinite(Ej)) continue;
+    bool seen = false;
+    for (const FoundState& f : found)
+      seen = seen || std::abs(inner(X, f.x.data())) >= 0.5 * std::sqrt(inner(X, X) * inner(f.x.data(), f.x.data()));
+    if (!seen) found.push_back(FoundState{Ej, 0.0, 0.0, std::vector<double>(X, X + L)});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
+  if (static_cast<int>(found.size()) > root && std::abs(found[root].E - Ek) > 1e-8) {
+    // Its one pass from the converged vector prints its line last.
+    std::printf(" CIS roots 1 to %d: the CC2 state %d in energy order is another\n", wide, root + 1);
+    copy(X, found[root].x.data(), L);
+    DiisRing again{Xh, Gh, B, c, L, kHistory};
+    state_diis(s, again, X, G);
+  }
   arena_free(w);
 }
 

@@ -3,15 +3,24 @@
 // replaces.
 #include "correlation/in_core/state_diis.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
+
+namespace {
+
+// The runs that converge within kRestartFrom passes keep their iteration.
+constexpr int kRestartFrom = 64, kRestartEvery = 16;
+
+}  // namespace
 
 void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors) {
   jacdiag(H, V, e, n, 0);
@@ -31,16 +40,106 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
     E = ic_finite(s.driver, s.product(c, g) / s.product(c, c));
     add(g, c, s.L, -E);
     const double rho = std::sqrt(s.product(g, g));
-    if (s.line != nullptr)
+    if (s.quiet) {
+    } else if (s.line != nullptr) {
       std::printf(s.line, E, rho);
-    else
+    } else {
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
-    std::fflush(stdout);
+    }
+    if (!s.quiet) std::fflush(stdout);
     if (rho <= s.converged) return E;
-    ic_diis_step(ring, x, g, s.label, s.overlap, [&](const double* p, const double* q) { return s.product(p, q); });
+    // A ring of old vectors can hold the iteration back far above rounding
+    // (the satellites of the ionised states, mostly 2h1p, stall at 5e-6),
+    // and a short one a state beside another (a triplet carbene's seventh,
+    // 1e-5 at 128 passes with five pairs, 25 passes with sixteen): past
+    // kRestartFrom passes it starts again from x every kRestartEvery, as wide
+    // as its store allows.
+    if (pass >= kRestartFrom && pass % kRestartEvery == 0) {
+      ring.n = ring.slot = 0;
+      ring.K = std::max(ring.K, ring.most);
+    }
+    ic_diis_step(ring, x, g, s.quiet ? nullptr : s.label, s.overlap && !s.quiet,
+                 [&](const double* p, const double* q) { return s.product(p, q); });
     s.correct(x, g);
   }
+  if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
+}
+
+bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off) {
+  const double before = std::sqrt(dot(x, x, n1));
+  for (int twice = 0; twice < 2; ++twice)
+    for (const FoundState& f : off) {
+      const double ff = dot(f.x.data(), f.x.data(), n1);
+      if (ff > 0.0) add(x, f.x.data(), n1, -dot(f.x.data(), x, n1) / ff);
+    }
+  const double norm = std::sqrt(dot(x, x, n1));
+  if (!(norm > 1e-2 * before)) return false;
+  scale(x, n1, 1.0 / norm);
+  return true;
+}
+
+bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
+                  const std::function<double(const double*, const double*)>& product,
+                  const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
+  const int wide = guard_widen(e, n, guard_start_count(asked, n));
+  auto seen = [&](const double* x, const std::vector<FoundState>& states) {
+    const double xx = product(x, x);
+    for (const FoundState& f : states)
+      if (std::abs(product(x, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
+    return false;
+  };
+  // Two start roots may lead to one state: the later leaves its place.
+  std::vector<FoundState> distinct;
+  bool twice = false;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!seen(found[i].x.data(), distinct)) {
+      distinct.push_back(found[i]);
+      continue;
+    }
+    twice = true;
+    const double E = follow(static_cast<int>(i), &distinct);
+    if (std::isfinite(E) && !seen(X, distinct)) distinct.push_back(now(E));
+  }
+  found.swap(distinct);
+  double top = -1e300;
+  for (const FoundState& f : found) top = std::max(top, f.E);
+  bool lower = false;
+  // The next start roots; past the guard's count as long as places are free.
+  for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked); ++j) {
+    double E = follow(j, nullptr);
+    if (std::isfinite(E) && seen(X, found)) E = follow(j, &found);
+    const bool free = static_cast<int>(found.size()) < asked;
+    // A place filled past a state left unconverged may not hold the lowest.
+    if (free && !std::isfinite(E)) {
+      std::printf(" %s: the state of start root %d, needed for the %d asked, is not converged\n", driver, j + 1,
+                  asked);
+      ic_not_converged(driver);
+    }
+    if (!std::isfinite(E) || (!free && E >= top - tol) || seen(X, found)) continue;
+    found.push_back(now(E));
+    lower = lower || E < top - tol;
+  }
+  if (static_cast<int>(found.size()) < asked) {
+    std::printf(" %s: %d distinct states of the %d asked from %d start roots\n", driver, static_cast<int>(found.size()),
+                asked, n);
+    ic_not_converged(driver);
+  }
+  bool ascending = true;
+  for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - tol;
+  if (!lower && !twice && ascending) return false;
+  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
+  found.resize(asked);
+  if (twice)
+    std::printf(" Two of the first %d %s lead to one state: the lowest %d distinct in energy order\n", asked, what,
+                asked);
+  else if (lower)
+    std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
+                asked + 1, wide, asked, asked);
+  else
+    std::printf(" The %d states in energy order\n", asked);
+  return true;
 }
 
 }  // namespace qv

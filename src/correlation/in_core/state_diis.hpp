@@ -3,7 +3,8 @@
 // pass g = sigma of x, E = <c|g>/<c|c> over the vector c the sigma returns
 // (x itself, its copy or its dressed form), r = g - E c in g, the line
 // " iter=..: E=.., g=.." with the norm of r, then a DIIS step over the ring
-// and x corrected by r. What a spin case supplies: the sizes, its kernels
+// and x corrected by r (the ring restarted from x every 16 passes after
+// 64). What a spin case supplies: the sizes, its kernels
 // (sigma, correction), its weighted inner product, its pass limit,
 // threshold and the label of the weights. The CC2 excitation energy takes
 // the same iteration with a line of its own and no weights printed.
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "correlation/in_core/diis_ring.hpp"
 
@@ -30,6 +32,7 @@ struct StateDiis {
   // x corrected by r after the DIIS step (x += r / D, and any normalisation).
   std::function<void(double* x, const double* r)> correct;
   const char* line = nullptr;  // the line of E and the norm of r (null: " iter=..: E=.., g=..")
+  bool quiet = false;          // no lines, and at the pass limit NaN returned rather than the stop
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
@@ -42,5 +45,37 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
 // the driver's not-converged line. The ring keeps its vectors from call to
 // call: the caller sets it up (or resets n and slot) for a new state.
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g);
+
+// A state found: its energy, the norms of its singles and doubles, its vector.
+struct FoundState {
+  double E, t1, t2;
+  std::vector<double> x;
+};
+
+// The check that no lower state was missed: each state follows its start
+// root (of the n ascending e), and correlation need not keep their order.
+// The next start roots (the guard's start count past the `asked`, a
+// degenerate set whole) are followed quietly by `follow` (start root j to
+// its energy, NaN unconverged, its vector in X); one converged below the
+// highest asked by more than tol, and not a state already found (overlap
+// 1/2 and more, by `product`), proves the asked were not the lowest. True
+// when the states are to be printed again: found then holds the lowest
+// `asked` in energy order (also when only their order was off), after a
+// line naming the start roots (`what`). `now` makes a FoundState of X. An
+// asked state that two start roots led to counts once, and the next roots
+// fill its place (past the guard's count if need be); with too few distinct
+// states the run stops with the driver's not-converged line. A start root
+// that leads to a state already found is followed once more from the part
+// of its start vector that the found states' first blocks leave (`follow`
+// with them: start_off), which reaches a state its degenerate partners
+// hid (over spin orbitals a singlet among a triplet's components).
+// The first n1 doubles of x (a start vector) made orthogonal to those of
+// the states `off` and normalised; false when less than 1/100 is left.
+bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
+
+bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
+                  const std::function<double(const double*, const double*)>& product,
+                  const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
 
 }  // namespace qv

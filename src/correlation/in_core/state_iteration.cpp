@@ -22,6 +22,14 @@ namespace qv {
 
 namespace {
 
+// A correction whose norm falls below kReorthogonal of its own in one
+// Gram-Schmidt pass takes a second; below kDependent after it, it is
+// dependent on the space.
+constexpr double kReorthogonal = 1e-3, kDependent = 1e-10;
+// The fraction of the threshold (on squared residuals, or on norms) below
+// which a residual is taken as rounding and gives no correction.
+constexpr double kRounding = 1e-8;
+
 void print_values(const char* tag, const double* x, int n) {
   std::printf("%s", tag);
   for (int k = 0; k < n; ++k) std::printf(" %11.8lf", x[k]);
@@ -96,13 +104,30 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
       add(G, T, L, -E[k]);
       g[k] = s.product(G, G);
       if (s.norms) g[k] = std::sqrt(g[k]);
+      // A residual at the rounding level of sigma (its norm 1e-4 of the
+      // threshold's) has lost the symmetry of the vectors: its correction
+      // would bring in directions the products do not treat alike.
+      if (g[k] <= kRounding * s.converged) continue;
       clear(T, L, 0.0);
       s.precondition(G, T);
+      const double before_norm = std::sqrt(s.product(T, T));
       for (int l = 0; l < m; ++l) {
         get(ic::kTN, l, G);
         add(T, G, L, -s.product(G, T));
       }
-      const double norm = std::sqrt(s.product(T, T));
+      double norm = std::sqrt(s.product(T, T));
+      // A correction mostly inside the space (the second of a degenerate
+      // pair, a root nearly converged) keeps its rounding errors after one
+      // pass and would spoil the orthonormal basis: a second pass, and it
+      // enters only if a part of its own is left.
+      if (norm < kReorthogonal * before_norm) {
+        for (int l = 0; l < m; ++l) {
+          get(ic::kTN, l, G);
+          add(T, G, L, -s.product(G, T));
+        }
+        norm = std::sqrt(s.product(T, T));
+        if (norm < kDependent * before_norm) norm = 0.0;
+      }
       if (norm > s.keep) {
         scale(T, L, 1.0 / norm);
         put(ic::kTN, m, T);

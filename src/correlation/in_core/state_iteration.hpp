@@ -2,7 +2,8 @@
 // sigma vectors in the scratch records "ci_TN" and "ci_GN" (3 NE slots of L
 // doubles), the subspace collapsed every pass to the NE Ritz vectors (or
 // once it holds `most` vectors), corrections by the driver's preconditioner, one modified Gram-Schmidt
-// pass, convergence on the largest squared residual norm.
+// pass (a second for a correction mostly inside the space), none for a residual at the rounding level,
+// convergence on the largest squared residual norm.
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 // Refused before any integral: more than one process, a word the path does
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
-// what the method follows. A word of a method that needs
-// another reference keeps the SCF result and says so. "Energy" holds the
-// total of what ran. An SCF at its limit gives no result; it ends at its own
-// gradient or at a tighter one of "$scf convergence".
+// what the method follows, and a word on a reference it does not take (the
+// spin-orbital words on a restricted one, RIMP2 on an open shell). "Energy"
+// holds the total of what ran. An SCF at its limit gives no result; it ends
+// at its own gradient or at a tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +84,16 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
+  // Run on the other reference, the SCF alone would stand as the method's result.
+  if (in_core_spin_orbital(m.word) && c.closed != 0)
+    stop_together(" theory %s needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"):"
+                  " write \"$scf restrict=0\"\n",
+                  c.theory);
+  if (m.word == InCoreWord::kFittedMP2 && c.closed == 0)
+    stop_together(" theory %s needs a restricted closed-shell reference on the in-memory path (\"$integral"
+                  " direct=-2047\"), not Na=%d, Nb=%d: as many alpha as beta electrons and \"$scf restrict\" 1 or"
+                  " left out\n",
+                  c.theory, c.Na, c.Nb);
 }
 
 // Checks that need the number of basis functions, before the integrals.
@@ -268,20 +278,11 @@ void InCore(int level) {
   double total = Escf;
   if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
   if (method.word == InCoreWord::kFittedMP2) {
-    if (c.closed == 0) {
-      std::printf(" theory RIMP2 needs a closed-shell reference: it did not run\n");
-    } else {
-      double E2 = 0.0;
-      ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
-      total = Escf + E2;
-    }
+    double E2 = 0.0;
+    ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
+    total = Escf + E2;
   }
-  if (in_core_spin_orbital(method.word)) {
-    if (c.closed != 0)
-      std::printf(" theory %s needs an unrestricted reference (\"$scf restrict=0\"): it did not run\n", c.theory);
-    else
-      total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
-  }
+  if (in_core_spin_orbital(method.word)) total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);
   write_double(rec::kEnergy, total);
 
   arena_free(orbitals);

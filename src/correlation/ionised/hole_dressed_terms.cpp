@@ -574,7 +574,7 @@ void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
 // other Rvvvo and the Rvooo building blocks are formed and printed, and
 // enter no residual.
 void rci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fvo, const double* Rvooo,
-                const double* Rvvvo, double x, int No, int Nv) {
+                const double* Rvvvo, double x, int No, int Nv, bool print) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, vvo = vv * o;
   double* Qo = arena_alloc<double>(o + oo + vv + 2 * vvo + 2 * oo * o);
   double *Qoo = Qo + o, *Qvv = Qoo + oo, *Quuo = Qvv + vv, *Qvvo = Quuo + vvo, *Qooo = Qvvo + vvo;
@@ -632,12 +632,14 @@ void rci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fv
         for (int64_t c = 0; c < v; ++c) s += T(c, l) * (2.0 * Rv(b, c, a, l) - Rv(c, b, a, l));
       Qvv[b + v * a] = s;
     }
-  std::printf("Quuo:\n");
-  prmat(Quuo, Nv, No * Nv, 0);
-  std::printf("Qvvo:\n");
-  prmat(Qvvo, Nv, No * Nv, 0);
-  std::printf("Qvv:\n");
-  prmat(Qvv, Nv, Nv, 0);
+  if (print) {
+    std::printf("Quuo:\n");
+    prmat(Quuo, Nv, No * Nv, 0);
+    std::printf("Qvvo:\n");
+    prmat(Qvvo, Nv, No * Nv, 0);
+    std::printf("Qvv:\n");
+    prmat(Qvv, Nv, Nv, 0);
+  }
   for (int64_t j = 0; j < o; ++j)
     for (int64_t i = 0; i < o; ++i)
       for (int64_t a = 0; a < v; ++a) {
@@ -682,16 +684,18 @@ void rci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fv
         for (int64_t m = 0; m < v; ++m) s += T(m, l) * (2.0 * Ro(m, k, l, j) - Ro(m, k, j, l));
       Qoo[k + o * j] = s;
     }
-  std::printf("Qooo:\n");
-  prmat(Qooo, No, No * No, 0);
-  std::printf("Qo:\n");
-  prmat(Qo, No, 1, 0);
-  std::printf("Quuo:\n");
-  prmat(Quuo, Nv, No * Nv, 0);
-  std::printf("Qvvo:\n");
-  prmat(Qvvo, Nv, No * Nv, 0);
-  std::printf("Qoo:\n");
-  prmat(Qoo, No, No, 0);
+  if (print) {
+    std::printf("Qooo:\n");
+    prmat(Qooo, No, No * No, 0);
+    std::printf("Qo:\n");
+    prmat(Qo, No, 1, 0);
+    std::printf("Quuo:\n");
+    prmat(Quuo, Nv, No * Nv, 0);
+    std::printf("Qvvo:\n");
+    prmat(Qvvo, Nv, No * Nv, 0);
+    std::printf("Qoo:\n");
+    prmat(Qoo, No, No, 0);
+  }
   arena_free(Qo);
 }
 

@@ -50,9 +50,10 @@ void uci_HI2T12(double* R2aa, double* R2bb, double* R2ab, double* R2ba, const do
                 const double* Rvvvoab, const double* Rvvvoba, int Noa, int Nob, int Nva, int Nvb);
 // The closed-shell form (R2(a;i,j), j the ionised orbital): the Fock group
 // and the Xt term of sci_HI2T12 only; it prints the building blocks Quuo,
-// Qvvo, Qvv, Qooo, Qo, Quuo, Qvvo, Qoo of the other terms on every call.
+// Qvvo, Qvv, Qooo, Qo, Quuo, Qvvo, Qoo of the other terms on every call
+// (print false: none, for the quiet states of a driver's check).
 void rci_HI2T12(double* R2, const double* T1, const double* X2, const double* Fvo, const double* Rvooo,
-                const double* Rvvvo, double x, int No, int Nv);
+                const double* Rvvvo, double x, int No, int Nv, bool print = true);
 // The 2h1p residual's term from A2 and X2 through Rvvoo: on antisymmetric
 // arrays sci_HI2T4 of the 4h3p product of A2 and X2 (zero when No <= 3).
 void sci_HI2T22(double* R2, const double* A2, const double* X2, const double* Rvvoo, int No, int Nv, double x);

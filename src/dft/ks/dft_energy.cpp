@@ -51,6 +51,7 @@
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 #include "scf/local/local_dft.hpp"
 
 namespace qv {
@@ -325,6 +326,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+  refuse_unconverged_scf();
   if (is(theory, "DFCIS")) {
     scfprint(theory, print_keys);
     std::vector<double> E(std::max(c.state[1], 1), 0.0);

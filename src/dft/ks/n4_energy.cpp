@@ -49,6 +49,7 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 
 namespace qv {
 
@@ -347,6 +348,7 @@ bool dfn4_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functi
     if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged ? 1 : 0);
   }
   scfprint("DFT_N4", print_keys);
+  refuse_unconverged_scf();
 
   if (level >= 1) {
     ExSTV(mol, bas, ecp, hf::kD, hf::kW, rec::kGradient, cutoff, field, 1, 1, hamiltonian);

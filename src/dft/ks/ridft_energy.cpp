@@ -30,6 +30,7 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fit_metric_forms.hpp"
 #include "scf/ri/fitted_energy.hpp"
@@ -185,6 +186,7 @@ bool ridf_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functi
     saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
   }
   scfprint("RIDFT", print_keys);
+  refuse_unconverged_scf();
   if (level != 1) return converged;
 
   // Gradient: one-electron terms, the metric, the three-index terms of the

@@ -31,6 +31,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -439,7 +440,7 @@ int32_t chain_step(ChainX& ch, int cycle) {
 
 }  // namespace
 
-void PathX() {
+int PathX() {
   ChainX ch;
   ch.o = read_chain_options("PATHX",
                             "\n ================================\n Minimum Energy Path Optimization\n"
@@ -447,8 +448,9 @@ void PathX() {
   if (master) setup(ch);
 
   evaluate_all(ch, true);
+  int32_t converged = 0;
   for (int cycle = 0; cycle < ch.o.maxSteps; ++cycle) {
-    int32_t converged = 0;
+    converged = 0;
     if (master) {
       read_cycle(ch, cycle);
       update_hessians(ch, cycle);
@@ -467,7 +469,10 @@ void PathX() {
     print_final_chain(ch.X, ch.E, ch.o.mol, ch.o.n, ch.o.P);
     arena_free(ch.X);
     arena_free(ch.o.mol);
+    if (converged == 0)
+      say_at_limit(" PATHX: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
   }
+  return converged != 0 ? 0 : 1;
 }
 
 }  // namespace qv

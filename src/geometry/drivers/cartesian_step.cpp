@@ -47,6 +47,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
@@ -256,7 +257,7 @@ void finish(Step& st, bool converged, int32_t newgrid) {
   int32_t exits = converged ? opt::kConverged : opt::kGoOn;
   if (!converged && st.step == st.maxsteps) {
     exits = opt::kStepLimit;
-    std::printf(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.step);
+    say_at_limit(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.step);
   }
   disk_write_int32(opt::kNewGrid, newgrid);
   disk_write_int32(rec::kGridAdapt, newgrid);

@@ -30,8 +30,8 @@ void IRCX();
 void IRCX4();
 void Extremal1();
 void Extremal();
-void PathR();
-void PathX();
+int PathR();  // 0 converged, 1 stopped at the cycle limit ($optimize steps)
+int PathX();  // the same
 void Saddle();
 void TransitR();
 

@@ -35,6 +35,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -555,7 +556,7 @@ int32_t move_chain(ChainR& ch) {
 
 }  // namespace
 
-void PathR() {
+int PathR() {
   ChainR ch;
   ch.o = read_chain_options("PATHR",
                             "\n ================================\n Minimum Energy Path Optimization\n"
@@ -569,10 +570,11 @@ void PathR() {
   ch.kslot = 320 * static_cast<int64_t>(n) + 1;
   if (master) setup(ch);
 
+  int32_t converged = 0;
   for (int cycle = 0; cycle < ch.o.maxSteps; ++cycle) {
     if (master) point_variables(ch, cycle);
     evaluate_points(ch, cycle);
-    int32_t converged = 0;
+    converged = 0;
     if (master) {
       read_cycle(ch, cycle);
       update_hessians(ch, cycle);
@@ -590,7 +592,10 @@ void PathR() {
     memm(ch.pts, 0, -1);
     arena_free(ch.X);
     arena_free(ch.o.mol);
+    if (converged == 0)
+      say_at_limit(" PATHR: PATH NOT CONVERGED in %d cycles; raise \"steps\" in $optimize\n", ch.o.maxSteps);
   }
+  return converged != 0 ? 0 : 1;
 }
 
 }  // namespace qv

@@ -36,6 +36,7 @@
 #include "geometry/energy/energy.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
+#include "runtime/iteration_limit.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
@@ -262,8 +263,9 @@ double* prepare(Step& st) {
     return nullptr;
   }
   if (have == 0)
-    stopf(" H for saddle: a saddle search in internal coordinates starts from a Hessian; give it in"
-          " $energy (h=) or ask $optimize exact=1\n");
+    stopf(" H for saddle: a saddle search in internal coordinates starts from a Hessian; give it in $energy h="
+          " (task HESSIAN with $control derivative=numeric computes it by differences of gradients), or write"
+          " $optimize exact=1 for a theory with analytic second derivatives\n");
   if (st.gterm != 0) {
     std::printf(" include g\n");
     remove_gradient_term(st, H, g);
@@ -298,7 +300,7 @@ void finish_preparation(Step& st) {
   disk_write_int32(rec::kGridAdapt, st.grid);
   st.step = 0;
   const int32_t exits = st.maxsteps == 0 ? opt::kStepLimit : opt::kGoOn;
-  if (exits == opt::kStepLimit) std::printf(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.maxsteps);
+  if (exits == opt::kStepLimit) say_at_limit(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.maxsteps);
   disk_write_int32(opt::kExits, exits);
   disk_write_int32(opt::kStep, st.step);
 }
@@ -728,7 +730,7 @@ void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dq
   st.step = s + 1;
   if (exits == opt::kGoOn && st.step == st.maxsteps) {
     exits = opt::kStepLimit;
-    std::printf(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.step);
+    say_at_limit(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.step);
   }
   disk_write_int32(opt::kExits, exits);
   disk_write_int32(opt::kStep, st.step);

@@ -220,6 +220,17 @@ void inpopt() {
     }
   }
 
+  // A saddle search in internal coordinates starts from a Hessian: without
+  // one given or computed it would stop after the first energy. ("haveE"
+  // is written by the reader of "$energy", which a run calls first.)
+  int32_t have[3] = {0, 0, 1};
+  if (disk_inquire(rec::kHaveE) != 0) disk_read(rec::kHaveE, 0, have, sizeof have);
+  if (task_is(task, "OPTIMIZE") && o.saddle != 0 && o.cartesian == 0 && o.exact == 0 && have[2] == 0)
+    stopf(" $optimize saddle=%d: a saddle search in internal coordinates starts from a Hessian, and none is given;"
+          " give it in $energy h= (task HESSIAN with $control derivative=numeric computes it by differences of"
+          " gradients for any theory with a gradient), or write $optimize exact=1 for a theory with analytic second"
+          " derivatives\n",
+          o.saddle);
   std::printf("\n Geometry optimization options:\n Coordinates: %s", o.cartesian != 0 ? "cartesian" : "internal");
   if (o.cartesian != 0 && o.fragment != 0) std::printf(", fragment: %d/%d", mol->natom0, natom);
   std::printf("\n Tolerance on gradient       = %10.8lf\n Tolerance on displacement   = %10.8lf\n"

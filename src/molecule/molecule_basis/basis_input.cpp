@@ -410,10 +410,16 @@ void bascover(const char* record, const char* molecule, const char* atoms, const
     // The set the library lacks, named again on this last line.
     const char* label = m->setname + int64_t{m->labellen} * i;
     const std::string set = "'" + std::string(label, strnlen(label, static_cast<size_t>(m->labellen))) + "'";
+    // The sets it does hold for the element, so that the one line says what to write.
+    const std::string known = lib_sets_of(m->z[i]);
+    const std::string holds =
+        known.empty() ? ""
+                      : "; it has for " + std::string(atsymb(m->z[i])) + " the sets " + known +
+                            lib_set_case(m->z[i], std::string(label, strnlen(label, static_cast<size_t>(m->labellen))));
     if (electrons > 0)
-      stopf(" atom %d (%s): %lld electrons and no %s in '%s' (the library has no data for its set %s)\n", i + 1,
+      stopf(" atom %d (%s): %lld electrons and no %s in '%s' (the library has no data for its set %s%s)\n", i + 1,
             atsymb(m->z[i]), static_cast<long long>(electrons), what, record,
-            label[0] != '\0' ? set.c_str() : "of no name, its default");
+            label[0] != '\0' ? set.c_str() : "of no name, its default", holds.c_str());
   }
   arena_free(m);
 }

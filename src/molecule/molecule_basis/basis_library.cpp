@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "molecule/molecule_basis/elements.hpp"
@@ -417,6 +418,49 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 
 // ---------------------------------------------------------------- group
 
+namespace {
+
+// Element and the sets the library holds for it, for each element of the
+// last group read that the group had no data for.
+std::vector<std::pair<int, std::string>>& missing_sets() {
+  static std::vector<std::pair<int, std::string>> sets;
+  return sets;
+}
+
+}  // namespace
+
+std::string lib_sets_of(int z) {
+  for (const auto& [element, known] : missing_sets())
+    if (element == z) return known;
+  return "";
+}
+
+std::string lib_set_case(int z, const std::string& label) {
+  const std::string known = ", " + lib_sets_of(z) + ",";
+  auto folded = [](std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  const std::string known_folded = folded(known);
+  for (size_t from = 0; from <= label.size();) {
+    const size_t to = std::min(label.find('&', from), label.size());
+    const std::string part = label.substr(from, to - from);
+    from = to + 1;
+    if (part.empty() || known.find(", " + part + ",") != std::string::npos) continue;
+    const size_t at = known_folded.find(", " + folded(part) + ",");
+    if (at != std::string::npos)
+      return " (set names keep their letter case: '" + known.substr(at + 2, part.size()) + "', not '" + part + "')";
+    // The polarisation functions of the Pople sets in their other spelling.
+    std::string starred = part;
+    for (const auto& [other, stars] : {std::pair<const char*, const char*>{"(d,p)", "**"}, {"(d)", "*"}})
+      if (const size_t p = starred.find(other); p != std::string::npos) starred.replace(p, std::strlen(other), stars);
+    const size_t star_at = known_folded.find(", " + folded(starred) + ",");
+    if (starred != part && star_at != std::string::npos)
+      return " (the library names " + part + " '" + known.substr(star_at + 2, starred.size()) + "')";
+  }
+  return "";
+}
+
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
              int alternative, int nkinds, int mode, char* kind_sets) {
@@ -515,7 +559,9 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
 
     // The kinds that take the entry: the first match, or with "*" every
     // kind of the element.
-    const std::string named = pattern[0] != '\0' ? pattern.data() : "(no set name)";
+    // Each set by the first name of its line, as the report names it.
+    const std::string named =
+        pattern[0] != '\0' ? std::string(pattern.data(), std::strcspn(pattern.data(), "|")) : "(no set name)";
     for (int k = 0; k < nkinds; ++k) {
       std::string& known = sets[static_cast<size_t>(k)];
       if (kind_z[k] == z && (", " + known + ", ").find(", " + named + ", ") == std::string::npos)
@@ -561,9 +607,11 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   // an atom with electrons is left without functions).
   std::string others;
   int missing = -1;
+  missing_sets().clear();
   for (int k = 0; k < nkinds; ++k) {
     if (nshells[k] > 0) continue;
     nshells[k] = 0;
+    missing_sets().emplace_back(kind_z[k], sets[static_cast<size_t>(k)]);
     if (missing < 0) {
       missing = k;
     } else {
@@ -583,10 +631,11 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
     label = label.substr(0, label.find('&'));
     if (label != whole) label += "' of '" + whole;
     const std::string& known = sets[static_cast<size_t>(missing)];
+    const std::string part = label.substr(0, label.find('\''));
     std::printf(
-        " basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s\n",
+        " basis library %s: no data for %s (Z = %d) in set '%s' of group '$%s'%s%s; the library has for %s %s%s\n",
         where.c_str(), atsymb(zk), zk, label.c_str(), group, others.empty() ? "" : ", nor for ", others.c_str(),
-        atsymb(zk), known.empty() ? "no set" : ("the sets " + known).c_str());
+        atsymb(zk), known.empty() ? "no set" : ("the sets " + known).c_str(), lib_set_case(zk, part).c_str());
   }
   *shells = area;
 }

@@ -14,6 +14,7 @@
 // kinetic corrections, grid sets): words are separated by white space and
 // "=" is a word of its own.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <cstdio>
 
@@ -69,6 +70,17 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
              int alternative, int nkinds, int mode, char* kind_sets = nullptr);
+
+// The sets the last library group read holds for element z, each by the
+// first name of its set line ("STO-3G, 3-21G ..."), recorded for the elements
+// it had no data for; "" for any other element. The refusal of an atom left
+// without functions names them.
+std::string lib_sets_of(int z);
+// For a label that names one of those sets in other letters (a part of an
+// "a&b" label as well): " (set names keep their letter case: 'cc-pVDZ', not
+// 'CC-PVDZ')", or for 6-31G(d) " (the library names 6-31G(d) '6-31G*')";
+// "" otherwise.
+std::string lib_set_case(int z, const std::string& label);
 
 // Library word readers, shared by the readers of library groups.
 // Opens the library for reading: an empty path gives standard input,

@@ -422,6 +422,12 @@ class Parser {
       int key = 0;
       while (key < kKeys && !is_prefix(w, kKeyWords[key])) ++key;
       if (key == kKeys) break;
+      if (key == kCharge && header_value(kCharge)) {
+        // The fifth item's word is the mode word too: its atoms may follow.
+        if (charge_pair(*charge_, items + 1 == kHeaderItems)) return -1;
+        if (++items == kHeaderItems) break;
+        continue;
+      }
       if (!header_value(static_cast<Key>(key))) {
         if (key == kUnits && !unit_word_.empty())
           return fail("units = %s (the code of its first two letters); allowed %s", shown(unit_word_).c_str(),
@@ -453,6 +459,31 @@ class Parser {
     va_end(args);
     refusal(in_, group_, "%s", text);
     return -1;
+  }
+
+  // "charge = 0 1", the charge and multiplicity of other programs' decks
+  // as one pair: refused (true), naming both items. Among the atoms only a
+  // second integer that ends its line is taken for one, as an atom line
+  // begins with an integer too.
+  bool charge_pair(int charge, bool among_atoms) {
+    const size_t m = in_.mark();
+    int c;
+    do c = in_.get();
+    while (c == ' ' || c == '\t');
+    in_.unget(c);
+    int second = 0;
+    bool pair = (is_digit(c) || c == '+' || c == '-') && in_.integer(&second);
+    if (pair && among_atoms) {
+      do c = in_.get();
+      while (c == ' ' || c == '\t');
+      in_.unget(c);
+      pair = c == '\n' || c == '\r' || c == EOF;
+    }
+    in_.reset(m);
+    if (pair)
+      fail("charge = %d %d: the charge and the multiplicity are two items; allowed charge = %d multiplicity = %d",
+           charge, second, charge, second);
+    return pair;
   }
 
   bool header_value(Key key) {
@@ -568,6 +599,7 @@ class Parser {
           if (const int z = symbol_number(w); z > 0) return symbol(w, z);
           return fail("%s needs = and an integer", is_prefix(w, "charge") ? "charge" : "multiplicity");
         }
+        if (is_prefix(w, "charge") && charge_pair(v, true)) return -1;
         (is_prefix(w, "charge") ? fragcharge_ : fragmult_) = v;
       } else if (is_prefix(w, "z-matrix0")) {
         if (periodic_ && count_ == 0)

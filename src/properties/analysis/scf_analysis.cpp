@@ -390,9 +390,9 @@ void scfprint(const char* theory, const char* print_keys) {
   const bool closed = restricted && na == nb;
   if (strkey(print_keys, "BONDS") > 0)
     bonds(rec::kMolecule, props::kBasis, props::kS, props::kCa, restricted ? props::kCa : props::kCb, na, nb, restricted);
-  // Theory DFT prints the stockholder charges of its fitted density itself,
-  // right after this summary.
-  if (std::strcmp(theory, "DFT") != 0) pending_keys(print_keys, {"CHARGES"});
+  // Theories DFT and TDDFT print the stockholder charges of their fitted
+  // density themselves, right after this summary.
+  if (std::strcmp(theory, "DFT") != 0 && std::strcmp(theory, "TDDFT") != 0) pending_keys(print_keys, {"CHARGES"});
   if (strkey(print_keys, "CHARGE_B") > 0) AtPartB(rec::kMolecule, props::kBasis, props::kBasis2, props::kD);
   if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);

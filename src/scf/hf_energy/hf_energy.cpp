@@ -48,6 +48,7 @@
 #include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 
 namespace qv {
 
@@ -570,6 +571,7 @@ void Energy_HF2(const char* theory, int level) {
   integrals(r);
   scf(r);
   report(r);
+  refuse_unconverged_scf();
   scf_properties(r);
   correlated(r);
   natural_report(r);

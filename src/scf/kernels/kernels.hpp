@@ -25,3 +25,4 @@
 #include "scf/kernels/step_kernels.hpp"           // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/kernels/stored_fock.hpp"            // FJKrI .. FK11I, FhJKrI: Coulomb and exchange from stored integrals, batched and magnetic forms
 #include "scf/kernels/three_group_kernels.hpp"    // scfFnnCno .. scfY1vo: orbital-response kernels over closed, open and virtual groups
+#include "scf/kernels/unconverged_scf.hpp"        // refuse_unconverged_scf: the end of a run whose SCF reached its limit

@@ -32,6 +32,7 @@
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 #include "scf/local/local_hf.hpp"
 #include "scf/local/local_mp2.hpp"
 #include "scf/local/local_mp2_projected.hpp"
@@ -152,6 +153,7 @@ void Energy_RIL(const char* theory, int level) {
   }
 
   save_scf_orbitals(n, d.nc, na, nb, d.restricted);
+  refuse_unconverged_scf();
 
   // The local MP2 on the canonical orbitals, core first; "Energy" and "Ec"
   // as after RIMP2.

@@ -30,6 +30,7 @@
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 #include "scf/local/pair_fit_hf.hpp"
 #include "scf/local/pair_fit_mp2.hpp"
 #include "scf/local/records.hpp"
@@ -152,6 +153,7 @@ void Energy_LE(const char* theory, int level) {
     }
   }
   scf_report(e[0], e1, ej, ex, nuclear, n, 1);
+  refuse_unconverged_scf();
 
   // The MP2 energy on the pair-fit reference; "Energy" and "Ec" as after RIMP2.
   if (mp2_word(word)) {

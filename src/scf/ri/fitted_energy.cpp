@@ -56,6 +56,7 @@
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
+#include "scf/kernels/unconverged_scf.hpp"
 #include "scf/ri/cis_start_data.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
@@ -424,6 +425,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1, invert, vcut);
 
   save_scf_orbitals(n, nc, na, nb, restricted);
+  refuse_unconverged_scf();
   if (bench_word(word) && master) bench->run(word, enn, natom, nfit, n, nc, na);
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
   if (is(word, "RIHFDF"))

@@ -1925,6 +1925,35 @@ TEST_F(Cisd, CisdsdStatesAreRootsOverTheExcitedCisdState) {
 }
 
 
+// Every count of CISDSD states is the lowest roots of the same space: the
+// states start from the lowest CIS roots, whose order correlation changes,
+// and the driver checks the next CIS roots for lower states (Q = 1 and the
+// cut after triples, 1 to 6 states; the models 11 and 17 lose their second
+// and third roots to the CIS order without the check, 13 keeps them).
+TEST_F(Cisd, CisdsdStatesAreTheLowestRootsForEveryCount) {
+  for (int seed : {11, 17, 13}) {
+    const MoModel m(2, 2, false, seed);
+    const SpinModel s(m);
+    put_spin(s);
+    for (int Q : {0, 1}) {
+      const DeterminantSpace ds(s, 3 + Q);
+      const std::vector<double> cisd = cisd_vector(ds, s);
+      std::vector<double> phi0(ds.size(), 0.0);
+      phi0[ds.at.at((1u << s.no) - 1)] = 1.0;
+      const auto roots = ds.roots(excitations_of(ds, s, cisd, true), phi0);
+      for (int NE = 1; NE <= 6; ++NE) {
+        testing::internal::CaptureStdout();
+        s_ECISDSD(kSpinIn, s.no, s.nv, Q, NE);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::vector<double> e = state_energies(out);
+        ASSERT_EQ(static_cast<int>(e.size()), NE) << out;
+        for (int k = 0; k < NE; ++k)
+          EXPECT_NEAR(e[k], roots[k].first, 6e-9) << seed << " " << Q << " " << NE << " " << k;
+      }
+    }
+  }
+}
+
 // The products of the amplitudes with ionised vectors. (a) T1 (T1 X1) =
 // (T1 T1) X1: sci_T1TI2 on sci_T1TI1 against sci_TI1T2 on the doubles
 // T1^T1. (b) Each level-3 and level-4 product against the full

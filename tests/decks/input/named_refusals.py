@@ -6,13 +6,16 @@ field, the saved orbitals and the QM_N2 penalty. Every row runs twice: with the 
 output, which must hold the row's line exactly once, and with the report in a file named on the
 command line ("quorvel deck.in out.txt"), where standard output stays empty and standard error
 holds the line that ended the run exactly once (the same line, unless the row names its own).
-Both runs end with status 1, show none of the marks of work and leave nothing in TMPDIR. Rows
-marked "1 2" also run on two processes.
+On one process a third run sends standard output to a file as a shell does ("quorvel deck.in >
+out.txt"): standard error holds that line once as well. Every run ends with status 1, shows none of
+the marks of work and leaves nothing in TMPDIR. Rows marked "1 2" also run on two processes.
 
   named_refusals.py --binary quorvel --mpiexec mpiexec --data DIR [--only WORD]
 """
 import os
+import signal
 import struct
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -49,6 +52,11 @@ set = STO-3G
 $end
 """
 LIB_HF = HF.replace("basis=basis.lib", "basis=./lib.lib")
+
+# The orbital sets data/basis.lib holds for oxygen, by the first name of each set line.
+OXYGEN_SETS = ("STO-3G, 3-21G, 6-31G, 6-31G*, 6-31G**, 6-311G**, cc-pVDZ, cc-pVTZ, aug-cc-pVDZ, def2-SVP, def2-TZVP,"
+               " LANL2DZ")
+SCF_LIMIT = ' SCF not converged in 2 iterations: no energy is given as a result; raise "iterations" in $scf'
 
 # The marks of work begun: the guess, the SCF, a result.
 WORK = ("Initial Guess", "Hartree-Fock Equations", " it.", "eng>")
@@ -125,9 +133,29 @@ ROWS = [
     dict(name="library_set_missing", np="1", deck=LIB_HF + WATER.replace("STO-3G", "cc-pVQZ"),
          files={"lib.lib": LIBRARY.replace("set = STO-3G", "set = STO-3G|sto-3g")},
          line=" basis library './lib.lib': no data for O (Z = 8) in set 'cc-pVQZ' of group '$basis', nor for H"
-              " 'cc-pVQZ'; the library has for O the sets STO-3G|sto-3g",
+              " 'cc-pVQZ'; the library has for O the sets STO-3G",
          echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
-              " 'cc-pVQZ')"),
+              " 'cc-pVQZ'; it has for O the sets STO-3G)"),
+    # Sets of other programs' libraries, in the shipped library: its sets for the element, and the set a
+    # name in other letters or the other spelling of the Pople polarisation functions meant.
+    dict(name="set_upper_case", np="1", deck=HF + WATER.replace("STO-3G", "CC-PVDZ"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set 'CC-PVDZ' of group '$basis', nor for H"
+              " 'CC-PVDZ'; the library has for O the sets " + OXYGEN_SETS + " (set names keep their letter case:"
+              " 'cc-pVDZ', not 'CC-PVDZ')",
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " 'CC-PVDZ'; it has for O the sets " + OXYGEN_SETS + " (set names keep their letter case: 'cc-pVDZ',"
+              " not 'CC-PVDZ'))"),
+    dict(name="set_pople_parentheses", np="1", deck=HF + WATER.replace("STO-3G", "6-31G(d)"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set '6-31G(d)' of group '$basis', nor for"
+              " H '6-31G(d)'; the library has for O the sets " + OXYGEN_SETS + " (the library names 6-31G(d)"
+              " '6-31G*')",
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " '6-31G(d)'; it has for O the sets " + OXYGEN_SETS + " (the library names 6-31G(d) '6-31G*'))"),
+    dict(name="set_not_held", np="1 2", deck=HF + WATER.replace("STO-3G", "def2-TZVPP"),
+         line=" basis library '{data}/basis.lib': no data for O (Z = 8) in set 'def2-TZVPP' of group '$basis', nor"
+              " for H 'def2-TZVPP'; the library has for O the sets " + OXYGEN_SETS,
+         echo=" atom 1 (O): 8 electrons and no basis functions in 'Basis' (the library has no data for its set"
+              " 'def2-TZVPP'; it has for O the sets " + OXYGEN_SETS + ")"),
     # The functional, the field, the saved orbitals.
     dict(name="functional_pbe0", np="1", deck=HF.replace("theory=hf", "theory=ridft") + "$dft functional=pbe0 $end\n" +
          WATER,
@@ -145,6 +173,87 @@ ROWS = [
          "$guess read=1 $end\n", files={"w.orb": orbitals(7, 11, 3.7e200)},
          line=" error... orbitals from 'w.orb': coefficient 5 of alpha orbital 2 is 3.7e+200; allowed a finite number"
               " of at most 1e+06 in size", absent=("Hartree-Fock Equations", " it.", "eng>")),
+    # Groups no reader asks for: the settings would vanish; the nearest group name.
+    dict(name="group_optimise", np="1 2", deck=HF.replace("energy", "optimize") + "$optimise steps=1 $end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$optimise', whose settings would be lost; the"
+              " nearest group name is '$optimize'"),
+    dict(name="group_contrl", np="1", deck=HF.replace("$control", "$contrl") + WATER,
+         line=" input file 'deck.in': line 1: no reader takes group '$contrl', whose settings would be lost; the"
+              " nearest group name is '$control'"),
+    dict(name="group_scf_options", np="1", deck=HF + "$scf_options iterations=5 $end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$scf_options', whose settings would be lost; the"
+              " nearest group name is '$scf'"),
+    dict(name="group_far", np="1", deck=HF + "$title\n water\n$end\n" + WATER,
+         line=" input file 'deck.in': line 2: no reader takes group '$title', whose settings would be lost; no"
+              " group name is near it"),
+    # No molecule: an empty deck, comments alone, the atoms in another group.
+    dict(name="no_molecule_empty", np="1", deck="",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    dict(name="no_molecule_comment", np="1", deck="Water, the Hartree-Fock energy.\n",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    dict(name="no_molecule_geometry", np="1 2", deck=HF + "$geometry\n" + ATOMS + "$end\n",
+         line=" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a"
+              " line Z x y z for each atom)"),
+    # Other programs' ways: charge and multiplicity as a pair, a set name for
+    # the library, a unit behind the memory, keys of other groups or misspelt.
+    dict(name="charge_pair", np="1", deck=mol(" units=b cartesian\n charge = 0 1\n set = STO-3G\n" + ATOMS + "$end\n"),
+         line="*** error in '$molecule' : line 4: charge = 0 1: the charge and the multiplicity are two items; allowed"
+              " charge = 0 multiplicity = 1"),
+    dict(name="charge_pair_header", np="1", deck=mol(" charge = 0 1\n units=b cartesian\n set = STO-3G\n" + ATOMS +
+                                                     "$end\n"),
+         line="*** error in '$molecule' : line 3: charge = 0 1: the charge and the multiplicity are two items; allowed"
+              " charge = 0 multiplicity = 1"),
+    dict(name="basis_set_name", np="1 2", deck=HF.replace("basis.lib", "cc-pVDZ") + WATER,
+         line="*** error in '$control' : basis = cc-pVDZ: no library file '{data}/cc-pVDZ': No such file or"
+              " directory; basis names the basis-set library file (basis.lib of the data folder, the variable basis),"
+              " and the set goes in $molecule set = cc-pVDZ"),
+    dict(name="memory_unit", np="1", deck="$system memory = 2gb $end\n" + HF + WATER,
+         line="*** error in '$system' : memory(1) = 2gb; allowed a whole number of MB, without letters behind it"),
+    dict(name="memory_unit_apart", np="1", deck="$system memory = 2 GB $end\n" + HF + WATER,
+         line="*** error in '$system' : unknown name gb; a unit where a key is due: memory is a whole number of MB,"
+              " written without a unit"),
+    dict(name="key_maxiter_scf", np="1", deck=HF + "$scf maxiter=100 $end\n" + WATER,
+         line="*** error in '$scf' : unknown name maxiter; the key of $scf is iterations"),
+    dict(name="key_xc_dft", np="1", deck=HF.replace("hf", "dft") + "$dft xc=b3lyp $end\n" + WATER,
+         line="*** error in '$dft' : unknown name xc; the key of $dft is functional"),
+    dict(name="key_theroy", np="1", deck=HF.replace("theory", "theroy") + WATER,
+         line="*** error in '$control' : unknown name theroy; the nearest key of $control is theory"),
+    dict(name="key_maxiter", np="1", deck=HF.replace("$end", "maxiter=50 $end") + WATER,
+         line="*** error in '$control' : unknown name maxiter; the key is $scf iterations"),
+    dict(name="key_charge", np="1", deck=HF.replace("$end", "charge=1 $end") + WATER,
+         line="*** error in '$control' : unknown name charge; the key is $molecule charge"),
+    dict(name="key_memory", np="1", deck=HF.replace("$end", "memory=2000 $end") + WATER,
+         line="*** error in '$control' : unknown name memory; the key is $system memory (MB)"),
+    dict(name="key_grid_in_dft", np="1", deck=HF.replace("hf", "ridft") + "$dft grid=fine $end\n" + WATER,
+         line="*** error in '$dft' : unknown name grid; $grid is a group of its own: $grid ... $end"),
+    dict(name="value_not_a_number", np="1", deck=HF + "$scf convergence=abc $end\n" + WATER,
+         line="*** error in '$scf' reading variable 'convergence' : abc; allowed a number"),
+    # The in-memory path on a reference its word does not take.
+    dict(name="in_memory_cis_restricted", np="1", deck=HF.replace("hf", "cis") + "$integral direct=-2047 $end\n" +
+         WATER,
+         line=" theory CIS needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"): write"
+              " \"$scf restrict=0\""),
+    # An analysis the word's SCF does not follow with, which would be left out after the work.
+    dict(name="print_charges_hf", np="1", deck=HF.replace("$end", "print=charges $end") + WATER,
+         line="*** error in '$control' : print key CHARGES with theory HF: the stockholder charges are those of"
+              " theory DFT; use theory DFT, or the key CHARGE_N (the charges of the basis partition)"),
+    dict(name="print_vdw_rihf", np="1", deck=HF.replace("theory=hf", "theory=rihf print=vdw") +
+         WATER.replace("STO-3G", "STO-3G&def2-universal-jkfit"),
+         line="*** error in '$control' : print key VDW with theory RIHF: it analyses the fitted density of the"
+              " Kohn-Sham SCF; use theory DFT"),
+    # An SCF at its limit: the line on standard error too, and no method run on its orbitals (the same
+    # decks with 50 iterations converge and print these marks).
+    dict(name="scf_limit_mp2", np="1 2", deck=HF.replace("hf", "mp2") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("E2(aa)", "E2     =", "eng>")),
+    dict(name="scf_limit_rimp2", np="1", deck=HF.replace("hf", "rimp2") +
+         WATER.replace("STO-3G", "STO-3G&def2-universal-jkfit") + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("E2aa", "E2   =", "eng>")),
+    dict(name="scf_limit_ccsd", np="1", deck=HF.replace("hf", "ccsd") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=(" CCSD:", "E(CCSD)", "eng>")),
+    dict(name="scf_limit_tddft", np="1 2", deck=HF.replace("hf", "tddft") + WATER + "$scf iterations=2 $end\n",
+         line=SCF_LIMIT, absent=("state   1: E", "eng>")),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
@@ -155,16 +264,36 @@ ROWS = [
 ]
 
 
-def run_once(args, row, np_, to_file):
-    """The faults of one run of a row; to_file names the report on the command line."""
+def run_redirected(args, work, env, timeout=60):
+    """Status, standard output (empty) and standard error of one process on deck.in with standard
+    output sent to the file out.txt, as a shell's "> out.txt" does; None where it has not ended."""
+    with open(os.path.join(work, "out.txt"), "wb") as out:
+        proc = subprocess.Popen([os.path.abspath(args.binary), "deck.in"], cwd=work, env=env, stdout=out,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+        try:
+            _, stderr = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return None
+    return proc.returncode, "", stderr.decode(errors="replace")
+
+
+def run_once(args, row, np_, mode):
+    """The faults of one run of a row; mode "file" names the report on the command line, "shell" sends
+    standard output to a file, "" leaves the report on standard output."""
     name = row["name"]
-    line = row["line"]
-    echo = row.get("echo", line)
+    line = row["line"].replace("{data}", os.path.abspath(args.data))
+    echo = row.get("echo", line).replace("{data}", os.path.abspath(args.data))
+    to_file = mode != ""
     with deck_script.refusal_scratch("qvnamed.", args.data) as (work, tmp, env):
         for fname, text in [("deck.in", row["deck"])] + list(row.get("files", {}).items()):
             with open(os.path.join(work, fname), "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode())
-        done = deck_script.run_refused(args, np_, work, env, ["out.txt"] if to_file else [])
+        if mode == "shell":
+            done = run_redirected(args, work, env)
+        else:
+            done = deck_script.run_refused(args, np_, work, env, ["out.txt"] if to_file else [])
         if done is None:
             return [f"{name} np={np_}: no end within 60 s"]
         status, stdout, stderr = done
@@ -182,15 +311,16 @@ def run_once(args, row, np_, to_file):
                 more.append(f"the line {echo[:60]!r}... appears {got} times on standard error")
         elif echo.rstrip() in errors:
             more.append("the line is repeated on standard error though the report is standard output")
-        return deck_script.refusal_faults(f"{name} np={np_}{' (report to a file)' if to_file else ''}", status,
+        where = {"": "", "file": " (report to a file)", "shell": " (standard output to a file)"}[mode]
+        return deck_script.refusal_faults(f"{name} np={np_}{where}", status,
                                           [l.rstrip() for l in report.splitlines()], stderr, line,
                                           row.get("absent", WORK), tmp, more=more, tail=8, tail_err=600)
 
 
 def main():
     args = deck_script.table_arguments()
-    runs = [(args, row, int(n), to_file) for row in ROWS if args.only in row["name"] for n in row["np"].split()
-            for to_file in (False, True)]
+    runs = [(args, row, int(n), mode) for row in ROWS if args.only in row["name"] for n in row["np"].split()
+            for mode in ("", "file", "shell") if mode != "shell" or n == "1"]
     return deck_script.refusal_table(runs, run_once)
 
 

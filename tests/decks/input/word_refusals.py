@@ -144,7 +144,12 @@ ROWS = [
     ("four_ccsd", "1 2", four("ccsd", 2), FOUR % ("CCSD", 2), (GUESS, INTEGRALS, BLOCK), DIRAC),
     ("four_hf2", "1", four("hf2", 3), FOUR % ("HF2", 3), (GUESS, INTEGRALS, BLOCK), DIRAC),
     # Task words: refused before the molecule is read.
-    ("task_misspelt", "1 2", control("hf", task="frequencies") + WATER, NO_TASK % "FREQUENCIES", (ATOMS,), {}),
+    ("task_misspelt", "1 2", control("hf", task="frequencies") + WATER,
+     NO_TASK % "FREQUENCIES" + "; the vibrational frequencies follow task HESSIAN", (ATOMS,), {}),
+    ("task_other_program", "1", control("hf", task="opt") + WATER, NO_TASK % "OPT" + "; the task word is OPTIMIZE",
+     (ATOMS,), {}),
+    ("task_british", "1", control("hf", task="optimise") + WATER,
+     NO_TASK % "OPTIMISE" + "; the nearest task word is OPTIMIZE", (ATOMS,), {}),
     ("task_test_word", "1 2", control("hf", task="test_vnnnn") + WATER, NO_TASK % "TEST_VNNNN", (ATOMS,), {}),
     # MM0 sub-models: a level they would answer with zeros.
     ("mm0_8_gradient", "1 2", mm0("gradient"),

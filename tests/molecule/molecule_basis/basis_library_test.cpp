@@ -266,6 +266,32 @@ TEST_F(BasisLibrary, UnmatchedEntriesAreReadAndDroppedAndMissingKindsReported) {
       << both;
 }
 
+// A set asked in other letters, or a Pople set with its polarisation in
+// parentheses, is named as the library spells it.
+TEST_F(BasisLibrary, MissingSetNamesTheSpellingOfTheLibrary) {
+  const char* library =
+      "$basis\nset = cc-pVDZ|cc-pvdz\n 1 1\n 0 1\n 0.3 1.0\nset = 6-31G*|6-31g*\n 1 1\n 0 1\n 0.4 1.0\n$end\n";
+  struct Case {
+    const char* label;
+    const char* advice;  // what lib_set_case adds to the line
+  };
+  const Case cases[] = {
+      {"CC-PVDZ", " (set names keep their letter case: 'cc-pVDZ', not 'CC-PVDZ')"},
+      {"6-31g(d)", " (the library names 6-31g(d) '6-31G*')"},
+      {"cc-pVQZ", ""},
+  };
+  for (const Case& c : cases) {
+    const Kinds k({{1, c.label}});
+    testing::internal::CaptureStdout();
+    read(library, k);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = ": no data for H (Z = 1) in set '" + std::string(c.label) +
+                             "' of group '$basis'; the library has for H the sets cc-pVDZ, 6-31G*" + c.advice + "\n";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(lib_set_case(1, c.label), c.advice) << c.label;
+  }
+}
+
 TEST_F(BasisLibrary, GeneralContractions) {
   // Highest l 1: for l = 0 three primitives and two contractions, for l = 1
   // two primitives and one contraction: three shells.

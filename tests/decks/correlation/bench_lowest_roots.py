@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+# deck test: deck.bench_lowest_roots processors=2 timeout=300 release -- --binary {binary} --data {source}/data
+"""The lowest roots of the several-state bench words for every count asked.
+
+Each word runs on small molecules whose states differ in symmetry (STO-3G, the bench's frozen core),
+"$control state = S n" for the counts of its row, and once for many states; every run must end with
+status 0 and print, in its last block of " St." lines, the lowest states of the many-state run in
+energy order, each within 2e-6 hartree (the states the words skipped lay 0.01 to 0.09 above their
+places: correlation reorders the CIS roots and the holes they start from). The words' states:
+
+  S_CISDSD            the ground state and n - 1 states, from the CIS roots (water, N2; triplet
+                      methylene for n = 5, 6, where its sixth state was skipped)
+  S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde)
+  U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
+                      8 states stopped not converged, its seventh needing a DIIS ring of more than 5,
+                      and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it)
+  S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation)
+  U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde)
+  R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
+                      formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
+
+The one-state words print state k alone; state k of each, k = 1 to 8 at most, must be the k-th lowest of
+the states the word gives for every k up to a larger count (a degenerate partner counted), and where
+another solver gives the same states, the k-th of those:
+
+  R_CCSDSD            the k-th singlet (N2, formaldehyde, CO): also the k-th singlet of S_CCSDSD over
+                      spin orbitals (its states of one component, a triplet's come in threes; on CO
+                      it missed the Sigma- singlet at 0.28077, whose CIS root is degenerate with the
+                      triplet's three, and printed a triplet component twice)
+  R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
+  S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's)
+
+The status rule: a run ends non-zero only for a state not converged. Water's 8 states of
+S_CCSDSDI (its seventh, a 2h1p satellite, stalled at 5e-6), the 5 of R_CISDI and 3 to 8 of
+R_CISDSD_T with every electron correlated (residuals held at 2e-6 by rounding the doubles
+lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their rows above
+must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
+limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
+R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose residual falls to 6e-7
+against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
+whose eleventh does not converge.
+
+Usage: bench_lowest_roots.py --binary PATH --data DIR
+"""
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
+
+# Bohr for water (the decks' water A), Angstrom for the rest; charge and multiplicity.
+WATER = ["8  0.0 -0.143225816552 0.0", "1  1.638036840407 1.136548822547 0.0", "1 -1.638036840407 1.136548822547 0.0"]
+MOLECULES = {
+    "water": ("b", "0 1", WATER),
+    "water cation": ("b", "1 2", WATER),
+    "N2": ("a", "0 1", ["7 0 0 0", "7 0 0 1.098"]),
+    "CO": ("a", "0 1", ["6 0 0 0", "8 0 0 1.128"]),
+    "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
+    "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
+    "water, all electrons": ("b", "0 1", WATER),
+}
+# word, first state, molecule, counts, the many-state count, states printed for count n
+TABLE = [
+    ("S_CISDSD", 0, "water", range(1, 7), 8, lambda n: n),
+    ("S_CISDSD", 0, "methylene", range(5, 7), 8, lambda n: n),
+    ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
+    ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
+    ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
+    ("U_CCSDSD", 1, "water cation", range(2, 5), 5, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "water", range(2, 7), 8, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
+    ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
+    ("U_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
+    ("U_CISDI", 0, "water", range(1, 7), 8, lambda n: n),
+    ("S_CISDSD", 0, "N2", range(1, 7), 8, lambda n: n),
+    ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
+    ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
+    ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1),
+    ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
+    ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
+    ("U_CISDI", 0, "N2", range(1, 7), 8, lambda n: n),
+    ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
+    ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n),
+    ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
+    ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
+    ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
+    ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
+    ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
+    ("R_CISDSD_T", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
+]
+# The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
+# for k, and the reference: another solver's run (word, count) whose one-component states are the
+# k-th ones, or a peer's lowest singlet, the first one-component state (Psi4 1.3.2 EOM-CC2, frozen
+# core, "puream true": formaldehyde 0.1730940070, its 1A2 state, below the 1B1 at 0.3772810272).
+ONE_STATE = [
+    ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
+    ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17)),
+    ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
+    ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
+    ("R_CCSDSDI", "formaldehyde", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
+    ("S_CC2", "N2", range(1, 9), 10, lambda k: "%d" % k, None),
+    ("S_CC2", "formaldehyde", range(1, 7), 8, lambda k: "%d" % k, 0.1730940070),
+]
+TOL = 2e-6
+
+
+def deck(word, first, molecule, n):
+    return deck_of(word, "%d %d" % (first, n), molecule)
+
+
+def deck_of(word, state, molecule):
+    units, cm, atoms = MOLECULES[molecule]
+    charge, mult = cm.split()
+    lines = ["lowest roots", "$control task=energy theory=%s basis=basis.lib state=%s $end" % (word, state),
+             "$molecule", " units=%s cartesian%s" % (units, "" if cm == "0 1" else
+                                                     " charge=%s multiplicity=%s" % (charge, mult)),
+             " set = STO-3G"] + [" " + a for a in atoms] + ["$end", "$scf convergence=1e-10%s $end" % (
+                 " core=0" if molecule.endswith("all electrons") else "")]
+    return "\n".join(lines) + "\n"
+
+
+def run(data, word, first, molecule, n):
+    """(status, report) of one run in its own scratch folder."""
+    return run_deck(data, deck(word, first, molecule, n))
+
+
+def run_deck(data, text):
+    with ds.scratch(data, "qvbenchroots.") as (work, env):
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write(text)
+        out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+        return out.returncode, out.stdout
+
+
+def states(report, count):
+    """The energies of the last `count` " St." lines."""
+    found = [float(x) for x in re.findall(r"(?m)^ St\. *\d+: E= *(-?\d+\.\d+)", report)]
+    return found[len(found) - count:] if count else []
+
+
+def case(data, word, first, molecule, counts, many, printed):
+    label = "%s %s" % (word, molecule)
+    status, report = run(data, word, first, molecule, many)
+    whole = states(report, printed(many))
+    if status != 0 or len(whole) != printed(many) or whole != sorted(whole):
+        return ["%s, %d states: status %d, %s  FAILED (the many-state run)" % (label, many, status, whole)], 1
+    lines, failures = [], 0
+    for n in counts:
+        status, report = run(data, word, first, molecule, n)
+        got = states(report, printed(n)) if status == 0 else []
+        gap = max([abs(a - b) for a, b in zip(got, whole)] + [0.0])
+        bad = status != 0 or len(got) != printed(n) or gap > TOL or got != sorted(got)
+        failures += bad
+        lines.append("%s, state=%d %d: %s (largest gap %.1e)%s" % (label, first, n, " ".join("%.8f" % x for x in got),
+                                                                 gap, "  FAILED (status %d)" % status if bad else ""))
+    return lines, failures
+
+
+def one_state(report, word):
+    """The energy of the one state a one-state word reports: its last " St." line, or for S_CC2 the
+    last line of its excitation-energy iteration."""
+    pattern = r"(?m)^ E= *(-?\d+\.\d+) g=" if word == "S_CC2" else r"(?m)^ St\. *\d+: E= *(-?\d+\.\d+)"
+    found = re.findall(pattern, report)
+    return float(found[-1]) if found else None
+
+
+def one_component(energies):
+    """The states of one component among spin-orbital states from a closed shell (a singlet or a
+    spatially degenerate pair, not a triplet's three or six), the last set left out: it may be cut."""
+    sets, out = [], []
+    for e in energies:
+        if sets and abs(e - sets[-1][0]) < TOL:
+            sets[-1].append(e)
+        else:
+            sets.append([e])
+    for s in sets[:-1]:
+        if len(s) % 3:
+            out += s
+    return out
+
+
+def single(data, word, molecule, ks, top, state, other):
+    label = "%s %s" % (word, molecule)
+    runs = {k: run_deck(data, deck_of(word, state(k), molecule)) for k in range(1, top + 1)}
+    got = {k: one_state(r, word) if s == 0 else None for k, (s, r) in runs.items()}
+    whole = sorted(e for e in got.values() if e is not None)
+    reference = None
+    if other and not isinstance(other, float):
+        status, report = run_deck(data, deck_of(other[0], "1 %d" % other[1], molecule))
+        reference = one_component(states(report, other[1] - 1)) if status == 0 else []
+    lines, failures = [], 0
+    if isinstance(other, float):
+        first = (one_component(whole) or [None])[0]
+        bad = first is None or abs(first - other) > TOL
+        failures += bad
+        lines.append("%s: lowest singlet %s, the peer's %.10f%s" % (
+            label, "%.8f" % first if first is not None else "none", other, "  FAILED" if bad else ""))
+        other = None
+    for k in ks:
+        e = got[k]
+        bad = e is None or len(whole) < k or abs(e - whole[k - 1]) > TOL
+        note = ""
+        if reference is not None:
+            bad = bad or len(reference) < k or e is None or abs(e - reference[k - 1]) > TOL
+            note = ", %s's %s" % (other[0], "%.8f" % reference[k - 1] if len(reference) >= k else "none")
+        failures += bad
+        lines.append("%s, state=%s: %s (k-th of its states %s%s)%s" % (
+            label, state(k), "%.8f" % e if e is not None else "status %d" % runs[k][0],
+            "%.8f" % whole[k - 1] if len(whole) >= k else "none", note, "  FAILED" if bad else ""))
+    return lines, failures
+
+
+def status_rule(data):
+    """States left unconverged at the pass limit: status 1 and the driver's line."""
+    lines, failures = [], 0
+    for word, state, molecule, line in (("U_CCSDSD", "1 6", "water cation", " u_ECCSDSD: not converged"),
+                                        ("U_CCSDSD", "1 12", "methylene", " u_ECCSDSD: not converged"),
+                                        ("R_CCSDSDI", "6 6", "formaldehyde", " r_ECCSDSDI: not converged")):
+        status, report = run_deck(data, deck_of(word, state, molecule))
+        bad = status == 0 or line not in report
+        failures += bad
+        lines.append("%s %s, state=%s: status %d%s" % (word, molecule, state, status, "  FAILED" if bad else ""))
+    return lines, failures
+
+
+def main():
+    global BINARY
+    args = ds.arguments()
+    BINARY = os.path.abspath(args.binary)
+    failures, runs = 0, 0
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        jobs = [pool.submit(case, args.data, *row) for row in TABLE]
+        jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
+        for job in jobs:
+            lines, bad = job.result()
+            print("\n".join(lines))
+            failures += bad
+            runs += len(lines)
+    print("%d of %d runs failed" % (failures, runs))
+    sys.exit(1 if failures else 0)
+
+
+BINARY = ""
+
+if __name__ == "__main__":
+    main()
