@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-# deck test: deck.ks_kept_grid_differences timeout=1500 release -- --binary {binary} --data {source}/data
+# deck test: deck.ks_kept_grid_differences.ground timeout=900 release -- --binary {binary} --data {source}/data --cases ridft_closed_b3lyp,dft_roks_pbe,osdft_pbe,ledft_closed_pbe
+# deck test: deck.ks_kept_grid_differences.ledft_open timeout=900 release -- --binary {binary} --data {source}/data --cases ledft_uks_pbe,ledft_roks_pbe
+# deck test: deck.ks_kept_grid_differences.tddft timeout=900 release -- --binary {binary} --data {source}/data --cases tddft_closed_pbe_state_1,tddft_uks_vwn_state_1
 """The Kohn-Sham gradients of RIDFT, restricted open-shell DFT, OSDFT, LEDFT and a TDDFT state as the
 derivatives of their energies on one kept grid: four-point differences at 1e-3 bohr.
 
@@ -21,7 +23,7 @@ cc-pVDZ with cc-pVDZ-JKFIT (LEDFT in 6-31G with it or with its default fit set, 
 an open shell in STO-3G with def2-universal-jkfit); the open shell the water cation; SCF 1e-10, the
 plain inverse of the metric, the fine accuracy 1e-10 with 28 radial shells fewer per element.
 
-Usage: ks_kept_grid_differences.py --binary PATH --data DIR [--cases a,b]
+Usage: ks_kept_grid_differences.py --binary PATH --data DIR [--cases a,b] (a case's name, "_" for a blank)
 """
 import argparse
 import os
@@ -104,7 +106,10 @@ def main():
     ap.add_argument("--data", required=True)
     ap.add_argument("--cases", default=",".join(c[0] for c in CASES))
     args = ap.parse_args()
-    chosen = args.cases.split(",")
+    chosen = [c.replace("_", " ") for c in args.cases.split(",")]  # "_" for a blank in a test line
+    unknown = [c for c in chosen if c not in [case[0] for case in CASES]]
+    if unknown:
+        sys.exit("no such case: " + ", ".join(unknown))
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvkgd.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
