@@ -419,7 +419,9 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       }
       continue;
     }
-    if (K + X + F > Kmax) {
+    // A limit of every pair lets the space fill up to its whole, where the
+    // roots are exact: breaking short of it left them unconverged.
+    if (K + X + F > Kmax && Kmax < L) {
       full = true;
       break;
     }

@@ -10,7 +10,8 @@ Molecules whose states differ in symmetry, where the solver used to skip roots: 
 (closed shell: the pi-pi* singlet at 0.3111 Eh was skipped for n 1-4, its configuration in the
 start space but its Ritz value above the n-th root) and N2 6-31G with restrict=0 (separate spins;
 n 3-4 skipped the state at 0.2824 Eh, a symmetry no start vector had); N2's degenerate pairs are
-whole at every n. The nearest wrong answers lie 1e-2 Eh off. And `state=0,2` puts the ground
+whole at every n; and the water cation in STO-3G (separate spins), whose 22 pairs let the subspace
+grow to the whole space. The nearest wrong answers lie 1e-2 Eh off. And `state=0,2` puts the ground
 state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
@@ -23,15 +24,21 @@ import deck_script
 ETHYLENE = [" 6  0.0  0.0  0.6695", " 6  0.0  0.0 -0.6695", " 1  0.0  0.9289  1.2321", " 1  0.0 -0.9289  1.2321",
             " 1  0.0  0.9289 -1.2321", " 1  0.0 -0.9289 -1.2321"]
 N2 = [" 7  0.0 0.0  0.54885", " 7  0.0 0.0 -0.54885"]
-# name, atoms, $scf keys, occupied-virtual pairs of 6-31G (alpha plus beta with restrict=0)
-CASES = [("ethylene", ETHYLENE, "", 144), ("N2 restrict=0", N2, " restrict=0", 126)]
+CATION = [" charge=1", " multiplicity=2"]
+WATER = [" 8  0.0  -0.0757914  0.0264589", " 1  0.8668142  0.6014327  0.0", " 1 -0.8668142  0.6543505 -0.0529177"]
+# name, atoms, $scf keys, occupied-virtual pairs (alpha plus beta with restrict=0), orbital set, molecule
+# lines. The water cation in STO-3G has 22 pairs, so that the subspace may grow to the whole space:
+# the solver used to stop a block short of it and take roots far from converged for exact (at n = 6
+# the first 1.7e-3 Eh high, 0.11118021 against 0.10944969).
+CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", []), ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", []),
+         ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+)$", re.M)
 TOL = 1e-6
 
 
-def deck(atoms, scf, n):
+def deck(atoms, scf, n, orbital="6-31G", molecule=()):
     return ["TDDFT lowest roots", "$control task=energy theory=tddft basis=basis.lib state=1,%d $end" % n,
-            "$molecule", " cartesian", " set = 6-31G&def2-universal-jkfit"] + atoms + [
+            "$molecule"] + list(molecule) + [" cartesian", " set = %s&def2-universal-jkfit" % orbital] + atoms + [
             "$end", "$dft functional=pbe $end", "$grid accuracy=1e-6 nadd=-28 $end",
             "$scf convergence=1e-9" + scf + " $end", "$integral invert=0 $end"]
 
@@ -39,14 +46,16 @@ def deck(atoms, scf, n):
 def main():
     args = deck_script.arguments()
     failed = 0
-    for name, atoms, scf, pairs in CASES:
-        every = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, pairs), "tdroots"))]
+    for name, atoms, scf, pairs, orbital, molecule in CASES:
+        every = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, pairs, orbital, molecule),
+                                                                 "tdroots"))]
         if len(every) != pairs:
             print("%s: %d roots of %d FAIL" % (name, len(every), pairs))
             failed += 1
             continue
         for n in range(2, 7):
-            got = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, n), "tdroots"))]
+            got = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, n, orbital, molecule),
+                                                                   "tdroots"))]
             gap = max(abs(a - b) for a, b in zip(got, every)) if len(got) == n else float("inf")
             ok = gap <= TOL
             failed += 0 if ok else 1

@@ -14,13 +14,16 @@
 // which a symmetric start reaches with zero gradient; the SCF says so in
 // one line, turns the orbitals along that rotation to the lowest of a few
 // angles and converges again (at most four times), taking back any step
-// that raises the energy; a point still a saddle is not converged. A
-// minimum keeps the numbers of its last pass to the bit.
+// that raises the energy; a point still a saddle is not converged. The
+// plain SCF turns careful at its first step that raises the energy by
+// more than kRise (off symmetry the start runs near a saddle that is not
+// stationary there). A minimum keeps the numbers of its last pass to the bit.
 //
 // Tests: tests/models/qm/energy/n3_driver_mpi_test.cpp;
-// tests/decks/model_energies/qm_n3_theory_qm_kind2.in and
-// qm_n3_kind2_saddle_h2.in (the saddles of theory QM's SCF left for its
-// minima, the curvature theory QM's, on 1, 2 and 3 processes).
+// tests/decks/model_energies/qm_n3_gradient_differences.py (structures off
+// symmetry), qm_n3_theory_qm_kind2.in and qm_n3_kind2_saddle_h2.in (the
+// saddles of theory QM's SCF left for its minima, the curvature theory QM's,
+// on 1, 2 and 3 processes).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +103,9 @@ constexpr double kDavidsonResidual = 1e-5;
 constexpr double kTurn = 1e-4;
 constexpr double kDownhillAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8, 1.2, 1.6};
 constexpr double kTie = 1e-12;
+// A rise of the plain SCF's energy, relative to 1 + |E|, that turns it
+// careful: far above the quasi-Newton steps' wobble near convergence (1e-9).
+constexpr double kRise = 1e-6;
 constexpr double kCap = 0.25;  // the largest angle of a step
 
 // The curvature search runs on the master, which holds its vectors; every
@@ -569,7 +575,10 @@ bool Scf::iterate(Scratch& r) {
   int32_t converged = 0;
   // Careful (after a saddle, where the quasi-Newton steps wander uphill): a
   // step that raises the energy is taken back, the largest angle halved,
-  // and the steps start afresh from the orbital energies there.
+  // and the steps start afresh from the orbital energies there. A plain SCF
+  // turns careful at its first step that raises the energy by more than
+  // kRise: near a saddle that the structure's asymmetry keeps from being
+  // stationary the plain steps roam uphill and downhill without end.
   double Eprev = 0.0, cap = kCap;
   bool fresh = true;
   for (int j = 0;; ++j) {
@@ -587,7 +596,13 @@ bool Scf::iterate(Scratch& r) {
       }
     }
     if (last) break;
-    int32_t back = 0;
+    int32_t back = 0, rise = 0;
+    if (master && !careful_ && j > 0 && w_.E > Eprev + kRise * (1.0 + std::fabs(Eprev))) {
+      rise = 1;
+      std::printf(" rises from E=%15.10lf: steps that raise the energy are taken back from here\n", Eprev);
+    }
+    mpi_message(&rise, 1, kMsgInt32, 0, 'b');
+    if (rise) careful_ = true;
     if (master && careful_ && j > 0 && w_.E > Eprev + kTie * (1.0 + std::fabs(Eprev))) {
       back = 1;
       copy(w_.C, prev_, Csize);
@@ -613,8 +628,8 @@ bool Scf::iterate(Scratch& r) {
           xm = cap;
         }
         cap = std::min(kCap, 2 * cap);
-        copy(prev_, w_.C, Csize), Eprev = w_.E;
       }
+      copy(prev_, w_.C, Csize), Eprev = w_.E;
       converged = gm <= w_.eps && xm <= w_.eps ? 1 : 0;
       std::printf(" x=%12.10lf\n", xm);
       if (converged) std::printf("converged!\n");
