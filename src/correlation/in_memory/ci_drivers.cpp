@@ -417,13 +417,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
       sT2N(c2.data(), s2.data(), b.Foo, b.Fvv, b.No, b.Nv, 2, e[r]);
       est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
     }
-    std::vector<int> order(n1);
-    for (int64_t r = 0; r < n1; ++r) order[r] = static_cast<int>(r);
-    std::stable_sort(order.begin(), order.end(), [&est](int x, int y) { return est[x] < est[y]; });
-    std::vector<double> sorted(n1);
-    for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
-    for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
+    guard_mark_lowest(est.data(), static_cast<int>(n1), carry, take.data());
   }
   std::vector<int> roots;
   for (int64_t r = 0; r < n1; ++r)

@@ -172,13 +172,7 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
       update_level(u, x, y, 2, e[r]);
       est[r] = e[r] + dotseq(x + at, y + at, d);
     }
-    std::vector<int> order(n1);
-    for (int64_t r = 0; r < n1; ++r) order[r] = static_cast<int>(r);
-    std::stable_sort(order.begin(), order.end(), [&est](int a, int b) { return est[a] < est[b]; });
-    std::vector<double> sorted(n1);
-    for (int64_t k = 0; k < n1; ++k) sorted[k] = est[order[k]];
-    const int by_estimate = guard_widen(sorted.data(), static_cast<int>(n1), carry);
-    for (int k = 0; k < by_estimate; ++k) take[order[k]] = 1;
+    guard_mark_lowest(est.data(), static_cast<int>(n1), carry, take.data());
   }
   std::vector<int> roots;
   for (int64_t r = 0; r < n1; ++r)

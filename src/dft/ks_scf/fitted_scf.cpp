@@ -16,7 +16,10 @@
 // (element i nv + a of the step, nv virtual columns) move them; the step
 // comes from a BFGS inverse Hessian that starts from 1/(e_a - e_i + s), or,
 // for procedure 2, from Newton's equations solved in a subspace of
-// preconditioned residuals with a restricted step. The occupied and virtual
+// preconditioned residuals with a restricted step, the response on the
+// coarse grid until a step lowers the gradient on the fine grid by less than
+// half (a soft mode the coarse grid bends, as the pi hole of a linear
+// radical), on the fine grid from then on. The occupied and virtual
 // blocks are diagonalised only at k = 0 and at the end, which leaves the
 // density as it is. With one set of orbitals and Na > Nb the parameters are
 // the closed-open, closed-virtual and open-virtual blocks (gradients from
@@ -180,6 +183,7 @@ struct State {
   BasisBlock* fit = nullptr;
   GridBlock* grid = nullptr;
   int invert = 2, hamiltonian = 0, procedure = 1, diagm = 2, iterations = 64, inner = 16, d1small = 0;
+  int32_t response_fine = 0;  // the second-order response on the fine grid (see slow_newton)
   double vcut[2] = {0.0, 0.0}, cut[2] = {0.0, 0.0}, conv = 1e-6, xmax = 0.25, gapshift = 0.25;
   std::vector<double> H, S, Sxyz, Fa, Fb, Da, Db, D;
   std::vector<double> C[2], e[2];
@@ -542,8 +546,9 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
     if (s.closed()) copy(b1.data() + s.m, b1.data(), s.m);
     dfeqn(t.invA.data(), x1.data(), b1.data(), s.m, 2, t.invert, t.vcut[1]);
   }
-  gridV1a(t.mol, t.fit, t.grid, t.weights1.data(), t.xa.data(), t.xa.data() + s.m, x1.data(), x1.data() + s.m,
-          w1.data(), w1.data() + s.m, t.functional, 1, 1, t.closed_flag(), 0);
+  const double* w = t.response_fine != 0 ? t.weights.data() : t.weights1.data();
+  gridV1a(t.mol, t.fit, t.grid, w, t.xa.data(), t.xa.data() + s.m, x1.data(), x1.data() + s.m, w1.data(),
+          w1.data() + s.m, t.functional, 1, 1, t.closed_flag(), t.response_fine);
   if (master) {
     if (s.closed()) copy(w1.data() + s.m, w1.data(), s.m);
     dfeqn(t.invA.data(), w1.data(), w1.data(), s.m, 2, t.invert, t.vcut[1]);
@@ -583,6 +588,17 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
         for (int a = 0; a < blk.nv; ++a)
           sigma[blk.at + int64_t{i} * blk.nv + a] += M[int64_t{blk.o0 + i} * n + blk.v0 + a];
   }
+}
+
+// A Newton step on the coarse-grid response that lowered the gradient on an
+// unchanged fine grid, but by less than half: the coarse grid's curvature is
+// wrong along a soft mode (the pi hole of a linear radical turning about the
+// axis, flat but for the grid), and the iterations would only creep. A
+// gradient that grows is left to the restricted step.
+constexpr double kSlowNewton = 0.5;
+
+bool slow_newton(int k, int rebuild, int fine, double gmax, double gprev) {
+  return k > 0 && rebuild == 0 && fine != 0 && gmax < gprev && gmax > kSlowNewton * gprev;
 }
 
 // Steps 23 to 30: Newton's equations in the subspace of preconditioned
@@ -828,7 +844,7 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
     std::fflush(stdout);
   }
 
-  double eprev = 0.0, gmax = 0.0;
+  double eprev = 0.0, gmax = 0.0, gprev = 0.0;
   int32_t status = 0;
   for (int k = 0;; ++k) {
     form_densities(t);
@@ -863,6 +879,13 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
     if (status != 0) break;
     double tlevel = gmax;
     if (t.procedure == 2) {
+      if (master && t.response_fine == 0 && slow_newton(k, rebuild, fine, gmax, gprev)) {
+        t.response_fine = 1;
+        std::printf(" slow second-order steps: the response on the fine grid from here on\n");
+        std::fflush(stdout);
+      }
+      mpi_message(&t.response_fine, 1, kMsgInt32, 0, 'b');
+      gprev = gmax;
       orbital_fock(t);
       tlevel = second_order_step(t, gmax, counts);
     }

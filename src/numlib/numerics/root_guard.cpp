@@ -66,6 +66,16 @@ int guard_widen(const double* w, int nw, int n, double tol) {
   return std::max(m, n);
 }
 
+void guard_mark_lowest(const double* est, int n, int carry, char* take) {
+  std::vector<int> order(std::max(n, 0));
+  for (int r = 0; r < n; ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [est](int a, int b) { return est[a] < est[b]; });
+  std::vector<double> sorted(order.size());
+  for (int k = 0; k < n; ++k) sorted[k] = est[order[k]];
+  const int count = guard_widen(sorted.data(), n, carry);
+  for (int k = 0; k < count; ++k) take[order[k]] = 1;
+}
+
 int guard_follow(const double* theta, const double* r, int nw, int n) {
   if (n <= 0 || n > nw) return std::max(n, 0);
   int m = n;

@@ -55,6 +55,11 @@ std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, i
 // end of the nw ascending roots w known.
 int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 
+// Marks take[p] = 1 at the positions of the carry lowest of the n estimates
+// est (any order), widened by guard_widen over them in ascending order so
+// that a degenerate set is taken whole; ties keep their positions' order.
+void guard_mark_lowest(const double* est, int n, int carry, char* take);
+
 // Roots to follow so that no Ritz pair above the n asked hides a root
 // below the n-th: the interval theta[k] +- r[k] (r the residual 2-norm)
 // holds an eigenvalue, so a pair k >= n with theta[k] - r[k] < theta[n-1]

@@ -67,6 +67,21 @@ TEST(RootGuard, WidenKeepsADegenerateSetWhole) {
   EXPECT_EQ(qv::guard_widen(g.data(), 3, 2), 3);
 }
 
+TEST(RootGuard, MarkLowestTakesTheLowestEstimatesAndTheirDegenerateSet) {
+  // Unsorted estimates; 1 and 1 + 1e-7 are one set, 2 and 5 lie apart.
+  const std::vector<double> est = {3.0, 1.0, 2.0, 1.0 + 1e-7, 5.0};
+  struct Case {
+    int carry;
+    std::vector<char> want;
+  };
+  const Case cases[] = {{1, {0, 1, 0, 1, 0}}, {2, {0, 1, 0, 1, 0}}, {3, {0, 1, 1, 1, 0}}, {4, {1, 1, 1, 1, 0}}};
+  for (const Case& c : cases) {
+    std::vector<char> take(est.size(), 0);
+    qv::guard_mark_lowest(est.data(), static_cast<int>(est.size()), c.carry, take.data());
+    EXPECT_EQ(take, c.want) << "carry " << c.carry;
+  }
+}
+
 TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
   const dvec theta = {0.1, 0.2, 0.3, 0.45, 0.5, 0.9};
   const dvec r = {1e-9, 1e-9, 1e-9, 0.2, 0.1, 0.5};
