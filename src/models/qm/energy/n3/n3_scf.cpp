@@ -579,7 +579,7 @@ bool Scf::iterate(Scratch& r) {
   // turns careful at its first step that raises the energy by more than
   // kRise: near a saddle that the structure's asymmetry keeps from being
   // stationary the plain steps roam uphill and downhill without end.
-  double Eprev = 0.0, cap = kCap;
+  double Eprev = 0.0, cap = kCap, xlast = kCap;
   bool fresh = true;
   for (int j = 0;; ++j) {
     const bool last = converged || j >= nit;
@@ -606,7 +606,9 @@ bool Scf::iterate(Scratch& r) {
     if (master && careful_ && j > 0 && w_.E > Eprev + kTie * (1.0 + std::fabs(Eprev))) {
       back = 1;
       copy(w_.C, prev_, Csize);
-      cap *= 0.5;
+      // Half the step taken back: a fresh step from the point restored is
+      // the step that rose when that one was fresh too.
+      cap = 0.5 * std::min(cap, xlast);
       clear(r.x, M, 0.0);
       std::printf(" back to E=%15.10lf, steps up to %.3e\n", Eprev, cap);
       std::fflush(stdout);
@@ -629,7 +631,7 @@ bool Scf::iterate(Scratch& r) {
         }
         cap = std::min(kCap, 2 * cap);
       }
-      copy(prev_, w_.C, Csize), Eprev = w_.E;
+      copy(prev_, w_.C, Csize), Eprev = w_.E, xlast = xm;
       converged = gm <= w_.eps && xm <= w_.eps ? 1 : 0;
       std::printf(" x=%12.10lf\n", xm);
       if (converged) std::printf("converged!\n");
