@@ -294,24 +294,18 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
     std::fflush(stdout);
   };
+  const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
-    clear(X, L, 0.0);
-    copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
-    found.push_back(now(state_diis(it, ring, X, Sg)));
+    found.push_back(now(state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr)));
     print(k, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    clear(X, L, 0.0);
-    copy(X, V + Ns * j, Ns);
-    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
     quiet = true;
-    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
-    const double omega = state_diis(check, ring, X, Sg);
+    const double omega = state_from(check, ring, X, Sg, V + Ns * j, Ns, off);
     quiet = false;
     return omega;
   };
@@ -449,23 +443,17 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", k, f.E, f.E - E0, f.t1, f.t2);
     std::fflush(stdout);
   };
+  const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
-    clear(X, L, 0.0);
-    copy(X, V + Ns * (k - 1), Ns);
-    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
-    found.push_back(now(state_diis(it, ring, X, Sg)));
+    found.push_back(now(state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr)));
     print(k, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    clear(X, L, 0.0);
-    copy(X, V + Ns * j, Ns);
-    if (off != nullptr && !start_off(X, Ns, *off)) return std::nan("");
-    DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
-    return state_diis(check, ring, X, Sg);
+    return state_from(check, ring, X, Sg, V + Ns * j, Ns, off);
   };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
                              X, now, found))

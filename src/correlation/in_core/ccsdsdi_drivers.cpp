@@ -169,26 +169,20 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
     std::fflush(stdout);
   };
+  const DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
   std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
-    copy(x, q[1] + o * (s - 1), o);
-    clear(x + o, N2, 0.0);
-    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = s;
-    found.push_back(now(state_diis(it, ring, x, g)));
+    found.push_back(now(state_from(it, ring, x, g, q[1] + o * (s - 1), o, nullptr)));
     print(s, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    copy(x, q[1] + o * j, o);
-    clear(x + o, N2, 0.0);
-    if (off != nullptr && !start_off(x, o, *off)) return std::nan("");
     quiet = true;
-    DiisRing ring{Xs, Rs, B, w, D, kDiis, 0, 0, kWide};
     state = j + 1;
-    const double E = state_diis(check, ring, x, g);
+    const double E = state_from(check, ring, x, g, q[1] + o * j, o, off);
     quiet = false;
     return E;
   };
@@ -299,23 +293,17 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", s, f.E, f.t1, f.t2);
     std::fflush(stdout);
   };
+  const DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
   std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
-    clear(x, D, 0.0);
-    copy(x, q[1] + int64_t{N} * (s - 1), N);
-    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
-    found.push_back(now(state_diis(it, ring, x, g)));
+    found.push_back(now(state_from(it, ring, x, g, q[1] + int64_t{N} * (s - 1), N, nullptr)));
     print(s, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    clear(x, D, 0.0);
-    copy(x, q[1] + int64_t{N} * j, N);
-    if (off != nullptr && !start_off(x, N, *off)) return std::nan("");
-    DiisRing ring{Xs, Rs, B, w, D, K, 0, 0, kWide};
-    return state_diis(check, ring, x, g);
+    return state_from(check, ring, x, g, q[1] + int64_t{N} * j, N, off);
   };
   if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);

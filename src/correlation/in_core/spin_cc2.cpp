@@ -191,10 +191,7 @@ void s_EXCC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   const int wide = guard_widen(e, static_cast<int>(n1), guard_start_count(root + 1, n1));
   for (int j = 0; j < wide; ++j) {
     if (j == root) continue;
-    copy(X, V + n1 * j, n1);
-    clear(X + n1, L2, 0.0);
-    DiisRing other{Xh, Gh, B, c, L, kHistory};
-    const double Ej = state_diis(check, other, X, G);
+    const double Ej = state_from(check, DiisRing{Xh, Gh, B, c, L, kHistory}, X, G, V + n1 * j, n1, nullptr);
     if (!std::isfinite(Ej)) continue;
     bool seen = false;
     for (const FoundState& f : found)

@@ -79,6 +79,14 @@ bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off) {
   return true;
 }
 
+double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const double* v, int64_t n1,
+                  const std::vector<FoundState>* off) {
+  clear(x, s.L, 0.0);
+  copy(x, v, n1);
+  if (off != nullptr && !start_off(x, n1, *off)) return std::nan("");
+  return state_diis(s, ring, x, g);
+}
+
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,

@@ -73,6 +73,12 @@ struct FoundState {
 // the states `off` and normalised; false when less than 1/100 is left.
 bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
 
+// state_diis from a start vector: x the n1 doubles of v and zeros to s.L,
+// with `off` made orthogonal to those states first (NaN when start_off
+// leaves too little), over a fresh copy of the empty `ring`.
+double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const double* v, int64_t n1,
+                  const std::vector<FoundState>* off);
+
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
