@@ -53,6 +53,12 @@ def energy(report):
     return float(re.search(r"eng> E=\s*(\S+)", report).group(1))
 
 
+def four_point(e, step):
+    """The 4-point difference (8 (E(h) - E(-h)) - (E(2h) - E(-2h))) / 12h of the energies e at
+    -2h, -h, h and 2h (keys -2, -1, 1, 2)."""
+    return (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * step)
+
+
 def energy_and_dipole(argv, work, env, lines):
     """Energy and dipole ("eng> D=") of one converged energy run."""
     report = run_in(argv, work, env, lines, required=" converged!")
