@@ -136,13 +136,10 @@ def field_keys(s):
 def run(args, text, processes=1):
     """Status, report and standard error of the deck text run in a scratch folder."""
     with ds.scratch(args.data, "qvfw.") as (work, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(text)
-        cmd = [args.binary, "deck.in"]
+        cmd = [args.binary]
         if processes > 1:
             cmd = [args.mpiexec, "-n", str(processes)] + cmd
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=600)
-        return out.returncode, out.stdout, out.stderr
+        return ds.status_in(cmd, work, env, text, timeout=600)
 
 
 def energy(args, row, s, processes=1):
