@@ -22,16 +22,23 @@ def arguments():
     return ap.parse_args()
 
 
-def run_in(argv, work, env, lines, timeout=600, required=""):
-    """The report of the deck (its text, or its lines), run by argv (a list) in work with env; a
-    failed run, or one whose report lacks the required text, ends the check with its output."""
+def status_in(argv, work, env, lines, timeout=600):
+    """Status, report and standard error of the deck (its text, or its lines) run by argv (a list)
+    in work with env."""
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write(lines if isinstance(lines, str) else "\n".join(list(lines) + [""]))
     out = subprocess.run(list(argv) + ["deck.in"], cwd=work, env=env, capture_output=True, text=True,
                          timeout=timeout)
-    if out.returncode != 0 or required not in out.stdout:
-        sys.exit("run failed:\n" + (out.stdout[-3000:] if required else out.stdout) + out.stderr)
-    return out.stdout
+    return out.returncode, out.stdout, out.stderr
+
+
+def run_in(argv, work, env, lines, timeout=600, required=""):
+    """The report of the deck (its text, or its lines), run by argv (a list) in work with env; a
+    failed run, or one whose report lacks the required text, ends the check with its output."""
+    status, stdout, stderr = status_in(argv, work, env, lines, timeout)
+    if status != 0 or required not in stdout:
+        sys.exit("run failed:\n" + (stdout[-3000:] if required else stdout) + stderr)
+    return stdout
 
 
 @contextlib.contextmanager
@@ -51,6 +58,12 @@ def near(label, a, b, tol):
 def energy(report):
     """The energy of "eng> E=" in a report."""
     return float(re.search(r"eng> E=\s*(\S+)", report).group(1))
+
+
+def four_point(e, step):
+    """The 4-point difference (8 (E(h) - E(-h)) - (E(2h) - E(-2h))) / 12h of the energies e at
+    -2h, -h, h and 2h (keys -2, -1, 1, 2)."""
+    return (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * step)
 
 
 def energy_and_dipole(argv, work, env, lines):

@@ -45,7 +45,6 @@ Usage: bench_lowest_roots.py --binary PATH --data DIR
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -132,10 +131,7 @@ def run(data, word, first, molecule, n):
 
 def run_deck(data, text):
     with ds.scratch(data, "qvbenchroots.") as (work, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(text)
-        out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-        return out.returncode, out.stdout
+        return ds.status_in([BINARY], work, env, text, timeout=300)[:2]
 
 
 def states(report, count):

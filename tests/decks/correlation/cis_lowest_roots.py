@@ -24,7 +24,6 @@ Usage: cis_lowest_roots.py --binary PATH --data DIR
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -86,10 +85,7 @@ def roots(word, report):
 def run(data, word, uhf, molecule, n):
     """(status, report) of one run in its own scratch folder."""
     with ds.scratch(data, "qvcisroots.") as (work, env):
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck(word, uhf, molecule, n))
-        out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-        return out.returncode, out.stdout
+        return ds.status_in([BINARY], work, env, deck(word, uhf, molecule, n), timeout=300)[:2]
 
 
 def spectrum(data, word, uhf, molecule):

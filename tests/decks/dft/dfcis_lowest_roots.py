@@ -22,7 +22,6 @@ change the states, not that they are the lowest.
 """
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
@@ -49,10 +48,7 @@ def run(args, lines):
         cmd = [os.path.abspath(args.binary)]
         if args.np > 1:
             cmd = [args.mpiexec, "-n", str(args.np)] + cmd
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write("\n".join(lines + [""]))
-        out = subprocess.run(cmd + ["deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-        return out.returncode, out.stdout
+        return deck_script.status_in(cmd, work, env, lines, timeout=300)[:2]
 
 
 def states(args, lines, label):

@@ -22,14 +22,13 @@ orbital holds 0.75 per spin).
 
 Usage: ks_field_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import argparse
 import os
 import re
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -54,19 +53,14 @@ def deck(theory, scf, keys, xyz, task="energy", threshold="1e-10"):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = ds.arguments()
     binary = os.path.abspath(args.binary)
     x0 = [c for _, p in ATOMS for c in p]
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvksf.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with ds.scratch(args.data, "qvksf.") as (work, env):
         for label, processes, theory, scf in DIPOLES:
             program = ed.launcher(work, binary, args.mpiexec, processes)
-            report = ed.deck_script.run_in([program], work, env, deck(theory, scf, "", x0), required="eng> D=")
+            report = ds.run_in([program], work, env, deck(theory, scf, "", x0), required="eng> D=")
             if "no convergence" in report:
                 sys.exit("%s: the SCF did not converge" % label)
             mu = [float(v) for v in re.search(r"eng> D=(.*)", report).group(1).split()]
@@ -74,7 +68,7 @@ def main():
             for s in (-2, -1, 1, 2):
                 keys = " field=%.10f,%.10f,%.10f" % tuple(s * STEP * f for f in FIELD_DIR)
                 e[s] = ed.run(binary, work, env, deck(theory, scf, keys, x0))[0]
-            fd = (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * STEP)
+            fd = ds.four_point(e, STEP)
             printed = sum(m * f for m, f in zip(mu, FIELD_DIR))
             # A field left out would pass with a zero dipole: the energies must move.
             ok = abs(fd - printed) <= TOL_DIPOLE and abs(e[1] - e[-1]) > 1e-5

@@ -29,7 +29,6 @@ import argparse
 import os
 import re
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
@@ -111,8 +110,7 @@ def main():
     if unknown:
         sys.exit("no such case: " + ", ".join(unknown))
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvkgd.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvkgd.") as (work, env):
         for case in CASES:
             if case[0] in chosen:
                 failures += check(case, os.path.abspath(args.binary), work, env)

@@ -19,10 +19,10 @@ Usage: qm_n3_gradient_differences.py --binary PATH --qm DIR [--mpiexec PATH]
 import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 # label, structure (Z, position in bohr)
@@ -50,7 +50,7 @@ def check(label, program, binary, work, env, atoms):
             x = list(x0)
             x[k] += s * STEP
             e[s] = run(binary, work, env, atoms, x, "energy")[0]
-        fd = (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * STEP)
+        fd = ds.four_point(e, STEP)
         ok = abs(fd - grad[k]) <= TOL
         failures += 0 if ok else 1
         print(f"{label} {k}: printed {grad[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
@@ -69,8 +69,7 @@ def main():
     args = ap.parse_args()
     binary = os.path.abspath(args.binary)
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvn3d.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.qm), TMPDIR=work)
+    with ds.scratch(args.qm, "qvn3d.") as (work, env):
         program = ed.launcher(work, binary, args.mpiexec, 2)
         for label, atoms in CASES:
             failures += check(label, program, binary, work, env, atoms)

@@ -32,9 +32,11 @@ import concurrent.futures
 import math
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
 
 # Water in bohr, turned to a general orientation; the field direction U has every component.
 ATOMS = [(8, (0.1, -0.15, 0.05)), (1, (1.40, 1.25, -0.62)), (1, (-1.55, 0.95, 0.81))]
@@ -140,21 +142,11 @@ def deck(setting, task, field):
 
 def run(args, text, processes=1):
     """The report of one run (a failed one ends the check with its output)."""
-    with tempfile.TemporaryDirectory(prefix="qvdff.") as work:
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(text)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
+    with ds.scratch(args.data, "qvdff.") as (work, env):
+        cmd = [os.path.abspath(args.binary)]
         if processes > 1:
             cmd = [args.mpiexec, "-n", str(processes)] + cmd
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=280)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + text + out.stdout[-3000:] + out.stderr)
-    return out.stdout
-
-
-def energy(report):
-    return float(re.search(r"eng> E=\s*(\S+)", report).group(1))
+        return ds.run_in(cmd, work, env, text, timeout=280)
 
 
 def dipole(report):
@@ -166,8 +158,8 @@ def dipole(report):
 
 def field_derivative(args, setting):
     """dE/df along U by the 4-point difference of the setting's task ENERGY."""
-    e = {s: energy(run(args, deck(setting, "energy", [s * STEP * u for u in U]))) for s in (-2, -1, 1, 2)}
-    return (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * STEP)
+    e = {s: ds.energy(run(args, deck(setting, "energy", [s * STEP * u for u in U]))) for s in (-2, -1, 1, 2)}
+    return ds.four_point(e, STEP)
 
 
 def check(row, report, derivative, reference):

@@ -29,7 +29,10 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # the decks' shared modules
+import deck_script as ds  # noqa: E402
 
 WATER = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
@@ -132,15 +135,11 @@ def field_keys(s):
 
 def run(args, text, processes=1):
     """Status, report and standard error of the deck text run in a scratch folder."""
-    with tempfile.TemporaryDirectory(prefix="qvfw.") as work:
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(text)
-        cmd = [args.binary, "deck.in"]
+    with ds.scratch(args.data, "qvfw.") as (work, env):
+        cmd = [args.binary]
         if processes > 1:
             cmd = [args.mpiexec, "-n", str(processes)] + cmd
-        env = dict(os.environ, basis=args.data, TMPDIR=work)
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=600)
-        return out.returncode, out.stdout, out.stderr
+        return ds.status_in(cmd, work, env, text, timeout=600)
 
 
 def energy(args, row, s, processes=1):
@@ -159,7 +158,7 @@ def label(row):
 def check_derivative(args, row):
     e0, mu = energy(args, row, 0, row[1])
     e = {s: energy(args, row, s)[0] for s in (-2, -1, 1, 2)}
-    fd = (8 * (e[1] - e[-1]) - (e[2] - e[-2])) / (12 * STEP)
+    fd = ds.four_point(e, STEP)
     printed = sum(m * f for m, f in zip(mu, FIELD_DIR)) if mu else float("nan")
     ok = abs(fd - printed) <= TOL_DIPOLE and abs(e[1] - e[-1]) > MIN_MOVE
     return ok, "%s: dipole along the field printed %.10f, differences %.10f (%.1e)" % (label(row), printed, fd,
