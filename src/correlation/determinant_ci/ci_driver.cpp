@@ -49,7 +49,6 @@ constexpr int kSubspaceFactor = 24;  // the subspace restarts at 24 vectors per 
 constexpr int kDiagonalisations = 96;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
-constexpr double kWeakly = 0.5;      // a start vector the carried roots hold less than this is not held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
 
 // Streaming over records of NK-double vectors on the master, in chunks of MT.
@@ -249,7 +248,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
             const double x = io.dot(kStartVectors, r, kRitzVectors, s);
             held += x * x;
           }
-          if (held < kWeakly) {
+          if (held < kGuardHeld) {
             flags[nsolve + r] = 1;
             ++want;
           }

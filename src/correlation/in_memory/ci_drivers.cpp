@@ -400,12 +400,11 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
                              const Levels& v) {
   // One root (the default path) takes the lowest CIS root alone, as without a guard.
   const int carry = guard_carry_count(asked, n1);
-  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
-  std::vector<char> take(n1, 0);
-  for (int r = 0; r < by_cis; ++r) take[r] = 1;
+  std::vector<double> est;
   if (v.Kc >= 2 && carry > 1) {
     const int64_t d = v.size(2);
-    std::vector<double> s2(d), c2(d), est(n1);
+    std::vector<double> s2(d), c2(d);
+    est.resize(n1);
     for (int64_t r = 0; r < n1; ++r) {
       const double* c = V + r * n1;
       clearn(s2.data(), d);
@@ -417,12 +416,8 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
       sT2N(c2.data(), s2.data(), b.Foo, b.Fvv, b.No, b.Nv, 2, e[r]);
       est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
     }
-    guard_mark_lowest(est.data(), static_cast<int>(n1), carry, take.data());
   }
-  std::vector<int> roots;
-  for (int64_t r = 0; r < n1; ++r)
-    if (take[r]) roots.push_back(static_cast<int>(r));
-  return roots;
+  return guard_pick(e, est.empty() ? nullptr : est.data(), static_cast<int>(n1), carry);
 }
 
 }  // namespace

@@ -157,12 +157,10 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
                              double* y, int64_t NK) {
   // One root (the default path) takes the lowest CIS root alone, as without a guard.
   const int carry = guard_carry_count(asked, n1);
-  const int by_cis = guard_widen(e, static_cast<int>(n1), carry);
-  std::vector<char> take(n1, 0);
-  for (int r = 0; r < by_cis; ++r) take[r] = 1;
+  std::vector<double> est;
   if (K >= 2 && carry > 1) {
     const int64_t at = u.off[2], d = u.off[3] - u.off[2];
-    std::vector<double> est(n1);
+    est.resize(n1);
     for (int64_t r = 0; r < n1; ++r) {
       clearn(x, NK);
       clearn(y, NK);
@@ -172,12 +170,8 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
       update_level(u, x, y, 2, e[r]);
       est[r] = e[r] + dotseq(x + at, y + at, d);
     }
-    guard_mark_lowest(est.data(), static_cast<int>(n1), carry, take.data());
   }
-  std::vector<int> roots;
-  for (int64_t r = 0; r < n1; ++r)
-    if (take[r]) roots.push_back(static_cast<int>(r));
-  return roots;
+  return guard_pick(e, est.empty() ? nullptr : est.data(), static_cast<int>(n1), carry);
 }
 
 }  // namespace

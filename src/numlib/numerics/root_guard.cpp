@@ -76,6 +76,17 @@ void guard_mark_lowest(const double* est, int n, int carry, char* take) {
   for (int k = 0; k < count; ++k) take[order[k]] = 1;
 }
 
+std::vector<int> guard_pick(const double* e, const double* est, int n, int carry) {
+  std::vector<char> take(std::max(n, 0), 0);
+  const int by_e = guard_widen(e, n, carry);
+  for (int r = 0; r < by_e; ++r) take[r] = 1;
+  if (est != nullptr) guard_mark_lowest(est, n, carry, take.data());
+  std::vector<int> roots;
+  for (int r = 0; r < n; ++r)
+    if (take[r]) roots.push_back(r);
+  return roots;
+}
+
 int guard_follow(const double* theta, const double* r, int nw, int n) {
   if (n <= 0 || n > nw) return std::max(n, 0);
   int m = n;

@@ -60,6 +60,12 @@ int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 // that a degenerate set is taken whole; ties keep their positions' order.
 void guard_mark_lowest(const double* est, int n, int carry, char* take);
 
+// The start roots of a level-by-level iteration among n exact roots e
+// (ascending) of its first levels: the carry lowest by e and, with est (the
+// estimates of the same roots at the next level; null: none), the carry
+// lowest by est, each widened by guard_widen; ascending positions.
+std::vector<int> guard_pick(const double* e, const double* est, int n, int carry);
+
 // Roots to follow so that no Ritz pair above the n asked hides a root
 // below the n-th: the interval theta[k] +- r[k] (r the residual 2-norm)
 // holds an eigenvalue, so a pair k >= n with theta[k] - r[k] < theta[n-1]

@@ -82,6 +82,20 @@ TEST(RootGuard, MarkLowestTakesTheLowestEstimatesAndTheirDegenerateSet) {
   }
 }
 
+TEST(RootGuard, PickJoinsTheLowestByEnergyAndByEstimate) {
+  // Roots 1, 2 a degenerate pair; the next-level estimates put root 4 lowest.
+  const std::vector<double> e = {1.0, 2.0, 2.0 + 1e-7, 3.0, 4.0};
+  const std::vector<double> est = {1.5, 2.5, 2.5, 3.5, 0.5};
+  struct Case {
+    bool with_est;
+    int carry;
+    std::vector<int> want;
+  };
+  const Case cases[] = {{false, 1, {0}}, {false, 2, {0, 1, 2}}, {true, 1, {0, 4}}, {true, 2, {0, 1, 2, 4}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::guard_pick(e.data(), c.with_est ? est.data() : nullptr, 5, c.carry), c.want) << "carry " << c.carry;
+}
+
 TEST(RootGuard, FollowTakesThePairsWhoseIntervalReachesBelowTheNthRoot) {
   const dvec theta = {0.1, 0.2, 0.3, 0.45, 0.5, 0.9};
   const dvec r = {1e-9, 1e-9, 1e-9, 0.2, 0.1, 0.5};
