@@ -39,6 +39,8 @@ constexpr double kLeastDenominator = 0.25;
 // times the lowering its step expects (g^2 over the smallest denominator).
 constexpr double kGuardSettle = 10.0;
 constexpr const char* kTime = "CIS-DFT Energies";
+// Hartree: a turned pair replaces a converged one when it lies this much lower.
+constexpr double kTurnGain = 1.0e-6;
 
 // Removes from x (length L) its parts along the vectors of `base`.
 void project_out(double* x, const double* base, int count, int64_t L) {
@@ -129,6 +131,29 @@ std::vector<int64_t> dfcis_missed(const double* t, int c, const char* A, int64_t
   while (keep > 0 && keep < all.size() && d[all[keep]] - d[all[keep - 1]] < kGuardDegenerate) ++keep;
   all.resize(keep);
   return all;
+}
+
+// x, y orthonormal: x <- (x + sign y) / sqrt 2, y <- (y - sign x) / sqrt 2.
+void turn_pair(double* x, double* y, double sign, int64_t L) {
+  const double h = 1.0 / std::sqrt(2.0);
+  for (int64_t q = 0; q < L; ++q) {
+    const double a = x[q], b = y[q];
+    x[q] = h * (a + sign * b);
+    y[q] = h * (b - sign * a);
+  }
+}
+
+// The degenerate pairs among the lowest `need` states (sorted energies, order
+// their states): consecutive ones within kGuardDegenerate, each state in one.
+std::vector<int> dfcis_pairs(const double* sorted, const int* order, int need) {
+  std::vector<int> pairs;
+  for (int r = 0; r + 1 < need; ++r)
+    if (sorted[r + 1] - sorted[r] < kGuardDegenerate) {
+      pairs.push_back(order[r]);
+      pairs.push_back(order[r + 1]);
+      ++r;
+    }
+  return pairs;
 }
 
 // Master: the c vectors of record X less their parts along the nf fixed
@@ -307,9 +332,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
     need = guard_widen(sorted.data(), c, std::min(asked, c));
   };
-  auto asked_converged = [&] {
+  auto asked_converged = [&](double within) {
     for (int r = 0; r < need; ++r)
-      if (!(g[order[r]] <= thr)) return false;
+      if (!(g[order[r]] <= within)) return false;
     return true;
   };
   // The shift of the missed-root check: how far a start configuration's own
@@ -320,6 +345,16 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // asked the lowest needfix of them, energies Efix ascending); if one ends
   // below the highest asked, all are solved again together.
   int32_t guarding = 0, unchecked = 0, done = 0;
+  // The turn check, on the start vectors and once the asked states converge:
+  // each degenerate pair of them is turned by +-45 degrees within itself (the
+  // probes evaluated as states for one iteration), and a turn lower than both
+  // takes their place. A state's energy depends only on its own densities, so
+  // a pair of one orbital-energy difference (N2's pi->pi* ones) can converge
+  // on a saddle of that turn, which the gradient never leaves.
+  int32_t turning = 0;
+  bool checked = false, at_start = false;
+  std::vector<int> pairs, held_rank;
+  std::vector<double> held, held_E;
   std::vector<double> fixed, Efix;
   int nf = 0, needfix = 0, solved = c;
   double dmin = 0.0;  // the smallest denominator of the step
@@ -361,7 +396,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     int32_t action = 0;  // 1: the active states replaced, 2: the asked ones known
     if (master) {
       if (nf > 0) dfcis_orthogonal(cis::kG, fixed.data(), nf, nullptr, g.data(), c, L);
-      const char* label = guarding != 0 ? " guard" : "";
+      const char* label = turning != 0 ? " turn" : guarding != 0 ? " guard" : "";
       std::printf(" Iteration %2d: time = %7.1lf\n%s E =", it, seconds, label);
       for (double e : Es) std::printf(" %15.8lf", e);
       std::printf("\n%s g =", label);
@@ -372,7 +407,49 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       if (it == 0) shift = dfcis_shift(cis::kT, cis::kA, Es.data(), Escf, c, L);
       std::vector<double> T(c * L);
       disk_read(cis::kT, 0, T.data(), 8 * c * L);
-      if (guarding == 0 && asked_converged()) {
+      if (turning != 0) {
+        // Es: the probes' energies. A pair turned lower takes the turn; the
+        // other pairs and states go back to where they converged.
+        bool turned = false;
+        std::vector<double> back(held);
+        for (size_t x = 0; x < pairs.size(); x += 2) {
+          const int a = pairs[x], b = pairs[x + 1];
+          const double plus = Es[x], minus = Es[x + 1];
+          const double best = std::min(held_E[a], held_E[b]);
+          if (std::min(plus, minus) >= best - kTurnGain) continue;
+          const double sign = plus <= minus ? 1.0 : -1.0;
+          std::printf(" turn: states %d and %d turned by 45 degrees: %.8f below %.8f\n", held_rank[a] + 1,
+                      held_rank[b] + 1, std::min(plus, minus), best);
+          turn_pair(back.data() + a * L, back.data() + b * L, sign, L);
+          turned = true;
+        }
+        turning = 0;
+        // The start's check leaves the converged states one of their own.
+        checked = !turned && !at_start;
+        rebuild(back, static_cast<int>(back.size() / L));
+        action = 1;
+      } else if (guarding == 0 && !checked && (it == 0 || asked_converged(thr))) {
+        pairs = dfcis_pairs(sorted.data(), order.data(), need);
+        at_start = it == 0;
+        checked = pairs.empty() && !at_start;
+        if (!pairs.empty()) {
+          held = T;
+          held_E = Es;
+          held_rank.assign(c, 0);
+          for (int r2 = 0; r2 < c; ++r2) held_rank[order[r2]] = r2;
+          std::vector<double> probes(pairs.size() * L), partner(L);
+          for (size_t x = 0; x < pairs.size(); x += 2)
+            for (const double sign : {1.0, -1.0}) {
+              double* probe = probes.data() + (x + (sign > 0 ? 0 : 1)) * L;
+              copy(probe, T.data() + pairs[x] * L, L);
+              copy(partner.data(), T.data() + pairs[x + 1] * L, L);
+              turn_pair(probe, partner.data(), sign, L);
+            }
+          turning = 1;
+          rebuild(probes, static_cast<int>(pairs.size()));
+          action = 1;
+        }
+      } else if (guarding == 0 && asked_converged(thr)) {
         const std::vector<int64_t> missed = dfcis_missed(T.data(), c, cis::kA, L, sorted[need - 1] - Escf + shift);
         if (!missed.empty()) {
           fixed = T;
@@ -420,6 +497,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
     mpi_message(&action, 1, kMsgInt32, 0, 'b');
     mpi_message(&guarding, 1, kMsgInt32, 0, 'b');
+    mpi_message(&turning, 1, kMsgInt32, 0, 'b');
     if (action == 1) {
       int32_t count_new = c;
       mpi_message(&count_new, 1, kMsgInt32, 0, 'b');
@@ -448,10 +526,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // At the limit the asked states stand when they converged and the check
   // found nothing missed: each is the lowest orthogonal to those below it,
   // whatever the states above do.
-  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged())) ? 1 : 0;
+  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged(thr))) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
   if (master && stands == 0) {
-    if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
+    if (turning != 0) std::printf(" turn: the turned pairs were not tried\n");
+    else if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
     for (int k = 0; k < need && unchecked == 0 && guarding == 0; ++k)
       if (!(g[order[k]] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");

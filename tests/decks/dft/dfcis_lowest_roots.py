@@ -16,9 +16,11 @@ widening to whole pairs added above them did not, the run ends with status 0 and
 fewer, and it ends non-zero naming the states not converged, without a state line. On two
 processes formaldehyde only: there N2's pairs above the lowest do not converge in 32 iterations
 (their orientation, which the energy hardly fixes, is not held by exactly symmetric orbitals).
-For N2 n = 5, 6 the reference itself is not the model's lowest (both runs reach the same states,
-0.019 Eh above a solution that undamped steps settle on): those rows check that a count does not
-change the states, not that they are the lowest.
+N2's states 5 and 6 (pi->pi*, one orbital-energy difference) used to converge on a saddle of the
+turn within their pair, -108.99694 Eh, where the gradient is zero by symmetry; the turn check must
+take them below it: state 6 at -109.01583012 Eh, where plain preconditioned steps without DIIS
+settle after 400 iterations from either orientation of the molecule, on 1 and 2 processes (state 5
+lies lower, beside states 3 and 4), the saddle 0.019 Eh above.
 """
 import os
 import re
@@ -34,6 +36,8 @@ FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9
 CASES = [("N2", N2, 12, False), ("formaldehyde", FORMALDEHYDE, 12, True)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
 TOL = 1e-7
+# Eh: N2 cc-pVDZ state 6 from plain preconditioned steps (no DIIS, 400 iterations).
+N2_STATE6 = -109.01583012
 
 
 def deck(atoms, n, iterations=""):
@@ -77,8 +81,13 @@ def main():
             failed += 0 if ok else 1
             print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                                  " ".join("%.8f" % v for v in every[name][:n]), "ok" if ok else "FAIL"))
+    if "N2" in every and len(every["N2"]) >= 6:
+        e5, e6 = every["N2"][4:6]
+        ok = abs(e6 - N2_STATE6) <= TOL and e5 <= e6 + TOL
+        failed += 0 if ok else 1
+        print("N2 states 5, 6: %.8f %.8f against %.8f %s" % (e5, e6, N2_STATE6, "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones, whatever the states above do.
-    for iterations, want in ((24, 0), (12, 1)) if args.np == 1 else ():
+    for iterations, want in ((28, 0), (12, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
         got = [float(v) for v in STATE.findall(report)]
         if want == 0:
