@@ -6,11 +6,16 @@
 // with the orbital energies of those blocks. The reference density D0 is
 // that of the SCF (spin-averaged for an open shell), and the rotations
 // stay inside the occupied and the virtual spaces, so repeated calls see
-// the same D0 and the same grid term.
+// the same D0 and the same grid term. V_xc is the model potential of the
+// descriptor's parametrised form (sizes n, parameters p), not the named
+// functional's own potential: a name such as B3LYP without n has an empty
+// form, adds nothing, and the energy is MP2's.
 //
 // Tests: tests/decks/correlation/mp2df_*.in (functional HF gives MP2; the
 // unrestricted path on a closed shell gives the closed-shell E2; the
-// parameter derivatives against the differences printed beside them).
+// parameter derivatives against the differences printed beside them);
+// tests/decks/correlation/mp2df_functionals.py (named functionals give MP2,
+// the Slater form a peer's number).
 #include "correlation/conventional/mp2df_driver.hpp"
 
 #include <cstdint>
