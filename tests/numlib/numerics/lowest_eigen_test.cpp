@@ -284,8 +284,11 @@ TEST_F(LowestEigenTest, DavidsonCurvatureSpaceIsCappedByTheLiveElements) {
       n, d.data(), live.data(), product, {.most = 24, .first = 4, .residual = 0.0}, v.data());
   EXPECT_NEAR(theta, e[0], 1e-13);
   EXPECT_EQ(products, 3);
-  for (int i = 0; i < n; ++i)
-    if (live[i] == 0) EXPECT_EQ(v[i], 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (live[i] == 0) {
+      EXPECT_EQ(v[i], 0.0);
+    }
+  }
   // Nothing live: no product, 0, v as it was.
   std::fill(live.begin(), live.end(), 0);
   std::fill(v.begin(), v.end(), 7.0);
