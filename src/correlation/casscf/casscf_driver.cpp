@@ -139,9 +139,8 @@ bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, dou
 double casscf_curvature(const SubspaceInputs& s) {
   using namespace rec::mc;
   const int64_t L = s.nx;
-  const int most = static_cast<int>(std::min<int64_t>(L, kDavidson));
-  if (most < 1) return 0.0;
-  std::vector<double> d(L), B(most * L), AB(most * L), t(L), v(L);
+  if (L < 1) return 0.0;
+  std::vector<double> d(L), v(L);
   if (master) d = read_doubles(kAvo, 0, L);
   mpi_message(d.data(), L, kMsgDouble, 0, 'b');
   for (double& x : d) x = 1.0 / x;
@@ -155,12 +154,12 @@ double casscf_curvature(const SubspaceInputs& s) {
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
   };
-  const int first = std::min(most, kDavidsonStart);
-  FlatCurvatureSpace space(L, first, B.data(), AB.data(), t.data(), v.data(), d.data(), nullptr, dotseq, product);
-  return qv::lowest_curvature(space, {.most = most,
-                                      .first = first,
-                                      .residual = kDavidsonResidual,
-                                      .solver = SubspaceSolver::kHouseholder});
+  return davidson_curvature(L, d.data(), nullptr, product,
+                            {.most = kDavidson,
+                             .first = kDavidsonStart,
+                             .residual = kDavidsonResidual,
+                             .solver = SubspaceSolver::kHouseholder},
+                            v.data());
 }
 
 // A converged ground state whose lowest curvature is negative is a saddle

@@ -275,17 +275,11 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   }
   for (int64_t p = 0; p < c.nvo; ++p)
     if (tested[p] != 0) held[p] = reach[p] = 1.0;
-  std::vector<int64_t> add = guard_missed(c.delta.data(), held.data(), c.nvo, wn + c.shift, c.batch - c.nroots);
-  // Probes fill what the check leaves of a batch: the lowest unreached
-  // configurations may share one symmetry, but one build holds them all.
-  for (int k = static_cast<int>(add.size()); k < std::max(c.batch - c.nroots, 1); ++k) {
-    const int64_t probe = guard_probe(c.delta.data(), reach.data(), c.nvo);
-    if (probe < 0) break;
-    reach[probe] = 1.0;
-    add.push_back(probe);
-  }
+  // What the roots leave of a batch (at least one: the guard runs only
+  // while the space is smaller than the nvo configurations, so nroots < nvo).
+  const int room = c.batch - c.nroots;
   std::vector<Vec> fresh;
-  for (const int64_t p : add) {
+  for (const int64_t p : guard_add(c.delta.data(), held.data(), reach.data(), c.nvo, wn + c.shift, room)) {
     tested[p] = 1;
     Vec e(c.nvo, 0.0);
     e[p] = 1.0;

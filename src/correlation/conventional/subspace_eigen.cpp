@@ -191,14 +191,7 @@ int guard_step(const char* trial, const char* products, const char* diagonal, co
     guard_hold(b.data(), n, reach.data());
   }
   const double shift = guard_shift(dk.data(), ak.data(), static_cast<int>(dk.size()));
-  std::vector<int64_t> add = guard_missed(d.data(), held.data(), n, wn + shift, room);
-  for (const int64_t p : add) reach[p] = 1.0;
-  while (static_cast<int>(add.size()) < room) {
-    const int64_t p = guard_probe(d.data(), reach.data(), n);
-    if (p < 0) break;
-    reach[p] = 1.0;
-    add.push_back(p);
-  }
+  const std::vector<int64_t> add = guard_add(d.data(), held.data(), reach.data(), n, wn + shift, room);
   // Orthogonal to the trial space (each holds less than kGuardHeld of it).
   int added = 0;
   for (const int64_t p : add) {

@@ -585,48 +585,28 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     std::fflush(stdout);
   };
   report();
-  // The state of CIS root IE need not be the IE-th singlet: the right
-  // vectors of the CIS roots up to the guard's start count past it are
-  // followed quietly, and when the IE-th lowest of the distinct ones starts
-  // from another root the state is solved again from that one.
+  // The state of CIS root IE need not be the IE-th singlet: when the IE-th
+  // lowest of the states the next CIS roots lead to starts from another
+  // root, the state is solved again from that one.
   {
-    struct Followed {
-      double E;
-      int root;
-      std::vector<double> x;
-    };
-    const std::vector<double> kept(X, X + L);
-    std::vector<Followed> found{Followed{omega, IE - 1, kept}};
     StateDiis check = right;
     check.quiet = true;
-    const int wide = guard_widen(ecis.data(), static_cast<int>(Ns), guard_start_count(IE, Ns));
-    for (int j = 0; j < wide; ++j) {
-      if (j == IE - 1) continue;
+    const auto follow = [&](int j) {
       start(j);
       ring.n = ring.slot = 0;
-      const double Ej = state_diis(check, ring, X, Sg);
-      if (!std::isfinite(Ej)) continue;
-      bool seen = false;
-      for (const Followed& f : found)
-        seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
-      if (!seen) found.push_back(Followed{Ej, j, std::vector<double>(X, X + L)});
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
-    // A degenerate partner's state is the same state.
-    int root = IE - 1;
-    if (static_cast<int>(found.size()) >= IE && std::abs(found[IE - 1].E - omega) > kStateMissed)
-      root = found[IE - 1].root;
+      return state_diis(check, ring, X, Sg);
+    };
+    const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow);
     ring.n = ring.slot = 0;
-    if (root != IE - 1) {
-      std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", wide, IE, root + 1);
+    if (kth.root != IE - 1) {
+      std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
+                  kth.root + 1);
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
-      start(root);
+      start(kth.root);
       omega = state_diis(right, ring, X, Sg);
       report();
       ring.n = ring.slot = 0;
-    } else {
-      copy(X, kept.data(), L);
     }
   }
 

@@ -400,50 +400,30 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     std::fflush(stdout);
   };
   report();
-  // The state of hole IE need not be the IE-th ionised state: those of the
-  // holes up to the guard's start count past it are followed quietly, and
-  // when the IE-th lowest of the distinct ones starts from another hole (not
-  // a degenerate partner) the state is solved again from that one.
+  // The state of hole IE need not be the IE-th ionised state: when the
+  // IE-th lowest of the states the next holes lead to starts from another
+  // hole (not a degenerate partner), the state is solved again from that one.
   {
-    std::vector<double> E_of{e}, x_of(x, x + D);
-    std::vector<int> root_of{IE - 1};
     StateDiis check = it;
     check.quiet = true;
-    const int wide = guard_widen(ehole.data(), No, guard_start_count(IE, No));
-    for (int j = 0; j < wide; ++j) {
-      if (j == IE - 1) continue;
+    const auto follow = [&](int j) {
       start(j);
       DiisRing other{Xs, Rs, B, w, D, K};
       quiet = true;
       const double Ej = state_diis(check, other, x, g);
       quiet = false;
-      if (!std::isfinite(Ej)) continue;
-      bool seen = false;
-      for (size_t f = 0; f < E_of.size(); ++f) {
-        const double* y = x_of.data() + D * static_cast<int64_t>(f);
-        seen = seen || std::abs(product(x, y)) >= 0.5 * std::sqrt(product(x, x) * product(y, y));
-      }
-      if (seen) continue;
-      E_of.push_back(Ej);
-      root_of.push_back(j);
-      x_of.insert(x_of.end(), x, x + D);
-    }
-    std::vector<int> order(E_of.size());
-    for (size_t f = 0; f < order.size(); ++f) order[f] = static_cast<int>(f);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return E_of[a] < E_of[b]; });
-    int root = IE - 1;
-    if (static_cast<int>(order.size()) >= IE && std::abs(E_of[order[IE - 1]] - e) > kConverged)
-      root = root_of[order[IE - 1]];
-    if (root != IE - 1) {
-      std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", wide, IE, root + 1);
+      return Ej;
+    };
+    const KthState kth = kth_state(ehole.data(), No, IE, e, x, D, kConverged, product, follow);
+    if (kth.root != IE - 1) {
+      std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", kth.wide, IE,
+                  kth.root + 1);
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
-      start(root);
+      start(kth.root);
       DiisRing again{Xs, Rs, B, w, D, K};
       e = state_diis(it, again, x, g);
       report();
-    } else {
-      copy(x, x_of.data(), D);
     }
   }
   arena_free(wd);

@@ -181,28 +181,17 @@ void s_EXCC2(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   DiisRing ring{Xh, Gh, B, c, L, kHistory};
   const StateDiis s{"s_EXCC2", L, 128, 1e-8, nullptr, false, inner, sigma, correct, " E=%14.10lf g=%10.8lf\n"};
   const double Ek = state_diis(s, ring, X, G);
-  // The state of CIS root k need not be the k-th CC2 state: the states of
-  // the CIS roots up to the guard's start count past it are followed
-  // quietly, and the k-th lowest of the distinct ones is the state if it is
-  // another.
-  std::vector<FoundState> found{FoundState{Ek, 0.0, 0.0, std::vector<double>(X, X + L)}};
+  // The state of CIS root k need not be the k-th CC2 state: the k-th lowest
+  // of the states the next CIS roots lead to is the state if it is another.
   StateDiis check = s;
   check.quiet = true;
-  const int wide = guard_widen(e, static_cast<int>(n1), guard_start_count(root + 1, n1));
-  for (int j = 0; j < wide; ++j) {
-    if (j == root) continue;
-    const double Ej = state_from(check, DiisRing{Xh, Gh, B, c, L, kHistory}, X, G, V + n1 * j, n1, nullptr);
-    if (!std::isfinite(Ej)) continue;
-    bool seen = false;
-    for (const FoundState& f : found)
-      seen = seen || std::abs(inner(X, f.x.data())) >= 0.5 * std::sqrt(inner(X, X) * inner(f.x.data(), f.x.data()));
-    if (!seen) found.push_back(FoundState{Ej, 0.0, 0.0, std::vector<double>(X, X + L)});
-  }
-  std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
-  if (static_cast<int>(found.size()) > root && std::abs(found[root].E - Ek) > 1e-8) {
+  const auto follow = [&](int j) {
+    return state_from(check, DiisRing{Xh, Gh, B, c, L, kHistory}, X, G, V + n1 * j, n1, nullptr);
+  };
+  const KthState kth = kth_state(e, n1, root + 1, Ek, X, L, 1e-8, inner, follow);
+  if (kth.root != root) {
     // Its one pass from the converged vector prints its line last.
-    std::printf(" CIS roots 1 to %d: the CC2 state %d in energy order is another\n", wide, root + 1);
-    copy(X, found[root].x.data(), L);
+    std::printf(" CIS roots 1 to %d: the CC2 state %d in energy order is another\n", kth.wide, root + 1);
     DiisRing again{Xh, Gh, B, c, L, kHistory};
     state_diis(s, again, X, G);
   }

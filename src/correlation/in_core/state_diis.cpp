@@ -150,4 +150,33 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   return true;
 }
 
+KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64_t L, double tol,
+                   const std::function<double(const double*, const double*)>& product,
+                   const std::function<double(int)>& follow) {
+  struct Followed {
+    double E;
+    int root;
+    std::vector<double> x;
+  };
+  std::vector<Followed> found{Followed{E, k - 1, std::vector<double>(X, X + L)}};
+  const int wide = guard_widen(e, static_cast<int>(n), guard_start_count(k, n));
+  for (int j = 0; j < wide; ++j) {
+    if (j == k - 1) continue;
+    const double Ej = follow(j);
+    if (!std::isfinite(Ej)) continue;
+    bool seen = false;
+    for (const Followed& f : found)
+      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
+    if (!seen) found.push_back(Followed{Ej, j, std::vector<double>(X, X + L)});
+  }
+  const std::vector<double> kept = found[0].x;
+  std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
+  if (static_cast<int>(found.size()) >= k && std::abs(found[k - 1].E - E) > tol) {
+    copy(X, found[k - 1].x.data(), L);
+    return KthState{found[k - 1].root, wide};
+  }
+  copy(X, kept.data(), L);
+  return KthState{k - 1, wide};
+}
+
 }  // namespace qv

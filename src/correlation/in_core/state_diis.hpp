@@ -84,4 +84,21 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
 
+// The state of start root k - 1 (of the n ascending e; energy E, its vector
+// the L doubles of X) need not be the k-th lowest, as correlation need not
+// keep the start roots' order: the start roots up to the guard's start
+// count past k are followed quietly by `follow` (start root j to its
+// energy, NaN unconverged, its vector in X), and the k-th lowest of the
+// distinct states (overlap below 1/2 with each found before, by `product`)
+// is the state when its energy is more than tol from E (so a degenerate
+// partner's state is the same state). X then holds that state's vector, or
+// else the vector it held on entry.
+struct KthState {
+  int root;  // the k-th lowest state's start root (k - 1: the state stands)
+  int wide;  // the start roots looked at
+};
+KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64_t L, double tol,
+                   const std::function<double(const double*, const double*)>& product,
+                   const std::function<double(int)>& follow);
+
 }  // namespace qv

@@ -74,27 +74,6 @@ constexpr double kTie = 1e-12;
 // to second order), and the steps need it tighter.
 constexpr double kGroupCI = 1e-3;
 
-// The lowest eigenvalue of the symmetrised Hessian over the live elements
-// and its unit vector v (largest element positive), by Davidson's method
-// corrected by the preconditioner's differences d. Every process runs the
-// same arithmetic on the same broadcast products.
-template <class Product>
-double lowest_curvature(Product& product, const double* d, const char* live, double* v, int64_t L) {
-  int64_t nlive = 0;
-  for (int64_t k = 0; k < L; ++k) nlive += live[k];
-  const int most = static_cast<int>(std::min<int64_t>(nlive, kDavidson));
-  if (most < 1) return 0.0;
-  std::vector<double> B(most * L), HB(most * L), t(L);
-  FlatCurvatureSpace space(L, std::min(most, kDavidsonStart), B.data(), HB.data(), t.data(), v, d, live, dotseq,
-                           [&](const double* b, double* Hb) { product(b, Hb); });
-  const double theta = qv::lowest_curvature(space, {.most = most,
-                                                .first = std::min(most, kDavidsonStart),
-                                                .residual = kDavidsonResidual,
-                                                .solver = SubspaceSolver::kHouseholder});
-  largest_positive(v, L);
-  return theta;
-}
-
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
   if (!master) return;
@@ -185,7 +164,14 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     mpi_message(Hu, L, kMsgDouble, 0, 'b');
     for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
   };
-  const double lowest = lowest_curvature(product, diag.data(), live.data(), v.data(), L);
+  // Davidson's method corrected by the preconditioner's differences; every
+  // process runs the same arithmetic on the same broadcast products.
+  const double lowest = davidson_curvature(L, diag.data(), live.data(), product,
+                                           {.most = kDavidson,
+                                            .first = kDavidsonStart,
+                                            .residual = kDavidsonResidual,
+                                            .solver = SubspaceSolver::kHouseholder},
+                                           v.data());
   // The energies either side confirm the curvature the gradient's
   // differences give.
   double along = 0.0;

@@ -25,11 +25,14 @@
 // lowest of its eigenpairs gives v and the residual t, which (divided by
 // d - theta, at least 1e-2 away from zero, for Davidson's method) joins the
 // space until |t| falls to the residual asked or the space is full.
+// davidson_curvature is that search for flat vectors the caller need not
+// keep (the orbital-rotation checks of the CASSCF and MCSCF drivers).
 //
 // Tests: tests/numlib/numerics/lowest_eigen_test.cpp (against diagm on
 // matrices with prescribed spectra, degenerate and near-degenerate roots,
 // a block-diagonal matrix whose lowest root is in a block no start vector
-// touches; the lowest curvature against diagm, by Davidson and Krylov).
+// touches; the lowest curvature against diagm, by Davidson and Krylov,
+// and by davidson_curvature with a space capped by the live elements).
 #include "numlib/numerics/lowest_eigen.hpp"
 
 #include <algorithm>
@@ -340,6 +343,26 @@ void largest_positive(double* v, int64_t n) {
     if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
   if (n > 0 && v[big] < 0.0)
     for (int64_t k = 0; k < n; ++k) v[k] = -v[k];
+}
+
+double davidson_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
+                          const CurvatureSearch& p, double* v) {
+  int64_t nlive = n;
+  if (live != nullptr) {
+    nlive = 0;
+    for (int64_t k = 0; k < n; ++k) nlive += live[k];
+  }
+  const int most = static_cast<int>(std::min<int64_t>(nlive, p.most));
+  if (most < 1) return 0.0;
+  const int first = std::min(most, p.first);
+  std::vector<double> B(most * n), AB(most * n), t(n);
+  FlatCurvatureSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, dotseq, product);
+  CurvatureSearch q = p;
+  q.most = most;
+  q.first = first;
+  const double theta = lowest_curvature(space, q);
+  largest_positive(v, n);
+  return theta;
 }
 
 }  // namespace qv

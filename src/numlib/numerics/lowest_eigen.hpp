@@ -4,7 +4,8 @@
 // V + k n with its largest component positive (as diagm gives them).
 // The lowest curvature of an operator known only by its products (the
 // saddle checks of the SCF and MCSCF solvers): one eigenpair by Davidson's
-// method or a Krylov space over vectors the caller keeps.
+// method or a Krylov space over vectors the caller keeps, or by Davidson's
+// method over flat vectors the search keeps itself.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -98,5 +99,15 @@ class FlatCurvatureSpace : public CurvatureSpace {
 
 // v's sign that makes its largest element (the first of equals) positive.
 void largest_positive(double* v, int64_t n);
+
+// The lowest curvature by Davidson's method over flat vectors it keeps
+// itself, with the sequential dot product (the same numbers on every process
+// that runs it on the same products): n elements (live, or null for all),
+// the preconditioner's diagonal d, the product b -> A b; at most p.most
+// vectors and no more than the live elements, p.first of them (no more than
+// that) the start vectors. v (n) gets its vector, largest element positive;
+// 0 (v untouched) when nothing is live.
+double davidson_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
+                          const CurvatureSearch& p, double* v);
 
 }  // namespace qv

@@ -20,7 +20,7 @@
 #include "numlib/numerics/hermitian_eigen.hpp"  // cdiagm, creduce3, creflect3: complex Hermitian eigenpairs
 #include "numlib/numerics/index_arrays.hpp"  // iclear, isum, iieq, count_ni, copy_ni: integer arrays, offset-indexed lists
 #include "numlib/numerics/index_lists.hpp"   // iamax, imin, nimin, ilist, itlist, iucopy: index searches, list builders
-#include "numlib/numerics/lowest_eigen.hpp"  // davidson_low, diagm_low, packed_products: the lowest few eigenpairs; lowest_curvature, CurvatureSpace, FlatCurvatureSpace: the saddle checks' one search
+#include "numlib/numerics/lowest_eigen.hpp"  // davidson_low, diagm_low, packed_products: the lowest few eigenpairs; lowest_curvature, CurvatureSpace, FlatCurvatureSpace: the saddle checks' one search; davidson_curvature: that search over vectors it keeps
 #include "numlib/numerics/jacobi.hpp"   // jacdiag, jacdiagh, ordev, cordev, ordv: Jacobi eigensolver, eigenpair order
 #include "numlib/numerics/matrix_ops.hpp"      // mulmv, mulvm, idenm, addnn, normm: packed and full matrices
 #include "numlib/numerics/matrix_print.hpp"    // prmat, cprmat, primat, prnmat: matrices on standard output

@@ -5,7 +5,8 @@
 // with classes and ties, widening at and past the ends, order against
 // std::stable_sort, and a block-diagonal matrix whose lowest root lies in a
 // block without the smallest diagonal elements: the check finds it and a
-// subspace iteration with it reaches the dense eigenvalues).
+// subspace iteration with it reaches the dense eigenvalues; the added set
+// worked by hand: no probe repeats a missed pick, room bounds both).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
@@ -138,6 +139,20 @@ int64_t guard_probe(const double* d, const double* reach, int64_t dim) {
   for (int64_t p = 0; p < dim; ++p)
     if (reach[p] < kGuardReached && (best < 0 || d[p] < d[best])) best = p;
   return best;
+}
+
+std::vector<int64_t> guard_add(const double* d, const double* held, const double* reach, int64_t dim, double bound,
+                               int room) {
+  std::vector<int64_t> add = guard_missed(d, held, dim, bound, room);
+  std::vector<double> seen(reach, reach + std::max<int64_t>(dim, 0));
+  for (const int64_t p : add) seen[p] = 1.0;
+  while (static_cast<int>(add.size()) < room) {
+    const int64_t p = guard_probe(d, seen.data(), dim);
+    if (p < 0) break;
+    seen[p] = 1.0;
+    add.push_back(p);
+  }
+  return add;
 }
 
 }  // namespace qv

@@ -106,4 +106,13 @@ std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t d
 // time, at convergence, until none is left: at most one per symmetry.
 int64_t guard_probe(const double* d, const double* reach, int64_t dim);
 
+// The configurations a converged solver adds, at most room of them: those
+// of guard_missed below bound, then probes (guard_probe) in what is left,
+// the lowest unreached ones (they may share one symmetry, but one batch
+// holds them all). Each comes once: a missed one counts as reached, so no
+// probe repeats it. held and reach: the weights by guard_hold as those two
+// read them (reach is not changed).
+std::vector<int64_t> guard_add(const double* d, const double* held, const double* reach, int64_t dim, double bound,
+                               int room);
+
 }  // namespace qv

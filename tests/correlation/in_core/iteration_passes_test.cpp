@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,68 @@ TEST(StateDiis, LowestStateOfAKnownSpectrum) {
     EXPECT_GT(pass_lines, 1) << out;
     EXPECT_EQ(lines == pass_lines, r.alone) << out;
     EXPECT_EQ(out.find("w:") != std::string::npos, r.label != nullptr) << out;
+  }
+}
+
+// The k-th lowest state over start roots whose states are set by hand:
+// root j leads to state (energy, unit vector) of the row, so that the
+// answer is known by construction. Ten start roots, k = 2: the guard
+// follows roots 0 to 5 (2 + 4), or to 6 when roots 5 and 6 are degenerate.
+TEST(KthState, TheKthLowestDistinctState) {
+  constexpr int kRoots = 10, kL = 12;
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* what;
+    double E[kRoots];   // energy root j leads to (NaN: not converged)
+    int state[kRoots];  // its vector, unit vector e_state (two roots, one state)
+    bool tie56;         // start roots 5 and 6 degenerate
+    int root;           // expected: the k-th lowest state's start root
+    int wide;
+  } rows[] = {
+      {"order kept", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 1, 6},
+      {"a later root lower", {0, 1, 2, 0.5, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 3, 6},
+      {"the lowest of two lower ones", {0, 1, 0.7, 0.5, 4, 0.2, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 5, 6},
+      {"two roots, one state", {0, 1, -1, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 0, 3, 4, 5, 6, 7, 8, 9}, false, 1, 6},
+      {"a degenerate partner", {0, 1, 2, 1 - 1e-9, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 1, 6},
+      {"not converged", {0, 1, 2, nan, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 1, 6},
+      {"past the guard's count", {0, 1, 2, 3, 4, 5, 0.5, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 1, 6},
+      {"a degenerate set whole", {0, 1, 2, 3, 4, 5, 0.5, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, 6, 7},
+  };
+  auto product = [](const double* a, const double* b) {
+    double s = 0.0;
+    for (int i = 0; i < kL; ++i) s += a[i] * b[i];
+    return s;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    double e[kRoots];
+    for (int j = 0; j < kRoots; ++j) e[j] = j;
+    if (r.tie56) e[6] = e[5];
+    // A vector of the state s: e_s with a little of e_11, which no state is.
+    auto vector_of = [](int state, double* x) {
+      for (int i = 0; i < kL; ++i) x[i] = 0.0;
+      x[state] = 0.995;
+      x[kL - 1] = 0.1;
+    };
+    std::vector<double> X(kL);
+    std::vector<int> followed;
+    const auto follow = [&](int j) {
+      followed.push_back(j);
+      vector_of(r.state[j], X.data());
+      return r.E[j];
+    };
+    vector_of(r.state[1], X.data());
+    const KthState kth = kth_state(e, kRoots, 2, r.E[1], X.data(), kL, 1e-6, product, follow);
+    EXPECT_EQ(kth.root, r.root);
+    EXPECT_EQ(kth.wide, r.wide);
+    std::vector<int> expected;
+    for (int j = 0; j < r.wide; ++j)
+      if (j != 1) expected.push_back(j);
+    EXPECT_EQ(followed, expected);
+    // X: the state's vector (the one on entry when it stands).
+    std::vector<double> want(kL);
+    vector_of(r.state[r.root], want.data());
+    EXPECT_EQ(X, want);
   }
 }
 

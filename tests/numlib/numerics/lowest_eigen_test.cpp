@@ -204,9 +204,11 @@ TEST_F(LowestEigenTest, LowestCurvatureAgainstTheWholeDecomposition) {
     const char* what;
     bool masked, krylov;
     qv::SubspaceSolver solver;
+    bool own = false;  // davidson_curvature, over vectors it keeps
   } cases[] = {{"Davidson, Jacobi", false, false, qv::SubspaceSolver::kJacobi},
                {"Davidson, Householder, live elements", true, false, qv::SubspaceSolver::kHouseholder},
-               {"Krylov, Jacobi", false, true, qv::SubspaceSolver::kJacobi}};
+               {"Krylov, Jacobi", false, true, qv::SubspaceSolver::kJacobi},
+               {"davidson_curvature, Householder, live elements", true, false, qv::SubspaceSolver::kHouseholder, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int most = c.krylov ? 60 : 30;
@@ -218,7 +220,10 @@ TEST_F(LowestEigenTest, LowestCurvatureAgainstTheWholeDecomposition) {
     };
     const char* mask = c.masked ? live.data() : nullptr;
     double theta = 0;
-    if (c.krylov) {
+    if (c.own) {
+      theta = qv::davidson_curvature(n, d.data(), mask, product,
+                                     {.most = most, .first = 4, .residual = 1e-9, .solver = c.solver}, v.data());
+    } else if (c.krylov) {
       FlatKrylov space(n, 1, Bv.data(), AB.data(), t.data(), v.data(), d.data(), mask, qv::dotseq, product);
       theta = qv::lowest_curvature(space, {.most = most, .first = 1, .residual = 1e-9, .solver = c.solver,
                                            .start_sign = true});
@@ -251,6 +256,46 @@ TEST_F(LowestEigenTest, LowestCurvatureAgainstTheWholeDecomposition) {
       EXPECT_GT(v[big], 0.0);
     }
   }
+}
+
+TEST_F(LowestEigenTest, DavidsonCurvatureSpaceIsCappedByTheLiveElements) {
+  // Three live elements of eight and room for 24 vectors: the full space of
+  // the live block after three products, so its lowest root to rounding
+  // (the closed form of the 3 x 3 block's eigenvalues, by diagm).
+  const int n = 8;
+  dvec A(qv::packed_size(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) A[packed_index(i, j)] = i == j ? 0.5 * i - 1.0 : 0.1 * std::cos(1.0 + i + 2.0 * j);
+  std::vector<char> live(n, 0);
+  const int keep[] = {1, 4, 6};
+  for (const int i : keep) live[i] = 1;
+  dvec Am(qv::packed_size(3)), W(9), e(3), d(n);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j <= i; ++j) Am[packed_index(i, j)] = A[packed_index(keep[i], keep[j])];
+  qv::diagm(Am.data(), W.data(), e.data(), 3);
+  for (int i = 0; i < n; ++i) d[i] = A[packed_index(i, i)];
+  int products = 0;
+  const qv::FlatCurvatureSpace::Product product = [&](const double* b, double* y) {
+    ++products;
+    qv::packed_products(A.data(), b, y, n, 1);
+  };
+  dvec v(n, 7.0);
+  const double theta = qv::davidson_curvature(
+      n, d.data(), live.data(), product, {.most = 24, .first = 4, .residual = 0.0}, v.data());
+  EXPECT_NEAR(theta, e[0], 1e-13);
+  EXPECT_EQ(products, 3);
+  for (int i = 0; i < n; ++i) {
+    if (live[i] == 0) {
+      EXPECT_EQ(v[i], 0.0);
+    }
+  }
+  // Nothing live: no product, 0, v as it was.
+  std::fill(live.begin(), live.end(), 0);
+  std::fill(v.begin(), v.end(), 7.0);
+  products = 0;
+  EXPECT_EQ(qv::davidson_curvature(n, d.data(), live.data(), product, {.most = 24, .first = 4}, v.data()), 0.0);
+  EXPECT_EQ(products, 0);
+  EXPECT_EQ(v[0], 7.0);
 }
 
 TEST_F(LowestEigenTest, LowestCurvatureOfNoSpaceIsZero) {

@@ -159,6 +159,36 @@ TEST(RootGuard, MissedAreTheLowUnheldConfigurationsBelowTheBound) {
   EXPECT_EQ(qv::guard_shift(a.data(), d.data(), 1), 0.0);  // an estimate below: no shift
 }
 
+// The added set, worked by hand: 0 held, 1 reached but not held, 2 and 3
+// never reached (3 just under the reach), 4 just over it and not held, 5
+// nearly held. A missed pick counts as reached, so no probe repeats it.
+TEST(RootGuard, AddTakesTheMissedThenProbesEachOnce) {
+  const dvec d = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+  const dvec held = {1.0, 0.3, 0.0, 0.0, 0.0, 0.9};
+  const dvec reach = {1.0, 0.3, 0.0, 0.5 * qv::kGuardReached, 2.0 * qv::kGuardReached, 0.9};
+  struct Case {
+    double bound;
+    int room;
+    ivec want;
+  } cases[] = {
+      {0.35, 10, {1, 2, 3}},  // 2 missed and unreached: the probe takes 3, not 2 again
+      {0.35, 3, {1, 2, 3}},
+      {0.35, 2, {1, 2}},  // the room bounds the missed
+      {0.35, 0, {}},
+      {0.25, 2, {1, 2}},         // the probe fills what the check leaves
+      {0.55, 10, {1, 2, 3, 4}},  // every unreached one already missed: no probe
+      {0.05, 10, {2, 3}},        // nothing missed: probes until none is left
+      {0.05, 1, {2}},
+  };
+  for (const Case& c : cases) {
+    const ivec got = qv::guard_add(d.data(), held.data(), reach.data(), 6, c.bound, c.room);
+    EXPECT_EQ(got, c.want) << c.bound << ", room " << c.room;
+    ivec sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << c.bound << ", room " << c.room;
+  }
+}
+
 // A symmetric matrix of two interleaved blocks (even and odd positions, no
 // coupling between them). The even block holds the smallest diagonal
 // elements; kind 0: its strong coupling spreads its roots far above them,
