@@ -1,14 +1,17 @@
 // Spin-orbital CISD, CISDT and CI(K) of the in-memory path.
 //
 // CISD: block Davidson (Davidson, J. Comput. Phys. 17, 87 (1975)) over the
-// reference, singles and doubles from the reference and the lowest CIS
-// vectors, collapsing to the Ritz vectors with their sigma vectors every
-// iteration, corrections by the orbital-energy denominators without shift.
-// The roots carried are the asked ones (state 0: up to the reference among
-// the CIS roots) and guard roots above them (guard_start_count, guard_widen); convergence is
-// judged on the asked roots only, and once they have converged a determinant
-// below the highest of them that the roots hardly hold is added as a
-// direction of its own, so that no lower root is missed. State 0 is
+// reference, singles and doubles from the reference and the lowest of the
+// CIS vectors and the doubles (by their diagonal of H) together, since a
+// state of double character may lie among the lowest, collapsing to the
+// Ritz vectors with their sigma vectors every iteration, corrections by the
+// orbital-energy denominators without shift. The roots carried are the
+// asked ones (state 0: up to the reference among the CIS roots) and guard
+// roots above them (guard_start_count, guard_widen over the whole space);
+// convergence is judged on the asked roots only, and once they have
+// converged a determinant whose diagonal of H lies below the highest of
+// them and that the roots hardly hold is added as a direction of its own,
+// so that no lower root is missed. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
 // of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
@@ -18,7 +21,8 @@
 // level (with the second-order estimate), then a Davidson iteration over
 // every determinant up to that level, whose end only the asked roots
 // decide. Energies inside are relative to E0.
-// Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI).
+// Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
+// tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
 #include "correlation/in_memory/ci_drivers.hpp"
 
 #include <algorithm>
@@ -108,6 +112,35 @@ void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t 
   sCINNvvvv(s2, b.vvvv, c2, No, Nv, 2);
 }
 
+// The diagonal of H - E0 over the reference, singles and doubles by the
+// Slater rules: the orbital energies, the hole-particle terms of each hole
+// with each particle and, for a double, those of the hole pair and of the
+// particle pair.
+void sd_diagonal(double* dg, const Blocks& b) {
+  const int No = b.No, Nv = b.Nv;
+  const int64_t nov = static_cast<int64_t>(No) * Nv;
+  auto hp = [&b, Nv](int i, int a) {
+    const int64_t p = int64_t{i} * Nv + a;
+    return b.ovov[packed_index(p, p)];
+  };
+  dg[0] = 0.0;
+  for (int i = 0; i < No; ++i)
+    for (int a = 0; a < Nv; ++a)
+      dg[1 + int64_t{i} * Nv + a] = b.Fvv[packed_index(a, a)] - b.Foo[packed_index(i, i)] + hp(i, a);
+  int64_t at = 1 + nov;
+  for (int j = 1; j < No; ++j)
+    for (int i = 0; i < j; ++i) {
+      const int64_t ij = im_pair(i, j);
+      const double holes = b.oooo[packed_index(ij, ij)] - b.Foo[packed_index(i, i)] - b.Foo[packed_index(j, j)];
+      for (int bb = 1; bb < Nv; ++bb)
+        for (int a = 0; a < bb; ++a, ++at) {
+          const int64_t ab = im_pair(a, bb);
+          dg[at] = holes + b.vvvv[packed_index(ab, ab)] + b.Fvv[packed_index(a, a)] + b.Fvv[packed_index(bb, bb)] +
+                   hp(i, a) + hp(i, bb) + hp(j, a) + hp(j, bb);
+        }
+    }
+}
+
 void list_sd(const double* c, const Blocks& b, int64_t nov) {
   prToovv(c, b.No, b.Nv, 0, 0.01);
   prToovv(c + 1, b.No, b.Nv, 1, 0.01);
@@ -127,15 +160,32 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   double* ev = eo + No;
   diagonals(eo, ev, b);
 
-  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1 + (nov + 1));
-  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov, *start = y + nov + 1;
+  double* tmp = arena_alloc<double>(nov * (nov + 1) / 2 + nov * nov + 2 * nov + 1);
+  double *A = tmp, *V = A + nov * (nov + 1) / 2, *e = V + nov * nov, *y = e + nov;
   cis_eigen(A, V, e, y, b);
-  // The start energies: the reference (0) among the CIS roots, in order.
+  // The diagonal of H over the whole space, for the doubles' start vectors
+  // and the final check: orbital-energy differences lie far above a
+  // double's own (HNO: a closed-shell double, sixth root, that the CIS
+  // start vectors never reached and the check never saw).
+  std::vector<double> diagonal(L);
+  sd_diagonal(diagonal.data(), b);
+  // The start candidates: the CIS roots and the doubles by their diagonal,
+  // ascending (ties: CIS first), with the reference (0) among them, as the
+  // guard takes the lowest of the whole space.
+  std::vector<int64_t> rank;
+  rank.reserve(nov + d);
+  for (int64_t k = 0; k < nov; ++k) rank.push_back(k);
+  for (int64_t p = 1 + nov; p < L; ++p) rank.push_back(p);
+  auto level = [&](int64_t c) { return c < nov ? e[c] : diagonal[c]; };
+  std::stable_sort(rank.begin(), rank.end(), [&](int64_t x, int64_t z) { return level(x) < level(z); });
   int below = 0;
   while (below < nov && e[below] < 0.0) ++below;
-  for (int64_t k = 0, at = 0; k <= nov; ++k) start[k] = k == below ? 0.0 : e[at++];
+  int64_t under = 0;
+  while (under < nov + d && level(rank[under]) < 0.0) ++under;
+  std::vector<double> start(L);
+  for (int64_t k = 0, at = 0; k < L; ++k) start[k] = k == under ? 0.0 : level(rank[at++]);
   const int asked = cisd_asked_roots(state, below, count);
-  const int nr = guard_widen(start, static_cast<int>(nov + 1), guard_start_count(asked, nov + 1));
+  const int nr = guard_widen(start.data(), static_cast<int>(L), guard_start_count(asked, L));
   const int slots = 3 * nr;
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
@@ -146,21 +196,19 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   clearn(C, nr * L);
   C[0] = 1.0;
   for (int k = 1; k < nr; ++k) {
-    copyn(C + k * L + 1, V + (k - 1) * nov, nov);
-    std::printf(" E = %11.8lf:\n", *E0 + e[k - 1]);
-    prToovv(V + (k - 1) * nov, No, Nv, 1, 0.01);
+    const int64_t c = rank[k - 1];
+    if (c >= nov) {
+      C[k * L + c] = 1.0;
+      std::printf(" E = %11.8lf: determinant %lld\n", *E0 + diagonal[c], static_cast<long long>(c));
+      continue;
+    }
+    copyn(C + k * L + 1, V + c * nov, nov);
+    std::printf(" E = %11.8lf:\n", *E0 + e[c]);
+    prToovv(V + c * nov, No, Nv, 1, 0.01);
   }
 
-  // The determinants whose orbital-energy difference may lie below the
-  // highest asked root: each is tried once in the final check.
-  std::vector<double> diagonal(L, 0.0);
+  // Each determinant is tried once in the final check.
   std::vector<char> tried(L, 0);
-  for (int i = 0; i < No; ++i)
-    for (int a = 0; a < Nv; ++a) diagonal[1 + int64_t{i} * Nv + a] = ev[a] - eo[i];
-  for (int64_t at = 1 + nov, j = 1; j < No; ++j)
-    for (int i = 0; i < j; ++i)
-      for (int bb = 1; bb < Nv; ++bb)
-        for (int a = 0; a < bb; ++a, ++at) diagonal[at] = ev[a] + ev[bb] - eo[i] - eo[j];
 
   std::vector<int> open_root(nr, 0);
   std::vector<double> residual(nr, 0.0);

@@ -27,8 +27,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                 int No, int Nv, int K, int nroot, int* converged);
 
-// The states CISD follows for No Nv single excitations: the reference and
-// the singles start them.
+// The states CISD may be asked for with No Nv single excitations: as many
+// as the reference and the singles.
 inline long long cisd_states(long long nov) { return nov + 1; }
 // The CISD roots asked for `state`; below: the CIS roots under the reference.
 inline int cisd_asked_roots(int state, int below, int count) {

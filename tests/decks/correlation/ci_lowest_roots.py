@@ -5,7 +5,8 @@
 Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemist would ask for them,
 and its roots are checked against a reference run asked for many roots: the same word (the
 determinant CI is checked against the explicit Hamiltonian in tests/correlation/determinant_ci), the
-in-memory CISD also against the in-memory CI(2) over the same space, the in-memory UCI(2) and
+in-memory CISD also against the in-memory CI(2) over the same space (HNO: only against it, and
+it against the determinant CI(2) of every electron), the in-memory UCI(2) and
 UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
 CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
 give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
@@ -14,9 +15,10 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
-                                                          triplet CH2 and H2O+ (UHF)
+                                                          triplet CH2 and H2O+ (UHF); CISD also
+                                                          HNO (a closed-shell double sixth)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
-  CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde
+  CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
@@ -44,6 +46,7 @@ MOLECULES = {
     "methylene": ("b", "0 3", ["6 0 0 0.19", "1 1.88 0 -0.57", "1 -1.88 0 -0.57"]),
     "water cation": ("b", "1 2", ["8 0 -0.143225816552 0", "1 1.638036840407 1.136548822547 0",
                                   "1 -1.638036840407 1.136548822547 0"]),
+    "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4"}
@@ -52,18 +55,21 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation"]),
     ("mem", "ci(3)", ["N2", "water"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
-    ("count", "cisd", ["N2", "formaldehyde"]),
+    ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("fci", "casscf", ["N2", "formaldehyde"]),
     ("gci", "gci", ["N2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # The in-memory UCI(K) against the determinant CI(K) over every electron.
 CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water")]
+# Molecules whose CISD rows are checked against the in-memory CI(2) over the same space, itself
+# checked against the determinant CI(2) over every electron (HNO: a closed-shell double lies sixth).
+CISD_BY_CI2 = ["HNO"]
 TOL = 1e-6
 
 
@@ -71,8 +77,10 @@ def counts(kind):
     return COUNTS.get(kind, range(1, 7))
 
 
-def reference(kind, word):
+def reference(kind, word, molecule=None):
     """The run whose lowest roots are the answer: kind, word, roots asked."""
+    if kind in ("mem", "count") and word == "cisd" and molecule in CISD_BY_CI2:
+        return "mem", "ci(2)", 12
     if kind == "count":
         return "mem", word, 12
     if kind == "fci":
@@ -140,6 +148,15 @@ def roots(kind, word, report):
     return [float(x) for x in re.findall(r"(?m)^   E = +(\S+), dE", last)]
 
 
+def levels(e):
+    """The distinct levels of the ascending roots e: a degenerate set (within TOL) once."""
+    out = []
+    for x in e:
+        if not out or x - out[-1] > TOL:
+            out.append(x)
+    return out
+
+
 def run(data, kind, word, molecule, n):
     with ds.scratch(data, "qvciroots.") as (work, env):
         decks = [orbitals(molecule)] if kind in ("fci", "ref", "gci") else []
@@ -161,16 +178,18 @@ def main():
     cases = set()
     for kind, word, mols in TABLE:
         for mol in mols:
-            cases.add(reference(kind, word) + (mol,))
+            cases.add(reference(kind, word, mol) + (mol,))
             cases.update((kind, word, n, mol) for n in counts(kind))
     cases.update(("det0", w, 10, mol) for w, mol in CROSS)
+    cases.update(("mem", "cisd", 12, mol) for mol in CISD_BY_CI2)
+    cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2)
     cases = sorted(cases, key=lambda c: (c[0], c[1], c[3], c[2]))
     with concurrent.futures.ThreadPoolExecutor(2) as ex:
         done = dict(zip(cases, ex.map(lambda c: run(a.data, c[0], c[1], c[3], c[2]), cases)))
     failed = 0
     for kind, word, mols in TABLE:
         for mol in mols:
-            rk, rw, rn = reference(kind, word)
+            rk, rw, rn = reference(kind, word, mol)
             status, report = done[(rk, rw, rn, mol)]
             ref = roots(rk, rw, report)
             label = "%s %s %s" % (kind, word.upper(), mol)
@@ -194,7 +213,7 @@ def main():
                                                      "ok" if ok else "FAIL (want %s)" % " ".join("%.8f" % w for w in want)))
                 failed += not ok
     # The in-memory CISD and CI(2) span the same space: the same roots.
-    for mol in ("N2", "water", "formaldehyde"):
+    for mol in ["N2", "water", "formaldehyde"] + CISD_BY_CI2:
         a1 = roots("mem", "cisd", done[("mem", "cisd", 12, mol)][1])[:6]
         a2 = roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1])[:6]
         ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
@@ -207,6 +226,15 @@ def main():
         ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
         print("in-memory U%s and the determinant %s %s: %s" % (word.upper(), word.upper(), mol,
                                                               "ok" if ok else "FAIL %s %s" % (a1, a2)))
+        failed += not ok
+    # The in-memory CI(2) that those CISD rows are checked against: the determinant CI(2) without a frozen core.
+    # That one holds the Ms = 0 determinants alone, a triplet once where the spin orbitals hold it three
+    # times: the distinct levels agree.
+    for mol in CISD_BY_CI2:
+        a1 = levels(roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1]))[:6]
+        a2 = levels(roots("det0", "ci(2)", done[("det0", "ci(2)", 10, mol)][1]))[:6]
+        ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
+        print("in-memory CI(2) and the determinant CI(2) %s: %s" % (mol, "ok" if ok else "FAIL %s %s" % (a1, a2)))
         failed += not ok
     print("all cases hold" if failed == 0 else "%d cases FAIL" % failed)
     sys.exit(1 if failed else 0)
