@@ -469,7 +469,9 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
 void restricted_state(const char* const in[9], double thr, const char* Tvo, const char* Tvvoo, const char* const D[9],
                       const char* Yvo, const char* Yvvoo, double* E, int No, int Nv, int NE, int IE) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
-  constexpr int kRing = 16, kPasses = 128;
+  // The threshold is reached, but slowly for mixed states: HNO's fourth to
+  // seventh singlets take 200 to 850 passes (residuals 1e-8 at 128, falling).
+  constexpr int kRing = 16, kPasses = 1024;
   std::printf("\n CCSDSD:\n");
   std::fflush(stdout);
   const int64_t shape[9] = {oo, Ns, vv, oo * oo, Ns * oo, Nd, Nd, vv * Ns, vv * vv};
@@ -529,14 +531,18 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     ecis.assign(c[1], c[1] + Ns);
     arena_free(wcis);
   }
-  // CIS root j with its first-order doubles, normalised, into X.
-  auto start = [&](int j) {
+  // CIS root j with its first-order doubles, normalised, into X; with
+  // states `off` its singles made orthogonal to theirs first (false when
+  // too little is left).
+  auto start = [&](int j, const std::vector<FoundState>* off = nullptr) {
     clear(X, L, 0.0);
     add(X, cisv.data() + Ns * j, Ns, 0.7071067811865476);
+    if (off != nullptr && !start_off(X, Ns, *off)) return false;
     clear(Sg, L, 0.0);
     rci_H2T1(Sg + Ns, X, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
     rci_T2(X + Ns, Sg + Ns, b.Foo, b.Fvv, 0.0, No, Nv);
     scale(X, L, 1.0 / std::sqrt(product(X, X)));
+    return true;
   };
   start(IE - 1);
 
@@ -587,7 +593,10 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   report();
   // The state of CIS root IE need not be the IE-th singlet: when the IE-th
   // lowest of the states the next CIS roots lead to starts from another
-  // root, the state is solved again from that one.
+  // root, the state is solved again from that one. Mixed CIS roots may lead
+  // to one state (HNO's second and third, to its second singlet) and hide
+  // the next: a root that leads to a state found is followed again from its
+  // part orthogonal to those found.
   {
     StateDiis check = right;
     check.quiet = true;
@@ -596,14 +605,24 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
       ring.n = ring.slot = 0;
       return state_diis(check, ring, X, Sg);
     };
-    const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow);
+    const auto follow_off = [&](int j, const std::vector<FoundState>& off) {
+      if (!start(j, &off)) return std::nan("");
+      ring.n = ring.slot = 0;
+      return state_diis(check, ring, X, Sg);
+    };
+    const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
     if (kth.root != IE - 1) {
-      std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
-                  kth.root + 1);
+      if (kth.off.empty())
+        std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
+                    kth.root + 1);
+      else
+        std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d, orthogonal to %d "
+                    "states found\n",
+                    kth.wide, IE, kth.root + 1, static_cast<int>(kth.off.size()));
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
-      start(kth.root);
+      start(kth.root, kth.off.empty() ? nullptr : &kth.off);
       omega = state_diis(right, ring, X, Sg);
       report();
       ring.n = ring.slot = 0;

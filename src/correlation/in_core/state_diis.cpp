@@ -152,31 +152,46 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
 
 KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64_t L, double tol,
                    const std::function<double(const double*, const double*)>& product,
-                   const std::function<double(int)>& follow) {
+                   const std::function<double(int)>& follow,
+                   const std::function<double(int, const std::vector<FoundState>&)>& follow_off) {
   struct Followed {
     double E;
     int root;
     std::vector<double> x;
+    std::vector<FoundState> off;  // the states its start vector was made orthogonal to
   };
-  std::vector<Followed> found{Followed{E, k - 1, std::vector<double>(X, X + L)}};
+  std::vector<Followed> found{Followed{E, k - 1, std::vector<double>(X, X + L), {}}};
+  auto seen = [&] {
+    bool s = false;
+    for (const Followed& f : found)
+      s = s || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
+    return s;
+  };
   const int wide = guard_widen(e, static_cast<int>(n), guard_start_count(k, n));
   for (int j = 0; j < wide; ++j) {
     if (j == k - 1) continue;
     const double Ej = follow(j);
     if (!std::isfinite(Ej)) continue;
-    bool seen = false;
-    for (const Followed& f : found)
-      seen = seen || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
-    if (!seen) found.push_back(Followed{Ej, j, std::vector<double>(X, X + L)});
+    if (!seen()) {
+      found.push_back(Followed{Ej, j, std::vector<double>(X, X + L), {}});
+      continue;
+    }
+    // Two start roots that lead to one state hide another (mixed start
+    // roots): it is followed from the part the states found leave.
+    if (!follow_off) continue;
+    std::vector<FoundState> off;
+    for (const Followed& f : found) off.push_back(FoundState{f.E, 0.0, 0.0, f.x});
+    const double Eo = follow_off(j, off);
+    if (std::isfinite(Eo) && !seen()) found.push_back(Followed{Eo, j, std::vector<double>(X, X + L), off});
   }
   const std::vector<double> kept = found[0].x;
   std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
   if (static_cast<int>(found.size()) >= k && std::abs(found[k - 1].E - E) > tol) {
     copy(X, found[k - 1].x.data(), L);
-    return KthState{found[k - 1].root, wide};
+    return KthState{found[k - 1].root, wide, found[k - 1].off};
   }
   copy(X, kept.data(), L);
-  return KthState{k - 1, wide};
+  return KthState{k - 1, wide, {}};
 }
 
 }  // namespace qv

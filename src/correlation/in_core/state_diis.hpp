@@ -92,13 +92,19 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
 // distinct states (overlap below 1/2 with each found before, by `product`)
 // is the state when its energy is more than tol from E (so a degenerate
 // partner's state is the same state). X then holds that state's vector, or
-// else the vector it held on entry.
+// else the vector it held on entry. With `follow_off`, a start root that
+// leads to a state already found is followed once more from the part of its
+// start vector those states leave (start root j, the states to be
+// orthogonal to; NaN unconverged or too little left), as in lower_states:
+// two mixed start roots may lead to one state and hide the next.
 struct KthState {
-  int root;  // the k-th lowest state's start root (k - 1: the state stands)
-  int wide;  // the start roots looked at
+  int root;                     // the k-th lowest state's start root (k - 1: the state stands)
+  int wide;                     // the start roots looked at
+  std::vector<FoundState> off;  // the states its start vector is made orthogonal to (none: as it is)
 };
 KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64_t L, double tol,
                    const std::function<double(const double*, const double*)>& product,
-                   const std::function<double(int)>& follow);
+                   const std::function<double(int)>& follow,
+                   const std::function<double(int, const std::vector<FoundState>&)>& follow_off = {});
 
 }  // namespace qv

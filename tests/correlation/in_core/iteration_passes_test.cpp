@@ -163,6 +163,59 @@ TEST(KthState, TheKthLowestDistinctState) {
   }
 }
 
+// Two start roots that lead to one state hide a third: root 2 leads to the
+// state of root 1 (the k = 2 asked), and from its part orthogonal to the
+// states found (those of roots 1 and 0) to state 10 at 0.5, the second
+// lowest. Without the second follow the state of root 1 stands.
+TEST(KthState, TheStateTwoRootsHide) {
+  constexpr int kRoots = 10, kL = 12;
+  auto product = [](const double* a, const double* b) {
+    double s = 0.0;
+    for (int i = 0; i < kL; ++i) s += a[i] * b[i];
+    return s;
+  };
+  auto vector_of = [](int state, double* x) {
+    for (int i = 0; i < kL; ++i) x[i] = 0.0;
+    x[state] = 0.995;
+    x[kL - 1] = 0.1;
+  };
+  double e[kRoots];
+  for (int j = 0; j < kRoots; ++j) e[j] = j;
+  const double E[kRoots] = {0, 1, 1, 3, 4, 5, 6, 7, 8, 9};
+  const int state[kRoots] = {0, 1, 1, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<double> X(kL);
+  const auto follow = [&](int j) {
+    vector_of(state[j], X.data());
+    return E[j];
+  };
+  std::vector<int> again;
+  std::vector<double> off_energies;
+  const auto follow_off = [&](int j, const std::vector<FoundState>& off) {
+    again.push_back(j);
+    for (const FoundState& f : off) off_energies.push_back(f.E);
+    vector_of(10, X.data());
+    return 0.5;
+  };
+  vector_of(1, X.data());
+  KthState kth = kth_state(e, kRoots, 2, 1.0, X.data(), kL, 1e-6, product, follow, follow_off);
+  EXPECT_EQ(kth.root, 2);
+  EXPECT_EQ(again, std::vector<int>{2});
+  EXPECT_EQ(off_energies, (std::vector<double>{1.0, 0.0}));
+  ASSERT_EQ(kth.off.size(), 2u);
+  std::vector<double> want(kL);
+  vector_of(1, want.data());
+  EXPECT_EQ(kth.off[0].x, want);
+  vector_of(10, want.data());
+  EXPECT_EQ(X, want);
+
+  vector_of(1, X.data());
+  kth = kth_state(e, kRoots, 2, 1.0, X.data(), kL, 1e-6, product, follow);
+  EXPECT_EQ(kth.root, 1);
+  EXPECT_TRUE(kth.off.empty());
+  vector_of(1, want.data());
+  EXPECT_EQ(X, want);
+}
+
 TEST(DoublesPass, QuotientOfTheBorderedMatrix) {
   const Model m;
   const double h00 = m.H[0];

@@ -26,7 +26,15 @@ another solver gives the same states, the k-th of those:
   R_CCSDSD            the k-th singlet (N2, formaldehyde, CO): also the k-th singlet of S_CCSDSD over
                       spin orbitals (its states of one component, a triplet's come in threes; on CO
                       it missed the Sigma- singlet at 0.28077, whose CIS root is degenerate with the
-                      triplet's three, and printed a triplet component twice)
+                      triplet's three, and printed a triplet component twice; on HNO, whose second
+                      and third CIS roots lead to its second singlet, it took the third singlet's
+                      place from CIS root 5 at 0.32770 for the one at 0.23115, and its fourth to
+                      sixth singlets stopped not converged at 128 passes, residuals near 1e-8 and
+                      falling: they need 200 to 850). HNO's singlets above the third of S_CCSDSD,
+                      which stops not converged past 18 states (its 0.32770 stalls at 1.2e-6), are
+                      eigenvalues of the restricted CCSD Jacobian by full diagonalisation (its 342
+                      columns by the sigma kernels, LAPACK dgeev), each to 1e-7; three eigenvalues
+                      below the sixth no CIS root leads to (0.07722, 0.35180, 0.39696, mostly doubles)
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's)
 
@@ -61,6 +69,7 @@ MOLECULES = {
     "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
     "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
     "water, all electrons": ("b", "0 1", WATER),
+    "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n
 TABLE = [
@@ -97,10 +106,14 @@ TABLE = [
 # for k, and the reference: another solver's run (word, count) whose one-component states are the
 # k-th ones, or a peer's lowest singlet, the first one-component state (Psi4 1.3.2 EOM-CC2, frozen
 # core, "puream true": formaldehyde 0.1730940070, its 1A2 state, below the 1B1 at 0.3772810272).
+# A third element of the run: the solver's next one-component states above those the run gives (full
+# diagonalisation); a seventh of the row: its tolerance.
 ONE_STATE = [
     ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
     ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17)),
     ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
+    ("R_CCSDSD", "HNO", range(1, 7), 6, lambda k: "%d %d" % (k, k + 1),
+     ("S_CCSDSD", 17, (0.3276963481, 0.3707029019, 0.4455035591)), 1e-7),
     ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("R_CCSDSDI", "formaldehyde", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("S_CC2", "N2", range(1, 9), 10, lambda k: "%d" % k, None),
@@ -181,15 +194,18 @@ def one_component(energies):
     return out
 
 
-def single(data, word, molecule, ks, top, state, other):
+def single(data, word, molecule, ks, top, state, other, tol=TOL):
     label = "%s %s" % (word, molecule)
     runs = {k: run_deck(data, deck_of(word, state(k), molecule)) for k in range(1, top + 1)}
     got = {k: one_state(r, word) if s == 0 else None for k, (s, r) in runs.items()}
     whole = sorted(e for e in got.values() if e is not None)
-    reference = None
+    reference, given = None, 0
     if other and not isinstance(other, float):
         status, report = run_deck(data, deck_of(other[0], "1 %d" % other[1], molecule))
         reference = one_component(states(report, other[1] - 1)) if status == 0 else []
+        given = len(reference)
+        if len(other) > 2 and reference:
+            reference += [e for e in other[2] if e > reference[-1] + tol]
     lines, failures = [], 0
     if isinstance(other, float):
         first = (one_component(whole) or [None])[0]
@@ -200,11 +216,12 @@ def single(data, word, molecule, ks, top, state, other):
         other = None
     for k in ks:
         e = got[k]
-        bad = e is None or len(whole) < k or abs(e - whole[k - 1]) > TOL
+        bad = e is None or len(whole) < k or abs(e - whole[k - 1]) > tol
         note = ""
         if reference is not None:
-            bad = bad or len(reference) < k or e is None or abs(e - reference[k - 1]) > TOL
-            note = ", %s's %s" % (other[0], "%.8f" % reference[k - 1] if len(reference) >= k else "none")
+            bad = bad or len(reference) < k or e is None or abs(e - reference[k - 1]) > tol
+            note = ", %s %s" % ("%s's" % other[0] if k <= given else "full diagonalisation's",
+                                "%.8f" % reference[k - 1] if len(reference) >= k else "none")
         failures += bad
         lines.append("%s, state=%s: %s (k-th of its states %s%s)%s" % (
             label, state(k), "%.8f" % e if e is not None else "status %d" % runs[k][0],
