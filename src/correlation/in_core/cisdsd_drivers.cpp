@@ -474,14 +474,23 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
   // set whole) join the converged space and the wider set is solved
   // quietly. Its Ritz values bound its roots from above: one below a
-  // converged root proves that root was not the lowest.
-  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
-  const int K = wide - NE;
-  if (K > 0 && 2 * wide <= M) {
+  // converged root proves that root was not the lowest. Then the same over
+  // whole levels past those (guard_check_count): a spin-orbital level is up
+  // to six roots, and correlation moves one farther down than a margin of
+  // roots reaches.
+  const int first = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  int held = NE;  // CIS roots in the space
+  for (const int wide : {first, guard_check_count(ecis, n1, NE, M / 2)}) {
+    const int K = wide - held;
+    if (K <= 0 || 2 * wide > M) continue;
+    // Corrections a loose pass left have no images yet; past the room, the
+    // Ritz vectors of the roots held alone.
+    n = fresh;
+    if (n + K > M) n = held;
     for (int j = 0; j < K; ++j) {
       double* xj = X + L * (n + j);
       clear(xj, L, 0.0);
-      copy(xj, cis + int64_t{n1} * (NE + j), n1);
+      copy(xj, cis + int64_t{n1} * (held + j), n1);
     }
     fresh = n;
     n += K;
@@ -490,10 +499,11 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
-      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", held, wide - 1, held);
       if (!iterate(wide, NE, false, kConverged)) ic_not_converged(driver);
       lines(kept);
     }
+    held = wide;
   }
   for (int k = 0; k < NE; ++k) {
     const double* t = kept + 4 * k;

@@ -91,7 +91,10 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
-  const int wide = guard_widen(e, n, guard_start_count(asked, n));
+  // The start count's roots, then whole levels past them: the message names
+  // the first window when the states kept come from its roots alone.
+  const int first = guard_widen(e, n, guard_start_count(asked, n));
+  const int wide = guard_check_count(e, n, asked, n);
   auto seen = [&](const double* x, const std::vector<FoundState>& states) {
     const double xx = product(x, x);
     for (const FoundState& f : states)
@@ -114,6 +117,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   double top = -1e300;
   for (const FoundState& f : found) top = std::max(top, f.E);
   bool lower = false;
+  double beyond = INFINITY;  // the lowest state a root past the first window added
   // The next start roots; past the guard's count as long as places are free.
   for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked); ++j) {
     double E = follow(j, nullptr);
@@ -128,6 +132,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
     if (!std::isfinite(E) || (!free && E >= top - tol) || seen(X, found)) continue;
     found.push_back(now(E));
     lower = lower || E < top - tol;
+    if (j >= first && !free) beyond = std::min(beyond, E);
   }
   if (static_cast<int>(found.size()) < asked) {
     std::printf(" %s: %d distinct states of the %d asked from %d start roots\n", driver, static_cast<int>(found.size()),
@@ -144,7 +149,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                 asked);
   else if (lower)
     std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
-                asked + 1, wide, asked, asked);
+                asked + 1, beyond <= found.back().E ? wide : first, asked, asked);
   else
     std::printf(" The %d states in energy order\n", asked);
   return true;

@@ -54,8 +54,8 @@ struct FoundState {
 
 // The check that no lower state was missed: each state follows its start
 // root (of the n ascending e), and correlation need not keep their order.
-// The next start roots (the guard's start count past the `asked`, a
-// degenerate set whole) are followed quietly by `follow` (start root j to
+// The next start roots (guard_check_count: whole degenerate levels past the
+// `asked`) are followed quietly by `follow` (start root j to
 // its energy, NaN unconverged, its vector in X); one converged below the
 // highest asked by more than tol, and not a state already found (overlap
 // 1/2 and more, by `product`), proves the asked were not the lowest. True

@@ -6,7 +6,8 @@
 // std::stable_sort, and a block-diagonal matrix whose lowest root lies in a
 // block without the smallest diagonal elements: the check finds it and a
 // subspace iteration with it reaches the dense eigenvalues; the added set
-// worked by hand: no probe repeats a missed pick, room bounds both).
+// worked by hand: no probe repeats a missed pick, room bounds both; the
+// check count over spin-orbital levels worked by hand).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
@@ -65,6 +66,16 @@ int guard_widen(const double* w, int nw, int n, double tol) {
   int m = std::min(n, nw);
   while (m < nw && m > 0 && !(w[m] - w[m - 1] >= tol)) ++m;
   return std::max(m, n);
+}
+
+int guard_check_count(const double* w, int nw, int n, int most, double tol) {
+  int m = guard_widen(w, nw, std::min(std::max(n, 0), nw), tol);
+  for (int level = 0; n > 0 && level < std::max(kGuardMargin, n / 2) && m < nw; ++level) {
+    const int next = guard_widen(w, nw, m + 1, tol);
+    if (next > most) break;
+    m = next;
+  }
+  return std::max(m, guard_widen(w, nw, guard_start_count(n, nw), tol));
 }
 
 void guard_mark_lowest(const double* est, int n, int carry, char* take) {

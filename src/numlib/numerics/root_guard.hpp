@@ -55,6 +55,16 @@ std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, i
 // end of the nw ascending roots w known.
 int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 
+// Roots the check that no lower root was missed follows for n asked among
+// the nw ascending roots w: the degenerate levels holding the n, then
+// max(kGuardMargin, n / 2) more levels, each whole, as long as they end
+// within the first `most`; never fewer than guard_widen(w, nw,
+// guard_start_count(n, nw)). The margin counts levels, not roots: over spin
+// orbitals one state is up to six roots (a triplet's components of a
+// degenerate pair), so a margin of roots may not reach past the next state,
+// and correlation moves states farther than that.
+int guard_check_count(const double* w, int nw, int n, int most, double tol = kGuardDegenerate);
+
 // Marks take[p] = 1 at the positions of the carry lowest of the n estimates
 // est (any order), widened by guard_widen over them in ascending order so
 // that a degenerate set is taken whole; ties keep their positions' order.

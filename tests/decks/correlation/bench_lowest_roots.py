@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# deck test: deck.bench_lowest_roots processors=2 timeout=300 release -- --binary {binary} --data {source}/data
+# deck test: deck.bench_lowest_roots processors=2 timeout=300 release -- --binary {binary} --data {source}/data --share rest
+# deck test: deck.bench_lowest_roots.hcn processors=2 timeout=300 release -- --binary {binary} --data {source}/data --share hcn
 """The lowest roots of the several-state bench words for every count asked.
 
 Each word runs on small molecules whose states differ in symmetry (STO-3G, the bench's frozen core),
@@ -9,8 +10,11 @@ energy order, each within 2e-6 hartree (the states the words skipped lay 0.01 to
 places: correlation reorders the CIS roots and the holes they start from). The words' states:
 
   S_CISDSD            the ground state and n - 1 states, from the CIS roots (water, N2; triplet
-                      methylene for n = 5, 6, where its sixth state was skipped)
-  S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde)
+                      methylene for n = 5, 6, where its sixth state was skipped; HCN, whose sixfold
+                      set at 0.17282 was skipped for n = 5, 6: its CIS roots lie two levels, 10
+                      roots, past those of the asked)
+  S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde; HCN, its
+                      sixfold set at 0.17054 skipped for n = 5 to 7 the same way)
   U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
                       8 states stopped not converged, its seventh needing a DIIS ring of more than 5,
                       and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it)
@@ -48,8 +52,11 @@ R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose resid
 against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
 whose eleventh does not converge.
 
-Usage: bench_lowest_roots.py --binary PATH --data DIR
+HCN's rows, whose CISDSD runs are the longest (10 to 40 s each), are a share of their own.
+
+Usage: bench_lowest_roots.py --binary PATH --data DIR [--share rest|hcn]
 """
+import argparse
 import concurrent.futures
 import os
 import re
@@ -68,11 +75,15 @@ MOLECULES = {
     "CO": ("a", "0 1", ["6 0 0 0", "8 0 0 1.128"]),
     "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
     "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
+    "HCN": ("a", "0 1", ["6 0 0 0", "7 0 0 1.156", "1 0 0 -1.066"]),
     "water, all electrons": ("b", "0 1", WATER),
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n
 TABLE = [
+    # HCN's CISDSD counts in two rows, so that the two threads share them.
+    ("S_CISDSD", 0, "HCN", range(4, 7), 12, lambda n: n),
+    ("S_CISDSD", 0, "HCN", range(1, 4), 12, lambda n: n),
     ("S_CISDSD", 0, "water", range(1, 7), 8, lambda n: n),
     ("S_CISDSD", 0, "methylene", range(5, 7), 8, lambda n: n),
     ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
@@ -87,6 +98,7 @@ TABLE = [
     ("S_CISDSD", 0, "N2", range(1, 7), 8, lambda n: n),
     ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
+    ("S_CCSDSD", 1, "HCN", range(2, 8), 13, lambda n: n - 1),
     ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1),
     ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
@@ -242,14 +254,28 @@ def status_rule(data):
     return lines, failures
 
 
+# The shares of the rows, by molecule; the one-state rows and the status rule are the rest's.
+SHARES = {"hcn": lambda molecule: molecule == "HCN", "rest": lambda molecule: molecule != "HCN"}
+
+
+def arguments():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--share", choices=sorted(SHARES), help="run one share of the rows (default: all)")
+    return ap.parse_args()
+
+
 def main():
     global BINARY
-    args = ds.arguments()
+    args = arguments()
     BINARY = os.path.abspath(args.binary)
     failures, runs = 0, 0
+    take = SHARES[args.share] if args.share else (lambda molecule: True)
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
-        jobs = [pool.submit(case, args.data, *row) for row in TABLE]
-        jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
+        jobs = [pool.submit(case, args.data, *row) for row in TABLE if take(row[2])]
+        if args.share != "hcn":
+            jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
         for job in jobs:
             lines, bad = job.result()
             print("\n".join(lines))

@@ -67,6 +67,31 @@ TEST(RootGuard, WidenKeepsADegenerateSetWhole) {
   EXPECT_EQ(qv::guard_widen(g.data(), 3, 2), 3);
 }
 
+TEST(RootGuard, CheckCountsWholeLevelsPastTheAsked) {
+  // Spin-orbital levels of 1, 3, 6, 4, 6, 2, 2, 6 and 2 roots: they end at 1, 4, 10, 14, 20, 22, 24, 30, 32.
+  const int sizes[] = {1, 3, 6, 4, 6, 2, 2, 6, 2};
+  dvec w;
+  for (int l = 0; l < 9; ++l)
+    for (int k = 0; k < sizes[l]; ++k) w.push_back(0.1 * l + 1e-9 * k);
+  struct Case {
+    int n, most, want;
+  } cases[] = {
+      // The levels of the 5 end at 10, then four more; with room for 16 the level ending at 20 does not fit.
+      {5, 32, 24},
+      {5, 16, 14},
+      // Never fewer than the widened start count: 5 roots, their level ending at 10.
+      {1, 32, 20},
+      {1, 5, 10},
+      {30, 32, 32},
+      {0, 32, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::guard_check_count(w.data(), 32, c.n, c.most), c.want) << c.n << ", " << c.most;
+  // Single roots: the start count's margin of four.
+  const dvec d = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
+  EXPECT_EQ(qv::guard_check_count(d.data(), 8, 2, 8), 6);
+}
+
 TEST(RootGuard, MarkLowestTakesTheLowestEstimatesAndTheirDegenerateSet) {
   // Unsorted estimates; 1 and 1 + 1e-7 are one set, 2 and 5 lie apart.
   const std::vector<double> est = {3.0, 1.0, 2.0, 1.0 + 1e-7, 5.0};
