@@ -52,7 +52,8 @@ R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose resid
 against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
 whose eleventh does not converge.
 
-HCN's rows, whose CISDSD runs are the longest (10 to 40 s each), are a share of their own.
+HCN's rows, whose CISDSD runs are the longest (10 to 40 s each), are a share of their own, and its
+CISDSD counts are those the sixfold set was skipped for (n = 5, 6).
 
 Usage: bench_lowest_roots.py --binary PATH --data DIR [--share rest|hcn]
 """
@@ -81,9 +82,9 @@ MOLECULES = {
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n
 TABLE = [
-    # HCN's CISDSD counts in two rows, so that the two threads share them.
-    ("S_CISDSD", 0, "HCN", range(4, 7), 12, lambda n: n),
-    ("S_CISDSD", 0, "HCN", range(1, 4), 12, lambda n: n),
+    # HCN: the counts about its sixfold set (its runs are the longest, 10 to 40 s each; n = 1..6 on
+    # the other molecules).
+    ("S_CISDSD", 0, "HCN", range(5, 7), 12, lambda n: n),
     ("S_CISDSD", 0, "water", range(1, 7), 8, lambda n: n),
     ("S_CISDSD", 0, "methylene", range(5, 7), 8, lambda n: n),
     ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
