@@ -4,11 +4,12 @@
 // growing subspace (at most 48 vectors, step length at most 0.125) whose
 // Hessian products come from the response terms; the orbitals are made
 // canonical after each step. A converged run does one more CI in the final
-// orbitals. An iteration limit reached before convergence says so in one line
-// and gives no result; orbitals that broke the symmetry of the structure say so
-// in another, and a converged ground state at a saddle point (a negative
-// lowest curvature) in a third. The iterative complete-space CI solves for
-// guard roots beside the states of an average.
+// orbitals, whose gradient must still be converged (a CI fallen to another
+// root goes on iterating). An iteration limit reached before convergence says
+// so in one line and gives no result; orbitals that broke the symmetry of the
+// structure say so in another, and a converged ground state at a saddle point
+// (a negative lowest curvature) in a third. The iterative complete-space CI
+// solves for guard roots beside the states of an average.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -285,7 +286,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         std::fflush(stdout);
       }
       threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
-      if (last) break;
+      if (last) {
+        // The CI in the converged orbitals may fall to another root (a lower
+        // one its start vector leads to): the point it gives is not
+        // converged, so the iterations go on from it, or at the limit there
+        // is no result.
+        int32_t moved = master && converged && gmax > conv ? 1 : 0;
+        mpi_message(&moved, 1, kMsgInt32, 0, 'b');
+        if (!moved) break;
+        if (master) {
+          std::printf(" CASSCF: the CI in the final orbitals left the converged point, G = %.10lf above %.1e:"
+                      " not converged\n", gmax, conv);
+          std::fflush(stdout);
+        }
+        converged = 0;
+        last = 0;
+        if (i + 1 >= iterations) break;
+      }
       const double limit = kStepLimit;
       const int k = newton_subspace(sub, &threshold, &limit);
       if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
