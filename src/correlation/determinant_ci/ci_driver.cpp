@@ -7,8 +7,9 @@
 // few hundred vectors).
 //
 // The roots carried are the asked ones and guard roots above them
-// (guard_carry_count: none for one root, the default path, whose final check
-// below still guards it; widened over a degenerate level by guard_widen): a
+// (guard_carry_count; one root carries its second start vector, the root
+// of the other spin where the first is a spin eigenfunction; widened over a
+// degenerate level by guard_widen): a
 // correction keeps the symmetry of its residual, so a state of another
 // symmetry than the start vectors is reached only through a start vector of
 // its own. Only the asked roots, and a guard root whose residual interval
@@ -152,7 +153,13 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   if (!restart) {
     if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
     E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, std::max(model, nstart));
-    if (master) nsolve = guard_widen(start, nstart, std::min(carry, nstart));
+    // One root carries the second start vector as well: the model-space
+    // vectors are spin eigenfunctions, so from the first alone a lower root
+    // of the other spin is never reached, and the final check, which
+    // compares model-space energies with the root, does not see it (singlet
+    // CH2: the Ms=0 triplet came out 8e-4 above the singlet ground state).
+    const int lead = nstates == 1 ? nstart : carry;
+    if (master) nsolve = guard_widen(start, nstart, std::min(lead, nstart));
     mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   }
   const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nsolve, NK));

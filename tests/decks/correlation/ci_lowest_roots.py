@@ -13,10 +13,13 @@ give the n lowest roots of the reference, each within 1e-6 hartree (the roots th
 lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
 
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
-                                                          formaldehyde, triplet CH2 and H2O+ (ROHF)
+                                                          formaldehyde, triplet CH2 and H2O+ (ROHF),
+                                                          singlet CH2 (n = 1..3: its triplet lies next)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
-                                                          HNO (a closed-shell double sixth)
+                                                          HNO (a closed-shell double sixth); CI(2) and
+                                                          UCI(2) also singlet CH2 (n = 1..3, its UHF
+                                                          reference unstable: a triplet lies below it)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
@@ -47,6 +50,7 @@ MOLECULES = {
     "water cation": ("b", "1 2", ["8 0 -0.143225816552 0", "1 1.638036840407 1.136548822547 0",
                                   "1 -1.638036840407 1.136548822547 0"]),
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
+    "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4"}
@@ -54,10 +58,10 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
 TABLE = [
-    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation"]),
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO"]),
-    ("mem", "ci(2)", ["N2", "water", "formaldehyde"]),
-    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation"]),
+    ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene"]),
+    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
     ("mem", "ci(3)", ["N2", "water"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
@@ -65,6 +69,9 @@ TABLE = [
     ("gci", "gci", ["N2"]),
 ]
 COUNTS = {"count": range(2, 7)}
+# Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
+# the other spin (its Ms = 0 triplet and singlet lie 1e-3 apart in CISD).
+FEW = {"singlet methylene": range(1, 4)}
 # The in-memory UCI(K) against the determinant CI(K) over every electron.
 CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water")]
 # Molecules whose CISD rows are checked against the in-memory CI(2) over the same space, itself
@@ -73,8 +80,8 @@ CISD_BY_CI2 = ["HNO"]
 TOL = 1e-6
 
 
-def counts(kind):
-    return COUNTS.get(kind, range(1, 7))
+def counts(kind, molecule=None):
+    return FEW.get(molecule, COUNTS.get(kind, range(1, 7)))
 
 
 def reference(kind, word, molecule=None):
@@ -179,7 +186,7 @@ def main():
     for kind, word, mols in TABLE:
         for mol in mols:
             cases.add(reference(kind, word, mol) + (mol,))
-            cases.update((kind, word, n, mol) for n in counts(kind))
+            cases.update((kind, word, n, mol) for n in counts(kind, mol))
     cases.update(("det0", w, 10, mol) for w, mol in CROSS)
     cases.update(("mem", "cisd", 12, mol) for mol in CISD_BY_CI2)
     cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2)
@@ -193,11 +200,11 @@ def main():
             status, report = done[(rk, rw, rn, mol)]
             ref = roots(rk, rw, report)
             label = "%s %s %s" % (kind, word.upper(), mol)
-            if status != 0 or len(ref) < max(counts(kind)):
+            if status != 0 or len(ref) < max(counts(kind, mol)):
                 print("%s: the reference run ended with status %d, %d roots FAIL" % (label, status, len(ref)))
                 failed += 1
                 continue
-            for n in counts(kind):
+            for n in counts(kind, mol):
                 status, report = done[(kind, word, n, mol)]
                 if kind == "mem":
                     got, want = [answer(report)], [ref[n - 1]]
