@@ -164,6 +164,8 @@ std::vector<int64_t> missed_configurations(double w, int K, int K0, int L) {
 int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, int K0, int* K, int Kmax, int L,
                 int blk, double thr) {
   int open = 0;
+  // No more guard roots than the space has vectors.
+  G = std::min(G, *K);
   if (G > F) {
     int none = 0;
     // Capacity K: the Ritz values and residuals of the guard roots, no vector appended.
@@ -345,14 +347,20 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   // More start vectors than roots (at least twice as many), never half of a
   // degenerate set of differences; G: the roots solved for, the asked ones
   // and the guard roots above them.
-  int K0 = 0;
+  int KG[2] = {0, 0};
   if (master) {
     std::vector<double> d = pair_differences(orb, N, Na, Nb, closed);
     std::sort(d.begin(), d.end());
-    K0 = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
+    KG[0] = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
+    // Closed shell: the guard margin counts whole levels of the differences
+    // (on a linear molecule a level is a pair or four, and a state whose
+    // configurations the start space mixes lay past a margin of roots).
+    // Separate spins pair every difference with its other spin's, singlet
+    // and triplet apart: a margin of roots there.
+    KG[1] = closed != 0 ? guard_check_count(d.data(), L, F, L) : guard_start_count(F, L);
   }
-  mpi_message(&K0, 1, kMsgInt32, 0, 'b');
-  const int G = guard_start_count(F, L);
+  mpi_message(KG, 2, kMsgInt32, 0, 'b');
+  const int K0 = KG[0], G = KG[1];
   const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
   const int blk = std::min(F, closed != 0 ? 20 : 10);

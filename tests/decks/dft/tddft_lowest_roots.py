@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # deck test: deck.tddft_lowest_roots timeout=300 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
-"""TDDFT asked for n states gives the n lowest roots: n = 2..6 against every root of the same run.
+"""TDDFT asked for n states gives the n lowest roots: n = 2..6 (CO2 5..7) against every root of the same run.
 
 With as many states as occupied-virtual pairs the Davidson space is the whole space, so that run is a
 full diagonalisation of the same squared response matrix on the same grid and fit; the states of
@@ -11,7 +11,10 @@ Molecules whose states differ in symmetry, where the solver used to skip roots: 
 start space but its Ritz value above the n-th root) and N2 6-31G with restrict=0 (separate spins;
 n 3-4 skipped the state at 0.2824 Eh, a symmetry no start vector had); N2's degenerate pairs are
 whole at every n; and the water cation in STO-3G (separate spins), whose 22 pairs let the subspace
-grow to the whole space. The nearest wrong answers lie 1e-2 Eh off. And `state=0,2` puts the ground
+grow to the whole space; and linear CO2 6-31G (closed shell), whose Pi pairs and fourfold pi-pi*
+differences filled a guard margin counted in roots: n 6 skipped the Sigma state at 0.45859 Eh (its
+pi-pi* part in the start space, its Ritz value far up) and gave 0.46281 Eh. The nearest wrong answers
+lie 1e-2 Eh off (CO2's 4e-3). And `state=0,2` puts the ground
 state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
@@ -25,13 +28,16 @@ ETHYLENE = [" 6  0.0  0.0  0.6695", " 6  0.0  0.0 -0.6695", " 1  0.0  0.9289  1.
             " 1  0.0  0.9289 -1.2321", " 1  0.0 -0.9289 -1.2321"]
 N2 = [" 7  0.0 0.0  0.54885", " 7  0.0 0.0 -0.54885"]
 CATION = [" charge=1", " multiplicity=2"]
+CO2 = [" 6  0.0  0.0  0.0", " 8  0.0  0.0  1.160", " 8  0.0  0.0 -1.160"]
 WATER = [" 8  0.0  -0.0757914  0.0264589", " 1  0.8668142  0.6014327  0.0", " 1 -0.8668142  0.6543505 -0.0529177"]
 # name, atoms, $scf keys, occupied-virtual pairs (alpha plus beta with restrict=0), orbital set, molecule
-# lines. The water cation in STO-3G has 22 pairs, so that the subspace may grow to the whole space:
+# lines, the counts n asked. The water cation in STO-3G has 22 pairs, so that the subspace may grow to the whole space:
 # the solver used to stop a block short of it and take roots far from converged for exact (at n = 6
 # the first 1.7e-3 Eh high, 0.11118021 against 0.10944969).
-CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", []), ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", []),
-         ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION)]
+CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", [], range(2, 7)),
+         ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", [], range(2, 7)),
+         ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION, range(2, 7)),
+         ("CO2", CO2, "", 176, "6-31G", [], range(5, 8))]
 STATE = re.compile(r"^ state +\d+: E = +(\S+)$", re.M)
 TOL = 1e-6
 
@@ -46,14 +52,14 @@ def deck(atoms, scf, n, orbital="6-31G", molecule=()):
 def main():
     args = deck_script.arguments()
     failed = 0
-    for name, atoms, scf, pairs, orbital, molecule in CASES:
+    for name, atoms, scf, pairs, orbital, molecule, counts in CASES:
         every = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, pairs, orbital, molecule),
                                                                  "tdroots"))]
         if len(every) != pairs:
             print("%s: %d roots of %d FAIL" % (name, len(every), pairs))
             failed += 1
             continue
-        for n in range(2, 7):
+        for n in counts:
             got = [float(v) for v in STATE.findall(deck_script.run(args, deck(atoms, scf, n, orbital, molecule),
                                                                    "tdroots"))]
             gap = max(abs(a - b) for a, b in zip(got, every)) if len(got) == n else float("inf")
