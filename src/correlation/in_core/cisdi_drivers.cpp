@@ -6,7 +6,8 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
 // the determinant CI of the cation; the closed shell's states are
 // spin-orbital ones and its densities derivatives of its energy),
-// tests/decks/correlation/[rs]_bench_*cisdi*.in. CISDT(I) and CISDTQ(I) add
+// tests/decks/correlation/[rsu]_bench_*cisdi*.in, bench_lowest_roots.py (the check that
+// no lower state was missed, S_ and U_). CISDT(I) and CISDTQ(I) add
 // the 3h2p and 4h3p blocks (weights 1/12, 1/144), spin orbitals only; tests:
 // the same file (three and four electrons: the whole cation),
 // tests/decks/correlation/s_bench_*cisdt*i*.in.
@@ -30,6 +31,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
@@ -39,35 +41,152 @@ namespace qv {
 
 namespace {
 
+// The hole block's eigenvectors (N by N) and ascending energies.
+struct Holes {
+  int N = 0;
+  std::vector<double> V, e;
+};
+
 // The guess of every spin case: the lowest NE eigenvectors of the hole
 // block over its N holes (packed, formed by `block` from the occupied Fock
-// block or blocks) in the holes of slots 0 to NE - 1 of "ci_TN", their
-// energies printed one a line.
-void hole_guess(int N, int NE, int64_t L, const std::function<void(double* H)>& block) {
-  const int64_t sizes[] = {packed_size(N), int64_t{N} * N, N, L};
-  double* p[4];
-  double* w = arena_carve(p, 4, [&](int k) { return sizes[k]; });
-  block(p[0]);
-  diagm(p[0], p[1], p[2], N);
+// block or blocks), their energies printed one a line; all N are kept for
+// the check that no lower state was missed.
+Holes hole_block(int N, int NE, const std::function<void(double* H)>& block) {
+  Holes h;
+  h.N = N;
+  h.V.resize(int64_t{N} * N);
+  h.e.resize(N);
+  double* H = arena_alloc<double>(packed_size(N));
+  block(H);
+  diagm(H, h.V.data(), h.e.data(), N);
+  arena_free(H);
   std::printf(" E:\n");
-  for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", p[2][k]);
+  for (int k = 0; k < NE; ++k) std::printf(" %11.8lf\n", h.e[k]);
   std::fflush(stdout);
-  for (int k = 0; k < NE; ++k) {
-    clear(p[3], L, 0.0);
-    copy(p[3], p[1] + int64_t{N} * k, N);
-    disk_write(ic::kTN, 8 * L * k, p[3], 8 * L);
+  return h;
+}
+
+// Hole vectors `from` to `to` - 1 in the holes of slots `from` on of "ci_TN".
+void write_holes(const Holes& h, int from, int to, int64_t L) {
+  double* x = arena_alloc<double>(L);
+  for (int k = from; k < to; ++k) {
+    clear(x, L, 0.0);
+    copy(x, h.V.data() + int64_t{h.N} * k, h.N);
+    disk_write(ic::kTN, 8 * L * k, x, 8 * L);
   }
-  arena_free(w);
+  arena_free(x);
 }
 
 // The spin-orbital and closed-shell hole block: -Foo.
-void hole_guess(const char* Foo, int No, int NE, int64_t L) {
-  hole_guess(No, NE, L, [&](double* H) {
+Holes hole_block(const char* Foo, int No, int NE) {
+  return hole_block(No, NE, [&](double* H) {
     double* f = arena_alloc<double>(int64_t{No} * No);
     disk_read(Foo, 0, f, 8 * int64_t{No} * No);
     sci_HI11(H, f, No);
     arena_free(f);
   });
+}
+
+// The hole vectors the check that no lower state was missed adds to the
+// NE asked: whole degenerate levels past theirs (guard_check_count). A
+// spin-orbital or unrestricted level is a pair, and the hole order need not
+// be that of CISD(I): on HOCl the doublet of the third hole pair falls below
+// that of the second.
+int check_holes(const Holes& h, int NE) { return guard_check_count(h.e.data(), h.N, NE, h.N); }
+
+// A state of the wider set lower than a converged one by more than kMissed
+// was missed; the check's residuals need reach only kLoose (squared, as
+// the thresholds) to tell, and their Ritz values bound from above at any pass.
+constexpr double kMissed = 1e-7, kLoose = 1e-6;
+constexpr int kCheckPasses = 128;
+// The squared hole part of a state the holes lead to: HOCl's satellites hold
+// 5e-3, the quartets that rounding brings in far less.
+constexpr double kHolePart = 1e-4;
+
+// The check, after the NE states converged (Ritz vectors in slots 0 to NE -
+// 1, energies E): the next hole vectors, made orthogonal to those, join them
+// and the wider set is solved quietly to a loose threshold. Its Ritz values
+// bound its roots from above, so none below a converged state proves the NE
+// the lowest; else the wider set is solved on, and the lowest NE of its
+// states with a hole part replace the NE if any lies lower. Otherwise the
+// NE stay as they were, vectors and all.
+void lower_holes(const StateIteration& s, const Holes& h, int NE, double* E,
+                 const std::function<void(const double*)>& seen) {
+  const int wide = check_holes(h, NE);
+  if (wide <= NE) return;
+  const int64_t L = s.L;
+  std::vector<double> kept(L * NE), y(L), x(L);
+  for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+  int m = NE;
+  for (int j = NE; j < wide; ++j) {
+    clear(x.data(), L, 0.0);
+    copy(x.data(), h.V.data() + int64_t{h.N} * j, h.N);
+    // Twice: the hole vectors lie mostly in the converged space's holes.
+    for (int twice = 0; twice < 2; ++twice)
+      for (int l = 0; l < m; ++l) {
+        disk_read(ic::kTN, 8 * L * l, y.data(), 8 * L);
+        add(x.data(), y.data(), L, -s.product(y.data(), x.data()));
+      }
+    const double norm = std::sqrt(s.product(x.data(), x.data()));
+    if (norm < 1e-3) continue;
+    scale(x.data(), L, 1.0 / norm);
+    disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
+    ++m;
+  }
+  if (m == NE) return;
+  StateIteration w = s;
+  w.quiet = true;
+  w.stop = false;
+  w.converged = s.norms ? std::sqrt(kLoose) : kLoose;
+  w.passes = std::min(s.passes, kCheckPasses);
+  std::vector<double> e(m);
+  state_iteration(w, m, e.data(), [](const double*) {});
+  bool lower = false;
+  for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - kMissed;
+  std::vector<int> led;  // the states with a hole part, ascending
+  if (lower) {
+    // On from the wider set's Ritz vectors to the threshold: only states
+    // with a hole part count, and one without (a spin no hole leads to, on a
+    // closed shell a quartet, which the corrections bring in) may lie among
+    // the lowest.
+    w.converged = s.converged;
+    w.passes = s.passes;
+    w.stop = true;
+    // The lowest NE converged, and as many more as those without a hole part.
+    for (w.asked = NE; w.asked <= m;) {
+      state_iteration(w, m, e.data(), [](const double*) {});
+      led.clear();
+      for (int k = 0; k < w.asked; ++k) {
+        disk_read(ic::kTN, 8 * L * k, x.data(), 8 * L);
+        if (dot(x.data(), x.data(), h.N) > kHolePart) led.push_back(k);
+      }
+      if (static_cast<int>(led.size()) >= NE) break;
+      w.asked += NE - static_cast<int>(led.size());
+    }
+    led.resize(std::min(static_cast<int>(led.size()), NE));
+    lower = false;
+    for (int k = 0; k < static_cast<int>(led.size()); ++k) lower = lower || e[led[k]] < E[k] - kMissed;
+    lower = lower && static_cast<int>(led.size()) == NE;
+  }
+  if (!lower) {
+    for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+    return;
+  }
+  // The led states in slots 0 to NE - 1, in energy order (led[k] >= k).
+  for (int k = 0; k < NE; ++k) {
+    if (led[k] != k) {
+      disk_read(ic::kTN, 8 * L * led[k], x.data(), 8 * L);
+      disk_write(ic::kTN, 8 * L * k, x.data(), 8 * L);
+    }
+    E[k] = e[led[k]];
+  }
+  std::printf(" Holes %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", NE + 1,
+              wide, NE, NE);
+  seen(E);
+  std::printf(" E:");
+  for (int k = 0; k < NE; ++k) std::printf(" %11.8lf", E[k]);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 // A space that collapses every pass converges too slowly on the higher
@@ -110,7 +229,8 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   s.L = L;
   s.converged = 1e-10;
   s.keep = 1e-11;
-  s.passes = 64;
+  // Satellites (mostly 2h1p) converge slowly: HOCl's ten states take 65 passes.
+  s.passes = 1024;
   s.most = kMost;
   s.product = [&](const double* x, const double* y) { return dot(x, y, o) + 0.5 * dot(x + o, y + o, N2); };
   s.load = [&] {
@@ -129,11 +249,14 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     sci_TI1(x, r, p[0], No, 0.0);
     sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
-  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
-  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
-  hole_guess(in[0], No, NE, L);
+  const Holes h = hole_block(in[0], No, NE);
+  const int slots = state_slots(s, std::max(NE, check_holes(h, NE)));
+  disk_alloc(ic::kTN, 8 * slots * L);
+  disk_alloc(ic::kGN, 8 * slots * L);
+  write_holes(h, 0, NE, L);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
+  lower_holes(s, h, NE, E.data(), [](const double*) {});
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
@@ -204,9 +327,10 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     sci_TI3(x + at3, r + at3, p[0], p[2], No, Nv, 0.0);
     if (levels == 4) sci_TI4(x + at4, r + at4, p[0], p[2], No, Nv, 0.0);
   };
+  const Holes h = hole_block(in[0], No, NE);
   disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
   disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
-  hole_guess(in[0], No, NE, L);
+  write_holes(h, 0, NE, L);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
   double* x = arena_alloc<double>(L);
@@ -265,9 +389,10 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     rci_TI1(x, r, p[0], No, 0.0);
     rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
+  const Holes h = hole_block(in[0], No, NE);
   disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
   disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
-  hole_guess(in[0], No, NE, L);
+  write_holes(h, 0, NE, L);
   std::vector<double> e(NE);
   // The energy goes on to the result block: at the limit there is none.
   if (!state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[S]; })) ic_not_converged("r_ECISDI");
@@ -328,7 +453,8 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   s.converged = 1e-12;
   s.keep = 1e-13;
   s.most = kMost;
-  s.passes = 128;
+  // Satellites (mostly 2h1p) converge slowly: the NO doublet's ten states take 291 passes.
+  s.passes = 1024;
   s.product = [&](const double* x, const double* y) {
     return dot(x, y, n[0] + n[1]) + 0.5 * dot(x + at[2], y + at[2], n[2] + n[3]) +
            dot(x + at[4], y + at[4], n[4] + n[5]);
@@ -357,10 +483,8 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     antisymmetric(x + at[2], Nva, Noa);
     antisymmetric(x + at[3], Nvb, Nob);
   };
-  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
-  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
   // The alpha holes, then the beta ones.
-  hole_guess(Noa + Nob, NE, L, [&](double* H) {
+  const Holes h = hole_block(Noa + Nob, NE, [&](double* H) {
     double* f[2];
     double* wf = arena_carve(f, 2, [&](int k) { return size[k]; });
     disk_read(in[0], 0, f[0], 8 * size[0]);
@@ -368,8 +492,14 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     uci_HI11(H, f[0], f[1], Noa, Nob);
     arena_free(wf);
   });
+  const int slots = state_slots(s, std::max(NE, check_holes(h, NE)));
+  disk_alloc(ic::kTN, 8 * slots * L);
+  disk_alloc(ic::kGN, 8 * slots * L);
+  write_holes(h, 0, NE, L);
   std::vector<double> e(NE);
-  state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[IE]; });
+  auto seen = [&](const double* Ek) { *E = Ek[IE]; };
+  state_iteration(s, NE, e.data(), seen);
+  lower_holes(s, h, NE, e.data(), seen);
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);

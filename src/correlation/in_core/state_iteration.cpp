@@ -74,7 +74,7 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
       diagm(A, Q, e, m);
     for (int k = 0; k < NE; ++k) E[k] = ic_finite(s.driver, e[k]);
     seen(E);
-    print_values(" E:", E, NE);
+    if (!s.quiet) print_values(" E:", E, NE);
 
     // The Ritz vectors and their sigma vectors; the space collapses onto
     // them every pass, or once it could not take NE more.
@@ -134,16 +134,16 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
         ++m;
       }
     }
-    print_values(" g:", g, NE);
-    if (s.print_size) std::printf(" L=%2d\n", m);
+    if (!s.quiet) print_values(" g:", g, NE);
+    if (s.print_size && !s.quiet) std::printf(" L=%2d\n", m);
     std::fflush(stdout);
     arena_free(w);
     s.unload();
-    converged = absmax(g, NE) <= s.converged;
+    converged = absmax(g, s.asked > 0 ? std::min(s.asked, NE) : NE) <= s.converged;
     // With no correction kept the space cannot grow: the run ends either way.
     if (converged || m == before) break;
   }
-  if (!converged) ic_not_converged(s.driver);
+  if (!converged && s.stop) ic_not_converged(s.driver);
   // The Ritz vectors of the last pass in slots 0 to NE - 1.
   if (m > NE || done > NE)
     for (const char* rec : {ic::kTN, ic::kGN})

@@ -25,6 +25,9 @@ struct StateIteration {
   bool jacobi = false;      // the subspace matrix by jacdiag rather than diagm
   bool norms = false;       // " g:" and the test on residual norms, not their squares
   int most = 0;             // above 2 NE: the space grows to this many vectors before it collapses
+  int asked = 0;            // above 0: convergence on the lowest `asked` roots alone, the rest help them
+  bool quiet = false;       // no " E:" and " g:" lines
+  bool stop = true;         // false: a run short of the threshold returns false, without the driver's line
 };
 
 // The slots of "ci_TN" and "ci_GN" the iteration needs (3 NE, or most + NE).
@@ -34,8 +37,8 @@ inline int state_slots(const StateIteration& s, int NE) { return s.most > 2 * NE
 // to NE - 1 of "ci_TN" (created with "ci_GN" by the caller); E receives the
 // NE energies of the last diagonalisation, each passed to `seen` too. Ritz
 // vectors are left in slots 0 to NE - 1. A run that ends short of the
-// threshold stops with the driver's not-converged line (ic_not_converged);
-// a return means it converged.
+// threshold stops with the driver's not-converged line (ic_not_converged)
+// unless s.stop is false; true means it converged.
 bool state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen);
 
 // The spin-orbital guess: slot 0 of "ci_TN" the reference, slots 1 to

@@ -140,9 +140,10 @@ void check_spin_bench(const MethodStep& s, bool spin_orbital) {
   if (b.index_of_states && (IE < 0 || IE >= NE))
     stop_together(" $control state=%d %d: theory %s reports state 0 to %d of its %d states\n", IE, NE, s.word,
                   NE - 1, NE);
+  // With the reference counted, NE may pass the holes by one.
   if (b.states_upto > 0 && b.holes && NE > b.states_upto)
-    stop_together(" $control state=%d %d: theory %s has %lld ionised states (its occupied orbitals)\n", IE, NE, s.word,
-                  b.states_upto);
+    stop_together(" $control state=%d %d: theory %s has %lld ionised states (its occupied orbitals)%s\n", IE, NE,
+                  s.word, b.states_upto - (b.with_reference ? 1 : 0), b.with_reference ? " after the reference" : "");
   if (b.states_upto > 0 && b.with_reference && NE > b.states_upto)
     stop_together(" $control state=%d %d: theory %s has %lld states (the reference and its single excitations)\n", IE,
                   NE, s.word, b.states_upto);

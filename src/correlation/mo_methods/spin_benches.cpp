@@ -226,11 +226,13 @@ void u_ccdaa(double* E, const Counts& n) { u_ECCDaa(u_in(), u_out(), E, n.oa, n.
 // reference and the spin-conserving single excitations start the states,
 // and IE is one of the NE. kSpinStates: the same over spin orbitals.
 // kHoles: the ionised states start from the occupied orbitals, NE of them
-// at most. kHoleStates: the same, and IE is one of the NE. kCisStates: NE -
-// 1 CIS states are corrected, NE from 2. Whatever the word does with IE, a
-// state asked for is one it computes.
+// at most. kHoleStates: the same, and IE is one of the NE.
+// kHolesAfterReference: NE counts the ground state too, so one more than the
+// holes at most. kCisStates: NE - 1 CIS states are corrected, NE from 2.
+// Whatever the word does with IE, a state asked for is one it computes.
 enum class Bound {
-  kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates, kHoles, kHoleStates, kCisStates
+  kNone, kSpinSingles, kSpinSinglesFromOne, kFlipSingles, kSpinStates, kStates, kHoles, kHoleStates,
+  kHolesAfterReference, kCisStates
 };
 
 struct Row {
@@ -279,8 +281,8 @@ constexpr Row kSpinRows[] = {
     {"CISDSD_P", s_cisdsd_p, "s_ECISDSD_p", Bound::kCisStates},
     {"CCSDSD_N8", s_ccsdsd_n8, "s_ECCSDSD_n8", Bound::kSpinStates},
     {"CCSDSD", s_ccsdsd, "s_ECCSDSD", Bound::kSpinStates},
-    {"CCSDSDI_N7", s_ccsdsdi_n7, "s_ECCSD_2", Bound::kHoles},
-    {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHoles},
+    {"CCSDSDI_N7", s_ccsdsdi_n7, "s_ECCSD_2", Bound::kHolesAfterReference},
+    {"CCSDSDI", s_ccsdsdi, "s_ECCSD_2", Bound::kHolesAfterReference},
     {"CISDI", s_cisdi, "s_ECISDI", Bound::kHoles},
     {"CISDTI", s_cisdti, "s_ECISDTI", Bound::kHoles},
     {"CISDTQI", s_cisdtqi, "s_ECISDTQI", Bound::kHoles},
@@ -307,7 +309,7 @@ constexpr Row kUnrestrictedRows[] = {
     {"CCSDSD", u_ccsdsd, "u_ECCSDSD", Bound::kStates},
     {"CIS2DT", u_cis2dt, "u_ECIS2DT", Bound::kCisStates},
     {"CISDI", u_cisdi, "u_ECISDI", Bound::kHoleStates},
-    {"CCSDSDI", u_ccsdsdi, "u_ECCSD", Bound::kHoles},
+    {"CCSDSDI", u_ccsdsdi, "u_ECCSD", Bound::kHolesAfterReference},
 };
 
 template <size_t n>
@@ -352,6 +354,8 @@ BenchStates states_of(const Row* r, int Noa, int Nob, int Nva, int Nvb, bool spi
     case Bound::kHoles:
     case Bound::kHoleStates:
       return {0, holes, false, true, true};
+    case Bound::kHolesAfterReference:
+      return {0, holes + 1, true, true, true};
   }
   return {0, 0};
 }

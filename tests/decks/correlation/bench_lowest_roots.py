@@ -18,8 +18,11 @@ places: correlation reorders the CIS roots and the holes they start from). The w
   U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
                       8 states stopped not converged, its seventh needing a DIIS ring of more than 5,
                       and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it)
-  S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation)
-  U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde)
+  S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
+                      BH3's six with state=1 7, once refused)
+  U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
+                      doublet, whose states from holes past the asked were skipped, and S_CISDI
+                      on HOCl, its 10 states once not converged at the pass limit)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -79,6 +82,9 @@ MOLECULES = {
     "HCN": ("a", "0 1", ["6 0 0 0", "7 0 0 1.156", "1 0 0 -1.066"]),
     "water, all electrons": ("b", "0 1", WATER),
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
+    "HOCl": ("a", "0 1", ["8 0 0 0", "1 0.964 0 0", "17 -0.36580 1.64990 0"]),
+    "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
+    "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n
 TABLE = [
@@ -107,6 +113,13 @@ TABLE = [
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CISDI", 0, "N2", range(1, 7), 8, lambda n: n),
     ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
+    # HOCl: its third hole pair leads to the doublet 0.42123 below the second pair's 0.43719 (skipped for
+    # n = 5, 6); 10 states used to stop at the pass limit. NO: its 0.48357, 0.51550, 0.51818 lie past
+    # holes beyond the asked for n = 4 to 6. BH3's S_CCSDSDI: 1 7 asks for all six holes.
+    ("S_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n),
+    ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n),
+    ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n),
+    ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n),
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
     ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
