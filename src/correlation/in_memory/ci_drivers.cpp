@@ -438,20 +438,6 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
   for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
 }
 
-// One root adds the CIS root the reference leads when the lowest level is
-// another: a level iteration keeps the spin of its start roots, so from a
-// triplet below an unstable reference the ground state is never reached
-// (singlet CH2 over UHF orbitals: the triplet came out 1e-3 above it).
-void add_reference_root(const double* V, int64_t n1, std::vector<int>& roots) {
-  int64_t top = 0;
-  for (int64_t r = 1; r < n1; ++r)
-    if (std::fabs(V[r * n1]) > std::fabs(V[top * n1])) top = r;
-  if (std::find(roots.begin(), roots.end(), static_cast<int>(top)) == roots.end()) {
-    roots.push_back(static_cast<int>(top));
-    std::sort(roots.begin(), roots.end());
-  }
-}
-
 // The CIS roots (columns of V, energies e, n1 of them) that start the level
 // iteration: the asked and guard roots in CIS order, and those in the order
 // of their second-order estimate at level 2, e_r + c2.s2 with s2 the doubles
@@ -480,7 +466,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
     }
   }
   std::vector<int> roots = guard_pick(e, est.empty() ? nullptr : est.data(), static_cast<int>(n1), carry);
-  if (carry == 1) add_reference_root(V, n1, roots);
+  if (carry == 1) im_add_reference_root(V, n1, roots);
   return roots;
 }
 

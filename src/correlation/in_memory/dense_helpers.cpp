@@ -1,7 +1,10 @@
 // Dense helpers of the in-memory methods: packed symmetric products, traces
-// and densities, and the one-process check. Packed: (p, q), p >= q, at
+// and densities, the one-process check, and the reference's start root. Packed: (p, q), p >= q, at
 // p(p+1)/2 + q; vector sets: vector k at V + k n.
 #include "correlation/in_memory/dense_helpers.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include "runtime/process.hpp"
 
@@ -54,6 +57,16 @@ void im_congruence(double* G, const double* P, const double* U, double* scratch,
 
 void im_one_process(const char* path) {
   if (Nproc > 1) stop_together(" %s runs on one process, not on %d\n", path, Nproc);
+}
+
+void im_add_reference_root(const double* V, int64_t n1, std::vector<int>& roots) {
+  int64_t top = 0;
+  for (int64_t r = 1; r < n1; ++r)
+    if (std::fabs(V[r * n1]) > std::fabs(V[top * n1])) top = r;
+  if (std::find(roots.begin(), roots.end(), static_cast<int>(top)) == roots.end()) {
+    roots.push_back(static_cast<int>(top));
+    std::sort(roots.begin(), roots.end());
+  }
 }
 
 }  // namespace qv

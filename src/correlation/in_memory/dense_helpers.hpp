@@ -1,7 +1,9 @@
 // Small dense helpers the in-memory methods share: packed indices, packed
-// symmetric products and traces, the one-process check of the path.
+// symmetric products and traces, the one-process check of the path, the
+// reference's start root of a level iteration.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -21,5 +23,12 @@ void im_congruence(double* G, const double* P, const double* U, double* scratch,
 // Stops on every process, with one line naming the path and the count,
 // when more than one process runs: the in-memory path is one process's.
 void im_one_process(const char* path);
+// One root of a level iteration adds to its start roots (ascending indices)
+// the CIS root the reference leads, of the n1 columns of V (n1 values each,
+// the reference's coefficient first), when that is another: the iteration
+// keeps the spin of its start roots, so from a triplet below an unstable
+// reference the ground state is never reached (singlet CH2 over UHF
+// orbitals: the triplet came out 1e-3 above it).
+void im_add_reference_root(const double* V, int64_t n1, std::vector<int>& roots);
 
 }  // namespace qv

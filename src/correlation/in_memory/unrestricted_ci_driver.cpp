@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/unrestricted_blocks.hpp"
 #include "correlation/in_memory/unrestricted_layout.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -148,20 +149,6 @@ void update_level(const Uci& u, double* c, double* r, int k, double E) {
     uCITN(u.sub(c, k - kb, kb), u.sub(r, k - kb, kb), u.FA, u.FB, u.d.NoA, u.d.NoB, E, u.d.NvA, u.d.NvB, k - kb, kb);
 }
 
-// One root adds the CIS root the reference leads when the lowest level is
-// another: a level iteration keeps the spin of its start roots, so from a
-// triplet below an unstable reference the ground state is never reached
-// (singlet CH2 over UHF orbitals: the triplet came out 1e-3 above it).
-void add_reference_root(const double* V, int64_t n1, std::vector<int>& roots) {
-  int64_t top = 0;
-  for (int64_t r = 1; r < n1; ++r)
-    if (std::fabs(V[r * n1]) > std::fabs(V[top * n1])) top = r;
-  if (std::find(roots.begin(), roots.end(), static_cast<int>(top)) == roots.end()) {
-    roots.push_back(static_cast<int>(top));
-    std::sort(roots.begin(), roots.end());
-  }
-}
-
 // The CIS roots (columns of W, energies e, n1 of them) that start the level
 // iteration: the asked and guard roots in CIS order, and those in the order
 // of their second-order estimate at level 2 (e_r + c2.s2, s2 the doubles of
@@ -186,7 +173,7 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
     }
   }
   std::vector<int> roots = guard_pick(e, est.empty() ? nullptr : est.data(), static_cast<int>(n1), carry);
-  if (carry == 1) add_reference_root(W, n1, roots);
+  if (carry == 1) im_add_reference_root(W, n1, roots);
   return roots;
 }
 
