@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "control/version.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -109,6 +110,14 @@ void sigh(int signal_number) {
   write_all(1, line, len);
   disk_remove_files();
   remove_partial_file();
+  // A launcher ends the whole group once one process has ended: a worker
+  // that ended at once (a Ctrl-C reaches all of them together) left the
+  // master killed before its line reached the report in 1 of about 100 runs.
+  if (!master) {
+    struct timespec pause {};
+    pause.tv_nsec = 200000000;
+    nanosleep(&pause, nullptr);
+  }
   _exit(1);
 }
 
