@@ -128,6 +128,19 @@ struct Check {
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
 };
 
+// The wider set's space grows to kCheckSpace times its vectors before it
+// collapses: collapsed every pass, as CISDT(I) is, the NO doublet's check
+// for 5 states took 128 passes of 50 vectors.
+constexpr int kCheckSpace = 4;
+
+// The check's iteration: quiet, to the loose threshold.
+StateIteration check_iteration(const StateIteration& s, int m);
+
+// The slots of "ci_TN" and "ci_GN" for the asked states and the check.
+int check_slots(const StateIteration& s, const Check& c, int NE) {
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, c.size(NE)), c.size(NE)));
+}
+
 // As many 2h1p levels as of holes past the asked, and on to kCellsPerState
 // cells a state asked: over the spin orbitals of an open shell a level is
 // one or two cells, and the NO doublet's sixth state and the HCN cation's
@@ -160,6 +173,16 @@ double missed(const StateIteration& s) { return std::max(kMissed, 10.0 * squared
 double loose(const StateIteration& s) {
   const double t = std::max(kLoose, 100.0 * squared_threshold(s));
   return s.norms ? std::sqrt(t) : t;
+}
+
+StateIteration check_iteration(const StateIteration& s, int m) {
+  StateIteration w = s;
+  w.quiet = true;
+  w.stop = false;
+  w.converged = loose(s);
+  w.passes = std::min(s.passes, kCheckPasses);
+  w.most = std::max(s.most, kCheckSpace * m);
+  return w;
 }
 
 // The check, after the NE states converged (Ritz vectors in slots 0 to NE -
@@ -205,11 +228,7 @@ void lower_states(const StateIteration& s, const Holes& h, const Check& c, int N
   }
   s.unload();
   if (m == NE) return;
-  StateIteration w = s;
-  w.quiet = true;
-  w.stop = false;
-  w.converged = loose(s);
-  w.passes = std::min(s.passes, kCheckPasses);
+  StateIteration w = check_iteration(s, m);
   std::vector<double> e(m);
   state_iteration(w, m, e.data(), [](const double*) {});
   bool lower = false;
@@ -306,7 +325,7 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     cells_2h1p(cells, o, fv, fo, fo, true);
   }
   const Check c = check_set(h, cells, NE);
-  const int slots = state_slots(s, c.size(NE));
+  const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * L);
   disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
@@ -386,11 +405,11 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     if (levels == 4) sci_TI4(x + at4, r + at4, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  // The holes alone: a 2h1p level would cost the HCN cation's lowest state
-  // 25 s instead of 2 (its vectors each pass for 128 passes).
+  // The holes alone: with the 2h1p cells HCN's lowest state took 25 s
+  // instead of 2, the NO doublet's five 8 s instead of 5.
   const Check c = check_set(h, {}, NE);
-  disk_alloc(ic::kTN, 8 * state_slots(s, c.size(NE)) * L);
-  disk_alloc(ic::kGN, 8 * state_slots(s, c.size(NE)) * L);
+  disk_alloc(ic::kTN, 8 * check_slots(s, c, NE) * L);
+  disk_alloc(ic::kGN, 8 * check_slots(s, c, NE) * L);
   write_holes(h, 0, NE, L);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -458,7 +477,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     cells_2h1p(cells, o, fv, fo, fo, false);
   }
   const Check c = check_set(h, cells, NE);
-  const int slots = state_slots(s, c.size(NE));
+  const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * L);
   disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
@@ -574,7 +593,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     cells_2h1p(cells, at[5], fvb, fob, foa, false);
   }
   const Check c = check_set(h, cells, NE);
-  const int slots = state_slots(s, c.size(NE));
+  const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * L);
   disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
