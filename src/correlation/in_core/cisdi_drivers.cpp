@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "correlation/in_core/driver_checks.hpp"
@@ -346,6 +347,58 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
 
 namespace {
 
+// The 3h2p and 4h3p blocks' denominators, element by element (particles
+// fastest, then holes), each formed as the level kernels form it at its
+// canonical indices, infinite where two particles or two holes coincide: the
+// corrections divide by them in place of the kernels' scatter to every
+// image, which took a tenth of LiH's CISDTQ(I). The residuals are exactly
+// antisymmetric, so each image's quotient is the canonical one's, signed.
+std::vector<double> level_denominators(int levels, const char* const in[9], int No, int Nv) {
+  const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+  const int64_t o = No, v = Nv, N3 = v * v * o * o * o, N4 = levels == 4 ? N3 * v * o : 0;
+  std::vector<double> d(N3 + N4);
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  int64_t at = 0;
+  for (int k = 0; k < No; ++k)
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < No; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a < Nv; ++a, ++at) {
+            int h[3] = {i, j, k}, q[2] = {a, b};
+            std::sort(h, h + 3);
+            std::sort(q, q + 2);
+            if (q[0] == q[1] || h[0] == h[1] || h[1] == h[2]) {
+              d[at] = kNone;
+              continue;
+            }
+            double D = (fo[h[0]] + fo[h[1]]) + fo[h[2]];
+            D -= fv[q[0]];
+            D -= fv[q[1]];
+            d[at] = D + 0.0;
+          }
+  for (int l = 0; N4 > 0 && l < No; ++l)
+    for (int k = 0; k < No; ++k)
+      for (int j = 0; j < No; ++j)
+        for (int i = 0; i < No; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < Nv; ++b)
+              for (int a = 0; a < Nv; ++a, ++at) {
+                int h[4] = {i, j, k, l}, q[3] = {a, b, c};
+                std::sort(h, h + 4);
+                std::sort(q, q + 3);
+                if (q[0] == q[1] || q[1] == q[2] || h[0] == h[1] || h[1] == h[2] || h[2] == h[3]) {
+                  d[at] = kNone;
+                  continue;
+                }
+                double D = fo[h[3]] + ((fo[h[0]] + fo[h[1]]) + fo[h[2]]);
+                D -= fv[q[0]];
+                D -= fv[q[1]];
+                D -= fv[q[2]];
+                d[at] = D + 0.0;
+              }
+  return d;
+}
+
 // CISDT(I) (levels 3) and CISDTQ(I) (levels 4): the CISD(I) vector with the
 // 3h2p and 4h3p blocks, weights 1/12 and 1/144.
 void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
@@ -398,11 +451,11 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   };
+  const std::vector<double> d = level_denominators(levels, in, No, Nv);
   s.precondition = [&](const double* r, double* x) {
     sci_TI1(x, r, p[0], No, 0.0);
     sci_TI2(x + at2, r + at2, p[0], p[2], No, Nv, 0.0);
-    sci_TI3(x + at3, r + at3, p[0], p[2], No, Nv, 0.0);
-    if (levels == 4) sci_TI4(x + at4, r + at4, p[0], p[2], No, Nv, 0.0);
+    for (int64_t k = 0; k < N3 + N4; ++k) x[at3 + k] = r[at3 + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
   // The holes alone: with the 2h1p cells HCN's lowest state took 25 s
