@@ -139,6 +139,7 @@ StateIteration check_iteration(const StateIteration& s, int m);
 
 // The slots of "ci_TN" and "ci_GN" for the asked states and the check.
 int check_slots(const StateIteration& s, const Check& c, int NE) {
+  if (c.size(NE) <= NE) return state_slots(s, NE);
   return std::max(state_slots(s, NE), state_slots(check_iteration(s, c.size(NE)), c.size(NE)));
 }
 
@@ -458,9 +459,12 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     for (int64_t k = 0; k < N3 + N4; ++k) x[at3 + k] = r[at3 + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
-  // The holes alone: with the 2h1p cells HCN's lowest state took 25 s
-  // instead of 2, the NO doublet's five 8 s instead of 5.
-  const Check c = check_set(h, {}, NE);
+  // CISDT(I) checks the holes alone: with the 2h1p cells HCN's lowest state
+  // took 25 s instead of 2, the NO doublet's five 8 s instead of 5.
+  // CISDTQ(I) has no check: the NO doublet's vectors are 14 MB each, and a
+  // check of its next ten holes would take 960 MB of the 512 MB store.
+  Check c;
+  if (levels == 3) c = check_set(h, {}, NE);
   disk_alloc(ic::kTN, 8 * check_slots(s, c, NE) * L);
   disk_alloc(ic::kGN, 8 * check_slots(s, c, NE) * L);
   write_holes(h, 0, NE, L);
