@@ -130,8 +130,8 @@ struct Check {
 };
 
 // The wider set's space grows to kCheckSpace times its vectors before it
-// collapses: collapsed every pass, as CISDT(I) is, the NO doublet's check
-// for 5 states took 128 passes of 50 vectors.
+// collapses: HOCl's nine states over spin orbitals take 0.4 s instead of
+// 0.9, the hole check of CO2's CISDT(I) 25 s instead of 39.
 constexpr int kCheckSpace = 4;
 
 // The check's iteration: quiet, to the loose threshold.
@@ -459,10 +459,10 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     for (int64_t k = 0; k < N3 + N4; ++k) x[at3 + k] = r[at3 + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
-  // CISDT(I) checks the holes alone: with the 2h1p cells HCN's lowest state
-  // took 25 s instead of 2, the NO doublet's five 8 s instead of 5.
+  // CISDT(I) checks the holes alone: with a 2h1p level as well HCN's lowest
+  // state took 15 s instead of 1.5, the NO doublet's five 6.6 s instead of 2.
   // CISDTQ(I) has no check: the NO doublet's vectors are 14 MB each, and a
-  // check of its next ten holes would take 960 MB of the 512 MB store.
+  // check of its next holes would take 1.4 GB of the 512 MB store.
   Check c;
   if (levels == 3) c = check_set(h, {}, NE);
   disk_alloc(ic::kTN, 8 * check_slots(s, c, NE) * L);
