@@ -7,10 +7,11 @@
 // the determinant CI of the cation; the closed shell's states are
 // spin-orbital ones and its densities derivatives of its energy),
 // tests/decks/correlation/[rsu]_bench_*cisdi*.in, bench_lowest_roots.py (the check that
-// no lower state was missed, S_ and U_). CISDT(I) and CISDTQ(I) add
+// no lower state was missed, its many-state runs against full
+// diagonalisations of the explicit matrices). CISDT(I) and CISDTQ(I) add
 // the 3h2p and 4h3p blocks (weights 1/12, 1/144), spin orbitals only; tests:
 // the same file (three and four electrons: the whole cation),
-// tests/decks/correlation/s_bench_*cisdt*i*.in.
+// tests/decks/correlation/s_bench_*cisdt*i*.in, bench_lowest_roots.py.
 #include "correlation/in_core/cisdi_drivers.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "correlation/in_core/driver_checks.hpp"
@@ -87,40 +89,133 @@ Holes hole_block(const char* Foo, int No, int NE) {
   });
 }
 
-// The hole vectors the check that no lower state was missed adds to the
-// NE asked: whole degenerate levels past theirs (guard_check_count). A
-// spin-orbital or unrestricted level is a pair, and the hole order need not
-// be that of CISD(I): on HOCl the doublet of the third hole pair falls below
-// that of the second.
-int check_holes(const Holes& h, int NE) { return guard_check_count(h.e.data(), h.N, NE, h.N); }
+// A configuration past the holes (2h1p and up): its canonical element in
+// the state vector and its orbital-energy diagonal, particles' minus holes'.
+struct Cell {
+  int64_t at;
+  double e;
+};
+
+// The diagonal of an n by n Fock block on disk.
+std::vector<double> fock_diagonal(const char* F, int n) {
+  std::vector<double> f(int64_t{n} * n), d(n);
+  disk_read(F, 0, f.data(), 8 * int64_t{n} * n);
+  for (int i = 0; i < n; ++i) d[i] = f[i + int64_t{n} * i];
+  return d;
+}
+
+// The cells of a 2h1p block x(a;i,j) at `at` + a + Nv (i + Ni j), particle
+// energies fa and hole energies fi, fj; i < j alone where both holes run
+// over one set of spin orbitals (the block antisymmetric).
+void cells_2h1p(std::vector<Cell>& c, int64_t at, const std::vector<double>& fa, const std::vector<double>& fi,
+                const std::vector<double>& fj, bool same) {
+  const int64_t v = std::ssize(fa), oi = std::ssize(fi);
+  for (int64_t j = 0; j < std::ssize(fj); ++j)
+    for (int64_t i = 0; i < (same ? j : oi); ++i)
+      for (int64_t a = 0; a < v; ++a) c.push_back({at + a + v * (i + oi * j), fa[a] - fi[i] - fj[j]});
+}
+
+// What the check that no lower state was missed adds to the NE asked: the
+// next whole levels of holes past theirs (guard_check_count; a spin-orbital
+// or unrestricted level is a pair, and the hole order need not be that of
+// CISD(I): on HOCl the doublet of the third hole pair falls below that of
+// the second), and the 2h1p cells of the lowest levels by diagonal, for the
+// states no hole leads to (a spin or a symmetry no hole has: HOCl's quartet
+// at 0.44729 over spin orbitals, 2h1p through and through, is its ninth to
+// twelfth state).
+struct Check {
+  int holes = 0;            // hole vectors NE to holes - 1
+  std::vector<int64_t> at;  // the cells, ascending by diagonal
+  int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
+};
+
+// The wider set's space grows to kCheckSpace times its vectors before it
+// collapses: HOCl's nine states over spin orbitals take 0.4 s instead of
+// 0.9, the hole check of CO2's CISDT(I) 25 s instead of 39.
+constexpr int kCheckSpace = 4;
+
+// The check's iteration: quiet, to the loose threshold.
+StateIteration check_iteration(const StateIteration& s, int m);
+
+// The slots of "ci_TN" and "ci_GN" for the asked states and the check.
+int check_slots(const StateIteration& s, const Check& c, int NE) {
+  if (c.size(NE) <= NE) return state_slots(s, NE);
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, c.size(NE)), c.size(NE)));
+}
+
+// As many 2h1p levels as of holes past the asked, and on to kCellsPerState
+// cells a state asked: over the spin orbitals of an open shell a level is
+// one or two cells, and the NO doublet's sixth state and the HCN cation's
+// third come from past the fourth level.
+constexpr int kCellsPerState = 4;
+
+Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
+  Check c;
+  c.holes = guard_check_count(h.e.data(), h.N, NE, h.N);
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.e < y.e; });
+  std::vector<double> e(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) e[k] = cells[k].e;
+  const int n = static_cast<int>(cells.size());
+  int m = 0;
+  for (int level = 0; (level < std::max(kGuardMargin, NE / 2) || m < kCellsPerState * NE) && m < n; ++level)
+    m = guard_widen(e.data(), n, m + 1);
+  for (int k = 0; k < m; ++k) c.at.push_back(cells[k].at);
+  return c;
+}
 
 // A state of the wider set lower than a converged one by more than kMissed
 // was missed; the check's residuals need reach only kLoose (squared, as
 // the thresholds) to tell, and their Ritz values bound from above at any pass.
+// A word with a loose threshold of its own (CISDT(I) 1e-6) has energies good
+// to about ten times it: both scale with it.
 constexpr double kMissed = 1e-7, kLoose = 1e-6;
 constexpr int kCheckPasses = 128;
-// The squared hole part of a state the holes lead to: HOCl's satellites hold
-// 5e-3, the quartets that rounding brings in far less.
-constexpr double kHolePart = 1e-4;
+double squared_threshold(const StateIteration& s) { return s.norms ? s.converged * s.converged : s.converged; }
+double missed(const StateIteration& s) { return std::max(kMissed, 10.0 * squared_threshold(s)); }
+double loose(const StateIteration& s) {
+  const double t = std::max(kLoose, 100.0 * squared_threshold(s));
+  return s.norms ? std::sqrt(t) : t;
+}
+
+StateIteration check_iteration(const StateIteration& s, int m) {
+  StateIteration w = s;
+  w.quiet = true;
+  w.stop = false;
+  w.converged = loose(s);
+  w.passes = std::min(s.passes, kCheckPasses);
+  w.most = std::max(s.most, kCheckSpace * m);
+  return w;
+}
 
 // The check, after the NE states converged (Ritz vectors in slots 0 to NE -
-// 1, energies E): the next hole vectors, made orthogonal to those, join them
-// and the wider set is solved quietly to a loose threshold. Its Ritz values
-// bound its roots from above, so none below a converged state proves the NE
-// the lowest; else the wider set is solved on, and the lowest NE of its
-// states with a hole part replace the NE if any lies lower. Otherwise the
-// NE stay as they were, vectors and all.
-void lower_holes(const StateIteration& s, const Holes& h, int NE, double* E,
-                 const std::function<void(const double*)>& seen) {
-  const int wide = check_holes(h, NE);
-  if (wide <= NE) return;
+// 1, energies E): the next hole vectors and the cells (each its unit vector
+// through the preconditioner, which writes its signed images), made
+// orthogonal to those, join them and the wider set is solved quietly to a
+// loose threshold. Its Ritz values bound its roots from above, so none below
+// a converged state proves the NE the lowest; else the wider set is solved
+// on to the threshold and its lowest NE states, whatever their spin, replace
+// the NE. Otherwise the NE stay as they were, vectors and all.
+void lower_states(const StateIteration& s, const Holes& h, const Check& c, int NE, double* E,
+                  const std::function<void(const double*)>& seen) {
   const int64_t L = s.L;
-  std::vector<double> kept(L * NE), y(L), x(L);
+  std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
   int m = NE;
-  for (int j = NE; j < wide; ++j) {
+  const int wide = std::max(c.holes, NE), extra = wide - NE + static_cast<int>(c.at.size());
+  if (extra <= 0) return;
+  s.load();
+  for (int j = 0; j < extra; ++j) {
     clear(x.data(), L, 0.0);
-    copy(x.data(), h.V.data() + int64_t{h.N} * j, h.N);
+    if (j < wide - NE) {
+      copy(x.data(), h.V.data() + int64_t{h.N} * (NE + j), h.N);
+    } else {
+      clear(u.data(), L, 0.0);
+      u[c.at[j - (wide - NE)]] = 1.0;
+      s.precondition(u.data(), x.data());
+    }
+    const double start = std::sqrt(s.product(x.data(), x.data()));
+    if (!(start > 0.0)) continue;
+    scale(x.data(), L, 1.0 / start);
     // Twice: the hole vectors lie mostly in the converged space's holes.
     for (int twice = 0; twice < 2; ++twice)
       for (int l = 0; l < m; ++l) {
@@ -133,55 +228,31 @@ void lower_holes(const StateIteration& s, const Holes& h, int NE, double* E,
     disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
     ++m;
   }
+  s.unload();
   if (m == NE) return;
-  StateIteration w = s;
-  w.quiet = true;
-  w.stop = false;
-  w.converged = s.norms ? std::sqrt(kLoose) : kLoose;
-  w.passes = std::min(s.passes, kCheckPasses);
+  StateIteration w = check_iteration(s, m);
   std::vector<double> e(m);
   state_iteration(w, m, e.data(), [](const double*) {});
   bool lower = false;
-  for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - kMissed;
-  std::vector<int> led;  // the states with a hole part, ascending
+  for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
   if (lower) {
-    // On from the wider set's Ritz vectors to the threshold: only states
-    // with a hole part count, and one without (a spin no hole leads to, on a
-    // closed shell a quartet, which the corrections bring in) may lie among
-    // the lowest.
+    // On from the wider set's Ritz vectors to the threshold on its lowest NE.
+    w.asked = NE;
     w.converged = s.converged;
     w.passes = s.passes;
     w.stop = true;
-    // The lowest NE converged, and as many more as those without a hole part.
-    for (w.asked = NE; w.asked <= m;) {
-      state_iteration(w, m, e.data(), [](const double*) {});
-      led.clear();
-      for (int k = 0; k < w.asked; ++k) {
-        disk_read(ic::kTN, 8 * L * k, x.data(), 8 * L);
-        if (dot(x.data(), x.data(), h.N) > kHolePart) led.push_back(k);
-      }
-      if (static_cast<int>(led.size()) >= NE) break;
-      w.asked += NE - static_cast<int>(led.size());
-    }
-    led.resize(std::min(static_cast<int>(led.size()), NE));
+    state_iteration(w, m, e.data(), [](const double*) {});
     lower = false;
-    for (int k = 0; k < static_cast<int>(led.size()); ++k) lower = lower || e[led[k]] < E[k] - kMissed;
-    lower = lower && static_cast<int>(led.size()) == NE;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
   }
   if (!lower) {
     for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
     return;
   }
-  // The led states in slots 0 to NE - 1, in energy order (led[k] >= k).
-  for (int k = 0; k < NE; ++k) {
-    if (led[k] != k) {
-      disk_read(ic::kTN, 8 * L * led[k], x.data(), 8 * L);
-      disk_write(ic::kTN, 8 * L * k, x.data(), 8 * L);
-    }
-    E[k] = e[led[k]];
-  }
-  std::printf(" Holes %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", NE + 1,
-              wide, NE, NE);
+  for (int k = 0; k < NE; ++k) E[k] = e[k];
+  std::printf(" Holes %d to %d and %d higher configurations lead to states below those of the first %d: the lowest %d"
+              " in energy order\n",
+              NE + 1, wide, static_cast<int>(c.at.size()), NE, NE);
   seen(E);
   std::printf(" E:");
   for (int k = 0; k < NE; ++k) std::printf(" %11.8lf", E[k]);
@@ -250,13 +321,19 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  const int slots = state_slots(s, std::max(NE, check_holes(h, NE)));
+  std::vector<Cell> cells;
+  {
+    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+    cells_2h1p(cells, o, fv, fo, fo, true);
+  }
+  const Check c = check_set(h, cells, NE);
+  const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * L);
   disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
-  lower_holes(s, h, NE, E.data(), [](const double*) {});
+  lower_states(s, h, c, NE, E.data(), [](const double*) {});
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
@@ -270,6 +347,58 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
 }
 
 namespace {
+
+// The 3h2p and 4h3p blocks' denominators, element by element (particles
+// fastest, then holes), each formed as the level kernels form it at its
+// canonical indices, infinite where two particles or two holes coincide: the
+// corrections divide by them in place of the kernels' scatter to every
+// image, which took a tenth of LiH's CISDTQ(I). The residuals are exactly
+// antisymmetric, so each image's quotient is the canonical one's, signed.
+std::vector<double> level_denominators(int levels, const char* const in[9], int No, int Nv) {
+  const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+  const int64_t o = No, v = Nv, N3 = v * v * o * o * o, N4 = levels == 4 ? N3 * v * o : 0;
+  std::vector<double> d(N3 + N4);
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  int64_t at = 0;
+  for (int k = 0; k < No; ++k)
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < No; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a < Nv; ++a, ++at) {
+            int h[3] = {i, j, k}, q[2] = {a, b};
+            std::sort(h, h + 3);
+            std::sort(q, q + 2);
+            if (q[0] == q[1] || h[0] == h[1] || h[1] == h[2]) {
+              d[at] = kNone;
+              continue;
+            }
+            double D = (fo[h[0]] + fo[h[1]]) + fo[h[2]];
+            D -= fv[q[0]];
+            D -= fv[q[1]];
+            d[at] = D + 0.0;
+          }
+  for (int l = 0; N4 > 0 && l < No; ++l)
+    for (int k = 0; k < No; ++k)
+      for (int j = 0; j < No; ++j)
+        for (int i = 0; i < No; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < Nv; ++b)
+              for (int a = 0; a < Nv; ++a, ++at) {
+                int h[4] = {i, j, k, l}, q[3] = {a, b, c};
+                std::sort(h, h + 4);
+                std::sort(q, q + 3);
+                if (q[0] == q[1] || q[1] == q[2] || h[0] == h[1] || h[1] == h[2] || h[2] == h[3]) {
+                  d[at] = kNone;
+                  continue;
+                }
+                double D = fo[h[3]] + ((fo[h[0]] + fo[h[1]]) + fo[h[2]]);
+                D -= fv[q[0]];
+                D -= fv[q[1]];
+                D -= fv[q[2]];
+                d[at] = D + 0.0;
+              }
+  return d;
+}
 
 // CISDT(I) (levels 3) and CISDTQ(I) (levels 4): the CISD(I) vector with the
 // 3h2p and 4h3p blocks, weights 1/12 and 1/144.
@@ -289,6 +418,8 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   StateIteration s;
   s.driver = driver;
   s.L = L;
+  // The NO doublet's third state takes more than 32 passes.
+  s.passes = 128;
   s.product = [&](const double* x, const double* y) {
     double d = dot(x, y, o) + 0.5 * dot(x + at2, y + at2, N2) + dot(x + at3, y + at3, N3) / 12.0;
     if (N4 > 0) d += dot(x + at4, y + at4, N4) / 144.0;
@@ -321,18 +452,25 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   };
+  const std::vector<double> d = level_denominators(levels, in, No, Nv);
   s.precondition = [&](const double* r, double* x) {
     sci_TI1(x, r, p[0], No, 0.0);
     sci_TI2(x + at2, r + at2, p[0], p[2], No, Nv, 0.0);
-    sci_TI3(x + at3, r + at3, p[0], p[2], No, Nv, 0.0);
-    if (levels == 4) sci_TI4(x + at4, r + at4, p[0], p[2], No, Nv, 0.0);
+    for (int64_t k = 0; k < N3 + N4; ++k) x[at3 + k] = r[at3 + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
-  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
-  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  // CISDT(I) checks the holes alone: with a 2h1p level as well HCN's lowest
+  // state took 15 s instead of 1.5, the NO doublet's five 6.6 s instead of 2.
+  // CISDTQ(I) has no check: the NO doublet's vectors are 14 MB each, and a
+  // check of its next holes would take 1.4 GB of the 512 MB store.
+  Check c;
+  if (levels == 3) c = check_set(h, {}, NE);
+  disk_alloc(ic::kTN, 8 * check_slots(s, c, NE) * L);
+  disk_alloc(ic::kGN, 8 * check_slots(s, c, NE) * L);
   write_holes(h, 0, NE, L);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
+  lower_states(s, h, c, NE, E.data(), [](const double*) {});
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
@@ -390,12 +528,21 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  disk_alloc(ic::kTN, 8 * state_slots(s, NE) * L);
-  disk_alloc(ic::kGN, 8 * state_slots(s, NE) * L);
+  std::vector<Cell> cells;
+  {
+    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+    cells_2h1p(cells, o, fv, fo, fo, false);
+  }
+  const Check c = check_set(h, cells, NE);
+  const int slots = check_slots(s, c, NE);
+  disk_alloc(ic::kTN, 8 * slots * L);
+  disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
   std::vector<double> e(NE);
+  auto seen = [&](const double* Ek) { *E = Ek[S]; };
   // The energy goes on to the result block: at the limit there is none.
-  if (!state_iteration(s, NE, e.data(), [&](const double* Ek) { *E = Ek[S]; })) ic_not_converged("r_ECISDI");
+  if (!state_iteration(s, NE, e.data(), seen)) ic_not_converged("r_ECISDI");
+  lower_states(s, h, c, NE, e.data(), seen);
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
@@ -492,14 +639,25 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     uci_HI11(H, f[0], f[1], Noa, Nob);
     arena_free(wf);
   });
-  const int slots = state_slots(s, std::max(NE, check_holes(h, NE)));
+  // The four 2h1p blocks' cells together: their levels are those of all four.
+  std::vector<Cell> cells;
+  {
+    const std::vector<double> foa = fock_diagonal(in[0], Noa), fob = fock_diagonal(in[1], Nob),
+                              fva = fock_diagonal(in[4], Nva), fvb = fock_diagonal(in[5], Nvb);
+    cells_2h1p(cells, at[2], fva, foa, foa, true);
+    cells_2h1p(cells, at[3], fvb, fob, fob, true);
+    cells_2h1p(cells, at[4], fva, foa, fob, false);
+    cells_2h1p(cells, at[5], fvb, fob, foa, false);
+  }
+  const Check c = check_set(h, cells, NE);
+  const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * L);
   disk_alloc(ic::kGN, 8 * slots * L);
   write_holes(h, 0, NE, L);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };
   state_iteration(s, NE, e.data(), seen);
-  lower_holes(s, h, NE, e.data(), seen);
+  lower_states(s, h, c, NE, e.data(), seen);
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);

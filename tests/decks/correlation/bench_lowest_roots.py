@@ -22,7 +22,11 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       BH3's six with state=1 7, once refused)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
                       doublet, whose states from holes past the asked were skipped, and S_CISDI
-                      on HOCl, its 10 states once not converged at the pass limit)
+                      on HOCl, its 10 states once not converged at the pass limit and its quartet
+                      at 0.44729, which no hole leads to, once left out for n = 9 and 10; the NO
+                      doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI)
+  S_CISDTI            n ionised states of CISDT(I) (HCN, NO), each row's many-state run also
+                      against a full diagonalisation where FULL holds it
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -86,7 +90,23 @@ MOLECULES = {
     "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
     "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
 }
-# word, first state, molecule, counts, the many-state count, states printed for count n
+# The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
+# configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
+# whose quartet at 0.44729 (four components, 2h1p alone) no hole leads to; unrestricted CISD(I) of
+# the NO doublet; the closed shell's CISD(I) of HCN, whose lowest state comes from its second hole
+# pair; spin-orbital CISDT(I) of NO and of HCN.
+FULL = {
+    ("S_CISDI", "HOCl"): (0.2837332637, 0.2837332637, 0.3495195512, 0.3495195512, 0.4212312637, 0.4212312637,
+                          0.4371875568, 0.4371875568, 0.4472946178, 0.4472946178),
+    ("U_CISDI", "NO"): (0.2354574429, 0.4595040776, 0.4708374820, 0.4835687382, 0.4881526888, 0.5150785599,
+                        0.5154981444, 0.5181775943, 0.5182558453),
+    ("R_CISDI", "HCN"): (0.3797208687, 0.4144978985, 0.4144978985, 0.6704169365, 0.6862021659),
+    ("S_CISDTI", "NO"): (0.1462058842, 0.3787074394, 0.3935582299, 0.3981015996),
+    ("S_CISDTI", "HCN"): (0.2870954232, 0.2870954232),
+}
+# word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
+# tolerance (CISDT(I) converges its residuals to 1e-3, its energies to some 5e-6). Where FULL holds the
+# word and molecule, the many-state run must give those roots too.
 TABLE = [
     # HCN: the counts about its sixfold set (its runs are the longest, 10 to 40 s each; n = 1..6 on
     # the other molecules).
@@ -116,13 +136,18 @@ TABLE = [
     # HOCl: its third hole pair leads to the doublet 0.42123 below the second pair's 0.43719 (skipped for
     # n = 5, 6); 10 states used to stop at the pass limit. NO: its 0.48357, 0.51550, 0.51818 lie past
     # holes beyond the asked for n = 4 to 6. BH3's S_CCSDSDI: 1 7 asks for all six holes.
-    ("S_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n),
+    ("S_CISDI", 0, "HOCl", (5, 6, 9), 10, lambda n: n),
     ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n),
     ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n),
     ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n),
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
     ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
+    # HCN: R_CISDI's lowest state comes from its second hole pair, missed for n = 1, 2; HCN's CISDT(I)
+    # the same for n = 1. NO's CISDT(I) third state stopped not converged at 32 passes.
+    ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n),
+    ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, 1e-5),
+    ("S_CISDTI", 0, "NO", (3,), 4, lambda n: n, 1e-5),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
@@ -179,18 +204,22 @@ def states(report, count):
     return found[len(found) - count:] if count else []
 
 
-def case(data, word, first, molecule, counts, many, printed):
+def case(data, word, first, molecule, counts, many, printed, tol=TOL):
     label = "%s %s" % (word, molecule)
     status, report = run(data, word, first, molecule, many)
     whole = states(report, printed(many))
     if status != 0 or len(whole) != printed(many) or whole != sorted(whole):
         return ["%s, %d states: status %d, %s  FAILED (the many-state run)" % (label, many, status, whole)], 1
+    full = FULL.get((word, molecule))
+    if full and max(abs(a - b) for a, b in zip(whole, full)) > tol:
+        return ["%s, %d states: %s, full diagonalisation %s  FAILED (the many-state run)" % (
+            label, many, " ".join("%.8f" % x for x in whole), " ".join("%.8f" % x for x in full))], 1
     lines, failures = [], 0
     for n in counts:
         status, report = run(data, word, first, molecule, n)
         got = states(report, printed(n)) if status == 0 else []
         gap = max([abs(a - b) for a, b in zip(got, whole)] + [0.0])
-        bad = status != 0 or len(got) != printed(n) or gap > TOL or got != sorted(got)
+        bad = status != 0 or len(got) != printed(n) or gap > tol or got != sorted(got)
         failures += bad
         lines.append("%s, state=%d %d: %s (largest gap %.1e)%s" % (label, first, n, " ".join("%.8f" % x for x in got),
                                                                  gap, "  FAILED (status %d)" % status if bad else ""))
