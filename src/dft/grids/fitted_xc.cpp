@@ -12,6 +12,7 @@
 #include "runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/fit_values_kept.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_walk.hpp"
@@ -34,13 +35,18 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 }
 
 // Walks the points of this process over the grid `fine` selects and calls
-// visit(P, w, nv) with the point's weight from W and the fit values in s.
+// visit(w, values, index, nv) with the point's weight from W and the fit
+// values (kept from the last walk over the same points where they can be).
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
+  fit_kept_start(fit, g);
+  int64_t t = 0;
   xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
     const double w = W[k];
-    if (w != 0.0) visit(w, fit_values(fit, P, s, g));
+    if (w == 0.0) return;
+    const FitPointValues v = fit_kept_values(fit, P, s, g, t++);
+    visit(w, v.values, v.index, v.nv);
   });
 }
 
@@ -80,7 +86,7 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
   const double** dvec = arena_alloc<const double*>(2 * int64_t{m} + 2);
   double v2[3 * 10 + 16], v3[20 + 40 + 40 + 20];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
-  walk(molecule, fit, grid, Wb, e, g, s, [&](double w, int nv) {
+  walk(molecule, fit, grid, Wb, e, g, s, [&](double w, const double* values, const int32_t* index, int nv) {
     for (int v = 0; v < nset; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       // The reference's and the perturbations' densities in one pass: alone
@@ -100,14 +106,14 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
         dout[q] = rb + kDensityBlock * u;
         dvec[q++] = xB + at + u * int64_t{nfit};
       }
-      grid_d0aV(dout, dvec, q, s.values, s.index, nc, nv, g);
+      grid_d0aV(dout, dvec, q, values, index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
       else
         vxc1(pa, pb, ra, open ? rb : ra, higher[kV2aa], higher[kV2ab], higher[kV2bb], g, m);
-      grid_v0aN(pa, &w, outA + at, nfit, m, s.values, s.index, nc, nv, g);
-      if (open) grid_v0aN(pb, &w, outB + at, nfit, m, s.values, s.index, nc, nv, g);
+      grid_v0aN(pa, &w, outA + at, nfit, m, values, index, nc, nv, g);
+      if (open) grid_v0aN(pb, &w, outB + at, nfit, m, values, index, nc, nv, g);
     }
   });
   if (!open) copy(outB, outA, nx);
@@ -144,16 +150,16 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   bfsiz(fitbasis, grid->cutoff[e]);
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double* higher[kGgaHigherCount] = {};
-  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
+  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const double* values, const int32_t* index, int nv) {
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       double* out[2] = {ua, ub};
       const double* c[2] = {dA + v * int64_t{nfit}, dB + v * int64_t{nfit}};
-      grid_d0aV(out, c, open ? 2 : 1, s.values, s.index, nc, nv, g);
+      grid_d0aV(out, c, open ? 2 : 1, values, index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
       for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
-      grid_v0a(v1a, &w, va + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
-      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      grid_v0a(v1a, &w, va + v * int64_t{nfit}, values, index, nc, nv, g);
+      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, values, index, nc, nv, g);
     }
   });
   if (!open) copy(vb, va, nd);
@@ -193,19 +199,19 @@ void gridVD2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double v2[36];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
-  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
+  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const double* values, const int32_t* index, int nv) {
     double u0[kDensityBlock] = {}, ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
     double* out[3] = {u0, ua, ub};
     const double* c[3] = {d0, dA, dB};
-    grid_d0aV(out, c, open ? 3 : 2, s.values, s.index, nc, nv, g);
+    grid_d0aV(out, c, open ? 3 : 2, values, index, nc, nv, g);
     if (!open) copy(ub, ua, 4);
     GGA(ex, v1a, v1b, higher, u0, u0, &functional, order);
     double o, pa[4], pb[4];
     vd2xc(&o, pa, pb, v1a, v1b, v2, v2 + 10, v2 + 26, ua, ub, g, order);
     *e0 += w * (ex[0] + ex[1] + ex[2]);
     *e2 += w * o;
-    grid_v0a(pa, &w, va, s.values, s.index, nc, nv, g);
-    if (open) grid_v0a(pb, &w, vb, s.values, s.index, nc, nv, g);
+    grid_v0a(pa, &w, va, values, index, nc, nv, g);
+    if (open) grid_v0a(pb, &w, vb, values, index, nc, nv, g);
   });
   if (!open) copy(vb, va, nfit);
   mpi_message(e0, 1, kMsgDouble, 0, '+');
