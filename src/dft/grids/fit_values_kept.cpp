@@ -6,12 +6,15 @@
 // one bfval would form. A walk that visits other points (weights that became
 // zero, a moved grid) drops the kept points from the first that differs and
 // keeps its own from there.
-// The room is set when a fit set is first walked: half the arena's free room
-// then, counted in the elements held (the arrays' spare capacity, at most as
-// much again, comes on top; the run's memory setting bounds both). bfval forms
-// a point's values in the walk's scratch, which stays in the first-level
-// cache, and they are copied to the store after (forming them in the store
-// in place took 6% longer on water).
+// Each grid entry (fine, coarse) has its own store, as the SCF of one
+// structure may walk both by turns. The room is set when a fit set is first
+// walked on an entry: the arena's free room then, less what the other entry
+// holds, counted in the elements held (the arrays' spare capacity, at most as
+// much again, comes on top); the largest water grids of the decks take 190 MB
+// against the default 256 MB arena. bfval forms a point's values in the
+// walk's scratch, which stays in the first-level cache, and they are copied
+// to the store after (forming them in the store in place took 6% longer on
+// water).
 // Tests: tests/dft/grids/fitted_xc_test.cpp and grid_xc_mpi_test.cpp call
 // the fitted drivers over one grid again and again (every walk after a
 // test's first is served from the store), against their references.
@@ -28,8 +31,6 @@ namespace qv {
 
 namespace {
 
-constexpr double kKeptShare = 0.5;  // of the arena's free room
-
 struct KeptFit {
   std::vector<double> key;       // the fit set as bfval reads it, and g
   std::vector<double> xyz;       // 3 per kept point
@@ -42,7 +43,8 @@ struct KeptFit {
   bool full = false;             // a point did not fit: keep no more
 };
 
-KeptFit kept;
+KeptFit stores[2];  // by grid entry
+KeptFit* slot = stores;  // the entry being walked
 
 void append(std::vector<double>& v, const double* x, int64_t n) { v.insert(v.end(), x, x + n); }
 template <class T>
@@ -73,11 +75,11 @@ void fit_key(std::vector<double>& key, const BasisBlock* fit, int g) {
   }
 }
 
-int64_t kept_points() { return static_cast<int64_t>(kept.list_at.size()); }
+int64_t kept_points() { return static_cast<int64_t>(slot->list_at.size()); }
 
-int64_t kept_bytes() {
-  return static_cast<int64_t>(8 * (kept.xyz.size() + kept.first.size() + kept.list_at.size() + kept.values.size()) +
-                              4 * (kept.lists.size() + kept.index.size()));
+int64_t kept_bytes(const KeptFit& k) {
+  return static_cast<int64_t>(8 * (k.xyz.size() + k.first.size() + k.list_at.size() + k.values.size()) +
+                              4 * (k.lists.size() + k.index.size()));
 }
 
 int list_length(const int32_t* list) {
@@ -87,8 +89,8 @@ int list_length(const int32_t* list) {
 }
 
 bool same_point(int64_t t, const double* P, const int32_t* list) {
-  if (std::memcmp(kept.xyz.data() + 3 * t, P, 3 * sizeof(double)) != 0) return false;
-  const int32_t* k = kept.lists.data() + kept.list_at[t];
+  if (std::memcmp(slot->xyz.data() + 3 * t, P, 3 * sizeof(double)) != 0) return false;
+  const int32_t* k = slot->lists.data() + slot->list_at[t];
   for (int i = 0;; ++i) {
     if (k[i] != list[i]) return false;
     if (list[i] < 0) return true;
@@ -97,73 +99,74 @@ bool same_point(int64_t t, const double* P, const int32_t* list) {
 
 // Drops the kept points from t on (t below the count).
 void truncate(int64_t t, int nc) {
-  const int64_t f = kept.first[t];
+  const int64_t f = slot->first[t];
   // Point t's list may be point t - 1's too.
-  const int64_t at = kept.list_at[t];
-  const bool shared = t > 0 && kept.list_at[t - 1] == at;
-  kept.lists.resize(shared ? at + list_length(kept.lists.data() + at) : at);
-  kept.xyz.resize(3 * t);
-  kept.values.resize(f * nc);
-  kept.index.resize(f);
-  kept.list_at.resize(t);
-  kept.first.resize(t + 1);
+  const int64_t at = slot->list_at[t];
+  const bool shared = t > 0 && slot->list_at[t - 1] == at;
+  slot->lists.resize(shared ? at + list_length(slot->lists.data() + at) : at);
+  slot->xyz.resize(3 * t);
+  slot->values.resize(f * nc);
+  slot->index.resize(f);
+  slot->list_at.resize(t);
+  slot->first.resize(t + 1);
 }
 
 // Keeps the values the walk's scratch holds for P, when they fit.
 void keep(const double* P, const XcWalk& s, int nv, int nc) {
   const int n = list_length(s.list);
-  const bool shared = kept_points() > 0 && kept.list_at.back() + n == static_cast<int64_t>(kept.lists.size()) &&
-                      std::memcmp(kept.lists.data() + kept.list_at.back(), s.list, n * sizeof(int32_t)) == 0;
+  const bool shared = kept_points() > 0 && slot->list_at.back() + n == static_cast<int64_t>(slot->lists.size()) &&
+                      std::memcmp(slot->lists.data() + slot->list_at.back(), s.list, n * sizeof(int32_t)) == 0;
   const int64_t more = 8 * (3 + 2 + int64_t{nv} * nc) + 4 * (int64_t{nv} + (shared ? 0 : n));
-  if (kept_bytes() + more > kept.room) {
-    kept.full = true;
+  if (kept_bytes(*slot) + more > slot->room) {
+    slot->full = true;
     return;
   }
-  append(kept.xyz, P, 3);
+  append(slot->xyz, P, 3);
   if (shared) {
-    kept.list_at.push_back(kept.list_at.back());
+    slot->list_at.push_back(slot->list_at.back());
   } else {
-    kept.list_at.push_back(static_cast<int64_t>(kept.lists.size()));
-    kept.lists.insert(kept.lists.end(), s.list, s.list + n);
+    slot->list_at.push_back(static_cast<int64_t>(slot->lists.size()));
+    slot->lists.insert(slot->lists.end(), s.list, s.list + n);
   }
-  append(kept.values, s.values, int64_t{nv} * nc);
-  kept.index.insert(kept.index.end(), s.index, s.index + nv);
-  kept.first.push_back(kept.first.back() + nv);
+  append(slot->values, s.values, int64_t{nv} * nc);
+  slot->index.insert(slot->index.end(), s.index, s.index + nv);
+  slot->first.push_back(slot->first.back() + nv);
 }
 
 }  // namespace
 
-void fit_kept_start(const BasisBlock* fit, int g) {
+void fit_kept_start(const BasisBlock* fit, int g, int e) {
+  slot = stores + e;
   std::vector<double> key;
   fit_key(key, fit, g);
-  if (key.size() == kept.key.size() && std::memcmp(key.data(), kept.key.data(), key.size() * sizeof(double)) == 0)
+  if (key.size() == slot->key.size() && std::memcmp(key.data(), slot->key.data(), key.size() * sizeof(double)) == 0)
     return;
-  kept.key.swap(key);
+  slot->key.swap(key);
   // The arrays keep their capacity: the next structure takes about as much.
-  kept.xyz.clear();
-  kept.first.assign(1, 0);
-  kept.list_at.clear();
-  kept.lists.clear();
-  kept.values.clear();
-  kept.index.clear();
+  slot->xyz.clear();
+  slot->first.assign(1, 0);
+  slot->list_at.clear();
+  slot->lists.clear();
+  slot->values.clear();
+  slot->index.clear();
   uint64_t room = 0;
   memm(&room, 0, 'm');
-  kept.room = static_cast<int64_t>(kKeptShare * static_cast<double>(room));
-  kept.full = false;
+  slot->room = static_cast<int64_t>(room) - kept_bytes(stores[1 - e]);
+  slot->full = false;
 }
 
 FitPointValues fit_kept_values(const BasisBlock* fit, const double* P, XcWalk& s, int g, int64_t t) {
   const int nc = ncomp(g);
   if (t < kept_points()) {
     if (same_point(t, P, s.list)) {
-      const int64_t f = kept.first[t];
-      return {kept.values.data() + f * nc, kept.index.data() + f, static_cast<int>(kept.first[t + 1] - f)};
+      const int64_t f = slot->first[t];
+      return {slot->values.data() + f * nc, slot->index.data() + f, static_cast<int>(slot->first[t + 1] - f)};
     }
     truncate(t, nc);
   }
   const int nv = g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs)
                         : bfval0(fit, P, s.list, s.values, s.index, s.offs);
-  if (!kept.full && t == kept_points()) keep(P, s, nv, nc);
+  if (!slot->full && t == kept_points()) keep(P, s, nv, nc);
   return {s.values, s.index, nv};
 }
 

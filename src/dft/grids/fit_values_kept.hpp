@@ -2,7 +2,7 @@
 // over the same points: an SCF or a response solver integrates on one grid
 // with one fit set call after call, and forming the values (bfval, its
 // exponentials) took two fifths of such a call. Per process, one walk's worth
-// in the heap, at most half the arena's free room.
+// for each grid entry in the heap, together at most the arena's free room.
 #pragma once
 #include <cstdint>
 
@@ -18,10 +18,11 @@ struct FitPointValues {
   int nv;
 };
 
-// Starts a walk over the fit set (its extents set by bfsiz) at gradient level
-// g: what was kept stays only when the fit set as bfval reads it and g are the
-// same bit for bit.
-void fit_kept_start(const BasisBlock* fit, int g);
+// Starts a walk over grid entry e (0 fine, 1 coarse) with the fit set (its
+// extents set by bfsiz) at gradient level g: what was kept for the entry
+// stays only when the fit set as bfval reads it and g are the same bit for
+// bit.
+void fit_kept_start(const BasisBlock* fit, int g, int e);
 // The values at the walk's t-th visited point P with the walk's neighbour
 // list: the kept ones when point t was kept with these coordinates and this
 // list bit for bit (so they are bfval's), else bfval's into s, kept when

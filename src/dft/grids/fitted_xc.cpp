@@ -40,7 +40,7 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
-  fit_kept_start(fit, g);
+  fit_kept_start(fit, g, e);
   int64_t t = 0;
   xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
     const double w = W[k];
