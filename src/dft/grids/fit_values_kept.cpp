@@ -41,7 +41,20 @@ struct KeptFit {
   std::vector<int32_t> index;    // function numbers
   int64_t room = 0;              // bytes the store may take
   bool full = false;             // a point did not fit: keep no more
+  uint64_t generation = 0;       // changes whenever kept points are dropped
 };
+
+// Results kept beside one store's points (fit_kept_data_start).
+struct KeptData {
+  std::vector<double> key;
+  int64_t width = 0;
+  const KeptFit* store = nullptr;  // the values they were formed from
+  uint64_t generation = 0;         // the store's when they were
+  std::vector<double> data;        // width per point, from point 0
+  int64_t room = 0;
+  bool full = false;
+};
+KeptData results;
 
 KeptFit stores[2];  // by grid entry
 KeptFit* slot = stores;  // the entry being walked
@@ -99,6 +112,7 @@ bool same_point(int64_t t, const double* P, const int32_t* list) {
 
 // Drops the kept points from t on (t below the count).
 void truncate(int64_t t, int nc) {
+  ++slot->generation;
   const int64_t f = slot->first[t];
   // Point t's list may be point t - 1's too.
   const int64_t at = slot->list_at[t];
@@ -149,6 +163,7 @@ void fit_kept_start(const BasisBlock* fit, int g, int e) {
   slot->lists.clear();
   slot->values.clear();
   slot->index.clear();
+  ++slot->generation;
   uint64_t room = 0;
   memm(&room, 0, 'm');
   slot->room = static_cast<int64_t>(room) - kept_bytes(stores[1 - e]);
@@ -160,14 +175,49 @@ FitPointValues fit_kept_values(const BasisBlock* fit, const double* P, XcWalk& s
   if (t < kept_points()) {
     if (same_point(t, P, s.list)) {
       const int64_t f = slot->first[t];
-      return {slot->values.data() + f * nc, slot->index.data() + f, static_cast<int>(slot->first[t + 1] - f)};
+      return {slot->values.data() + f * nc, slot->index.data() + f, static_cast<int>(slot->first[t + 1] - f), true};
     }
     truncate(t, nc);
   }
   const int nv = g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs)
                         : bfval0(fit, P, s.list, s.values, s.index, s.offs);
   if (!slot->full && t == kept_points()) keep(P, s, nv, nc);
-  return {s.values, s.index, nv};
+  return {s.values, s.index, nv, t < kept_points()};
+}
+
+void fit_kept_data_start(const std::vector<double>& key, int64_t width) {
+  if (width == results.width && key.size() == results.key.size() &&
+      std::memcmp(key.data(), results.key.data(), key.size() * sizeof(double)) == 0)
+    return;
+  results.key = key;
+  results.width = width;
+  results.store = nullptr;
+  results.data.clear();
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  results.room = static_cast<int64_t>(room) - kept_bytes(stores[0]) - kept_bytes(stores[1]);
+  results.full = false;
+}
+
+const double* fit_kept_data(int64_t t) {
+  // Results of other values, or of values since dropped, go.
+  if (results.store != slot || results.generation != slot->generation) {
+    results.store = slot;
+    results.generation = slot->generation;
+    results.data.clear();
+  }
+  const int64_t count = results.width > 0 ? static_cast<int64_t>(results.data.size()) / results.width : 0;
+  return t < count ? results.data.data() + t * results.width : nullptr;
+}
+
+void fit_kept_data_put(int64_t t, const double* result) {
+  if (results.full || results.store != slot || results.generation != slot->generation) return;
+  if (t >= kept_points() || t * results.width != static_cast<int64_t>(results.data.size())) return;
+  if (8 * (static_cast<int64_t>(results.data.size()) + results.width) > results.room) {
+    results.full = true;
+    return;
+  }
+  results.data.insert(results.data.end(), result, result + results.width);
 }
 
 }  // namespace qv
