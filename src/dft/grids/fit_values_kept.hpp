@@ -21,11 +21,11 @@ struct FitPointValues {
   bool kept;
 };
 
-// Starts a walk over grid entry e (0 fine, 1 coarse) with the fit set (its
-// extents set by bfsiz) at gradient level g: what was kept for the entry
-// stays only when the fit set as bfval reads it and g are the same bit for
-// bit.
-void fit_kept_start(const BasisBlock* fit, int g, int e);
+// Starts a walk over grid entry e (0 fine, 1 coarse) of at most `points`
+// points on this process with the fit set (its extents set by bfsiz) at
+// gradient level g: what was kept for the entry stays only when the fit set
+// as bfval reads it and g are the same bit for bit.
+void fit_kept_start(const BasisBlock* fit, int g, int e, int64_t points);
 // The values at the walk's t-th visited point P with the walk's neighbour
 // list: the kept ones when point t was kept with these coordinates and this
 // list bit for bit (so they are bfval's), else bfval's into s, kept when
@@ -35,8 +35,9 @@ FitPointValues fit_kept_values(const BasisBlock* fit, const double* P, XcWalk& s
 // Per-point results kept beside the values, for a result that is a function
 // of the point's values and of inputs listed in key (compared bit for bit):
 // width doubles a point, served for a kept point while its values stay kept.
-// Called before the walk; a different key or width drops what was kept.
-void fit_kept_data_start(const std::vector<double>& key, int64_t width);
+// Called before the walk (of at most `points` points); a different key or
+// width drops what was kept.
+void fit_kept_data_start(const std::vector<double>& key, int64_t width, int64_t points);
 // Point t's kept result, or null.
 const double* fit_kept_data(int64_t t);
 // Keeps point t's result when t is the next point without one, its values

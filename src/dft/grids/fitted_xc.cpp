@@ -37,6 +37,9 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
   return g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs) : bfval0(fit, P, s.list, s.values, s.index, s.offs);
 }
 
+// The most points of grid entry e a process visits.
+int64_t walk_points(const GridBlock* grid, int e) { return grid->ngrid[e] / Nproc + grid->nshell; }
+
 // Walks the points of this process over the grid `fine` selects and calls
 // visit(w, v, t) with the point's weight from W, the fit values (kept from
 // the last walk over the same points where they can be) and the number t of
@@ -44,7 +47,7 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
-  fit_kept_start(fit, g, e);
+  fit_kept_start(fit, g, e, walk_points(grid, e));
   int64_t t = 0;
   xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
     const double w = W[k];
@@ -101,7 +104,7 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
   const size_t at_f = key.size();
   key.resize(at_f + sizeof functional / sizeof(double));
   std::memcpy(key.data() + at_f, &functional, sizeof functional);
-  fit_kept_data_start(key, nset * (nv2 + nv3));
+  fit_kept_data_start(key, nset * (nv2 + nv3), walk_points(grid, e));
   std::vector<double> formed(nset * (nv2 + nv3));
   const int ref = open ? 2 : 1;
   walk(molecule, fit, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t t) {
