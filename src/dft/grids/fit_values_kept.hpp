@@ -2,7 +2,8 @@
 // over the same points: an SCF or a response solver integrates on one grid
 // with one fit set call after call, and forming the values (bfval, its
 // exponentials) took two fifths of such a call. Per process, one walk's worth
-// for each grid entry in the heap, together at most the arena's free room.
+// for each grid entry, in blocks from the system, together at most the
+// arena's free room.
 #pragma once
 #include <cstdint>
 #include <vector>
