@@ -4,9 +4,11 @@
 // rho^(4/3) from a density matrix (basis values with gradients, density and
 // gradient at every point), and the exchange-correlation energy with the
 // Kohn-Sham matrix of one SCF iteration (gridFbb, restricted) for a local
-// (VWN: Slater and VWN3) and a gradient-corrected (PBE) functional. Benzene and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the
-// counters give the points and the time per point. The peer figures and how
-// they were taken are in bench/README.md.
+// (VWN: Slater and VWN3) and a gradient-corrected (PBE) functional, and the
+// fitted-density walk of gridVa with and without its kept values. Benzene
+// and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the counters
+// give the points and the time per point. The peer figures and how they were
+// taken are in bench/README.md.
 //
 //   bench_grid --benchmark_filter=Build
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
+#include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/orbital_grid.hpp"
@@ -269,6 +272,40 @@ void BM_XcMatrix(benchmark::State& state) {
   state.counters["Exc"] = e[0] + e[1] + e[2];
 }
 BENCHMARK(BM_XcMatrix)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// gridVa, the walk of a fitted-density SCF iteration (PBE), with the def2-SVP
+// functions standing in for a fit set and a density of each atom's first
+// function: range(1) 0 repeats the walk over one structure (every walk after
+// the first takes the values kept from it), 1 moves the first atom by 1e-9
+// bohr and back between walks (every walk forms its values).
+void BM_FittedXc(benchmark::State& state) {
+  Setup s = prepare(static_cast<int>(state.range(0)));
+  {
+    Quiet quiet;
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+  }
+  std::vector<double> W(s.grid->ngrid[0]);
+  qv::gridWbb(W.data(), nullptr, nullptr, s.basis, s.grid, 1);
+  const int nfit = s.basis->nbf;
+  std::vector<double> c(nfit, 0.0), va(nfit), vb(nfit);
+  for (int A = 0; A < s.grid->natom; ++A) c[s.basis->fatom[A]] = 1.0;
+  const qv::FunctionalDescriptor f = named("PBE");
+  const double x0 = s.mol->xyz[0];
+  double ee[3];
+  int64_t calls = 0;
+  for (auto _ : state) {
+    if (state.range(1) != 0) s.mol->xyz[0] = ++calls % 2 == 0 ? x0 : x0 + 1e-9;
+    qv::gridVa(s.mol, s.basis, s.grid, W.data(), c.data(), c.data(), va.data(), vb.data(), ee, f, 1, 1, 1);
+    benchmark::DoNotOptimize(va.data());
+  }
+  s.mol->xyz[0] = x0;
+  state.counters["points"] = static_cast<double>(s.grid->ngrid[0]);
+  state.counters["s/point"] = benchmark::Counter(static_cast<double>(s.grid->ngrid[0]),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["Exc"] = ee[0] + ee[1] + ee[2];
+}
+BENCHMARK(BM_FittedXc)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,12 +6,16 @@
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc.hpp"
 
+#include <cstring>
+#include <vector>
+
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/timer.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/fit_values_kept.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_walk.hpp"
@@ -33,14 +37,23 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
   return g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs) : bfval0(fit, P, s.list, s.values, s.index, s.offs);
 }
 
+// The most points of grid entry e a process visits.
+int64_t walk_points(const GridBlock* grid, int e) { return grid->ngrid[e] / Nproc + grid->nshell; }
+
 // Walks the points of this process over the grid `fine` selects and calls
-// visit(P, w, nv) with the point's weight from W and the fit values in s.
+// visit(w, v, t) with the point's weight from W, the fit values (kept from
+// the last walk over the same points where they can be) and the number t of
+// the visited point.
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
+  fit_kept_start(fit, g, e, walk_points(grid, e));
+  int64_t t = 0;
   xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
     const double w = W[k];
-    if (w != 0.0) visit(w, fit_values(fit, P, s, g));
+    if (w == 0.0) return;
+    const FitPointValues v = fit_kept_values(fit, P, s, g, t);
+    visit(w, v, t++);
   });
 }
 
@@ -80,7 +93,25 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
   const double** dvec = arena_alloc<const double*>(2 * int64_t{m} + 2);
   double v2[3 * 10 + 16], v3[20 + 40 + 40 + 20];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
-  walk(molecule, fit, grid, Wb, e, g, s, [&](double w, int nv) {
+  // The kernel blocks at a point are a function of its values, the reference
+  // densities and the functional: kept beside the values, later calls on the
+  // same reference (the iterations of a response solver) skip the functional
+  // and the reference densities.
+  const int64_t nv2 = sizeof v2 / sizeof v2[0], nv3 = third ? sizeof v3 / sizeof v3[0] : 0;
+  std::vector<double> key = {third ? 3.0 : 2.0, static_cast<double>(nset), open ? 1.0 : 0.0};
+  key.insert(key.end(), dA, dA + nd);
+  if (open) key.insert(key.end(), dB, dB + nd);
+  const size_t at_f = key.size();
+  key.resize(at_f + sizeof functional / sizeof(double));
+  std::memcpy(key.data() + at_f, &functional, sizeof functional);
+  fit_kept_data_start(key, nset * (nv2 + nv3), walk_points(grid, e));
+  std::vector<double> formed(nset * (nv2 + nv3));
+  const int ref = open ? 2 : 1;
+  walk(molecule, fit, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t t) {
+    const double* values = fv.values;
+    const int32_t* index = fv.index;
+    const int nv = fv.nv;
+    const double* kept = fv.kept ? fit_kept_data(t) : nullptr;
     for (int v = 0; v < nset; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       // The reference's and the perturbations' densities in one pass: alone
@@ -100,15 +131,28 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
         dout[q] = rb + kDensityBlock * u;
         dvec[q++] = xB + at + u * int64_t{nfit};
       }
-      grid_d0aV(dout, dvec, q, s.values, s.index, nc, nv, g);
-      GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
+      double* blocks = formed.data() + v * (nv2 + nv3);
+      if (kept != nullptr) {
+        // Each density is its own sum: leaving the reference out keeps the
+        // others' bits.
+        grid_d0aV(dout + ref, dvec + ref, q - ref, values, index, nc, nv, g);
+        const double* k = kept + v * (nv2 + nv3);
+        copy(v2, k, nv2);
+        copy(v3, k + nv2, nv3);
+      } else {
+        grid_d0aV(dout, dvec, q, values, index, nc, nv, g);
+        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
+        copy(blocks, v2, nv2);
+        copy(blocks + nv2, v3, nv3);
+      }
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
       else
         vxc1(pa, pb, ra, open ? rb : ra, higher[kV2aa], higher[kV2ab], higher[kV2bb], g, m);
-      grid_v0aN(pa, &w, outA + at, nfit, m, s.values, s.index, nc, nv, g);
-      if (open) grid_v0aN(pb, &w, outB + at, nfit, m, s.values, s.index, nc, nv, g);
+      grid_v0aN(pa, &w, outA + at, nfit, m, values, index, nc, nv, g);
+      if (open) grid_v0aN(pb, &w, outB + at, nfit, m, values, index, nc, nv, g);
     }
+    if (kept == nullptr && fv.kept) fit_kept_data_put(t, formed.data());
   });
   if (!open) copy(outB, outA, nx);
   mpi_message(outA, nx, kMsgDouble, 0, '+');
@@ -144,16 +188,19 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   bfsiz(fitbasis, grid->cutoff[e]);
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double* higher[kGgaHigherCount] = {};
-  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
+  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t) {
+    const double* values = fv.values;
+    const int32_t* index = fv.index;
+    const int nv = fv.nv;
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       double* out[2] = {ua, ub};
       const double* c[2] = {dA + v * int64_t{nfit}, dB + v * int64_t{nfit}};
-      grid_d0aV(out, c, open ? 2 : 1, s.values, s.index, nc, nv, g);
+      grid_d0aV(out, c, open ? 2 : 1, values, index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
       for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
-      grid_v0a(v1a, &w, va + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
-      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, s.values, s.index, nc, nv, g);
+      grid_v0a(v1a, &w, va + v * int64_t{nfit}, values, index, nc, nv, g);
+      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, values, index, nc, nv, g);
     }
   });
   if (!open) copy(vb, va, nd);
@@ -193,19 +240,22 @@ void gridVD2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double v2[36];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
-  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, int nv) {
+  walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t) {
+    const double* values = fv.values;
+    const int32_t* index = fv.index;
+    const int nv = fv.nv;
     double u0[kDensityBlock] = {}, ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
     double* out[3] = {u0, ua, ub};
     const double* c[3] = {d0, dA, dB};
-    grid_d0aV(out, c, open ? 3 : 2, s.values, s.index, nc, nv, g);
+    grid_d0aV(out, c, open ? 3 : 2, values, index, nc, nv, g);
     if (!open) copy(ub, ua, 4);
     GGA(ex, v1a, v1b, higher, u0, u0, &functional, order);
     double o, pa[4], pb[4];
     vd2xc(&o, pa, pb, v1a, v1b, v2, v2 + 10, v2 + 26, ua, ub, g, order);
     *e0 += w * (ex[0] + ex[1] + ex[2]);
     *e2 += w * o;
-    grid_v0a(pa, &w, va, s.values, s.index, nc, nv, g);
-    if (open) grid_v0a(pb, &w, vb, s.values, s.index, nc, nv, g);
+    grid_v0a(pa, &w, va, values, index, nc, nv, g);
+    if (open) grid_v0a(pb, &w, vb, values, index, nc, nv, g);
   });
   if (!open) copy(vb, va, nfit);
   mpi_message(e0, 1, kMsgDouble, 0, '+');
