@@ -403,9 +403,16 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // Passes over `roots` roots from the first n vectors of X, the images of
   // those from fresh on still to form, until the first `asked` converge; a
   // full subspace restarts from the Ritz vectors (the first columns, their
-  // images rotated with them).
+  // images rotated with them). With `bound` it ends as soon as one of the
+  // first NE Ritz values lies below the kept root's by kMissed: each bounds
+  // its root from above, so that proves the kept one was not the lowest.
   int n = NE, fresh = 0;
-  auto iterate = [&](int roots, int asked, bool print, double threshold) {
+  auto below = [&] {
+    bool lower = false;
+    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
+    return lower;
+  };
+  auto iterate = [&](int roots, int asked, bool print, double threshold, bool bound = false) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int b = fresh; b < n; ++b) images(b, print);
       solve(n);
@@ -430,6 +437,10 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         copy(A, rot, L * rank);
       }
       n = rank;
+      if (bound && below()) {
+        fresh = n;
+        return true;
+      }
       if (n + roots > M) n = roots;
       const int old = n;
       bool converged = true;
@@ -471,39 +482,37 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   if (!iterate(NE, NE, true, kConverged)) ic_not_converged(driver);
   lines(kept);
   // The check that no lower root was missed: the CIS order need not be that
-  // of CISDSD, so the next CIS roots (the guard's start count, a degenerate
-  // set whole) join the converged space and the wider set is solved
-  // quietly. Its Ritz values bound its roots from above: one below a
-  // converged root proves that root was not the lowest. Then the same over
-  // whole levels past those (guard_check_count): a spin-orbital level is up
-  // to six roots, and correlation moves one farther down than a margin of
-  // roots reaches.
-  const int first = guard_widen(ecis, n1, guard_start_count(NE, n1));
-  int held = NE;  // CIS roots in the space
-  for (const int wide : {first, guard_check_count(ecis, n1, NE, M / 2)}) {
-    const int K = wide - held;
-    if (K <= 0 || 2 * wide > M) continue;
+  // of CISDSD, so the CIS roots of whole levels past those of the asked
+  // (guard_check_count: a spin-orbital level is up to six roots, and
+  // correlation moves one farther down than a margin of roots reaches) join
+  // the converged space and the wider set is solved quietly, once. Its Ritz
+  // values bound its roots from above: one below a converged root proves
+  // that root was not the lowest.
+  const int wide = guard_check_count(ecis, n1, NE, M / 2);
+  if (wide > NE && 2 * wide <= M) {
+    const int K = wide - NE;
     // Corrections a loose pass left have no images yet; past the room, the
     // Ritz vectors of the roots held alone.
     n = fresh;
-    if (n + K > M) n = held;
+    if (n + K > M) n = NE;
     for (int j = 0; j < K; ++j) {
       double* xj = X + L * (n + j);
       clear(xj, L, 0.0);
-      copy(xj, cis + int64_t{n1} * (held + j), n1);
+      copy(xj, cis + int64_t{n1} * (NE + j), n1);
     }
     fresh = n;
     n += K;
-    // To a loose threshold first: the bound needs no converged vectors.
-    iterate(wide, wide, false, kLoose);
-    bool lower = false;
-    for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
-    if (lower) {
-      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", held, wide - 1, held);
-      if (!iterate(wide, NE, false, kConverged)) ic_not_converged(driver);
+    // To a loose threshold, ended by the first Ritz value that proves a miss:
+    // the bound needs no converged vectors. Then the lowest n of the space
+    // alone (a degenerate set whole) converge: it holds the wider set's
+    // start roots and their corrections, and the rest need no residual of
+    // 1e-6.
+    iterate(wide, wide, false, kLoose, true);
+    if (below()) {
+      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (!iterate(guard_widen(e, wide, NE), NE, false, kConverged)) ic_not_converged(driver);
       lines(kept);
     }
-    held = wide;
   }
   for (int k = 0; k < NE; ++k) {
     const double* t = kept + 4 * k;
@@ -779,11 +788,11 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   if (!iterate(NE, NE, F, true, kConverged)) ic_not_converged(driver);
   lines();
   // The check that no lower root was missed, as the spin-orbital form's: the
-  // next singlet CIS roots (the guard's start count, a degenerate set whole)
+  // singlet CIS roots of whole levels past the asked (guard_check_count)
   // join the converged space in a store of their own, the wider set is
   // solved quietly to a loose threshold, and a Ritz value below a converged
   // root proves that root was not the lowest.
-  const int wide = guard_widen(ecis, n1, guard_start_count(NE, n1));
+  const int wide = guard_check_count(ecis, n1, NE, n1);
   double* wx = nullptr;
   if (wide > NE) {
     const int most = 4 * wide;

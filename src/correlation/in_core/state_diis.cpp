@@ -172,7 +172,7 @@ KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64
       s = s || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
     return s;
   };
-  const int wide = guard_widen(e, static_cast<int>(n), guard_start_count(k, n));
+  const int wide = guard_check_count(e, static_cast<int>(n), k, static_cast<int>(n));
   for (int j = 0; j < wide; ++j) {
     if (j == k - 1) continue;
     const double Ej = follow(j);

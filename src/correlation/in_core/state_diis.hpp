@@ -86,17 +86,18 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
 
 // The state of start root k - 1 (of the n ascending e; energy E, its vector
 // the L doubles of X) need not be the k-th lowest, as correlation need not
-// keep the start roots' order: the start roots up to the guard's start
-// count past k are followed quietly by `follow` (start root j to its
-// energy, NaN unconverged, its vector in X), and the k-th lowest of the
-// distinct states (overlap below 1/2 with each found before, by `product`)
-// is the state when its energy is more than tol from E (so a degenerate
-// partner's state is the same state). X then holds that state's vector, or
-// else the vector it held on entry. With `follow_off`, a start root that
-// leads to a state already found is followed once more from the part of its
-// start vector those states leave (start root j, the states to be
-// orthogonal to; NaN unconverged or too little left), as in lower_states:
-// two mixed start roots may lead to one state and hide the next.
+// keep the start roots' order: the start roots of whole degenerate levels
+// past k's (guard_check_count, as lower_states) are followed quietly by
+// `follow` (start root j to its energy, NaN unconverged, its vector in X),
+// and the k-th lowest of the distinct states (overlap below 1/2 with each
+// found before, by `product`) is the state when its energy is more than
+// tol from E (so a degenerate partner's state is the same state). X then
+// holds that state's vector, or else the vector it held on entry. With
+// `follow_off`, a start root that leads to a state already found is
+// followed once more from the part of its start vector those states leave
+// (start root j, the states to be orthogonal to; NaN unconverged or too
+// little left), as in lower_states: two mixed start roots may lead to one
+// state and hide the next.
 struct KthState {
   int root;                     // the k-th lowest state's start root (k - 1: the state stands)
   int wide;                     // the start roots looked at

@@ -352,12 +352,11 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
     std::vector<double> d = pair_differences(orb, N, Na, Nb, closed);
     std::sort(d.begin(), d.end());
     KG[0] = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
-    // Closed shell: the guard margin counts whole levels of the differences
-    // (on a linear molecule a level is a pair or four, and a state whose
-    // configurations the start space mixes lay past a margin of roots).
-    // Separate spins pair every difference with its other spin's, singlet
-    // and triplet apart: a margin of roots there.
-    KG[1] = closed != 0 ? guard_check_count(d.data(), L, F, L) : guard_start_count(F, L);
+    // The guard margin counts whole levels of the differences (on a linear
+    // molecule a level is a pair or four, eight with separate spins, and a
+    // state whose configurations the start space mixes lay past a margin of
+    // roots).
+    KG[1] = guard_check_count(d.data(), L, F, L);
   }
   mpi_message(KG, 2, kMsgInt32, 0, 'b');
   const int K0 = KG[0], G = KG[1];

@@ -62,7 +62,8 @@ int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 // guard_start_count(n, nw)). The margin counts levels, not roots: over spin
 // orbitals one state is up to six roots (a triplet's components of a
 // degenerate pair), so a margin of roots may not reach past the next state,
-// and correlation moves states farther than that.
+// and correlation moves states farther than that. Every check that no lower
+// root was missed takes its margin here, so that all words follow one rule.
 int guard_check_count(const double* w, int nw, int n, int most, double tol = kGuardDegenerate);
 
 // Marks take[p] = 1 at the positions of the carry lowest of the n estimates

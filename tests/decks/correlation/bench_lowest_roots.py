@@ -47,7 +47,13 @@ another solver gives the same states, the k-th of those:
                       columns by the sigma kernels, LAPACK dgeev), each to 1e-7; three eigenvalues
                       below the sixth no CIS root leads to (0.07722, 0.35180, 0.39696, mostly doubles)
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
-  S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's)
+  S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
+                      N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
+                      roots; HCN,
+                      whose sixfold set at 0.34242 it skipped for k = 4 to 9, giving the 0.34802
+                      of k = 10: its CIS roots lie past a margin counted in roots. States 4 and 10
+                      of one energy would make one level of seven, and a spin-orbital level of a
+                      closed shell holds at most six: state 10 must lie above state 4)
 
 The status rule: a run ends non-zero only for a state not converged. Water's 8 states of
 S_CCSDSDI (its seventh, a 2h1p satellite, stalled at 5e-6), the 5 of R_CISDI and 3 to 8 of
@@ -59,8 +65,8 @@ R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose resid
 against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
 whose eleventh does not converge.
 
-HCN's rows, whose CISDSD runs are the longest (10 to 40 s each), are a share of their own, and its
-CISDSD counts are those the sixfold set was skipped for (n = 5, 6).
+HCN's rows, whose CISDSD runs are the longest (10 to 30 s each), are a share of their own, with its
+CC2 level row, and its CISDSD counts are those the sixfold set was skipped for (n = 5, 6).
 
 Usage: bench_lowest_roots.py --binary PATH --data DIR [--share rest|hcn]
 """
@@ -156,7 +162,9 @@ TABLE = [
 # The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
 # for k, and the reference: another solver's run (word, count) whose one-component states are the
 # k-th ones, or a peer's lowest singlet, the first one-component state (Psi4 1.3.2 EOM-CC2, frozen
-# core, "puream true": formaldehyde 0.1730940070, its 1A2 state, below the 1B1 at 0.3772810272).
+# core, "puream true": formaldehyde 0.1730940070, its 1A2 state, below the 1B1 at 0.3772810272), or
+# the peer's state for k (a dict; the same peer: N2's lowest singlet pair, 0.3577700716, states 10
+# and 11 after its triplets' 6 and 3 components).
 # A third element of the run: the solver's next one-component states above those the run gives (full
 # diagonalisation); a seventh of the row: its tolerance.
 ONE_STATE = [
@@ -167,8 +175,13 @@ ONE_STATE = [
      ("S_CCSDSD", 17, (0.3276963481, 0.3707029019, 0.4455035591)), 1e-7),
     ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("R_CCSDSDI", "formaldehyde", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
-    ("S_CC2", "N2", range(1, 9), 10, lambda k: "%d" % k, None),
+    ("S_CC2", "N2", range(1, 11), 10, lambda k: "%d" % k, {10: 0.3577700716}),
     ("S_CC2", "formaldehyde", range(1, 7), 8, lambda k: "%d" % k, 0.1730940070),
+]
+# The one-state words' states k and m > k that cannot share a level, a closed shell's spin-orbital
+# level holding at most six roots: word, molecule, k, m (m - k >= 6), the deck's "state" for k.
+LEVELS = [
+    ("S_CC2", "HCN", 4, 10, lambda k: "%d" % k),
 ]
 TOL = 2e-6
 
@@ -255,6 +268,9 @@ def single(data, word, molecule, ks, top, state, other, tol=TOL):
     got = {k: one_state(r, word) if s == 0 else None for k, (s, r) in runs.items()}
     whole = sorted(e for e in got.values() if e is not None)
     reference, given = None, 0
+    peer = other if isinstance(other, dict) else {}
+    if peer:
+        other = None
     if other and not isinstance(other, float):
         status, report = run_deck(data, deck_of(other[0], "1 %d" % other[1], molecule))
         reference = one_component(states(report, other[1] - 1)) if status == 0 else []
@@ -277,11 +293,25 @@ def single(data, word, molecule, ks, top, state, other, tol=TOL):
             bad = bad or len(reference) < k or e is None or abs(e - reference[k - 1]) > tol
             note = ", %s %s" % ("%s's" % other[0] if k <= given else "full diagonalisation's",
                                 "%.8f" % reference[k - 1] if len(reference) >= k else "none")
+        if k in peer:
+            bad = bad or e is None or abs(e - peer[k]) > tol
+            note += ", the peer's %.10f" % peer[k]
         failures += bad
         lines.append("%s, state=%s: %s (k-th of its states %s%s)%s" % (
             label, state(k), "%.8f" % e if e is not None else "status %d" % runs[k][0],
             "%.8f" % whole[k - 1] if len(whole) >= k else "none", note, "  FAILED" if bad else ""))
     return lines, failures
+
+
+def levels(data, word, molecule, k, m, state):
+    """States k and m of a one-state word, m - k >= 6: state m lies above state k."""
+    (sk, rk), (sm, rm) = (run_deck(data, deck_of(word, state(j), molecule)) for j in (k, m))
+    ek = one_state(rk, word) if sk == 0 else None
+    em = one_state(rm, word) if sm == 0 else None
+    bad = ek is None or em is None or not em > ek + TOL
+    return ["%s %s, states %d and %d: %s and %s (not one level)%s" % (
+        word, molecule, k, m, "%.8f" % ek if ek is not None else "status %d" % sk,
+        "%.8f" % em if em is not None else "status %d" % sm, "  FAILED" if bad else "")], int(bad)
 
 
 def status_rule(data):
@@ -297,7 +327,8 @@ def status_rule(data):
     return lines, failures
 
 
-# The shares of the rows, by molecule; the one-state rows and the status rule are the rest's.
+# The shares of the rows, by molecule (the level rows too); the one-state rows and the status rule are
+# the rest's.
 SHARES = {"hcn": lambda molecule: molecule == "HCN", "rest": lambda molecule: molecule != "HCN"}
 
 
@@ -319,6 +350,7 @@ def main():
         jobs = [pool.submit(case, args.data, *row) for row in TABLE if take(row[2])]
         if args.share != "hcn":
             jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
+        jobs += [pool.submit(levels, args.data, *row) for row in LEVELS if take(row[1])]
         for job in jobs:
             lines, bad = job.result()
             print("\n".join(lines))
