@@ -403,16 +403,14 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // Passes over `roots` roots from the first n vectors of X, the images of
   // those from fresh on still to form, until the first `asked` converge; a
   // full subspace restarts from the Ritz vectors (the first columns, their
-  // images rotated with them). With `bound` it ends as soon as one of the
-  // first NE Ritz values lies below the kept root's by kMissed: each bounds
-  // its root from above, so that proves the kept one was not the lowest.
+  // images rotated with them).
   int n = NE, fresh = 0;
   auto below = [&] {
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     return lower;
   };
-  auto iterate = [&](int roots, int asked, bool print, double threshold, bool bound = false) {
+  auto iterate = [&](int roots, int asked, bool print, double threshold) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (int b = fresh; b < n; ++b) images(b, print);
       solve(n);
@@ -437,10 +435,6 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         copy(A, rot, L * rank);
       }
       n = rank;
-      if (bound && below()) {
-        fresh = n;
-        return true;
-      }
       if (n + roots > M) n = roots;
       const int old = n;
       bool converged = true;
@@ -502,12 +496,11 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     }
     fresh = n;
     n += K;
-    // To a loose threshold, ended by the first Ritz value that proves a miss:
-    // the bound needs no converged vectors. Then the lowest n of the space
-    // alone (a degenerate set whole) converge: it holds the wider set's
-    // start roots and their corrections, and the rest need no residual of
-    // 1e-6.
-    iterate(wide, wide, false, kLoose, true);
+    // To a loose threshold over every root of it: the bound needs no
+    // converged vectors, and each Ritz value then lies within about the
+    // square of its residual above its root, so the lowest n of the set are
+    // known; only they (a degenerate set whole) converge on from there.
+    iterate(wide, wide, false, kLoose);
     if (below()) {
       std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
       if (!iterate(guard_widen(e, wide, NE), NE, false, kConverged)) ic_not_converged(driver);
