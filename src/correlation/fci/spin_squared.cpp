@@ -32,15 +32,19 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
       const uint64_t ma = A.mask[ra], mb = B.mask[rb];
       const double w = base - __builtin_popcountll(ma & mb);
       for (int k = 0; k < nvec; ++k) s[k] += w * v[k * NE + I] * v[k * NE + I];
-      // alpha p -> q with beta q -> p: p only alpha, q only beta.
-      for (int64_t ka = A.single_at[ra]; ka < A.single_at[ra + 1]; ++ka) {
-        const fci::Single& sa = A.singles[ka];  // a+(q) a(p) on alpha
-        const int p = sa.q, q = sa.p;
-        if (p == q || (mb >> p & 1) || !(mb >> q & 1)) continue;
-        const uint64_t y = mb ^ (uint64_t{1} << q);
-        const double sign = -sa.sign * fci::parity_below(mb, q) * fci::parity_below(y, p);
-        const int64_t J = fci::string_rank(y | (uint64_t{1} << p)) * NA + sa.to;
-        for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
+      // alpha p -> q with beta q -> p: p only alpha, q only beta, in the
+      // order of the alpha singles (p, then q, ascending).
+      for (uint64_t ps = ma & ~mb; ps; ps &= ps - 1) {
+        const int p = __builtin_ctzll(ps);
+        const uint64_t xa = ma ^ (uint64_t{1} << p);
+        const double sp = fci::parity_below(ma, p);
+        for (uint64_t qs = mb & ~ma; qs; qs &= qs - 1) {
+          const int q = __builtin_ctzll(qs);
+          const uint64_t y = mb ^ (uint64_t{1} << q);
+          const double sign = -(sp * fci::parity_below(xa, q)) * fci::parity_below(mb, q) * fci::parity_below(y, p);
+          const int64_t J = fci::string_rank(y | (uint64_t{1} << p)) * NA + fci::string_rank(xa | (uint64_t{1} << q));
+          for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
+        }
       }
     }
   mpi_message(s.data(), nvec, kMsgDouble, 0, '+');
