@@ -20,11 +20,12 @@
 // parity gets an iteration of its own, from the lowest eigenvector of its
 // lowest-diagonal pair combinations (its product from the couplings of
 // those determinants alone), every new direction projected onto that
-// parity and multiplied at half the cost (ciHMMTp); it ends as soon as its
-// residual interval lies above the state (the lowest-roots guard's rule:
-// theta - |r| >= E; water 6-31G: after one product), or at its own
-// convergence below it, which makes its root the answer. Tests: the CH2
-// rows of tests/decks/correlation/ci_lowest_roots.py (one and two
+// parity and multiplied at about half the cost (ciHMMTp); it ends as soon
+// as its residual interval lies above the state (the lowest-roots guard's
+// rule: theta - |r| >= E; water 6-31G and 6-31G*: after one product), or
+// at its own convergence below it, which makes its root the answer (CH2:
+// its 190 odd combinations are the model space, no product). Tests: the
+// CH2 rows of tests/decks/correlation/ci_lowest_roots.py (one and two
 // processes, against the string CI's lowest of ten roots) and
 // tests/correlation/fci/full_space_ci_test.cpp (against the whole spectrum
 // of the explicit Hamiltonian).
@@ -66,8 +67,9 @@ Vec read(const char* name, int64_t offset, int64_t count) {
   return v;
 }
 
-// Pair combinations in the model space of the other parity's start.
-constexpr int kFlipModel = 64;
+// Pair combinations in the model space of the other parity's start (with 64
+// water 6-31G* took two products to clear the state, with 256 one).
+constexpr int kFlipModel = 256;
 
 // x . T x with (T x)[rb][ra] = x[ra][rb], NA strings of each spin: +1 for an
 // even vector, -1 for an odd one.
@@ -94,17 +96,28 @@ void flip_project(Vec& x, int64_t NA, double p) {
 // kFlipModel) combinations u = (e_I + p e_I')/sqrt 2 of lowest diagonal d
 // (I' the flip of I; a closed shell, p = +1, is e_I itself), and y = H x
 // from the couplings of their determinants (exact: no product over the
-// space). Master only.
-void flip_start(const double* d, int Na, int n, const double* h, const double* V, double p, Vec& x, Vec& y) {
+// space). d is read from y, which then takes H x. Master only.
+void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& x, Vec& y) {
+  const double* d = y.data();
   const fci::SpinStrings S = fci::spin_strings(Na, n, true);
   const int64_t NA = S.count;
-  std::vector<int64_t> pairs;  // I = rb NA + ra, ra < rb (ra <= rb for even)
+  // The kFlipModel lowest I = rb NA + ra, ra < rb (ra <= rb for even), kept as a heap whose top is the highest.
+  const auto lower = [&](int64_t a, int64_t b) { return d[a] < d[b] || (d[a] == d[b] && a < b); };
+  std::vector<int64_t> pairs;
   for (int64_t rb = 0; rb < NA; ++rb)
-    for (int64_t ra = 0; ra < (p > 0 ? rb + 1 : rb); ++ra) pairs.push_back(rb * NA + ra);
-  const int M = static_cast<int>(std::min<int64_t>(kFlipModel, static_cast<int64_t>(pairs.size())));
-  std::partial_sort(pairs.begin(), pairs.begin() + M, pairs.end(),
-                    [&](int64_t a, int64_t b) { return d[a] < d[b] || (d[a] == d[b] && a < b); });
-  pairs.resize(M);
+    for (int64_t ra = 0; ra < (p > 0 ? rb + 1 : rb); ++ra) {
+      const int64_t I = rb * NA + ra;
+      if (static_cast<int>(pairs.size()) < kFlipModel) {
+        pairs.push_back(I);
+        std::push_heap(pairs.begin(), pairs.end(), lower);
+      } else if (lower(I, pairs.front())) {
+        std::pop_heap(pairs.begin(), pairs.end(), lower);
+        pairs.back() = I;
+        std::push_heap(pairs.begin(), pairs.end(), lower);
+      }
+    }
+  std::sort_heap(pairs.begin(), pairs.end(), lower);
+  const int M = static_cast<int>(pairs.size());
   // The determinants of the model space, each with its combination and coefficient.
   struct Part {
     int64_t I;
@@ -150,23 +163,31 @@ void flip_start(const double* d, int Na, int n, const double* h, const double* V
 // The lowest root of the other flip parity than the state in CRec (E0 its
 // energy without the constant, on the master) while its interval reaches
 // below E0; a lower root converged replaces the state. The trial, product
-// and subspace records of the finished iteration are reused, the diagonal
-// kept. Collective.
-void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double& E0, int Na, int n, int Lmax) {
+// and subspace records of the finished iteration (Lmain vectors) are
+// reused, the diagonal kept: the state waits in its last trial slot, or in
+// the slot Lmax beyond the check's once the check grows that far (a slot
+// never written costs fresh pages of the record). x and y are the caller's
+// work vectors (NE on the master). Collective.
+void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double& E0, int Na, int n, int Lmax,
+                int Lmain, Vec& x, Vec& y) {
   using namespace rec::fci;
   const int64_t NA = ncomb(n, Na), NE = NA * NA;
   double p = 0.0;
-  if (master) p = flip_overlap(read(CRec, 0, NE), NA) < 0.0 ? 1.0 : -1.0;
+  if (master) {
+    disk_read(CRec, 0, x.data(), 8 * NE);
+    p = flip_overlap(x, NA) < 0.0 ? 1.0 : -1.0;
+  }
   mpi_message(&p, 1, kMsgDouble, 0, 'b');
   const int64_t dim = p > 0 ? packed_size(NA) : packed_size(NA - 1);
   if (dim == 0) return;
-  const int Lc = static_cast<int>(std::min<int64_t>(Lmax, dim)), capacity = Lc + 1;
-  Vec x, y;
+  const int Lc = static_cast<int>(std::min<int64_t>(Lmax - 1, dim)), capacity = Lc + 1;
+  int stash = Lmain > 1 ? Lmain - 1 : Lmax;
   if (master) {
-    flip_start(read(kDiagonal, 0, NE).data(), Na, n, h.data(), V.data(), p, x, y);
+    disk_write(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+    disk_read(kDiagonal, 0, y.data(), 8 * NE);
+    flip_start(Na, n, h.data(), V.data(), p, x, y);
     disk_write(kTrials, 0, x.data(), 8 * NE);
     disk_write(kProducts, 0, y.data(), 8 * NE);
-    disk_alloc(kOtherParity, 8 * NE);
   }
   // 1: no lower root of this parity; 2: a lower root, converged; 3: a lower root, the subspace full.
   int32_t end = 0;
@@ -181,7 +202,14 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
       ciHMMTp(y.data(), x.data(), h.data(), V.data(), Na, n, p > 0 ? 1 : -1);
       if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
     }
-    SecEq1(kOtherParity, kTrials, kProducts, kDiagonal, kSubspace, &e, &g, &thr, &L, &k, static_cast<int>(NE), 1, 1, 1,
+    if (L + k >= stash && stash < Lmax) {
+      if (master) {
+        disk_read(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+        disk_write(kTrials, 8 * int64_t{Lmax} * NE, x.data(), 8 * NE);
+      }
+      stash = Lmax;
+    }
+    SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, &e, &g, &thr, &L, &k, static_cast<int>(NE), 1, 1, 1,
            capacity);
     if (master) {
       std::printf(" %s parity L=%3d E= %12.8lf g= %5.1e\n", p > 0 ? "even" : "odd", L, e, g);
@@ -211,11 +239,11 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
       stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
     }
     if (end == 2) {
-      x = read(kOtherParity, 0, NE);
-      disk_write(CRec, 0, x.data(), 8 * NE);
       E0 = e;
+    } else {
+      disk_read(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+      disk_write(CRec, 0, x.data(), 8 * NE);
     }
-    disk_free(kOtherParity);
   }
 }
 
@@ -315,7 +343,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
     stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
   }
-  if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax);
+  if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax, L, x, y);
   if (master) {
     for (int s = 0; s < m; ++s) E[s] += *Ecore;
     disk_write(ERec, 0, E.data(), 8 * int64_t{m});

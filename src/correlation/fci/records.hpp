@@ -10,6 +10,5 @@ inline constexpr const char* kTrials = rec::ci::kCiX;  // (Lmax + m) NE: orthono
 inline constexpr const char* kProducts = rec::ci::kCiY;  // Lmax NE: H times each trial vector
 inline constexpr const char* kDiagonal = rec::ci::kCiA;  // NE: preconditioner H_II - min H_II + 0.1
 inline constexpr const char* kSubspace = rec::ci::kCiH;  // Lmax Lmax: the packed subspace matrix
-inline constexpr const char* kOtherParity = "fci.P";  // NE: one state's root of the other spin-flip parity
 
 }  // namespace qv::rec::fci
