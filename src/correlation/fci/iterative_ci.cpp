@@ -47,6 +47,7 @@
 #include "correlation/fci/records.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/root_guard.hpp"
@@ -135,8 +136,13 @@ void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& 
       parts.push_back({ra * NA + rb, i, p * r});
     }
   }
+  // Most couplings leave the model space: a bit per determinant says which do not.
   std::unordered_map<int64_t, int> at;
-  for (size_t k = 0; k < parts.size(); ++k) at[parts[k].I] = static_cast<int>(k);
+  std::vector<uint64_t> held((NA * NA + 63) / 64, 0);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    at[parts[k].I] = static_cast<int>(k);
+    held[parts[k].I >> 6] |= uint64_t{1} << (parts[k].I & 63);
+  }
   const Vec hf = fci::full_one_electron(h, n), Vf = fci::full_two_electron(V, n);
   const auto walk = [&](int64_t I, auto&& add) {
     fci::walk_couplings(S, S, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
@@ -144,13 +150,15 @@ void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& 
   Vec A(packed_size(M), 0.0);
   for (const Part& u : parts)
     walk(u.I, [&](int64_t J, double v) {
+      if (!(held[J >> 6] >> (J & 63) & 1)) return;
       const auto k = at.find(J);
       if (k == at.end()) return;
       const Part& t = parts[k->second];
       if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
     });
+  // The lowest pair alone (the whole spectrum of 256 would cost more than the walks).
   Vec U(int64_t{M} * M), w(M);
-  diagm(A.data(), U.data(), w.data(), M);
+  if (!diagm_low(A.data(), U.data(), w.data(), M, 1, 1e-10)) diagm(A.data(), U.data(), w.data(), M);
   x.assign(NA * NA, 0.0);
   y.assign(NA * NA, 0.0);
   for (const Part& u : parts) {
