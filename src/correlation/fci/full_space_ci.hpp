@@ -11,6 +11,8 @@ namespace qv {
 
 // sigma += H c (NE doubles each).
 void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n);
+// The same for ne electrons of each spin and c of flip parity parity (> 0: C^T = C, < 0: C^T = -C, exactly).
+void ciHMMTp(double* sigma, const double* c, const double* h1, const double* h2, int ne, int n, int parity);
 // H = the packed lower triangle of the Hamiltonian, H_IJ (J <= I) at I(I+1)/2 + J, 64-bit positions.
 void ciHMM(double* H, const double* h, const double* V, int Na, int Nb, int n);
 // d_I = H_II.

@@ -19,6 +19,10 @@
 // strings K, K' mod Nproc; the partial products are summed onto the
 // master. Checked in the tests against an explicit Hamiltonian over bit
 // patterns (to 1e-12, ten spaces with empty, full and unequal spins).
+// A vector of flip parity p (na = nb, C^T = p C exactly) takes the alpha
+// same-spin part as p times the transpose of the beta one (the two spins'
+// operators are one operator on the rows and on the columns of C), so the
+// transposed pass is skipped (ciHMMTp; checked against ciHMMT in the tests).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -113,9 +117,8 @@ void same_spin(int ne, int n, const double* h, const double* V, const double* x,
   }
 }
 
-}  // namespace
-
-void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n) {
+// sigma += H c; parity != 0: c has that flip parity (na = nb).
+void product(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n, int parity) {
   const int64_t NA = ncomb(n, na), NB = ncomb(n, nb), NE = NA * NB, M = packed_size(n), MM = packed_size(M), n1 = n;
   std::vector<double> own;
   const double *x = c, *h = h1, *V = h2;
@@ -130,9 +133,9 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
   mpi_message(const_cast<double*>(h), M, kMsgDouble, 0, 'b');
   mpi_message(const_cast<double*>(V), MM, kMsgDouble, 0, 'b');
   const std::vector<double> hf = fci::full_one_electron(h, n), Vf = fci::full_two_electron(V, n);
-  std::vector<double> s(NE, 0.0);
+  std::vector<double> s(NE, 0.0), half;
   // Alpha same-spin parts on the transposed vector, then the beta ones on the rows.
-  {
+  if (parity == 0) {
     const std::vector<double> xt = fci::transposed(x, NB, NA);
     std::vector<double> st(NE, 0.0);
     same_spin(na, n, hf.data(), Vf.data(), xt.data(), st.data(), NB);
@@ -140,11 +143,29 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
       for (int64_t rb = 0; rb < NB; ++rb) s[rb * NA + ra] += st[ra * NB + rb];
   }
   same_spin(nb, n, hf.data(), Vf.data(), x, s.data(), NA);
+  if (parity != 0) {
+    const double p = parity > 0 ? 1.0 : -1.0;
+    for (int64_t rb = 0; rb < NB; ++rb) {
+      for (int64_t ra = 0; ra < rb; ++ra) {
+        const double u = s[rb * NA + ra], v = s[ra * NA + rb];
+        s[rb * NA + ra] = u + p * v;
+        s[ra * NA + rb] = v + p * u;
+      }
+      s[rb * NA + rb] += p * s[rb * NA + rb];
+    }
+  }
   // Alpha-beta part, one beta string Kb of nb - 1 electrons at a time.
   const fci::Additions &Ab = additions(nb, n, 1), &Aa = additions(na, n, 1);
   const int ub = Ab.per, ua = Aa.per;
   const int64_t un = int64_t{ub} * n1;
   std::vector<double> W(un * un), D, E;
+  // A vector of flip parity: the blocks Ka <= Kb alone (Ka = Kb at half
+  // weight) into their own sum t, which is then s += t + p t^T.
+  double* t = s.data();
+  if (parity != 0) {
+    half.assign(NE, 0.0);
+    t = half.data();
+  }
   for (int64_t Kb = Iproc; Kb < Ab.count && Aa.count > 0; Kb += Nproc) {
     const int32_t* rb = Ab.to.data() + Kb * ub;
     const int16_t* rr = Ab.hi.data() + Kb * ub;
@@ -155,8 +176,9 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
         for (int64_t p = 0; p < n1; ++p)
           std::copy(Vji + p * n1, Vji + (p + 1) * n1, W.data() + (j * n1 + p) * un + i * n1);
       }
-    for (int32_t K0 = 0; K0 < Aa.count; K0 += fci::kStrings) {
-      const int32_t K1 = std::min(Aa.count, K0 + fci::kStrings), nk = K1 - K0;
+    const int32_t last = parity != 0 ? static_cast<int32_t>(Kb + 1) : Aa.count;
+    for (int32_t K0 = 0; K0 < last; K0 += fci::kStrings) {
+      const int32_t K1 = std::min(last, K0 + fci::kStrings), nk = K1 - K0;
       D.assign(nk * un, 0.0);
       E.resize(nk * un);
       for (int32_t Ka = K0; Ka < K1; ++Ka) {
@@ -166,6 +188,8 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
           const double sa = Aa.sign[at];
           for (int i = 0; i < ub; ++i) Dr[i * n1 + q] = sb[i] * sa * x[int64_t{rb[i]} * NA + ja];
         }
+        if (parity != 0 && Ka == Kb)
+          for (int64_t k = 0; k < un; ++k) Dr[k] *= 0.5;
       }
       // E(Ka, (j, p)) column-major = sum D[Ka][(i, q)] W((i, q), (j, p)): the strings as the rows of the
       // product, the long side of its tiles.
@@ -176,14 +200,29 @@ void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, 
         for (int e = 0; e < ua; ++e) {
           const int64_t at = int64_t{Ka} * ua + e, p = Aa.hi[at], ia = Aa.to[at];
           const double sa = Aa.sign[at];
-          for (int j = 0; j < ub; ++j) s[int64_t{rb[j]} * NA + ia] += sb[j] * sa * Ec[(j * n1 + p) * nk];
+          for (int j = 0; j < ub; ++j) t[int64_t{rb[j]} * NA + ia] += sb[j] * sa * Ec[(j * n1 + p) * nk];
         }
       }
     }
   }
+  if (parity != 0) {
+    const double p = parity > 0 ? 1.0 : -1.0;
+    for (int64_t rb = 0; rb < NB; ++rb)
+      for (int64_t ra = 0; ra < NA; ++ra) s[rb * NA + ra] += t[rb * NA + ra] + p * t[ra * NA + rb];
+  }
   mpi_message(s.data(), NE, kMsgDouble, 0, '+');
   if (master)
     for (int64_t I = 0; I < NE; ++I) sigma[I] += s[I];
+}
+
+}  // namespace
+
+void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n) {
+  product(sigma, c, h1, h2, na, nb, n, 0);
+}
+
+void ciHMMTp(double* sigma, const double* c, const double* h1, const double* h2, int ne, int n, int parity) {
+  product(sigma, c, h1, h2, ne, ne, n, parity > 0 ? 1 : -1);
 }
 
 }  // namespace qv

@@ -9,20 +9,45 @@
 // beyond Lmax, so the last step's corrections always fit, and a run that
 // fills the subspace says in one line that it did not converge. The states
 // are in energy order whatever their spin: each state's <S^2> is printed.
+//
+// One state with as many alpha as beta electrons: transposing C[rb][ra]
+// (the spin flip, up to a constant sign) commutes with H and with the
+// diagonal preconditioner, so the lowest root is corrected within the flip
+// parity it has (a closed shell is even, as are singlets and quintets;
+// Ms = 0 triplets are odd), and a lower root of the other parity is never
+// reached (singlet CH2 in STO-3G: from the closed shell, the singlet; the
+// triplet lies 0.030 Eh below). Once the state has converged, the other
+// parity gets an iteration of its own, from the lowest eigenvector of its
+// lowest-diagonal pair combinations (its product from the couplings of
+// those determinants alone), every new direction projected onto that
+// parity and multiplied at about half the cost (ciHMMTp); it ends as soon
+// as its residual interval lies above the state (the lowest-roots guard's
+// rule: theta - |r| >= E; water 6-31G and 6-31G*: after one product), or
+// at its own convergence below it, which makes its root the answer (CH2:
+// its 190 odd combinations are the model space, no product). Tests: the
+// CH2 rows of tests/decks/correlation/ci_lowest_roots.py (one and two
+// processes, against the string CI's lowest of ten roots) and
+// tests/correlation/fci/full_space_ci_test.cpp (against the whole spectrum
+// of the explicit Hamiltonian).
 #include "correlation/fci/iterative_ci.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/coupling_walk.hpp"
 #include "correlation/fci/full_space_ci.hpp"
+#include "correlation/fci/full_space_strings.hpp"
 #include "correlation/fci/records.hpp"
 #include "numlib/numerics/diagnostic_prints.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/root_guard.hpp"
@@ -41,6 +66,193 @@ Vec read(const char* name, int64_t offset, int64_t count) {
   Vec v(count);
   disk_read(name, 8 * offset, v.data(), 8 * count);
   return v;
+}
+
+// Pair combinations in the model space of the other parity's start (with 64
+// water 6-31G* took two products to clear the state, with 256 one).
+constexpr int kFlipModel = 256;
+
+// x . T x with (T x)[rb][ra] = x[ra][rb], NA strings of each spin: +1 for an
+// even vector, -1 for an odd one.
+double flip_overlap(const Vec& x, int64_t NA) {
+  double s = 0.0;
+  for (int64_t rb = 0; rb < NA; ++rb)
+    for (int64_t ra = 0; ra < NA; ++ra) s += x[rb * NA + ra] * x[ra * NA + rb];
+  return s;
+}
+
+// x -> (x + p T x) / 2, the part of parity p (+1 or -1).
+void flip_project(Vec& x, int64_t NA, double p) {
+  for (int64_t rb = 0; rb < NA; ++rb) {
+    for (int64_t ra = 0; ra < rb; ++ra) {
+      const double c = 0.5 * (x[rb * NA + ra] + p * x[ra * NA + rb]);
+      x[rb * NA + ra] = c;
+      x[ra * NA + rb] = p * c;
+    }
+    if (p < 0) x[rb * NA + rb] = 0.0;
+  }
+}
+
+// The start of parity p: the lowest eigenvector x of H over the (at most
+// kFlipModel) combinations u = (e_I + p e_I')/sqrt 2 of lowest diagonal d
+// (I' the flip of I; a closed shell, p = +1, is e_I itself), and y = H x
+// from the couplings of their determinants (exact: no product over the
+// space). d is read from y, which then takes H x. Master only.
+void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& x, Vec& y) {
+  const double* d = y.data();
+  const fci::SpinStrings S = fci::spin_strings(Na, n, true);
+  const int64_t NA = S.count;
+  // The kFlipModel lowest I = rb NA + ra, ra < rb (ra <= rb for even), kept as a heap whose top is the highest.
+  const auto lower = [&](int64_t a, int64_t b) { return d[a] < d[b] || (d[a] == d[b] && a < b); };
+  std::vector<int64_t> pairs;
+  for (int64_t rb = 0; rb < NA; ++rb)
+    for (int64_t ra = 0; ra < (p > 0 ? rb + 1 : rb); ++ra) {
+      const int64_t I = rb * NA + ra;
+      if (static_cast<int>(pairs.size()) < kFlipModel) {
+        pairs.push_back(I);
+        std::push_heap(pairs.begin(), pairs.end(), lower);
+      } else if (lower(I, pairs.front())) {
+        std::pop_heap(pairs.begin(), pairs.end(), lower);
+        pairs.back() = I;
+        std::push_heap(pairs.begin(), pairs.end(), lower);
+      }
+    }
+  std::sort_heap(pairs.begin(), pairs.end(), lower);
+  const int M = static_cast<int>(pairs.size());
+  // The determinants of the model space, each with its combination and coefficient.
+  struct Part {
+    int64_t I;
+    int pair;
+    double c;
+  };
+  std::vector<Part> parts;
+  const double r = std::sqrt(0.5);
+  for (int i = 0; i < M; ++i) {
+    const int64_t I = pairs[i], ra = I % NA, rb = I / NA;
+    if (ra == rb) {
+      parts.push_back({I, i, 1.0});
+    } else {
+      parts.push_back({I, i, r});
+      parts.push_back({ra * NA + rb, i, p * r});
+    }
+  }
+  // Most couplings leave the model space: a bit per determinant says which do not.
+  std::unordered_map<int64_t, int> at;
+  std::vector<uint64_t> held((NA * NA + 63) / 64, 0);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    at[parts[k].I] = static_cast<int>(k);
+    held[parts[k].I >> 6] |= uint64_t{1} << (parts[k].I & 63);
+  }
+  const Vec hf = fci::full_one_electron(h, n), Vf = fci::full_two_electron(V, n);
+  const auto walk = [&](int64_t I, auto&& add) {
+    fci::walk_couplings(S, S, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
+  };
+  Vec A(packed_size(M), 0.0);
+  for (const Part& u : parts)
+    walk(u.I, [&](int64_t J, double v) {
+      if (!(held[J >> 6] >> (J & 63) & 1)) return;
+      const auto k = at.find(J);
+      if (k == at.end()) return;
+      const Part& t = parts[k->second];
+      if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
+    });
+  // The lowest pair alone (the whole spectrum of 256 would cost more than the walks).
+  Vec U(int64_t{M} * M), w(M);
+  if (!diagm_low(A.data(), U.data(), w.data(), M, 1, 1e-10)) diagm(A.data(), U.data(), w.data(), M);
+  x.assign(NA * NA, 0.0);
+  y.assign(NA * NA, 0.0);
+  for (const Part& u : parts) {
+    const double c = U[u.pair] * u.c;
+    x[u.I] = c;
+    walk(u.I, [&](int64_t J, double v) { y[J] += c * v; });
+  }
+}
+
+// The lowest root of the other flip parity than the state in CRec (E0 its
+// energy without the constant, on the master) while its interval reaches
+// below E0; a lower root converged replaces the state. The trial, product
+// and subspace records of the finished iteration (Lmain vectors) are
+// reused, the diagonal kept: the state waits in its last trial slot, or in
+// the slot Lmax beyond the check's once the check grows that far (a slot
+// never written costs fresh pages of the record). x and y are the caller's
+// work vectors (NE on the master). Collective.
+void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double& E0, int Na, int n, int Lmax,
+                int Lmain, Vec& x, Vec& y) {
+  using namespace rec::fci;
+  const int64_t NA = ncomb(n, Na), NE = NA * NA;
+  double p = 0.0;
+  if (master) {
+    disk_read(CRec, 0, x.data(), 8 * NE);
+    p = flip_overlap(x, NA) < 0.0 ? 1.0 : -1.0;
+  }
+  mpi_message(&p, 1, kMsgDouble, 0, 'b');
+  const int64_t dim = p > 0 ? packed_size(NA) : packed_size(NA - 1);
+  if (dim == 0) return;
+  const int Lc = static_cast<int>(std::min<int64_t>(Lmax - 1, dim)), capacity = Lc + 1;
+  int stash = Lmain > 1 ? Lmain - 1 : Lmax;
+  if (master) {
+    disk_write(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+    disk_read(kDiagonal, 0, y.data(), 8 * NE);
+    flip_start(Na, n, h.data(), V.data(), p, x, y);
+    disk_write(kTrials, 0, x.data(), 8 * NE);
+    disk_write(kProducts, 0, y.data(), 8 * NE);
+  }
+  // 1: no lower root of this parity; 2: a lower root, converged; 3: a lower root, the subspace full.
+  int32_t end = 0;
+  int L = 0, k = 1;
+  double e = 0.0, g = 0.0;
+  while (end == 0) {
+    for (int j = std::max(L, 1); j < L + k; ++j) {
+      if (master) {
+        disk_read(kTrials, 8 * int64_t{j} * NE, x.data(), 8 * NE);
+        std::fill(y.begin(), y.end(), 0.0);
+      }
+      ciHMMTp(y.data(), x.data(), h.data(), V.data(), Na, n, p > 0 ? 1 : -1);
+      if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
+    }
+    if (L + k >= stash && stash < Lmax) {
+      if (master) {
+        disk_read(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+        disk_write(kTrials, 8 * int64_t{Lmax} * NE, x.data(), 8 * NE);
+      }
+      stash = Lmax;
+    }
+    SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, &e, &g, &thr, &L, &k, static_cast<int>(NE), 1, 1, 1,
+           capacity);
+    if (master) {
+      std::printf(" %s parity L=%3d E= %12.8lf g= %5.1e\n", p > 0 ? "even" : "odd", L, e, g);
+      std::fflush(stdout);
+      if (!(e - g < E0))
+        end = 1;
+      else if (k == 0)
+        end = e < E0 ? 2 : 1;
+      else if (L + k > Lc)
+        end = e < E0 ? 3 : 1;
+      else {
+        // The correction is of this parity but for the rounding, which would grow into the state found.
+        disk_read(kTrials, 8 * int64_t{L} * NE, x.data(), 8 * NE);
+        flip_project(x, NA, p);
+        double s = 0.0;
+        for (const double c : x) s += c * c;
+        s = 1.0 / std::sqrt(s);
+        for (double& c : x) c *= s;
+        disk_write(kTrials, 8 * int64_t{L} * NE, x.data(), 8 * NE);
+      }
+    }
+    mpi_message(&end, 1, kMsgInt32, 0, 'b');
+  }
+  if (master) {
+    if (end == 3) {
+      std::printf(" iterative CI: largest residual %.1e\n", g);
+      stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
+    }
+    if (end == 2) {
+      E0 = e;
+    } else {
+      disk_read(kTrials, 8 * int64_t{stash} * NE, x.data(), 8 * NE);
+      disk_write(CRec, 0, x.data(), 8 * NE);
+    }
+  }
 }
 
 }  // namespace
@@ -64,7 +276,9 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   // (numlib/numerics/root_guard.hpp). One state keeps the products it had:
   // its watch and final check would probe every symmetry the ground state
   // does not hold, one product each, and a determinant whose diagonal lies
-  // below a converged ground state is not there to be found.
+  // below a converged ground state is not there to be found. Only the other
+  // spin-flip parity is checked (flip_check): its roots have no diagonal
+  // element of their own that a check could compare.
   const bool guarded = m > 1;
   const int k0 = static_cast<int>(std::min<int64_t>(std::max(2 * m, guard_carry_count(m, NE)), Lmax));
   const int margin = std::max(k0 - m, 1);
@@ -133,11 +347,12 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, Lmax);
     }
   }
+  if (master && full) {
+    std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
+    stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
+  }
+  if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax, L, x, y);
   if (master) {
-    if (full) {
-      std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
-      stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
-    }
     for (int s = 0; s < m; ++s) E[s] += *Ecore;
     disk_write(ERec, 0, E.data(), 8 * int64_t{m});
     disk_free(kSubspace);

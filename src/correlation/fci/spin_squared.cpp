@@ -25,6 +25,9 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
   }
   mpi_message(const_cast<double*>(v), total, kMsgDouble, 0, 'b');
   const double base = 0.5 * (na + nb) + 0.25 * (na - nb) * (na - nb);
+  // Singles per string: each occupied orbital to each orbital empty once it has left.
+  const int64_t pa = n - na + 1, pb = n - nb + 1;
+  const auto below = [](uint64_t m, int k) { return int64_t{__builtin_popcountll(m & ((uint64_t{1} << k) - 1))}; };
   int64_t I = 0;
   for (int32_t rb = 0; rb < B.count; ++rb)
     for (int32_t ra = 0; ra < A.count; ++ra, ++I) {
@@ -32,15 +35,23 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
       const uint64_t ma = A.mask[ra], mb = B.mask[rb];
       const double w = base - __builtin_popcountll(ma & mb);
       for (int k = 0; k < nvec; ++k) s[k] += w * v[k * NE + I] * v[k * NE + I];
-      // alpha p -> q with beta q -> p: p only alpha, q only beta.
-      for (int64_t ka = A.single_at[ra]; ka < A.single_at[ra + 1]; ++ka) {
-        const fci::Single& sa = A.singles[ka];  // a+(q) a(p) on alpha
-        const int p = sa.q, q = sa.p;
-        if (p == q || (mb >> p & 1) || !(mb >> q & 1)) continue;
-        const uint64_t y = mb ^ (uint64_t{1} << q);
-        const double sign = -sa.sign * fci::parity_below(mb, q) * fci::parity_below(y, p);
-        const int64_t J = fci::string_rank(y | (uint64_t{1} << p)) * NA + sa.to;
-        for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
+      // alpha p -> q with beta q -> p: p only alpha, q only beta, in the
+      // order of the alpha singles (p, then q, ascending). A single's place
+      // in its string's list: the rank of the orbital emptied among the
+      // occupied ones, then that of the one filled among the empty ones.
+      for (uint64_t ps = ma & ~mb; ps; ps &= ps - 1) {
+        const int p = __builtin_ctzll(ps);
+        const uint64_t xa = ma ^ (uint64_t{1} << p);
+        const int64_t at = A.single_at[ra] + below(ma, p) * pa;
+        for (uint64_t qs = mb & ~ma; qs; qs &= qs - 1) {
+          const int q = __builtin_ctzll(qs);
+          const fci::Single& sa = A.singles[at + q - below(xa, q)];
+          const uint64_t y = mb ^ (uint64_t{1} << q);
+          const fci::Single& sb = B.singles[B.single_at[rb] + below(mb, q) * pb + p - below(y, p)];
+          const double sign = -sa.sign * fci::parity_below(mb, q) * fci::parity_below(y, p);
+          const int64_t J = int64_t{sb.to} * NA + sa.to;
+          for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
+        }
       }
     }
   mpi_message(s.data(), nvec, kMsgDouble, 0, '+');

@@ -419,6 +419,84 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
   }
 }
 
+// x[rb][ra] -> x[ra][rb] over NA strings of each spin.
+Vec flipped(const Vec& x, int64_t NA) {
+  Vec t(x.size());
+  for (int64_t rb = 0; rb < NA; ++rb)
+    for (int64_t ra = 0; ra < NA; ++ra) t[ra * NA + rb] = x[rb * NA + ra];
+  return t;
+}
+
+// The product of a vector of one flip parity (its alpha same-spin part the
+// transpose of the beta one, the alpha-beta blocks Ka <= Kb alone) equals
+// the whole product, for even and odd parts of a random vector.
+TEST_F(FullSpaceCi, FlipParityProductEqualsTheWholeOne) {
+  const Space cases[] = {{2, 2, 4}, {1, 1, 3}, {3, 3, 6}, {2, 2, 5}, {3, 3, 3}};
+  for (const Space& s : cases) {
+    SCOPED_TRACE(testing::Message() << s.Na << "," << s.Nb << " in " << s.n);
+    const int64_t NA = ncomb(s.n, s.Na), N = NA * NA;
+    Vec h, V;
+    test::model_integrals(s.n, 41 + s.n, &h, &V);
+    const Vec c = random_vector(N, 5), t = flipped(c, NA);
+    for (const int p : {1, -1}) {
+      Vec x(N);
+      for (int64_t I = 0; I < N; ++I) x[I] = 0.5 * (c[I] + p * t[I]);
+      Vec whole(master ? N : 0, 0.0), half(master ? N : 0, 0.0);
+      ciHMMT(whole.data(), x.data(), h.data(), V.data(), s.Na, s.Na, s.n);
+      ciHMMTp(half.data(), x.data(), h.data(), V.data(), s.Na, s.n, p);
+      if (!master) continue;
+      double d = 0;
+      for (int64_t I = 0; I < N; ++I) d = std::max(d, std::fabs(half[I] - whole[I]));
+      EXPECT_LT(d, 1e-12) << "parity " << p;
+    }
+  }
+}
+
+// One state asked of the iterative route is the lowest root of the whole
+// spectrum (the explicit route) when its start reaches only the other flip
+// parity: six electrons in six orbitals of the model, its two middle
+// orbitals brought together (gap, hartree) with a smaller Coulomb (J) and a
+// larger exchange integral (K) between them, so that the open-shell
+// determinants lie lowest on the diagonal and their iteration converges to
+// an Ms = 0 triplet, 0.15 and 0.07 Eh above the lowest root, a singlet
+// (even); the iteration of the other parity finds it. (Singlet CH2, the
+// other way round, is a row of the lowest-roots deck table.)
+TEST_F(FullSpaceCi, OneStateIsTheLowestOfEitherFlipParity) {
+  struct Case {
+    double gap, J, K;
+  };
+  const Case cases[] = {{0.1, 0.2, 0.15}, {0.0, 0.3, 0.2}};
+  const int Na = 3, n = 6, a = Na - 1, b = Na;
+  const int64_t NA = ncomb(n, Na), NE = NA * NA, M = int64_t{n} * (n + 1) / 2, MM = M * (M + 1) / 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << k.gap << ", J " << k.J << ", K " << k.K);
+    Vec h, V;
+    test::model_integrals(n, 35, &h, &V);
+    h[packed_index(b, b)] = h[packed_index(a, a)] + k.gap;
+    V[packed_index(packed_index(a, a), packed_index(b, b))] = k.J;
+    V[packed_index(packed_index(a, b), packed_index(a, b))] = k.K;
+    put("h", h);
+    put("V", V);
+    for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
+    const double core = 0.25;
+    const Vec w{1.0};
+    EFCINN("h", "V", "D1", "D2", "E", "C", &core, w.data(), Na, Na, n, -1, 1, 0, 0, 0);
+    const Vec all = get("E", 0, NE);
+    EFCIN("h", "V", "D1", "D2", "E", "C", 1e-9, &core, w.data(), Na, Na, n, 1, 0, 0, 0, 0);
+    const Vec e = get("E", 0, 1), c = get("C", 0, NE), D1 = get("D1", 0, M), D2 = get("D2", 0, MM);
+    if (master) {
+      EXPECT_NEAR(e[0], *std::min_element(all.begin(), all.end()), 1e-9);
+      // The root is even, and its densities are its own.
+      double overlap = 0;
+      const Vec t = flipped(c, NA);
+      for (int64_t I = 0; I < NE; ++I) overlap += c[I] * t[I];
+      EXPECT_NEAR(overlap, 1.0, 1e-8);
+      EXPECT_NEAR(energy(h, V, D1, D2, n) + core, e[0], 1e-9);
+      for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
+    }
+  }
+}
+
 // A threshold no residual can reach fills the subspace (64 vectors for one
 // state of 400 determinants): the trial record holds the last corrections
 // (no write past its end) and one line says the CI did not converge, ending

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# deck test: deck.ci_lowest_roots processors=2 timeout=300 -- --binary {binary} --data {source}/data
+# deck test: deck.ci_lowest_roots processors=2 timeout=300 -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """The lowest roots of the CI words for every count asked, on molecules whose states differ in symmetry.
 
 Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemist would ask for them,
@@ -24,9 +24,13 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
+                                                          and singlet CH2 (one state, on one and on
+                                                          two processes: its start, the closed shell,
+                                                          reaches only singlets, and the triplet lies
+                                                          0.03 Eh below)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
 
-Usage: ci_lowest_roots.py --binary PATH --data DIR
+Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import concurrent.futures
 import os
@@ -53,10 +57,12 @@ MOLECULES = {
     "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
-ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4"}
+ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
+          "singlet methylene": "core=1 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
-# in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF, "gci" the configuration-list CI.
+# in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
+# configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO"]),
@@ -65,13 +71,17 @@ TABLE = [
     ("mem", "ci(3)", ["N2", "water"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
-    ("fci", "casscf", ["N2", "formaldehyde"]),
+    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
+    ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
 # the other spin (its Ms = 0 triplet and singlet lie 1e-3 apart in CISD).
 FEW = {"singlet methylene": range(1, 4)}
+# Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
+# (two states and more gave the triplet).
+ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
 # The in-memory UCI(K) against the determinant CI(K) over every electron.
 CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water")]
 # Molecules whose CISD rows are checked against the in-memory CI(2) over the same space, itself
@@ -81,6 +91,8 @@ TOL = 1e-6
 
 
 def counts(kind, molecule=None):
+    if (kind, molecule) in ONE:
+        return range(1, 2)
     return FEW.get(molecule, COUNTS.get(kind, range(1, 7)))
 
 
@@ -90,7 +102,7 @@ def reference(kind, word, molecule=None):
         return "mem", "ci(2)", 12
     if kind == "count":
         return "mem", word, 12
-    if kind == "fci":
+    if kind in ("fci", "fci2"):
         return "ref", word, 10
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
@@ -100,7 +112,7 @@ def deck(kind, word, molecule, n):
     units, cm, atoms = MOLECULES[molecule]
     charge, mult = cm.split()
     state = {"mem": "%d" % (n - 1), "count": "1 %d" % n}.get(kind, "0 %d" % n)
-    save = " save=x.orb" if kind in ("fci", "ref", "gci") else ""
+    save = " save=x.orb" if kind in ("fci", "fci2", "ref", "gci") else ""
     lines = ["lowest roots",
              "$control task=energy theory=%s basis=basis.lib state=%s%s $end" % (word, state, save), "$molecule"]
     if cm != "0 1":
@@ -108,7 +120,7 @@ def deck(kind, word, molecule, n):
     lines += [" units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] + ["$end"]
     if kind in ("mem", "count"):
         lines += ["$scf restrict=0 core=0 convergence=1e-10 $end", "$integral direct=-2047 $end"]
-    elif kind in ("fci", "ref"):
+    elif kind in ("fci", "fci2", "ref"):
         lines += ["$guess read=1 $end", "$mcscf %s iterations=1 diagonalize=0%s $end"
                   % (ACTIVE[molecule], " program=1" if kind == "ref" else "")]
     elif kind == "gci":
@@ -137,7 +149,7 @@ def roots(kind, word, report):
     """Every root the run reports, in its order (total energies)."""
     if kind in ("det", "det0", "ref"):
         return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
-    if kind == "fci":
+    if kind in ("fci", "fci2"):
         # The last line of the iteration holds the active-space energies; root 0 is the answer.
         last = re.findall(r"(?m)^ L= *\d+ E=((?: +-?[0-9.]+)+)", report)
         if not last or answer(report) is None:
@@ -166,22 +178,25 @@ def levels(e):
 
 def run(data, kind, word, molecule, n):
     with ds.scratch(data, "qvciroots.") as (work, env):
-        decks = [orbitals(molecule)] if kind in ("fci", "ref", "gci") else []
+        decks = [orbitals(molecule)] if kind in ("fci", "fci2", "ref", "gci") else []
         decks.append(deck(kind, word, molecule, n))
-        for text in decks:
+        for i, text in enumerate(decks):
             with open(os.path.join(work, "deck.in"), "w") as f:
                 f.write(text)
-            out = subprocess.run([BINARY, "deck.in"], cwd=work, env=env, capture_output=True, text=True,
-                                 timeout=300)
+            # "fci2": the CASSCF run on two processes, after the orbitals on one.
+            two = kind == "fci2" and i == len(decks) - 1
+            argv = ([MPIEXEC, "-n", "2"] if two else []) + [BINARY, "deck.in"]
+            out = subprocess.run(argv, cwd=work, env=env, capture_output=True, text=True, timeout=300)
             if out.returncode != 0:
                 break
         return out.returncode, out.stdout
 
 
 def main():
-    global BINARY
+    global BINARY, MPIEXEC
     a = ds.arguments()
     BINARY = a.binary
+    MPIEXEC = a.mpiexec or "mpiexec"
     cases = set()
     for kind, word, mols in TABLE:
         for mol in mols:
