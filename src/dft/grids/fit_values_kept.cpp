@@ -58,8 +58,10 @@ struct Mapped {
   }
   int64_t size() const { return n; }
   const T* data() const { return p; }
-  // Appends m elements; the caller has checked the room.
+  // Appends m elements; the caller has checked the room. A point may have
+  // no function (x null), and memcpy takes no null pointer even for none.
   void append(const T* x, int64_t m) {
+    if (m == 0) return;
     std::memcpy(p + n, x, sizeof(T) * m);
     n += m;
   }
