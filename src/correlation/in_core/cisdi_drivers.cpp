@@ -163,6 +163,22 @@ Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
   return c;
 }
 
+// The check of one set of holes (same: both holes of a 2h1p cell over one
+// set of spin orbitals), the records for the asked states and it, and the
+// first NE holes written as the start.
+Check start_check(const StateIteration& s, const char* const* in, const Holes& h, int64_t o, int No, int Nv, int NE,
+                  bool same) {
+  std::vector<Cell> cells;
+  const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+  cells_2h1p(cells, o, fv, fo, fo, same);
+  const Check c = check_set(h, cells, NE);
+  const int slots = check_slots(s, c, NE);
+  disk_alloc(ic::kTN, 8 * slots * s.L);
+  disk_alloc(ic::kGN, 8 * slots * s.L);
+  write_holes(h, 0, NE, s.L);
+  return c;
+}
+
 // A state of the wider set lower than a converged one by more than kMissed
 // was missed; the check's residuals need reach only kLoose (squared, as
 // the thresholds) to tell, and their Ritz values bound from above at any pass.
@@ -321,16 +337,7 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  std::vector<Cell> cells;
-  {
-    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
-    cells_2h1p(cells, o, fv, fo, fo, true);
-  }
-  const Check c = check_set(h, cells, NE);
-  const int slots = check_slots(s, c, NE);
-  disk_alloc(ic::kTN, 8 * slots * L);
-  disk_alloc(ic::kGN, 8 * slots * L);
-  write_holes(h, 0, NE, L);
+  const Check c = start_check(s, in, h, o, No, Nv, NE, true);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
   lower_states(s, h, c, NE, E.data(), [](const double*) {});
@@ -528,16 +535,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  std::vector<Cell> cells;
-  {
-    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
-    cells_2h1p(cells, o, fv, fo, fo, false);
-  }
-  const Check c = check_set(h, cells, NE);
-  const int slots = check_slots(s, c, NE);
-  disk_alloc(ic::kTN, 8 * slots * L);
-  disk_alloc(ic::kGN, 8 * slots * L);
-  write_holes(h, 0, NE, L);
+  const Check c = start_check(s, in, h, o, No, Nv, NE, false);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[S]; };
   // The energy goes on to the result block: at the limit there is none.
