@@ -45,11 +45,15 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
   // The subspace holds at most c vectors; the Ritz vectors are formed in
   // the scratch slots c to c + NE - 1.
   const int c = s.most > 2 * NE ? s.most : 2 * NE;
-  const int64_t sub[] = {packed_size(c), int64_t{c} * c, c, NE};
-  double* q[4];
-  double* wsub = arena_carve(q, 4, [&](int k) { return sub[k]; });
-  double *A = q[0], *Q = q[1], *e = q[2], *g = q[3];
-  int m = NE, done = 0;
+  const int64_t sub[] = {packed_size(c), int64_t{c} * c, c, NE, packed_size(c)};
+  double* q[5];
+  double* wsub = arena_carve(q, 5, [&](int k) { return sub[k]; });
+  double *A = q[0], *Q = q[1], *e = q[2], *g = q[3], *kept = q[4];
+  // The products of the first `valid` vectors stay from pass to pass until
+  // a collapse replaces the vectors: a pass forms only the rows of the new
+  // ones (rebuilding all of them read every vector of the space once per
+  // vector, which made a long check's passes quadratic in its size).
+  int m = NE, done = 0, valid = 0;
   bool converged = false;
   for (int it = 0; it < s.passes; ++it) {
     s.load();
@@ -61,13 +65,15 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
       put(ic::kGN, k, G);
     }
     done = m;
-    for (int k = 0; k < m; ++k) {
+    for (int k = valid; k < m; ++k) {
       get(ic::kGN, k, G);
       for (int l = 0; l <= k; ++l) {
         get(ic::kTN, l, T);
-        A[k * (k + 1) / 2 + l] = s.product(T, G);
+        kept[k * (k + 1) / 2 + l] = s.product(T, G);
       }
     }
+    valid = m;
+    copy(A, kept, packed_size(m));
     if (s.jacobi)
       jacdiag(A, Q, e, m, 0);
     else
@@ -78,14 +84,23 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
 
     // The Ritz vectors and their sigma vectors; the space collapses onto
     // them every pass, or once it could not take NE more.
+    // Each stored vector is read once for as many Ritz vectors as half the
+    // arena's free room holds (once per Ritz vector, a long check read its
+    // space NE times a pass); each sums its terms in the order of the slots.
+    uint64_t room = 0;
+    memm(&room, 0, 'm');
+    const int batch = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(room / 16) / L, 1, NE));
     for (const char* rec : {ic::kTN, ic::kGN})
-      for (int k = 0; k < NE; ++k) {
-        clear(G, L, 0.0);
+      for (int k0 = 0; k0 < NE; k0 += batch) {
+        const int nb = std::min(batch, NE - k0);
+        double* R = arena_alloc<double>(nb * L);
+        clear(R, nb * L, 0.0);
         for (int l = 0; l < m; ++l) {
           get(rec, l, T);
-          add(G, T, L, Q[l + int64_t{m} * k]);
+          for (int k = 0; k < nb; ++k) add(R + k * L, T, L, Q[l + int64_t{m} * (k0 + k)]);
         }
-        put(rec, c + k, G);
+        for (int k = 0; k < nb; ++k) put(rec, c + k0 + k, R + k * L);
+        arena_free(R);
       }
     if (s.most <= 2 * NE || m + NE > c) {
       for (const char* rec : {ic::kTN, ic::kGN})
@@ -94,6 +109,7 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
           put(rec, k, T);
         }
       m = done = NE;
+      valid = 0;
     }
 
     // Corrections: G the residual, then each slot; T the correction.
