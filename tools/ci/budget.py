@@ -247,14 +247,15 @@ def start(args):
 
 
 def read_ctest_costs(path):
-    """{test: seconds} of ctest's CTestCostData.txt (name, runs, seconds; failures after '---')."""
+    """{test: seconds} of ctest's CTestCostData.txt (name, runs, seconds; failures after '---').
+    A name may hold spaces (a parameterised unit test's): the last two words are the figures."""
     costs = {}
     for number, line in lines_of(path, missing_ok=False):
         if line.startswith("---"):
             break
-        parts = line.split()
-        if not parts:
+        if not line.split():
             continue
+        parts = line.rsplit(None, 2)
         if len(parts) != 3:
             raise Refused(f"{path}:{number}: '{line}' is not a test's name, runs and seconds")
         figure(path, number, parts[1], "the runs", integer=True)
@@ -266,15 +267,17 @@ def tests_run(build):
     """Names of the tests ctest's last run in build ran (its LastTest.log)."""
     names = set()
     for _, line in lines_of(os.path.join(build, "Testing", "Temporary", "LastTest.log"), missing_ok=False):
-        m = re.match(r"\d+/\d+ Testing: (\S+)", line)
+        m = re.match(r"\d+/\d+ Testing: (.+)", line)
         if m:
-            names.add(m.group(1))
+            names.add(m.group(1).strip())
     return names
 
 
 def test_table(costs, threshold, header):
     lines = [f"# {h}" for h in header]
-    lines += [f"{name} {seconds:.2f}" for name, seconds in sorted(costs.items()) if seconds >= threshold]
+    # The seed reads a name as one word: a name with spaces orders itself.
+    lines += [f"{name} {seconds:.2f}" for name, seconds in sorted(costs.items())
+              if seconds >= threshold and len(name.split()) == 1]
     return "\n".join(lines) + "\n"
 
 

@@ -186,8 +186,8 @@ class Refresh(unittest.TestCase):
         os.makedirs(self.ci)
         # deck.long and deck.e are seeded lines of tests the run left out (by label).
         for build, lines, ran in (
-                ("build", ["unit.A 1 0.4", "deck.b 1 1.6", "deck.c 2 30.25", "deck.e 1 3.0"],
-                 ["unit.A", "deck.b", "deck.c"]),
+                ("build", ["unit.A 1 0.4", "deck.b 1 1.6", "deck.c 2 30.25", "deck.e 1 3.0", "Sizes/T.U/c0 o2 1 9.5"],
+                 ["unit.A", "deck.b", "deck.c", "Sizes/T.U/c0 o2"]),
                 ("build-asan", ["unit_prog 1 7.5", "deck.b 1 4.9", "deck.long 1 105.5"], ["unit_prog", "deck.b"])):
             d = os.path.join(self.top, build, "Testing", "Temporary")
             os.makedirs(d)
