@@ -163,20 +163,22 @@ Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
   return c;
 }
 
-// The check of one set of holes (same: both holes of a 2h1p cell over one
-// set of spin orbitals), the records for the asked states and it, and the
-// first NE holes written as the start.
-Check start_check(const StateIteration& s, const char* const* in, const Holes& h, int64_t o, int No, int Nv, int NE,
-                  bool same) {
+// The 2h1p cells of one set of holes (same: both holes of a cell over one
+// set of spin orbitals).
+std::vector<Cell> cells_of(const char* const* in, int64_t o, int No, int Nv, bool same) {
   std::vector<Cell> cells;
   const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
   cells_2h1p(cells, o, fv, fo, fo, same);
-  const Check c = check_set(h, cells, NE);
+  return cells;
+}
+
+// The records for the asked states and the check c, the first NE holes
+// written as the start.
+void start_states(const StateIteration& s, const Holes& h, const Check& c, int NE) {
   const int slots = check_slots(s, c, NE);
   disk_alloc(ic::kTN, 8 * slots * s.L);
   disk_alloc(ic::kGN, 8 * slots * s.L);
   write_holes(h, 0, NE, s.L);
-  return c;
 }
 
 // A state of the wider set lower than a converged one by more than kMissed
@@ -337,7 +339,8 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  const Check c = start_check(s, in, h, o, No, Nv, NE, true);
+  const Check c = check_set(h, cells_of(in, o, No, Nv, true), NE);
+  start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
   lower_states(s, h, c, NE, E.data(), [](const double*) {});
@@ -472,9 +475,7 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   // check of its next holes would take 1.4 GB of the 512 MB store.
   Check c;
   if (levels == 3) c = check_set(h, {}, NE);
-  disk_alloc(ic::kTN, 8 * check_slots(s, c, NE) * L);
-  disk_alloc(ic::kGN, 8 * check_slots(s, c, NE) * L);
-  write_holes(h, 0, NE, L);
+  start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
   lower_states(s, h, c, NE, E.data(), [](const double*) {});
@@ -535,7 +536,8 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  const Check c = start_check(s, in, h, o, No, Nv, NE, false);
+  const Check c = check_set(h, cells_of(in, o, No, Nv, false), NE);
+  start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[S]; };
   // The energy goes on to the result block: at the limit there is none.
@@ -648,10 +650,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     cells_2h1p(cells, at[5], fvb, fob, foa, false);
   }
   const Check c = check_set(h, cells, NE);
-  const int slots = check_slots(s, c, NE);
-  disk_alloc(ic::kTN, 8 * slots * L);
-  disk_alloc(ic::kGN, 8 * slots * L);
-  write_holes(h, 0, NE, L);
+  start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };
   state_iteration(s, NE, e.data(), seen);

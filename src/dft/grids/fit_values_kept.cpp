@@ -134,6 +134,12 @@ int64_t kept_bytes(const KeptFit& k) {
 int64_t held() { return kept_bytes(stores[0]) + kept_bytes(stores[1]) + 8 * results.data.n; }
 int64_t room = 0;
 
+int64_t arena_room() {
+  uint64_t free = 0;
+  memm(&free, 0, 'm');
+  return static_cast<int64_t>(free);
+}
+
 int list_length(const int32_t* list) {
   int n = 0;
   while (list[n] >= 0) ++n;
@@ -187,6 +193,10 @@ void keep(const double* P, const XcWalk& s, int nv, int nc) {
 
 }  // namespace
 
+int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
+  return g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs) : bfval0(fit, P, s.list, s.values, s.index, s.offs);
+}
+
 void fit_kept_start(const BasisBlock* fit, int g, int e, int64_t points) {
   slot = stores + e;
   std::vector<double> key;
@@ -205,9 +215,7 @@ void fit_kept_start(const BasisBlock* fit, int g, int e, int64_t points) {
   ++slot->generation;
   slot->full = false;
   // Blocks for every point's whole list of functions, as far as the room goes.
-  uint64_t free = 0;
-  memm(&free, 0, 'm');
-  room = static_cast<int64_t>(free);
+  room = arena_room();
   const int nc = ncomp(g);
   slot->values.reset(std::min(points * fit->nbf * nc, room / 8));
   slot->index.reset(slot->values.cap / nc);
@@ -222,8 +230,7 @@ FitPointValues fit_kept_values(const BasisBlock* fit, const double* P, XcWalk& s
     }
     truncate(t, nc);
   }
-  const int nv = g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs)
-                        : bfval0(fit, P, s.list, s.values, s.index, s.offs);
+  const int nv = fit_values(fit, P, s, g);
   if (!slot->full && t == kept_points()) keep(P, s, nv, nc);
   return {s.values, s.index, nv, t < kept_points()};
 }
@@ -236,9 +243,7 @@ void fit_kept_data_start(const std::vector<double>& key, int64_t width, int64_t 
   results.width = width;
   results.store = nullptr;
   results.data.n = 0;
-  uint64_t free = 0;
-  memm(&free, 0, 'm');
-  room = static_cast<int64_t>(free);
+  room = arena_room();
   results.data.reset(std::min(points * width, room / 8));
   results.full = false;
 }

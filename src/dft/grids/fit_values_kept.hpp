@@ -22,6 +22,10 @@ struct FitPointValues {
   bool kept;
 };
 
+// bfval's values at P with the walk's neighbour list into its scratch (g:
+// values alone, or with their gradients); their number.
+int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g);
+
 // Starts a walk over grid entry e (0 fine, 1 coarse) of at most `points`
 // points on this process with the fit set (its extents set by bfsiz) at
 // gradient level g: what was kept for the entry stays only when the fit set

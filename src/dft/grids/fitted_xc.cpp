@@ -33,10 +33,6 @@ namespace {
 
 constexpr const char* kIntegration = "Numerical Integration";
 
-int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
-  return g != 0 ? bfval1(fit, P, s.list, s.values, s.index, s.offs) : bfval0(fit, P, s.list, s.values, s.index, s.offs);
-}
-
 // The most points of grid entry e a process visits.
 int64_t walk_points(const GridBlock* grid, int e) { return grid->ngrid[e] / Nproc + grid->nshell; }
 
