@@ -9,7 +9,8 @@
 // tests/decks/correlation/[rsu]_bench_*cisdi*.in, bench_lowest_roots.py (the check that
 // no lower state was missed, its many-state runs against full
 // diagonalisations of the explicit matrices). CISDT(I) and CISDTQ(I) add
-// the 3h2p and 4h3p blocks (weights 1/12, 1/144), spin orbitals only; tests:
+// the 3h2p and 4h3p blocks, each distinct configuration once in the state
+// vectors, spin orbitals only; tests:
 // the same file (three and four electrons: the whole cation),
 // tests/decks/correlation/s_bench_*cisdt*i*.in, bench_lowest_roots.py.
 #include "correlation/in_core/cisdi_drivers.hpp"
@@ -360,10 +361,8 @@ namespace {
 
 // The 3h2p and 4h3p blocks' denominators, element by element (particles
 // fastest, then holes), each formed as the level kernels form it at its
-// canonical indices, infinite where two particles or two holes coincide: the
-// corrections divide by them in place of the kernels' scatter to every
-// image, which took a tenth of LiH's CISDTQ(I). The residuals are exactly
-// antisymmetric, so each image's quotient is the canonical one's, signed.
+// canonical indices, infinite where two particles or two holes coincide;
+// the corrections take them at the distinct configurations.
 std::vector<double> level_denominators(int levels, const char* const in[9], int No, int Nv) {
   const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
   const int64_t o = No, v = Nv, N3 = v * v * o * o * o, N4 = levels == 4 ? N3 * v * o : 0;
@@ -410,42 +409,64 @@ std::vector<double> level_denominators(int levels, const char* const in[9], int 
   return d;
 }
 
+// The 2h1p cells of cells_of over spin orbitals, moved from the block
+// stored whole (a + Nv (i + No j) past the holes) to its distinct elements
+// (sci_packI2's order).
+std::vector<Cell> packed_cells(std::vector<Cell> cells, int No, int Nv) {
+  const int64_t o = No, v = Nv;
+  for (Cell& c : cells) {
+    const int64_t r = c.at - o, a = r % v, i = r / v % o, j = r / v / o;
+    c.at = o + a + v * (j * (j - 1) / 2 + i);
+  }
+  return cells;
+}
+
 // CISDT(I) (levels 3) and CISDTQ(I) (levels 4): the CISD(I) vector with the
-// 3h2p and 4h3p blocks, weights 1/12 and 1/144.
+// 3h2p and 4h3p blocks. The state vectors hold each distinct configuration
+// once (the holes, then sci_packI2, sci_packI3 and sci_packI4's elements),
+// all of weight 1; the kernels work on the blocks stored whole, unpacked
+// for each sigma vector. Over the whole blocks (weights 1/2, 1/12, 1/144)
+// the NO doublet's CISDTQ(I) vectors were 14 MB, and the vector arithmetic
+// of HCN's CISDT(I) check over the images took 85 % of its time.
 void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   const char* driver = levels == 4 ? "s_ECISDTQI" : "s_ECISDTI";
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, N2 = v * oo, N3 = N2 * v * o;
-  const int64_t N4 = levels == 4 ? N3 * v * o : 0, at2 = o, at3 = at2 + N2, at4 = at3 + N3, L = at4 + N4;
+  const int64_t N4 = levels == 4 ? N3 * v * o : 0, at2 = o, at3 = at2 + N2, at4 = at3 + N3, Lw = at4 + N4;
   // The level kernels count their elements in 32 bits.
   if (std::max(N3, N4) >= (int64_t{1} << 31))
     stop_together(" %s: %lld elements in the highest ionised block for No=%d, Nv=%d, limit 2^31\n", driver,
                   static_cast<long long>(std::max(N3, N4)), No, Nv);
+  const int64_t n2 = sci_sizeI2(No, Nv), n3 = sci_sizeI3(No, Nv), n4 = levels == 4 ? sci_sizeI4(No, Nv) : 0;
+  const int64_t p2 = o, p3 = p2 + n2, p4 = p3 + n3, L = p4 + n4;
   std::printf(levels == 4 ? "\n CISDTQ(I):\n" : "\n CISDT(I):\n");
   std::fflush(stdout);
-  const int64_t sizes[9] = {oo, v * o, vv, oo * oo, v * o * oo, vv * oo, vv * oo, vv * v * o, vv * vv};
-  double* p[9] = {};
+  // The nine blocks, then the whole vector and its sigma vector.
+  const int64_t sizes[11] = {oo, v * o, vv, oo * oo, v * o * oo, vv * oo, vv * oo, vv * v * o, vv * vv, Lw, Lw};
+  double* p[11] = {};
   double* w = nullptr;
   StateIteration s;
   s.driver = driver;
   s.L = L;
   // The NO doublet's third state takes more than 32 passes.
   s.passes = 128;
-  s.product = [&](const double* x, const double* y) {
-    double d = dot(x, y, o) + 0.5 * dot(x + at2, y + at2, N2) + dot(x + at3, y + at3, N3) / 12.0;
-    if (N4 > 0) d += dot(x + at4, y + at4, N4) / 144.0;
-    return d;
-  };
+  s.product = [&](const double* x, const double* y) { return dot(x, y, L); };
   s.load = [&] {
-    w = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+    w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
     for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
   };
   s.unload = [&] { arena_free(w); };
   s.sigma = [&](const double* x, double* g) {
     const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5],
                  *Rvovo = p[6], *Rvvvo = p[7], *Rvvvv = p[8];
-    const double *x1 = x, *x2 = x + at2, *x3 = x + at3, *x4 = x + at4;
-    double *g1 = g, *g2 = g + at2, *g3 = g + at3, *g4 = g + at4;
-    clear(g, L, 0.0);
+    double *X = p[9], *G = p[10];
+    clear(X, Lw, 0.0);
+    copy(X, x, o);
+    sci_unpackI2(X + at2, x + p2, No, Nv);
+    sci_unpackI3(X + at3, x + p3, No, Nv);
+    if (levels == 4) sci_unpackI4(X + at4, x + p4, No, Nv);
+    const double *x1 = X, *x2 = X + at2, *x3 = X + at3, *x4 = X + at4;
+    double *g1 = G, *g2 = G + at2, *g3 = G + at3, *g4 = G + at4;
+    clear(G, Lw, 0.0);
     sci_HI1T1(g1, x1, Foo, No);
     sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
     sci_HI1T3(g1, x3, Rvvoo, No, Nv);
@@ -456,25 +477,36 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     sci_HI3T1(g3, x1, Rvvoo, No, Nv);
     sci_HI3T2(g3, x2, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_HI3T3(g3, x3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    if (levels < 4) return;
-    sci_HI3T4(g3, x4, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_HI4T2(g4, x2, Rvvoo, No, Nv);
-    sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    if (levels == 4) {
+      sci_HI3T4(g3, x4, Fvo, Rvooo, Rvvvo, No, Nv);
+      sci_HI4T2(g4, x2, Rvvoo, No, Nv);
+      sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
+      sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    }
+    copy(g, g1, o);
+    sci_packI2(g + p2, g2, No, Nv);
+    sci_packI3(g + p3, g3, No, Nv);
+    if (levels == 4) sci_packI4(g + p4, g4, No, Nv);
   };
-  const std::vector<double> d = level_denominators(levels, in, No, Nv);
+  // The denominators of the distinct elements past the holes, each formed
+  // as the level kernels form it at its canonical indices.
+  std::vector<double> d(L - o);
+  {
+    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
+    int64_t at = 0;
+    for (int j = 0; j < No; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int a = 0; a < Nv; ++a) d[at++] = fo[i] + fo[j] - fv[a] + 0.0;
+    const std::vector<double> full = level_denominators(levels, in, No, Nv);
+    sci_packI3(d.data() + n2, full.data(), No, Nv);
+    if (levels == 4) sci_packI4(d.data() + n2 + n3, full.data() + N3, No, Nv);
+  }
   s.precondition = [&](const double* r, double* x) {
     sci_TI1(x, r, p[0], No, 0.0);
-    sci_TI2(x + at2, r + at2, p[0], p[2], No, Nv, 0.0);
-    for (int64_t k = 0; k < N3 + N4; ++k) x[at3 + k] = r[at3 + k] / d[k];
+    for (int64_t k = 0; k < L - o; ++k) x[o + k] = r[o + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
-  // CISDT(I) checks the holes alone: with a 2h1p level as well HCN's lowest
-  // state took 15 s instead of 1.5, the NO doublet's five 6.6 s instead of 2.
-  // CISDTQ(I) has no check: the NO doublet's vectors are 14 MB each, and a
-  // check of its next holes would take 1.4 GB of the 512 MB store.
-  Check c;
-  if (levels == 3) c = check_set(h, {}, NE);
+  const Check c = check_set(h, packed_cells(cells_of(in, o, No, Nv, true), No, Nv), NE);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -483,8 +515,8 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
     std::printf(" St. %2d: E=%11.8lf, T1=%10.8lf, T2=%10.8lf, T3=%10.8lf", k, E[k], std::sqrt(dot(x, x, o)),
-                std::sqrt(0.5 * dot(x + at2, x + at2, N2)), std::sqrt(dot(x + at3, x + at3, N3) / 12.0));
-    if (levels == 4) std::printf(", T4=%10.8lf", std::sqrt(dot(x + at4, x + at4, N4) / 144.0));
+                std::sqrt(dot(x + p2, x + p2, n2)), std::sqrt(dot(x + p3, x + p3, n3)));
+    if (levels == 4) std::printf(", T4=%10.8lf", std::sqrt(dot(x + p4, x + p4, n4)));
     std::printf("\n");
   }
   std::fflush(stdout);

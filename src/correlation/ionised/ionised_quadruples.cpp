@@ -21,6 +21,7 @@ using ionised::each_canonical;
 using ionised::each_canonical4;
 using ionised::Level3;
 using ionised::Level4;
+using ionised::scatter4;
 using ionised::x2;
 
 namespace {
@@ -201,6 +202,35 @@ void sci_TI4(double* X4, const double* R4, const double* Foo, const double* Fvv,
     D += shift;
     return x + R4[L.at(a, b, c, i, j, k, l)] / D;
   });
+}
+
+int64_t sci_sizeI4(int No, int Nv) {
+  const int64_t o = No, v = Nv;
+  return v * (v - 1) * (v - 2) / 6 * (o * (o - 1) * (o - 2) * (o - 3) / 24);
+}
+
+void sci_packI4(double* P4, const double* X4, int No, int Nv) {
+  const Level4 L{No, Nv};
+  int64_t at = 0;
+  for (int l = 0; l < No; ++l)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) P4[at++] = X4[L.at(a, b, c, i, j, k, l)];
+}
+
+void sci_unpackI4(double* X4, const double* P4, int No, int Nv) {
+  const Level4 L{No, Nv};
+  int64_t at = 0;
+  for (int l = 0; l < No; ++l)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) scatter4(X4, L, a, b, c, i, j, k, l, P4[at++]);
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 // and sci_HI2T4 for R2.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv);
@@ -19,5 +21,11 @@ void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fv
                const double* Rvovo, const double* Rvvvv, int No, int Nv);
 // X4 += R4 / (the four hole minus the three particle orbital energies + shift).
 void sci_TI4(double* X4, const double* R4, const double* Foo, const double* Fvv, int No, int Nv, double shift);
+
+// The distinct elements of the 4h3p block, (a<b<c;i<j<k<l) in the order l,
+// k, j, i, c, b, a, packed and unpacked as those of the 3h2p block.
+int64_t sci_sizeI4(int No, int Nv);
+void sci_packI4(double* P4, const double* X4, int No, int Nv);
+void sci_unpackI4(double* X4, const double* P4, int No, int Nv);
 
 }  // namespace qv

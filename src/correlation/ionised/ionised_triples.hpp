@@ -8,6 +8,8 @@
 // sci_TI3 for X3.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 void sci_HI3T1(double* R3, const double* X1, const double* Rvvoo, int No, int Nv);
@@ -20,5 +22,16 @@ void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fv
                const double* Rvovo, const double* Rvvvv, int No, int Nv);
 // X3 += R3 / (the three hole minus the two particle orbital energies + shift).
 void sci_TI3(double* X3, const double* R3, const double* Foo, const double* Fvv, int No, int Nv, double shift);
+
+// The distinct elements of the 2h1p block, (a;i<j) in the order j, i, a
+// (Nv No (No - 1) / 2 of them), and of the 3h2p block, (a<b;i<j<k) in the
+// order k, j, i, b, a: pack reads them from the block stored whole, unpack
+// writes each with its signed images into a block the caller cleared.
+int64_t sci_sizeI2(int No, int Nv);
+int64_t sci_sizeI3(int No, int Nv);
+void sci_packI2(double* P2, const double* X2, int No, int Nv);
+void sci_unpackI2(double* X2, const double* P2, int No, int Nv);
+void sci_packI3(double* P3, const double* X3, int No, int Nv);
+void sci_unpackI3(double* X3, const double* P3, int No, int Nv);
 
 }  // namespace qv

@@ -6,7 +6,9 @@
 // non-decreasing) and written to all its signed images (12 and 144), zero
 // where two particles or two holes coincide.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace qv::ionised {
 
@@ -37,7 +39,11 @@ void each_canonical(double* R3, const Level3& L, int No, int Nv, F f) {
     for (int j = 0; j <= k; ++j)
       for (int i = 0; i <= j; ++i)
         for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a <= b; ++a) scatter3(R3, L, a, b, i, j, k, f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
+          for (int a = 0; a <= b; ++a)
+            // An element with a repeated index is zero whatever its terms:
+            // they are not formed (more than half of them for HCN's CISDT(I)).
+            scatter3(R3, L, a, b, i, j, k,
+                     a == b || i == j || j == k ? 0.0 : f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
 }
 
 struct Level4 {
@@ -72,17 +78,30 @@ inline void scatter4(double* R4, const Level4& L, int a, int b, int c, int i, in
       R4[L.at(P[q.p[0]], P[q.p[1]], P[q.p[2]], H[h.p[0]], H[h.p[1]], H[h.p[2]], H[h.p[3]])] = q.odd != h.odd ? -x : x;
 }
 
-// Every canonical element of a level-4 accumulator, as each_canonical.
+// Every canonical element of a level-4 accumulator, as each_canonical. The
+// block is its distinct elements' images and zero elsewhere: they are
+// formed first, then the block is cleared and they are scattered (writing
+// the 144 zero images of every element with a repeated index took nine
+// tenths of LiH's CISDTQ(I)).
 template <class F>
 void each_canonical4(double* R4, const Level4& L, int No, int Nv, F f) {
+  std::vector<double> x;
   for (int l = 0; l < No; ++l)
-    for (int k = 0; k <= l; ++k)
-      for (int j = 0; j <= k; ++j)
-        for (int i = 0; i <= j; ++i)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
           for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b <= c; ++b)
-              for (int a = 0; a <= b; ++a)
-                scatter4(R4, L, a, b, c, i, j, k, l, f(R4[L.at(a, b, c, i, j, k, l)], a, b, c, i, j, k, l));
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) x.push_back(f(R4[L.at(a, b, c, i, j, k, l)], a, b, c, i, j, k, l));
+  std::fill(R4, R4 + L.v * L.v * L.v * L.o * L.o * L.o * L.o, 0.0);
+  size_t at = 0;
+  for (int l = 0; l < No; ++l)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) scatter4(R4, L, a, b, c, i, j, k, l, x[at++]);
 }
 
 }  // namespace qv::ionised

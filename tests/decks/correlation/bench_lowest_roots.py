@@ -26,7 +26,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       at 0.44729, which no hole leads to, once left out for n = 9 and 10; the NO
                       doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI)
   S_CISDTI            n ionised states of CISDT(I) (HCN, NO), each row's many-state run also
-                      against a full diagonalisation where FULL holds it
+                      against a full diagonalisation where FULL holds it (the NO doublet's fifth
+                      and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
+                      n = 5, 6)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -107,7 +109,7 @@ FULL = {
     ("U_CISDI", "NO"): (0.2354574429, 0.4595040776, 0.4708374820, 0.4835687382, 0.4881526888, 0.5150785599,
                         0.5154981444, 0.5181775943, 0.5182558453),
     ("R_CISDI", "HCN"): (0.3797208687, 0.4144978985, 0.4144978985, 0.6704169365, 0.6862021659),
-    ("S_CISDTI", "NO"): (0.1462058842, 0.3787074394, 0.3935582299, 0.3981015996),
+    ("S_CISDTI", "NO"): (0.1462058842, 0.3787074394, 0.3935582299, 0.3981015996, 0.4011542254, 0.4086898495),
     ("S_CISDTI", "HCN"): (0.2870954232, 0.2870954232),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
@@ -150,10 +152,11 @@ TABLE = [
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
     ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
     # HCN: R_CISDI's lowest state comes from its second hole pair, missed for n = 1, 2; HCN's CISDT(I)
-    # the same for n = 1. NO's CISDT(I) third state stopped not converged at 32 passes.
+    # the same for n = 1. NO's CISDT(I) third state stopped not converged at 32 passes; its fifth and
+    # sixth (2h1p and 3h2p alone) were skipped for n = 5, 6.
     ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n),
     ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, 1e-5),
-    ("S_CISDTI", 0, "NO", (3,), 4, lambda n: n, 1e-5),
+    ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n, 1e-5),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
