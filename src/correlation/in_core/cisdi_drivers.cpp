@@ -447,8 +447,9 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   StateIteration s;
   s.driver = driver;
   s.L = L;
-  // The NO doublet's third state takes more than 32 passes.
-  s.passes = 128;
+  // The NO doublet's third state takes more than 32 passes; its CISDTQ(I)
+  // fourth, 0.43787 (a state the check then replaces), more than 128.
+  s.passes = levels == 4 ? 256 : 128;
   s.product = [&](const double* x, const double* y) { return dot(x, y, L); };
   s.load = [&] {
     w = arena_carve(p, 11, [&](int k) { return sizes[k]; });

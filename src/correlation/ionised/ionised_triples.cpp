@@ -122,12 +122,11 @@ void sci_HI2T3(double* R2, const double* X3, const double* Fvo, const double* Rv
   arena_free(w);
 }
 
-// The hole and the mixed terms go through three intermediates over the
+// The Roooo and Rvovo terms go through two intermediates over the
 // whole block, whose inner loops run over contiguous particle and hole
 // indices (formed element by element, their sums were chains of dependent
 // adds: 44 % of HCN's CISDT(I) with its check):
 //   Yo(a,b,p,q,r) = sum_(n,m) Roooo(n,m,q,r) X(a,b,p,n,m)      q < r, each pair n < m once
-//   Yf(a,b,p,q,r) = sum_n Foo(n,r) X(a,b,p,q,n)
 //   Z(a,p,b,q,r)  = sum_(n,e) Rvovo(e,p,a,n) X(e,b,n,q,r)      q < r
 // and each term of a canonical element is one of them at a permutation of
 // its indices, signed by its parity.
@@ -136,9 +135,9 @@ void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fv
   const Level3 L{No, Nv};
   const int64_t o = No, v = Nv, vv = v * v, vvo = vv * o, vo = v * o, N3 = vvo * o * o;
   auto X = [&](int a, int b, int i, int j, int k) { return X3[L.at(a, b, i, j, k)]; };
-  double* w = arena_alloc<double>(3 * N3 + vo * vo);
-  double *Yo = w, *Yf = w + N3, *Z = w + 2 * N3, *W = w + 3 * N3;
-  clear(w, 3 * N3, 0.0);
+  double* w = arena_alloc<double>(2 * N3 + vo * vo);
+  double *Yo = w, *Z = w + N3, *W = w + 2 * N3;
+  clear(w, 2 * N3, 0.0);
   for (int r = 0; r < No; ++r)
     for (int q = 0; q < r; ++q)
       for (int m = 0; m < No; ++m)
@@ -147,8 +146,6 @@ void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fv
           const double f = Roooo[n + o * (m + o * (q + o * r))] - Roooo[m + o * (n + o * (q + o * r))];
           if (f != 0.0) add(Yo + vvo * (q + o * r), X3 + vvo * (n + o * m), vvo, f);
         }
-  for (int r = 0; r < No; ++r)
-    for (int n = 0; n < No; ++n) add(Yf + vvo * o * r, X3 + vvo * o * n, vvo * o, Foo[n + o * r]);
   // W(a,p;e,n) = Rvovo(e,p,a,n), (a,p) fastest.
   for (int n = 0; n < No; ++n)
     for (int e = 0; e < Nv; ++e)
@@ -166,11 +163,11 @@ void sci_HI3T3(double* R3, const double* X3, const double* Foo, const double* Fv
             for (int64_t c = 0; c < vo; ++c) z[c] += x * u[c];
           }
   auto yo = [&](int a, int b, int p, int q, int r) { return Yo[L.at(a, b, p, q, r)]; };
-  auto yf = [&](int a, int b, int p, int q, int r) { return Yf[L.at(a, b, p, q, r)]; };
   auto z = [&](int a, int b, int p, int q, int r) { return Z[a + v * p + vo * (b + v * (q + o * r))]; };
   each_canonical(R3, L, No, Nv, [&](double x, int a, int b, int i, int j, int k) {
     for (int e = 0; e < Nv; ++e) x += Fvv[e + v * b] * X(a, e, i, j, k) + Fvv[e + v * a] * X(e, b, i, j, k);
-    x -= yf(a, b, j, k, i) + yf(a, b, k, i, j) + yf(a, b, i, j, k);
+    for (int n = 0; n < No; ++n)
+      x -= Foo[n + o * i] * X(a, b, n, j, k) + Foo[n + o * j] * X(a, b, i, n, k) + Foo[n + o * k] * X(a, b, i, j, n);
     x += 0.5 * dot(Rvvvv + vv * (a + v * b), X3 + L.at(0, 0, i, j, k), vv);
     x -= (z(a, b, i, j, k) - z(b, a, i, j, k)) - (z(a, b, j, i, k) - z(b, a, j, i, k)) +
          (z(a, b, k, i, j) - z(b, a, k, i, j));

@@ -23,27 +23,36 @@ inline int64_t x2(int a, int i, int j, int No, int Nv) { return a + int64_t{Nv} 
 // particle swap times that of the hole permutation.
 inline void scatter3(double* R3, const Level3& L, int a, int b, int i, int j, int k, double x) {
   if (a == b || i == j || j == k) x = 0.0;
-  const int h[6][3] = {{i, j, k}, {j, k, i}, {k, i, j}, {j, i, k}, {i, k, j}, {k, j, i}};
+  const int64_t h[6][3] = {{i, j, k}, {j, k, i}, {k, i, j}, {j, i, k}, {i, k, j}, {k, j, i}};
+  const int64_t v = L.v, o = L.o, ab = a + v * b, ba = b + v * a;
   for (int p = 0; p < 6; ++p) {
     const double s = p < 3 ? x : -x;
-    R3[L.at(a, b, h[p][0], h[p][1], h[p][2])] = s;
-    R3[L.at(b, a, h[p][0], h[p][1], h[p][2])] = -s;
+    const int64_t hole = v * v * (h[p][0] + o * (h[p][1] + o * h[p][2]));
+    R3[ab + hole] = s;
+    R3[ba + hole] = -s;
   }
 }
 
 // Every canonical element of a level-3 accumulator: `f` adds its terms to
-// the old value in their order, and the sum is scattered.
+// the old value in their order. The block is the distinct elements' images
+// and zero elsewhere: they are formed first (an element with a repeated
+// index is zero whatever its terms, more than half of them for HCN's
+// CISDT(I)), then the block is cleared and they are scattered.
 template <class F>
 void each_canonical(double* R3, const Level3& L, int No, int Nv, F f) {
+  std::vector<double> x;
   for (int k = 0; k < No; ++k)
-    for (int j = 0; j <= k; ++j)
-      for (int i = 0; i <= j; ++i)
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < j; ++i)
         for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a <= b; ++a)
-            // An element with a repeated index is zero whatever its terms:
-            // they are not formed (more than half of them for HCN's CISDT(I)).
-            scatter3(R3, L, a, b, i, j, k,
-                     a == b || i == j || j == k ? 0.0 : f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
+          for (int a = 0; a < b; ++a) x.push_back(f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
+  std::fill(R3, R3 + L.v * L.v * L.o * L.o * L.o, 0.0);
+  size_t at = 0;
+  for (int k = 0; k < No; ++k)
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a < b; ++a) scatter3(R3, L, a, b, i, j, k, x[at++]);
 }
 
 struct Level4 {
@@ -70,12 +79,20 @@ inline constexpr Permutation4 kPerm4[24] = {
 
 // x at the canonical (a,b,c;i,j,k,l) and its 143 images, signed by the
 // parities of the particle and the hole permutations.
+// The offset of an image is its particles' part plus its holes' part: six
+// and 24 of them, summed, in place of 144 offsets formed whole.
 inline void scatter4(double* R4, const Level4& L, int a, int b, int c, int i, int j, int k, int l, double x) {
   if (a == b || b == c || i == j || j == k || k == l) x = 0.0;
-  const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
-  for (const Permutation4& q : kPerm3)
-    for (const Permutation4& h : kPerm4)
-      R4[L.at(P[q.p[0]], P[q.p[1]], P[q.p[2]], H[h.p[0]], H[h.p[1]], H[h.p[2]], H[h.p[3]])] = q.odd != h.odd ? -x : x;
+  const int64_t P[3] = {a, b, c}, H[4] = {i, j, k, l}, v = L.v, o = L.o, vvv = v * v * v;
+  int64_t hole[24];
+  for (int t = 0; t < 24; ++t) {
+    const int* h = kPerm4[t].p;
+    hole[t] = vvv * (H[h[0]] + o * (H[h[1]] + o * (H[h[2]] + o * H[h[3]])));
+  }
+  for (const Permutation4& q : kPerm3) {
+    const int64_t part = P[q.p[0]] + v * (P[q.p[1]] + v * P[q.p[2]]);
+    for (int t = 0; t < 24; ++t) R4[part + hole[t]] = q.odd != kPerm4[t].odd ? -x : x;
+  }
 }
 
 // Every canonical element of a level-4 accumulator, as each_canonical. The

@@ -29,6 +29,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       against a full diagonalisation where FULL holds it (the NO doublet's fifth
                       and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
                       n = 5, 6)
+  S_CISDTQI           n ionised states of CISDTQ(I) (the water cation, whose third, 0.86110, no
+                      hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -102,7 +104,8 @@ MOLECULES = {
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
 # whose quartet at 0.44729 (four components, 2h1p alone) no hole leads to; unrestricted CISD(I) of
 # the NO doublet; the closed shell's CISD(I) of HCN, whose lowest state comes from its second hole
-# pair; spin-orbital CISDT(I) of NO and of HCN.
+# pair; spin-orbital CISDT(I) of NO and of HCN, CISDTQ(I) of the water cation (its explicit matrix the
+# same by the level kernels before and after they were made faster).
 FULL = {
     ("S_CISDI", "HOCl"): (0.2837332637, 0.2837332637, 0.3495195512, 0.3495195512, 0.4212312637, 0.4212312637,
                           0.4371875568, 0.4371875568, 0.4472946178, 0.4472946178),
@@ -111,6 +114,8 @@ FULL = {
     ("R_CISDI", "HCN"): (0.3797208687, 0.4144978985, 0.4144978985, 0.6704169365, 0.6862021659),
     ("S_CISDTI", "NO"): (0.1462058842, 0.3787074394, 0.3935582299, 0.3981015996, 0.4011542254, 0.4086898495),
     ("S_CISDTI", "HCN"): (0.2870954232, 0.2870954232),
+    ("S_CISDTQI", "water cation"): (0.8583413883, 0.8595370963, 0.8610978698, 0.9232921970, 0.9683321715,
+                                    0.9996867672),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
 # tolerance (CISDT(I) converges its residuals to 1e-3, its energies to some 5e-6). Where FULL holds the
@@ -157,6 +162,8 @@ TABLE = [
     ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n),
     ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, 1e-5),
     ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n, 1e-5),
+    # The water cation's CISDTQ(I) third state (2h1p and up) was skipped with no check for n = 3 to 6.
+    ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n, 1e-5),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
