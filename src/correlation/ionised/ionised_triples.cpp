@@ -102,7 +102,7 @@ void sci_HI2T3(double* R2, const double* X3, const double* Fvo, const double* Rv
       const double* Xij = X3 + vvo * (i + o * j);
       double *f = t, *y1 = t + v, *y2 = t + 2 * v;
       clear(t, 3 * v, 0.0);
-      // Loops of Nv in place of calls: at Nv = 8 a call cost as much as its work.
+      // Nv is short (8 for HCN): loops in place rather than calls of add.
       for (int64_t c = 0; c < vo; ++c)
         for (int64_t a = 0; a < v; ++a) f[a] += Fvo[c] * Xij[a + v * c];
       const double *Xi = X3 + vvo * o * i, *Xj = X3 + vvo * o * j, *Pj = P + voo * j, *Qi = Q + voo * i;
