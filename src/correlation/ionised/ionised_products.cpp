@@ -10,57 +10,17 @@
 // permutation; unrestricted against spin-orbital blocks).
 #include "correlation/ionised/ionised_products.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "correlation/ionised/level_storage.hpp"
 
 namespace qv {
 
 using ionised::each_canonical;
+using ionised::each_canonical4;
 using ionised::Level3;
+using ionised::Level4;
 using ionised::x2;
-
-namespace {
-
-// The signed permutations of three particles and of four holes.
-struct Perm3 {
-  int p[3];
-  double s;
-};
-struct Perm4 {
-  int p[4];
-  double s;
-};
-constexpr Perm3 kPerm3[6] = {{{0, 1, 2}, 1}, {{1, 2, 0}, 1}, {{2, 0, 1}, 1},
-                             {{1, 0, 2}, -1}, {{0, 2, 1}, -1}, {{2, 1, 0}, -1}};
-constexpr Perm4 kPerm4[24] = {
-    {{0, 1, 2, 3}, 1},  {{0, 1, 3, 2}, -1}, {{0, 2, 1, 3}, -1}, {{0, 2, 3, 1}, 1},  {{0, 3, 1, 2}, 1},
-    {{0, 3, 2, 1}, -1}, {{1, 0, 2, 3}, -1}, {{1, 0, 3, 2}, 1},  {{1, 2, 0, 3}, 1},  {{1, 2, 3, 0}, -1},
-    {{1, 3, 0, 2}, -1}, {{1, 3, 2, 0}, 1},  {{2, 0, 1, 3}, 1},  {{2, 0, 3, 1}, -1}, {{2, 1, 0, 3}, -1},
-    {{2, 1, 3, 0}, 1},  {{2, 3, 0, 1}, 1},  {{2, 3, 1, 0}, -1}, {{3, 0, 1, 2}, -1}, {{3, 0, 2, 1}, 1},
-    {{3, 1, 0, 2}, 1},  {{3, 1, 2, 0}, -1}, {{3, 2, 0, 1}, -1}, {{3, 2, 1, 0}, 1}};
-
-struct Level4 {
-  int64_t o, v;
-  int64_t at(const int* P, const int* H) const {
-    return P[0] + v * (P[1] + v * (P[2] + v * (H[0] + o * (H[1] + o * (H[2] + o * H[3])))));
-  }
-};
-
-void scatter4(double* R4, const Level4& L, const int* P, const int* H, double x) {
-  if (P[0] == P[1] || P[1] == P[2] || H[0] == H[1] || H[1] == H[2] || H[2] == H[3]) x = 0.0;
-  for (const Perm3& a : kPerm3) {
-    const int Q[3] = {P[a.p[0]], P[a.p[1]], P[a.p[2]]};
-    for (const Perm4& b : kPerm4) {
-      const int K[4] = {H[b.p[0]], H[b.p[1]], H[b.p[2]], H[b.p[3]]};
-      R4[L.at(Q, K)] = a.s * b.s * x;
-    }
-  }
-}
-
-}  // namespace
 
 void sci_T1TI1(double* R2, const double* T1, const double* X1, int No, int Nv, double x) {
   const int64_t v = Nv;
@@ -114,33 +74,17 @@ void sci_T2TI2(double* R4, const double* T2, const double* X2, int No, int Nv, d
   constexpr int kHoles[6][5] = {{0, 1, 2, 3, 1},  {0, 2, 1, 3, -1}, {0, 3, 1, 2, 1},
                                 {1, 2, 0, 3, 1},  {1, 3, 0, 2, -1}, {2, 3, 0, 1, 1}};
   constexpr int kParticles[3][4] = {{0, 1, 2, 1}, {0, 2, 1, -1}, {1, 2, 0, 1}};
-  // The distinct elements are formed first, then the block is cleared and
-  // they are scattered: R4 is their images and zero elsewhere (forming and
+  // each_canonical4 forms only the distinct elements (forming and
   // scattering every element with a repeated index took 94 % of the
   // explicit CCSD(I) of water over seven levels).
-  std::vector<double> r;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) std::fill(R4, R4 + v * v * v * o * o * o * o, 0.0);
-    size_t at = 0;
-    for (int l = 0; l < No; ++l)
-      for (int k = 0; k < l; ++k)
-        for (int j = 0; j < k; ++j)
-          for (int i = 0; i < j; ++i)
-            for (int c = 0; c < Nv; ++c)
-              for (int b = 0; b < c; ++b)
-                for (int a = 0; a < b; ++a) {
-                  const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
-                  if (pass == 1) {
-                    scatter4(R4, L, P, H, r[at++]);
-                    continue;
-                  }
-                  double s = 0.0;
-                  for (const auto& hs : kHoles)
-                    for (const auto& ps : kParticles)
-                      s += hs[4] * ps[3] * T(P[ps[0]], P[ps[1]], H[hs[0]], H[hs[1]]) * X(P[ps[2]], H[hs[2]], H[hs[3]]);
-                  r.push_back(R4[L.at(P, H)] + x * s);
-                }
-  }
+  each_canonical4(R4, L, No, Nv, [&](double r, int a, int b, int c, int i, int j, int k, int l) {
+    const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
+    double s = 0.0;
+    for (const auto& hs : kHoles)
+      for (const auto& ps : kParticles)
+        s += hs[4] * ps[3] * T(P[ps[0]], P[ps[1]], H[hs[0]], H[hs[1]]) * X(P[ps[2]], H[hs[2]], H[hs[3]]);
+    return r + x * s;
+  });
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@ namespace qv {
 
 using ionised::each_canonical;
 using ionised::each_canonical4;
+using ionised::each_distinct4;
 using ionised::Level3;
 using ionised::Level4;
 using ionised::scatter4;
@@ -212,25 +213,17 @@ int64_t sci_sizeI4(int No, int Nv) {
 void sci_packI4(double* P4, const double* X4, int No, int Nv) {
   const Level4 L{No, Nv};
   int64_t at = 0;
-  for (int l = 0; l < No; ++l)
-    for (int k = 0; k < l; ++k)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < j; ++i)
-          for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b < c; ++b)
-              for (int a = 0; a < b; ++a) P4[at++] = X4[L.at(a, b, c, i, j, k, l)];
+  each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
+    P4[at++] = X4[L.at(a, b, c, i, j, k, l)];
+  });
 }
 
 void sci_unpackI4(double* X4, const double* P4, int No, int Nv) {
   const Level4 L{No, Nv};
   int64_t at = 0;
-  for (int l = 0; l < No; ++l)
-    for (int k = 0; k < l; ++k)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < j; ++i)
-          for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b < c; ++b)
-              for (int a = 0; a < b; ++a) scatter4(X4, L, a, b, c, i, j, k, l, P4[at++]);
+  each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
+    scatter4(X4, L, a, b, c, i, j, k, l, P4[at++]);
+  });
 }
 
 }  // namespace qv

@@ -23,6 +23,7 @@
 namespace qv {
 
 using ionised::each_canonical;
+using ionised::each_distinct3;
 using ionised::Level3;
 using ionised::scatter3;
 using ionised::x2;
@@ -214,21 +215,13 @@ void sci_unpackI2(double* X2, const double* P2, int No, int Nv) {
 void sci_packI3(double* P3, const double* X3, int No, int Nv) {
   const Level3 L{No, Nv};
   int64_t at = 0;
-  for (int k = 0; k < No; ++k)
-    for (int j = 0; j < k; ++j)
-      for (int i = 0; i < j; ++i)
-        for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a < b; ++a) P3[at++] = X3[L.at(a, b, i, j, k)];
+  each_distinct3(No, Nv, [&](int a, int b, int i, int j, int k) { P3[at++] = X3[L.at(a, b, i, j, k)]; });
 }
 
 void sci_unpackI3(double* X3, const double* P3, int No, int Nv) {
   const Level3 L{No, Nv};
   int64_t at = 0;
-  for (int k = 0; k < No; ++k)
-    for (int j = 0; j < k; ++j)
-      for (int i = 0; i < j; ++i)
-        for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a < b; ++a) scatter3(X3, L, a, b, i, j, k, P3[at++]);
+  each_distinct3(No, Nv, [&](int a, int b, int i, int j, int k) { scatter3(X3, L, a, b, i, j, k, P3[at++]); });
 }
 
 }  // namespace qv

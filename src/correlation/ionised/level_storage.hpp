@@ -33,6 +33,17 @@ inline void scatter3(double* R3, const Level3& L, int a, int b, int i, int j, in
   }
 }
 
+// The distinct level-3 elements (a < b, i < j < k) in their stored order:
+// the order of the accumulators' passes and of the packed vectors.
+template <class F>
+void each_distinct3(int No, int Nv, F f) {
+  for (int k = 0; k < No; ++k)
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int b = 0; b < Nv; ++b)
+          for (int a = 0; a < b; ++a) f(a, b, i, j, k);
+}
+
 // Every canonical element of a level-3 accumulator: `f` adds its terms to
 // the old value in their order. The block is the distinct elements' images
 // and zero elsewhere: they are formed first (an element with a repeated
@@ -41,18 +52,10 @@ inline void scatter3(double* R3, const Level3& L, int a, int b, int i, int j, in
 template <class F>
 void each_canonical(double* R3, const Level3& L, int No, int Nv, F f) {
   std::vector<double> x;
-  for (int k = 0; k < No; ++k)
-    for (int j = 0; j < k; ++j)
-      for (int i = 0; i < j; ++i)
-        for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a < b; ++a) x.push_back(f(R3[L.at(a, b, i, j, k)], a, b, i, j, k));
+  each_distinct3(No, Nv, [&](int a, int b, int i, int j, int k) { x.push_back(f(R3[L.at(a, b, i, j, k)], a, b, i, j, k)); });
   std::fill(R3, R3 + L.v * L.v * L.o * L.o * L.o, 0.0);
   size_t at = 0;
-  for (int k = 0; k < No; ++k)
-    for (int j = 0; j < k; ++j)
-      for (int i = 0; i < j; ++i)
-        for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a < b; ++a) scatter3(R3, L, a, b, i, j, k, x[at++]);
+  each_distinct3(No, Nv, [&](int a, int b, int i, int j, int k) { scatter3(R3, L, a, b, i, j, k, x[at++]); });
 }
 
 struct Level4 {
@@ -95,6 +98,18 @@ inline void scatter4(double* R4, const Level4& L, int a, int b, int c, int i, in
   }
 }
 
+// The distinct level-4 elements (a < b < c, i < j < k < l) in their stored order.
+template <class F>
+void each_distinct4(int No, int Nv, F f) {
+  for (int l = 0; l < No; ++l)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int c = 0; c < Nv; ++c)
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) f(a, b, c, i, j, k, l);
+}
+
 // Every canonical element of a level-4 accumulator, as each_canonical. The
 // block is its distinct elements' images and zero elsewhere: they are
 // formed first, then the block is cleared and they are scattered (writing
@@ -103,22 +118,14 @@ inline void scatter4(double* R4, const Level4& L, int a, int b, int c, int i, in
 template <class F>
 void each_canonical4(double* R4, const Level4& L, int No, int Nv, F f) {
   std::vector<double> x;
-  for (int l = 0; l < No; ++l)
-    for (int k = 0; k < l; ++k)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < j; ++i)
-          for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b < c; ++b)
-              for (int a = 0; a < b; ++a) x.push_back(f(R4[L.at(a, b, c, i, j, k, l)], a, b, c, i, j, k, l));
+  each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
+    x.push_back(f(R4[L.at(a, b, c, i, j, k, l)], a, b, c, i, j, k, l));
+  });
   std::fill(R4, R4 + L.v * L.v * L.v * L.o * L.o * L.o * L.o, 0.0);
   size_t at = 0;
-  for (int l = 0; l < No; ++l)
-    for (int k = 0; k < l; ++k)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < j; ++i)
-          for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b < c; ++b)
-              for (int a = 0; a < b; ++a) scatter4(R4, L, a, b, c, i, j, k, l, x[at++]);
+  each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
+    scatter4(R4, L, a, b, c, i, j, k, l, x[at++]);
+  });
 }
 
 }  // namespace qv::ionised
