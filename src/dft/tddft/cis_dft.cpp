@@ -4,18 +4,25 @@
 // for Fvv); its parts along t_k (the normalisation) and along the lower
 // states (their orthogonality) are removed. A run that reaches the iteration
 // limit names every state above the threshold with " no convergence!".
+// Where orbitals are degenerate the joint iterations only rank the states,
+// which trust-region Newton steps then solve one at a time (below).
 // Tests: tests/dft/tddft/cis_dft_test.cpp (the amplitude gradient against
-// differences of the state energy, convergence of the iterations).
+// differences of the state energy, convergence of the iterations),
+// tests/dft/tddft/trust_step_test.cpp (the subspace step), the deck
+// tests/decks/dft/dfcis_lowest_roots.py (N2's states on and off the axis).
 #include "dft/tddft/cis_dft.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "dft/tddft/records.hpp"
+#include "dft/tddft/trust_step.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -175,6 +182,363 @@ void dfcis_orthogonal(const char* X, const double* fixed, int nf, const int* ord
   disk_write(X, 0, x.data(), 8 * c * L);
 }
 
+// The Newton solve, where orbitals are degenerate (linear molecules): the
+// joint iterations run to kJointThreshold, then the asked states are solved
+// one at a time in energy order, each by trust-region Newton on the unit
+// sphere orthogonal to the states below it, which stay fixed. One at a time
+// even within a degenerate set: that is the sequential condition itself
+// (a state's gradient has no part along those above it), where a joint
+// minimum of a set's energies leaves equal, not zero, parts between them.
+// A state's soft modes (its hole orientation turned against its particle
+// orientation within degenerate orbital pairs, ~1e-4 Eh/rad^2 against
+// denominators of 0.36 Eh, its orientation against the grid, its mixing
+// with its partners) are directions of the Newton subspace from the start,
+// so a saddle held by symmetry, whose gradient has no part along them, is
+// left along its negative curvature. The joint DIIS steps only rank the
+// states: on the soft modes they drift at gradients of 1e-3 (N2 on two
+// processes), so they stop at 1e-2 and the Newton steps do the rest.
+constexpr double kJointThreshold = 1.0e-2;
+// The forward-difference step of the Hessian products along unit tangents
+// (one probe per direction, the gradient at the point known): the gradient
+// is exact for the grid energy and smooth, so the error is kProbe times its
+// second derivative, 1e-5 of the stiff curvatures (0.4 Eh) and far less
+// along the soft turns, whose energy is a slow function of the angle, and
+// rounding in the gradient (1e-14 absolute) divided by kProbe stays near
+// 1e-9, below the soft curvatures (1e-4 Eh) by five orders.
+constexpr double kProbe = 1.0e-5;
+// Hartree (half the energy's curvature, per unit amplitude squared):
+// curvatures within kFlat of zero count as flat; a lowest curvature below
+// -kNegative is a saddle, never converged.
+constexpr double kFlat = 1.0e-8;
+constexpr double kNegative = 1.0e-6;
+// The trust radius (amplitude norm, about radians of a turn): the first, the
+// largest; the Newton subspace at most kSubspaceMost directions.
+constexpr double kRadiusFirst = 0.2;
+constexpr double kRadiusMost = 0.5;
+constexpr int kSubspaceMost = 8;
+// A degenerate orbital pair's turn is a direction of a state holding this weight on it.
+constexpr double kPairHeld = 1.0e-3;
+// A direction is kept when this share of it is left outside those before it.
+constexpr double kIndependent = 1.0e-3;
+// The start of a state: the lowest of the joint states (at most this many,
+// the next ones first, then those below, whose span the fixed states left
+// where they turned) made orthogonal to the fixed ones and to one another,
+// where kCandidateLeft of one is left, evaluated together.
+constexpr int kCandidates = 4;
+constexpr double kCandidateLeft = 0.1;
+// Hartree: the other candidates within this of the lowest are its partners
+// (a degenerate set's): the state's mixing with them, a soft mode too
+// (N2's isotropic pair turns on a circle), is a direction at every point.
+constexpr double kPartnerWindow = 5.0e-3;
+// Hartree: changes this small are rounding; a step whose change and prediction both are is taken.
+constexpr double kRounding = 1.0e-10;
+// The partner images combine the turns of at most this many pairs (3^k / 2 images).
+constexpr int kImagePairs = 4;
+// The scan after a state converges: angles j pi / kScanSteps, at most kScanRounds new solves.
+constexpr int kScanSteps = 8;
+constexpr int kScanRounds = 3;
+// The scan turns the pairs holding this weight: HCN's two minima differ by
+// 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
+constexpr double kScanHeld = 1.0e-6;
+
+// Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1).
+struct OrbitalPair {
+  int first, second;
+  bool virt;
+};
+
+// Every pair of occupied and of virtual orbitals within kGuardDegenerate in energy.
+std::vector<OrbitalPair> orbital_pairs(const double* e, int n, int N) {
+  std::vector<OrbitalPair> out;
+  for (int i = 0; i < N; ++i)
+    for (int j = i + 1; j < (i < n ? n : N); ++j)
+      if (std::fabs(e[j] - e[i]) < kGuardDegenerate) out.push_back({i < n ? i : i - n, i < n ? j : j - n, i >= n});
+  return out;
+}
+
+// The weight amplitudes t (t[i v + a]) hold on the pair's two orbitals.
+double pair_weight(const double* t, const OrbitalPair& o, int n, int v) {
+  double w = 0.0;
+  for (int q = 0; q < (o.virt ? n : v); ++q)
+    for (const int i : {o.first, o.second}) {
+      const double x = o.virt ? t[int64_t{q} * v + i] : t[int64_t{i} * v + q];
+      w += x * x;
+    }
+  return w;
+}
+
+// The derivative of t by the angle of the pair's turn (rows i, j or columns a, b mixed).
+std::vector<double> pair_turn(const double* t, const OrbitalPair& o, int n, int v) {
+  std::vector<double> x(int64_t{n} * v, 0.0);
+  for (int64_t q = 0; q < (o.virt ? n : v); ++q) {
+    const int64_t a = o.virt ? q * v + o.first : int64_t{o.first} * v + q;
+    const int64_t b = o.virt ? q * v + o.second : int64_t{o.second} * v + q;
+    x[a] = t[b];
+    x[b] = -t[a];
+  }
+  return x;
+}
+
+// y less its parts along the nz fixed states Z and along the state t (null: none).
+void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, int64_t L) {
+  for (int pass = 0; pass < 2; ++pass) {  // twice: y may lie almost wholly in the span
+    project_out(y, Z.data(), nz, L);
+    if (t != nullptr) project_out(y, t, 1, L);
+  }
+}
+
+// Appends y to the m orthonormal vectors of V, orthogonal to them and of
+// length 1, where the share `left` of it is left; returns whether it did.
+bool extend(std::vector<double>* V, int* m, std::vector<double> y, int64_t L, double left = kIndependent) {
+  const double before = std::sqrt(dot(y.data(), y.data(), L));
+  for (int pass = 0; pass < 2; ++pass) project_out(y.data(), V->data(), *m, L);
+  const double after = std::sqrt(dot(y.data(), y.data(), L));
+  if (!(after > left * before)) return false;
+  scale(y.data(), L, 1.0 / after);
+  V->insert(V->end(), y.begin(), y.end());
+  ++*m;
+  return true;
+}
+
+// t turned by theta within the pair's two orbitals.
+void pair_rotate(double* t, const OrbitalPair& o, double theta, int n, int v) {
+  const double cs = std::cos(theta), sn = std::sin(theta);
+  for (int64_t q = 0; q < (o.virt ? n : v); ++q) {
+    const int64_t a = o.virt ? q * v + o.first : int64_t{o.first} * v + q;
+    const int64_t b = o.virt ? q * v + o.second : int64_t{o.second} * v + q;
+    const double x0 = t[a], y0 = t[b];
+    t[a] = cs * x0 + sn * y0;
+    t[b] = cs * y0 - sn * x0;
+  }
+}
+
+// The images of t under the axial turn by 90 degrees, not knowing each
+// pair's handedness: the pairs t holds (the kImagePairs heaviest; the rest
+// turned by +90 degrees) each turned by +90, -90 (the other handedness) or
+// 180 degrees (a delta pair), one overall sign free; *count of them.
+std::vector<double> partner_images(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
+  const int64_t L = int64_t{n} * v;
+  std::vector<std::pair<double, int>> held;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const double w = pair_weight(t, pairs[p], n, v);
+    if (w >= kPairHeld) held.push_back({-w, static_cast<int>(p)});
+  }
+  std::sort(held.begin(), held.end());
+  const int k = std::min(static_cast<int>(held.size()), kImagePairs);
+  std::vector<double> base(t, t + L), out;
+  for (size_t p = k; p < held.size(); ++p) pair_rotate(base.data(), pairs[held[p].second], 0.5 * M_PI, n, v);
+  int total = 1;
+  for (int p = 0; p < k; ++p) total *= 3;
+  *count = 0;
+  for (int code = 0; code < total && k > 0; ++code) {
+    // Digit 0: +90, 1: -90, 2: 180; the first turn of 90 degrees is +90.
+    int first = -1;
+    for (int p = 0, c = code; p < k && first < 0; ++p, c /= 3)
+      if (c % 3 != 2) first = c % 3;
+    if (first == 1) continue;
+    const size_t at = out.size();
+    out.insert(out.end(), base.begin(), base.end());
+    for (int p = 0, c = code; p < k; ++p, c /= 3)
+      pair_rotate(out.data() + at, pairs[held[p].second], (c % 3 == 0 ? 0.5 : c % 3 == 1 ? -0.5 : 1.0) * M_PI, n, v);
+    ++*count;
+  }
+  return out;
+}
+
+// The scan's probes of t: the pairs it holds turned together, each by
+// theta or -theta (its handedness unknown: every sign pattern of the
+// kImagePairs heaviest, the first +, the rest by +theta), all occupied by
+// theta against all virtual by -theta, and one at a time, at
+// theta = j pi / kScanSteps; *count of them.
+std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
+  const int64_t L = int64_t{n} * v;
+  std::vector<std::pair<double, int>> held;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const double w = pair_weight(t, pairs[p], n, v);
+    if (w >= kScanHeld) held.push_back({-w, static_cast<int>(p)});
+  }
+  std::sort(held.begin(), held.end());
+  std::vector<double> out;
+  *count = 0;
+  const int h = static_cast<int>(held.size());
+  const int k = std::min(h, kImagePairs);
+  const int patterns = h > 1 ? 1 << (k - 1) : 0;
+  // Way `patterns`: occupied pairs by theta, virtual ones by -theta, all of them.
+  const int relative = h > 1 ? 1 : 0;
+  for (int way = 0; way < patterns + relative + h; ++way)
+    for (int j = 1; j < kScanSteps; ++j) {
+      const double theta = j * M_PI / kScanSteps;
+      const size_t at = out.size();
+      out.insert(out.end(), t, t + L);
+      for (int p = 0; p < h; ++p) {
+        const OrbitalPair& o = pairs[held[p].second];
+        if (way >= patterns + relative && p != way - patterns - relative) continue;
+        const bool minus = way < patterns ? p > 0 && p < k && ((way >> (p - 1)) & 1) != 0
+                                          : way == patterns && relative != 0 && o.virt;
+        pair_rotate(out.data() + at, o, minus ? -theta : theta, n, v);
+      }
+      ++*count;
+    }
+  return out;
+}
+
+// Collective evaluation of states S (master): their energies and whole
+// gradients G_k; returns the seconds of the iterations so far.
+using Evaluate = std::function<double(const std::vector<double>& S, std::vector<double>* E, std::vector<double>* G)>;
+
+// One state's Newton solve (master).
+struct Polished {
+  std::vector<double> x;
+  double E = 0.0, g = 0.0;
+  int steps = 0;
+  bool converged = false;
+};
+
+// Master: the state of rank `rank` from x (energy E, whole gradient h),
+// orthogonal to the nz fixed states Z, by at most `limit` trust-region
+// Newton steps on the sphere. Per point the Newton subspace starts from the
+// turns of the degenerate orbital pairs the state holds, its mixing with
+// its partners (unit vectors, made tangent at every point) and the gradient
+// divided by the denominators D, its Hessian products from forward
+// differences of the gradient (all probes of a round in one evaluation),
+// and grows by the divided residual until that is small against the
+// gradient (inexact Newton). Half the energy is modelled: its Riemannian
+// gradient is G_k's tangent part r, its Hessian P dG_k[y] - (x.G_k) y.
+Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E, std::vector<double> h,
+                      const std::vector<double>& Z, int nz, const std::vector<double>& partners,
+                      const std::vector<double>& D, const std::vector<OrbitalPair>& pairs, int n, int v, int limit,
+                      double thr, int rank) {
+  const int64_t L = int64_t{n} * v;
+  Polished s;
+  double radius = kRadiusFirst;
+  std::vector<double> Es, G;
+  double seconds = 0.0;
+  for (int point = 0;; ++point) {
+    std::vector<double> r(h);
+    tangent(r.data(), Z, nz, x.data(), L);
+    s.g = std::sqrt(dot(r.data(), r.data(), L));
+    std::vector<double> V, W;
+    int m = 0, done = 0;
+    for (const OrbitalPair& o : pairs) {
+      if (pair_weight(x.data(), o, n, v) < kPairHeld) continue;
+      std::vector<double> y = pair_turn(x.data(), o, n, v);
+      tangent(y.data(), Z, nz, x.data(), L);
+      extend(&V, &m, y, L);
+    }
+    for (size_t j = 0; j < partners.size() / L; ++j) {
+      std::vector<double> y(partners.begin() + j * L, partners.begin() + (j + 1) * L);
+      tangent(y.data(), Z, nz, x.data(), L);
+      extend(&V, &m, y, L);
+    }
+    const int turns = m;
+    auto divided = [&](const std::vector<double>& y) {
+      std::vector<double> z(L);
+      for (int64_t q = 0; q < L; ++q) z[q] = y[q] / D[q];
+      tangent(z.data(), Z, nz, x.data(), L);
+      return z;
+    };
+    if (s.g > thr) extend(&V, &m, divided(r), L);
+    const double xh = dot(x.data(), h.data(), L);
+    // The products of directions done .. m-1, from probes x + kProbe y in one evaluation.
+    auto products = [&] {
+      std::vector<double> S;
+      for (int j = done; j < m; ++j) {
+        const size_t at = S.size();
+        S.insert(S.end(), x.begin(), x.end());
+        add(S.data() + at, V.data() + j * L, L, kProbe);
+      }
+      if (S.empty()) return;
+      seconds = evaluate(S, &Es, &G);
+      for (int j = done; j < m; ++j) {
+        std::vector<double> w(L);
+        const double* hp = G.data() + int64_t{j - done} * L;
+        for (int64_t q = 0; q < L; ++q) w[q] = (hp[q] - h[q]) / kProbe;
+        tangent(w.data(), Z, nz, x.data(), L);
+        add(w.data(), V.data() + j * L, L, -xh);
+        W.insert(W.end(), w.begin(), w.end());
+      }
+      done = m;
+    };
+    products();
+    std::vector<double> Hs, gs, y;
+    double change = 0.0, lowest = 0.0;
+    auto solve = [&] {
+      Hs.assign(packed_size(m), 0.0);
+      gs.assign(m, 0.0);
+      y.assign(m, 0.0);
+      for (int i = 0; i < m; ++i) {
+        gs[i] = dot(V.data() + i * L, r.data(), L);
+        for (int j = 0; j <= i; ++j)
+          Hs[packed_index(i, j)] =
+              0.5 * (dot(V.data() + i * L, W.data() + j * L, L) + dot(V.data() + j * L, W.data() + i * L, L));
+      }
+      change = trust_step(Hs.data(), gs.data(), m, radius, kFlat, y.data(), &lowest);
+    };
+    auto length = [&] { return std::sqrt(dot(y.data(), y.data(), m)); };
+    solve();
+    const double forcing = std::min(0.3, std::sqrt(s.g));
+    while (s.g > thr && m < kSubspaceMost && length() < 0.999 * radius) {
+      std::vector<double> res(r);
+      for (int j = 0; j < m; ++j) add(res.data(), W.data() + j * L, L, y[j]);
+      const double left = std::sqrt(dot(res.data(), res.data(), L));
+      if (left <= forcing * s.g || !extend(&V, &m, divided(res), L)) break;
+      products();
+      solve();
+    }
+    std::printf(
+        " newton: state %2d point %2d: time = %7.1lf, E = %15.10lf, g = %10.3e, %d directions (%d soft),"
+        " lowest curvature %10.3e\n",
+        rank + 1, point, seconds, E, s.g, m, turns, lowest);
+    std::fflush(stdout);
+    if (s.g <= thr && lowest >= -kNegative) {
+      s.converged = true;
+      break;
+    }
+    if (m == 0) break;
+    // Trial steps: taken when the energy falls by a tenth of the model's fall, else the radius shrinks.
+    // Along a negative curvature the mirrored step is tried beside it (the
+    // two sides of a saddle may lead to different minima): the lower is taken.
+    bool taken = false;
+    while (!taken && s.steps < limit) {
+      ++s.steps;
+      const int sides = lowest < -kNegative ? 2 : 1;
+      std::vector<double> xn;
+      for (int side = 0; side < sides; ++side) {
+        const size_t at = xn.size();
+        xn.insert(xn.end(), x.begin(), x.end());
+        for (int j = 0; j < m; ++j) add(xn.data() + at, V.data() + j * L, L, side == 0 ? y[j] : -y[j]);
+        tangent(xn.data() + at, Z, nz, nullptr, L);
+        scale(xn.data() + at, L, 1.0 / std::sqrt(dot(xn.data() + at, xn.data() + at, L)));
+      }
+      seconds = evaluate(xn, &Es, &G);
+      const int side = sides == 2 && Es[1] < Es[0] ? 1 : 0;
+      const double actual = Es[side] - E, step = length();
+      const double predicted = 2.0 * (side == 0 ? change : change - 2.0 * dot(gs.data(), y.data(), m));
+      taken = actual <= 0.1 * predicted || (std::fabs(predicted) < kRounding && actual < kRounding);
+      // A step not taken always shrinks the radius (a mirrored step may rise in the model too).
+      const double ratio = !taken ? 0.0 : predicted < 0.0 ? actual / predicted : 1.0;
+      std::printf(" newton: state %2d step %2d: length %9.3e, radius %6.3f, change %11.3e, predicted %11.3e%s%s\n",
+                  rank + 1, s.steps, step, radius, actual, predicted, side == 1 ? ", mirrored" : "",
+                  taken ? "" : ", not taken");
+      if (ratio < 0.25)
+        radius = 0.25 * step;
+      else if (ratio > 0.75 && step > 0.8 * radius)
+        radius = std::min(2.0 * radius, kRadiusMost);
+      if (taken) {
+        x.assign(xn.begin() + side * L, xn.begin() + (side + 1) * L);
+        E = Es[side];
+        h.assign(G.begin() + side * L, G.begin() + (side + 1) * L);
+      } else {
+        change = trust_step(Hs.data(), gs.data(), m, radius, kFlat, y.data(), &lowest);
+      }
+    }
+    if (!taken) break;
+  }
+  s.x = x;
+  s.E = E;
+  return s;
+}
+
 }  // namespace
 
 void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c) {
@@ -205,7 +569,7 @@ void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c)
 }
 
 void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
-              const int* order) {
+              const int* order, bool project) {
   const int v = N - n;
   const int64_t t = packed_size(N), L = int64_t{n} * v;
   std::vector<double> C(master ? int64_t{N} * N : 0), A(master ? c * L : 0), Fm(master ? (2 * c + 1) * t : 0),
@@ -242,8 +606,8 @@ void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, doubl
   for (int r = 0; r < c; ++r) rank[order != nullptr ? order[r] : r] = r;
   for (int k = 0; k < c; ++k) {
     double* Gk = out.data() + k * L;
-    for (int j = 0; j < c; ++j) M[j] = rank[j] <= rank[k] ? dot(A.data() + j * L, Gk, L) : 0.0;
-    for (int j = 0; j < c; ++j)
+    for (int j = 0; j < c && project; ++j) M[j] = rank[j] <= rank[k] ? dot(A.data() + j * L, Gk, L) : 0.0;
+    for (int j = 0; j < c && project; ++j)
       if (rank[j] <= rank[k]) add(Gk, A.data() + j * L, L, -M[j]);
     g[k] = std::sqrt(dot(Gk, Gk, L));
   }
@@ -263,6 +627,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // another symmetry, which the iteration could never reach, and the state
   // between them would turn without converging).
   int c = static_cast<int>(std::min<int64_t>(asked, L));
+  std::vector<OrbitalPair> pairs_of_orbitals;  // master
   if (master) {
     std::vector<double> e(N), d;
     disk_read(ea, 0, e.data(), 8 * int64_t{N});
@@ -270,8 +635,15 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       for (int a = n; a < N; ++a) d.push_back(e[a] - e[i]);
     std::sort(d.begin(), d.end());
     c = guard_widen(d.data(), static_cast<int>(L), c);
+    pairs_of_orbitals = orbital_pairs(e.data(), n, N);
   }
-  mpi_message(&c, 1, kMsgInt32, 0, 'b');
+  // With the count whether orbitals are degenerate: only then are the states
+  // polished by Newton steps, the joint iterations stopping at kJointThreshold.
+  int32_t known[2] = {c, pairs_of_orbitals.empty() ? 0 : 1};
+  mpi_message(known, 2, kMsgInt32, 0, 'b');
+  c = known[0];
+  const bool polish = known[1] != 0;
+  const double thr_joint = polish ? std::max(thr, kJointThreshold) : thr;
   int nb = 0, m = 0;
   timer(kTime, '0');
   timer(kTime, '-');
@@ -356,6 +728,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   std::vector<int> pairs, held_rank;
   std::vector<double> held, held_E;
   std::vector<double> fixed, Efix;
+  std::vector<int> fix_order;  // the fixed states by energy
   int nf = 0, needfix = 0, solved = c;
   double dmin = 0.0;  // the smallest denominator of the step
   if (master) {
@@ -403,7 +776,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       for (double x : g) std::printf(" %15.8lf", x);
       std::printf("\n");
       std::fflush(stdout);
-      converged = thr >= *std::max_element(g.begin(), g.end()) ? 1 : 0;
+      converged = thr_joint >= *std::max_element(g.begin(), g.end()) ? 1 : 0;
       if (it == 0) shift = dfcis_shift(cis::kT, cis::kA, Es.data(), Escf, c, L);
       std::vector<double> T(c * L);
       disk_read(cis::kT, 0, T.data(), 8 * c * L);
@@ -428,7 +801,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         checked = !turned && !at_start;
         rebuild(back, static_cast<int>(back.size() / L));
         action = 1;
-      } else if (guarding == 0 && !checked && (it == 0 || asked_converged(thr))) {
+      } else if (guarding == 0 && !checked && (it == 0 || asked_converged(thr_joint))) {
         pairs = dfcis_pairs(sorted.data(), order.data(), need);
         at_start = it == 0;
         checked = pairs.empty() && !at_start;
@@ -449,10 +822,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           rebuild(probes, static_cast<int>(pairs.size()));
           action = 1;
         }
-      } else if (guarding == 0 && asked_converged(thr)) {
+      } else if (guarding == 0 && asked_converged(thr_joint)) {
         const std::vector<int64_t> missed = dfcis_missed(T.data(), c, cis::kA, L, sorted[need - 1] - Escf + shift);
         if (!missed.empty()) {
           fixed = T;
+          fix_order = order;
           nf = solved = c;
           Efix = sorted;
           needfix = need;
@@ -468,7 +842,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // over cannot bring it down to it.
         bool settled = true;
         for (int k = 0; k < c; ++k)
-          settled = settled && (g[k] <= thr || Es[k] - Efix[needfix - 1] >= kGuardSettle * g[k] * g[k] / dmin);
+          settled = settled && (g[k] <= thr_joint || Es[k] - Efix[needfix - 1] >= kGuardSettle * g[k] * g[k] / dmin);
         if (sorted[0] < Efix[needfix - 1] + kGuardDegenerate) {
           std::printf(" guard: a state below the %d-th: all %d states solved again\n", needfix, nf + c);
           fixed.insert(fixed.end(), T.begin(), T.end());
@@ -526,13 +900,152 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // At the limit the asked states stand when they converged and the check
   // found nothing missed: each is the lowest orthogonal to those below it,
   // whatever the states above do.
-  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged(thr))) ? 1 : 0;
+  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged(thr_joint))) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
+  std::vector<double> Epolished;  // master: the polished asked states' energies, ascending
+  const int c_joint = c;
+  if (stands != 0 && polish) {
+    // The evaluation of k states, all processes (the master's in record T).
+    auto evaluate_all = [&](int32_t k) {
+      if (!master) {
+        c = k;
+        layout();
+      }
+      dfcisDnn(cis::kD, Ca, cis::kT, N, n, c);
+      FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
+             functional, nb, m, c, thr_ints, 0, 0.0);
+      dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, nullptr, false);
+      return timer(kTime, 't');
+    };
+    if (master) {
+      const int64_t nr = guarding != 0 ? static_cast<int64_t>(fix_order.size()) : c;
+      const int upto = guarding != 0 ? needfix : need;
+      std::vector<double> ranked(nr * L);
+      {
+        std::vector<double> T(c * L);
+        disk_read(cis::kT, 0, T.data(), 8 * c * L);
+        const std::vector<double>& from = guarding != 0 ? fixed : T;
+        const std::vector<int>& by = guarding != 0 ? fix_order : order;
+        for (int64_t x = 0; x < nr; ++x) copy(ranked.data() + x * L, from.data() + by[x] * L, L);
+      }
+      std::vector<double> D(L);
+      disk_read(cis::kA, 0, D.data(), 8 * L);
+      const double shift_d = std::max(0.0, kLeastDenominator - *std::min_element(D.begin(), D.end()));
+      for (double& x : D) x += shift_d;
+      const Evaluate evaluate = [&](const std::vector<double>& S, std::vector<double>* E, std::vector<double>* G) {
+        int32_t k = static_cast<int32_t>(S.size() / L);
+        mpi_message(&k, 1, kMsgInt32, 0, 'b');
+        rebuild(S, k);
+        const double seconds = evaluate_all(k);
+        *E = Es;
+        G->resize(c * L);
+        disk_read(cis::kG, 0, G->data(), 8 * c * L);
+        return seconds;
+      };
+      std::printf(" newton: the %d lowest states one at a time, each orthogonal to those below it\n", upto);
+      std::vector<double> Z, E, G;
+      for (int rk = 0; rk < upto; ++rk) {
+        // The start: the lowest of the next joint states, orthogonal to the fixed ones and to one another.
+        std::vector<double> S;
+        int ns = 0;
+        for (int64_t j = 0; j < nr && ns < kCandidates; ++j) {
+          const int64_t x = (rk + j) % nr;
+          std::vector<double> y(ranked.begin() + x * L, ranked.begin() + (x + 1) * L);
+          tangent(y.data(), Z, rk, nullptr, L);
+          extend(&S, &ns, y, L, kCandidateLeft);
+        }
+        // Then the images of the state below under the axial turn by 90
+        // degrees, its partner where it has one (the joint states, made
+        // orthogonal to the turned state below, may have lost the partner's
+        // orientation): each pair's orbitals carry their own handedness, so
+        // the images are the sign combinations of the pairs' turns.
+        int nt = 0;
+        if (rk > 0) {
+          std::vector<double> images = partner_images(Z.data() + (rk - 1) * L, pairs_of_orbitals, n, v, &nt);
+          for (int j = 0; j < nt; ++j) {
+            double* y = images.data() + j * L;
+            tangent(y, Z, rk, nullptr, L);
+            const double norm = std::sqrt(dot(y, y, L));
+            if (!(norm > kCandidateLeft)) continue;
+            scale(y, L, 1.0 / norm);
+            S.insert(S.end(), y, y + L);
+          }
+          nt = static_cast<int>(S.size() / L) - ns;
+        }
+        if (ns + nt == 0) stopf(" theory DFCIS: no start for state %d outside the %d below it\n", rk + 1, rk);
+        evaluate(S, &E, &G);
+        const int at = static_cast<int>(std::min_element(E.begin(), E.begin() + ns + nt) - E.begin());
+        std::vector<double> partners;
+        for (int j = 0; j < ns; ++j)
+          if (j != at && E[j] - E[at] < kPartnerWindow)
+            partners.insert(partners.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+        Polished st = newton_state(evaluate, std::vector<double>(S.begin() + at * L, S.begin() + (at + 1) * L), E[at],
+                                   std::vector<double>(G.begin() + at * L, G.begin() + (at + 1) * L), Z, rk, partners,
+                                   D, pairs_of_orbitals, n, v, iterations, thr, rk);
+        if (!st.converged) {
+          for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
+          stands = 0;
+          break;
+        }
+        // The scan: the minimum Newton found may be one of several along the
+        // turns of the degenerate pairs; the lowest sample of those turns, where
+        // lower by kTurnGain, starts the solve again, kept if it ends lower.
+        // A state equal to the one below (its partner) would only scan the image of that one's landscape.
+        const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
+        for (int round = 0; round < kScanRounds && !partner_below; ++round) {
+          int np = 0;
+          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np);
+          // Made orthogonal to the fixed states; a probe turned mostly into them (a partner below) is dropped.
+          int kept = 0;
+          for (int j = 0; j < np; ++j) {
+            double* y = P.data() + j * L;
+            tangent(y, Z, rk, nullptr, L);
+            const double norm = std::sqrt(dot(y, y, L));
+            if (!(norm > kCandidateLeft)) continue;
+            scale(y, L, 1.0 / norm);
+            if (kept != j) copy(P.data() + kept * L, y, L);
+            ++kept;
+          }
+          np = kept;
+          P.resize(np * L);
+          if (np == 0) break;
+          evaluate(P, &E, &G);
+          const int low = static_cast<int>(std::min_element(E.begin(), E.begin() + np) - E.begin());
+          const std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
+              best_G(G.begin() + low * L, G.begin() + (low + 1) * L);
+          const double best_E = E[low];
+          std::printf(" scan: state %2d: %d probes, lowest %15.10lf against %15.10lf\n", rk + 1, np, best_E, st.E);
+          if (!(best_E < st.E - kTurnGain)) break;
+          Polished again = newton_state(evaluate, best, best_E, best_G, Z,
+                                        rk, partners, D, pairs_of_orbitals, n, v, iterations, thr, rk);
+          if (!again.converged || !(again.E < st.E - kRounding)) break;
+          again.steps += st.steps;
+          st = again;
+        }
+        std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
+        Z.insert(Z.end(), st.x.begin(), st.x.end());
+        Epolished.push_back(st.E);
+      }
+      std::sort(Epolished.begin(), Epolished.end());
+      int32_t end = 0;
+      mpi_message(&end, 1, kMsgInt32, 0, 'b');
+    } else {
+      for (;;) {
+        int32_t k = 0;
+        mpi_message(&k, 1, kMsgInt32, 0, 'b');
+        if (k == 0) break;
+        evaluate_all(k);
+      }
+    }
+    mpi_message(&stands, 1, kMsgInt32, 0, 'b');
+    if (master && stands == 0) stop_at_limit("DFCIS states", iterations, "Newton steps", "iterations", "scf");
+    c = c_joint;
+  }
   if (master && stands == 0) {
     if (turning != 0) std::printf(" turn: the turned pairs were not tried\n");
     else if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
     for (int k = 0; k < need && unchecked == 0 && guarding == 0; ++k)
-      if (!(g[order[k]] <= thr)) std::printf(" state %2d: no convergence!\n", k + 1);
+      if (!(g[order[k]] <= thr_joint)) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
   if (master) {
@@ -548,6 +1061,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
     if (solved > asked)
       std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", solved, asked);
+    for (size_t k = 0; k < Epolished.size(); ++k) sorted[k] = Epolished[k];
     for (int k = 0; k < std::min(asked, solved); ++k) {
       std::printf(" state %2d: E = %15.8lf, DE = %11.8lf\n", k + 1, sorted[k], sorted[k] - Escf);
       E[k] = sorted[k];

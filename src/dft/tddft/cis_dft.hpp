@@ -2,7 +2,9 @@
 // normalised single-excitation amplitudes t_k, each state's energy twice the
 // frozen-orbital Kohn-Sham energy of its mixed configuration minus that of
 // its triplet one, all states optimised together (preconditioned steps, DIIS,
-// each state orthogonal to the lower ones). Collective; records on the master.
+// each state orthogonal to the lower ones); with degenerate orbitals the asked
+// states then one at a time by trust-region Newton steps. Collective; records
+// on the master.
 #pragma once
 
 #include "dft/tddft/configuration_energies.hpp"
@@ -24,8 +26,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
 void dfcisDnn(const char* D, const char* Ca, const char* T, int N, int n, int c);
 // G_k = Fvv t_k - t_k Foo (Foo from the hole slot, Fvv from the particle slot
 // of F), less its parts along t_k and the states below it in order (order[0]
-// the lowest; null: the index order); g (master) the norms.
+// the lowest; null: the index order); g (master) the norms. project false:
+// the whole G_k (the amplitudes need not be of length 1 or orthogonal).
 void dfcisFnn(const char* F, const char* Ca, const char* T, const char* G, double* g, int N, int n, int c,
-              const int* order = nullptr);
+              const int* order = nullptr, bool project = true);
 
 }  // namespace qv

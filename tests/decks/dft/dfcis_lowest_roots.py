@@ -11,16 +11,16 @@ decimals, gradients converged to 1e-7). Molecules whose states differ in symmetr
 whose degenerate pairs used not to converge within the default 32 iterations (n >= 3), and
 formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip (and -114.0139 Eh
 n = 5), its leading configuration in no start vector; the nearest wrong answers lie 1e-3 Eh off.
-The status: with `iterations` at which the asked states of N2 n = 3 converged and the states the
-widening to whole pairs added above them did not, the run ends with status 0 and the same states;
-fewer, and it ends non-zero naming the states not converged, without a state line. On two
-processes formaldehyde only: there N2's pairs above the lowest do not converge in 32 iterations
-(their orientation, which the energy hardly fixes, is not held by exactly symmetric orbitals).
-N2's states 5 and 6 (pi->pi*, one orbital-energy difference) used to converge on a saddle of the
-turn within their pair, -108.99694 Eh, where the gradient is zero by symmetry; the turn check must
-take them below it: state 6 at -109.01583012 Eh, where plain preconditioned steps without DIIS
-settle after 400 iterations from either orientation of the molecule, on 1 and 2 processes (state 5
-lies lower, beside states 3 and 4), the saddle 0.019 Eh above.
+The status: with `iterations` enough for N2 n = 3 (the joint iterations and each state's Newton
+steps), the run ends with status 0 and the same states; with 4, too few for either, it ends non-zero
+naming the states not converged, without a state line. On two processes formaldehyde only (N2's
+two-process runs agree too, but cost more than the faster runs save). N2's states 3 and 4
+(pi->pi*, one orbital-energy difference) used to end on a saddle held by symmetry at
+-109.04274304 Eh, hole and particle orientations aligned, where the gradient along their relative
+turn is zero; the lowest is -109.04278868 Eh, the two orientations turned against each other (long
+runs of plain steps from perturbed starts), and states 5 and 6 at -109.01583012 Eh, where plain
+preconditioned steps without DIIS settle after 400 iterations from either orientation of the
+molecule, on 1 and 2 processes, the saddle of the turn within their pair 0.019 Eh above.
 """
 import os
 import re
@@ -36,7 +36,8 @@ FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9
 CASES = [("N2", N2, 12, False), ("formaldehyde", FORMALDEHYDE, 12, True)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
 TOL = 1e-7
-# Eh: N2 cc-pVDZ state 6 from plain preconditioned steps (no DIIS, 400 iterations).
+# Eh: N2 cc-pVDZ states 3 (long runs from perturbed starts) and 6 (plain preconditioned steps, no DIIS, 400 iterations).
+N2_STATE3 = -109.04278868
 N2_STATE6 = -109.01583012
 
 
@@ -82,17 +83,17 @@ def main():
             print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                                  " ".join("%.8f" % v for v in every[name][:n]), "ok" if ok else "FAIL"))
     if "N2" in every and len(every["N2"]) >= 6:
-        e5, e6 = every["N2"][4:6]
-        ok = abs(e6 - N2_STATE6) <= TOL and e5 <= e6 + TOL
+        e3, e4, e5, e6 = every["N2"][2:6]
+        ok = max(abs(e3 - N2_STATE3), abs(e4 - N2_STATE3), abs(e5 - N2_STATE6), abs(e6 - N2_STATE6)) <= TOL
         failed += 0 if ok else 1
-        print("N2 states 5, 6: %.8f %.8f against %.8f %s" % (e5, e6, N2_STATE6, "ok" if ok else "FAIL"))
-    # The status tells converged asked states from unconverged ones, whatever the states above do.
-    for iterations, want in ((28, 0), (12, 1)) if args.np == 1 else ():
+        print("N2 states 3 to 6: %.8f %.8f %.8f %.8f against %.8f, %.8f %s" % (e3, e4, e5, e6, N2_STATE3, N2_STATE6,
+                                                                              "ok" if ok else "FAIL"))
+    # The status tells converged asked states from unconverged ones.
+    for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
         got = [float(v) for v in STATE.findall(report)]
         if want == 0:
-            ok = status == 0 and "not converged: the asked ones do not depend on them" in report and len(got) == 3 \
-                and max(abs(a - b) for a, b in zip(got, every["N2"])) <= TOL
+            ok = status == 0 and len(got) == 3 and max(abs(a - b) for a, b in zip(got, every["N2"])) <= TOL
         else:
             ok = status != 0 and "no convergence!" in report and not got
         failed += 0 if ok else 1
