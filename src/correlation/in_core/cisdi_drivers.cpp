@@ -454,13 +454,15 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   s.load = [&] {
     w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
     for (int k = 0; k < 9; ++k) disk_read(in[k], 0, p[k], 8 * sizes[k]);
+    // The unpacking writes every image of a distinct configuration; the
+    // elements with a repeated index stay the zeros written here.
+    clear(p[9], Lw, 0.0);
   };
   s.unload = [&] { arena_free(w); };
   s.sigma = [&](const double* x, double* g) {
     const double *Foo = p[0], *Fvo = p[1], *Fvv = p[2], *Roooo = p[3], *Rvooo = p[4], *Rvvoo = p[5],
                  *Rvovo = p[6], *Rvvvo = p[7], *Rvvvv = p[8];
     double *X = p[9], *G = p[10];
-    clear(X, Lw, 0.0);
     copy(X, x, o);
     sci_unpackI2(X + at2, x + p2, No, Nv);
     sci_unpackI3(X + at3, x + p3, No, Nv);

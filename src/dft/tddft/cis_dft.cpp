@@ -92,17 +92,26 @@ void dfcisTK(const char* T, const char* G, const char* TK, const char* GK, int* 
 
 // Master: t_k -= G_k / (d + s), orthogonal to the updated lower states, length 1;
 // the states taken in energy order (order[0] the lowest).
-void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int n, int v, int c) {
-  const int64_t L = int64_t{n} * v;
-  std::vector<double> t(c * L), g(c * L), d(L);
-  disk_read(T, 0, t.data(), 8 * c * L);
-  disk_read(G, 0, g.data(), 8 * c * L);
+// Master: the step's denominators d + s of record A (the orbital-energy
+// differences), s the shift that keeps the smallest at kLeastDenominator.
+std::vector<double> step_denominators(const char* A, int64_t L) {
+  std::vector<double> d(L);
   disk_read(A, 0, d.data(), 8 * L);
   const double s = std::max(0.0, kLeastDenominator - *std::min_element(d.begin(), d.end()));
+  for (double& x : d) x += s;
+  return d;
+}
+
+void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int n, int v, int c) {
+  const int64_t L = int64_t{n} * v;
+  std::vector<double> t(c * L), g(c * L);
+  disk_read(T, 0, t.data(), 8 * c * L);
+  disk_read(G, 0, g.data(), 8 * c * L);
+  const std::vector<double> d = step_denominators(A, L);
   for (int r = 0; r < c; ++r) {
     const int k = order[r];
     double* x = t.data() + k * L;
-    for (int64_t q = 0; q < L; ++q) x[q] -= g[k * L + q] / (d[q] + s);
+    for (int64_t q = 0; q < L; ++q) x[q] -= g[k * L + q] / d[q];
     for (int j = 0; j < r; ++j) project_out(x, t.data() + order[j] * L, 1, L);
     scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
   }
@@ -267,6 +276,19 @@ double pair_weight(const double* t, const OrbitalPair& o, int n, int v) {
   return w;
 }
 
+// The indices of the pairs on which t holds at least `least`, heaviest first.
+std::vector<int> held_pairs(const double* t, const std::vector<OrbitalPair>& pairs, double least, int n, int v) {
+  std::vector<std::pair<double, int>> w;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    const double x = pair_weight(t, pairs[p], n, v);
+    if (x >= least) w.push_back({-x, static_cast<int>(p)});
+  }
+  std::sort(w.begin(), w.end());
+  std::vector<int> out;
+  for (const auto& x : w) out.push_back(x.second);
+  return out;
+}
+
 // The derivative of t by the angle of the pair's turn (rows i, j or columns a, b mixed).
 std::vector<double> pair_turn(const double* t, const OrbitalPair& o, int n, int v) {
   std::vector<double> x(int64_t{n} * v, 0.0);
@@ -285,6 +307,24 @@ void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, i
     project_out(y, Z.data(), nz, L);
     if (t != nullptr) project_out(y, t, 1, L);
   }
+}
+
+// The count vectors of P made tangent to the nz fixed states Z and of
+// length 1, those of which kCandidateLeft or less is left dropped (turned
+// mostly into the fixed states); returns how many are kept, P resized.
+int keep_tangent(std::vector<double>* P, int count, const std::vector<double>& Z, int nz, int64_t L) {
+  int kept = 0;
+  for (int j = 0; j < count; ++j) {
+    double* y = P->data() + j * L;
+    tangent(y, Z, nz, nullptr, L);
+    const double norm = std::sqrt(dot(y, y, L));
+    if (!(norm > kCandidateLeft)) continue;
+    scale(y, L, 1.0 / norm);
+    if (kept != j) copy(P->data() + kept * L, y, L);
+    ++kept;
+  }
+  P->resize(kept * L);
+  return kept;
 }
 
 // Appends y to the m orthonormal vectors of V, orthogonal to them and of
@@ -318,15 +358,10 @@ void pair_rotate(double* t, const OrbitalPair& o, double theta, int n, int v) {
 // 180 degrees (a delta pair), one overall sign free; *count of them.
 std::vector<double> partner_images(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
   const int64_t L = int64_t{n} * v;
-  std::vector<std::pair<double, int>> held;
-  for (size_t p = 0; p < pairs.size(); ++p) {
-    const double w = pair_weight(t, pairs[p], n, v);
-    if (w >= kPairHeld) held.push_back({-w, static_cast<int>(p)});
-  }
-  std::sort(held.begin(), held.end());
+  const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
   const int k = std::min(static_cast<int>(held.size()), kImagePairs);
   std::vector<double> base(t, t + L), out;
-  for (size_t p = k; p < held.size(); ++p) pair_rotate(base.data(), pairs[held[p].second], 0.5 * M_PI, n, v);
+  for (size_t p = k; p < held.size(); ++p) pair_rotate(base.data(), pairs[held[p]], 0.5 * M_PI, n, v);
   int total = 1;
   for (int p = 0; p < k; ++p) total *= 3;
   *count = 0;
@@ -339,7 +374,7 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
     const size_t at = out.size();
     out.insert(out.end(), base.begin(), base.end());
     for (int p = 0, c = code; p < k; ++p, c /= 3)
-      pair_rotate(out.data() + at, pairs[held[p].second], (c % 3 == 0 ? 0.5 : c % 3 == 1 ? -0.5 : 1.0) * M_PI, n, v);
+      pair_rotate(out.data() + at, pairs[held[p]], (c % 3 == 0 ? 0.5 : c % 3 == 1 ? -0.5 : 1.0) * M_PI, n, v);
     ++*count;
   }
   return out;
@@ -352,12 +387,7 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
 // theta = j pi / kScanSteps; *count of them.
 std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
   const int64_t L = int64_t{n} * v;
-  std::vector<std::pair<double, int>> held;
-  for (size_t p = 0; p < pairs.size(); ++p) {
-    const double w = pair_weight(t, pairs[p], n, v);
-    if (w >= kScanHeld) held.push_back({-w, static_cast<int>(p)});
-  }
-  std::sort(held.begin(), held.end());
+  const std::vector<int> held = held_pairs(t, pairs, kScanHeld, n, v);
   std::vector<double> out;
   *count = 0;
   const int h = static_cast<int>(held.size());
@@ -371,7 +401,7 @@ std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>&
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
       for (int p = 0; p < h; ++p) {
-        const OrbitalPair& o = pairs[held[p].second];
+        const OrbitalPair& o = pairs[held[p]];
         if (way >= patterns + relative && p != way - patterns - relative) continue;
         const bool minus = way < patterns ? p > 0 && p < k && ((way >> (p - 1)) & 1) != 0
                                           : way == patterns && relative != 0 && o.virt;
@@ -928,10 +958,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         const std::vector<int>& by = guarding != 0 ? fix_order : order;
         for (int64_t x = 0; x < nr; ++x) copy(ranked.data() + x * L, from.data() + by[x] * L, L);
       }
-      std::vector<double> D(L);
-      disk_read(cis::kA, 0, D.data(), 8 * L);
-      const double shift_d = std::max(0.0, kLeastDenominator - *std::min_element(D.begin(), D.end()));
-      for (double& x : D) x += shift_d;
+      const std::vector<double> D = step_denominators(cis::kA, L);
       const Evaluate evaluate = [&](const std::vector<double>& S, std::vector<double>* E, std::vector<double>* G) {
         int32_t k = static_cast<int32_t>(S.size() / L);
         mpi_message(&k, 1, kMsgInt32, 0, 'b');
@@ -962,15 +989,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         int nt = 0;
         if (rk > 0) {
           std::vector<double> images = partner_images(Z.data() + (rk - 1) * L, pairs_of_orbitals, n, v, &nt);
-          for (int j = 0; j < nt; ++j) {
-            double* y = images.data() + j * L;
-            tangent(y, Z, rk, nullptr, L);
-            const double norm = std::sqrt(dot(y, y, L));
-            if (!(norm > kCandidateLeft)) continue;
-            scale(y, L, 1.0 / norm);
-            S.insert(S.end(), y, y + L);
-          }
-          nt = static_cast<int>(S.size() / L) - ns;
+          nt = keep_tangent(&images, nt, Z, rk, L);
+          S.insert(S.end(), images.begin(), images.end());
         }
         if (ns + nt == 0) stopf(" theory DFCIS: no start for state %d outside the %d below it\n", rk + 1, rk);
         evaluate(S, &E, &G);
@@ -995,19 +1015,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
           int np = 0;
           std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np);
-          // Made orthogonal to the fixed states; a probe turned mostly into them (a partner below) is dropped.
-          int kept = 0;
-          for (int j = 0; j < np; ++j) {
-            double* y = P.data() + j * L;
-            tangent(y, Z, rk, nullptr, L);
-            const double norm = std::sqrt(dot(y, y, L));
-            if (!(norm > kCandidateLeft)) continue;
-            scale(y, L, 1.0 / norm);
-            if (kept != j) copy(P.data() + kept * L, y, L);
-            ++kept;
-          }
-          np = kept;
-          P.resize(np * L);
+          // A probe turned mostly into the fixed states (a partner below) is dropped.
+          np = keep_tangent(&P, np, Z, rk, L);
           if (np == 0) break;
           evaluate(P, &E, &G);
           const int low = static_cast<int>(std::min_element(E.begin(), E.begin() + np) - E.begin());
