@@ -25,30 +25,17 @@ inline const double* block(const double* d, int64_t b) { return d + kDensityBloc
 using v2 = double __attribute__((vector_size(16)));
 
 // B vectors at once: B times the independent sums of one vector, whose chains
-// of additions otherwise bound the speed.
+// of additions otherwise bound the speed. Values alone (the gradient level
+// is d0a_lanes); out[u][1..3] are 0.
 template <int B>
-void d0a_vectors(double* const* out, const double* const* c, const double* values, const int32_t* index, int s, int n,
-                 int flag) {
+void d0a_vectors(double* const* out, const double* const* c, const double* values, const int32_t* index, int s,
+                 int n) {
   double r[B][4] = {};
-  if (flag == 0) {
-    for (int k = 0; k < n; ++k) {
-      const double x = values[int64_t{k} * s];
-      const int64_t i = index[k];
+  for (int k = 0; k < n; ++k) {
+    const double x = values[int64_t{k} * s];
+    const int64_t i = index[k];
 #pragma GCC unroll 4
-      for (int u = 0; u < B; ++u) r[u][0] += c[u][i] * x;
-    }
-  } else {
-    for (int k = 0; k < n; ++k) {
-      const double* p = values + int64_t{k} * s;
-      const double x[4] = {p[0], p[1], p[2], p[3]};
-      const int64_t i = index[k];
-#pragma GCC unroll 4
-      for (int u = 0; u < B; ++u) {
-        const double ck = c[u][i];
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) r[u][j] += ck * x[j];
-      }
-    }
+    for (int u = 0; u < B; ++u) r[u][0] += c[u][i] * x;
   }
   for (int u = 0; u < B; ++u)
     for (int j = 0; j < 4; ++j) out[u][j] = r[u][j];
@@ -56,27 +43,97 @@ void d0a_vectors(double* const* out, const double* const* c, const double* value
 
 template <int B>
 void v0a_vectors(const double* v, double w, double* V, int64_t vstride, const double* values, const int32_t* index,
-                 int s, int n, int flag) {
-  const int nv = flag != 0 ? 4 : 1;
-  double f[B][4] = {};
-  for (int u = 0; u < B; ++u)
-    for (int j = 0; j < nv; ++j) f[u][j] = w * v[kDensityBlock * u + j];
-  if (flag == 0) {
-    for (int k = 0; k < n; ++k) {
-      const double x = values[int64_t{k} * s];
-      const int64_t i = index[k];
-#pragma GCC unroll 4
-      for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x;
-    }
-    return;
-  }
+                 int s, int n) {
+  double f[B];
+  for (int u = 0; u < B; ++u) f[u] = w * v[kDensityBlock * u];
   for (int k = 0; k < n; ++k) {
-    const double* p = values + int64_t{k} * s;
-    const double x0 = p[0], x1 = p[1], x2 = p[2], x3 = p[3];
+    const double x = values[int64_t{k} * s];
     const int64_t i = index[k];
 #pragma GCC unroll 4
-    for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u][0] * x0 + f[u][1] * x1 + f[u][2] * x2 + f[u][3] * x3;
+    for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u] * x;
   }
+}
+
+// The gradient-level sums and terms in four lanes (one register with AVX2,
+// two without): d0a_vectors' sums r[u][j] as the lanes of r[u], and
+// grid_v0a's term of four listed functions at once, the values of four
+// functions turned into lanes by component. Every lane does the scalar
+// forms' operations in their order.
+template <int B>
+[[gnu::always_inline]] inline void d0a_lanes(double* const* out, const double* const* c, const double* values,
+                                             const int32_t* index, int s, int n) {
+  v4 r[B];
+  for (int u = 0; u < B; ++u) splat(r[u], 0.0);
+  for (int k = 0; k < n; ++k) {
+    v4 x;
+    load(x, values + int64_t{k} * s);
+    const int64_t i = index[k];
+#pragma GCC unroll 4
+    for (int u = 0; u < B; ++u) {
+      v4 ck;
+      splat(ck, c[u][i]);
+      r[u] += ck * x;
+    }
+  }
+  for (int u = 0; u < B; ++u) store(out[u], r[u]);
+}
+
+QV_LANE_CLONES void d0a_gradient(double* const* out, const double* const* c, int m, const double* values,
+                                 const int32_t* index, int s, int n) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) d0a_lanes<4>(out + u, c + u, values, index, s, n);
+  if (m - u == 3) d0a_lanes<3>(out + u, c + u, values, index, s, n);
+  if (m - u == 2) d0a_lanes<2>(out + u, c + u, values, index, s, n);
+  if (m - u == 1) d0a_lanes<1>(out + u, c + u, values, index, s, n);
+}
+
+using i4 = long long __attribute__((vector_size(32)));
+
+// V[u][idx] += f[u][0] x0 + f[u][1] x1 + f[u][2] x2 + f[u][3] x3 for P
+// potentials f[u] (their products with the weight) over one list.
+template <int P>
+[[gnu::always_inline]] inline void v0a_lanes(const double (*f)[4], double* const* V, const double* values,
+                                             const int32_t* index, int s, int n) {
+  v4 F[P][4];
+  for (int u = 0; u < P; ++u)
+    for (int j = 0; j < 4; ++j) splat(F[u][j], f[u][j]);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const double* x = values + int64_t{k} * s;
+    v4 a, b, c, d;
+    load(a, x);
+    load(b, x + s);
+    load(c, x + 2 * int64_t{s});
+    load(d, x + 3 * int64_t{s});
+    const v4 ab0 = __builtin_shuffle(a, b, i4{0, 4, 2, 6}), ab1 = __builtin_shuffle(a, b, i4{1, 5, 3, 7});
+    const v4 cd0 = __builtin_shuffle(c, d, i4{0, 4, 2, 6}), cd1 = __builtin_shuffle(c, d, i4{1, 5, 3, 7});
+    const v4 X[4] = {__builtin_shuffle(ab0, cd0, i4{0, 1, 4, 5}), __builtin_shuffle(ab1, cd1, i4{0, 1, 4, 5}),
+                     __builtin_shuffle(ab0, cd0, i4{2, 3, 6, 7}), __builtin_shuffle(ab1, cd1, i4{2, 3, 6, 7})};
+    const int64_t i0 = index[k], i1 = index[k + 1], i2 = index[k + 2], i3 = index[k + 3];
+#pragma GCC unroll 4
+    for (int u = 0; u < P; ++u) {
+      const v4 t = F[u][0] * X[0] + F[u][1] * X[1] + F[u][2] * X[2] + F[u][3] * X[3];
+      double* Vu = V[u];
+      Vu[i0] += t[0];
+      Vu[i1] += t[1];
+      Vu[i2] += t[2];
+      Vu[i3] += t[3];
+    }
+  }
+  for (; k < n; ++k) {
+    const double* x = values + int64_t{k} * s;
+    const int64_t i = index[k];
+    for (int u = 0; u < P; ++u) V[u][i] += f[u][0] * x[0] + f[u][1] * x[1] + f[u][2] * x[2] + f[u][3] * x[3];
+  }
+}
+
+QV_LANE_CLONES void v0a_gradient(const double (*f)[4], double* const* V, int m, const double* values,
+                                 const int32_t* index, int s, int n) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) v0a_lanes<4>(f + u, V + u, values, index, s, n);
+  if (m - u == 3) v0a_lanes<3>(f + u, V + u, values, index, s, n);
+  if (m - u == 2) v0a_lanes<2>(f + u, V + u, values, index, s, n);
+  if (m - u == 1) v0a_lanes<1>(f + u, V + u, values, index, s, n);
 }
 
 // grid_d1a with the flag fixed: the value sums r += ck x_m (m = 0..3) and the
@@ -173,11 +230,25 @@ void grid_v0a(const double* v, const double* w, double* V, const double* values,
     for (int k = 0; k < n; ++k) V[index[k]] += f * values[int64_t{k} * s];
     return;
   }
-  const double f0 = *w * v[0], f1 = *w * v[1], f2 = *w * v[2], f3 = *w * v[3];
-  for (int k = 0; k < n; ++k) {
-    const double* x = values + int64_t{k} * s;
-    V[index[k]] += f0 * x[0] + f1 * x[1] + f2 * x[2] + f3 * x[3];
+  const double f[1][4] = {{*w * v[0], *w * v[1], *w * v[2], *w * v[3]}};
+  v0a_gradient(f, &V, 1, values, index, s, n);
+}
+
+void grid_v0a2(const double* va, const double* vb, const double* w, double* Va, double* Vb, const double* values,
+               const int32_t* index, int s, int n, int flag) {
+  if (flag == 0) {
+    const double fa = *w * va[0], fb = *w * vb[0];
+    for (int k = 0; k < n; ++k) {
+      const double x = values[int64_t{k} * s];
+      Va[index[k]] += fa * x;
+      Vb[index[k]] += fb * x;
+    }
+    return;
   }
+  const double f[2][4] = {{*w * va[0], *w * va[1], *w * va[2], *w * va[3]},
+                          {*w * vb[0], *w * vb[1], *w * vb[2], *w * vb[3]}};
+  double* V[2] = {Va, Vb};
+  v0a_gradient(f, V, 2, values, index, s, n);
 }
 
 void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const double* values, const int32_t* index, int s,
@@ -196,20 +267,37 @@ void grid_d0aN(double* out, const double* c, int64_t cstride, int m, const doubl
 
 void grid_d0aV(double* const* out, const double* const* c, int m, const double* values, const int32_t* index, int s,
                int n, int flag) {
+  if (flag != 0) {
+    d0a_gradient(out, c, m, values, index, s, n);
+    return;
+  }
   int u = 0;
-  for (; u + 4 <= m; u += 4) d0a_vectors<4>(out + u, c + u, values, index, s, n, flag);
-  if (m - u == 3) d0a_vectors<3>(out + u, c + u, values, index, s, n, flag);
-  if (m - u == 2) d0a_vectors<2>(out + u, c + u, values, index, s, n, flag);
-  if (m - u == 1) d0a_vectors<1>(out + u, c + u, values, index, s, n, flag);
+  for (; u + 4 <= m; u += 4) d0a_vectors<4>(out + u, c + u, values, index, s, n);
+  if (m - u == 3) d0a_vectors<3>(out + u, c + u, values, index, s, n);
+  if (m - u == 2) d0a_vectors<2>(out + u, c + u, values, index, s, n);
+  if (m - u == 1) d0a_vectors<1>(out + u, c + u, values, index, s, n);
 }
 
 void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int m, const double* values,
                const int32_t* index, int s, int n, int flag) {
+  if (flag != 0) {
+    for (int u = 0; u < m; u += 4) {
+      const int b = m - u < 4 ? m - u : 4;
+      double f[4][4];
+      double* out[4];
+      for (int t = 0; t < b; ++t) {
+        for (int j = 0; j < 4; ++j) f[t][j] = *w * block(v, u + t)[j];
+        out[t] = V + (u + t) * vstride;
+      }
+      v0a_gradient(f, out, b, values, index, s, n);
+    }
+    return;
+  }
   int u = 0;
-  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
-  if (m - u == 3) v0a_vectors<3>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
-  if (m - u == 2) v0a_vectors<2>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
-  if (m - u == 1) v0a_vectors<1>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n, flag);
+  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 3) v0a_vectors<3>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 2) v0a_vectors<2>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 1) v0a_vectors<1>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
 }
 
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {

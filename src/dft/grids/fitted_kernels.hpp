@@ -16,6 +16,10 @@ void grid_d0a(double* out, const double* c, const double* values, const int32_t*
 // V[idx] += w (v0 chi + v1 chi_x + v2 chi_y + v3 chi_z) (flag != 0) or w v0 chi.
 void grid_v0a(const double* v, const double* w, double* V, const double* values, const int32_t* index, int s, int n,
               int flag);
+// grid_v0a of two potentials va, vb into Va, Vb (distinct vectors) in one
+// pass over the values: both spins of a point.
+void grid_v0a2(const double* va, const double* vb, const double* w, double* Va, double* Vb, const double* values,
+               const int32_t* index, int s, int n, int flag);
 // grid_d0a of m vectors c + u cstride into out + kDensityBlock u, and grid_v0a
 // of m potentials v + kDensityBlock u into V + u vstride (distinct vectors),
 // in one pass over the values; every sum adds in grid_d0a's and grid_v0a's order.

@@ -195,8 +195,10 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
       grid_d0aV(out, c, open ? 2 : 1, values, index, nc, nv, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
       for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
-      grid_v0a(v1a, &w, va + v * int64_t{nfit}, values, index, nc, nv, g);
-      if (open) grid_v0a(v1b, &w, vb + v * int64_t{nfit}, values, index, nc, nv, g);
+      if (open)
+        grid_v0a2(v1a, v1b, &w, va + v * int64_t{nfit}, vb + v * int64_t{nfit}, values, index, nc, nv, g);
+      else
+        grid_v0a(v1a, &w, va + v * int64_t{nfit}, values, index, nc, nv, g);
     }
   });
   if (!open) copy(vb, va, nd);
@@ -250,8 +252,10 @@ void gridVD2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
     vd2xc(&o, pa, pb, v1a, v1b, v2, v2 + 10, v2 + 26, ua, ub, g, order);
     *e0 += w * (ex[0] + ex[1] + ex[2]);
     *e2 += w * o;
-    grid_v0a(pa, &w, va, values, index, nc, nv, g);
-    if (open) grid_v0a(pb, &w, vb, values, index, nc, nv, g);
+    if (open)
+      grid_v0a2(pa, pb, &w, va, vb, values, index, nc, nv, g);
+    else
+      grid_v0a(pa, &w, va, values, index, nc, nv, g);
   });
   if (!open) copy(vb, va, nfit);
   mpi_message(e0, 1, kMsgDouble, 0, '+');

@@ -408,6 +408,47 @@ TEST_F(PointKernels, BatchedFittedKernelsEqualSingleVectors) {
     }
 }
 
+// The potential kernels take four listed functions at a time: against the
+// scalar sum V[idx] += ((f0 x0 + f1 x1) + f2 x2) + f3 x3 (f = w v) bit for bit,
+// for every list length's remainder, and the two-spin kernel against two
+// single calls.
+TEST_F(PointKernels, FittedPotentialsEqualScalarSums) {
+  const int nfit = fit_->nbf;
+  const int full = values(fit_, 1, kPoints[2]);
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  for (int flag = 0; flag < 2; ++flag)
+    for (int n = std::max(full - 7, 0); n <= full; ++n) {
+      double va[4], vb[4];
+      for (double& x : va) x = u(gen);
+      for (double& x : vb) x = u(gen);
+      const double w = 0.61;
+      std::vector<double> Va(nfit), Vb(nfit);
+      for (double& x : Va) x = u(gen);
+      for (double& x : Vb) x = u(gen);
+      std::vector<double> Ra = Va, Rb = Vb, A = Va, B = Vb;
+      const double fa[4] = {w * va[0], w * va[1], w * va[2], w * va[3]};
+      const double fb[4] = {w * vb[0], w * vb[1], w * vb[2], w * vb[3]};
+      for (int k = 0; k < n; ++k) {
+        const double* x = values_.data() + 4 * k;
+        if (flag == 0) {
+          Ra[index_[k]] += fa[0] * x[0];
+          Rb[index_[k]] += fb[0] * x[0];
+        } else {
+          Ra[index_[k]] += fa[0] * x[0] + fa[1] * x[1] + fa[2] * x[2] + fa[3] * x[3];
+          Rb[index_[k]] += fb[0] * x[0] + fb[1] * x[1] + fb[2] * x[2] + fb[3] * x[3];
+        }
+      }
+      grid_v0a(va, &w, Va.data(), values_.data(), index_.data(), 4, n, flag);
+      grid_v0a2(va, vb, &w, A.data(), B.data(), values_.data(), index_.data(), 4, n, flag);
+      for (int m = 0; m < nfit; ++m) {
+        EXPECT_EQ(Va[m], Ra[m]) << "flag " << flag << " n " << n << " " << m;
+        EXPECT_EQ(A[m], Ra[m]) << "flag " << flag << " n " << n << " " << m;
+        EXPECT_EQ(B[m], Rb[m]) << "flag " << flag << " n " << n << " " << m;
+      }
+    }
+}
+
 TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
   const BasisBlock* f = fit_;
   const int nfit = f->nbf;
