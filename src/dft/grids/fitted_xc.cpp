@@ -144,7 +144,7 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
       else
-        vxc1(pa, pb, ra, open ? rb : ra, higher[kV2aa], higher[kV2ab], higher[kV2bb], g, m);
+        vxc1(pa, open ? pb : nullptr, ra, open ? rb : ra, higher[kV2aa], higher[kV2ab], higher[kV2bb], g, m);
       grid_v0aN(pa, &w, outA + at, nfit, m, values, index, nc, nv, g);
       if (open) grid_v0aN(pb, &w, outB + at, nfit, m, values, index, nc, nv, g);
     }

@@ -255,7 +255,7 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
         if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
       }
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
-      vxc1(pa, pb, ra, open ? rb : ra, v2aa, v2ab, v2bb, g, m);
+      vxc1(pa, open ? pb : nullptr, ra, open ? rb : ra, v2aa, v2ab, v2bb, g, m);
       for (int l = 0; l < m; ++l) {
         potential(F1a + l * h, pa + kDensityBlock * l, s, g, nc, nv, w);
         if (open) potential(F1b + l * h, pb + kDensityBlock * l, s, g, nc, nv, w);

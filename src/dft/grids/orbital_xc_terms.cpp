@@ -116,7 +116,7 @@ void response(bool third, const char* who, BasisBlock* basis, const GridBlock* g
     }
     GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
     if (third) vxc2(v3, v3 + 20, v3 + 60, v3 + 100, ra, open ? rb : ra, pa, pb, g, m);
-    else vxc1(pa, pb, ra, open ? rb : ra, v2, v2 + 10, v2 + 26, g, m);
+    else vxc1(pa, open ? pb : nullptr, ra, open ? rb : ra, v2, v2 + 10, v2 + 26, g, m);
     for (int k = 0; k < m; ++k) {
       potential(Fa + k * h, pa + kDensityBlock * k, s, g, nc, nv, w);
       if (open) potential(Fb + k * h, pb + kDensityBlock * k, s, g, nc, nv, w);

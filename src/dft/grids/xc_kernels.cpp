@@ -46,11 +46,24 @@ void vxc1(double* outa, double* outb, const double* dua, const double* dub, cons
     for (int k = 0; k < n; ++k) {
       const double a = dua[kStride * k], b = dub[kStride * k];
       outa[kStride * k] = s * a + m * b;
-      outb[kStride * k] = m * a + t * b;
+      if (outb != nullptr) outb[kStride * k] = m * a + t * b;
     }
     return;
   }
   const Kernel K = unpack(V2aa, V2ab, V2bb);
+  if (outb == nullptr) {
+    for (int k = 0; k < n; ++k) {
+      const double* a = dua + kStride * k;
+      const double* b = dub + kStride * k;
+      double* oa = outa + kStride * k;
+      for (int i = 0; i < 4; ++i) {
+        double x = 0.0;
+        for (int j = 0; j < 4; ++j) x += K.S[i][j] * a[j] + K.M[i][j] * b[j];
+        oa[i] = x;
+      }
+    }
+    return;
+  }
   for (int k = 0; k < n; ++k) {
     const double* a = dua + kStride * k;
     const double* b = dub + kStride * k;

@@ -8,7 +8,8 @@
 
 namespace qv {
 
-// out_k = V2 . du_k (both spins) for n changes.
+// out_k = V2 . du_k (both spins) for n changes; outb null: the alpha changes
+// alone (a closed shell's beta ones are the same).
 void vxc1(double* outa, double* outb, const double* dua, const double* dub, const double* V2aa, const double* V2ab,
           const double* V2bb, int g, int n);
 // One density: out_k = S du_k, S the symmetric matrix of the 10 values of V2.
