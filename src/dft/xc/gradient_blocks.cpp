@@ -63,10 +63,21 @@ void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 5; ++c)
       for (int b = 0; b < 5; ++b) Q3[r][c][b] = cj(P.d3[c][b], r, ga, gb);
+  // R_rs,c = sum_ab J_ar J_bs E_abc depends on the first two variables of a
+  // triple alone: formed once for each pair r <= s (the order the tables
+  // list them in) instead of once per triple.
+  double R[8][8][5];
+  for (int r = 0; r < 8; ++r)
+    for (int t = r; t < 8; ++t)
+      for (int c = 0; c < 5; ++c) R[r][t][c] = cj(Q3[r][c], t, ga, gb);
   auto d3 = [&](const layout::Triple& e) {
-    double R[5];
-    for (int c = 0; c < 5; ++c) R[c] = cj(Q3[e.r][c], e.s, ga, gb);
-    return cj(R, e.t, ga, gb) + cx(Q2[e.t], e.r, e.s) + cx(Q2[e.s], e.r, e.t) + cx(Q2[e.r], e.s, e.t);
+    double Rd[5];
+    const double* Rrs = R[e.r][e.s];
+    if (e.r > e.s) {
+      for (int c = 0; c < 5; ++c) Rd[c] = cj(Q3[e.r][c], e.s, ga, gb);
+      Rrs = Rd;
+    }
+    return cj(Rrs, e.t, ga, gb) + cx(Q2[e.t], e.r, e.s) + cx(Q2[e.s], e.r, e.t) + cx(Q2[e.r], e.s, e.t);
   };
   for (int k = 0; k < 20; ++k) v3aaa[k] += d3(layout::kV3aaa[k]);
   for (int k = 0; k < 40; ++k) v3aab[k] += d3(layout::kV3aab[k]);
