@@ -13,6 +13,7 @@
 
 #include "dft/grids/basis_values.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector_lanes.hpp"  // v4, QV_LANE_CLONES
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
@@ -37,13 +38,63 @@ void potential_vector(double* Q, const double* phi, const double* v, double w, i
 
 }  // namespace
 
-void addi2(double* a, const double* b, const double* c, const int32_t* index, int n, double x, double y) {
-  for (int k = 0; k < n; ++k) a[index[k]] += b[k] * x + c[k] * y;
+namespace {
+
+// a[index[k]] += t[l] for the four k = k0 + l: one vector add where the four
+// function numbers run on by one (a shell's functions), else one at a time.
+[[gnu::always_inline]] inline void add_four(double* a, const int32_t* index, const v4& t) {
+  const int32_t i0 = index[0];
+  if (index[1] == i0 + 1 && index[2] == i0 + 2 && index[3] == i0 + 3) {
+    v4 x;
+    load(x, a + i0);
+    x += t;
+    store(a + i0, x);
+    return;
+  }
+  a[i0] += t[0];
+  a[index[1]] += t[1];
+  a[index[2]] += t[2];
+  a[index[3]] += t[3];
 }
 
-void addi5(const int32_t* index, double* a, const double* b1, const double* b2, const double* b3, const double* b4,
-           double x1, double x2, double x3, double x4, double x5, const double* b5, int n) {
-  for (int k = 0; k < n; ++k) a[index[k]] += b1[k] * x1 + b2[k] * x2 + b3[k] * x3 + b4[k] * x4 + b5[k] * x5;
+}  // namespace
+
+// Four terms at a time in lanes, each term's operations in the scalar order.
+QV_LANE_CLONES void addi2(double* a, const double* b, const double* c, const int32_t* index, int n, double x,
+                          double y) {
+  v4 X, Y;
+  splat(X, x);
+  splat(Y, y);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    v4 bk, ck;
+    load(bk, b + k);
+    load(ck, c + k);
+    add_four(a, index + k, bk * X + ck * Y);
+  }
+  for (; k < n; ++k) a[index[k]] += b[k] * x + c[k] * y;
+}
+
+QV_LANE_CLONES void addi5(const int32_t* index, double* a, const double* b1, const double* b2, const double* b3,
+                          const double* b4, double x1, double x2, double x3, double x4, double x5, const double* b5,
+                          int n) {
+  v4 X1, X2, X3, X4, X5;
+  splat(X1, x1);
+  splat(X2, x2);
+  splat(X3, x3);
+  splat(X4, x4);
+  splat(X5, x5);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    v4 c1, c2, c3, c4, c5;
+    load(c1, b1 + k);
+    load(c2, b2 + k);
+    load(c3, b3 + k);
+    load(c4, b4 + k);
+    load(c5, b5 + k);
+    add_four(a, index + k, c1 * X1 + c2 * X2 + c3 * X3 + c4 * X4 + c5 * X5);
+  }
+  for (; k < n; ++k) a[index[k]] += b1[k] * x1 + b2[k] * x2 + b3[k] * x3 + b4[k] * x4 + b5[k] * x5;
 }
 
 void grid_V0bbNN(double* F, const double* v, const double* values, const int32_t* index, int ncomp, int n, double w) {

@@ -449,6 +449,41 @@ TEST_F(PointKernels, FittedPotentialsEqualScalarSums) {
     }
 }
 
+// addi2 and addi5 add four terms at a time, as one vector where the numbers
+// run on by one: against the scalar sums bit for bit, on lists with runs,
+// gaps and every remainder of four.
+TEST(PotentialRows, LaneRowsEqualScalarSums) {
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::vector<int32_t> index;
+  for (int f = 0; static_cast<int>(index.size()) < 40; f += 1 + (f % 7 == 3 ? 2 : 0)) index.push_back(f);
+  const int nrow = index.back() + 1;
+  for (int n = 0; n <= static_cast<int>(index.size()); ++n) {
+    std::vector<double> b[5];
+    for (auto& v : b) {
+      v.resize(n);
+      for (double& x : v) x = u(gen);
+    }
+    double x[5];
+    for (double& t : x) t = u(gen);
+    std::vector<double> a2(nrow), a5(nrow);
+    for (double& t : a2) t = u(gen);
+    for (double& t : a5) t = u(gen);
+    std::vector<double> r2 = a2, r5 = a5;
+    for (int k = 0; k < n; ++k) {
+      r2[index[k]] += b[0][k] * x[0] + b[1][k] * x[1];
+      r5[index[k]] += b[0][k] * x[0] + b[1][k] * x[1] + b[2][k] * x[2] + b[3][k] * x[3] + b[4][k] * x[4];
+    }
+    addi2(a2.data(), b[0].data(), b[1].data(), index.data(), n, x[0], x[1]);
+    addi5(index.data(), a5.data(), b[0].data(), b[1].data(), b[2].data(), b[3].data(), x[0], x[1], x[2], x[3], x[4],
+          b[4].data(), n);
+    for (int f = 0; f < nrow; ++f) {
+      EXPECT_EQ(a2[f], r2[f]) << "n " << n << " " << f;
+      EXPECT_EQ(a5[f], r5[f]) << "n " << n << " " << f;
+    }
+  }
+}
+
 TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
   const BasisBlock* f = fit_;
   const int nfit = f->nbf;
