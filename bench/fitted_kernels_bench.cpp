@@ -6,6 +6,7 @@
 // then their potentials back, one at a time or batched (grid_d0aN,
 // grid_v0aN); the densities of two vectors at a point (both spins, or a
 // reference and one perturbation), one call each or one pass (grid_d0aV);
+// both spins' potentials, one call each or one pass (grid_v0a2);
 // the density with its nuclear derivatives (grid_d1a), the listed functions
 // on 8 atoms of 50, values with second derivatives (stride 10, flag 1) or
 // gradients (stride 4, flag 0), as the gradient walks take them. Counters:
@@ -124,6 +125,27 @@ void BM_two_densities(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kListed);
 }
 
+// Both spins' potentials at a point: grid_v0a twice (second argument 0) or
+// grid_v0a2 (1).
+void BM_two_potentials(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0)), flag = s == 4 ? 1 : 0;
+  const bool pass = state.range(1) != 0;
+  Block b = make_block(s, 2);
+  const double va[4] = {0.3, -0.2, 0.1, 0.05}, vb[4] = {0.25, 0.1, -0.15, 0.02}, w = 1e-3;
+  double* Va = b.c.data();
+  double* Vb = b.c.data() + kFit;
+  for (auto _ : state) {
+    if (pass) {
+      qv::grid_v0a2(va, vb, &w, Va, Vb, b.values.data(), b.index.data(), s, kListed, flag);
+    } else {
+      qv::grid_v0a(va, &w, Va, b.values.data(), b.index.data(), s, kListed, flag);
+      qv::grid_v0a(vb, &w, Vb, b.values.data(), b.index.data(), s, kListed, flag);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kListed);
+}
+
 // range(0): stride (4: flag 0, 10: flag 1).
 void BM_grid_d1a(benchmark::State& state) {
   constexpr int kAtoms = 8;
@@ -148,4 +170,5 @@ BENCHMARK(BM_two_densities)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 
 BENCHMARK(BM_grid_d1a)->Arg(4)->Arg(10);
 BENCHMARK(BM_grid_d0a)->Arg(1)->Arg(4);
 BENCHMARK(BM_grid_v0a)->Arg(1)->Arg(4);
+BENCHMARK(BM_two_potentials)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});
 BENCHMARK(BM_response_point)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1});
