@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -81,10 +82,10 @@ void s_ECIDD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
     const double n = c.d(T, T) + 0.125 * dot(S, T, c.L);
     copy(G, c.R, c.L);
     sci_H2T2(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
-    sci_H2T22(G, T, T, c.R, 1.0, No, Nv);
+    sci_H2T22_lanes(G, T, T, c.R, 1.0, No, Nv);
     clear(H, c.L, 0.0);
-    sci_H2T22(H, T, c.R, T, 1.0, No, Nv);
-    sci_H2T22(H, c.R, T, T, 1.0, No, Nv);
+    sci_H2T22_lanes(H, T, c.R, T, 1.0, No, Nv);
+    sci_H2T22_lanes(H, c.R, T, T, 1.0, No, Nv);
     sci_H22T22(H, T, T, T, c.Foo, c.Fvv, 0.5, c.Ro, c.Rr, c.Rv, No, Nv);
     e = ic_finite("s_ECIDD", (c.d(c.R, T) + c.d(G, T) + 0.125 * dot(H, T, c.L)) / (1.0 + n));
     add(G, T, c.L, -e);

@@ -31,6 +31,7 @@
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -162,11 +163,11 @@ struct Work {
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    sci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-    sci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T12_lanes(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T12_lanes(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     if (Q == 1) {
-      sci_H2T22(H2, T2, x2, Rvvoo, 1.0, No, Nv);
-      sci_H2T22(H2, x2, T2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(H2, T2, x2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(H2, x2, T2, Rvvoo, 1.0, No, Nv);
     }
     hv[0] = h0 + dot(T1, H1, Ns) + 0.25 * dot(T2, H2, Nd);
     copy(h1, H1, Ns);
@@ -183,8 +184,8 @@ struct Work {
     sci_H3T22(W3, x2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
     sci_S12T3(h1, T2, W3, 1.0, No, Nv);
     sci_S21T3(h2, T1, W3, 1.0, No, Nv);
-    sci_H2T22(h2, Rvvoo, P2, T2, 1.0, No, Nv);
-    sci_H2T22(h2, P2, Rvvoo, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(h2, Rvvoo, P2, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(h2, P2, Rvvoo, T2, 1.0, No, Nv);
     clear(P3, N3, 0.0);
     sci_T12(P3, T1, x2, 1.0, No, Nv);
     sci_T12(P3, x1, T2, 1.0, No, Nv);

@@ -23,6 +23,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
@@ -148,7 +149,7 @@ struct Products {
       const double h0 = apply_sd(p0);
       // H on the triples Xq^t2 without forming them.
       sci_H1T12(H1, Xq, t2, Rvvoo, 1.0, No, Nv);
-      sci_H2T12(H2, Xq, t2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      sci_H2T12_lanes(H2, Xq, t2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
       for (int p = 0; p < nb; ++p) {
         const double* Xp = X + Ns * p;
         project_s(Z, p, p0, P1, P2);

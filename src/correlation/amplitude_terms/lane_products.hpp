@@ -1,0 +1,17 @@
+// The spin-orbital doubles products of the several-state drivers over four
+// virtuals at a time: the same sums as the generated sci_H2T12 and
+// sci_H2T22, every element's terms added in the generated loops' order, so
+// the results are the same bits. The target's fastest index a runs in fixed
+// vectors of four over copies of the operands padded in a, whose extra lanes
+// hold zero and are not written back.
+#pragma once
+
+namespace qv {
+
+// Y2 += x (Fvo, Rvooo, Rvvvo on T1 T2), as sci_H2T12 (Y2 apart from the inputs).
+void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
+                     const double* Rvvvo, double x, int No, int Nv);
+// R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (R2 apart from the inputs).
+void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv);
+
+}  // namespace qv
