@@ -5,9 +5,9 @@
 // a fixed vector, over copies padded in that index (zero past Nv), so every
 // load is contiguous and each lane adds its terms in the generated order:
 // the same bits, on every instruction set.
-// Scratch from the arena, per call: sci_H2T12 about 3 Nv No^2 Nv + Nv^3 No
-// + Nv No^3 + No^4 (Nv rounded up to four), sci_H2T22 2 Nv^2 No^2 + No^4
-// + No^2 Nv^2 padded alike.
+// Scratch from the arena, per call: sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No
+// + Nv No^3 + No^4 (Nv rounded up to four), sci_H2T22 3 Nv^2 No^2 + 2 No^4
+// padded alike.
 //
 // Tests: tests/correlation/amplitude_terms/lane_products_test.cpp (the same
 // bits as the generated kernels).
@@ -32,10 +32,11 @@ constexpr Index kLanes = 4;
 
 Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
 
-// Four doubles at p, aligned or not, read in place (a reference: a vector
+// Four doubles at p, aligned or not, in place (a reference: a vector
 // returned by value would change the calling convention with the clone).
 using v4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 [[gnu::always_inline]] inline const v4u& vec(const double* p) { return *reinterpret_cast<const v4u*>(p); }
+[[gnu::always_inline]] inline v4u& lane(double* p) { return *reinterpret_cast<v4u*>(p); }
 
 // p[l] += x s[l] (or -=) for the first n lanes: the target is not padded.
 [[gnu::always_inline]] inline void accumulate(double* p, const v4& s, double x, Index n, bool minus) {
@@ -63,19 +64,24 @@ double* zeroed(double** p, int n, const Index* size) {
   return block;
 }
 
+// The target's elements of one pair (i,j) are formed together in the
+// block S (a fastest, padded): each term's loop runs outside the block, so
+// the sums of the block's elements advance side by side, each in its own
+// order, rather than one after the other.
 QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
                           const double* Rvvvo, double x, Index no, Index nv) {
-  const Index nvp = padded(nv);
-  double* q[10];
-  const Index size[10] = {nvp * no,      nvp * nv * no * no, nvp * nv * no * no, nvp * nv * nv * no, nvp * nv * no * no,
-                          nvp * no * no * no, nvp * no, nvp * nv, no * no, no * no * no * no};
-  double* block = zeroed(q, 10, size);
-  // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,e,f,k) = Rvvvo(e,f,a,k),
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  double* q[13];
+  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv, B * no * no, bq * no * no, nvp * no,
+                          nvp * nv, no * no,  no * no * no * no, B, B, no * no};
+  double* block = zeroed(q, 13, size);
+  // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
   // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
   double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4],
-                *const Wq = q[5], *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * (b + nv * (i + no * j)); };
-  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * (k + no * (i + no * j)); };
+                *const Wq = q[5], *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9],
+                *const S = q[10], *const U = q[11], *const W4 = q[12];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
   for (Index k = 0; k < no; ++k)
     for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
   for (Index j = 0; j < no; ++j)
@@ -85,14 +91,18 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
           T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
         }
-  for (Index k = 0; k < no; ++k)
-    for (Index a = 0; a < nv; ++a)
-      for (Index f = 0; f < nv; ++f)
-        for (Index e = 0; e < nv; ++e) RT[a + nvp * (e + nv * (f + nv * k))] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
-  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i).
-  auto pp = [&](v4& out, Index a0, Index b, Index i, Index j) {
-    out = vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
-           T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
+  for (Index f = 0; f < nv; ++f)
+    for (Index e = 0; e < nv; ++e)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) RT[a + nvp * k + bq * (e + nv * f)] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
+  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
+  auto pp = [&](Index i, Index j) {
+    for (Index b = 0; b < nv; ++b)
+      for (Index a0 = 0; a0 < nv; a0 += kLanes)
+        lane(S + a0 + nvp * b) = vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] -
+                                 vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
+                                 T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) +
+                                 T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
   };
 
   // Fvo.
@@ -119,19 +129,24 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       WvvT[a + nvp * c] = s;
     }
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s;
-          pp(s, a0, b, i, j);
-          s = tau * vec(T2p + p4(a0, b, i, j)) + s;
-          for (Index k = 0; k < no; ++k)
-            s -= Woo[at2(k, i, no)] * vec(T2p + p4(a0, b, k, j)) + vec(T2p + p4(a0, b, i, k)) * Woo[at2(k, j, no)];
-          for (Index c = 0; c < nv; ++c)
-            s -= vec(WvvT + a0 + nvp * c) * T2[at4(c, b, i, j, nv, nv, no)] +
-                 vec(T2p + p4(a0, c, i, j)) * WvvT[b + nvp * c];
-          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
+    for (Index i = 0; i < no; ++i) {
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
+      for (Index k = 0; k < no; ++k) {
+        const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
+      }
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < nv; ++b) {
+          const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
         }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 < nv; a0 += kLanes)
+          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
+    }
 
   // Rvvvo: WvT(b,a,k,i) = Wvovo(a,k,b,i) = sum_e T1(e,i) Rvvvo(e,a,b,k).
   for (Index i = 0; i < no; ++i)
@@ -140,20 +155,21 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
         for (Index b0 = 0; b0 < nv; b0 += kLanes) {
           v4 s;
           splat(s, 0.0);
-          for (Index e = 0; e < nv; ++e) s += T1[at2(e, i, nv)] * vec(RT + b0 + nvp * (e + nv * (a + nv * k)));
+          for (Index e = 0; e < nv; ++e) s += T1[at2(e, i, nv)] * vec(RT + b0 + nvp * k + bq * (e + nv * a));
           store(WvT + p4(b0, a, k, i), s);
         }
+  // Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index k = 0; k < no; ++k)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s;
-          splat(s, 0.0);
-          for (Index f = 0; f < nv; ++f)
-            for (Index e = 0; e < nv; ++e)
-              s += T2[at4(e, f, i, j, nv, nv, no)] * vec(RT + a0 + nvp * (e + nv * (f + nv * k)));
-          store(Wq + pq(a0, k, i, j), s);
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wq + bq * (i + no * j);
+      for (Index o = 0; o < bq; ++o) w[o] = 0;
+      for (Index f = 0; f < nv; ++f)
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T2[at4(e, f, i, j, nv, nv, no)];
+          const double* const r = RT + bq * (e + nv * f);
+          for (Index o = 0; o < bq; o += kLanes) lane(w + o) += t * vec(r + o);
         }
+    }
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
@@ -167,42 +183,55 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       WvvT[a + nvp * c] = s;
     }
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
+    for (Index i = 0; i < no; ++i) {
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
+        }
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
+                       *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+          for (Index b = 0; b < nv; ++b) {
+            const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
+                         s4 = T2[at4(c, b, i, k, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) +=
+                  vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+          }
+        }
+      for (Index o = 0; o < B; ++o) U[o] = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
+        }
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s;
-          pp(s, a0, b, i, j);
-          s = 0.5 * s;
-          for (Index c = 0; c < nv; ++c)
-            s += vec(T2p + p4(a0, c, i, j)) * WvvT[b + nvp * c] +
-                 vec(WvvT + a0 + nvp * c) * T2[at4(c, b, i, j, nv, nv, no)];
-          for (Index k = 0; k < no; ++k)
-            for (Index c = 0; c < nv; ++c)
-              s += vec(T2p + p4(a0, c, i, k)) * WvT[p4(b, c, k, j)] +
-                   vec(WvT + p4(a0, c, k, i)) * T2[at4(c, b, k, j, nv, nv, no)] +
-                   vec(T2p + p4(a0, c, k, j)) * WvT[p4(b, c, k, i)] +
-                   T2[at4(c, b, i, k, nv, nv, no)] * vec(WvT + p4(a0, c, k, j));
-          v4 u;
-          splat(u, 0.0);
-          for (Index k = 0; k < no; ++k)
-            u += vec(T1p + a0 + nvp * k) * Wq[pq(b, k, i, j)] - T1[at2(b, k, nv)] * vec(Wq + pq(a0, k, i, j));
-          const v4 v = s + 0.5 * u;
+          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
           accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
         }
+    }
 
-  // Rvooo.
+  // Rvooo: Wq(a,k,i,j) = sum_me (T2(e,a,m,j) Rvooo(e,i,m,k) - T2(e,a,m,i) Rvooo(e,j,m,k)).
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index k = 0; k < no; ++k)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s;
-          splat(s, 0.0);
-          for (Index m = 0; m < no; ++m)
-            for (Index e = 0; e < nv; ++e)
-              s += vec(T2t + p4(a0, e, m, j)) * Rvooo[at4(e, i, m, k, nv, no, no)] -
-                   vec(T2t + p4(a0, e, m, i)) * Rvooo[at4(e, j, m, k, nv, no, no)];
-          store(Wq + pq(a0, k, i, j), s);
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wq + bq * (i + no * j);
+      for (Index o = 0; o < bq; ++o) w[o] = 0;
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          const double *const A = T2t + p4(0, e, m, j), *const C = T2t + p4(0, e, m, i);
+          for (Index k = 0; k < no; ++k) {
+            const double r1 = Rvooo[at4(e, i, m, k, nv, no, no)], r2 = Rvooo[at4(e, j, m, k, nv, no, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes) lane(w + a0 + nvp * k) += vec(A + a0) * r1 - vec(C + a0) * r2;
+          }
         }
+    }
   for (Index i = 0; i < no; ++i)
     for (Index a0 = 0; a0 < nv; a0 += kLanes) {
       v4 s;
@@ -212,14 +241,17 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           for (Index e = 0; e < nv; ++e) s += vec(T2t + p4(a0, e, l, k)) * Rvooo[at4(e, i, l, k, nv, no, no)];
       store(Wvo + a0 + nvp * i, s);
     }
+  // Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
+  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < no; ++j)
-        for (Index i = 0; i < no; ++i) {
-          double s = 0;
-          for (Index e = 0; e < nv; ++e) s += T1[at2(e, j, nv)] * Rvooo[at4(e, i, k, l, nv, no, no)];
-          Woooo[at4(i, j, k, l, no, no, no)] = s;
+      for (Index j = 0; j < no; ++j) {
+        double* const w = Woooo + at4(0, j, k, l, no, no, no);
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T1[at2(e, j, nv)];
+          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
         }
+      }
   for (Index i = 0; i < no; ++i)
     for (Index k = 0; k < no; ++k) {
       double s = 0;
@@ -227,40 +259,49 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       Woo[at2(k, i, no)] = s;
     }
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
+    for (Index i = 0; i < no; ++i) {
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k)
+          W4[k + no * l] = Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+      for (Index k = 0; k < no; ++k) {
+        const double wj = Woo[at2(k, j, no)], wi = Woo[at2(k, i, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) += vec(T2p + o + B * (i + no * k)) * wj + wi * vec(T2p + o + B * (k + no * j));
+      }
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = Wq[pq(b, k, j, i)], t = T1[at2(b, k, nv)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(T1p + a0 + nvp * k) * w + t * vec(Wq + pq(a0, k, i, j));
+        }
+      for (Index o = 0; o < B; ++o) U[o] = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double w = W4[k + no * l];
+          for (Index o = 0; o < B; o += kLanes) lane(U + o) += vec(T2p + o + B * (k + no * l)) * w;
+        }
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s;
-          pp(s, a0, b, i, j);
-          s = 0.5 * s;
-          for (Index k = 0; k < no; ++k)
-            s += vec(T2p + p4(a0, b, i, k)) * Woo[at2(k, j, no)] + Woo[at2(k, i, no)] * vec(T2p + p4(a0, b, k, j));
-          for (Index k = 0; k < no; ++k)
-            s -= vec(T1p + a0 + nvp * k) * Wq[pq(b, k, j, i)] + T1[at2(b, k, nv)] * vec(Wq + pq(a0, k, i, j));
-          v4 u;
-          splat(u, 0.0);
-          for (Index l = 0; l < no; ++l)
-            for (Index k = 0; k < no; ++k)
-              u += vec(T2p + p4(a0, b, k, l)) *
-                   (Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)]);
-          const v4 v = s + 0.5 * u;
+          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
           accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), true);
         }
+    }
   arena_free(block);
 }
 
 QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
                           Index nv) {
-  const Index nvp = padded(nv), nkl = padded(no * no);
-  double* q[7];
-  const Index size[7] = {nkl * nv * nv, nkl * no * no, nvp * nv * no * no, nvp * nv * no * no, nvp * nv * no * no,
-                         no * no, nvp * nv};
-  double* block = zeroed(q, 7, size);
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  double* q[9];
+  const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
+  double* block = zeroed(q, 9, size);
   // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
-  // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a).
+  // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
   double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4],
-                *const Ioo = q[5], *const IvvT = q[6];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * (b + nv * (i + no * j)); };
+                *const Ioo = q[5], *const IvvT = q[6], *const S = q[7], *const L = q[8];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
       for (Index d = 0; d < nv; ++d)
@@ -273,25 +314,32 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
           Y2p[p4(a, b, i, j)] = Y2[at4(a, b, i, j, nv, nv, no)];
         }
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index kl0 = 0; kl0 < no * no; kl0 += kLanes) {
-        v4 s;
-        splat(s, 0.0);
-        for (Index d = 0; d < nv; ++d)
-          for (Index c = 0; c < nv; ++c) s += vec(VT + kl0 + nkl * (c + nv * d)) * X2[at4(c, d, i, j, nv, nv, no)];
-        store(Wo + kl0 + nkl * (i + no * j), 0.5 * s);
-      }
-  for (Index j = 0; j < no; ++j)
-    for (Index m = 0; m < no; ++m)
-      for (Index e = 0; e < nv; ++e)
-        for (Index b0 = 0; b0 < nv; b0 += kLanes) {
-          v4 s, z;
-          splat(s, 0.0);
-          splat(z, 0.0);
-          for (Index n = 0; n < no; ++n)
-            for (Index f = 0; f < nv; ++f) s += V2[at4(e, f, m, n, nv, nv, no)] * vec(X2p + p4(b0, f, j, n));
-          store(WT + p4(b0, e, m, j), z + 0.5 * s);
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wo + nkl * (i + no * j);
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = X2[at4(c, d, i, j, nv, nv, no)];
+          const double* const v = VT + nkl * (c + nv * d);
+          for (Index o = 0; o < nkl; o += kLanes) lane(w + o) += vec(v + o) * t;
         }
+      for (Index o = 0; o < nkl; o += kLanes) lane(w + o) = 0.5 * vec(w + o);
+    }
+  // WT(b,e,m,j) = 0 + 1/2 sum_nf V2(e,f,m,n) X2(b,f,j,n), the block of (b,e) for each (m,j).
+  for (Index j = 0; j < no; ++j)
+    for (Index m = 0; m < no; ++m) {
+      double* const w = WT + B * (m + no * j);
+      for (Index n = 0; n < no; ++n)
+        for (Index f = 0; f < nv; ++f) {
+          const double* const X = X2p + p4(0, f, j, n);
+          for (Index e = 0; e < nv; ++e) {
+            const double v = V2[at4(e, f, m, n, nv, nv, no)];
+            for (Index b0 = 0; b0 < nv; b0 += kLanes) lane(w + b0 + nvp * e) += v * vec(X + b0);
+          }
+        }
+      v4 z;
+      splat(z, 0.0);
+      for (Index o = 0; o < B; o += kLanes) lane(w + o) = z + 0.5 * vec(w + o);
+    }
   for (Index i = 0; i < no; ++i)
     for (Index m = 0; m < no; ++m) {
       double s = 0;
@@ -308,30 +356,128 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
   Exv /= 2;
   for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
+    for (Index i = 0; i < no; ++i) {
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = Exv * vec(Y2p + o + B * (i + no * j));
+      for (Index e = 0; e < nv; ++e)
+        for (Index b = 0; b < nv; ++b) {
+          const double y = Y2[at4(e, b, i, j, nv, nv, no)], w = IvvT[b + nvp * e];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(IvvT + a0 + nvp * e) * y + w * vec(Y2p + p4(a0, e, i, j));
+        }
+      for (Index m = 0; m < no; ++m) {
+        const double wi = Ioo[at2(m, i, no)], wj = Ioo[at2(m, j, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) -= wi * vec(Y2p + o + B * (m + no * j)) + wj * vec(Y2p + o + B * (i + no * m));
+      }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          const double *const A1 = Y2p + p4(0, e, i, m), *const A2 = WT + p4(0, e, m, j),
+                       *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
+          for (Index b = 0; b < nv; ++b) {
+            const double s1 = WT[p4(b, e, m, j)], s2 = Y2[at4(e, b, i, m, nv, nv, no)], s3 = WT[p4(b, e, m, i)],
+                         s4 = Y2[at4(e, b, m, j, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) +=
+                  vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+          }
+        }
+      for (Index o = 0; o < B; ++o) L[o] = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double w = Wo[k + no * l + nkl * (i + no * j)];
+          for (Index o = 0; o < B; o += kLanes) lane(L + o) += vec(Y2p + o + B * (k + no * l)) * w;
+        }
+      // The generated loops add the term ex, zero over spin orbitals.
+      const double ex = 0.0;
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          v4 s = Exv * vec(Y2p + p4(a0, b, i, j));
-          for (Index e = 0; e < nv; ++e)
-            s -= vec(IvvT + a0 + nvp * e) * Y2[at4(e, b, i, j, nv, nv, no)] +
-                 IvvT[b + nvp * e] * vec(Y2p + p4(a0, e, i, j));
-          for (Index m = 0; m < no; ++m)
-            s -= Ioo[at2(m, i, no)] * vec(Y2p + p4(a0, b, m, j)) + Ioo[at2(m, j, no)] * vec(Y2p + p4(a0, b, i, m));
-          for (Index m = 0; m < no; ++m)
-            for (Index e = 0; e < nv; ++e)
-              s += vec(Y2p + p4(a0, e, i, m)) * WT[p4(b, e, m, j)] +
-                   Y2[at4(e, b, i, m, nv, nv, no)] * vec(WT + p4(a0, e, m, j)) +
-                   vec(Y2p + p4(a0, e, m, j)) * WT[p4(b, e, m, i)] +
-                   Y2[at4(e, b, m, j, nv, nv, no)] * vec(WT + p4(a0, e, m, i));
-          v4 ladder;
-          splat(ladder, 0.0);
-          for (Index l = 0; l < no; ++l)
-            for (Index k = 0; k < no; ++k) ladder += vec(Y2p + p4(a0, b, k, l)) * Wo[k + no * l + nkl * (i + no * j)];
-          // The generated loops add the term ex, zero over spin orbitals.
-          const double ex = 0.0;
-          s += 0.5 * ladder + ex;
+          const v4 s = vec(S + a0 + nvp * b) + (0.5 * vec(L + a0 + nvp * b) + ex);
           accumulate(R2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
         }
+    }
+  arena_free(block);
+}
+
+// Only the elements a <= b, i <= j are formed, then written on their signed
+// copies in the generated order (zero, and its negative, where an index repeats).
+QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                         const double* Rvovo, const double* Rvvvv, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  double* q[6];
+  const Index size[6] = {B * no * no, nvp * nv, nvp * nv * nv * nv, B * no * no, B, B};
+  double* block = zeroed(q, 6, size);
+  // T2p(a,b,i,j), FvvP(a,c) = Fvv(a,c), RvT(a,c,d,b) = Rvvvv(c,d,a,b), RoT(a,c,i,k) = Rvovo(c,i,a,k);
+  // Y and Ld the block of one pair.
+  double *const T2p = q[0], *const FvvP = q[1], *const RvT = q[2], *const RoT = q[3], *const Y = q[4],
+                *const Ld = q[5];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+  if (Fvv)
+    for (Index c = 0; c < nv; ++c)
+      for (Index a = 0; a < nv; ++a) FvvP[a + nvp * c] = Fvv[at2(a, c, nv)];
+  for (Index b = 0; b < nv; ++b)
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < nv; ++c)
+        for (Index a = 0; a < nv; ++a) RvT[a + nvp * (c + nv * (d + nv * b))] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c) RoT[p4(a, c, i, k)] = Rvovo[at4(c, i, a, k, nv, no, nv)];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i) {
+      for (Index o = 0; o < B; ++o) Y[o] = Ld[o] = 0;
+      if (Fvv)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double f = Fvv[at2(b, c, nv)], t = T2[at4(c, b, i, j, nv, nv, no)];
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) += f * vec(T2p + p4(a0, c, i, j)) + vec(FvvP + a0 + nvp * c) * t;
+          }
+      if (Foo)
+        for (Index k = 0; k < no; ++k) {
+          const double fi = Foo[at2(i, k, no)], fj = Foo[at2(j, k, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) -= fi * vec(T2p + p4(a0, b, k, j)) + fj * vec(T2p + p4(a0, b, i, k));
+        }
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(c, d, i, j, nv, nv, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Ld + a0 + nvp * b) += vec(RvT + a0 + nvp * (c + nv * (d + nv * b))) * t;
+        }
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double r = Roooo[at4(k, l, i, j, no, no, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
+        }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Y + a0 + nvp * b) += 0.5 * vec(Ld + a0 + nvp * b);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
+                         t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
+                                        vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
+          }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          G2[at4(a, b, i, j, nv, nv, no)] += Y[a + nvp * b];
+          double yy = G2[at4(a, b, i, j, nv, nv, no)];
+          if (a == b || i == j) yy = 0;
+          G2[at4(a, b, i, j, nv, nv, no)] = yy;
+          G2[at4(b, a, i, j, nv, nv, no)] = -yy;
+          G2[at4(a, b, j, i, nv, nv, no)] = -yy;
+          G2[at4(b, a, j, i, nv, nv, no)] = yy;
+        }
+    }
   arena_free(block);
 }
 
@@ -346,6 +492,12 @@ void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const doubl
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
   if (No <= 0 || Nv <= 0) return;
   h2t22(R2, X2, Y2, V2, x, No, Nv);
+}
+
+void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                    const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  h2t2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
 }
 
 }  // namespace qv

@@ -1,7 +1,7 @@
-// The spin-orbital doubles products of the several-state drivers over four
-// virtuals at a time: the same sums as the generated sci_H2T12 and
-// sci_H2T22, every element's terms added in the generated loops' order, so
-// the results are the same bits. The target's fastest index a runs in fixed
+// The spin-orbital doubles terms of the several-state drivers over four
+// virtuals at a time: the same sums as the generated sci_H2T12, sci_H2T2
+// and sci_H2T22, every element's terms added in the generated loops'
+// order, so the results are the same bits. The target's fastest index a runs in fixed
 // vectors of four over copies of the operands padded in a, whose extra lanes
 // hold zero and are not written back.
 #pragma once
@@ -11,6 +11,9 @@ namespace qv {
 // Y2 += x (Fvo, Rvooo, Rvvvo on T1 T2), as sci_H2T12 (Y2 apart from the inputs).
 void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
                      const double* Rvvvo, double x, int No, int Nv);
+// G2 += the Fock (each block may be null), ladder and ring terms of T2, as sci_H2T2.
+void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                    const double* Rvovo, const double* Rvvvv, int No, int Nv);
 // R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (R2 apart from the inputs).
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv);
 

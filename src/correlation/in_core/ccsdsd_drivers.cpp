@@ -90,7 +90,7 @@ void connected(const Blocks& b, double* G, const double* Y1, const double* Y2, i
   sci_H1T1(G, Y1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
   sci_H1T2(G, Y2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
   sci_H2T1(G + Ns, Y1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-  sci_H2T2(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+  sci_H2T2_lanes(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
 }
 
 // X += r / D over singles and doubles.

@@ -81,7 +81,7 @@ void s_ECIDD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
     sci_S22T22(S, T, T, T, 0.5, No, Nv);
     const double n = c.d(T, T) + 0.125 * dot(S, T, c.L);
     copy(G, c.R, c.L);
-    sci_H2T2(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
+    sci_H2T2_lanes(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
     sci_H2T22_lanes(G, T, T, c.R, 1.0, No, Nv);
     clear(H, c.L, 0.0);
     sci_H2T22_lanes(H, T, c.R, T, 1.0, No, Nv);
@@ -114,7 +114,7 @@ void s_ECIDD_n10(const char* Foo, const char* Fvv, const char* Roooo, const char
     sci_T22(Q4, T, T, 0.5, No, Nv);
     const double n = c.d(T, T) + dot(Q4, Q4, c.L4) / 576.0;
     copy(G, c.R, c.L);
-    sci_H2T2(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
+    sci_H2T2_lanes(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
     sci_H2T4(G, Q4, c.R, No, Nv);
     clear(G4, c.L4, 0.0);
     sci_H4T2(G4, T, c.R, No, Nv);

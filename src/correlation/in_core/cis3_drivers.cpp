@@ -248,7 +248,7 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
           rci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
           rci_H2T12(C, c1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         } else {
-          sci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvvv, No, Nv);
+          sci_H2T2_lanes(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvvv, No, Nv);
           sci_H2T12_lanes(C, c1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         }
         doubles(B, C);  // B2

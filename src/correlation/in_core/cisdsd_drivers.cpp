@@ -103,7 +103,7 @@ struct Work {
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H2T3(H2, P3, Fvo, Rvooo, Rvvvo, No, Nv);
     if (Q == 1) sci_H2T4(H2, P4, Rvvoo, No, Nv);
   }
@@ -162,7 +162,7 @@ struct Work {
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H2T12_lanes(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     sci_H2T12_lanes(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     if (Q == 1) {
@@ -226,7 +226,7 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     sci_H1T2(R1, w.T2, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
     copy(R2, w.Rvvoo, Nd);
     sci_H2T1(R2, w.T1, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
-    sci_H2T2(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
+    sci_H2T2_lanes(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
     const double tt = norm();
     const double E =
         ic_finite(driver, (source() + dot(R1, w.T1, Ns) + 0.25 * dot(R2, w.T2, Nd)) / (1.0 + tt));

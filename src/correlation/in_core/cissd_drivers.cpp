@@ -79,7 +79,7 @@ struct Products {
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     return dot(Fvo, P1, Ns) + 0.25 * dot(Rvvoo, P2, Nd);
   }
 

@@ -70,7 +70,7 @@ void sci_HT_CC2(double* E, double* G1, double* G2, const double* T1, const doubl
   add(G1, T1, n1, -e);
   copy(G2, Rvvoo, L);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H2T2(G2, tau, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  sci_H2T2_lanes(G2, tau, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   sci_H2T12_lanes(G2, T1, tau, Fvo, Rvooo, Rvvvo, 1.0 / 3.0, No, Nv);
   sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
   sci_S2T11(G2, T1, S, -1.0, No, Nv);

@@ -56,7 +56,7 @@ struct SpinCcd {
     for (int k = 0; k < 6; ++k) disk_read(in[k], 0, p[2 * k], 8 * size[2 * k]);
   }
   double d(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
-  void H(double* g, const double* x) const { sci_H2T2(g, x, p[0], p[2], p[4], p[8], p[10], No, Nv); }
+  void H(double* g, const double* x) const { sci_H2T2_lanes(g, x, p[0], p[2], p[4], p[8], p[10], No, Nv); }
   void step(double* x, const double* g) const { sci_T2(x, g, p[0], p[2], 0.0, No, Nv); }
   // d and step as a spin case of DoublesPass.
   std::function<double(double*, double*)> product() const {

@@ -74,7 +74,7 @@ void linear(double* g1, double* g2, const double* x1, const double* x2, const Bl
   sci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, b.No, b.Nv);
   sci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
   sci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
-  sci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
+  sci_H2T2_lanes(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
 }
 
 Blocks make_blocks(const double* Foo, const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo,
@@ -125,7 +125,7 @@ void sci_G_CCSD(double* E, double* G1, double* G2, const double* T1, const doubl
   sci_H1T11(G1, T1, T1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H2T2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  sci_H2T2_lanes(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   sci_H2T11(G2, T1, T1, Foo, Fvv, Roooo, 0.5, Rvovo, Rvvvv, No, Nv);
   sci_H1T111(G1, T1, T1, T1, Rvvoo, 1.0 / 3.0, No, Nv);
   sci_H2T111(G2, T1, T1, Fvo, Rvooo, Rvvvo, 1.0 / 6.0, No, Nv);
@@ -275,7 +275,7 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     sci_H1T1(G1, Z1, fo, fv, Rr, No, Nv);
     sci_H1T2(G1, Z2, fvo, Rvo, R3, No, Nv);
     sci_H2T1(G2, Z1, fvo, Rvo, R3, No, Nv);
-    sci_H2T2(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
+    sci_H2T2_lanes(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
     sci_S11T2(G1, T1, G2, 1.0, No, Nv);
     clear(W, L, 0.0);
     sci_H12T1(G1, W, T1, T2, Z1, V, 1.0, No, Nv);

@@ -85,7 +85,7 @@ double spin_orbital(const char* const in[9], int No, int Nv, bool direct) {
   sci_H1T1(S1, t1, nullptr, nullptr, Rr, No, Nv);
   sci_H1T2(S1, t2, Fvo, Rvo, R3, No, Nv);
   sci_H2T1(S2, t1, Fvo, Rvo, R3, No, Nv);
-  sci_H2T2(S2, t2, nullptr, nullptr, Ro, Rr, R4, No, Nv);
+  sci_H2T2_lanes(S2, t2, nullptr, nullptr, Ro, Rr, R4, No, Nv);
   const double e31 = dot(S1, t1, n1), e32 = d2(S2, t2), e3 = e31 + e32;
   line("E(3)1", e31);
   line("E(3)2", e32);

@@ -259,7 +259,7 @@ void sn_ECCDMP2(const char*, const char* H, const char* V, const char* orbitals,
     if (s.L > 0) {
       inner_doubles(s);
       zero(s.R2_in, s.ovvo_in);
-      sci_H2T2(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, s.No, s.L);
+      sci_H2T2_lanes(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, s.No, s.L);
       sci_H2T22_lanes(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, s.No, s.L);
       // sci_H2T22 holds the disconnected E T2 of the inner pair energy.
       const double Es = 0.25 * sum_product(s.oovv_in, s.T2_in, s.ovvo_in);
@@ -300,8 +300,8 @@ void sn_ECCSDMP2(const char*, const char* H, const char* V, const char* orbitals
       sci_H1T12(s.R1, s.T1, s.T2_in, s.oovv_in, 1.0, no, L);
       sci_H1T12(s.R1, s.T1, s.tau, s.oovv_in, kThird, no, L);
       sci_H2T1(s.R2_in, s.T1, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
-      sci_H2T2(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, no, L);
-      sci_H2T2(s.R2_in, s.tau, s.Foo, s.Fvv_in, s.oooo, s.ovov_in, s.vvvv_in, no, L);
+      sci_H2T2_lanes(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, no, L);
+      sci_H2T2_lanes(s.R2_in, s.tau, s.Foo, s.Fvv_in, s.oooo, s.ovov_in, s.vvvv_in, no, L);
       sci_H2T12_lanes(s.R2_in, s.T1, s.T2_in, s.Fov_in, s.ooov_in, s.ovvv_in, 1.0, no, L);
       sci_H2T12_lanes(s.R2_in, s.T1, s.tau, s.Fov_in, s.ooov_in, s.ovvv_in, kThird, no, L);
       sci_H2T22_lanes(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, no, L);

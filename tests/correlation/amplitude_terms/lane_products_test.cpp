@@ -10,6 +10,7 @@
 
 #include "correlation/amplitude_terms/arena_fixture.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
@@ -46,6 +47,23 @@ TEST_P(LaneProducts, QuadraticDoublesTermIsTheGeneratedOneBitForBit) {
   sci_H2T22_lanes(b.data(), x2.data(), y2.data(), v2.data(), 1.3, No, Nv);
   EXPECT_TRUE(same_bits(a, b));
   EXPECT_FALSE(same_bits(a, r0));
+}
+
+TEST_P(LaneProducts, DoublesTermsAreTheGeneratedOnesBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t2 = random_vec(nd, 91), foo = random_vec(o * o, 92), fvv = random_vec(v * v, 93),
+            oooo = random_vec(o * o * o * o, 94), vovo = random_vec(nd, 95), vvvv = random_vec(v * v * v * v, 96),
+            g0 = random_vec(nd, 97);
+  // With both Fock blocks, and without them.
+  for (bool fock : {true, false}) {
+    Vec a = g0, b = g0;
+    const double *f1 = fock ? foo.data() : nullptr, *f2 = fock ? fvv.data() : nullptr;
+    sci_H2T2(a.data(), t2.data(), f1, f2, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+    sci_H2T2_lanes(b.data(), t2.data(), f1, f2, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+    EXPECT_TRUE(same_bits(a, b));
+    EXPECT_FALSE(same_bits(a, g0));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LaneProducts,
