@@ -24,6 +24,7 @@ namespace qv {
 
 using amplitude::at2;
 using amplitude::at4;
+using amplitude::at6;
 using amplitude::Index;
 
 namespace {
@@ -481,6 +482,38 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
   arena_free(block);
 }
 
+// y[o] += t x[o] for o < n, four at a time and the rest one by one.
+[[gnu::always_inline]] inline void axpy(double* y, double t, const double* x, Index n) {
+  Index o = 0;
+  for (; o + kLanes <= n; o += kLanes) lane(y + o) += t * vec(x + o);
+  for (; o < n; ++o) y[o] += t * x[o];
+}
+
+// The intermediates of sci_H22T3 from X3, ZO(a,k,i,j) = sum_emf L2(e,f,j,m)
+// X3(a,e,f,k,i,m) and ZV(a,b,c,i) = sum_men L2(c,e,m,n) X3(a,b,e,i,m,n),
+// into the generated layouts: a run of a (of a and b for ZV) at a time, in
+// place over X3 (no scratch: the arena's high-water mark is printed).
+QV_LANE_CLONES void h22t3_z(double* ZO, double* ZV, const double* L2, const double* X3, Index no, Index nv) {
+  for (Index o = 0; o < nv * no * no * no; ++o) ZO[o] = 0;
+  for (Index o = 0; o < nv * nv * nv * no; ++o) ZV[o] = 0;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index e = 0; e < nv; ++e)
+        for (Index m = 0; m < no; ++m)
+          for (Index f = 0; f < nv; ++f) {
+            const double t = L2[at4(e, f, j, m, nv, nv, no)];
+            for (Index k = 0; k < no; ++k)
+              axpy(ZO + at4(0, k, i, j, nv, no, no), t, X3 + at6(0, e, f, k, i, m, nv, nv, nv, no, no), nv);
+          }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index n = 0; n < no; ++n)
+            axpy(ZV + at4(0, 0, c, i, nv, nv, nv), L2[at4(c, e, m, n, nv, nv, no)],
+                 X3 + at6(0, 0, e, i, m, n, nv, nv, nv, no, no), nv * nv);
+}
+
 }  // namespace
 
 void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
@@ -498,6 +531,143 @@ void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const doubl
                     const double* Rvovo, const double* Rvvvv, int No, int Nv) {
   if (No <= 0 || Nv <= 0) return;
   h2t2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+}
+
+void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,
+                     const double* Rvvvo, double x, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* scratch[7];
+  const Index scratch_size[7] = {nv * no * no * no, nv * no * no * no, nv * no * no * no, nv * no * no * no,
+                                 nv * nv * nv * no, nv * nv * nv * no, nv * nv * nv * no};
+  double* block = arena_carve(scratch, 7, [&](int k) { return scratch_size[k]; });
+  double *const MO = scratch[0], *const ZO = scratch[1], *const MW = scratch[2], *const MF = scratch[3],
+                *const MV = scratch[4], *const ZV = scratch[5], *const MN = scratch[6];
+  h22t3_z(ZO, ZV, L2, X3, no, nv);
+  // The generated loops' other sums, each on its own.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double mf = 0, mo = 0, mw = 0;
+          for (Index e = 0; e < nv; ++e) {
+            mf += L2[at4(a, e, i, j, nv, nv, no)] * Fvo[at2(e, k, nv)];
+            for (Index m = 0; m < no; ++m) mo += L2[at4(a, e, i, m, nv, nv, no)] * Rvooo[at4(e, k, m, j, nv, no, no)];
+            for (Index f = 0; f < nv; ++f) mw += L2[at4(e, f, i, j, nv, nv, no)] * Rvvvo[at4(e, f, a, k, nv, nv, nv)];
+          }
+          MF[at4(a, k, i, j, nv, no, no)] = mf;
+          MO[at4(a, k, i, j, nv, no, no)] = mo;
+          MW[at4(a, k, i, j, nv, no, no)] = mw;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double mv = 0, mn = 0;
+          for (Index m = 0; m < no; ++m) {
+            for (Index e = 0; e < nv; ++e) mv += L2[at4(b, e, i, m, nv, nv, no)] * Rvvvo[at4(a, e, c, m, nv, nv, nv)];
+            for (Index n = 0; n < no; ++n) mn += L2[at4(a, b, m, n, nv, nv, no)] * Rvooo[at4(c, i, m, n, nv, no, no)];
+          }
+          MV[at4(a, b, c, i, nv, nv, nv)] = mv;
+          MN[at4(a, b, c, i, nv, nv, nv)] = mn;
+        }
+  // The generated loops over the canonical elements.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < b; ++a) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m) {
+            s += ZO[at4(a, j, i, m, nv, no, no)] * Fvo[at2(b, m, nv)]
+                + ZO[at4(b, i, j, m, nv, no, no)] * Fvo[at2(a, m, nv)]
+                - ZO[at4(a, i, j, m, nv, no, no)] * Fvo[at2(b, m, nv)]
+                - ZO[at4(b, j, i, m, nv, no, no)] * Fvo[at2(a, m, nv)]
+                + ZO[at4(a, i, m, m, nv, no, no)] * Fvo[at2(b, j, nv)]
+                + ZO[at4(b, j, m, m, nv, no, no)] * Fvo[at2(a, i, nv)]
+                - ZO[at4(a, j, m, m, nv, no, no)] * Fvo[at2(b, i, nv)]
+                - ZO[at4(b, i, m, m, nv, no, no)] * Fvo[at2(a, j, nv)];
+          }
+          for (Index m = 0; m < no; ++m)
+            for (Index n = 0; n < no; ++n)
+              for (Index e = 0; e < nv; ++e) {
+                s += (X3[at6(b, a, e, j, i, n, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, j, i, n, nv, nv, nv, no, no)]) * MF[at4(e, m, n, m, nv, no, no)]
+                    + (X3[at6(b, a, e, i, m, n, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, i, m, n, nv, nv, nv, no, no)]) * MF[at4(e, j, n, m, nv, no, no)]
+                    + (X3[at6(b, a, e, j, n, m, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, j, n, m, nv, nv, nv, no, no)]) * MF[at4(e, i, n, m, nv, no, no)]
+                    + (X3[at6(b, a, e, i, j, m, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, i, j, m, nv, nv, nv, no, no)]) * MF[at4(e, n, n, m, nv, no, no)];
+              }
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e)
+              for (Index f = 0; f < nv; ++f) {
+                s += MV[at4(e, e, f, m, nv, nv, nv)] * (X3[at6(f, a, b, i, j, m, nv, nv, nv, no, no)]
+                    - X3[at6(f, a, b, j, i, m, nv, nv, nv, no, no)])
+                    + 2 * MV[at4(a, e, f, m, nv, nv, nv)] * (X3[at6(f, b, e, i, j, m, nv, nv, nv, no, no)]
+                    - X3[at6(f, b, e, j, i, m, nv, nv, nv, no, no)])
+                    + MV[at4(b, e, f, m, nv, nv, nv)] * (X3[at6(f, a, e, j, i, m, nv, nv, nv, no, no)]
+                    - X3[at6(f, a, e, i, j, m, nv, nv, nv, no, no)] + X3[at6(f, e, a, i, j, m, nv, nv, nv, no, no)]
+                    - X3[at6(f, e, a, j, i, m, nv, nv, nv, no, no)]);
+              }
+          for (Index c = 0; c < nv; ++c)
+            for (Index e = 0; e < nv; ++e) {
+              s += 2 * ZV[at4(e, a, c, i, nv, nv, nv)] * Rvvvo[at4(b, c, e, j, nv, nv, nv)]
+                  - 2 * ZV[at4(e, a, c, j, nv, nv, nv)] * Rvvvo[at4(b, c, e, i, nv, nv, nv)]
+                  + ZV[at4(e, b, c, i, nv, nv, nv)] * (Rvvvo[at4(c, a, e, j, nv, nv, nv)]
+                  - Rvvvo[at4(a, c, e, j, nv, nv, nv)])
+                  + ZV[at4(e, b, c, j, nv, nv, nv)] * (Rvvvo[at4(a, c, e, i, nv, nv, nv)]
+                  - Rvvvo[at4(c, a, e, i, nv, nv, nv)])
+                  + ZV[at4(e, c, c, i, nv, nv, nv)] * Rvvvo[at4(a, b, e, j, nv, nv, nv)]
+                  - ZV[at4(e, c, c, j, nv, nv, nv)] * Rvvvo[at4(a, b, e, i, nv, nv, nv)];
+            }
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e) {
+              s += Rvvvo[at4(a, b, e, m, nv, nv, nv)] * (ZO[at4(e, j, i, m, nv, no, no)]
+                  - ZO[at4(e, i, j, m, nv, no, no)]);
+            }
+          for (Index m = 0; m < no; ++m)
+            for (Index n = 0; n < no; ++n)
+              for (Index e = 0; e < nv; ++e) {
+                s += X3[at6(e, a, b, i, n, m, nv, nv, nv, no, no)] * MW[at4(e, j, n, m, nv, no, no)]
+                    - X3[at6(e, a, b, j, n, m, nv, nv, nv, no, no)] * MW[at4(e, i, n, m, nv, no, no)];
+              }
+          for (Index m = 0; m < no; ++m)
+            for (Index n = 0; n < no; ++n)
+              for (Index e = 0; e < nv; ++e) {
+                s += MO[at4(e, n, m, m, nv, no, no)] * (X3[at6(b, a, e, n, i, j, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, n, i, j, nv, nv, nv, no, no)])
+                    + 2 * MO[at4(e, n, m, i, nv, no, no)] * (X3[at6(b, a, e, n, j, m, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, n, j, m, nv, nv, nv, no, no)])
+                    + MO[at4(e, n, m, j, nv, no, no)] * (X3[at6(b, a, e, n, m, i, nv, nv, nv, no, no)]
+                    + X3[at6(a, b, e, n, i, m, nv, nv, nv, no, no)] - X3[at6(b, a, e, n, i, m, nv, nv, nv, no, no)]
+                    - X3[at6(a, b, e, n, m, i, nv, nv, nv, no, no)]);
+              }
+          for (Index m = 0; m < no; ++m)
+            for (Index n = 0; n < no; ++n) {
+              s += 2 * ZO[at4(a, n, i, m, nv, no, no)] * Rvooo[at4(b, n, j, m, nv, no, no)]
+                  + 2 * ZO[at4(b, n, j, m, nv, no, no)] * Rvooo[at4(a, n, i, m, nv, no, no)]
+                  - 2 * ZO[at4(a, n, j, m, nv, no, no)] * Rvooo[at4(b, n, i, m, nv, no, no)]
+                  - 2 * ZO[at4(b, n, i, m, nv, no, no)] * Rvooo[at4(a, n, j, m, nv, no, no)]
+                  + ZO[at4(a, n, m, m, nv, no, no)] * Rvooo[at4(b, n, i, j, nv, no, no)]
+                  - ZO[at4(b, n, m, m, nv, no, no)] * Rvooo[at4(a, n, i, j, nv, no, no)];
+            }
+          for (Index e = 0; e < nv; ++e)
+            for (Index m = 0; m < no; ++m) {
+              s -= 2 * Rvooo[at4(e, m, i, j, nv, no, no)] * ZV[at4(a, b, e, m, nv, nv, nv)];
+            }
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e)
+              for (Index f = 0; f < nv; ++f) {
+                s -= MN[at4(e, f, a, m, nv, nv, nv)] * X3[at6(b, e, f, m, i, j, nv, nv, nv, no, no)]
+                    + MN[at4(e, f, b, m, nv, nv, nv)] * X3[at6(a, f, e, m, i, j, nv, nv, nv, no, no)];
+              }
+          R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
+          const double y = R2[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+  arena_free(block);
 }
 
 }  // namespace qv

@@ -17,4 +17,9 @@ void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const doubl
 // R2 += x K(X2, Y2; V2), the quadratic doubles term, as sci_H2T22 (R2 apart from the inputs).
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv);
 
+// R2 += x/4 sum L2(c,d,k,l) Q3(a,b,c,d,i,j,k,l), as sci_H22T3: its intermediates
+// from X3 over four virtuals at a time, its canonical elements as generated.
+void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,
+                     const double* Rvvvo, double x, int No, int Nv);
+
 }  // namespace qv

@@ -189,7 +189,7 @@ struct Work {
     clear(P3, N3, 0.0);
     sci_T12(P3, T1, x2, 1.0, No, Nv);
     sci_T12(P3, x1, T2, 1.0, No, Nv);
-    sci_H22T3(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H22T3_lanes(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     sci_H22T22(h2, T2, T2, x2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H22T22(h2, T2, x2, T2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
   }

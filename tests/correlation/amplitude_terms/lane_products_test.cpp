@@ -11,6 +11,7 @@
 #include "correlation/amplitude_terms/arena_fixture.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
@@ -64,6 +65,19 @@ TEST_P(LaneProducts, DoublesTermsAreTheGeneratedOnesBitForBit) {
     EXPECT_TRUE(same_bits(a, b));
     EXPECT_FALSE(same_bits(a, g0));
   }
+}
+
+TEST_P(LaneProducts, QuadruplesOfTriplesTermIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec l2 = random_vec(nd, 101), x3 = random_vec(nd * v * o, 102), fvo = random_vec(v * o, 103),
+            vooo = random_vec(v * o * o * o, 104), vvvo = random_vec(v * v * v * o, 105), r0 = random_vec(nd, 106);
+  Vec a = r0, b = r0;
+  sci_H22T3(a.data(), l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.9, No, Nv);
+  sci_H22T3_lanes(b.data(), l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.9, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  // Only elements a < b are formed: one virtual leaves the target as it was.
+  EXPECT_EQ(same_bits(a, r0), Nv < 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LaneProducts,
