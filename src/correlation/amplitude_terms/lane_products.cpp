@@ -73,14 +73,15 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
                           const double* Rvvvo, double x, Index no, Index nv) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
   double* q[13];
-  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv, B * no * no, bq * no * no, nvp * no,
-                          nvp * nv, no * no,  no * no * no * no, B, B, no * no};
+  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
+                          nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
+                          no * no};
   double* block = zeroed(q, 13, size);
   // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
   // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
-  double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4],
-                *const Wq = q[5], *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9],
-                *const S = q[10], *const U = q[11], *const W4 = q[12];
+  double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4], *const Wq = q[5],
+                *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9], *const S = q[10],
+                *const U = q[11], *const W4 = q[12];
   auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
   for (Index k = 0; k < no; ++k)
@@ -100,10 +101,9 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
   auto pp = [&](Index i, Index j) {
     for (Index b = 0; b < nv; ++b)
       for (Index a0 = 0; a0 < nv; a0 += kLanes)
-        lane(S + a0 + nvp * b) = vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] -
-                                 vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
-                                 T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) +
-                                 T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
+        lane(S + a0 + nvp * b) =
+            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
+            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
   };
 
   // Fvo.
@@ -196,13 +196,12 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       for (Index k = 0; k < no; ++k)
         for (Index c = 0; c < nv; ++c) {
           const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
-                       *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+                              *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
           for (Index b = 0; b < nv; ++b) {
             const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
                          s4 = T2[at4(c, b, i, k, nv, nv, no)];
             for (Index a0 = 0; a0 < nv; a0 += kLanes)
-              lane(S + a0 + nvp * b) +=
-                  vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
           }
         }
       for (Index o = 0; o < B; ++o) U[o] = 0;
@@ -300,8 +299,8 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   double* block = zeroed(q, 9, size);
   // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
   // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
-  double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4],
-                *const Ioo = q[5], *const IvvT = q[6], *const S = q[7], *const L = q[8];
+  double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4], *const Ioo = q[5],
+                *const IvvT = q[6], *const S = q[7], *const L = q[8];
   auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
@@ -373,13 +372,12 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
       for (Index m = 0; m < no; ++m)
         for (Index e = 0; e < nv; ++e) {
           const double *const A1 = Y2p + p4(0, e, i, m), *const A2 = WT + p4(0, e, m, j),
-                       *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
+                              *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
           for (Index b = 0; b < nv; ++b) {
             const double s1 = WT[p4(b, e, m, j)], s2 = Y2[at4(e, b, i, m, nv, nv, no)], s3 = WT[p4(b, e, m, i)],
                          s4 = Y2[at4(e, b, m, j, nv, nv, no)];
             for (Index a0 = 0; a0 < nv; a0 += kLanes)
-              lane(S + a0 + nvp * b) +=
-                  vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
           }
         }
       for (Index o = 0; o < B; ++o) L[o] = 0;
@@ -409,8 +407,7 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
   double* block = zeroed(q, 6, size);
   // T2p(a,b,i,j), FvvP(a,c) = Fvv(a,c), RvT(a,c,d,b) = Rvvvv(c,d,a,b), RoT(a,c,i,k) = Rvovo(c,i,a,k);
   // Y and Ld the block of one pair.
-  double *const T2p = q[0], *const FvvP = q[1], *const RvT = q[2], *const RoT = q[3], *const Y = q[4],
-                *const Ld = q[5];
+  double *const T2p = q[0], *const FvvP = q[1], *const RvT = q[2], *const RoT = q[3], *const Y = q[4], *const Ld = q[5];
   auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
@@ -514,6 +511,180 @@ QV_LANE_CLONES void h22t3_z(double* ZO, double* ZV, const double* L2, const doub
                  X3 + at6(0, 0, e, i, m, n, nv, nv, nv, no, no), nv * nv);
 }
 
+// The canonical elements a < b, i < j of sci_H22T3 from its intermediates,
+// the a < b of one pair four at a time over copies padded in a, each
+// written on its signed copies as the generated loops write them.
+QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* Fvo, const double* Rvooo,
+                                   const double* Rvvvo, double x, const double* MO, const double* ZO, const double* MW,
+                                   const double* MF, const double* MV, const double* ZV, const double* MN, Index no,
+                                   Index nv) {
+  const Index nvp = padded(nv), n3 = nvp * nv * nv * no * no * no, n4 = nvp * nv * nv * no;
+  double* q[13];
+  const Index size[13] = {nvp * no * no * no, nvp * no, n3,      n3, n3, n4, n4, n4, n4, n4,
+                          nvp * no * no * no, n4,       nvp * nv};
+  double* block = zeroed(q, 13, size);
+  // ZOp(a,k,i,j), Fvop(a,m), X3p(a,b,c,i,j,k), X3s(a,b,..) = X3(b,a,..), X3c(a,b,c,..) = X3(b,c,a,..),
+  // MVp(a,e,f,m), ZVt(a,e,c,i) = ZV(e,a,c,i), ZVp(a,b,e,m), Rvp(a,c,e,j), RvT(a,c,e,j) = Rvvvo(c,a,e,j),
+  // Rop(a,n,i,m), MNt(a,e,f,m) = MN(e,f,a,m); S the elements of one pair (i,j), formed side by side:
+  // each term's loops run outside the block, whose reads of X3 are then contiguous.
+  double *const ZOp = q[0], *const Fvop = q[1], *const X3p = q[2], *const X3s = q[3], *const X3c = q[4],
+                *const MVp = q[5], *const ZVt = q[6], *const ZVp = q[7], *const Rvp = q[8], *const RvT = q[9],
+                *const Rop = q[10], *const MNt = q[11], *const S = q[12];
+  auto p4 = [&](Index a, Index b, Index c, Index d, Index n2, Index m3) { return a + nvp * (b + n2 * (c + m3 * d)); };
+  auto p6 = [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    return a + nvp * (b + nv * (c + nv * (i + no * (j + no * k))));
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          ZOp[p4(a, k, i, j, no, no)] = ZO[at4(a, k, i, j, nv, no, no)];
+          Rop[p4(a, k, i, j, no, no)] = Rvooo[at4(a, k, i, j, nv, no, no)];
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index a = 0; a < nv; ++a) Fvop[a + nvp * m] = Fvo[at2(a, m, nv)];
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < nv; ++a) {
+              const double t = X3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+              X3p[p6(a, b, c, i, j, k)] = t;
+              X3s[p6(b, a, c, i, j, k)] = t;
+              X3c[p6(c, a, b, i, j, k)] = t;
+            }
+  for (Index d = 0; d < no; ++d)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const Index g = at4(a, b, c, d, nv, nv, nv);
+          MVp[p4(a, b, c, d, nv, nv)] = MV[g];
+          ZVt[p4(b, a, c, d, nv, nv)] = ZV[g];
+          ZVp[p4(a, b, c, d, nv, nv)] = ZV[g];
+          Rvp[p4(a, b, c, d, nv, nv)] = Rvvvo[g];
+          RvT[p4(b, a, c, d, nv, nv)] = Rvvvo[g];
+          MNt[p4(c, a, b, d, nv, nv)] = MN[g];
+        }
+  auto V = [](const double* p) -> const v4u& { return vec(p); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < j; ++i) {
+      for (Index o = 0; o < nvp * nv; ++o) S[o] = 0;
+      for (Index m = 0; m < no; ++m) {
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < b; a0 += kLanes)
+            lane(S + a0 + nvp * b) += V(ZOp + p4(a0, j, i, m, no, no)) * Fvo[at2(b, m, nv)] +
+                                      ZO[at4(b, i, j, m, nv, no, no)] * V(Fvop + a0 + nvp * m) -
+                                      V(ZOp + p4(a0, i, j, m, no, no)) * Fvo[at2(b, m, nv)] -
+                                      ZO[at4(b, j, i, m, nv, no, no)] * V(Fvop + a0 + nvp * m) +
+                                      V(ZOp + p4(a0, i, m, m, no, no)) * Fvo[at2(b, j, nv)] +
+                                      ZO[at4(b, j, m, m, nv, no, no)] * V(Fvop + a0 + nvp * i) -
+                                      V(ZOp + p4(a0, j, m, m, no, no)) * Fvo[at2(b, i, nv)] -
+                                      ZO[at4(b, i, m, m, nv, no, no)] * V(Fvop + a0 + nvp * j);
+      }
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    (V(X3s + p6(a0, b, e, j, i, n)) - V(X3p + p6(a0, b, e, j, i, n))) *
+                        MF[at4(e, m, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, i, m, n)) - V(X3p + p6(a0, b, e, i, m, n))) *
+                        MF[at4(e, j, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, j, n, m)) - V(X3p + p6(a0, b, e, j, n, m))) *
+                        MF[at4(e, i, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, i, j, m)) - V(X3p + p6(a0, b, e, i, j, m))) * MF[at4(e, n, n, m, nv, no, no)];
+          }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index f = 0; f < nv; ++f) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    MV[at4(e, e, f, m, nv, nv, nv)] *
+                        (V(X3s + p6(a0, f, b, i, j, m)) - V(X3s + p6(a0, f, b, j, i, m))) +
+                    2 * V(MVp + p4(a0, e, f, m, nv, nv)) *
+                        (X3[at6(f, b, e, i, j, m, nv, nv, nv, no, no)] -
+                         X3[at6(f, b, e, j, i, m, nv, nv, nv, no, no)]) +
+                    MV[at4(b, e, f, m, nv, nv, nv)] * (V(X3s + p6(a0, f, e, j, i, m)) - V(X3s + p6(a0, f, e, i, j, m)) +
+                                                       V(X3c + p6(a0, f, e, i, j, m)) - V(X3c + p6(a0, f, e, j, i, m)));
+          }
+      for (Index c = 0; c < nv; ++c)
+        for (Index e = 0; e < nv; ++e) {
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += 2 * V(ZVt + p4(a0, e, c, i, nv, nv)) * Rvvvo[at4(b, c, e, j, nv, nv, nv)] -
+                                        2 * V(ZVt + p4(a0, e, c, j, nv, nv)) * Rvvvo[at4(b, c, e, i, nv, nv, nv)] +
+                                        ZV[at4(e, b, c, i, nv, nv, nv)] *
+                                            (V(RvT + p4(a0, c, e, j, nv, nv)) - V(Rvp + p4(a0, c, e, j, nv, nv))) +
+                                        ZV[at4(e, b, c, j, nv, nv, nv)] *
+                                            (V(Rvp + p4(a0, c, e, i, nv, nv)) - V(RvT + p4(a0, c, e, i, nv, nv))) +
+                                        ZV[at4(e, c, c, i, nv, nv, nv)] * V(Rvp + p4(a0, b, e, j, nv, nv)) -
+                                        ZV[at4(e, c, c, j, nv, nv, nv)] * V(Rvp + p4(a0, b, e, i, nv, nv));
+        }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += V(Rvp + p4(a0, b, e, m, nv, nv)) *
+                                        (ZO[at4(e, j, i, m, nv, no, no)] - ZO[at4(e, i, j, m, nv, no, no)]);
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e)
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) += V(X3s + p6(a0, e, b, i, n, m)) * MW[at4(e, j, n, m, nv, no, no)] -
+                                          V(X3s + p6(a0, e, b, j, n, m)) * MW[at4(e, i, n, m, nv, no, no)];
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    MO[at4(e, n, m, m, nv, no, no)] *
+                        (V(X3s + p6(a0, b, e, n, i, j)) - V(X3p + p6(a0, b, e, n, i, j))) +
+                    2 * MO[at4(e, n, m, i, nv, no, no)] *
+                        (V(X3s + p6(a0, b, e, n, j, m)) - V(X3p + p6(a0, b, e, n, j, m))) +
+                    MO[at4(e, n, m, j, nv, no, no)] * (V(X3s + p6(a0, b, e, n, m, i)) + V(X3p + p6(a0, b, e, n, i, m)) -
+                                                       V(X3s + p6(a0, b, e, n, i, m)) - V(X3p + p6(a0, b, e, n, m, i)));
+          }
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n) {
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += 2 * V(ZOp + p4(a0, n, i, m, no, no)) * Rvooo[at4(b, n, j, m, nv, no, no)] +
+                                        2 * ZO[at4(b, n, j, m, nv, no, no)] * V(Rop + p4(a0, n, i, m, no, no)) -
+                                        2 * V(ZOp + p4(a0, n, j, m, no, no)) * Rvooo[at4(b, n, i, m, nv, no, no)] -
+                                        2 * ZO[at4(b, n, i, m, nv, no, no)] * V(Rop + p4(a0, n, j, m, no, no)) +
+                                        V(ZOp + p4(a0, n, m, m, no, no)) * Rvooo[at4(b, n, i, j, nv, no, no)] -
+                                        ZO[at4(b, n, m, m, nv, no, no)] * V(Rop + p4(a0, n, i, j, no, no));
+        }
+      for (Index e = 0; e < nv; ++e)
+        for (Index m = 0; m < no; ++m)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) -= 2 * Rvooo[at4(e, m, i, j, nv, no, no)] * V(ZVp + p4(a0, b, e, m, nv, nv));
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index f = 0; f < nv; ++f)
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) -=
+                    V(MNt + p4(a0, e, f, m, nv, nv)) * X3[at6(b, e, f, m, i, j, nv, nv, nv, no, no)] +
+                    MN[at4(e, f, b, m, nv, nv, nv)] * V(X3p + p6(a0, f, e, m, i, j));
+      const double xs = 0.25 * x;
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < b; ++a) {
+          R2[at4(a, b, i, j, nv, nv, no)] += xs * S[a + nvp * b];
+          const double y = R2[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+    }
+  arena_free(block);
+}
+
 }  // namespace
 
 void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
@@ -571,102 +742,7 @@ void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const doubl
           MV[at4(a, b, c, i, nv, nv, nv)] = mv;
           MN[at4(a, b, c, i, nv, nv, nv)] = mn;
         }
-  // The generated loops over the canonical elements.
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < j; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < b; ++a) {
-          double s = 0;
-          for (Index m = 0; m < no; ++m) {
-            s += ZO[at4(a, j, i, m, nv, no, no)] * Fvo[at2(b, m, nv)]
-                + ZO[at4(b, i, j, m, nv, no, no)] * Fvo[at2(a, m, nv)]
-                - ZO[at4(a, i, j, m, nv, no, no)] * Fvo[at2(b, m, nv)]
-                - ZO[at4(b, j, i, m, nv, no, no)] * Fvo[at2(a, m, nv)]
-                + ZO[at4(a, i, m, m, nv, no, no)] * Fvo[at2(b, j, nv)]
-                + ZO[at4(b, j, m, m, nv, no, no)] * Fvo[at2(a, i, nv)]
-                - ZO[at4(a, j, m, m, nv, no, no)] * Fvo[at2(b, i, nv)]
-                - ZO[at4(b, i, m, m, nv, no, no)] * Fvo[at2(a, j, nv)];
-          }
-          for (Index m = 0; m < no; ++m)
-            for (Index n = 0; n < no; ++n)
-              for (Index e = 0; e < nv; ++e) {
-                s += (X3[at6(b, a, e, j, i, n, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, j, i, n, nv, nv, nv, no, no)]) * MF[at4(e, m, n, m, nv, no, no)]
-                    + (X3[at6(b, a, e, i, m, n, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, i, m, n, nv, nv, nv, no, no)]) * MF[at4(e, j, n, m, nv, no, no)]
-                    + (X3[at6(b, a, e, j, n, m, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, j, n, m, nv, nv, nv, no, no)]) * MF[at4(e, i, n, m, nv, no, no)]
-                    + (X3[at6(b, a, e, i, j, m, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, i, j, m, nv, nv, nv, no, no)]) * MF[at4(e, n, n, m, nv, no, no)];
-              }
-          for (Index m = 0; m < no; ++m)
-            for (Index e = 0; e < nv; ++e)
-              for (Index f = 0; f < nv; ++f) {
-                s += MV[at4(e, e, f, m, nv, nv, nv)] * (X3[at6(f, a, b, i, j, m, nv, nv, nv, no, no)]
-                    - X3[at6(f, a, b, j, i, m, nv, nv, nv, no, no)])
-                    + 2 * MV[at4(a, e, f, m, nv, nv, nv)] * (X3[at6(f, b, e, i, j, m, nv, nv, nv, no, no)]
-                    - X3[at6(f, b, e, j, i, m, nv, nv, nv, no, no)])
-                    + MV[at4(b, e, f, m, nv, nv, nv)] * (X3[at6(f, a, e, j, i, m, nv, nv, nv, no, no)]
-                    - X3[at6(f, a, e, i, j, m, nv, nv, nv, no, no)] + X3[at6(f, e, a, i, j, m, nv, nv, nv, no, no)]
-                    - X3[at6(f, e, a, j, i, m, nv, nv, nv, no, no)]);
-              }
-          for (Index c = 0; c < nv; ++c)
-            for (Index e = 0; e < nv; ++e) {
-              s += 2 * ZV[at4(e, a, c, i, nv, nv, nv)] * Rvvvo[at4(b, c, e, j, nv, nv, nv)]
-                  - 2 * ZV[at4(e, a, c, j, nv, nv, nv)] * Rvvvo[at4(b, c, e, i, nv, nv, nv)]
-                  + ZV[at4(e, b, c, i, nv, nv, nv)] * (Rvvvo[at4(c, a, e, j, nv, nv, nv)]
-                  - Rvvvo[at4(a, c, e, j, nv, nv, nv)])
-                  + ZV[at4(e, b, c, j, nv, nv, nv)] * (Rvvvo[at4(a, c, e, i, nv, nv, nv)]
-                  - Rvvvo[at4(c, a, e, i, nv, nv, nv)])
-                  + ZV[at4(e, c, c, i, nv, nv, nv)] * Rvvvo[at4(a, b, e, j, nv, nv, nv)]
-                  - ZV[at4(e, c, c, j, nv, nv, nv)] * Rvvvo[at4(a, b, e, i, nv, nv, nv)];
-            }
-          for (Index m = 0; m < no; ++m)
-            for (Index e = 0; e < nv; ++e) {
-              s += Rvvvo[at4(a, b, e, m, nv, nv, nv)] * (ZO[at4(e, j, i, m, nv, no, no)]
-                  - ZO[at4(e, i, j, m, nv, no, no)]);
-            }
-          for (Index m = 0; m < no; ++m)
-            for (Index n = 0; n < no; ++n)
-              for (Index e = 0; e < nv; ++e) {
-                s += X3[at6(e, a, b, i, n, m, nv, nv, nv, no, no)] * MW[at4(e, j, n, m, nv, no, no)]
-                    - X3[at6(e, a, b, j, n, m, nv, nv, nv, no, no)] * MW[at4(e, i, n, m, nv, no, no)];
-              }
-          for (Index m = 0; m < no; ++m)
-            for (Index n = 0; n < no; ++n)
-              for (Index e = 0; e < nv; ++e) {
-                s += MO[at4(e, n, m, m, nv, no, no)] * (X3[at6(b, a, e, n, i, j, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, n, i, j, nv, nv, nv, no, no)])
-                    + 2 * MO[at4(e, n, m, i, nv, no, no)] * (X3[at6(b, a, e, n, j, m, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, n, j, m, nv, nv, nv, no, no)])
-                    + MO[at4(e, n, m, j, nv, no, no)] * (X3[at6(b, a, e, n, m, i, nv, nv, nv, no, no)]
-                    + X3[at6(a, b, e, n, i, m, nv, nv, nv, no, no)] - X3[at6(b, a, e, n, i, m, nv, nv, nv, no, no)]
-                    - X3[at6(a, b, e, n, m, i, nv, nv, nv, no, no)]);
-              }
-          for (Index m = 0; m < no; ++m)
-            for (Index n = 0; n < no; ++n) {
-              s += 2 * ZO[at4(a, n, i, m, nv, no, no)] * Rvooo[at4(b, n, j, m, nv, no, no)]
-                  + 2 * ZO[at4(b, n, j, m, nv, no, no)] * Rvooo[at4(a, n, i, m, nv, no, no)]
-                  - 2 * ZO[at4(a, n, j, m, nv, no, no)] * Rvooo[at4(b, n, i, m, nv, no, no)]
-                  - 2 * ZO[at4(b, n, i, m, nv, no, no)] * Rvooo[at4(a, n, j, m, nv, no, no)]
-                  + ZO[at4(a, n, m, m, nv, no, no)] * Rvooo[at4(b, n, i, j, nv, no, no)]
-                  - ZO[at4(b, n, m, m, nv, no, no)] * Rvooo[at4(a, n, i, j, nv, no, no)];
-            }
-          for (Index e = 0; e < nv; ++e)
-            for (Index m = 0; m < no; ++m) {
-              s -= 2 * Rvooo[at4(e, m, i, j, nv, no, no)] * ZV[at4(a, b, e, m, nv, nv, nv)];
-            }
-          for (Index m = 0; m < no; ++m)
-            for (Index e = 0; e < nv; ++e)
-              for (Index f = 0; f < nv; ++f) {
-                s -= MN[at4(e, f, a, m, nv, nv, nv)] * X3[at6(b, e, f, m, i, j, nv, nv, nv, no, no)]
-                    + MN[at4(e, f, b, m, nv, nv, nv)] * X3[at6(a, f, e, m, i, j, nv, nv, nv, no, no)];
-              }
-          R2[at4(a, b, i, j, nv, nv, no)] += 0.25 * x * s;
-          const double y = R2[at4(a, b, i, j, nv, nv, no)];
-          R2[at4(b, a, j, i, nv, nv, no)] = y;
-          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
-        }
+  h22t3_elements(R2, X3, Fvo, Rvooo, Rvvvo, x, MO, ZO, MW, MF, MV, ZV, MN, no, nv);
   arena_free(block);
 }
 

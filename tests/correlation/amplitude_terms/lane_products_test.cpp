@@ -3,6 +3,8 @@
 // that fill the vectors of four and counts that leave lanes over, on
 // arbitrary inputs (no symmetry: both forms hold for any arrays) and a
 // target that already holds values.
+#include "correlation/amplitude_terms/lane_products.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
-#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
 namespace qv::lane_products_test {
