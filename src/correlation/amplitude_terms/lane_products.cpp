@@ -5,16 +5,16 @@
 // a fixed vector, over copies padded in that index (zero past Nv), so every
 // load is contiguous and each lane adds its terms in the generated order:
 // the same bits, on every instruction set.
-// Scratch from the arena, per call: sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No
-// + Nv No^3 + No^4 (Nv rounded up to four), sci_H2T22 3 Nv^2 No^2 + 2 No^4
-// padded alike.
+// Scratch: the arena holds what the generated kernels carve, the padded
+// copies are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No + Nv No^3
+// + No^4, Nv rounded up to four; sci_H22T3 three padded copies of X3).
 //
 // Tests: tests/correlation/amplitude_terms/lane_products_test.cpp (the same
 // bits as the generated kernels).
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
@@ -56,13 +56,19 @@ using v4u = double __attribute__((vector_size(32), aligned(8), may_alias));
   }
 }
 
-// Arena arrays carved and zeroed: the padding lanes must hold zero.
-double* zeroed(double** p, int n, const Index* size) {
-  double* block = arena_carve(p, n, [&](int k) { return size[k]; });
+// Arrays carved from room, zeroed: the padding lanes must hold zero. They
+// are the heap's, not the arena's: the arena holds what the generated loops
+// take (see below), so a run's high-water mark, printed and bounded by its
+// memory setting, stays what it was.
+void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
   Index total = 0;
   for (int k = 0; k < n; ++k) total += size[k];
-  std::memset(block, 0, sizeof(double) * static_cast<size_t>(total));
-  return block;
+  room.assign(static_cast<size_t>(total), 0.0);
+  Index at = 0;
+  for (int k = 0; k < n; ++k) {
+    p[k] = room.data() + at;
+    at += size[k];
+  }
 }
 
 // The target's elements of one pair (i,j) are formed together in the
@@ -76,7 +82,8 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
   const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
                           nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
                           no * no};
-  double* block = zeroed(q, 13, size);
+  std::vector<double> room;
+  zeroed(room, q, 13, size);
   // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
   // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
   double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4], *const Wq = q[5],
@@ -288,7 +295,6 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), true);
         }
     }
-  arena_free(block);
 }
 
 QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
@@ -296,7 +302,8 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
   double* q[9];
   const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
-  double* block = zeroed(q, 9, size);
+  std::vector<double> room;
+  zeroed(room, q, 9, size);
   // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
   // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
   double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4], *const Ioo = q[5],
@@ -394,7 +401,6 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
           accumulate(R2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
         }
     }
-  arena_free(block);
 }
 
 // Only the elements a <= b, i <= j are formed, then written on their signed
@@ -404,7 +410,8 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
   const Index nvp = padded(nv), B = nvp * nv;
   double* q[6];
   const Index size[6] = {B * no * no, nvp * nv, nvp * nv * nv * nv, B * no * no, B, B};
-  double* block = zeroed(q, 6, size);
+  std::vector<double> room;
+  zeroed(room, q, 6, size);
   // T2p(a,b,i,j), FvvP(a,c) = Fvv(a,c), RvT(a,c,d,b) = Rvvvv(c,d,a,b), RoT(a,c,i,k) = Rvovo(c,i,a,k);
   // Y and Ld the block of one pair.
   double *const T2p = q[0], *const FvvP = q[1], *const RvT = q[2], *const RoT = q[3], *const Y = q[4], *const Ld = q[5];
@@ -476,7 +483,6 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
           G2[at4(b, a, j, i, nv, nv, no)] = yy;
         }
     }
-  arena_free(block);
 }
 
 // y[o] += t x[o] for o < n, four at a time and the rest one by one.
@@ -522,7 +528,8 @@ QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* F
   double* q[13];
   const Index size[13] = {nvp * no * no * no, nvp * no, n3,      n3, n3, n4, n4, n4, n4, n4,
                           nvp * no * no * no, n4,       nvp * nv};
-  double* block = zeroed(q, 13, size);
+  std::vector<double> room;
+  zeroed(room, q, 13, size);
   // ZOp(a,k,i,j), Fvop(a,m), X3p(a,b,c,i,j,k), X3s(a,b,..) = X3(b,a,..), X3c(a,b,c,..) = X3(b,c,a,..),
   // MVp(a,e,f,m), ZVt(a,e,c,i) = ZV(e,a,c,i), ZVp(a,b,e,m), Rvp(a,c,e,j), RvT(a,c,e,j) = Rvvvo(c,a,e,j),
   // Rop(a,n,i,m), MNt(a,e,f,m) = MN(e,f,a,m); S the elements of one pair (i,j), formed side by side:
@@ -682,20 +689,29 @@ QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* F
           R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
         }
     }
-  arena_free(block);
 }
 
 }  // namespace
 
+// The lane forms hold in the arena the arrays the generated loops carve there (unused).
 void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
                      const double* Rvvvo, double x, int No, int Nv) {
-  if (No <= 0 || Nv <= 0) return;
-  h2t12(Y2, T1, T2, Fvo, Rvooo, Rvvvo, x, No, Nv);
+  const Index no = No, nv = Nv;
+  double* held[6];
+  const Index generated[6] = {nv * no * nv * no, nv * no * no * no, no * no * no * no, nv * no, nv * nv, no * no};
+  double* block = arena_carve(held, 6, [&](int k) { return generated[k]; });
+  if (No > 0 && Nv > 0) h2t12(Y2, T1, T2, Fvo, Rvooo, Rvvvo, x, No, Nv);
+  arena_free(block);
 }
 
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
   if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* held[4];
+  const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
+  double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
   h2t22(R2, X2, Y2, V2, x, No, Nv);
+  arena_free(block);
 }
 
 void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
