@@ -1,5 +1,7 @@
-// The lane forms of sci_H2T12 and sci_H2T22 (their equations in
-// gen/singles_doubles_products.cpp and gen/doubles_products.cpp). The
+// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3 and
+// sci_H1T12 (their equations in the generated files: gen/singles_doubles_
+// products, doubles_terms, doubles_products, factorised_quadruples_terms,
+// singles_doubles_singles). The
 // generated loops reduce over strided operands one element at a time; here
 // each reduction runs for four consecutive a (or b, or pairs kl) at once in
 // a fixed vector, over copies padded in that index (zero past Nv), so every
@@ -691,6 +693,69 @@ QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* F
     }
 }
 
+// The pair sums of sci_H1T12, Qoo(j,i) = 1/2 sum_kdc T2(c,d,i,k) Rvvoo(c,d,j,k)
+// for four j at a time and Qvv(e,a) = 1/2 sum_klc T2(a,c,l,k) Rvvoo(e,c,l,k)
+// for four e, then its other terms as generated.
+QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo,
+                          double* Qvo, double* Qvv, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  double* q[4];
+  const Index size[4] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp};
+  std::vector<double> room;
+  zeroed(room, q, 4, size);
+  // RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
+  double *const RT = q[0], *const Rp = q[1], *const qo = q[2], *const qv = q[3];
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double r = Rvvoo[at4(c, d, j, k, nv, nv, no)];
+          RT[j + nop * (c + nv * (d + nv * k))] = r;
+          Rp[c + nvp * (d + nv * (j + no * k))] = r;
+        }
+  for (Index i = 0; i < no; ++i) {
+    for (Index j = 0; j < nop; ++j) qo[j] = 0;
+    for (Index k = 0; k < no; ++k)
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(c, d, i, k, nv, nv, no)];
+          const double* const r = RT + nop * (c + nv * (d + nv * k));
+          for (Index j0 = 0; j0 < no; j0 += kLanes) lane(qo + j0) += t * vec(r + j0);
+        }
+    for (Index j = 0; j < no; ++j) Qoo[at2(j, i, no)] = 0.5 * qo[j];
+  }
+  for (Index a = 0; a < nv; ++a) {
+    for (Index e = 0; e < nvp; ++e) qv[e] = 0;
+    for (Index k = 0; k < no; ++k)
+      for (Index l = 0; l < no; ++l)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(a, c, l, k, nv, nv, no)];
+          const double* const r = Rp + nvp * (c + nv * (l + no * k));
+          for (Index e0 = 0; e0 < nv; e0 += kLanes) lane(qv + e0) += t * vec(r + e0);
+        }
+    for (Index e = 0; e < nv; ++e) Qvv[at2(e, a, nv)] = 0.5 * qv[e];
+  }
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) s += T1[at2(d, l, nv)] * Rvvoo[at4(c, d, k, l, nv, nv, no)];
+      Qvo[at2(c, k, nv)] = s;
+    }
+  double e2 = 0;
+  for (Index i = 0; i < no; ++i) e2 += Qoo[at2(i, i, no)];
+  e2 *= 0.5;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = T1[at2(a, i, nv)] * e2;
+      for (Index k = 0; k < no; ++k) s -= Qoo[at2(k, i, no)] * T1[at2(a, k, nv)];
+      for (Index e = 0; e < nv; ++e) s -= Qvv[at2(e, a, nv)] * T1[at2(e, i, nv)];
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += T2[at4(a, c, i, k, nv, nv, no)] * Qvo[at2(c, k, nv)];
+      Y1[at2(a, i, nv)] += x * s;
+    }
+}
+
 }  // namespace
 
 // The lane forms hold in the arena the arrays the generated loops carve there (unused).
@@ -759,6 +824,16 @@ void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const doubl
           MN[at4(a, b, c, i, nv, nv, nv)] = mn;
         }
   h22t3_elements(R2, X3, Fvo, Rvooo, Rvvvo, x, MO, ZO, MW, MF, MV, ZV, MN, no, nv);
+  arena_free(block);
+}
+
+void sci_H1T12_lanes(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* scratch[3];
+  const Index scratch_size[3] = {no * no, nv * no, nv * nv};
+  double* block = arena_carve(scratch, 3, [&](int k) { return scratch_size[k]; });
+  h1t12(Y1, T1, T2, Rvvoo, x, scratch[0], scratch[1], scratch[2], no, nv);
   arena_free(block);
 }
 

@@ -190,8 +190,8 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       double* S = W + Ns;
       clear(S, Nd, 0.0);
       sci_S2T11(S, T1, T1, 1.0, No, Nv);
-      sci_H1T12(R, T1, T2, b.Rvvoo, 1.0, No, Nv);
-      sci_H1T12(R, T1, S, b.Rvvoo, -1.0 / 3.0, No, Nv);
+      sci_H1T12_lanes(R, T1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(R, T1, S, b.Rvvoo, -1.0 / 3.0, No, Nv);
       sci_H2T12_lanes(R + Ns, T1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
       sci_H2T12_lanes(R + Ns, T1, S, b.Fvo, b.Rvooo, b.Rvvvo, -1.0 / 3.0, No, Nv);
       sci_H2T22_lanes(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
@@ -262,8 +262,8 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     } else {
       double* L2 = W + Ns;
       connected(b, Sg, X1, L2, Ns, No, Nv);
-      sci_H1T12(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
-      sci_H1T12(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
       double* S2 = Sg + Ns;
       sci_H2T12_lanes(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
       sci_H2T12_lanes(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);

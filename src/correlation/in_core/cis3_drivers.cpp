@@ -216,8 +216,8 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
       rci_H1T12(g1, c1, T2, Rvvoo, 0.5, No, Nv);
       rci_H1T12(g1, c1, Rvvoo, T2, 0.5, No, Nv);
     } else {
-      sci_H1T12(g1, c1, T2, Rvvoo, 0.5, No, Nv);
-      sci_H1T12(g1, c1, Rvvoo, T2, 0.5, No, Nv);
+      sci_H1T12_lanes(g1, c1, T2, Rvvoo, 0.5, No, Nv);
+      sci_H1T12_lanes(g1, c1, Rvvoo, T2, 0.5, No, Nv);
     }
     if (third) {
       if (n8) {

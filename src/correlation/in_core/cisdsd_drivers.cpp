@@ -157,8 +157,8 @@ struct Work {
     scale(H1, Ns, p0);
     sci_H1T1(H1, P1, Foo, Fvv, Rvovo, No, Nv);
     sci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
-    sci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12_lanes(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12_lanes(H1, T1, x2, Rvvoo, 1.0, No, Nv);
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);

@@ -148,7 +148,7 @@ struct Products {
       sci_S2T11(P2, Xq, singles(t, q), 1.0, No, Nv);
       const double h0 = apply_sd(p0);
       // H on the triples Xq^t2 without forming them.
-      sci_H1T12(H1, Xq, t2, Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(H1, Xq, t2, Rvvoo, 1.0, No, Nv);
       sci_H2T12_lanes(H2, Xq, t2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
       for (int p = 0; p < nb; ++p) {
         const double* Xp = X + Ns * p;

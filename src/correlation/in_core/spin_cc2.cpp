@@ -63,10 +63,10 @@ void sci_HT_CC2(double* E, double* G1, double* G2, const double* T1, const doubl
   copy(G1, Fvo, n1);
   sci_H1T1(G1, T1, Foo, Fvv, Rvovo, No, Nv);
   sci_H1T2(G1, tau, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H1T12(G1, T1, tau, Rvvoo, 1.0 / 3.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, tau, Rvvoo, 1.0 / 3.0, No, Nv);
   copy(S, G1, n1);
   sci_H1T2(G1, T2, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, T2, Rvvoo, 1.0, No, Nv);
   add(G1, T1, n1, -e);
   copy(G2, Rvvoo, L);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);

@@ -99,7 +99,7 @@ void sci_G_CCSD_0(double* E, double* G1, double* G2, const double* T1, const dou
   add(G1, T1, b.n1, -e);
   add(G2, S, b.L, -e);
   tau(S, T2, T1, T1, 1.0 / 6.0, b);
-  sci_H1T12(G1, T1, S, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, S, Rvvoo, 1.0, No, Nv);
   sci_H2T12_lanes(G2, T1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   tau(S, T2, T1, T1, 1.0, b);
   sci_H2T22_lanes(G2, T2, S, Rvvoo, 0.5, No, Nv);
@@ -123,7 +123,7 @@ void sci_G_CCSD(double* E, double* G1, double* G2, const double* T1, const doubl
   sci_H1T1(G1, T1, Foo, Fvv, Rvovo, No, Nv);
   sci_H1T2(G1, T2, Fvo, Rvooo, Rvvvo, No, Nv);
   sci_H1T11(G1, T1, T1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-  sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, T2, Rvvoo, 1.0, No, Nv);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
   sci_H2T2_lanes(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   sci_H2T11(G2, T1, T1, Foo, Fvv, Roooo, 0.5, Rvovo, Rvvvv, No, Nv);
@@ -157,9 +157,9 @@ void sci_GX_CCSD_0(double* V1, double* V2, const double* T1, const double* T2, c
   add(V2, W, b.L, -e);
   tau(S, T2, T1, T1, 1.0 / 6.0, b);
   tau(W, U2, T1, U1, 1.0 / 3.0, b);
-  sci_H1T12(V1, U1, S, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(V1, U1, S, Rvvoo, 1.0, No, Nv);
   sci_H2T12_lanes(V2, U1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-  sci_H1T12(V1, T1, W, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(V1, T1, W, Rvvoo, 1.0, No, Nv);
   sci_H2T12_lanes(V2, T1, W, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   tau(S, T2, T1, T1, 1.0, b);
   tau(W, U2, T1, U1, 2.0, b);
@@ -399,7 +399,7 @@ struct Coefficients {
   void terms() const {
     linear(G1(), G2(), T1(), C(), b());
     reduced();
-    sci_H1T12(G1(), T1(), N(), V(), 1.0, No, Nv);
+    sci_H1T12_lanes(G1(), T1(), N(), V(), 1.0, No, Nv);
     sci_H2T12_lanes(G2(), T1(), N(), Fvo(), Rvooo(), Rvvvo(), 1.0, No, Nv);
     sci_H2T22_lanes(G2(), C(), C(), V(), 1.0, No, Nv);
     sci_H2T1111(G2(), T1(), T1(), V(), -1.0 / 12.0, No, Nv);
@@ -658,7 +658,7 @@ void s_ECCSD_n8(const char* const in[9], const char* const /*D*/[9], double* E, 
   for (int64_t k = 0; k < L; ++k) {
     V[k] = 1.0;
     clear(G1, n1, 0.0);
-    sci_H1T12(G1, T1, C, V, 1.0, No, Nv);
+    sci_H1T12_lanes(G1, T1, C, V, 1.0, No, Nv);
     Pvvoo[k] = dot(G1, Y1, n1);
     V[k] = 0.0;
   }

@@ -297,8 +297,8 @@ void sn_ECCSDMP2(const char*, const char* H, const char* V, const char* orbitals
       sci_H1T1(s.R1, s.T1, s.Foo, s.Fvv_in, s.ovov_in, no, L);
       sci_H1T2(s.R1, s.T2_in, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
       sci_H1T2(s.R1, s.tau, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
-      sci_H1T12(s.R1, s.T1, s.T2_in, s.oovv_in, 1.0, no, L);
-      sci_H1T12(s.R1, s.T1, s.tau, s.oovv_in, kThird, no, L);
+      sci_H1T12_lanes(s.R1, s.T1, s.T2_in, s.oovv_in, 1.0, no, L);
+      sci_H1T12_lanes(s.R1, s.T1, s.tau, s.oovv_in, kThird, no, L);
       sci_H2T1(s.R2_in, s.T1, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
       sci_H2T2_lanes(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, no, L);
       sci_H2T2_lanes(s.R2_in, s.tau, s.Foo, s.Fvv_in, s.oooo, s.ovov_in, s.vvvv_in, no, L);

@@ -15,6 +15,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
 namespace qv::lane_products_test {
@@ -79,6 +80,18 @@ TEST_P(LaneProducts, QuadruplesOfTriplesTermIsTheGeneratedOneBitForBit) {
   EXPECT_TRUE(same_bits(a, b));
   // Only elements a < b are formed: one virtual leaves the target as it was.
   EXPECT_EQ(same_bits(a, r0), Nv < 2);
+}
+
+TEST_P(LaneProducts, SinglesProjectionIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t1 = random_vec(v * o, 111), t2 = random_vec(nd, 112), vvoo = random_vec(nd, 113),
+            y0 = random_vec(v * o, 114);
+  Vec a = y0, b = y0;
+  sci_H1T12(a.data(), t1.data(), t2.data(), vvoo.data(), 0.6, No, Nv);
+  sci_H1T12_lanes(b.data(), t1.data(), t2.data(), vvoo.data(), 0.6, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_FALSE(same_bits(a, y0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LaneProducts,
