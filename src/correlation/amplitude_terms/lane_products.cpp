@@ -1,12 +1,12 @@
 // The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3 and
-// sci_H1T12 (their equations in the generated files: gen/singles_doubles_
-// products, doubles_terms, doubles_products, factorised_quadruples_terms,
-// singles_doubles_singles). The
-// generated loops reduce over strided operands one element at a time; here
-// each reduction runs for four consecutive a (or b, or pairs kl) at once in
-// a fixed vector, over copies padded in that index (zero past Nv), so every
-// load is contiguous and each lane adds its terms in the generated order:
-// the same bits, on every instruction set.
+// sci_H1T12 (their equations in gen/singles_doubles_products.cpp,
+// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp
+// and singles_doubles_singles.cpp). The generated loops reduce over strided
+// operands one element at a time; here each reduction runs for four
+// consecutive a (or b, j, e, or pairs kl) at once in a fixed vector, over
+// copies padded in that index (zero past its count), so every load is
+// contiguous and each lane adds its terms in the generated order: the same
+// bits, on every instruction set.
 // Scratch: the arena holds what the generated kernels carve, the padded
 // copies are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No + Nv No^3
 // + No^4, Nv rounded up to four; sci_H22T3 three padded copies of X3).
