@@ -40,6 +40,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -89,7 +90,7 @@ void connected(const Blocks& b, double* G, const double* Y1, const double* Y2, i
   sci_H1T1(G, Y1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
   sci_H1T2(G, Y2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
   sci_H2T1(G + Ns, Y1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-  sci_H2T2(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+  sci_H2T2_lanes(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
 }
 
 // X += r / D over singles and doubles.
@@ -189,12 +190,12 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
       double* S = W + Ns;
       clear(S, Nd, 0.0);
       sci_S2T11(S, T1, T1, 1.0, No, Nv);
-      sci_H1T12(R, T1, T2, b.Rvvoo, 1.0, No, Nv);
-      sci_H1T12(R, T1, S, b.Rvvoo, -1.0 / 3.0, No, Nv);
-      sci_H2T12(R + Ns, T1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-      sci_H2T12(R + Ns, T1, S, b.Fvo, b.Rvooo, b.Rvvvo, -1.0 / 3.0, No, Nv);
-      sci_H2T22(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
-      sci_H2T22(R + Ns, S, S, b.Rvvoo, -1.0 / 6.0, No, Nv);
+      sci_H1T12_lanes(R, T1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(R, T1, S, b.Rvvoo, -1.0 / 3.0, No, Nv);
+      sci_H2T12_lanes(R + Ns, T1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T12_lanes(R + Ns, T1, S, b.Fvo, b.Rvooo, b.Rvvvo, -1.0 / 3.0, No, Nv);
+      sci_H2T22_lanes(R + Ns, T2, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(R + Ns, S, S, b.Rvvoo, -1.0 / 6.0, No, Nv);
     }
   };
   const GroundState ground{driver,
@@ -261,13 +262,13 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     } else {
       double* L2 = W + Ns;
       connected(b, Sg, X1, L2, Ns, No, Nv);
-      sci_H1T12(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
-      sci_H1T12(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_lanes(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
       double* S2 = Sg + Ns;
-      sci_H2T12(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-      sci_H2T12(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-      sci_H2T22(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
-      sci_H2T22(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T12_lanes(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T12_lanes(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
+      sci_H2T22_lanes(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
       sci_H2T1111(S2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
     }
     // The reference row of H on X e^T couples a state of the ground

@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
@@ -80,11 +81,11 @@ void s_ECIDD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rv
     sci_S22T22(S, T, T, T, 0.5, No, Nv);
     const double n = c.d(T, T) + 0.125 * dot(S, T, c.L);
     copy(G, c.R, c.L);
-    sci_H2T2(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
-    sci_H2T22(G, T, T, c.R, 1.0, No, Nv);
+    sci_H2T2_lanes(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
+    sci_H2T22_lanes(G, T, T, c.R, 1.0, No, Nv);
     clear(H, c.L, 0.0);
-    sci_H2T22(H, T, c.R, T, 1.0, No, Nv);
-    sci_H2T22(H, c.R, T, T, 1.0, No, Nv);
+    sci_H2T22_lanes(H, T, c.R, T, 1.0, No, Nv);
+    sci_H2T22_lanes(H, c.R, T, T, 1.0, No, Nv);
     sci_H22T22(H, T, T, T, c.Foo, c.Fvv, 0.5, c.Ro, c.Rr, c.Rv, No, Nv);
     e = ic_finite("s_ECIDD", (c.d(c.R, T) + c.d(G, T) + 0.125 * dot(H, T, c.L)) / (1.0 + n));
     add(G, T, c.L, -e);
@@ -113,7 +114,7 @@ void s_ECIDD_n10(const char* Foo, const char* Fvv, const char* Roooo, const char
     sci_T22(Q4, T, T, 0.5, No, Nv);
     const double n = c.d(T, T) + dot(Q4, Q4, c.L4) / 576.0;
     copy(G, c.R, c.L);
-    sci_H2T2(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
+    sci_H2T2_lanes(G, T, c.Foo, c.Fvv, c.Ro, c.Rr, c.Rv, No, Nv);
     sci_H2T4(G, Q4, c.R, No, Nv);
     clear(G4, c.L4, 0.0);
     sci_H4T2(G4, T, c.R, No, Nv);

@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
@@ -120,7 +121,7 @@ void s_ECIDS(const char* const in[9], int No, int Nv, int NE) {
     copy(B2, Rvvoo, Nd);
     scale(B2, Nd, c0);
     sci_H2T1(B2, K1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(B2, K2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(B2, K2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H2T3(B2, K3, Fvo, Rvooo, Rvvvo, No, Nv);
     clear(B3, Nt, 0.0);
     sci_H3T1(B3, K1, Rvvoo, No, Nv);

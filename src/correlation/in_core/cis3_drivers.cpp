@@ -26,6 +26,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/restricted_triples_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
@@ -215,8 +216,8 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
       rci_H1T12(g1, c1, T2, Rvvoo, 0.5, No, Nv);
       rci_H1T12(g1, c1, Rvvoo, T2, 0.5, No, Nv);
     } else {
-      sci_H1T12(g1, c1, T2, Rvvoo, 0.5, No, Nv);
-      sci_H1T12(g1, c1, Rvvoo, T2, 0.5, No, Nv);
+      sci_H1T12_lanes(g1, c1, T2, Rvvoo, 0.5, No, Nv);
+      sci_H1T12_lanes(g1, c1, Rvvoo, T2, 0.5, No, Nv);
     }
     if (third) {
       if (n8) {
@@ -247,8 +248,8 @@ void cis3(Form form, const char* const in[9], double* E, int No, int Nv, int IE,
           rci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvoo, Rvvvv, No, Nv);
           rci_H2T12(C, c1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         } else {
-          sci_H2T2(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvvv, No, Nv);
-          sci_H2T12(C, c1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+          sci_H2T2_lanes(C, B, nullptr, nullptr, Roooo, Rvovo, Rvvvv, No, Nv);
+          sci_H2T12_lanes(C, c1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
         }
         doubles(B, C);  // B2
         g[0] += s2(Rvvoo, B);

@@ -23,6 +23,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -78,7 +79,7 @@ void sigma(const Blocks& b, const Space& s, const double* T, double* G, int No, 
   sci_H1T2(g1, c2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
   add(g2, b.Rvvoo, s.Nd, T[0]);
   sci_H2T1(g2, c1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-  sci_H2T2(g2, c2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+  sci_H2T2_lanes(g2, c2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
 }
 
 
@@ -216,7 +217,7 @@ void one_state(bool closed, const char* const in[9], const char* const D[9], dou
       sci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, No, Nv);
       sci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
       sci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
-      sci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
+      sci_H2T2_lanes(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
     }
   };
   const int slots = passes + 1;

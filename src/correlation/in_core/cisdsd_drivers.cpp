@@ -31,6 +31,7 @@
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -102,7 +103,7 @@ struct Work {
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H2T3(H2, P3, Fvo, Rvooo, Rvvvo, No, Nv);
     if (Q == 1) sci_H2T4(H2, P4, Rvvoo, No, Nv);
   }
@@ -156,17 +157,17 @@ struct Work {
     scale(H1, Ns, p0);
     sci_H1T1(H1, P1, Foo, Fvv, Rvovo, No, Nv);
     sci_H1T2(H1, P2, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H1T12(H1, x1, T2, Rvvoo, 1.0, No, Nv);
-    sci_H1T12(H1, T1, x2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12_lanes(H1, x1, T2, Rvvoo, 1.0, No, Nv);
+    sci_H1T12_lanes(H1, T1, x2, Rvvoo, 1.0, No, Nv);
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    sci_H2T12(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-    sci_H2T12(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T12_lanes(H2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H2T12_lanes(H2, x1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     if (Q == 1) {
-      sci_H2T22(H2, T2, x2, Rvvoo, 1.0, No, Nv);
-      sci_H2T22(H2, x2, T2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(H2, T2, x2, Rvvoo, 1.0, No, Nv);
+      sci_H2T22_lanes(H2, x2, T2, Rvvoo, 1.0, No, Nv);
     }
     hv[0] = h0 + dot(T1, H1, Ns) + 0.25 * dot(T2, H2, Nd);
     copy(h1, H1, Ns);
@@ -183,12 +184,12 @@ struct Work {
     sci_H3T22(W3, x2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
     sci_S12T3(h1, T2, W3, 1.0, No, Nv);
     sci_S21T3(h2, T1, W3, 1.0, No, Nv);
-    sci_H2T22(h2, Rvvoo, P2, T2, 1.0, No, Nv);
-    sci_H2T22(h2, P2, Rvvoo, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(h2, Rvvoo, P2, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(h2, P2, Rvvoo, T2, 1.0, No, Nv);
     clear(P3, N3, 0.0);
     sci_T12(P3, T1, x2, 1.0, No, Nv);
     sci_T12(P3, x1, T2, 1.0, No, Nv);
-    sci_H22T3(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+    sci_H22T3_lanes(h2, T2, P3, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
     sci_H22T22(h2, T2, T2, x2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
     sci_H22T22(h2, T2, x2, T2, Foo, Fvv, 0.5, Roooo, Rvovo, Rvvvv, No, Nv);
   }
@@ -225,7 +226,7 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     sci_H1T2(R1, w.T2, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
     copy(R2, w.Rvvoo, Nd);
     sci_H2T1(R2, w.T1, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
-    sci_H2T2(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
+    sci_H2T2_lanes(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
     const double tt = norm();
     const double E =
         ic_finite(driver, (source() + dot(R1, w.T1, Ns) + 0.25 * dot(R2, w.T2, Nd)) / (1.0 + tt));

@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/step_diis.hpp"
@@ -77,7 +78,7 @@ void s_ECISS(const char* const in[9], int No, int Nv, int count) {
       sci_S11T2(Q, X, W, 1.0, No, Nv);
       std::printf(" TT=%11.8lf\n", dot(S, Q, Ns));
       copy(A, U, Nd);
-      sci_H2T2(A, W, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+      sci_H2T2_lanes(A, W, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
       clear(G, Ns, 0.0);
       sci_S11T2(G, X, A, 1.0, No, Nv);
       std::printf(" GT=%11.8lf\n", dot(S, G, Ns));

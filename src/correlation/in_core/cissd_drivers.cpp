@@ -23,6 +23,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
@@ -78,7 +79,7 @@ struct Products {
     copy(H2, Rvvoo, Nd);
     scale(H2, Nd, p0);
     sci_H2T1(H2, P1, Fvo, Rvooo, Rvvvo, No, Nv);
-    sci_H2T2(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H2T2_lanes(H2, P2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     return dot(Fvo, P1, Ns) + 0.25 * dot(Rvvoo, P2, Nd);
   }
 
@@ -147,8 +148,8 @@ struct Products {
       sci_S2T11(P2, Xq, singles(t, q), 1.0, No, Nv);
       const double h0 = apply_sd(p0);
       // H on the triples Xq^t2 without forming them.
-      sci_H1T12(H1, Xq, t2, Rvvoo, 1.0, No, Nv);
-      sci_H2T12(H2, Xq, t2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      sci_H1T12_lanes(H1, Xq, t2, Rvvoo, 1.0, No, Nv);
+      sci_H2T12_lanes(H2, Xq, t2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
       for (int p = 0; p < nb; ++p) {
         const double* Xp = X + Ns * p;
         project_s(Z, p, p0, P1, P2);

@@ -14,6 +14,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -50,7 +51,7 @@ inline DoublesPass<double*> spin_cid_pass(const char* driver, int passes, double
   auto product = [L](double* x, double* y) { return 0.25 * dot(x, y, L); };
   auto residual = [b, L](double* g, double* t) {
     copy(g, b.Rvvoo, L);
-    sci_H2T2(g, t, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
+    sci_H2T2_lanes(g, t, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
   };
   auto step = [b](double* t, double* g) { sci_T2(t, g, b.Foo, b.Fvv, 0.0, b.No, b.Nv); };
   return {driver, passes, converged, line, product, residual, shift_of(L), step};

@@ -24,6 +24,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -62,15 +63,15 @@ void sci_HT_CC2(double* E, double* G1, double* G2, const double* T1, const doubl
   copy(G1, Fvo, n1);
   sci_H1T1(G1, T1, Foo, Fvv, Rvovo, No, Nv);
   sci_H1T2(G1, tau, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H1T12(G1, T1, tau, Rvvoo, 1.0 / 3.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, tau, Rvvoo, 1.0 / 3.0, No, Nv);
   copy(S, G1, n1);
   sci_H1T2(G1, T2, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, T2, Rvvoo, 1.0, No, Nv);
   add(G1, T1, n1, -e);
   copy(G2, Rvvoo, L);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H2T2(G2, tau, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-  sci_H2T12(G2, T1, tau, Fvo, Rvooo, Rvvvo, 1.0 / 3.0, No, Nv);
+  sci_H2T2_lanes(G2, tau, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  sci_H2T12_lanes(G2, T1, tau, Fvo, Rvooo, Rvvvo, 1.0 / 3.0, No, Nv);
   sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
   sci_S2T11(G2, T1, S, -1.0, No, Nv);
   add(G2, tau, L, e1 + et);

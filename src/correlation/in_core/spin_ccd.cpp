@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/ccd_drivers.hpp"
@@ -55,7 +56,7 @@ struct SpinCcd {
     for (int k = 0; k < 6; ++k) disk_read(in[k], 0, p[2 * k], 8 * size[2 * k]);
   }
   double d(const double* x, const double* y) const { return 0.25 * dot(x, y, L); }
-  void H(double* g, const double* x) const { sci_H2T2(g, x, p[0], p[2], p[4], p[8], p[10], No, Nv); }
+  void H(double* g, const double* x) const { sci_H2T2_lanes(g, x, p[0], p[2], p[4], p[8], p[10], No, Nv); }
   void step(double* x, const double* g) const { sci_T2(x, g, p[0], p[2], 0.0, No, Nv); }
   // d and step as a spin case of DoublesPass.
   std::function<double(double*, double*)> product() const {
@@ -70,8 +71,8 @@ struct SpinCcd {
     copy(G, R, L);
     scale(G, L, 1.0 - zt);
     H(G, Z);
-    sci_H2T22(G, R, Z, T, 1.0, No, Nv);
-    sci_H2T22(G, Z, R, T, 1.0, No, Nv);
+    sci_H2T22_lanes(G, R, Z, T, 1.0, No, Nv);
+    sci_H2T22_lanes(G, Z, R, T, 1.0, No, Nv);
     add(G, Z, L, -e);
   }
 };
@@ -93,7 +94,7 @@ void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   auto residual = [&](double* g, double* t) {
     copy(g, R, L);
     c.H(g, t);
-    sci_H2T22(g, t, t, R, 1.0, No, Nv);
+    sci_H2T22_lanes(g, t, t, R, 1.0, No, Nv);
   };
   // Converged to 1e-10 and printed to 12 decimals: the left-hand amplitudes
   // and the densities come from these.
@@ -122,7 +123,7 @@ void s_ECCD(const char* Foo, const char* Fvv, const char* Roooo, const char* Rvv
   scale(P, L, 1.0 - zt);
   add(P, Z, L, 1.0);
   sci_D2T2(Z, T, c.p[1], c.p[3], c.p[5], c.p[9], c.p[11], No, Nv);
-  sci_H2T22(P, T, T, Z, 1.0, No, Nv);
+  sci_H2T22_lanes(P, T, T, Z, 1.0, No, Nv);
   scale(P, L, 0.25);
   const char* out[6] = {Doo, Dvv, Poooo, Pvvoo, Pvovo, Pvvvv};
   for (int k = 0; k < 6; ++k) disk_write(out[k], 0, c.p[2 * k + 1], 8 * c.size[2 * k + 1]);

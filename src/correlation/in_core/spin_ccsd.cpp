@@ -31,6 +31,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
@@ -73,7 +74,7 @@ void linear(double* g1, double* g2, const double* x1, const double* x2, const Bl
   sci_H1T1(g1, x1, b.Foo, b.Fvv, b.Rvovo, b.No, b.Nv);
   sci_H1T2(g1, x2, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
   sci_H2T1(g2, x1, b.Fvo, b.Rvooo, b.Rvvvo, b.No, b.Nv);
-  sci_H2T2(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
+  sci_H2T2_lanes(g2, x2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, b.No, b.Nv);
 }
 
 Blocks make_blocks(const double* Foo, const double* Fvo, const double* Fvv, const double* Roooo, const double* Rvooo,
@@ -98,14 +99,14 @@ void sci_G_CCSD_0(double* E, double* G1, double* G2, const double* T1, const dou
   add(G1, T1, b.n1, -e);
   add(G2, S, b.L, -e);
   tau(S, T2, T1, T1, 1.0 / 6.0, b);
-  sci_H1T12(G1, T1, S, Rvvoo, 1.0, No, Nv);
-  sci_H2T12(G2, T1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, S, Rvvoo, 1.0, No, Nv);
+  sci_H2T12_lanes(G2, T1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   tau(S, T2, T1, T1, 1.0, b);
-  sci_H2T22(G2, T2, S, Rvvoo, 0.5, No, Nv);
-  sci_H2T22(G2, S, T2, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(G2, T2, S, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(G2, S, T2, Rvvoo, 0.5, No, Nv);
   clear(S, b.L, 0.0);
   sci_S2T11(S, T1, T1, 1.0, No, Nv);
-  sci_H2T22(G2, S, S, Rvvoo, 1.0 / 12.0, No, Nv);
+  sci_H2T22_lanes(G2, S, S, Rvvoo, 1.0 / 12.0, No, Nv);
   arena_free(S);
 }
 
@@ -122,16 +123,16 @@ void sci_G_CCSD(double* E, double* G1, double* G2, const double* T1, const doubl
   sci_H1T1(G1, T1, Foo, Fvv, Rvovo, No, Nv);
   sci_H1T2(G1, T2, Fvo, Rvooo, Rvvvo, No, Nv);
   sci_H1T11(G1, T1, T1, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-  sci_H1T12(G1, T1, T2, Rvvoo, 1.0, No, Nv);
+  sci_H1T12_lanes(G1, T1, T2, Rvvoo, 1.0, No, Nv);
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
-  sci_H2T2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+  sci_H2T2_lanes(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   sci_H2T11(G2, T1, T1, Foo, Fvv, Roooo, 0.5, Rvovo, Rvvvv, No, Nv);
   sci_H1T111(G1, T1, T1, T1, Rvvoo, 1.0 / 3.0, No, Nv);
   sci_H2T111(G2, T1, T1, Fvo, Rvooo, Rvvvo, 1.0 / 6.0, No, Nv);
   sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
-  sci_H2T12(G2, T1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H2T12_lanes(G2, T1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   sci_H2T112(G2, T1, T1, T2, Rvvoo, 0.5, No, Nv);
-  sci_H2T22(G2, T2, T2, Rvvoo, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, T2, T2, Rvvoo, 1.0, No, Nv);
   add(G1, T1, n1, -e);
   add(G2, T2, L, -e);
   sci_S2T11(G2, T1, T1, -0.5 * e, No, Nv);
@@ -156,22 +157,22 @@ void sci_GX_CCSD_0(double* V1, double* V2, const double* T1, const double* T2, c
   add(V2, W, b.L, -e);
   tau(S, T2, T1, T1, 1.0 / 6.0, b);
   tau(W, U2, T1, U1, 1.0 / 3.0, b);
-  sci_H1T12(V1, U1, S, Rvvoo, 1.0, No, Nv);
-  sci_H2T12(V2, U1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
-  sci_H1T12(V1, T1, W, Rvvoo, 1.0, No, Nv);
-  sci_H2T12(V2, T1, W, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H1T12_lanes(V1, U1, S, Rvvoo, 1.0, No, Nv);
+  sci_H2T12_lanes(V2, U1, S, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+  sci_H1T12_lanes(V1, T1, W, Rvvoo, 1.0, No, Nv);
+  sci_H2T12_lanes(V2, T1, W, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   tau(S, T2, T1, T1, 1.0, b);
   tau(W, U2, T1, U1, 2.0, b);
-  sci_H2T22(V2, U2, S, Rvvoo, 0.5, No, Nv);
-  sci_H2T22(V2, S, U2, Rvvoo, 0.5, No, Nv);
-  sci_H2T22(V2, T2, W, Rvvoo, 0.5, No, Nv);
-  sci_H2T22(V2, W, T2, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(V2, U2, S, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(V2, S, U2, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(V2, T2, W, Rvvoo, 0.5, No, Nv);
+  sci_H2T22_lanes(V2, W, T2, Rvvoo, 0.5, No, Nv);
   clear(S, b.L, 0.0);
   sci_S2T11(S, T1, T1, 1.0, No, Nv);
   clear(W, b.L, 0.0);
   sci_S2T11(W, T1, U1, 2.0, No, Nv);
-  sci_H2T22(V2, S, W, Rvvoo, 1.0 / 12.0, No, Nv);
-  sci_H2T22(V2, W, S, Rvvoo, 1.0 / 12.0, No, Nv);
+  sci_H2T22_lanes(V2, S, W, Rvvoo, 1.0 / 12.0, No, Nv);
+  sci_H2T22_lanes(V2, W, S, Rvvoo, 1.0 / 12.0, No, Nv);
   arena_free(S);
 }
 
@@ -274,7 +275,7 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     sci_H1T1(G1, Z1, fo, fv, Rr, No, Nv);
     sci_H1T2(G1, Z2, fvo, Rvo, R3, No, Nv);
     sci_H2T1(G2, Z1, fvo, Rvo, R3, No, Nv);
-    sci_H2T2(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
+    sci_H2T2_lanes(G2, Z2, fo, fv, Ro, Rr, R4, No, Nv);
     sci_S11T2(G1, T1, G2, 1.0, No, Nv);
     clear(W, L, 0.0);
     sci_H12T1(G1, W, T1, T2, Z1, V, 1.0, No, Nv);
@@ -286,14 +287,14 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
     sci_H12T1(G1, W, T1, S, Z1, V, 1.0, No, Nv);
     sci_H12T2(G1, W, T1, S, Z2, fvo, 1.0, Rvo, R3, No, Nv);
     clear(W, L, 0.0);
-    sci_H2T22(W, V, Z2, T2, 1.0, No, Nv);
-    sci_H2T22(W, Z2, V, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(W, V, Z2, T2, 1.0, No, Nv);
+    sci_H2T22_lanes(W, Z2, V, T2, 1.0, No, Nv);
     add(G2, W, L, 1.0);
     sci_S11T2(G1, T1, W, 1.0, No, Nv);
     clear(S, L, 0.0);
     sci_S2T11(S, T1, T1, 0.5, No, Nv);
-    sci_H2T22(G2, V, Z2, S, 1.0, No, Nv);
-    sci_H2T22(G2, Z2, V, S, 1.0, No, Nv);
+    sci_H2T22_lanes(G2, V, Z2, S, 1.0, No, Nv);
+    sci_H2T22_lanes(G2, Z2, V, S, 1.0, No, Nv);
     sci_H1111T2(G1, T1, T1, Z2, V, No, 1.0 / 6.0, Nv);
     sci_H1111T2(G1, T1, T1, V, Z2, No, 1.0 / 6.0, Nv);
     return zt;
@@ -319,10 +320,10 @@ void s_E1CCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Roo
   sci_D1T12(Z1, T1, S, Pvvoo, 1.0 / 3.0, No, Nv);
   sci_D2T12(Z2, T1, S, Dvo, Pvooo, Pvvvo, 1.0 / 3.0, No, Nv);
   clear(G2, L, 0.0);
-  sci_H2T22(G2, T2, T2, Z2, 1.0, No, Nv);
-  sci_H2T22(G2, S, T2, Z2, 1.0, No, Nv);
-  sci_H2T22(G2, T2, S, Z2, 1.0, No, Nv);
-  sci_H2T22(G2, S, S, Z2, 1.0 / 3.0, No, Nv);
+  sci_H2T22_lanes(G2, T2, T2, Z2, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, S, T2, Z2, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, T2, S, Z2, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, S, S, Z2, 1.0 / 3.0, No, Nv);
   add(Pvvoo, G2, L, 0.25);
   double hd = 0.0;
   for (int k = 0; k < 9; ++k) hd += dot(p[2 * k], p[2 * k + 1], blocks[k]);
@@ -398,9 +399,9 @@ struct Coefficients {
   void terms() const {
     linear(G1(), G2(), T1(), C(), b());
     reduced();
-    sci_H1T12(G1(), T1(), N(), V(), 1.0, No, Nv);
-    sci_H2T12(G2(), T1(), N(), Fvo(), Rvooo(), Rvvvo(), 1.0, No, Nv);
-    sci_H2T22(G2(), C(), C(), V(), 1.0, No, Nv);
+    sci_H1T12_lanes(G1(), T1(), N(), V(), 1.0, No, Nv);
+    sci_H2T12_lanes(G2(), T1(), N(), Fvo(), Rvooo(), Rvvvo(), 1.0, No, Nv);
+    sci_H2T22_lanes(G2(), C(), C(), V(), 1.0, No, Nv);
     sci_H2T1111(G2(), T1(), T1(), V(), -1.0 / 12.0, No, Nv);
   }
   double energy() const { return dot(Fvo(), T1(), n1) + 0.25 * dot(V(), C(), L); }
@@ -420,8 +421,8 @@ struct Coefficients {
     sci_H12T2(G1, W, T1, N, Z2(), Fvo(), 1.0, Rvooo(), Rvvvo(), No, Nv);
     add(G2, W, L, 1.0);
     sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
-    sci_H2T22(G2, V(), Z2(), C(), 1.0, No, Nv);
-    sci_H2T22(G2, Z2(), V(), C(), 1.0, No, Nv);
+    sci_H2T22_lanes(G2, V(), Z2(), C(), 1.0, No, Nv);
+    sci_H2T22_lanes(G2, Z2(), V(), C(), 1.0, No, Nv);
     sci_H1111T2(G1, T1, T1, Z2(), V(), No, -1.0 / 3.0, Nv);
     sci_H1111T2(G1, T1, T1, V(), Z2(), No, -1.0 / 3.0, Nv);
   }
@@ -493,7 +494,7 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   sci_D1T12(Z1, T1, N, Pvvoo, 1.0, No, Nv);
   sci_D2T12(Z2, T1, N, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
   clear(G2, L, 0.0);
-  sci_H2T22(G2, C, C, Z2, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, C, C, Z2, 1.0, No, Nv);
   sci_H2T1111(G2, T1, T1, Z2, -1.0 / 12.0, No, Nv);
   add(Pvvoo, G2, L, 0.25);
   for (int k = 0; k < 9; ++k) disk_write(D[k], 0, p[2 * k + 1], 8 * c.blocks[k]);
@@ -582,8 +583,8 @@ void s_ECCSD_n8(const char* const in[9], const char* const /*D*/[9], double* E, 
   sci_H12T2(G1, W, T1, X, Y2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
   add(G2, W, L, 1.0);
   sci_S11T2(G1, T1, W, -2.0 / 3.0, No, Nv);
-  sci_H2T22(G2, V, Y2, C, 1.0, No, Nv);
-  sci_H2T22(G2, Y2, V, C, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, V, Y2, C, 1.0, No, Nv);
+  sci_H2T22_lanes(G2, Y2, V, C, 1.0, No, Nv);
   sci_H1111T2(G1, T1, T1, Y2, V, No, -1.0 / 3.0, Nv);
   sci_H1111T2(G1, T1, T1, V, Y2, No, -1.0 / 3.0, Nv);
   add(G1, Y1, n1, -e);
@@ -621,7 +622,7 @@ void s_ECCSD_n8(const char* const in[9], const char* const /*D*/[9], double* E, 
     for (int64_t k = 0; k < size; ++k) {
       R[k] = 1.0;
       clear(G2, L, 0.0);
-      sci_H2T12(G2, T1, C, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
+      sci_H2T12_lanes(G2, T1, C, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
       P[k] = s2(G2, Y2, L);
       R[k] = 0.0;
     }
@@ -657,7 +658,7 @@ void s_ECCSD_n8(const char* const in[9], const char* const /*D*/[9], double* E, 
   for (int64_t k = 0; k < L; ++k) {
     V[k] = 1.0;
     clear(G1, n1, 0.0);
-    sci_H1T12(G1, T1, C, V, 1.0, No, Nv);
+    sci_H1T12_lanes(G1, T1, C, V, 1.0, No, Nv);
     Pvvoo[k] = dot(G1, Y1, n1);
     V[k] = 0.0;
   }

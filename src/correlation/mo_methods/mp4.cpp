@@ -15,6 +15,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -84,7 +85,7 @@ double spin_orbital(const char* const in[9], int No, int Nv, bool direct) {
   sci_H1T1(S1, t1, nullptr, nullptr, Rr, No, Nv);
   sci_H1T2(S1, t2, Fvo, Rvo, R3, No, Nv);
   sci_H2T1(S2, t1, Fvo, Rvo, R3, No, Nv);
-  sci_H2T2(S2, t2, nullptr, nullptr, Ro, Rr, R4, No, Nv);
+  sci_H2T2_lanes(S2, t2, nullptr, nullptr, Ro, Rr, R4, No, Nv);
   const double e31 = dot(S1, t1, n1), e32 = d2(S2, t2), e3 = e31 + e32;
   line("E(3)1", e31);
   line("E(3)2", e32);
@@ -102,7 +103,7 @@ double spin_orbital(const char* const in[9], int No, int Nv, bool direct) {
     sci_E4(t2, R, Foo, Fvv, &e44, No, Nv);
   } else {
     clear(S2, L, 0.0);
-    sci_H2T22(S2, t2, t2, R, 1.0, No, Nv);
+    sci_H2T22_lanes(S2, t2, t2, R, 1.0, No, Nv);
     e44 = d2(S2, t2);
   }
   const double ec = close_fourth_order(e2, e3, e41, e42, e43, e44, n);

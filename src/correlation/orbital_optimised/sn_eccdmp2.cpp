@@ -26,6 +26,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -258,8 +259,8 @@ void sn_ECCDMP2(const char*, const char* H, const char* V, const char* orbitals,
     if (s.L > 0) {
       inner_doubles(s);
       zero(s.R2_in, s.ovvo_in);
-      sci_H2T2(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, s.No, s.L);
-      sci_H2T22(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, s.No, s.L);
+      sci_H2T2_lanes(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, s.No, s.L);
+      sci_H2T22_lanes(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, s.No, s.L);
       // sci_H2T22 holds the disconnected E T2 of the inner pair energy.
       const double Es = 0.25 * sum_product(s.oovv_in, s.T2_in, s.ovvo_in);
       for (I x = 0; x < s.ovvo_in; ++x) s.R2_in[x] -= Es * s.T2_in[x];
@@ -296,17 +297,17 @@ void sn_ECCSDMP2(const char*, const char* H, const char* V, const char* orbitals
       sci_H1T1(s.R1, s.T1, s.Foo, s.Fvv_in, s.ovov_in, no, L);
       sci_H1T2(s.R1, s.T2_in, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
       sci_H1T2(s.R1, s.tau, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
-      sci_H1T12(s.R1, s.T1, s.T2_in, s.oovv_in, 1.0, no, L);
-      sci_H1T12(s.R1, s.T1, s.tau, s.oovv_in, kThird, no, L);
+      sci_H1T12_lanes(s.R1, s.T1, s.T2_in, s.oovv_in, 1.0, no, L);
+      sci_H1T12_lanes(s.R1, s.T1, s.tau, s.oovv_in, kThird, no, L);
       sci_H2T1(s.R2_in, s.T1, s.Fov_in, s.ooov_in, s.ovvv_in, no, L);
-      sci_H2T2(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, no, L);
-      sci_H2T2(s.R2_in, s.tau, s.Foo, s.Fvv_in, s.oooo, s.ovov_in, s.vvvv_in, no, L);
-      sci_H2T12(s.R2_in, s.T1, s.T2_in, s.Fov_in, s.ooov_in, s.ovvv_in, 1.0, no, L);
-      sci_H2T12(s.R2_in, s.T1, s.tau, s.Fov_in, s.ooov_in, s.ovvv_in, kThird, no, L);
-      sci_H2T22(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, no, L);
-      sci_H2T22(s.R2_in, s.T2_in, s.tau, s.oovv_in, 1.0, no, L);
-      sci_H2T22(s.R2_in, s.tau, s.T2_in, s.oovv_in, 1.0, no, L);
-      sci_H2T22(s.R2_in, s.tau, s.tau, s.oovv_in, kThird, no, L);
+      sci_H2T2_lanes(s.R2_in, s.T2_in, nullptr, nullptr, s.oooo, s.ovov_in, s.vvvv_in, no, L);
+      sci_H2T2_lanes(s.R2_in, s.tau, s.Foo, s.Fvv_in, s.oooo, s.ovov_in, s.vvvv_in, no, L);
+      sci_H2T12_lanes(s.R2_in, s.T1, s.T2_in, s.Fov_in, s.ooov_in, s.ovvv_in, 1.0, no, L);
+      sci_H2T12_lanes(s.R2_in, s.T1, s.tau, s.Fov_in, s.ooov_in, s.ovvv_in, kThird, no, L);
+      sci_H2T22_lanes(s.R2_in, s.T2_in, s.T2_in, s.oovv_in, 1.0, no, L);
+      sci_H2T22_lanes(s.R2_in, s.T2_in, s.tau, s.oovv_in, 1.0, no, L);
+      sci_H2T22_lanes(s.R2_in, s.tau, s.T2_in, s.oovv_in, 1.0, no, L);
+      sci_H2T22_lanes(s.R2_in, s.tau, s.tau, s.oovv_in, kThird, no, L);
       // The kernels hold the disconnected E T products; E the inner energy.
       Etau = 0.25 * sum_product(s.oovv_in, s.tau, s.ovvo_in);
       Es = sum_product(s.Fov_in, s.T1, ov) + 0.25 * sum_product(s.oovv_in, s.T2_in, s.ovvo_in) + Etau;

@@ -1,0 +1,840 @@
+// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3 and
+// sci_H1T12 (their equations in gen/singles_doubles_products.cpp,
+// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp
+// and singles_doubles_singles.cpp). The generated loops reduce over strided
+// operands one element at a time; here each reduction runs for four
+// consecutive a (or b, j, e, or pairs kl) at once in a fixed vector, over
+// copies padded in that index (zero past its count), so every load is
+// contiguous and each lane adds its terms in the generated order: the same
+// bits, on every instruction set.
+// Scratch: the arena holds what the generated kernels carve, the padded
+// copies are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No + Nv No^3
+// + No^4, Nv rounded up to four; sci_H22T3 three padded copies of X3).
+//
+// Tests: tests/correlation/amplitude_terms/lane_products_test.cpp (the same
+// bits as the generated kernels).
+#include "correlation/amplitude_terms/lane_products.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
+#include "runtime/arena.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::at6;
+using amplitude::Index;
+
+namespace {
+
+constexpr Index kLanes = 4;
+
+Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+// Four doubles at p, aligned or not, in place (a reference: a vector
+// returned by value would change the calling convention with the clone).
+using v4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+[[gnu::always_inline]] inline const v4u& vec(const double* p) { return *reinterpret_cast<const v4u*>(p); }
+[[gnu::always_inline]] inline v4u& lane(double* p) { return *reinterpret_cast<v4u*>(p); }
+
+// p[l] += x s[l] (or -=) for the first n lanes: the target is not padded.
+[[gnu::always_inline]] inline void accumulate(double* p, const v4& s, double x, Index n, bool minus) {
+  v4 y;
+  if (n == kLanes) {
+    load(y, p);
+  } else {
+    splat(y, 0.0);
+    for (Index l = 0; l < n; ++l) y[l] = p[l];
+  }
+  y = minus ? y - x * s : y + x * s;
+  if (n == kLanes) {
+    store(p, y);
+  } else {
+    for (Index l = 0; l < n; ++l) p[l] = y[l];
+  }
+}
+
+// Arrays carved from room, zeroed: the padding lanes must hold zero. They
+// are the heap's, not the arena's: the arena holds what the generated loops
+// take (see below), so a run's high-water mark, printed and bounded by its
+// memory setting, stays what it was.
+void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
+  Index total = 0;
+  for (int k = 0; k < n; ++k) total += size[k];
+  room.assign(static_cast<size_t>(total), 0.0);
+  Index at = 0;
+  for (int k = 0; k < n; ++k) {
+    p[k] = room.data() + at;
+    at += size[k];
+  }
+}
+
+// The target's elements of one pair (i,j) are formed together in the
+// block S (a fastest, padded): each term's loop runs outside the block, so
+// the sums of the block's elements advance side by side, each in its own
+// order, rather than one after the other.
+QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
+                          const double* Rvvvo, double x, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  double* q[13];
+  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
+                          nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
+                          no * no};
+  std::vector<double> room;
+  zeroed(room, q, 13, size);
+  // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
+  // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
+  double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4], *const Wq = q[5],
+                *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9], *const S = q[10],
+                *const U = q[11], *const W4 = q[12];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+          T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+        }
+  for (Index f = 0; f < nv; ++f)
+    for (Index e = 0; e < nv; ++e)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) RT[a + nvp * k + bq * (e + nv * f)] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
+  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
+  auto pp = [&](Index i, Index j) {
+    for (Index b = 0; b < nv; ++b)
+      for (Index a0 = 0; a0 < nv; a0 += kLanes)
+        lane(S + a0 + nvp * b) =
+            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
+            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
+  };
+
+  // Fvo.
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Fvo[at2(c, k, nv)] * T1[at2(c, i, nv)];
+      Woo[at2(k, i, no)] = s;
+    }
+  double tau = 0;
+  for (Index k = 0; k < no; ++k) tau += Woo[at2(k, k, no)];
+  for (Index i = 0; i < no; ++i)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += vec(T2t + p4(a0, c, k, i)) * Fvo[at2(c, k, nv)];
+      store(Wvo + a0 + nvp * i, s);
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Fvo[at2(c, k, nv)] * T1[at2(a, k, nv)];
+      WvvT[a + nvp * c] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
+      for (Index k = 0; k < no; ++k) {
+        const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
+      }
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < nv; ++b) {
+          const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
+        }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 < nv; a0 += kLanes)
+          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
+    }
+
+  // Rvvvo: WvT(b,a,k,i) = Wvovo(a,k,b,i) = sum_e T1(e,i) Rvvvo(e,a,b,k).
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k)
+      for (Index a = 0; a < nv; ++a)
+        for (Index b0 = 0; b0 < nv; b0 += kLanes) {
+          v4 s;
+          splat(s, 0.0);
+          for (Index e = 0; e < nv; ++e) s += T1[at2(e, i, nv)] * vec(RT + b0 + nvp * k + bq * (e + nv * a));
+          store(WvT + p4(b0, a, k, i), s);
+        }
+  // Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wq + bq * (i + no * j);
+      for (Index o = 0; o < bq; ++o) w[o] = 0;
+      for (Index f = 0; f < nv; ++f)
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T2[at4(e, f, i, j, nv, nv, no)];
+          const double* const r = RT + bq * (e + nv * f);
+          for (Index o = 0; o < bq; o += kLanes) lane(w + o) += t * vec(r + o);
+        }
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Wq[pq(a, k, i, k)];
+      Wvo[a + nvp * i] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s -= WvT[p4(a, c, k, k)];
+      WvvT[a + nvp * c] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+      for (Index c = 0; c < nv; ++c)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
+        }
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
+                              *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+          for (Index b = 0; b < nv; ++b) {
+            const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
+                         s4 = T2[at4(c, b, i, k, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+          }
+        }
+      for (Index o = 0; o < B; ++o) U[o] = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
+        }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
+          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
+        }
+    }
+
+  // Rvooo: Wq(a,k,i,j) = sum_me (T2(e,a,m,j) Rvooo(e,i,m,k) - T2(e,a,m,i) Rvooo(e,j,m,k)).
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wq + bq * (i + no * j);
+      for (Index o = 0; o < bq; ++o) w[o] = 0;
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          const double *const A = T2t + p4(0, e, m, j), *const C = T2t + p4(0, e, m, i);
+          for (Index k = 0; k < no; ++k) {
+            const double r1 = Rvooo[at4(e, i, m, k, nv, no, no)], r2 = Rvooo[at4(e, j, m, k, nv, no, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes) lane(w + a0 + nvp * k) += vec(A + a0) * r1 - vec(C + a0) * r2;
+          }
+        }
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l)
+          for (Index e = 0; e < nv; ++e) s += vec(T2t + p4(a0, e, l, k)) * Rvooo[at4(e, i, l, k, nv, no, no)];
+      store(Wvo + a0 + nvp * i, s);
+    }
+  // Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
+  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j) {
+        double* const w = Woooo + at4(0, j, k, l, no, no, no);
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T1[at2(e, j, nv)];
+          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
+        }
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
+      Woo[at2(k, i, no)] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k)
+          W4[k + no * l] = Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
+      pp(i, j);
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+      for (Index k = 0; k < no; ++k) {
+        const double wj = Woo[at2(k, j, no)], wi = Woo[at2(k, i, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) += vec(T2p + o + B * (i + no * k)) * wj + wi * vec(T2p + o + B * (k + no * j));
+      }
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b) {
+          const double w = Wq[pq(b, k, j, i)], t = T1[at2(b, k, nv)];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(T1p + a0 + nvp * k) * w + t * vec(Wq + pq(a0, k, i, j));
+        }
+      for (Index o = 0; o < B; ++o) U[o] = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double w = W4[k + no * l];
+          for (Index o = 0; o < B; o += kLanes) lane(U + o) += vec(T2p + o + B * (k + no * l)) * w;
+        }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
+          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), true);
+        }
+    }
+}
+
+QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
+                          Index nv) {
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  double* q[9];
+  const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
+  std::vector<double> room;
+  zeroed(room, q, 9, size);
+  // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
+  // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
+  double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4], *const Ioo = q[5],
+                *const IvvT = q[6], *const S = q[7], *const L = q[8];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) VT[k + no * l + nkl * (c + nv * d)] = V2[at4(c, d, k, l, nv, nv, no)];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          X2p[p4(a, b, i, j)] = X2[at4(a, b, i, j, nv, nv, no)];
+          Y2p[p4(a, b, i, j)] = Y2[at4(a, b, i, j, nv, nv, no)];
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double* const w = Wo + nkl * (i + no * j);
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = X2[at4(c, d, i, j, nv, nv, no)];
+          const double* const v = VT + nkl * (c + nv * d);
+          for (Index o = 0; o < nkl; o += kLanes) lane(w + o) += vec(v + o) * t;
+        }
+      for (Index o = 0; o < nkl; o += kLanes) lane(w + o) = 0.5 * vec(w + o);
+    }
+  // WT(b,e,m,j) = 0 + 1/2 sum_nf V2(e,f,m,n) X2(b,f,j,n), the block of (b,e) for each (m,j).
+  for (Index j = 0; j < no; ++j)
+    for (Index m = 0; m < no; ++m) {
+      double* const w = WT + B * (m + no * j);
+      for (Index n = 0; n < no; ++n)
+        for (Index f = 0; f < nv; ++f) {
+          const double* const X = X2p + p4(0, f, j, n);
+          for (Index e = 0; e < nv; ++e) {
+            const double v = V2[at4(e, f, m, n, nv, nv, no)];
+            for (Index b0 = 0; b0 < nv; b0 += kLanes) lane(w + b0 + nvp * e) += v * vec(X + b0);
+          }
+        }
+      v4 z;
+      splat(z, 0.0);
+      for (Index o = 0; o < B; o += kLanes) lane(w + o) = z + 0.5 * vec(w + o);
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += WT[p4(c, c, m, i)];
+      Ioo[at2(m, i, no)] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index e = 0; e < nv; ++e) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += WT[p4(a, e, k, k)];
+      IvvT[a + nvp * e] = s;
+    }
+  double Exv = 0;
+  for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
+  Exv /= 2;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      for (Index o = 0; o < B; o += kLanes) lane(S + o) = Exv * vec(Y2p + o + B * (i + no * j));
+      for (Index e = 0; e < nv; ++e)
+        for (Index b = 0; b < nv; ++b) {
+          const double y = Y2[at4(e, b, i, j, nv, nv, no)], w = IvvT[b + nvp * e];
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            lane(S + a0 + nvp * b) -= vec(IvvT + a0 + nvp * e) * y + w * vec(Y2p + p4(a0, e, i, j));
+        }
+      for (Index m = 0; m < no; ++m) {
+        const double wi = Ioo[at2(m, i, no)], wj = Ioo[at2(m, j, no)];
+        for (Index o = 0; o < B; o += kLanes)
+          lane(S + o) -= wi * vec(Y2p + o + B * (m + no * j)) + wj * vec(Y2p + o + B * (i + no * m));
+      }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e) {
+          const double *const A1 = Y2p + p4(0, e, i, m), *const A2 = WT + p4(0, e, m, j),
+                              *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
+          for (Index b = 0; b < nv; ++b) {
+            const double s1 = WT[p4(b, e, m, j)], s2 = Y2[at4(e, b, i, m, nv, nv, no)], s3 = WT[p4(b, e, m, i)],
+                         s4 = Y2[at4(e, b, m, j, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+          }
+        }
+      for (Index o = 0; o < B; ++o) L[o] = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double w = Wo[k + no * l + nkl * (i + no * j)];
+          for (Index o = 0; o < B; o += kLanes) lane(L + o) += vec(Y2p + o + B * (k + no * l)) * w;
+        }
+      // The generated loops add the term ex, zero over spin orbitals.
+      const double ex = 0.0;
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+          const v4 s = vec(S + a0 + nvp * b) + (0.5 * vec(L + a0 + nvp * b) + ex);
+          accumulate(R2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
+        }
+    }
+}
+
+// Only the elements a <= b, i <= j are formed, then written on their signed
+// copies in the generated order (zero, and its negative, where an index repeats).
+QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                         const double* Rvovo, const double* Rvvvv, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  double* q[6];
+  const Index size[6] = {B * no * no, nvp * nv, nvp * nv * nv * nv, B * no * no, B, B};
+  std::vector<double> room;
+  zeroed(room, q, 6, size);
+  // T2p(a,b,i,j), FvvP(a,c) = Fvv(a,c), RvT(a,c,d,b) = Rvvvv(c,d,a,b), RoT(a,c,i,k) = Rvovo(c,i,a,k);
+  // Y and Ld the block of one pair.
+  double *const T2p = q[0], *const FvvP = q[1], *const RvT = q[2], *const RoT = q[3], *const Y = q[4], *const Ld = q[5];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+  if (Fvv)
+    for (Index c = 0; c < nv; ++c)
+      for (Index a = 0; a < nv; ++a) FvvP[a + nvp * c] = Fvv[at2(a, c, nv)];
+  for (Index b = 0; b < nv; ++b)
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < nv; ++c)
+        for (Index a = 0; a < nv; ++a) RvT[a + nvp * (c + nv * (d + nv * b))] = Rvvvv[at4(c, d, a, b, nv, nv, nv)];
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c) RoT[p4(a, c, i, k)] = Rvovo[at4(c, i, a, k, nv, no, nv)];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i <= j; ++i) {
+      for (Index o = 0; o < B; ++o) Y[o] = Ld[o] = 0;
+      if (Fvv)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double f = Fvv[at2(b, c, nv)], t = T2[at4(c, b, i, j, nv, nv, no)];
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) += f * vec(T2p + p4(a0, c, i, j)) + vec(FvvP + a0 + nvp * c) * t;
+          }
+      if (Foo)
+        for (Index k = 0; k < no; ++k) {
+          const double fi = Foo[at2(i, k, no)], fj = Foo[at2(j, k, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) -= fi * vec(T2p + p4(a0, b, k, j)) + fj * vec(T2p + p4(a0, b, i, k));
+        }
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(c, d, i, j, nv, nv, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Ld + a0 + nvp * b) += vec(RvT + a0 + nvp * (c + nv * (d + nv * b))) * t;
+        }
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          const double r = Roooo[at4(k, l, i, j, no, no, no)];
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
+        }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Y + a0 + nvp * b) += 0.5 * vec(Ld + a0 + nvp * b);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
+                         t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
+            for (Index a0 = 0; a0 <= b; a0 += kLanes)
+              lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
+                                        vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
+          }
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a <= b; ++a) {
+          G2[at4(a, b, i, j, nv, nv, no)] += Y[a + nvp * b];
+          double yy = G2[at4(a, b, i, j, nv, nv, no)];
+          if (a == b || i == j) yy = 0;
+          G2[at4(a, b, i, j, nv, nv, no)] = yy;
+          G2[at4(b, a, i, j, nv, nv, no)] = -yy;
+          G2[at4(a, b, j, i, nv, nv, no)] = -yy;
+          G2[at4(b, a, j, i, nv, nv, no)] = yy;
+        }
+    }
+}
+
+// y[o] += t x[o] for o < n, four at a time and the rest one by one.
+[[gnu::always_inline]] inline void axpy(double* y, double t, const double* x, Index n) {
+  Index o = 0;
+  for (; o + kLanes <= n; o += kLanes) lane(y + o) += t * vec(x + o);
+  for (; o < n; ++o) y[o] += t * x[o];
+}
+
+// The intermediates of sci_H22T3 from X3, ZO(a,k,i,j) = sum_emf L2(e,f,j,m)
+// X3(a,e,f,k,i,m) and ZV(a,b,c,i) = sum_men L2(c,e,m,n) X3(a,b,e,i,m,n),
+// into the generated layouts: a run of a (of a and b for ZV) at a time, in
+// place over X3 (no scratch: the arena's high-water mark is printed).
+QV_LANE_CLONES void h22t3_z(double* ZO, double* ZV, const double* L2, const double* X3, Index no, Index nv) {
+  for (Index o = 0; o < nv * no * no * no; ++o) ZO[o] = 0;
+  for (Index o = 0; o < nv * nv * nv * no; ++o) ZV[o] = 0;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index e = 0; e < nv; ++e)
+        for (Index m = 0; m < no; ++m)
+          for (Index f = 0; f < nv; ++f) {
+            const double t = L2[at4(e, f, j, m, nv, nv, no)];
+            for (Index k = 0; k < no; ++k)
+              axpy(ZO + at4(0, k, i, j, nv, no, no), t, X3 + at6(0, e, f, k, i, m, nv, nv, nv, no, no), nv);
+          }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index n = 0; n < no; ++n)
+            axpy(ZV + at4(0, 0, c, i, nv, nv, nv), L2[at4(c, e, m, n, nv, nv, no)],
+                 X3 + at6(0, 0, e, i, m, n, nv, nv, nv, no, no), nv * nv);
+}
+
+// The canonical elements a < b, i < j of sci_H22T3 from its intermediates,
+// the a < b of one pair four at a time over copies padded in a, each
+// written on its signed copies as the generated loops write them.
+QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* Fvo, const double* Rvooo,
+                                   const double* Rvvvo, double x, const double* MO, const double* ZO, const double* MW,
+                                   const double* MF, const double* MV, const double* ZV, const double* MN, Index no,
+                                   Index nv) {
+  const Index nvp = padded(nv), n3 = nvp * nv * nv * no * no * no, n4 = nvp * nv * nv * no;
+  double* q[13];
+  const Index size[13] = {nvp * no * no * no, nvp * no, n3,      n3, n3, n4, n4, n4, n4, n4,
+                          nvp * no * no * no, n4,       nvp * nv};
+  std::vector<double> room;
+  zeroed(room, q, 13, size);
+  // ZOp(a,k,i,j), Fvop(a,m), X3p(a,b,c,i,j,k), X3s(a,b,..) = X3(b,a,..), X3c(a,b,c,..) = X3(b,c,a,..),
+  // MVp(a,e,f,m), ZVt(a,e,c,i) = ZV(e,a,c,i), ZVp(a,b,e,m), Rvp(a,c,e,j), RvT(a,c,e,j) = Rvvvo(c,a,e,j),
+  // Rop(a,n,i,m), MNt(a,e,f,m) = MN(e,f,a,m); S the elements of one pair (i,j), formed side by side:
+  // each term's loops run outside the block, whose reads of X3 are then contiguous.
+  double *const ZOp = q[0], *const Fvop = q[1], *const X3p = q[2], *const X3s = q[3], *const X3c = q[4],
+                *const MVp = q[5], *const ZVt = q[6], *const ZVp = q[7], *const Rvp = q[8], *const RvT = q[9],
+                *const Rop = q[10], *const MNt = q[11], *const S = q[12];
+  auto p4 = [&](Index a, Index b, Index c, Index d, Index n2, Index m3) { return a + nvp * (b + n2 * (c + m3 * d)); };
+  auto p6 = [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    return a + nvp * (b + nv * (c + nv * (i + no * (j + no * k))));
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          ZOp[p4(a, k, i, j, no, no)] = ZO[at4(a, k, i, j, nv, no, no)];
+          Rop[p4(a, k, i, j, no, no)] = Rvooo[at4(a, k, i, j, nv, no, no)];
+        }
+  for (Index m = 0; m < no; ++m)
+    for (Index a = 0; a < nv; ++a) Fvop[a + nvp * m] = Fvo[at2(a, m, nv)];
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i)
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < nv; ++a) {
+              const double t = X3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+              X3p[p6(a, b, c, i, j, k)] = t;
+              X3s[p6(b, a, c, i, j, k)] = t;
+              X3c[p6(c, a, b, i, j, k)] = t;
+            }
+  for (Index d = 0; d < no; ++d)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const Index g = at4(a, b, c, d, nv, nv, nv);
+          MVp[p4(a, b, c, d, nv, nv)] = MV[g];
+          ZVt[p4(b, a, c, d, nv, nv)] = ZV[g];
+          ZVp[p4(a, b, c, d, nv, nv)] = ZV[g];
+          Rvp[p4(a, b, c, d, nv, nv)] = Rvvvo[g];
+          RvT[p4(b, a, c, d, nv, nv)] = Rvvvo[g];
+          MNt[p4(c, a, b, d, nv, nv)] = MN[g];
+        }
+  auto V = [](const double* p) -> const v4u& { return vec(p); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < j; ++i) {
+      for (Index o = 0; o < nvp * nv; ++o) S[o] = 0;
+      for (Index m = 0; m < no; ++m) {
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < b; a0 += kLanes)
+            lane(S + a0 + nvp * b) += V(ZOp + p4(a0, j, i, m, no, no)) * Fvo[at2(b, m, nv)] +
+                                      ZO[at4(b, i, j, m, nv, no, no)] * V(Fvop + a0 + nvp * m) -
+                                      V(ZOp + p4(a0, i, j, m, no, no)) * Fvo[at2(b, m, nv)] -
+                                      ZO[at4(b, j, i, m, nv, no, no)] * V(Fvop + a0 + nvp * m) +
+                                      V(ZOp + p4(a0, i, m, m, no, no)) * Fvo[at2(b, j, nv)] +
+                                      ZO[at4(b, j, m, m, nv, no, no)] * V(Fvop + a0 + nvp * i) -
+                                      V(ZOp + p4(a0, j, m, m, no, no)) * Fvo[at2(b, i, nv)] -
+                                      ZO[at4(b, i, m, m, nv, no, no)] * V(Fvop + a0 + nvp * j);
+      }
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    (V(X3s + p6(a0, b, e, j, i, n)) - V(X3p + p6(a0, b, e, j, i, n))) *
+                        MF[at4(e, m, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, i, m, n)) - V(X3p + p6(a0, b, e, i, m, n))) *
+                        MF[at4(e, j, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, j, n, m)) - V(X3p + p6(a0, b, e, j, n, m))) *
+                        MF[at4(e, i, n, m, nv, no, no)] +
+                    (V(X3s + p6(a0, b, e, i, j, m)) - V(X3p + p6(a0, b, e, i, j, m))) * MF[at4(e, n, n, m, nv, no, no)];
+          }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index f = 0; f < nv; ++f) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    MV[at4(e, e, f, m, nv, nv, nv)] *
+                        (V(X3s + p6(a0, f, b, i, j, m)) - V(X3s + p6(a0, f, b, j, i, m))) +
+                    2 * V(MVp + p4(a0, e, f, m, nv, nv)) *
+                        (X3[at6(f, b, e, i, j, m, nv, nv, nv, no, no)] -
+                         X3[at6(f, b, e, j, i, m, nv, nv, nv, no, no)]) +
+                    MV[at4(b, e, f, m, nv, nv, nv)] * (V(X3s + p6(a0, f, e, j, i, m)) - V(X3s + p6(a0, f, e, i, j, m)) +
+                                                       V(X3c + p6(a0, f, e, i, j, m)) - V(X3c + p6(a0, f, e, j, i, m)));
+          }
+      for (Index c = 0; c < nv; ++c)
+        for (Index e = 0; e < nv; ++e) {
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += 2 * V(ZVt + p4(a0, e, c, i, nv, nv)) * Rvvvo[at4(b, c, e, j, nv, nv, nv)] -
+                                        2 * V(ZVt + p4(a0, e, c, j, nv, nv)) * Rvvvo[at4(b, c, e, i, nv, nv, nv)] +
+                                        ZV[at4(e, b, c, i, nv, nv, nv)] *
+                                            (V(RvT + p4(a0, c, e, j, nv, nv)) - V(Rvp + p4(a0, c, e, j, nv, nv))) +
+                                        ZV[at4(e, b, c, j, nv, nv, nv)] *
+                                            (V(Rvp + p4(a0, c, e, i, nv, nv)) - V(RvT + p4(a0, c, e, i, nv, nv))) +
+                                        ZV[at4(e, c, c, i, nv, nv, nv)] * V(Rvp + p4(a0, b, e, j, nv, nv)) -
+                                        ZV[at4(e, c, c, j, nv, nv, nv)] * V(Rvp + p4(a0, b, e, i, nv, nv));
+        }
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += V(Rvp + p4(a0, b, e, m, nv, nv)) *
+                                        (ZO[at4(e, j, i, m, nv, no, no)] - ZO[at4(e, i, j, m, nv, no, no)]);
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e)
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) += V(X3s + p6(a0, e, b, i, n, m)) * MW[at4(e, j, n, m, nv, no, no)] -
+                                          V(X3s + p6(a0, e, b, j, n, m)) * MW[at4(e, i, n, m, nv, no, no)];
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n)
+          for (Index e = 0; e < nv; ++e) {
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) +=
+                    MO[at4(e, n, m, m, nv, no, no)] *
+                        (V(X3s + p6(a0, b, e, n, i, j)) - V(X3p + p6(a0, b, e, n, i, j))) +
+                    2 * MO[at4(e, n, m, i, nv, no, no)] *
+                        (V(X3s + p6(a0, b, e, n, j, m)) - V(X3p + p6(a0, b, e, n, j, m))) +
+                    MO[at4(e, n, m, j, nv, no, no)] * (V(X3s + p6(a0, b, e, n, m, i)) + V(X3p + p6(a0, b, e, n, i, m)) -
+                                                       V(X3s + p6(a0, b, e, n, i, m)) - V(X3p + p6(a0, b, e, n, m, i)));
+          }
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n) {
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) += 2 * V(ZOp + p4(a0, n, i, m, no, no)) * Rvooo[at4(b, n, j, m, nv, no, no)] +
+                                        2 * ZO[at4(b, n, j, m, nv, no, no)] * V(Rop + p4(a0, n, i, m, no, no)) -
+                                        2 * V(ZOp + p4(a0, n, j, m, no, no)) * Rvooo[at4(b, n, i, m, nv, no, no)] -
+                                        2 * ZO[at4(b, n, i, m, nv, no, no)] * V(Rop + p4(a0, n, j, m, no, no)) +
+                                        V(ZOp + p4(a0, n, m, m, no, no)) * Rvooo[at4(b, n, i, j, nv, no, no)] -
+                                        ZO[at4(b, n, m, m, nv, no, no)] * V(Rop + p4(a0, n, i, j, no, no));
+        }
+      for (Index e = 0; e < nv; ++e)
+        for (Index m = 0; m < no; ++m)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a0 = 0; a0 < b; a0 += kLanes)
+              lane(S + a0 + nvp * b) -= 2 * Rvooo[at4(e, m, i, j, nv, no, no)] * V(ZVp + p4(a0, b, e, m, nv, nv));
+      for (Index m = 0; m < no; ++m)
+        for (Index e = 0; e < nv; ++e)
+          for (Index f = 0; f < nv; ++f)
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 < b; a0 += kLanes)
+                lane(S + a0 + nvp * b) -=
+                    V(MNt + p4(a0, e, f, m, nv, nv)) * X3[at6(b, e, f, m, i, j, nv, nv, nv, no, no)] +
+                    MN[at4(e, f, b, m, nv, nv, nv)] * V(X3p + p6(a0, f, e, m, i, j));
+      const double xs = 0.25 * x;
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < b; ++a) {
+          R2[at4(a, b, i, j, nv, nv, no)] += xs * S[a + nvp * b];
+          const double y = R2[at4(a, b, i, j, nv, nv, no)];
+          R2[at4(b, a, j, i, nv, nv, no)] = y;
+          R2[at4(b, a, i, j, nv, nv, no)] = R2[at4(a, b, j, i, nv, nv, no)] = -y;
+        }
+    }
+}
+
+// The pair sums of sci_H1T12, Qoo(j,i) = 1/2 sum_kdc T2(c,d,i,k) Rvvoo(c,d,j,k)
+// for four j at a time and Qvv(e,a) = 1/2 sum_klc T2(a,c,l,k) Rvvoo(e,c,l,k)
+// for four e, then its other terms as generated.
+QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo,
+                          double* Qvo, double* Qvv, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  double* q[4];
+  const Index size[4] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp};
+  std::vector<double> room;
+  zeroed(room, q, 4, size);
+  // RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
+  double *const RT = q[0], *const Rp = q[1], *const qo = q[2], *const qv = q[3];
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j)
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double r = Rvvoo[at4(c, d, j, k, nv, nv, no)];
+          RT[j + nop * (c + nv * (d + nv * k))] = r;
+          Rp[c + nvp * (d + nv * (j + no * k))] = r;
+        }
+  for (Index i = 0; i < no; ++i) {
+    for (Index j = 0; j < nop; ++j) qo[j] = 0;
+    for (Index k = 0; k < no; ++k)
+      for (Index d = 0; d < nv; ++d)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(c, d, i, k, nv, nv, no)];
+          const double* const r = RT + nop * (c + nv * (d + nv * k));
+          for (Index j0 = 0; j0 < no; j0 += kLanes) lane(qo + j0) += t * vec(r + j0);
+        }
+    for (Index j = 0; j < no; ++j) Qoo[at2(j, i, no)] = 0.5 * qo[j];
+  }
+  for (Index a = 0; a < nv; ++a) {
+    for (Index e = 0; e < nvp; ++e) qv[e] = 0;
+    for (Index k = 0; k < no; ++k)
+      for (Index l = 0; l < no; ++l)
+        for (Index c = 0; c < nv; ++c) {
+          const double t = T2[at4(a, c, l, k, nv, nv, no)];
+          const double* const r = Rp + nvp * (c + nv * (l + no * k));
+          for (Index e0 = 0; e0 < nv; e0 += kLanes) lane(qv + e0) += t * vec(r + e0);
+        }
+    for (Index e = 0; e < nv; ++e) Qvv[at2(e, a, nv)] = 0.5 * qv[e];
+  }
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index d = 0; d < nv; ++d) s += T1[at2(d, l, nv)] * Rvvoo[at4(c, d, k, l, nv, nv, no)];
+      Qvo[at2(c, k, nv)] = s;
+    }
+  double e2 = 0;
+  for (Index i = 0; i < no; ++i) e2 += Qoo[at2(i, i, no)];
+  e2 *= 0.5;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = T1[at2(a, i, nv)] * e2;
+      for (Index k = 0; k < no; ++k) s -= Qoo[at2(k, i, no)] * T1[at2(a, k, nv)];
+      for (Index e = 0; e < nv; ++e) s -= Qvv[at2(e, a, nv)] * T1[at2(e, i, nv)];
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += T2[at4(a, c, i, k, nv, nv, no)] * Qvo[at2(c, k, nv)];
+      Y1[at2(a, i, nv)] += x * s;
+    }
+}
+
+}  // namespace
+
+// The lane forms hold in the arena the arrays the generated loops carve there (unused).
+void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
+                     const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  double* held[6];
+  const Index generated[6] = {nv * no * nv * no, nv * no * no * no, no * no * no * no, nv * no, nv * nv, no * no};
+  double* block = arena_carve(held, 6, [&](int k) { return generated[k]; });
+  if (No > 0 && Nv > 0) h2t12(Y2, T1, T2, Fvo, Rvooo, Rvvvo, x, No, Nv);
+  arena_free(block);
+}
+
+void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* held[4];
+  const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
+  double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
+  h2t22(R2, X2, Y2, V2, x, No, Nv);
+  arena_free(block);
+}
+
+void sci_H2T2_lanes(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                    const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  h2t2(G2, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+}
+
+void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,
+                     const double* Rvvvo, double x, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* scratch[7];
+  const Index scratch_size[7] = {nv * no * no * no, nv * no * no * no, nv * no * no * no, nv * no * no * no,
+                                 nv * nv * nv * no, nv * nv * nv * no, nv * nv * nv * no};
+  double* block = arena_carve(scratch, 7, [&](int k) { return scratch_size[k]; });
+  double *const MO = scratch[0], *const ZO = scratch[1], *const MW = scratch[2], *const MF = scratch[3],
+                *const MV = scratch[4], *const ZV = scratch[5], *const MN = scratch[6];
+  h22t3_z(ZO, ZV, L2, X3, no, nv);
+  // The generated loops' other sums, each on its own.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double mf = 0, mo = 0, mw = 0;
+          for (Index e = 0; e < nv; ++e) {
+            mf += L2[at4(a, e, i, j, nv, nv, no)] * Fvo[at2(e, k, nv)];
+            for (Index m = 0; m < no; ++m) mo += L2[at4(a, e, i, m, nv, nv, no)] * Rvooo[at4(e, k, m, j, nv, no, no)];
+            for (Index f = 0; f < nv; ++f) mw += L2[at4(e, f, i, j, nv, nv, no)] * Rvvvo[at4(e, f, a, k, nv, nv, nv)];
+          }
+          MF[at4(a, k, i, j, nv, no, no)] = mf;
+          MO[at4(a, k, i, j, nv, no, no)] = mo;
+          MW[at4(a, k, i, j, nv, no, no)] = mw;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double mv = 0, mn = 0;
+          for (Index m = 0; m < no; ++m) {
+            for (Index e = 0; e < nv; ++e) mv += L2[at4(b, e, i, m, nv, nv, no)] * Rvvvo[at4(a, e, c, m, nv, nv, nv)];
+            for (Index n = 0; n < no; ++n) mn += L2[at4(a, b, m, n, nv, nv, no)] * Rvooo[at4(c, i, m, n, nv, no, no)];
+          }
+          MV[at4(a, b, c, i, nv, nv, nv)] = mv;
+          MN[at4(a, b, c, i, nv, nv, nv)] = mn;
+        }
+  h22t3_elements(R2, X3, Fvo, Rvooo, Rvvvo, x, MO, ZO, MW, MF, MV, ZV, MN, no, nv);
+  arena_free(block);
+}
+
+void sci_H1T12_lanes(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv) {
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  double* scratch[3];
+  const Index scratch_size[3] = {no * no, nv * no, nv * nv};
+  double* block = arena_carve(scratch, 3, [&](int k) { return scratch_size[k]; });
+  h1t12(Y1, T1, T2, Rvvoo, x, scratch[0], scratch[1], scratch[2], no, nv);
+  arena_free(block);
+}
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+// The lane forms of the spin-orbital doubles products against the generated
+// loops they stand for: the same bits on every element, for virtual counts
+// that fill the vectors of four and counts that leave lanes over, on
+// arbitrary inputs (no symmetry: both forms hold for any arrays) and a
+// target that already holds values.
+#include "correlation/amplitude_terms/lane_products.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+#include "correlation/amplitude_terms/arena_fixture.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
+#include "correlation/amplitude_terms/spin_images.hpp"
+
+namespace qv::lane_products_test {
+namespace {
+
+using namespace qv::test;
+
+using LaneProducts = ArenaTest<::testing::TestWithParam<std::tuple<int, int>>>;
+
+bool same_bits(const Vec& a, const Vec& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
+}
+
+TEST_P(LaneProducts, SinglesDoublesProductIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t1 = random_vec(v * o, 71), t2 = random_vec(nd, 72), fvo = random_vec(v * o, 73),
+            vooo = random_vec(v * o * o * o, 74), vvvo = random_vec(v * v * v * o, 75), y0 = random_vec(nd, 76);
+  Vec a = y0, b = y0;
+  sci_H2T12(a.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), -0.7, No, Nv);
+  sci_H2T12_lanes(b.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), -0.7, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_FALSE(same_bits(a, y0));
+}
+
+TEST_P(LaneProducts, QuadraticDoublesTermIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec x2 = random_vec(nd, 81), y2 = random_vec(nd, 82), v2 = random_vec(nd, 83), r0 = random_vec(nd, 84);
+  Vec a = r0, b = r0;
+  sci_H2T22(a.data(), x2.data(), y2.data(), v2.data(), 1.3, No, Nv);
+  sci_H2T22_lanes(b.data(), x2.data(), y2.data(), v2.data(), 1.3, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_FALSE(same_bits(a, r0));
+}
+
+TEST_P(LaneProducts, DoublesTermsAreTheGeneratedOnesBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t2 = random_vec(nd, 91), foo = random_vec(o * o, 92), fvv = random_vec(v * v, 93),
+            oooo = random_vec(o * o * o * o, 94), vovo = random_vec(nd, 95), vvvv = random_vec(v * v * v * v, 96),
+            g0 = random_vec(nd, 97);
+  // With both Fock blocks, and without them.
+  for (bool fock : {true, false}) {
+    Vec a = g0, b = g0;
+    const double *f1 = fock ? foo.data() : nullptr, *f2 = fock ? fvv.data() : nullptr;
+    sci_H2T2(a.data(), t2.data(), f1, f2, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+    sci_H2T2_lanes(b.data(), t2.data(), f1, f2, oooo.data(), vovo.data(), vvvv.data(), No, Nv);
+    EXPECT_TRUE(same_bits(a, b));
+    EXPECT_FALSE(same_bits(a, g0));
+  }
+}
+
+TEST_P(LaneProducts, QuadruplesOfTriplesTermIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec l2 = random_vec(nd, 101), x3 = random_vec(nd * v * o, 102), fvo = random_vec(v * o, 103),
+            vooo = random_vec(v * o * o * o, 104), vvvo = random_vec(v * v * v * o, 105), r0 = random_vec(nd, 106);
+  Vec a = r0, b = r0;
+  sci_H22T3(a.data(), l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.9, No, Nv);
+  sci_H22T3_lanes(b.data(), l2.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), 0.9, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  // Only elements a < b are formed: one virtual leaves the target as it was.
+  EXPECT_EQ(same_bits(a, r0), Nv < 2);
+}
+
+TEST_P(LaneProducts, SinglesProjectionIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t1 = random_vec(v * o, 111), t2 = random_vec(nd, 112), vvoo = random_vec(nd, 113),
+            y0 = random_vec(v * o, 114);
+  Vec a = y0, b = y0;
+  sci_H1T12(a.data(), t1.data(), t2.data(), vvoo.data(), 0.6, No, Nv);
+  sci_H1T12_lanes(b.data(), t1.data(), t2.data(), vvoo.data(), 0.6, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_FALSE(same_bits(a, y0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LaneProducts,
+                         ::testing::Values(std::make_tuple(2, 1), std::make_tuple(3, 3), std::make_tuple(4, 4),
+                                           std::make_tuple(5, 6), std::make_tuple(6, 8), std::make_tuple(3, 9)));
+
+}  // namespace
+}  // namespace qv::lane_products_test
