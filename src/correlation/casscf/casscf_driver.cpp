@@ -8,7 +8,8 @@
 // root goes on iterating). An iteration limit reached before convergence says
 // so in one line and gives no result; orbitals that broke the symmetry of the
 // structure say so in another, and a converged ground state at a saddle point
-// (a negative lowest curvature) in a third. The iterative complete-space CI
+// (a negative lowest curvature), or a singlet with a singly occupied active
+// pair, or an Ms = 0 triplet, in a third. The iterative complete-space CI
 // solves for guard roots beside the states of an average.
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/casscf/symmetry_report.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -114,9 +116,10 @@ constexpr int kDavidson = 24;
 constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
 
-// The two natural occupations of a closed-shell state (na = nb) nearest 1
-// when both lie within kSingly of it (an open-shell singlet made of a
-// closed-shell space), else false. Collective.
+// The two natural occupations of a state of na = nb nearest 1 when both lie
+// within kSingly of it (an open-shell singlet or an Ms = 0 triplet made of a
+// closed-shell space: the occupations alone do not tell them apart), else
+// false. Collective.
 bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, double* n2) {
   double pair[3] = {0.0, 0.0, 0.0};
   if (master && na == nb && no >= 2) {
@@ -164,21 +167,42 @@ double casscf_curvature(const SubspaceInputs& s) {
 }
 
 // A converged ground state whose lowest curvature is negative is a saddle
-// point: a lower solution lies beside it (a closed-shell state with a singly
-// occupied active pair is the common case, the pair doubly occupied and
-// empty lying lower). The master says so in one line; the result stands as
-// converged. (An excited state's energy may fall along a rotation towards a
-// lower state's solution: it is not checked.)
-void check_saddle(const SubspaceInputs& s) {
-  double n1 = 0.0, n2 = 0.0;
+// point: a lower solution lies beside it (a singlet with a singly occupied
+// active pair is the common case, the pair doubly occupied and empty lying
+// lower). The master says so in one line, naming the pair and the state's
+// spin; the result stands as converged. A singlet with a singly occupied
+// pair at a point of no negative curvature says so too, since the lower
+// solution may lie beyond the reach of one rotation (C2 CAS(2,2) on the
+// RHF orbitals, 40 mEh above the lowest singlet); an Ms = 0 triplet
+// reached where the deck asked na = nb is named in a line of its own. (An
+// excited state's energy may fall along a rotation towards a lower state's
+// solution: it is not checked.)
+void check_saddle(const SubspaceInputs& s, int64_t NT) {
+  double n1 = 0.0, n2 = 0.0, S2 = 0.0;
   const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);
+  const bool spin =
+      s.na == s.nb && ci_spin_squared(rec::mc::kTCI, 0, NT, s.na, s.nb, s.no, s.K, s.restricted != 0, &S2);
+  const char* name = spin ? spin_name(S2) : nullptr;
+  const bool singlet = name && S2 < 1.0, triplet = name && !singlet;
   const double lowest = casscf_curvature(s);
-  if (!master || !(lowest < kSaddle)) return;
+  if (!master) return;
   double E = 0.0;
   disk_read(rec::mc::kECI, 0, &E, 8);
-  std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf", E, lowest);
-  if (pair) std::printf(", two active orbitals singly occupied (%.4lf, %.4lf) in a closed-shell state", n1, n2);
-  std::printf(": a lower solution lies beside it\n");
+  const char* article = triplet ? "an Ms = 0" : "a";
+  if (lowest < kSaddle) {
+    std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf", E, lowest);
+    if (pair) std::printf(", two active orbitals singly occupied (%.4lf, %.4lf)", n1, n2);
+    if (name && (pair || triplet)) std::printf("%s %s %s", pair ? " in" : ", in", article, name);
+    std::printf(": a lower solution lies beside it\n");
+  } else if (pair && singlet) {
+    std::printf(" CASSCF: converged, E=%.10lf with two active orbitals singly occupied (%.4lf, %.4lf) in a singlet:"
+                " a lower solution may lie beside it\n", E, n1, n2);
+  } else if (triplet) {
+    std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either"
+                " spin-flip parity, not a singlet\n", name, E, S2);
+  } else {
+    return;
+  }
   std::fflush(stdout);
 }
 
@@ -329,7 +353,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
   mpi_message(&ground, 1, kMsgInt32, 0, 'b');
-  if (ground) check_saddle(sub);
+  if (ground) check_saddle(sub, NT);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.

@@ -3,10 +3,12 @@
 // the CI, the generalised Fock matrix from the averaged densities, the
 // gradient, then a quasi-Newton step or, once converged (or at the last
 // pass but one), natural orbitals and a final pass with a fresh CI start.
-// The first time the gradient falls below kSaddleGate (and again after each
-// turn), Davidson's method on Hessian products by differences of the
-// gradient finds the lowest curvature; when it and the energies either side
-// say negative, the orbitals turn along it and the steps start afresh.
+// The first time the gradient falls below kSaddleGate (again after each
+// turn, and at convergence from more start vectors), Davidson's method
+// on Hessian products by differences of the gradient finds the lowest
+// curvature; when it and the energies either side say negative, the
+// orbitals turn along it and the steps start afresh. One state converged to
+// an Ms = 0 triplet where na = nb says so in one line.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/state_spin.hpp"
 #include "correlation/conventional/core_fock.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/range_transforms.hpp"
@@ -51,9 +54,9 @@ constexpr char kTimerCI[] = "Configuration Interaction";
 constexpr char kTimerMC[] = "MCSCF Calculation";
 constexpr double kStepLimit = 0.25;
 // The saddle check: made once the gradient falls below kSaddleGate (again
-// after each turn, at most kTurns turns); a lowest curvature below kSaddle
-// (gradient units per radian) is negative, zero modes and the differences'
-// own error lying far above it. Hessian products by forward differences of
+// after each turn, at most kTurns turns, and at the convergence of one
+// state); a lowest curvature below kSaddle (gradient units per radian) is
+// negative, zero modes and the differences' own error lying far above it. Hessian products by forward differences of
 // the gradient over kDifference radians; Davidson's subspace (at most
 // kDavidson vectors from kDavidsonStart unit rotations, ended at a residual
 // norm of kDavidsonResidual); the angles tried along the rotation.
@@ -68,6 +71,12 @@ constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
 constexpr double kTurnAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8};
 constexpr double kTie = 1e-12;
+// The converged point is checked once more from kFinalStart unit rotations:
+// Davidson's corrections keep the symmetry of its start vectors, and the
+// kDavidsonStart lowest missed the way down of NO2- CAS(2,2) in cc-pVDZ
+// (a symmetry-breaking rotation, curvature -0.0058, 17 mEh above the
+// solution beside it).
+constexpr int kFinalStart = 8;
 // The CI's residual against the gradient where occupation groups are kept:
 // the rotations between groups map the CI vector partly into its own space,
 // so that their gradient is off to first order in the residual (elsewhere,
@@ -126,7 +135,7 @@ std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, in
 // print), tprod the CI tolerance of the products.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E,
-                  double t) {
+                  double t, int starts) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -168,7 +177,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // process runs the same arithmetic on the same broadcast products.
   const double lowest = davidson_curvature(L, diag.data(), live.data(), product,
                                            {.most = kDavidson,
-                                            .first = kDavidsonStart,
+                                            .first = starts,
                                             .residual = kDavidsonResidual,
                                             .solver = SubspaceSolver::kHouseholder},
                                            v.data());
@@ -210,6 +219,20 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   return true;
 }
 
+// The determinant CI's one state is its lowest root of either spin-flip
+// parity, which for na = nb may be an Ms = 0 triplet (O2 CAS(2,2) in
+// cc-pVDZ, 0.27 mEh below the symmetric ROHF triplet): one line names it, the
+// energy stands. Collective.
+void name_triplet(int64_t NT, int na, int nb, int No, int K, double E) {
+  double S2 = 0.0;
+  if (!ci_spin_squared(kCiT, 0, NT, na, nb, No, K, true, &S2)) return;
+  const char* name = spin_name(S2);
+  if (!master || !name || S2 < 1.0) return;
+  std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
+              " parity, not a singlet\n", name, E, S2);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
@@ -240,7 +263,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   orthCnn(S, C, N);
 
   int counter = 0, turns = 0;
-  bool final = false, converged = false, armed = true, fresh = false;
+  bool final = false, converged = false, armed = true, fresh = false, checked = false;
   double g = 0.0, Eprev = 0.0;
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
@@ -304,7 +327,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
                     E, g, tau);
         std::fflush(stdout);
       }
-      final = converged = false;
+      final = converged = checked = false;
       fresh = armed = true;
       counter = 0;
       ++i;
@@ -312,7 +335,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     if (armed && g < kSaddleGate) {
       armed = false;
-      if (leave_saddle(pass, space, live, tprod, E, t)) {
+      if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart)) {
         // A point the turns do not leave is no minimum: no result.
         if (turns == kTurns)
           stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
@@ -325,6 +348,26 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         ++i;
         continue;
       }
+    }
+    if (tau > g && !checked && Ns == 1) {
+      // The converged point of one state once more, from more start
+      // vectors; where it is no saddle its density is put back, so that the
+      // natural orbitals and the final pass are those of the point as
+      // converged. (An average is checked as before only.)
+      checked = true;
+      std::vector<double> density(master ? I : 0);
+      if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
+      if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart)) {
+        if (turns == kTurns)
+          stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
+        ++turns;
+        armed = fresh = true;
+        checked = false;
+        counter = 0;
+        ++i;
+        continue;
+      }
+      if (master) disk_write(kCiDw, 0, density.data(), 8 * I);
     }
     if (tau > g || i == Niter - 2) {
       converged = tau > g;
@@ -342,6 +385,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     ++i;
   }
   if (master && !converged) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+  if (Ns == 1 && na == nb) name_triplet(NT, na, nb, No, K, master ? energy[0] : 0.0);
 
   timer(kTimerIT, '-');
   mcWnn(kMcDo, Da, Db, D, W, kCiDaw, kCiDbw, kCiDw, kMcGno, C, N, Nc, No);

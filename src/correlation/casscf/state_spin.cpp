@@ -1,0 +1,58 @@
+// <S^2> of a CI vector by the spin operator over the complete determinant
+// layout (ciLMMTT); a level-layout vector is carried over to it first.
+#include "correlation/casscf/state_spin.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "correlation/casscf/record_access.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/determinant_layouts.hpp"
+#include "correlation/fci/full_space_ci.hpp"
+#include "runtime/message.hpp"
+#include "runtime/process.hpp"
+
+namespace qv {
+
+namespace {
+// The spin is named only, so a complete layout this large is not built.
+constexpr int64_t kLargestLayout = int64_t{1} << 22;
+constexpr double kSpinTolerance = 1e-3;
+}  // namespace
+
+bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2) {
+  *S2 = 0.0;
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  if (NE < 1 || NE > kLargestLayout || (!level && NT != NE)) return false;
+  std::vector<double> full;
+  if (master) {
+    const std::vector<double> v = casscf::read_doubles(civ, k * NT, NT);
+    if (level) {
+      full.assign(NE, 0.0);
+      std::vector<int64_t> index(NT);
+      std::vector<double> sign(NT);
+      level_to_full(index.data(), sign.data(), na, nb, no, K);
+      for (int64_t i = 0; i < NT; ++i) full[index[i]] = sign[i] * v[i];
+    } else {
+      full = v;
+    }
+  }
+  double s2 = 0.0, norm = 0.0;
+  ciLMMTT(&s2, master ? full.data() : nullptr, na, nb, no, 1);
+  if (master) {
+    for (double x : full) norm += x * x;
+    s2 = norm > 0.0 ? s2 / norm : 0.0;
+  }
+  mpi_message(&s2, 1, kMsgDouble, 0, 'b');
+  *S2 = s2;
+  return true;
+}
+
+const char* spin_name(double S2) {
+  static const char* const names[] = {"singlet", "triplet", "quintet"};
+  for (int S = 0; S < 3; ++S)
+    if (std::fabs(S2 - S * (S + 1.0)) < kSpinTolerance) return names[S];
+  return nullptr;
+}
+
+}  // namespace qv

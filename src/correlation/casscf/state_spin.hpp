@@ -1,0 +1,17 @@
+// The total spin of a CI state, from its vector, and the name it goes by.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// <S^2> of vector k of the CI record civ (vectors of NT doubles): over the
+// complete layout of na + nb electrons in no orbitals, or with level set
+// over the level layout of level K, carried over to the complete one. False
+// (and S2 = 0) where the complete layout holds more than 2^22 determinants.
+// Collective; S2 on every process.
+bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2);
+// "singlet", "triplet", "quintet" where S2 lies within 1e-3 of S(S+1) for
+// S = 0, 1, 2; else null.
+const char* spin_name(double S2);
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+// <S^2> of CI vectors against closed forms: two electrons in two orbitals
+// (the closed shell, the open-shell singlet and the Ms = 0 triplet), and the
+// same vector in the level layout and in the complete one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "correlation/casscf/state_spin.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/determinant_layouts.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
+
+namespace qv {
+namespace {
+
+class StateSpin : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+  double spin(const std::vector<double>& v, int na, int nb, int n, int K, bool level) {
+    disk_alloc("civ", 8 * static_cast<int64_t>(v.size()));
+    disk_write("civ", 0, v.data(), 8 * static_cast<int64_t>(v.size()));
+    double S2 = -1.0;
+    EXPECT_TRUE(ci_spin_squared("civ", 0, static_cast<int64_t>(v.size()), na, nb, n, K, level, &S2));
+    disk_free("civ");
+    return S2;
+  }
+};
+
+// Complete layout I = rank(beta) 2 + rank(alpha), alpha before beta: the
+// open-shell singlet (|0a 1b| - |0b 1a|)/sqrt2 is (I = 2) + (I = 1), the
+// triplet (I = 2) - (I = 1).
+TEST_F(StateSpin, TwoInTwo) {
+  const double h = std::sqrt(0.5);
+  EXPECT_NEAR(spin({1, 0, 0, 0}, 1, 1, 2, -1, false), 0.0, 1e-14);
+  EXPECT_NEAR(spin({0, h, h, 0}, 1, 1, 2, -1, false), 0.0, 1e-14);
+  EXPECT_NEAR(spin({0, -h, h, 0}, 1, 1, 2, -1, false), 2.0, 1e-14);
+  EXPECT_NEAR(spin({0, -2, 2, 0}, 1, 1, 2, -1, false), 2.0, 1e-14);  // normalised inside
+  EXPECT_STREQ(spin_name(0.0), "singlet");
+  EXPECT_STREQ(spin_name(2.0 + 1e-6), "triplet");
+  EXPECT_STREQ(spin_name(6.0), "quintet");
+  EXPECT_EQ(spin_name(1.0), nullptr);
+}
+
+// A vector of the level layout (full level) carried over by hand gives the
+// <S^2> of the complete-layout vector.
+TEST_F(StateSpin, LevelLayoutAsComplete) {
+  const int cases[][3] = {{2, 2, 4}, {2, 1, 4}, {3, 3, 5}};
+  std::mt19937_64 g(3);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (const auto& c : cases) {
+    const int na = c[0], nb = c[1], n = c[2], K = na + nb;
+    const int64_t NE = int64_t{ncomb(n, na)} * ncomb(n, nb);
+    std::vector<double> x(NE), full(NE);
+    for (double& v : x) v = u(g);
+    std::vector<int64_t> index(NE);
+    std::vector<double> sign(NE);
+    level_to_full(index.data(), sign.data(), na, nb, n, K);
+    for (int64_t i = 0; i < NE; ++i) full[index[i]] = sign[i] * x[i];
+    const double level = spin(x, na, nb, n, K, true), complete = spin(full, na, nb, n, -1, false);
+    EXPECT_NEAR(level, complete, 1e-12) << na << nb << n;
+    // Ms = (na - nb)/2 bounds it below.
+    EXPECT_GE(level, 0.25 * (na - nb) * (na - nb + 2) - 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace qv
