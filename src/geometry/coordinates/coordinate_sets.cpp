@@ -9,13 +9,15 @@
 // nearly straight (sine <= 0.1); torsions about every bond whose
 // neighbouring angles are not nearly straight (sine > 0.25), skipping
 // four-membered rings; extra torsions at planar centres; chains of collinear
-// atoms get torsions across the chain and pairs of linear-bend components.
+// atoms get torsions across the chain and pairs of linear-bend components,
+// the chain running on through an end of two bonds whose atom off it would
+// leave a centre without a pair.
 // The emission order follows the neighbour order of the bond table, which is
 // the order in which bonds are found.
 //
 // Tests: tests/geometry/coordinates/coordinate_sets_test.cpp (water, carbon
-// dioxide, the 175 and 170 degree cases, two waters, hydrogen-bond
-// thresholds, the MaxK limit).
+// dioxide, the 175 and 170 degree cases, a chain bent at the window's edge,
+// two waters, hydrogen-bond thresholds, the MaxK limit).
 #include "geometry/coordinates/coordinate_sets.hpp"
 
 #include <cmath>
@@ -234,6 +236,37 @@ struct SetBuilder {
   }
   int other(int centre, int from) const { return nb(centre)[0] == from ? nb(centre)[1] : nb(centre)[0]; }
 
+  // Whether centre k of the chain A = chain[0] .. chain[m] = B gets a pair
+  // of linear bends against an atom off the chain at A or at B.
+  bool paired(int A, int B, const int32_t* chain, int k) const {
+    for (int s = 0; s < degree(A); ++s)
+      if (!collinear(nb(A)[s], A, chain[k], 0.25)) return true;
+    for (int s = 0; s < degree(B); ++s)
+      if (!collinear(nb(B)[s], B, chain[k], 0.25)) return true;
+    return false;
+  }
+
+  // A chain bent just outside the window at an end of two bonds (H-C-C at
+  // 165 degrees, the chain beyond it straighter) can leave its far centres
+  // without a pair: the atom off that end lies in line with them, and at a
+  // bare far end there is nothing else. Their torsions are gone too, so the
+  // set is short of 3N-6. Such an end is taken into the chain (as a centre,
+  // its bend split on an axis), out to the first atom off it that sees every
+  // centre or to a bare end. Returns whether an end was taken in.
+  bool extend_ends(int A, int B, const int32_t* chain, int m, int32_t* linear) const {
+    if (degree(A) < 2 && degree(B) < 2) return false;
+    bool short_of_pairs = false;
+    for (int k = 1; k < m && !short_of_pairs; ++k) short_of_pairs = !paired(A, B, chain, k);
+    if (!short_of_pairs) return false;
+    bool extended = false;
+    for (int X : {A, B}) {
+      if (degree(X) != 2 || bonds.bonded(nb(X)[0], nb(X)[1])) continue;
+      linear[X] = 1;
+      extended = true;
+    }
+    return extended;
+  }
+
   int build(const int32_t* Z, int N) {
     int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 3) * N + 1);
     bonds = Bonds{scratch + 3 * static_cast<int64_t>(N), scratch, kMaxB};
@@ -331,6 +364,13 @@ struct SetBuilder {
       }
       const int B = c;
       chain[m] = B;
+      if (extend_ends(A, B, chain, m, linear)) {
+        // The chain runs on through an end: walk it again from the start.
+        for (int k = 1; k < m; ++k) linear[chain[k]] = 1;
+        centres = 0;
+        for (int j = 0; j < N; ++j) centres += linear[j];
+        continue;
+      }
       for (int s = 0; s < degree(B); ++s) {
         const int g = nb(B)[s];
         if (collinear(A, B, g, 0.25)) continue;
