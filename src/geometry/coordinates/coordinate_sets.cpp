@@ -9,9 +9,9 @@
 // nearly straight (sine <= 0.1); torsions about every bond whose
 // neighbouring angles are not nearly straight (sine > 0.25), skipping
 // four-membered rings; extra torsions at planar centres; chains of collinear
-// atoms get torsions across the chain and pairs of linear-bend components,
-// the chain running on through an end of two bonds whose atom off it would
-// leave a centre without a pair.
+// atoms get torsions across the chain and pairs of linear-bend components
+// (a centre that no atom off the chain serves at sine 0.25 takes its pairs
+// at the plain bends' 0.1).
 // The emission order follows the neighbour order of the bond table, which is
 // the order in which bonds are found.
 //
@@ -236,42 +236,12 @@ struct SetBuilder {
   }
   int other(int centre, int from) const { return nb(centre)[0] == from ? nb(centre)[1] : nb(centre)[0]; }
 
-  // Whether centre k of the chain A = chain[0] .. chain[m] = B gets a pair
-  // of linear bends against an atom off the chain at A or at B.
-  bool paired(int A, int B, const int32_t* chain, int k) const {
-    for (int s = 0; s < degree(A); ++s)
-      if (!collinear(nb(A)[s], A, chain[k], 0.25)) return true;
-    for (int s = 0; s < degree(B); ++s)
-      if (!collinear(nb(B)[s], B, chain[k], 0.25)) return true;
-    return false;
-  }
-
-  // A chain bent just outside the window at an end of two bonds (H-C-C at
-  // 165 degrees, the chain beyond it straighter) can leave its far centres
-  // without a pair: the atom off that end lies in line with them, and at a
-  // bare far end there is nothing else. Their torsions are gone too, so the
-  // set is short of 3N-6. Such an end is taken into the chain (as a centre,
-  // its bend split on an axis), out to the first atom off it that sees every
-  // centre or to a bare end. Returns whether an end was taken in.
-  bool extend_ends(int A, int B, const int32_t* chain, int m, int32_t* linear) const {
-    if (degree(A) < 2 && degree(B) < 2) return false;
-    bool short_of_pairs = false;
-    for (int k = 1; k < m && !short_of_pairs; ++k) short_of_pairs = !paired(A, B, chain, k);
-    if (!short_of_pairs) return false;
-    bool extended = false;
-    for (int X : {A, B}) {
-      if (degree(X) != 2 || bonds.bonded(nb(X)[0], nb(X)[1])) continue;
-      linear[X] = 1;
-      extended = true;
-    }
-    return extended;
-  }
-
   int build(const int32_t* Z, int N) {
-    int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 3) * N + 1);
-    bonds = Bonds{scratch + 3 * static_cast<int64_t>(N), scratch, kMaxB};
+    int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 4) * N + 1);
+    bonds = Bonds{scratch + 4 * static_cast<int64_t>(N), scratch, kMaxB};
     int32_t* linear = scratch + N;
     int32_t* chain = scratch + 2 * static_cast<int64_t>(N);
+    int32_t* paired = scratch + 3 * static_cast<int64_t>(N);  // by chain position
     for (int a = 0; a < N; ++a) bonds.count[a] = 0;
     bondset(bonds.nb, bonds.count, x1, Z, N, kMaxB);
     if (x2 != nullptr) bondset(bonds.nb, bonds.count, x2, Z, N, kMaxB);
@@ -364,13 +334,6 @@ struct SetBuilder {
       }
       const int B = c;
       chain[m] = B;
-      if (extend_ends(A, B, chain, m, linear)) {
-        // The chain runs on through an end: walk it again from the start.
-        for (int k = 1; k < m; ++k) linear[chain[k]] = 1;
-        centres = 0;
-        for (int j = 0; j < N; ++j) centres += linear[j];
-        continue;
-      }
       for (int s = 0; s < degree(B); ++s) {
         const int g = nb(B)[s];
         if (collinear(A, B, g, 0.25)) continue;
@@ -381,17 +344,40 @@ struct SetBuilder {
         }
       }
       for (int k = 1; k < m; ++k) {
+        paired[k] = 0;
         for (int s = 0; s < degree(A); ++s) {
           const int t = nb(A)[s];
           if (collinear(t, A, chain[k], 0.25)) continue;
           emit(4, t, A, chain[k], chain[k + 1]);
           emit(5, t, A, chain[k], chain[k + 1]);
+          paired[k] = 1;
         }
       }
       for (int k = m - 1; k >= 1; --k) {
         for (int s = 0; s < degree(B); ++s) {
           const int u = nb(B)[s];
           if (collinear(u, B, chain[k], 0.25)) continue;
+          emit(4, u, B, chain[k], chain[k - 1]);
+          emit(5, u, B, chain[k], chain[k - 1]);
+          paired[k] = 1;
+        }
+      }
+      // A chain end bent just outside the window (H-C-C at 165 degrees, the
+      // chain beyond it straighter) can have its atom off the chain in line
+      // with the far centres by the test above, and a bare far end has none:
+      // those centres would keep neither a pair nor a torsion. They take the
+      // pair against that atom down to the plain bends' threshold.
+      for (int k = 1; k < m; ++k) {
+        if (paired[k] != 0) continue;
+        for (int s = 0; s < degree(A); ++s) {
+          const int t = nb(A)[s];
+          if (t == chain[1] || collinear(t, A, chain[k], 0.1)) continue;
+          emit(4, t, A, chain[k], chain[k + 1]);
+          emit(5, t, A, chain[k], chain[k + 1]);
+        }
+        for (int s = 0; s < degree(B); ++s) {
+          const int u = nb(B)[s];
+          if (u == chain[m - 1] || collinear(u, B, chain[k], 0.1)) continue;
           emit(4, u, B, chain[k], chain[k - 1]);
           emit(5, u, B, chain[k], chain[k - 1]);
         }

@@ -135,15 +135,20 @@ int set_rank(const testmol::Molecule& m) {
 
 TEST_F(CoordinateSets, ChainBentAtTheWindowHasFullRank) {
   // One end bends at 165.0 degrees, outside the window; the three centres
-  // beyond it are inside, and the far end is a bare hydrogen. The end is
-  // taken into the chain: all six atoms make one chain of axis pairs, the
-  // 3N-5 directions of a chain (the turn about its axis counted as a bend).
+  // beyond it are inside, and the far end is a bare hydrogen. The hydrogen
+  // off that end is in line with the far centres by the window's test, yet
+  // it still serves them: each gets its pair against it, and the set spans
+  // 3N-6 (on its own test it had 10 of 12 and no torsion).
   const testmol::Molecule m = testmol::diacetylene_165();
-  int axis_pairs = 0;
-  for (const Entry& e : build(m)) axis_pairs += e[0] == 4 && e[1] == e[2];
-  EXPECT_EQ(axis_pairs, 4);
-  EXPECT_EQ(set_rank(m), m.ncart() - 5);
-  // The zigzag chain of nearly straight centres keeps its own set: full too.
+  const std::vector<Entry> s = build(m);
+  for (int centre : {3, 4}) {
+    int pairs = 0;
+    for (const Entry& e : s) pairs += (e[0] == 4 || e[0] == 5) && e[1] == 0 && e[2] == 1 && e[3] == centre;
+    EXPECT_EQ(pairs, 2) << centre;
+  }
+  EXPECT_EQ(count_type(s, 3), 0);
+  EXPECT_EQ(set_rank(m), m.ncart() - 6);
+  // The chain of nearly straight centres with no atom off it: 3N-5.
   EXPECT_EQ(set_rank(testmol::diacetylene_bent()), m.ncart() - 5);
 }
 
