@@ -9,13 +9,15 @@
 // nearly straight (sine <= 0.1); torsions about every bond whose
 // neighbouring angles are not nearly straight (sine > 0.25), skipping
 // four-membered rings; extra torsions at planar centres; chains of collinear
-// atoms get torsions across the chain and pairs of linear-bend components.
+// atoms get torsions across the chain and pairs of linear-bend components
+// (a centre that no atom off the chain serves at sine 0.25 takes its pairs
+// at the plain bends' 0.1).
 // The emission order follows the neighbour order of the bond table, which is
 // the order in which bonds are found.
 //
 // Tests: tests/geometry/coordinates/coordinate_sets_test.cpp (water, carbon
-// dioxide, the 175 and 170 degree cases, two waters, hydrogen-bond
-// thresholds, the MaxK limit).
+// dioxide, the 175 and 170 degree cases, a chain bent at the window's edge,
+// two waters, hydrogen-bond thresholds, the MaxK limit).
 #include "geometry/coordinates/coordinate_sets.hpp"
 
 #include <cmath>
@@ -235,10 +237,11 @@ struct SetBuilder {
   int other(int centre, int from) const { return nb(centre)[0] == from ? nb(centre)[1] : nb(centre)[0]; }
 
   int build(const int32_t* Z, int N) {
-    int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 3) * N + 1);
-    bonds = Bonds{scratch + 3 * static_cast<int64_t>(N), scratch, kMaxB};
+    int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 4) * N + 1);
+    bonds = Bonds{scratch + 4 * static_cast<int64_t>(N), scratch, kMaxB};
     int32_t* linear = scratch + N;
     int32_t* chain = scratch + 2 * static_cast<int64_t>(N);
+    int32_t* paired = scratch + 3 * static_cast<int64_t>(N);  // by chain position
     for (int a = 0; a < N; ++a) bonds.count[a] = 0;
     bondset(bonds.nb, bonds.count, x1, Z, N, kMaxB);
     if (x2 != nullptr) bondset(bonds.nb, bonds.count, x2, Z, N, kMaxB);
@@ -341,17 +344,40 @@ struct SetBuilder {
         }
       }
       for (int k = 1; k < m; ++k) {
+        paired[k] = 0;
         for (int s = 0; s < degree(A); ++s) {
           const int t = nb(A)[s];
           if (collinear(t, A, chain[k], 0.25)) continue;
           emit(4, t, A, chain[k], chain[k + 1]);
           emit(5, t, A, chain[k], chain[k + 1]);
+          paired[k] = 1;
         }
       }
       for (int k = m - 1; k >= 1; --k) {
         for (int s = 0; s < degree(B); ++s) {
           const int u = nb(B)[s];
           if (collinear(u, B, chain[k], 0.25)) continue;
+          emit(4, u, B, chain[k], chain[k - 1]);
+          emit(5, u, B, chain[k], chain[k - 1]);
+          paired[k] = 1;
+        }
+      }
+      // A chain end bent just outside the window (H-C-C at 165 degrees, the
+      // chain beyond it straighter) can have its atom off the chain in line
+      // with the far centres by the test above, and a bare far end has none:
+      // those centres would keep neither a pair nor a torsion. They take the
+      // pair against that atom down to the plain bends' threshold.
+      for (int k = 1; k < m; ++k) {
+        if (paired[k] != 0) continue;
+        for (int s = 0; s < degree(A); ++s) {
+          const int t = nb(A)[s];
+          if (t == chain[1] || collinear(t, A, chain[k], 0.1)) continue;
+          emit(4, t, A, chain[k], chain[k + 1]);
+          emit(5, t, A, chain[k], chain[k + 1]);
+        }
+        for (int s = 0; s < degree(B); ++s) {
+          const int u = nb(B)[s];
+          if (u == chain[m - 1] || collinear(u, B, chain[k], 0.1)) continue;
           emit(4, u, B, chain[k], chain[k - 1]);
           emit(5, u, B, chain[k], chain[k - 1]);
         }

@@ -22,7 +22,9 @@
 // block. The internal step goes back to Cartesian positions by `displace`
 // (its first-order Cartesian step V d where that iteration diverges) and the
 // new structure is superposed on the old one, but for a set with linear bends
-// on a coordinate axis.
+// on a coordinate axis. A rebuilt set short of 3N-6 directions takes its step
+// in Cartesian directions without the rigid motions, on the Cartesian
+// Hessian (BFGS-updated in Cartesian coordinates, not carried).
 //
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
@@ -83,6 +85,7 @@ struct Step : StepOptions {
   double *q = nullptr, *B = nullptr, *B2 = nullptr, *w = nullptr;
   double* V = nullptr;
   int nvar = 0, nfree = 0;
+  bool cartesian = false;  // this step in Cartesian directions: the set is short
   // energies of this and the previous evaluation
   double E = 0.0, dE = 0.0;
 };
@@ -102,6 +105,27 @@ void rotate_columns(double* V, const double* U, int n, int first, int m, double*
   for (int k = 0; k < m; ++k)
     for (int i = 0; i < m; ++i) add(scratch + nn * k, V + nn * (first + i), nn, U[static_cast<int64_t>(m) * k + i]);
   copy(V + nn * first, scratch, nn * m);
+}
+
+// Orthonormal Cartesian directions without the rigid motions, in V: the
+// variables of a step whose set misses some motion of the molecule.
+void cartesian_directions(Step& st) {
+  const int n = st.n;
+  const int64_t nn = n;
+  double* R = arena_alloc<double>(6 * nn + packed_size(nn) + nn);
+  double* P = R + 6 * nn;
+  double* lambda = P + packed_size(nn);
+  int m = 0;
+  CoordX6(R, st.mol->xyz, &m, n);
+  clear(P, packed_size(nn), 0.0);
+  for (int i = 0; i < n; ++i) P[packed_size(i) + i] = 1.0;
+  for (int k = 0; k < m; ++k) mulvm(P, R + nn * k, R + nn * k, n, n, 0, -1.0, 1.0);
+  diagm(P, st.V, lambda, n);
+  copy(st.V, st.V + nn * m, nn * (n - m));
+  st.nvar = n - m;
+  st.nfree = st.nvar;
+  st.cartesian = true;
+  arena_free(R);
 }
 
 // Set-up of every call (master): energies, coordinates, metric, directions.
@@ -171,8 +195,14 @@ void setup(Step& st) {
   disk_write(opt::kXX, 0, XX, 8 * packed_size(nn));
   std::printf("  %4d independent variables\n", st.nvar);
   if (st.nvar < n - 6) {
-    princo(st.K, st.NK, {{"Value", st.q, 1}});
-    stopf("\n too few.\n");
+    if (st.nfix > 0 || st.saddle != 0) {
+      princo(st.K, st.NK, {{"Value", st.q, 1}});
+      stopf("\n too few.\n");
+    }
+    // A rebuilt set can miss a motion (a chain bent at the edge of the
+    // linear window); the next structure gets a set of its own.
+    std::printf(" %d independent variables for %d: this step in Cartesian coordinates\n", st.nvar, n - 6);
+    cartesian_directions(st);
   }
   if (st.saddle != 0 && st.follow >= st.nfree)
     stopf(" $optimize follow: mode %d asked, %d independent variables\n", st.follow + 1, st.nfree);
@@ -323,6 +353,35 @@ struct StepWork {
   int m;  // points of the update history besides the present one
 };
 
+// The trust ratio and a BFGS update of the Cartesian Hessian from the last
+// point, in Cartesian coordinates: the update through a set that misses a
+// motion divides by its zero metric (master).
+void cartesian_update(const Step& st, StepWork& sw, double& rho, bool& have_rho) {
+  const int n = st.n;
+  const int64_t nn = n;
+  double* X = arena_alloc<double>(4 * nn);
+  double* G = X + nn;
+  double* dx = G + nn;
+  double* p = dx + nn;
+  disk_read(opt::kX, 8 * nn * (st.step - 1), X, 8 * nn);
+  disk_read(opt::kG, 8 * nn * (st.step - 1), G, 8 * nn);
+  for (int64_t k = 0; k < nn; ++k) {
+    dx[k] = st.mol->xyz[k] - X[k];
+    G[k] = sw.g[k] - G[k];
+  }
+  mulmv(sw.H, dx, p, n, n, 0, 1.0, 0.0);
+  const double pp = dot(p, p, nn);
+  rho = pp > 0.0 ? dot(G, p, nn) / pp - 1.0 : 0.0;
+  have_rho = true;
+  const double gx = dot(G, dx, nn), xp = dot(dx, p, nn);
+  if (st.exact == 0 && gx > 0.0 && xp > 0.0) {
+    mulvm(sw.H, G, G, n, n, 0, 1.0 / gx, 1.0);
+    mulvm(sw.H, p, p, n, n, 0, -1.0 / xp, 1.0);
+    disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
+  }
+  arena_free(X);
+}
+
 // Phase of a step call before its eigen-problems (master): grid history,
 // gradient, trust test, update and the variable-basis Hessian blocks.
 void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
@@ -370,9 +429,14 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
   } else {
     disk_read(opt::kHx, 0, sw.H, 8 * packed_size(nn));
   }
+  have_rho = false;
+  if (st.cartesian) {
+    if (sw.m >= 1) cartesian_update(st, sw, rho, have_rho);
+    project(sw.Hv, sw.H, st.V, n, 0, st.nfree, sw.t);
+    return;
+  }
   internal_gradient(st, sw.gq, sw.g);
 
-  have_rho = false;
   if (sw.m >= 1) {
     const int64_t nk = st.NK;
     double* X = arena_alloc<double>(2 * nn * (sw.m + 1) + 4 * nk + kCoordB * nk);
@@ -409,7 +473,8 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
     std::printf(" include g\n");
     remove_gradient_term(st, sw.Hs, sw.g);
   }
-  project(sw.Hv, sw.Hs, st.V, n, 0, st.nfree, sw.t);
+  // Cartesian directions take the Cartesian Hessian itself.
+  project(sw.Hv, st.cartesian ? sw.H : sw.Hs, st.V, n, 0, st.nfree, sw.t);
   if (st.nfix > 0) project(sw.Hc, sw.Hs, st.V, n, st.nfree, st.nfix, sw.t);
 }
 
@@ -419,7 +484,7 @@ double internal_length(const Step& st, const StepWork& sw, const double* d, doub
   for (int k = 0; k < st.nvar; ++k) add(sw.t, st.V + static_cast<int64_t>(st.n) * k, st.n, d[k]);
   clear(dq, st.NK, 0.0);
   CoordMul(st.B, sw.t, dq, st.K, 0);
-  return absmax(dq, st.NK);
+  return st.cartesian ? absmax(sw.t, st.n) : absmax(dq, st.NK);
 }
 
 void shifted_step(const StepWork& sw, double* d, int nv, double mu) {
@@ -468,7 +533,8 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv) {
   CoordMul(st.B, xcart, qfree, st.K, 1);
   const double gmax = absmax(qfree, st.NK);
   std::printf(" max. gradient     = %9.7lf (internal), %9.7lf (cartesian)\n", gmax, absmax(xcart, n));
-  return gmax;
+  // The set misses a direction of the gradient: the test takes the Cartesian one.
+  return st.cartesian ? std::fmax(gmax, absmax(sw.t, n)) : gmax;
 }
 
 // The trust radius from the ratio of the last step (master).
@@ -648,7 +714,9 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
   // Back to Cartesian positions, superposed on the old structure.
   for (int64_t k = 0; k < nk; ++k) qnew[k] = st.q[k] + dq[k];
   copy(xnew, st.mol->xyz, nn);
-  if (displace(xnew, qnew, st.w, st.K, n, st.NK, 1) == 2) {
+  if (st.cartesian) {
+    add(xnew, xcart, nn, 1.0);
+  } else if (displace(xnew, qnew, st.w, st.K, n, st.NK, 1) == 2) {
     // A back-transformation that lost its way: the first-order step V d,
     // which the trust radius measured, rather than a step of nothing.
     copy(xnew, st.mol->xyz, nn);
@@ -674,7 +742,7 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
     princo(st.K, st.NK, {{"Old value", st.q, 1}, {"Gradient", gcol, 0}, {"Change", dqn, 1}, {"New value", qnew, 1}});
     arena_free(gcol);
   }
-  return dqmax;
+  return st.cartesian ? std::fmax(dqmax, dxmax) : dqmax;
 }
 
 // The convergence test; otherwise the Hessian carried to the new structure,
@@ -699,8 +767,13 @@ void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dq
     double* XX = Hn + packed_size(nn);
     CoordVal(qnew, Bn, B2n, xnew, st.K);
     disk_read(opt::kXX, 0, XX, 8 * packed_size(nn));
-    if (s == 0 && st.gterm == 0 && st.exact == 0 && linear_bends(st.K)) gradient_term_in(st, sw.H, sw.g);
-    CoordHxxn(Hn, sw.H, sw.g, XX, st.q, st.B, st.B2, qnew, Bn, B2n, st.w, st.K, n, st.NK);
+    if (st.cartesian) {
+      // A Cartesian Hessian needs no carrying across a Cartesian step.
+      copy(Hn, sw.H, packed_size(nn));
+    } else {
+      if (s == 0 && st.gterm == 0 && st.exact == 0 && linear_bends(st.K)) gradient_term_in(st, sw.H, sw.g);
+      CoordHxxn(Hn, sw.H, sw.g, XX, st.q, st.B, st.B2, qnew, Bn, B2n, st.w, st.K, n, st.NK);
+    }
     disk_write(opt::kHx, 0, Hn, 8 * packed_size(nn));
     if (st.saddle != 0) {
       clear(dqn, nk, 0.0);

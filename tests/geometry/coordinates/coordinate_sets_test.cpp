@@ -1,6 +1,7 @@
 // Bond criteria and redundant sets on structures built by hand: water, carbon
-// dioxide, nearly straight triatomics, hydrogen bonds at and beyond their
-// threshold, two distant waters joined into one bond graph, the MaxK limit.
+// dioxide, nearly straight triatomics, a chain bent at the edge of the linear
+// window (its rank), hydrogen bonds at and beyond their threshold, two distant
+// waters joined into one bond graph, the MaxK limit.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
+#include "geometry/coordinates/hessian_transport.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
 #include "support/test_numbers.hpp"
@@ -117,6 +119,37 @@ TEST_F(CoordinateSets, NearlyStraightAngles) {
     for (int k = 0; k < K; ++k) bends += list[5 * k] == 2;
     EXPECT_EQ(bends, off > 0.06 ? 1 : 0) << off;
   }
+}
+
+// Independent directions of the set of m (the rank of its metric).
+int set_rank(const testmol::Molecule& m) {
+  std::vector<int32_t> list(5 * 1000 + 5, 0);
+  const int K = CoordSet(list.data(), m.xyz.data(), m.z.data(), m.natom(), 1000);
+  const int n = m.ncart();
+  std::vector<double> q(K), B(static_cast<size_t>(kCoordB) * K), w(K, 1.0), V(static_cast<size_t>(n) * n);
+  CoordVal(q.data(), B.data(), nullptr, m.xyz.data(), list.data());
+  int count = 0;
+  CoordVN3(V.data(), B.data(), w.data(), nullptr, list.data(), &count, n, K, 0, m.xyz.data());
+  return count;
+}
+
+TEST_F(CoordinateSets, ChainBentAtTheWindowHasFullRank) {
+  // One end bends at 165.0 degrees, outside the window; the three centres
+  // beyond it are inside, and the far end is a bare hydrogen. The hydrogen
+  // off that end is in line with the far centres by the window's test, yet
+  // it still serves them: each gets its pair against it, and the set spans
+  // 3N-6 (on its own test it had 10 of 12 and no torsion).
+  const testmol::Molecule m = testmol::diacetylene_165();
+  const std::vector<Entry> s = build(m);
+  for (int centre : {3, 4}) {
+    int pairs = 0;
+    for (const Entry& e : s) pairs += (e[0] == 4 || e[0] == 5) && e[1] == 0 && e[2] == 1 && e[3] == centre;
+    EXPECT_EQ(pairs, 2) << centre;
+  }
+  EXPECT_EQ(count_type(s, 3), 0);
+  EXPECT_EQ(set_rank(m), m.ncart() - 6);
+  // The chain of nearly straight centres with no atom off it: 3N-5.
+  EXPECT_EQ(set_rank(testmol::diacetylene_bent()), m.ncart() - 5);
 }
 
 // Water A donates its first hydrogen along x to the oxygen of water B at

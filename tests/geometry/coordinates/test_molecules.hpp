@@ -66,4 +66,13 @@ inline Molecule cyanogen_bent() {
                                       3.6961220600});
 }
 
+// Diacetylene bent near the window of straight centres: 165.0, 166.7, 165.8
+// and 167.4 degrees (the structure after one step from 164-166 degrees).
+inline Molecule diacetylene_165() {
+  return from_angstrom({1, 6, 6, 6, 6, 1},
+                       {-0.28737039, 0.20740537, -2.87801946, -0.27735281, 0.19773956, -1.81533548, 0.03984883,
+                        0.18795927,  -0.67116461, 0.09391072, 0.16280975, 0.71091331, 0.13387217, -0.14910182,
+                        1.85435266,  0.29709149, -0.60681214, 2.79925358});
+}
+
 }  // namespace qv::testmol
