@@ -9,9 +9,7 @@
 // so in one line and gives no result; orbitals that broke the symmetry of the
 // structure say so in another, and a converged ground state at a saddle point
 // (a negative lowest curvature) in a third. The iterative complete-space CI
-// solves for guard roots beside the states of an average; the string CI's
-// roots of an average are checked in the converged orbitals against its CI
-// from its own start vectors.
+// solves for guard roots beside the states of an average.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
