@@ -231,6 +231,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // is its own (guard roots there split degenerate pairs it then does not
   // converge).
   const bool iterative = !explicit_ci && !restricted && m > 1;
+  // The string CI of an average restarts from the roots of the last
+  // iteration, which never reach a root of another kind that crossed below
+  // them; in the last orbitals (converged, or at the limit) it is checked
+  // from its own start vectors (a lower root found there is taken and the
+  // iterations go on).
+  const bool string_average = restricted && !explicit_ci && m > 1;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : m;
   std::vector<double> wg;
   if (master) {
@@ -294,7 +300,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     for (int i = 0; i < iterations; ++i) {
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
-              last * (1 - R));
+              last * (1 - R), last && string_average);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
       mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "runtime/arena.hpp"
@@ -21,6 +22,7 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/fci/iterative_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -45,6 +47,54 @@ double trace(const std::vector<double>& a, const std::vector<double>& b, int64_t
   for (int64_t m = 0; m < N; ++m)
     for (int64_t n = 0; n <= m; ++n) s += (m == n ? 1.0 : 2.0) * a[packed_size(m) + n] * b[packed_size(m) + n];
   return s;
+}
+
+// A root this far below the one held (Hartree) was left out: far above
+// what the residual threshold leaves in a Ritz value, far below any gap
+// between distinct roots.
+constexpr double kLowerRoot = 1e-6;
+
+// The string CI restarted from the roots of the last iteration keeps to
+// their spaces: a correction has its residual's spin-flip parity and
+// symmetry, so a root of another kind that crossed below the m-th during
+// the orbital iterations is never reached (trans-N2H2, an average of five:
+// the third triplet fell below the third singlet). The CI from its own
+// start vectors in the same orbitals, with its guard, says whether the m
+// held are the lowest; where it finds a lower root its roots, energies and
+// densities replace those of the restart, and the orbital gradient of the
+// new average tells the iterations to go on. Collective.
+void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
+                  double E0, double threshold, const double* weights, int na, int nb, int no, int K, int m, int sA,
+                  int sB) {
+  using namespace rec::mc;
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  const int64_t Y = packed_size(no);
+  const struct {
+    const char* name;
+    int64_t size;
+  } records[] = {{kCheckD, Y}, {kCheckP, packed_size(Y)}, {kCheckTCI, int64_t{m} * NT}, {kCheckECI, m}};
+  if (master)
+    for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
+  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &E0, weights, na, nb, no, K, m,
+        sA, sB, 0, -1);
+  if (master) {
+    const std::vector<double> held = read_doubles(ECI, 0, m), fresh = read_doubles(kCheckECI, 0, m);
+    int lower = -1;
+    for (int k = 0; k < m && lower < 0; ++k)
+      if (fresh[k] < held[k] - kLowerRoot) lower = k;
+    if (lower >= 0) {
+      std::printf(" CASSCF: the CI from its start vectors finds root %d at %.8lf, below %.8lf of the roots held;"
+                  " the average takes its roots\n", lower + 1, fresh[lower], held[lower]);
+      std::fflush(stdout);
+      write_doubles(D, 0, read_doubles(kCheckD, 0, Y));
+      write_doubles(P, 0, read_doubles(kCheckP, 0, packed_size(Y)));
+      write_doubles(TCI, 0, read_doubles(kCheckTCI, 0, int64_t{m} * NT));
+      write_doubles(ECI, 0, fresh);
+    }
+    for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  }
 }
 
 }  // namespace
@@ -189,7 +239,7 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
-             int restricted, int explicit_ci, int restart, int print) {
+             int restricted, int explicit_ci, int restart, int print, int lowest) {
   if (master) {
     const int64_t M = packed_size(N);
     const std::vector<double> c = read_doubles(C, 0, int64_t{N} * std::max(nc, 1));
@@ -216,6 +266,7 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
     }
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
           sB, restart, print);
+    if (lowest && restart) lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, m, sA, sB);
     if (master) {
       disk_free(rec::mc::kCiDb);
       disk_free(rec::mc::kCiDa);

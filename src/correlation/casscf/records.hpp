@@ -8,6 +8,13 @@ namespace qv::rec::mc {
 // and beta one-particle densities the CI writes beside the total.
 inline constexpr const char* kCiDa = "ci.Da";
 inline constexpr const char* kCiDb = "ci.Db";
+// Made and freed there by the check that an average holds the lowest roots:
+// the densities (Y, Y(Y+1)/2), vectors (m NT) and energies (m) of the CI from
+// its own start vectors.
+inline constexpr const char* kCheckD = "ci.check.D";
+inline constexpr const char* kCheckP = "ci.check.P";
+inline constexpr const char* kCheckTCI = "ci.check.TCI";
+inline constexpr const char* kCheckECI = "ci.check.ECI";
 
 // ECASSCF's records (M = N(N+1)/2, Y = no(no+1)/2, nx the rotation length).
 inline constexpr const char* kDnnc = "mc.Dnnc";      // 2M: inactive density; final: two AO densities

@@ -132,7 +132,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     stopf(" determinant CI: %d states asked for in a space of %lld determinants\n", nstates,
           static_cast<long long>(t.NK));
   if (!(threshold > 0)) stopf(" determinant CI: the convergence threshold %g is not positive\n", threshold);
-  if (print && master) {
+  if (print > 0 && master) {
     std::printf(" Configuration Interaction:\n");
     for (int k = 0; k <= t.K; ++k)
       std::printf(" K = %2d: NTa = %6d, NTb = %6d, NT = %8d\n", k, t.NTa[k], t.NTb[k], t.NT[k]);
@@ -226,12 +226,14 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       all = 1;
       for (int s = 0; s < follow; ++s) all &= flags[s];
       for (int s = follow; s < nsolve; ++s) flags[s] = 1;
-      std::printf(" it. %2d: E =", it);
-      for (int s = 0; s < nstates; ++s) std::printf(" %9.6lf", e[s]);
-      std::printf("  g =");
-      for (int s = 0; s < nstates; ++s) std::printf(" %5.0e", g[s]);
-      std::printf("\n");
-      std::fflush(stdout);
+      if (print >= 0) {
+        std::printf(" it. %2d: E =", it);
+        for (int s = 0; s < nstates; ++s) std::printf(" %9.6lf", e[s]);
+        std::printf("  g =");
+        for (int s = 0; s < nstates; ++s) std::printf(" %5.0e", g[s]);
+        std::printf("\n");
+        std::fflush(stdout);
+      }
     }
     mpi_message(&all, 1, kMsgInt32, 0, 'b');
     if (!all && it == kDiagonalisations - 1) {
@@ -271,7 +273,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         std::fill(A, A + packed_size(Lmax), 0.0);
         for (int s = 0; s < nsolve; ++s) A[packed_size(s) + s] = e[s];
         M = nsolve;
-        std::printf(" determinant CI: the subspace restarts from the %d Ritz vectors\n", nsolve);
+        if (print >= 0) std::printf(" determinant CI: the subspace restarts from the %d Ritz vectors\n", nsolve);
       }
       const int32_t first = M;
       if (!all) {
@@ -282,7 +284,9 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
           if (flags[nsolve + r]) {
             tried[r] = 1;
             if (io.add(kStartVectors, r, M, ov)) {
-              std::printf(" determinant CI: start vector %d (%.6lf) is not held by the roots; added\n", r, start[r]);
+              if (print >= 0)
+                std::printf(" determinant CI: start vector %d (%.6lf) is not held by the roots; added\n", r,
+                            start[r]);
               ++M;
             }
           }
@@ -295,7 +299,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     f = ctl[1];
     if (M == f) {
       converged = all != 0;
-      if (!all && master) {
+      if (!all && master && print >= 0) {
         // Every correction lies in the subspace: the roots are as converged as the vectors allow.
         double worst = 0;
         for (int s = 0; s < nstates; ++s) worst = std::max(worst, g[s]);
@@ -327,7 +331,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       if (w != 0) factor = 1;
     }
   }
-  if (print && master) {
+  if (print > 0 && master) {
     const int64_t np = ci::packed_size(n);
     double* buf = arena_alloc<double>(MT + np);
     for (int s = 0; s < nstates; ++s) {

@@ -35,6 +35,8 @@ void ciTprn(const double* block, int Na, int Nb, int n, int ia, int ib, double c
 void ciTMprn(const double* vectors, const double* energies, int Na, int Nb, int n, int nroots, double cutoff);
 // The lowest nstates states: energies (with the core energy) and vectors to
 // their records, densities (state average with weights, else of bra and ket).
+// print: 1 the space and the states as well, 0 the iterations, -1 nothing
+// (a check beside a solve); a stop at the iteration limit is always said.
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
            int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print);

@@ -12,7 +12,10 @@ away. Molecules whose roots differ in symmetry: N2 in STO-3G, six electrons in s
 (degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
 vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
 formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
-same.
+same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
+five states (converged to 1e-4). Restarted in every iteration from the roots of the last, the
+string CI never reached the third triplet, which crossed below the third singlet during the orbital
+iterations: the run converged holding the next root in its place (9.6e-4 Eh above it).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
@@ -30,12 +33,19 @@ MOLECULES = {
 }
 # The iterative CI routes; the explicit one (the default) holds every root.
 ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
+# Averages beyond the table of every route and n = 1 .. 6 (Angstrom).
+EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0.98360 0.92234 0",
+                                         " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400)}
+# Which roots are held does not depend on how far the orbitals converge (the reference is the
+# CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
+EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5)]
+CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
 
 
-def deck(basis_set, atoms, control, groups, read):
+def deck(basis_set, atoms, control, groups, read, units="b"):
     lines = [f"$control task=energy basis=basis.lib save=o.orb {control} $end", "$molecule",
-             " units=b cartesian", f" set = {basis_set}"] + atoms + ["$end"]
+             f" units={units} cartesian", f" set = {basis_set}"] + atoms + ["$end"]
     return lines + (["$guess read=1 $end"] if read else []) + groups
 
 
@@ -50,21 +60,23 @@ def main():
     binary = [os.path.abspath(args.binary)]
     failures = 0
     with ds.scratch(args.data, "qvcasroots.") as (work, env):
-        cases = [(m, r, n) for m in MOLECULES for r in ROUTES for n in range(1, 7)]
+        cases = [(m, r, n) for m in MOLECULES for r in ROUTES for n in range(1, 7)] + EXTRA_CASES
         for name, route, n in cases:
-            basis_set, atoms, space, nt = MOLECULES[name]
+            basis_set, atoms, space, nt = MOLECULES[name] if name in MOLECULES else EXTRA[name]
+            units = "b" if name in MOLECULES else "a"
             ds.run_in(binary, work, env, deck(basis_set, atoms, "theory=hf", ["$scf convergence=1e-10 $end"],
-                                              False))
+                                              False, units))
             weights = ",".join(["1"] * n)
             average = energies(ds.run_in(
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{n} weight={weights}",
-                     [f"$mcscf {space} {ROUTES[route]} iterations=100 convergence=1e-7 $end"], True),
+                     [f"$mcscf {space} {ROUTES[route]} iterations=100 convergence={CONVERGENCE.get(name, '1e-7')} $end"],
+                     True, units),
                 required=" converged."))
             every = energies(ds.run_in(
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{nt}", [f"$mcscf {space} iterations=1 $end"],
-                     True)))
+                     True, units)))
             lowest = sorted(every)[:n]
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
