@@ -11,7 +11,8 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
 // the exact cation; four electrons: the explicit twin's states are the
 // factorised ones; the closed shell with T = 0 and the CISD(I) roots),
-// tests/decks/correlation/s_bench_water_ccsdsdi*.in.
+// tests/decks/correlation/s_bench_water_ccsdsdi*.in, bench_lowest_roots.py
+// (the closed shell's state k the k-th lowest).
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
 
 #include <algorithm>
@@ -350,9 +351,10 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     ehole.assign(q[2], q[2] + o);
     arena_free(wg);
   }
-  auto start = [&](int j) {
+  auto start = [&](int j, const std::vector<FoundState>* off = nullptr) {
     copy(x, holes.data() + o * j, o);
     clear(x + o, N2, 0.0);
+    return off == nullptr || start_off(x, o, *off);
   };
   start(IE - 1);
   constexpr int K = 16;
@@ -403,24 +405,40 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
   // The state of hole IE need not be the IE-th ionised state: when the
   // IE-th lowest of the states the next holes lead to starts from another
   // hole (not a degenerate partner), the state is solved again from that one.
+  // Mixed holes may lead to one state (H2O2's second and third) and hide the
+  // next: a hole that leads to a state found is followed again from its part
+  // orthogonal to those found.
   {
     StateDiis check = it;
     check.quiet = true;
-    const auto follow = [&](int j) {
-      start(j);
+    const auto quietly = [&] {
       DiisRing other{Xs, Rs, B, w, D, K};
       quiet = true;
       const double Ej = state_diis(check, other, x, g);
       quiet = false;
       return Ej;
     };
-    const KthState kth = kth_state(ehole.data(), No, IE, e, x, D, kConverged, product, follow);
+    const auto follow = [&](int j) {
+      start(j);
+      return quietly();
+    };
+    const auto follow_off = [&](int j, const std::vector<FoundState>& off) {
+      if (!start(j, &off)) return std::nan("");
+      return quietly();
+    };
+    const KthState kth = kth_state(ehole.data(), No, IE, e, x, D, kConverged, product, follow, follow_off);
     if (kth.root != IE - 1) {
-      std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", kth.wide, IE,
-                  kth.root + 1);
+      if (kth.off.empty())
+        std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", kth.wide, IE,
+                    kth.root + 1);
+      else
+        std::printf(
+            " Holes 1 to %d: the ionised state %d in energy order starts from hole %d, orthogonal to %d "
+            "states found\n",
+            kth.wide, IE, kth.root + 1, static_cast<int>(kth.off.size()));
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
-      start(kth.root);
+      start(kth.root, kth.off.empty() ? nullptr : &kth.off);
       DiisRing again{Xs, Rs, B, w, D, K};
       e = state_diis(it, again, x, g);
       report();

@@ -50,7 +50,8 @@ another solver gives the same states, the k-th of those:
                       eigenvalues of the restricted CCSD Jacobian by full diagonalisation (its 342
                       columns by the sigma kernels, LAPACK dgeev), each to 1e-7; three eigenvalues
                       below the sixth no CIS root leads to (0.07722, 0.35180, 0.39696, mostly doubles)
-  R_CCSDSDI           the k-th ionised state (N2, formaldehyde)
+  R_CCSDSDI           the k-th ionised state (N2, formaldehyde; H2O2, whose holes 2 and 3 lead to one
+                      state: its state 5 was its state 4 again, from hole 5, its fifth hidden)
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -99,6 +100,7 @@ MOLECULES = {
     "HOCl": ("a", "0 1", ["8 0 0 0", "1 0.964 0 0", "17 -0.36580 1.64990 0"]),
     "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
     "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
+    "H2O2": ("a", "0 1", ["8 0 0.7375 0", "8 0 -0.7375 0", "1 0.47476 0.81699 0.81901", "1 0.47476 -0.81699 -0.81901"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -189,9 +191,12 @@ ONE_STATE = [
     ("S_CC2", "formaldehyde", range(1, 7), 8, lambda k: "%d" % k, 0.1730940070),
 ]
 # The one-state words' states k and m > k that cannot share a level, a closed shell's spin-orbital
-# level holding at most six roots: word, molecule, k, m (m - k >= 6), the deck's "state" for k.
+# level holding at most six roots: word, molecule, k, m (m - k >= 6), the deck's "state" for k. A
+# molecule of C2 symmetry alone has no degenerate states: over spatial orbitals a level holds one
+# (H2O2, m = k + 1).
 LEVELS = [
     ("S_CC2", "HCN", 4, 10, lambda k: "%d" % k),
+    ("R_CCSDSDI", "H2O2", 4, 5, lambda k: "%d %d" % (k, k)),
 ]
 TOL = 2e-6
 
