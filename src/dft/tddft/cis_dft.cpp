@@ -247,10 +247,10 @@ constexpr int kImagePairs = 4;
 // The scan after a state converges: angles j pi / kScanSteps, at most kScanRounds new solves.
 // Where the pairs' momenta are known, the common rotation at j pi / kScanCommon:
 // the grid's orientation of the state ripples its energy by ~2e-5 Eh with a
-// period of ~22 degrees (acetylene), so the rotation is sampled every 4
+// period of ~22 degrees (acetylene), so the rotation is sampled every 6
 // degrees and the lowest sample refined at the parabola through it and its neighbours.
 constexpr int kScanSteps = 8;
-constexpr int kScanCommon = 45;
+constexpr int kScanCommon = 30;
 constexpr int kScanRounds = 3;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
@@ -423,11 +423,14 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
 // theta against all virtual by -theta, and one at a time, at
 // theta = j pi / kScanSteps; *count of them. Where every pair's momentum
 // mu is known the pairs turn by mu theta, one physical rotation (the grid's
-// orientation of the state), and no sign patterns are needed.
-// The first *common of them (0 when the momenta are not known) the common
-// rotation at j pi / kScanCommon, j = 1 ...
-std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count,
-                                int* common) {
+// orientation of the state), and the occupied by mu theta against the
+// virtual by -mu theta: no sign patterns are needed, nor single pairs (the
+// two rotations find every minimum the single turns did on N2, CO, HCN,
+// N2O and acetylene, 6-state runs on 1 and 2 processes).
+// The first *common of them (0 when the momenta are not known or
+// with_common is false) the common rotation at j pi / kScanCommon, j = 1 ...
+std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, bool with_common,
+                                int* count, int* common) {
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kScanHeld, n, v);
   std::vector<double> out;
@@ -435,12 +438,12 @@ std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>&
   const int h = static_cast<int>(held.size());
   const int k = std::min(h, kImagePairs);
   const bool known = momenta_known(pairs, held);
-  const int patterns = known && h > 0 ? 1 : h > 1 ? 1 << (k - 1) : 0;
-  *common = known && h > 0 ? kScanCommon - 1 : 0;
+  const int patterns = known ? (h > 0 && with_common ? 1 : 0) : h > 1 ? 1 << (k - 1) : 0;
+  *common = known && patterns > 0 ? kScanCommon - 1 : 0;
   // Way `patterns`: occupied pairs by theta, virtual ones by -theta, all of them.
   const int relative = h > 1 ? 1 : 0;
-  for (int way = 0; way < patterns + relative + h; ++way)
-    for (int j = 1, steps = known && way == 0 ? kScanCommon : kScanSteps; j < steps; ++j) {
+  for (int way = 0; way < patterns + relative + (known ? 0 : h); ++way)
+    for (int j = 1, steps = known && way < patterns ? kScanCommon : kScanSteps; j < steps; ++j) {
       const double theta = j * M_PI / steps;
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
@@ -1070,9 +1073,12 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // lower by kTurnGain, starts the solve again, kept if it ends lower.
         // A state equal to the one below (its partner) would only scan the image of that one's landscape.
         const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
+        // After a solve from the common rotation's best sample the next scan
+        // leaves the rotation out: the solve ended in that sample's ripple.
+        bool with_common = true;
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
           int np = 0, common = 0;
-          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np, &common);
+          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, with_common, &np, &common);
           // A probe turned mostly into the fixed states (a partner below) is dropped.
           std::vector<int> from;
           np = keep_tangent(&P, np, Z, rk, L, &from);
@@ -1082,6 +1088,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
               best_G(G.begin() + low * L, G.begin() + (low + 1) * L);
           double best_E = E[low];
+          bool from_common = from[low] < common;
           if (common > 0) {
             // The common rotation's lowest sample (angle 0, the state, and pi taken
             // as one), refined at the vertex of the parabola through its neighbours.
@@ -1104,6 +1111,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
                   best = y;
                   best_G = G1;
                   best_E = E1[0];
+                  from_common = true;
                 }
               }
             }
@@ -1115,6 +1123,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           if (!again.converged || !(again.E < st.E - kRounding)) break;
           again.steps += st.steps;
           st = again;
+          with_common = !from_common;
         }
         std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
         Z.insert(Z.end(), st.x.begin(), st.x.end());
