@@ -9,7 +9,8 @@
 // Tests: tests/dft/tddft/cis_dft_test.cpp (the amplitude gradient against
 // differences of the state energy, convergence of the iterations),
 // tests/dft/tddft/trust_step_test.cpp (the subspace step), the deck
-// tests/decks/dft/dfcis_lowest_roots.py (N2's states on and off the axis).
+// tests/decks/dft/dfcis_lowest_roots.py (N2's states on and off the axis,
+// acetylene with its atoms in two orders).
 #include "dft/tddft/cis_dft.hpp"
 
 #include <algorithm>
@@ -427,10 +428,10 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
 // virtual by -mu theta: no sign patterns are needed, nor single pairs (the
 // two rotations find every minimum the single turns did on N2, CO, HCN,
 // N2O and acetylene, 6-state runs on 1 and 2 processes).
-// The first *common of them (0 when the momenta are not known or
-// with_common is false) the common rotation at j pi / kScanCommon, j = 1 ...
-std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, bool with_common,
-                                int* count, int* common) {
+// The first *common of them (0 when the momenta are not known) the common
+// rotation at j pi / kScanCommon, j = 1 ...
+std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count,
+                                int* common) {
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kScanHeld, n, v);
   std::vector<double> out;
@@ -438,12 +439,12 @@ std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>&
   const int h = static_cast<int>(held.size());
   const int k = std::min(h, kImagePairs);
   const bool known = momenta_known(pairs, held);
-  const int patterns = known ? (h > 0 && with_common ? 1 : 0) : h > 1 ? 1 << (k - 1) : 0;
-  *common = known && patterns > 0 ? kScanCommon - 1 : 0;
+  const int patterns = known && h > 0 ? 1 : h > 1 ? 1 << (k - 1) : 0;
+  *common = known && h > 0 ? kScanCommon - 1 : 0;
   // Way `patterns`: occupied pairs by theta, virtual ones by -theta, all of them.
   const int relative = h > 1 ? 1 : 0;
   for (int way = 0; way < patterns + relative + (known ? 0 : h); ++way)
-    for (int j = 1, steps = known && way < patterns ? kScanCommon : kScanSteps; j < steps; ++j) {
+    for (int j = 1, steps = known && way == 0 ? kScanCommon : kScanSteps; j < steps; ++j) {
       const double theta = j * M_PI / steps;
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
@@ -1073,12 +1074,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // lower by kTurnGain, starts the solve again, kept if it ends lower.
         // A state equal to the one below (its partner) would only scan the image of that one's landscape.
         const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
-        // After a solve from the common rotation's best sample the next scan
-        // leaves the rotation out: the solve ended in that sample's ripple.
-        bool with_common = true;
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
           int np = 0, common = 0;
-          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, with_common, &np, &common);
+          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np, &common);
           // A probe turned mostly into the fixed states (a partner below) is dropped.
           std::vector<int> from;
           np = keep_tangent(&P, np, Z, rk, L, &from);
@@ -1088,7 +1086,6 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
               best_G(G.begin() + low * L, G.begin() + (low + 1) * L);
           double best_E = E[low];
-          bool from_common = from[low] < common;
           if (common > 0) {
             // The common rotation's lowest sample (angle 0, the state, and pi taken
             // as one), refined at the vertex of the parabola through its neighbours.
@@ -1111,7 +1108,6 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
                   best = y;
                   best_G = G1;
                   best_E = E1[0];
-                  from_common = true;
                 }
               }
             }
@@ -1123,7 +1119,6 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           if (!again.converged || !(again.E < st.E - kRounding)) break;
           again.steps += st.steps;
           st = again;
-          with_common = !from_common;
         }
         std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
         Z.insert(Z.end(), st.x.begin(), st.x.end());
