@@ -9,8 +9,7 @@
 // Tests: tests/dft/tddft/cis_dft_test.cpp (the amplitude gradient against
 // differences of the state energy, convergence of the iterations),
 // tests/dft/tddft/trust_step_test.cpp (the subspace step), the deck
-// tests/decks/dft/dfcis_lowest_roots.py (N2's states on and off the axis,
-// acetylene with its atoms in two orders).
+// tests/decks/dft/dfcis_lowest_roots.py (N2's states on and off the axis).
 #include "dft/tddft/cis_dft.hpp"
 
 #include <algorithm>

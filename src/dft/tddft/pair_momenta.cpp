@@ -5,8 +5,8 @@
 // of any unknown pair to a known orbital decides first, so that the weak
 // ones (the grid breaks the axial symmetry of the orbitals slightly) never
 // do while a strong one is left.
-// Tests: tests/decks/dft/dfcis_lowest_roots.py (acetylene with its atoms in
-// two orders: the scan's rotations turn every pair alike).
+// Tests: tests/decks/dft/dfcis_lowest_roots.py (N2's pi pairs, the scan's
+// rotations and the partner images built from them).
 #include "dft/tddft/pair_momenta.hpp"
 
 #include <cmath>
