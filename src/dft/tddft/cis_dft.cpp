@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "correlation/conventional/subspace_eigen.hpp"
+#include "dft/tddft/pair_momenta.hpp"
 #include "dft/tddft/records.hpp"
 #include "dft/tddft/trust_step.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -244,16 +245,23 @@ constexpr double kRounding = 1.0e-10;
 // The partner images combine the turns of at most this many pairs (3^k / 2 images).
 constexpr int kImagePairs = 4;
 // The scan after a state converges: angles j pi / kScanSteps, at most kScanRounds new solves.
+// Where the pairs' momenta are known, the common rotation at j pi / kScanCommon:
+// the grid's orientation of the state ripples its energy by ~2e-5 Eh with a
+// period of ~22 degrees (acetylene), so the rotation is sampled every 6
+// degrees and the lowest sample refined at the parabola through it and its neighbours.
 constexpr int kScanSteps = 8;
+constexpr int kScanCommon = 30;
 constexpr int kScanRounds = 3;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
 constexpr double kScanHeld = 1.0e-6;
 
-// Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1).
+// Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1);
+// mu their momentum about a linear molecule's axis (pair_momenta.hpp), 0 unknown.
 struct OrbitalPair {
   int first, second;
   bool virt;
+  int mu = 0;
 };
 
 // Every pair of occupied and of virtual orbitals within kGuardDegenerate in energy.
@@ -261,7 +269,7 @@ std::vector<OrbitalPair> orbital_pairs(const double* e, int n, int N) {
   std::vector<OrbitalPair> out;
   for (int i = 0; i < N; ++i)
     for (int j = i + 1; j < (i < n ? n : N); ++j)
-      if (std::fabs(e[j] - e[i]) < kGuardDegenerate) out.push_back({i < n ? i : i - n, i < n ? j : j - n, i >= n});
+      if (std::fabs(e[j] - e[i]) < kGuardDegenerate) out.push_back({i < n ? i : i - n, i < n ? j : j - n, i >= n, 0});
   return out;
 }
 
@@ -312,8 +320,10 @@ void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, i
 // The count vectors of P made tangent to the nz fixed states Z and of
 // length 1, those of which kCandidateLeft or less is left dropped (turned
 // mostly into the fixed states); returns how many are kept, P resized.
-int keep_tangent(std::vector<double>* P, int count, const std::vector<double>& Z, int nz, int64_t L) {
+int keep_tangent(std::vector<double>* P, int count, const std::vector<double>& Z, int nz, int64_t L,
+                 std::vector<int>* from = nullptr) {
   int kept = 0;
+  if (from != nullptr) from->clear();
   for (int j = 0; j < count; ++j) {
     double* y = P->data() + j * L;
     tangent(y, Z, nz, nullptr, L);
@@ -321,6 +331,7 @@ int keep_tangent(std::vector<double>* P, int count, const std::vector<double>& Z
     if (!(norm > kCandidateLeft)) continue;
     scale(y, L, 1.0 / norm);
     if (kept != j) copy(P->data() + kept * L, y, L);
+    if (from != nullptr) from->push_back(j);
     ++kept;
   }
   P->resize(kept * L);
@@ -352,13 +363,39 @@ void pair_rotate(double* t, const OrbitalPair& o, double theta, int n, int v) {
   }
 }
 
-// The images of t under the axial turn by 90 degrees, not knowing each
+// t turned by the physical rotation theta about the axis: each pair of `held` by mu theta.
+void rotate_all(double* t, const std::vector<OrbitalPair>& pairs, const std::vector<int>& held, double theta, int n,
+                int v) {
+  for (const int p : held) pair_rotate(t, pairs[p], pairs[p].mu * theta, n, v);
+}
+
+// Whether every pair of `held` has its momentum known.
+bool momenta_known(const std::vector<OrbitalPair>& pairs, const std::vector<int>& held) {
+  for (const int p : held)
+    if (pairs[p].mu == 0) return false;
+  return true;
+}
+
+// The images of t under the axial turn by 90 degrees; where every pair's
+// momentum is known, that turn and the one by 45 degrees. Else, not knowing each
 // pair's handedness: the pairs t holds (the kImagePairs heaviest; the rest
 // turned by +90 degrees) each turned by +90, -90 (the other handedness) or
 // 180 degrees (a delta pair), one overall sign free; *count of them.
 std::vector<double> partner_images(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
+  if (momenta_known(pairs, held)) {
+    // One physical turn for all: by 90 degrees (a pi state's partner) and 45 (a delta state's).
+    std::vector<double> out;
+    for (const double theta : {0.5 * M_PI, 0.25 * M_PI}) {
+      const size_t at = out.size();
+      out.insert(out.end(), t, t + L);
+      rotate_all(out.data() + at, pairs, held, theta, n, v);
+    }
+    *count = held.empty() ? 0 : 2;
+    if (held.empty()) out.clear();
+    return out;
+  }
   const int k = std::min(static_cast<int>(held.size()), kImagePairs);
   std::vector<double> base(t, t + L), out;
   for (size_t p = k; p < held.size(); ++p) pair_rotate(base.data(), pairs[held[p]], 0.5 * M_PI, n, v);
@@ -384,28 +421,39 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
 // theta or -theta (its handedness unknown: every sign pattern of the
 // kImagePairs heaviest, the first +, the rest by +theta), all occupied by
 // theta against all virtual by -theta, and one at a time, at
-// theta = j pi / kScanSteps; *count of them.
-std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count) {
+// theta = j pi / kScanSteps; *count of them. Where every pair's momentum
+// mu is known the pairs turn by mu theta, one physical rotation (the grid's
+// orientation of the state), and the occupied by mu theta against the
+// virtual by -mu theta: no sign patterns are needed, nor single pairs (the
+// two rotations find every minimum the single turns did on N2, CO, HCN,
+// N2O and acetylene, 6-state runs on 1 and 2 processes).
+// The first *common of them (0 when the momenta are not known) the common
+// rotation at j pi / kScanCommon, j = 1 ...
+std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v, int* count,
+                                int* common) {
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kScanHeld, n, v);
   std::vector<double> out;
   *count = 0;
   const int h = static_cast<int>(held.size());
   const int k = std::min(h, kImagePairs);
-  const int patterns = h > 1 ? 1 << (k - 1) : 0;
+  const bool known = momenta_known(pairs, held);
+  const int patterns = known && h > 0 ? 1 : h > 1 ? 1 << (k - 1) : 0;
+  *common = known && h > 0 ? kScanCommon - 1 : 0;
   // Way `patterns`: occupied pairs by theta, virtual ones by -theta, all of them.
   const int relative = h > 1 ? 1 : 0;
-  for (int way = 0; way < patterns + relative + h; ++way)
-    for (int j = 1; j < kScanSteps; ++j) {
-      const double theta = j * M_PI / kScanSteps;
+  for (int way = 0; way < patterns + relative + (known ? 0 : h); ++way)
+    for (int j = 1, steps = known && way == 0 ? kScanCommon : kScanSteps; j < steps; ++j) {
+      const double theta = j * M_PI / steps;
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
       for (int p = 0; p < h; ++p) {
         const OrbitalPair& o = pairs[held[p]];
         if (way >= patterns + relative && p != way - patterns - relative) continue;
-        const bool minus = way < patterns ? p > 0 && p < k && ((way >> (p - 1)) & 1) != 0
+        const bool minus = way < patterns ? !known && p > 0 && p < k && ((way >> (p - 1)) & 1) != 0
                                           : way == patterns && relative != 0 && o.virt;
-        pair_rotate(out.data() + at, o, minus ? -theta : theta, n, v);
+        const double turn = known && way < patterns + relative ? o.mu * theta : theta;
+        pair_rotate(out.data() + at, o, minus ? -turn : turn, n, v);
       }
       ++*count;
     }
@@ -673,6 +721,19 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   mpi_message(known, 2, kMsgInt32, 0, 'b');
   c = known[0];
   const bool polish = known[1] != 0;
+  if (polish) {
+    std::vector<int> orbitals;  // master
+    for (const OrbitalPair& o : pairs_of_orbitals)
+      for (const int x : {o.first, o.second}) orbitals.push_back(o.virt ? n + x : x);
+    const std::vector<int> mu = pair_momenta(r.molecule, r.basis, Ca, orbitals, N, thr_ints);
+    for (size_t k = 0; k < pairs_of_orbitals.size(); ++k) pairs_of_orbitals[k].mu = mu[k];
+    if (master) {
+      std::printf(" degenerate orbital pairs, momentum about the axis (0: unknown):");
+      for (const OrbitalPair& o : pairs_of_orbitals)
+        std::printf(" %d,%d:%+d", (o.virt ? n : 0) + o.first + 1, (o.virt ? n : 0) + o.second + 1, o.mu);
+      std::printf("\n");
+    }
+  }
   const double thr_joint = polish ? std::max(thr, kJointThreshold) : thr;
   int nb = 0, m = 0;
   timer(kTime, '0');
@@ -1013,16 +1074,43 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // A state equal to the one below (its partner) would only scan the image of that one's landscape.
         const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
-          int np = 0;
-          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np);
+          int np = 0, common = 0;
+          std::vector<double> P = scan_probes(st.x.data(), pairs_of_orbitals, n, v, &np, &common);
           // A probe turned mostly into the fixed states (a partner below) is dropped.
-          np = keep_tangent(&P, np, Z, rk, L);
+          std::vector<int> from;
+          np = keep_tangent(&P, np, Z, rk, L, &from);
           if (np == 0) break;
           evaluate(P, &E, &G);
           const int low = static_cast<int>(std::min_element(E.begin(), E.begin() + np) - E.begin());
-          const std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
+          std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
               best_G(G.begin() + low * L, G.begin() + (low + 1) * L);
-          const double best_E = E[low];
+          double best_E = E[low];
+          if (common > 0) {
+            // The common rotation's lowest sample (angle 0, the state, and pi taken
+            // as one), refined at the vertex of the parabola through its neighbours.
+            std::vector<double> Ec(common + 1, HUGE_VAL);
+            Ec[0] = st.E;
+            for (int j = 0; j < np; ++j)
+              if (from[j] < common) Ec[from[j] + 1] = E[j];
+            const int jm = static_cast<int>(std::min_element(Ec.begin(), Ec.end()) - Ec.begin());
+            const double Em = Ec[jm == 0 ? common : jm - 1], Ep = Ec[jm == common ? 0 : jm + 1];
+            const double bend = Em - 2.0 * Ec[jm] + Ep;
+            if (jm != 0 && Em < HUGE_VAL && Ep < HUGE_VAL && bend > 0.0) {
+              const double at = jm + 0.5 * (Em - Ep) / bend;
+              std::vector<double> y(st.x);
+              rotate_all(y.data(), pairs_of_orbitals, held_pairs(st.x.data(), pairs_of_orbitals, kScanHeld, n, v),
+                         at * M_PI / (common + 1), n, v);
+              std::vector<double> E1, G1;
+              if (keep_tangent(&y, 1, Z, rk, L) == 1) {
+                evaluate(y, &E1, &G1);
+                if (E1[0] < best_E) {
+                  best = y;
+                  best_G = G1;
+                  best_E = E1[0];
+                }
+              }
+            }
+          }
           std::printf(" scan: state %2d: %d probes, lowest %15.10lf against %15.10lf\n", rk + 1, np, best_E, st.E);
           if (!(best_E < st.E - kTurnGain)) break;
           Polished again = newton_state(evaluate, best, best_E, best_G, Z,
