@@ -21,6 +21,10 @@ turn is zero; the lowest is -109.04278868 Eh, the two orientations turned agains
 runs of plain steps from perturbed starts), and states 5 and 6 at -109.01583012 Eh, where plain
 preconditioned steps without DIIS settle after 400 iterations from either orientation of the
 molecule, on 1 and 2 processes, the saddle of the turn within their pair 0.019 Eh above.
+Acetylene cc-pVDZ on two processes, n = 2, its atoms in the order H, C, C, H against the order
+C, C, H, H (the same molecule, the same grid): the grid's orientation of a state ripples its
+energy by ~2e-5 Eh as the state turns about the axis, and the H, C, C, H run used to end in the
+ripple's minimum 1.8e-6 Eh above the lowest (-76.95363212 against -76.95363387 Eh).
 """
 import os
 import re
@@ -30,6 +34,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__)))) 
 import deck_script
 
 N2 = [" 7 0.0 0.0  0.54885", " 7 0.0 0.0 -0.54885"]
+H1, C1, C2, H2 = " 1 0.0 0.0  1.6615", " 6 0.0 0.0  0.6015", " 6 0.0 0.0 -0.6015", " 1 0.0 0.0 -1.6615"
+ACETYLENE_HCCH, ACETYLENE_CCHH = [H1, C1, C2, H2], [C1, C2, H1, H2]
 FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9359 -1.1173",
                 " 1 0.0 -0.9359 -1.1173"]
 # name, atoms, states of the reference run, on two processes too
@@ -39,6 +45,8 @@ TOL = 1e-7
 # Eh: N2 cc-pVDZ states 3 (long runs from perturbed starts) and 6 (plain preconditioned steps, no DIIS, 400 iterations).
 N2_STATE3 = -109.04278868
 N2_STATE6 = -109.01583012
+# Eh: acetylene cc-pVDZ states 1, 2, the lowest of every run on 1 and 2 processes in both atom orders and of n = 1 to 6.
+ACETYLENE_STATE1 = -76.95363387
 
 
 def deck(atoms, n, iterations=""):
@@ -88,6 +96,13 @@ def main():
         failed += 0 if ok else 1
         print("N2 states 3 to 6: %.8f %.8f %.8f %.8f against %.8f, %.8f %s" % (e3, e4, e5, e6, N2_STATE3, N2_STATE6,
                                                                               "ok" if ok else "FAIL"))
+    if args.np > 1:
+        a = states(args, deck(ACETYLENE_HCCH, 2), "acetylene H,C,C,H n=2")
+        b = states(args, deck(ACETYLENE_CCHH, 2), "acetylene C,C,H,H n=2")
+        ok = len(a) == 2 and len(b) == 2 and max(abs(e - ACETYLENE_STATE1) for e in a + b) <= TOL
+        failed += 0 if ok else 1
+        print("acetylene n=2 H,C,C,H: %s against C,C,H,H: %s %s" % (" ".join("%.8f" % v for v in a),
+                                                                    " ".join("%.8f" % v for v in b), "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
