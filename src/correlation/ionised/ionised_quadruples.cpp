@@ -6,9 +6,13 @@
 //   <abc;ijkl|H|def;mnpq> : Fvv, Foo, Rvvvv, Rvovo and Roooo (HI4T4)
 // Each independent 4h3p element is formed once and scattered to its 144
 // signed images; the splittings are even permutations of the output indices,
-// so each term carries a plain sign.
+// so each term carries a plain sign. The _packed twins hold the 4h3p
+// vector and accumulator as their distinct elements alone (1/144 of the
+// block: CO2's 4h3p block stored whole is 268 MB, packed 0.8 MB) and sum
+// the same terms in the same order.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (with the lower
-// blocks, the determinant Hamiltonian of the cation of four electrons).
+// blocks, the determinant Hamiltonian of the cation of four electrons; the
+// _packed twins equal to the bit over random vectors).
 #include "correlation/ionised/ionised_quadruples.hpp"
 
 #include <cstdint>
@@ -20,8 +24,10 @@ namespace qv {
 using ionised::each_canonical;
 using ionised::each_canonical4;
 using ionised::each_distinct4;
+using ionised::each_packed4;
 using ionised::Level3;
 using ionised::Level4;
+using ionised::Packed4;
 using ionised::scatter4;
 using ionised::x2;
 
@@ -33,13 +39,35 @@ constexpr int kCyclic[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
 constexpr int kTwoTwo[6][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {1, 3, 2, 0}, {0, 3, 1, 2}, {1, 2, 0, 3}, {2, 0, 1, 3}};
 constexpr int kOneThree[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 0, 1, 3}, {3, 1, 0, 2}};
 
-}  // namespace
+// Reads of the 4h3p vector: stored whole (every image) or packed (each
+// distinct element once, Packed4); both give the same value at any index
+// order, so a kernel sums the same terms in the same order over either.
+struct Whole4 {
+  const double* X;
+  Level4 L;
+  double operator()(int a, int b, int c, int i, int j, int k, int l) const { return X[L.at(a, b, c, i, j, k, l)]; }
+};
 
-void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv) {
-  const Level4 L{No, Nv};
+struct Packed4Read {
+  const double* X;
+  const Packed4& P;
+  double operator()(int a, int b, int c, int i, int j, int k, int l) const { return P(X, a, b, c, i, j, k, l); }
+};
+
+// A 4h3p accumulator at every distinct element: stored whole
+// (each_canonical4) or packed (each_packed4).
+template <class F>
+void accumulate4(double* R4, bool packed, int No, int Nv, F f) {
+  if (packed)
+    each_packed4(R4, No, Nv, f);
+  else
+    each_canonical4(R4, Level4{No, Nv}, No, Nv, f);
+}
+
+void hi4t2(double* R4, bool packed, const double* X2, const double* Rvvoo, int No, int Nv) {
   const int64_t o = No, v = Nv;
   auto R = [&](int a, int b, int i, int j) { return Rvvoo[a + v * (b + v * (i + o * j))]; };
-  each_canonical4(R4, L, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+  accumulate4(R4, packed, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
     const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
     for (const auto& q : kCyclic)
       for (const auto& h : kTwoTwo)
@@ -48,8 +76,8 @@ void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv
   });
 }
 
-void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv) {
-  const Level4 L{No, Nv};
+template <class X4>
+void hi2t4(double* R2, const X4& X, const double* Rvvoo, int No, int Nv) {
   const int64_t o = No, v = Nv;
   for (int j = 0; j < No; ++j)
     for (int i = 0; i <= j; ++i)
@@ -58,7 +86,7 @@ void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv
         for (int l = 0; l < No; ++l)
           for (int k = 0; k < No; ++k)
             for (int c = 0; c < Nv; ++c)
-              for (int b = 0; b < Nv; ++b) s += X4[L.at(a, b, c, i, j, k, l)] * Rvvoo[b + v * (c + v * (k + o * l))];
+              for (int b = 0; b < Nv; ++b) s += X(a, b, c, i, j, k, l) * Rvvoo[b + v * (c + v * (k + o * l))];
         double& r = R2[x2(a, i, j, No, Nv)];
         r += 0.25 * s;
         if (i == j)
@@ -68,12 +96,11 @@ void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv
       }
 }
 
-void sci_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-               int Nv) {
-  const Level4 L{No, Nv};
+void hi4t3(double* R4, bool packed, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+           int No, int Nv) {
   const Level3 L3{No, Nv};
   const int64_t o = No, v = Nv;
-  each_canonical4(R4, L, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+  accumulate4(R4, packed, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
     const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
     double s = 0.0;
     for (const auto& q : kCyclic) {
@@ -97,41 +124,40 @@ void sci_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rv
   });
 }
 
-void sci_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-               int Nv) {
+template <class X4>
+void hi3t4(double* R3, const X4& X, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No, int Nv) {
   const Level3 L3{No, Nv};
-  const Level4 L{No, Nv};
   const int64_t o = No, v = Nv;
   each_canonical(R3, L3, No, Nv, [&](double x, int a, int b, int i, int j, int k) {
     double f = 0.0;
     for (int l = 0; l < No; ++l)
-      for (int d = 0; d < Nv; ++d) f += Fvo[d + v * l] * X4[L.at(a, b, d, i, j, k, l)];
+      for (int d = 0; d < Nv; ++d) f += Fvo[d + v * l] * X(a, b, d, i, j, k, l);
     x += -f;
     double s1 = 0.0, s2 = 0.0;
     for (int l = 0; l < No; ++l)
       for (int d = 0; d < Nv; ++d)
         for (int e = 0; e < Nv; ++e)
-          s1 += Rvvvo[e + v * (d + v * (a + v * l))] * X4[L.at(e, b, d, i, j, k, l)] +
-                Rvvvo[e + v * (d + v * (b + v * l))] * X4[L.at(a, e, d, i, j, k, l)];
+          s1 += Rvvvo[e + v * (d + v * (a + v * l))] * X(e, b, d, i, j, k, l) +
+                Rvvvo[e + v * (d + v * (b + v * l))] * X(a, e, d, i, j, k, l);
     for (int m = 0; m < No; ++m)
       for (int l = 0; l < No; ++l)
         for (int d = 0; d < Nv; ++d)
-          s2 += Rvooo[d + v * (i + o * (l + o * m))] * X4[L.at(a, b, d, m, j, k, l)] +
-                Rvooo[d + v * (j + o * (l + o * m))] * X4[L.at(a, b, d, i, m, k, l)] +
-                Rvooo[d + v * (k + o * (l + o * m))] * X4[L.at(a, b, d, i, j, m, l)];
+          s2 += Rvooo[d + v * (i + o * (l + o * m))] * X(a, b, d, m, j, k, l) +
+                Rvooo[d + v * (j + o * (l + o * m))] * X(a, b, d, i, m, k, l) +
+                Rvooo[d + v * (k + o * (l + o * m))] * X(a, b, d, i, j, m, l);
     const double s = -s1 + s2;
     return x + s / 2.0;
   });
 }
 
-void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
-               const double* Rvovo, const double* Rvvvv, int No, int Nv) {
-  const Level4 L{No, Nv};
+template <class X4>
+void hi4t4(double* R4, bool packed, const X4& X4r, const double* Foo, const double* Fvv, const double* Roooo,
+           const double* Rvovo, const double* Rvvvv, int No, int Nv) {
   const int64_t o = No, v = Nv;
-  auto X = [&](const int* P, const int* H) { return X4[L.at(P[0], P[1], P[2], H[0], H[1], H[2], H[3])]; };
+  auto X = [&](const int* P, const int* H) { return X4r(P[0], P[1], P[2], H[0], H[1], H[2], H[3]); };
   constexpr int kPairs3[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   constexpr int kPairs4[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
-  each_canonical4(R4, L, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+  accumulate4(R4, packed, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
     const int P0[3] = {a, b, c}, H0[4] = {i, j, k, l};
     int P[3], H[4];
     auto reset = [&] {
@@ -190,6 +216,57 @@ void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fv
         }
     return x + s4 / 2.0;
   });
+}
+
+}  // namespace
+
+void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv) {
+  hi4t2(R4, false, X2, Rvvoo, No, Nv);
+}
+
+void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv) {
+  hi2t4(R2, Whole4{X4, Level4{No, Nv}}, Rvvoo, No, Nv);
+}
+
+void sci_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv) {
+  hi4t3(R4, false, X3, Fvo, Rvooo, Rvvvo, No, Nv);
+}
+
+void sci_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+               int Nv) {
+  hi3t4(R3, Whole4{X4, Level4{No, Nv}}, Fvo, Rvooo, Rvvvo, No, Nv);
+}
+
+void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
+               const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  hi4t4(R4, false, Whole4{X4, Level4{No, Nv}}, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+}
+
+void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No, int Nv) {
+  hi4t2(P4, true, X2, Rvvoo, No, Nv);
+}
+
+void sci_HI2T4_packed(double* R2, const double* P4, const double* Rvvoo, int No, int Nv) {
+  const Packed4 Q(No, Nv);
+  hi2t4(R2, Packed4Read{P4, Q}, Rvvoo, No, Nv);
+}
+
+void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                      int No, int Nv) {
+  hi4t3(P4, true, X3, Fvo, Rvooo, Rvvvo, No, Nv);
+}
+
+void sci_HI3T4_packed(double* R3, const double* P4, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+                      int No, int Nv) {
+  const Packed4 Q(No, Nv);
+  hi3t4(R3, Packed4Read{P4, Q}, Fvo, Rvooo, Rvvvo, No, Nv);
+}
+
+void sci_HI4T4_packed(double* P4, const double* Q4, const double* Foo, const double* Fvv, const double* Roooo,
+                      const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  const Packed4 Q(No, Nv);
+  hi4t4(P4, true, Packed4Read{Q4, Q}, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
 }
 
 void sci_TI4(double* X4, const double* R4, const double* Foo, const double* Fvv, int No, int Nv, double shift) {
