@@ -167,6 +167,10 @@ class Packed4 {
     const int64_t p = a + v_ * (b + v_ * c), h = i + o_ * (j + o_ * (k + o_ * l));
     return static_cast<double>(psign_[p] * hsign_[h]) * P4[prank_[p] + nv3_ * hrank_[h]];
   }
+  // The holes' part alone: the rank of (i,j,k,l) sorted, and the parity of
+  // the sort as +-1 (0 where two coincide).
+  int64_t hole_rank(int i, int j, int k, int l) const { return hrank_[i + o_ * (j + o_ * (k + o_ * l))]; }
+  int hole_sign(int i, int j, int k, int l) const { return hsign_[i + o_ * (j + o_ * (k + o_ * l))]; }
 
  private:
   static int64_t choose(int64_t n, int k) {
