@@ -221,9 +221,56 @@ void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No,
   hi4t2(P4, true, X2, Rvvoo, No, Nv);
 }
 
+// Over contiguous runs: the Rvvvo terms along the first particle of the
+// 3h2p block stored whole, the Rvooo terms along its first hole (a copy with
+// that hole fastest), each against its integrals laid out the same way; the
+// sums run in another order than sci_HI4T3's (element by element, its terms
+// took a third of CO2's CISDTQ(I) once the others were dot products).
 void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo,
                       int No, int Nv) {
-  hi4t3(P4, true, X3, Fvo, Rvooo, Rvvvo, No, Nv);
+  const Level3 L3{No, Nv};
+  const int64_t o = No, v = Nv, vv = v * v, N3 = vv * o * o * o;
+  // M(m; b,c, y,z) = X3(b,c,m,y,z); A(d; q,r,w) = Rvvvo(q,r,d,w); B(m; p,w,x) = Rvooo(p,m,w,x).
+  double* M = arena_alloc<double>(N3 + vv * v * o + o * v * o * o);
+  double *A = M + N3, *B = A + vv * v * o;
+  for (int z = 0; z < No; ++z)
+    for (int y = 0; y < No; ++y)
+      for (int m = 0; m < No; ++m)
+        for (int c = 0; c < Nv; ++c)
+          for (int b = 0; b < Nv; ++b) M[m + o * (b + v * (c + v * (y + o * z)))] = X3[L3.at(b, c, m, y, z)];
+  for (int w = 0; w < No; ++w)
+    for (int d = 0; d < Nv; ++d)
+      for (int r = 0; r < Nv; ++r)
+        for (int q = 0; q < Nv; ++q) A[d + v * (q + v * (r + v * w))] = Rvvvo[q + v * (r + v * (d + v * w))];
+  for (int x = 0; x < No; ++x)
+    for (int w = 0; w < No; ++w)
+      for (int m = 0; m < No; ++m)
+        for (int p = 0; p < Nv; ++p) B[m + o * (p + v * (w + o * x))] = Rvooo[p + v * (m + o * (w + o * x))];
+  each_packed4(P4, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+    const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
+    double s = 0.0;
+    for (const auto& q : kCyclic) {
+      const int p = P[q[0]], qq = P[q[1]], r = P[q[2]];
+      for (const auto& h : kOneThree) {
+        const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+        const double* Xd = X3 + L3.at(0, p, hx, y, z);
+        const double* Ad = A + v * (qq + v * (r + v * w));
+        double t = Fvo[p + v * w] * X3[L3.at(qq, r, hx, y, z)];
+        for (int d = 0; d < Nv; ++d) t -= Ad[d] * Xd[d];
+        s += t;
+      }
+      for (const auto& h : kTwoTwo) {
+        const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+        const double* Mm = M + o * (qq + v * (r + v * (y + o * z)));
+        const double* Bm = B + o * (p + v * (w + o * hx));
+        double t = 0.0;
+        for (int m = 0; m < No; ++m) t += Bm[m] * Mm[m];
+        s -= t;
+      }
+    }
+    return x + s;
+  });
+  arena_free(M);
 }
 
 namespace {
