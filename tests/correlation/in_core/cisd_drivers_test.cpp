@@ -1024,6 +1024,63 @@ TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
   }
 }
 
+// The packed 4h3p kernels against those over the block stored whole, on
+// random integrals and vectors (six holes, five particles: 150 distinct
+// 4h3p elements, every index order and every collision reached): the Rvvoo
+// term the same to the bit (the same sums), the others, whose sums run in
+// another order, to rounding.
+TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
+  const int o = 6, v = 5;
+  const int64_t N2 = int64_t{v} * o * o, N3 = N2 * v * o, N4 = N3 * v * o;
+  const int64_t n2 = sci_sizeI2(o, v), n3 = sci_sizeI3(o, v), n4 = sci_sizeI4(o, v);
+  ASSERT_EQ(n4, 150);
+  std::mt19937_64 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](int64_t n) {
+    std::vector<double> x(n);
+    for (double& y : x) y = u(gen);
+    return x;
+  };
+  const std::vector<double> Foo = random(o * o), Fvo = random(v * o), Fvv = random(v * v), Roooo = random(int64_t{o} * o * o * o),
+                            Rvooo = random(int64_t{v} * o * o * o), Rvvoo = random(int64_t{v} * v * o * o),
+                            Rvovo = random(int64_t{v} * o * v * o), Rvvvo = random(int64_t{v} * v * v * o),
+                            Rvvvv = random(int64_t{v} * v * v * v);
+  const std::vector<double> p2 = random(n2), p3 = random(n3), p4 = random(n4), q2 = random(n2), q3 = random(n3),
+                            q4 = random(n4);
+  std::vector<double> X2(N2, 0.0), X3(N3, 0.0), X4(N4, 0.0), R2(N2, 0.0), R3(N3, 0.0), R4(N4, 0.0);
+  sci_unpackI2(X2.data(), p2.data(), o, v);
+  sci_unpackI3(X3.data(), p3.data(), o, v);
+  sci_unpackI4(X4.data(), p4.data(), o, v);
+  sci_unpackI2(R2.data(), q2.data(), o, v);
+  sci_unpackI3(R3.data(), q3.data(), o, v);
+  sci_unpackI4(R4.data(), q4.data(), o, v);
+  std::vector<double> R2p = R2, R3p = R3, whole(n4), packed = q4;
+  auto near = [](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    double scale = 0.0;
+    for (const double x : a) scale = std::max(scale, std::abs(x));
+    for (size_t k = 0; k < a.size(); ++k) ASSERT_NEAR(a[k], b[k], 1e-13 * scale) << what << " " << k;
+  };
+  sci_HI4T2(R4.data(), X2.data(), Rvvoo.data(), o, v);
+  sci_HI4T2_packed(packed.data(), X2.data(), Rvvoo.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  EXPECT_EQ(whole, packed);
+  sci_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_HI4T3_packed(packed.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  near(whole, packed, "HI4T3");
+  sci_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+  sci_HI4T4_packed(packed.data(), p4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  near(whole, packed, "HI4T4");
+  sci_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_HI3T4_packed(R3p.data(), p4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  near(R3, R3p, "HI3T4");
+  sci_HI2T4(R2.data(), X4.data(), Rvvoo.data(), o, v);
+  sci_HI2T4_packed(R2p.data(), p4.data(), Rvvoo.data(), o, v);
+  near(R2, R2p, "HI2T4");
+}
+
 // The closed shell of four electrons: its states are spin-orbital ones and
 // the densities of state S derivatives of its energy by the blocks.
 TEST_F(Cisd, RestrictedIonisedStatesAndDensities) {
