@@ -796,6 +796,28 @@ TEST_F(Cisd, IonisedTriplesAndQuadruplesStatesAreTheCation) {
   for (int64_t t = 0; t < n3; ++t) ASSERT_NEAR(X3[t], want[t], 1e-14) << t;
 }
 
+// A record store of 1 MB holds the blocks of four electrons in sixteen
+// spin orbitals (4.5 KB a state vector) but not the lower-state check's
+// space in one set (some 150 slots of the two records): its start vectors
+// join the states a few at a time, and the states are still the lowest of
+// the whole cation.
+TEST_F(Cisd, IonisedQuadruplesCheckInASmallStoreGivesTheCation) {
+  const MoModel m(2, 6, false, 9);
+  const SpinModel s(m, 4);
+  disk_close();
+  char path[] = "";
+  disk_open(path, -1);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+  testing::internal::CaptureStdout();
+  s_ECISDTQI(kSpinIn, s.no, s.nv, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(e.size(), 3u) << out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], exact[k], 1e-5) << k << "\n" << out;
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+}
+
 // The hole, 2h1p and 3h2p blocks applied to each independent configuration
 // (its signed images whole, unit in the metric 1, 1/2, 1/12) give the
 // determinant Hamiltonian of the cation over the determinants at most two
