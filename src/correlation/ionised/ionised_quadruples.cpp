@@ -9,10 +9,10 @@
 // so each term carries a plain sign. The _packed twins hold the 4h3p
 // vector and accumulator as their distinct elements alone (1/144 of the
 // block: CO2's 4h3p block stored whole is 268 MB, packed 0.8 MB) and sum
-// the same terms in the same order.
+// the same terms, all but HI4T2's in another order.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (with the lower
 // blocks, the determinant Hamiltonian of the cation of four electrons; the
-// _packed twins equal to the bit over random vectors).
+// _packed twins against them over random vectors).
 #include "correlation/ionised/ionised_quadruples.hpp"
 
 #include <cstdint>
