@@ -226,8 +226,8 @@ void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No,
 // that hole fastest), each against its integrals laid out the same way; the
 // sums run in another order than sci_HI4T3's (element by element, its terms
 // took a third of CO2's CISDTQ(I) once the others were dot products).
-void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                      int No, int Nv) {
+void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                      int Nv) {
   const Level3 L3{No, Nv};
   const int64_t o = No, v = Nv, vv = v * v, N3 = vv * o * o * o;
   // M(m; b,c, y,z) = X3(b,c,m,y,z); A(d; q,r,w) = Rvvvo(q,r,d,w); B(m; p,w,x) = Rvooo(p,m,w,x).
@@ -330,8 +330,8 @@ Freed4 freed4(const double* P4, const Packed4& X, int No, int Nv) {
 //   Rvvvo: X(e,b,d; ijkl) = -X(e,d,b; ijkl), X(a,e,d; ijkl) = X(e,d,a; ijkl), Y at the holes sorted
 //   Rvooo: X(a,b,d; m,j,k,l) = X(a,b,d; m,l,j,k), the particles sorted, Q
 // (element by element, its terms took a third of CO2's CISDTQ(I)).
-void sci_HI3T4_packed(double* R3, const double* P4, const double* Fvo, const double* Rvooo, const double* Rvvvo,
-                      int No, int Nv) {
+void sci_HI3T4_packed(double* R3, const double* P4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                      int Nv) {
   const Level3 L3{No, Nv};
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, vo = v * o, nv2 = choose2(v), nv3 = choose3(v);
   const Packed4 X(No, Nv);
