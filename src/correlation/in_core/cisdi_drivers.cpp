@@ -178,8 +178,9 @@ std::vector<Cell> cells_of(const char* const* in, int64_t o, int No, int Nv, boo
 // The records for the asked states and the check c, the first NE holes
 // written as the start. The check's start vectors make one wider set where
 // the record store holds its space, else sets of as many as it holds (at
-// least one): CO2's CISDTQ(I) check for one state, 150 start vectors of
-// 0.95 MB, took 1.4 GB in one set, more than the whole default store.
+// least one): CO2's CISDTQ(I) check for one state, 145 start vectors of
+// 0.95 MB in a space of 730 slots, took 1.4 GB in one set, more than the
+// whole default store, and runs as sets of 53 in it.
 void start_states(const StateIteration& s, const Holes& h, Check& c, int NE) {
   c.group = c.size(NE) - NE;
   while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group))) --c.group;
