@@ -127,6 +127,7 @@ void cells_2h1p(std::vector<Cell>& c, int64_t at, const std::vector<double>& fa,
 struct Check {
   int holes = 0;            // hole vectors NE to holes - 1
   std::vector<int64_t> at;  // the cells, ascending by diagonal
+  int group = 0;            // the start vectors one wider set takes at most (start_states)
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
 };
 
@@ -138,10 +139,11 @@ constexpr int kCheckSpace = 4;
 // The check's iteration: quiet, to the loose threshold.
 StateIteration check_iteration(const StateIteration& s, int m);
 
-// The slots of "ci_TN" and "ci_GN" for the asked states and the check.
-int check_slots(const StateIteration& s, const Check& c, int NE) {
-  if (c.size(NE) <= NE) return state_slots(s, NE);
-  return std::max(state_slots(s, NE), state_slots(check_iteration(s, c.size(NE)), c.size(NE)));
+// The slots of "ci_TN" and "ci_GN" for the asked states and a wider set of
+// `group` start vectors more.
+int check_slots(const StateIteration& s, int NE, int group) {
+  if (group <= 0) return state_slots(s, NE);
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group), NE + group));
 }
 
 // As many 2h1p levels as of holes past the asked, and on to kCellsPerState
@@ -174,9 +176,15 @@ std::vector<Cell> cells_of(const char* const* in, int64_t o, int No, int Nv, boo
 }
 
 // The records for the asked states and the check c, the first NE holes
-// written as the start.
-void start_states(const StateIteration& s, const Holes& h, const Check& c, int NE) {
-  const int slots = check_slots(s, c, NE);
+// written as the start. The check's start vectors make one wider set where
+// the record store holds its space, else sets of as many as it holds (at
+// least one): CO2's CISDTQ(I) check for one state, 145 start vectors of
+// 0.95 MB in a space of 730 slots, took 1.4 GB in one set, more than the
+// whole default store, and runs as sets of 53 in it.
+void start_states(const StateIteration& s, const Holes& h, Check& c, int NE) {
+  c.group = c.size(NE) - NE;
+  while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group))) --c.group;
+  const int slots = check_slots(s, NE, c.group);
   disk_alloc(ic::kTN, 8 * slots * s.L);
   disk_alloc(ic::kGN, 8 * slots * s.L);
   write_holes(h, 0, NE, s.L);
@@ -213,62 +221,72 @@ StateIteration check_iteration(const StateIteration& s, int m) {
 // loose threshold. Its Ritz values bound its roots from above, so none below
 // a converged state proves the NE the lowest; else the wider set is solved
 // on to the threshold and its lowest NE states, whatever their spin, replace
-// the NE. Otherwise the NE stay as they were, vectors and all.
+// the NE. Otherwise the NE stay as they were, vectors and all. Where the
+// store holds fewer start vectors than the check has (c.group), they join
+// the NE a set at a time, each set's vectors dropped after its comparison,
+// and a set that replaces the NE leaves the next ones its states to beat.
 void lower_states(const StateIteration& s, const Holes& h, const Check& c, int NE, double* E,
                   const std::function<void(const double*)>& seen) {
   const int64_t L = s.L;
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
-  int m = NE;
   const int wide = std::max(c.holes, NE), extra = wide - NE + static_cast<int>(c.at.size());
-  if (extra <= 0) return;
-  s.load();
-  for (int j = 0; j < extra; ++j) {
-    clear(x.data(), L, 0.0);
-    if (j < wide - NE) {
-      copy(x.data(), h.V.data() + int64_t{h.N} * (NE + j), h.N);
-    } else {
-      clear(u.data(), L, 0.0);
-      u[c.at[j - (wide - NE)]] = 1.0;
-      s.precondition(u.data(), x.data());
-    }
-    const double start = std::sqrt(s.product(x.data(), x.data()));
-    if (!(start > 0.0)) continue;
-    scale(x.data(), L, 1.0 / start);
-    // Twice: the hole vectors lie mostly in the converged space's holes.
-    for (int twice = 0; twice < 2; ++twice)
-      for (int l = 0; l < m; ++l) {
-        disk_read(ic::kTN, 8 * L * l, y.data(), 8 * L);
-        add(x.data(), y.data(), L, -s.product(y.data(), x.data()));
+  bool replaced = false;
+  for (int first = 0; first < extra; first += c.group) {
+    int m = NE;
+    s.load();
+    for (int j = first; j < std::min(extra, first + c.group); ++j) {
+      clear(x.data(), L, 0.0);
+      if (j < wide - NE) {
+        copy(x.data(), h.V.data() + int64_t{h.N} * (NE + j), h.N);
+      } else {
+        clear(u.data(), L, 0.0);
+        u[c.at[j - (wide - NE)]] = 1.0;
+        s.precondition(u.data(), x.data());
       }
-    const double norm = std::sqrt(s.product(x.data(), x.data()));
-    if (norm < 1e-3) continue;
-    scale(x.data(), L, 1.0 / norm);
-    disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
-    ++m;
-  }
-  s.unload();
-  if (m == NE) return;
-  StateIteration w = check_iteration(s, m);
-  std::vector<double> e(m);
-  state_iteration(w, m, e.data(), [](const double*) {});
-  bool lower = false;
-  for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
-  if (lower) {
-    // On from the wider set's Ritz vectors to the threshold on its lowest NE.
-    w.asked = NE;
-    w.converged = s.converged;
-    w.passes = s.passes;
-    w.stop = true;
+      const double start = std::sqrt(s.product(x.data(), x.data()));
+      if (!(start > 0.0)) continue;
+      scale(x.data(), L, 1.0 / start);
+      // Twice: the hole vectors lie mostly in the converged space's holes.
+      for (int twice = 0; twice < 2; ++twice)
+        for (int l = 0; l < m; ++l) {
+          disk_read(ic::kTN, 8 * L * l, y.data(), 8 * L);
+          add(x.data(), y.data(), L, -s.product(y.data(), x.data()));
+        }
+      const double norm = std::sqrt(s.product(x.data(), x.data()));
+      if (norm < 1e-3) continue;
+      scale(x.data(), L, 1.0 / norm);
+      disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
+      ++m;
+    }
+    s.unload();
+    if (m == NE) continue;
+    StateIteration w = check_iteration(s, m);
+    std::vector<double> e(m);
     state_iteration(w, m, e.data(), [](const double*) {});
-    lower = false;
+    bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
+    if (lower) {
+      // On from the wider set's Ritz vectors to the threshold on its lowest NE.
+      w.asked = NE;
+      w.converged = s.converged;
+      w.passes = s.passes;
+      w.stop = true;
+      state_iteration(w, m, e.data(), [](const double*) {});
+      lower = false;
+      for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
+    }
+    if (!lower) {
+      for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+      continue;
+    }
+    for (int k = 0; k < NE; ++k) {
+      E[k] = e[k];
+      disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+    }
+    replaced = true;
   }
-  if (!lower) {
-    for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
-    return;
-  }
-  for (int k = 0; k < NE; ++k) E[k] = e[k];
+  if (!replaced) return;
   std::printf(" Holes %d to %d and %d higher configurations lead to states below those of the first %d: the lowest %d"
               " in energy order\n",
               NE + 1, wide, static_cast<int>(c.at.size()), NE, NE);
@@ -340,7 +358,7 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
     sci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  const Check c = check_set(h, cells_of(in, o, No, Nv, true), NE);
+  Check c = check_set(h, cells_of(in, o, No, Nv, true), NE);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -359,52 +377,38 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
 
 namespace {
 
-// The 3h2p and 4h3p blocks' denominators, element by element (particles
-// fastest, then holes), each formed as the level kernels form it at its
-// canonical indices, infinite where two particles or two holes coincide;
-// the corrections take them at the distinct configurations.
-std::vector<double> level_denominators(int levels, const char* const in[9], int No, int Nv) {
+// The denominators of the distinct configurations past the holes (2h1p,
+// 3h2p, 4h3p, in the packed vectors' order), each formed as the level
+// kernels form it at its canonical indices.
+std::vector<double> packed_denominators(int levels, const char* const in[9], int No, int Nv) {
   const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
-  const int64_t o = No, v = Nv, N3 = v * v * o * o * o, N4 = levels == 4 ? N3 * v * o : 0;
-  std::vector<double> d(N3 + N4);
-  constexpr double kNone = std::numeric_limits<double>::infinity();
-  int64_t at = 0;
+  std::vector<double> d;
+  d.reserve(sci_sizeI2(No, Nv) + sci_sizeI3(No, Nv) + (levels == 4 ? sci_sizeI4(No, Nv) : 0));
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < j; ++i)
+      for (int a = 0; a < Nv; ++a) d.push_back(fo[i] + fo[j] - fv[a] + 0.0);
   for (int k = 0; k < No; ++k)
-    for (int j = 0; j < No; ++j)
-      for (int i = 0; i < No; ++i)
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < j; ++i)
         for (int b = 0; b < Nv; ++b)
-          for (int a = 0; a < Nv; ++a, ++at) {
-            int h[3] = {i, j, k}, q[2] = {a, b};
-            std::sort(h, h + 3);
-            std::sort(q, q + 2);
-            if (q[0] == q[1] || h[0] == h[1] || h[1] == h[2]) {
-              d[at] = kNone;
-              continue;
-            }
-            double D = (fo[h[0]] + fo[h[1]]) + fo[h[2]];
-            D -= fv[q[0]];
-            D -= fv[q[1]];
-            d[at] = D + 0.0;
+          for (int a = 0; a < b; ++a) {
+            double D = (fo[i] + fo[j]) + fo[k];
+            D -= fv[a];
+            D -= fv[b];
+            d.push_back(D + 0.0);
           }
-  for (int l = 0; N4 > 0 && l < No; ++l)
-    for (int k = 0; k < No; ++k)
-      for (int j = 0; j < No; ++j)
-        for (int i = 0; i < No; ++i)
+  for (int l = 0; levels == 4 && l < No; ++l)
+    for (int k = 0; k < l; ++k)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < j; ++i)
           for (int c = 0; c < Nv; ++c)
-            for (int b = 0; b < Nv; ++b)
-              for (int a = 0; a < Nv; ++a, ++at) {
-                int h[4] = {i, j, k, l}, q[3] = {a, b, c};
-                std::sort(h, h + 4);
-                std::sort(q, q + 3);
-                if (q[0] == q[1] || q[1] == q[2] || h[0] == h[1] || h[1] == h[2] || h[2] == h[3]) {
-                  d[at] = kNone;
-                  continue;
-                }
-                double D = fo[h[3]] + ((fo[h[0]] + fo[h[1]]) + fo[h[2]]);
-                D -= fv[q[0]];
-                D -= fv[q[1]];
-                D -= fv[q[2]];
-                d[at] = D + 0.0;
+            for (int b = 0; b < c; ++b)
+              for (int a = 0; a < b; ++a) {
+                double D = fo[l] + ((fo[i] + fo[j]) + fo[k]);
+                D -= fv[a];
+                D -= fv[b];
+                D -= fv[c];
+                d.push_back(D + 0.0);
               }
   return d;
 }
@@ -424,14 +428,17 @@ std::vector<Cell> packed_cells(std::vector<Cell> cells, int No, int Nv) {
 // CISDT(I) (levels 3) and CISDTQ(I) (levels 4): the CISD(I) vector with the
 // 3h2p and 4h3p blocks. The state vectors hold each distinct configuration
 // once (the holes, then sci_packI2, sci_packI3 and sci_packI4's elements),
-// all of weight 1; the kernels work on the blocks stored whole, unpacked
-// for each sigma vector. Over the whole blocks (weights 1/2, 1/12, 1/144)
+// all of weight 1; the kernels work on the 2h1p and 3h2p blocks stored
+// whole, unpacked for each sigma vector, and on the 4h3p block packed as
+// the vectors hold it. Over the whole blocks (weights 1/2, 1/12, 1/144)
 // the NO doublet's CISDTQ(I) vectors were 14 MB, and the vector arithmetic
-// of HCN's CISDT(I) check over the images took 85 % of its time.
+// of HCN's CISDT(I) check over the images took 85 % of its time; CO2's
+// 4h3p block stored whole, for the vector and its sigma vector, took 537
+// MB of the arena.
 void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   const char* driver = levels == 4 ? "s_ECISDTQI" : "s_ECISDTI";
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, N2 = v * oo, N3 = N2 * v * o;
-  const int64_t N4 = levels == 4 ? N3 * v * o : 0, at2 = o, at3 = at2 + N2, at4 = at3 + N3, Lw = at4 + N4;
+  const int64_t N4 = levels == 4 ? N3 * v * o : 0, at2 = o, at3 = at2 + N2, Lw = at3 + N3;
   // The level kernels count their elements in 32 bits.
   if (std::max(N3, N4) >= (int64_t{1} << 31))
     stop_together(" %s: %lld elements in the highest ionised block for No=%d, Nv=%d, limit 2^31\n", driver,
@@ -440,7 +447,8 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   const int64_t p2 = o, p3 = p2 + n2, p4 = p3 + n3, L = p4 + n4;
   std::printf(levels == 4 ? "\n CISDTQ(I):\n" : "\n CISDT(I):\n");
   std::fflush(stdout);
-  // The nine blocks, then the whole vector and its sigma vector.
+  // The nine blocks, then the vector and its sigma vector up to the 3h2p
+  // block stored whole.
   const int64_t sizes[11] = {oo, v * o, vv, oo * oo, v * o * oo, vv * oo, vv * oo, vv * v * o, vv * vv, Lw, Lw};
   double* p[11] = {};
   double* w = nullptr;
@@ -466,50 +474,37 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
     copy(X, x, o);
     sci_unpackI2(X + at2, x + p2, No, Nv);
     sci_unpackI3(X + at3, x + p3, No, Nv);
-    if (levels == 4) sci_unpackI4(X + at4, x + p4, No, Nv);
-    const double *x1 = X, *x2 = X + at2, *x3 = X + at3, *x4 = X + at4;
-    double *g1 = G, *g2 = G + at2, *g3 = G + at3, *g4 = G + at4;
+    const double *x1 = X, *x2 = X + at2, *x3 = X + at3, *x4 = x + p4;
+    double *g1 = G, *g2 = G + at2, *g3 = G + at3, *g4 = g + p4;
     clear(G, Lw, 0.0);
+    clear(g4, n4, 0.0);
     sci_HI1T1(g1, x1, Foo, No);
     sci_HI1T2(g1, x2, Fvo, Rvooo, No, Nv);
     sci_HI1T3(g1, x3, Rvvoo, No, Nv);
     sci_HI2T1(g2, x1, Fvo, Rvooo, No, Nv);
     sci_HI2T2(g2, x2, Foo, Fvv, Roooo, Rvovo, No, Nv);
     sci_HI2T3(g2, x3, Fvo, Rvooo, Rvvvo, No, Nv);
-    if (levels == 4) sci_HI2T4(g2, x4, Rvvoo, No, Nv);
+    if (levels == 4) sci_HI2T4_packed(g2, x4, Rvvoo, No, Nv);
     sci_HI3T1(g3, x1, Rvvoo, No, Nv);
     sci_HI3T2(g3, x2, Fvo, Rvooo, Rvvvo, No, Nv);
     sci_HI3T3(g3, x3, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     if (levels == 4) {
-      sci_HI3T4(g3, x4, Fvo, Rvooo, Rvvvo, No, Nv);
-      sci_HI4T2(g4, x2, Rvvoo, No, Nv);
-      sci_HI4T3(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
-      sci_HI4T4(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+      sci_HI3T4_packed(g3, x4, Fvo, Rvooo, Rvvvo, No, Nv);
+      sci_HI4T2_packed(g4, x2, Rvvoo, No, Nv);
+      sci_HI4T3_packed(g4, x3, Fvo, Rvooo, Rvvvo, No, Nv);
+      sci_HI4T4_packed(g4, x4, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     }
     copy(g, g1, o);
     sci_packI2(g + p2, g2, No, Nv);
     sci_packI3(g + p3, g3, No, Nv);
-    if (levels == 4) sci_packI4(g + p4, g4, No, Nv);
   };
-  // The denominators of the distinct elements past the holes, each formed
-  // as the level kernels form it at its canonical indices.
-  std::vector<double> d(L - o);
-  {
-    const std::vector<double> fo = fock_diagonal(in[0], No), fv = fock_diagonal(in[2], Nv);
-    int64_t at = 0;
-    for (int j = 0; j < No; ++j)
-      for (int i = 0; i < j; ++i)
-        for (int a = 0; a < Nv; ++a) d[at++] = fo[i] + fo[j] - fv[a] + 0.0;
-    const std::vector<double> full = level_denominators(levels, in, No, Nv);
-    sci_packI3(d.data() + n2, full.data(), No, Nv);
-    if (levels == 4) sci_packI4(d.data() + n2 + n3, full.data() + N3, No, Nv);
-  }
+  const std::vector<double> d = packed_denominators(levels, in, No, Nv);
   s.precondition = [&](const double* r, double* x) {
     sci_TI1(x, r, p[0], No, 0.0);
     for (int64_t k = 0; k < L - o; ++k) x[o + k] = r[o + k] / d[k];
   };
   const Holes h = hole_block(in[0], No, NE);
-  const Check c = check_set(h, packed_cells(cells_of(in, o, No, Nv, true), No, Nv), NE);
+  Check c = check_set(h, packed_cells(cells_of(in, o, No, Nv, true), No, Nv), NE);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -571,7 +566,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
     rci_TI2(x + o, r + o, p[0], p[2], No, Nv, 0.0);
   };
   const Holes h = hole_block(in[0], No, NE);
-  const Check c = check_set(h, cells_of(in, o, No, Nv, false), NE);
+  Check c = check_set(h, cells_of(in, o, No, Nv, false), NE);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[S]; };
@@ -684,7 +679,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     cells_2h1p(cells, at[4], fva, foa, fob, false);
     cells_2h1p(cells, at[5], fvb, fob, foa, false);
   }
-  const Check c = check_set(h, cells, NE);
+  Check c = check_set(h, cells, NE);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };

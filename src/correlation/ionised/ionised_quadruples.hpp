@@ -19,6 +19,18 @@ void sci_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rv
                int Nv);
 void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
                const double* Rvovo, const double* Rvvvv, int No, int Nv);
+// The same over the packed 4h3p vector and accumulator (P4, Q4: the
+// distinct elements of sci_packI4, 1/144 of the block stored whole):
+// sci_HI4T2_packed the same sums in the same order, the others the same
+// terms summed in another order (dot products over contiguous runs).
+void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No, int Nv);
+void sci_HI2T4_packed(double* R2, const double* P4, const double* Rvvoo, int No, int Nv);
+void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                      int Nv);
+void sci_HI3T4_packed(double* R3, const double* P4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                      int Nv);
+void sci_HI4T4_packed(double* P4, const double* Q4, const double* Foo, const double* Fvv, const double* Roooo,
+                      const double* Rvovo, const double* Rvvvv, int No, int Nv);
 // X4 += R4 / (the four hole minus the three particle orbital energies + shift).
 void sci_TI4(double* X4, const double* R4, const double* Foo, const double* Fvv, int No, int Nv, double shift);
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qv::ionised {
@@ -125,6 +126,84 @@ void each_canonical4(double* R4, const Level4& L, int No, int Nv, F f) {
   size_t at = 0;
   each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
     scatter4(R4, L, a, b, c, i, j, k, l, x[at++]);
+  });
+}
+
+// The packed level-4 block: the distinct elements alone, in the order of
+// each_distinct4, so that (a<b<c;i<j<k<l) lies at its particles' rank
+// a + C(b,2) + C(c,3) plus C(Nv,3) times its holes' rank i + C(j,2) +
+// C(k,3) + C(l,4). An element at any index order reads as its canonical
+// one signed by the parities of the two sorts, zero where an index
+// repeats: the value the block stored whole holds there. Both parts come
+// from tables over every index order (Nv^3 and No^4 entries), so a read
+// costs about what one of the whole block does.
+class Packed4 {
+ public:
+  Packed4(int No, int Nv) : o_(No), v_(Nv), prank_(v_ * v_ * v_), hrank_(o_ * o_ * o_ * o_) {
+    psign_.resize(prank_.size());
+    hsign_.resize(hrank_.size());
+    for (int c = 0; c < Nv; ++c)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a) {
+          int q[3] = {a, b, c};
+          const int sign = sorted(q, 3);
+          const int64_t at = a + v_ * (b + v_ * c);
+          prank_[at] = sign == 0 ? 0 : q[0] + choose(q[1], 2) + choose(q[2], 3);
+          psign_[at] = static_cast<signed char>(sign);
+        }
+    for (int l = 0; l < No; ++l)
+      for (int k = 0; k < No; ++k)
+        for (int j = 0; j < No; ++j)
+          for (int i = 0; i < No; ++i) {
+            int h[4] = {i, j, k, l};
+            const int sign = sorted(h, 4);
+            const int64_t at = i + o_ * (j + o_ * (k + o_ * l));
+            hrank_[at] = sign == 0 ? 0 : h[0] + choose(h[1], 2) + choose(h[2], 3) + choose(h[3], 4);
+            hsign_[at] = static_cast<signed char>(sign);
+          }
+    nv3_ = choose(Nv, 3);
+  }
+  double operator()(const double* P4, int a, int b, int c, int i, int j, int k, int l) const {
+    const int64_t p = a + v_ * (b + v_ * c), h = i + o_ * (j + o_ * (k + o_ * l));
+    return static_cast<double>(psign_[p] * hsign_[h]) * P4[prank_[p] + nv3_ * hrank_[h]];
+  }
+  // The holes' part alone: the rank of (i,j,k,l) sorted, and the parity of
+  // the sort as +-1 (0 where two coincide).
+  int64_t hole_rank(int i, int j, int k, int l) const { return hrank_[i + o_ * (j + o_ * (k + o_ * l))]; }
+  int hole_sign(int i, int j, int k, int l) const { return hsign_[i + o_ * (j + o_ * (k + o_ * l))]; }
+
+ private:
+  static int64_t choose(int64_t n, int k) {
+    int64_t c = 1;
+    for (int t = 0; t < k; ++t) c = c * (n - t) / (t + 1);
+    return c;
+  }
+  // Sorts x[0..n-1] ascending: the parity of the sort as +-1, 0 where two coincide.
+  static int sorted(int* x, int n) {
+    int sign = 1;
+    for (int s = 1; s < n; ++s)
+      for (int t = s; t > 0 && x[t - 1] >= x[t]; --t) {
+        if (x[t - 1] == x[t]) return 0;
+        std::swap(x[t - 1], x[t]);
+        sign = -sign;
+      }
+    return sign;
+  }
+  int64_t o_, v_, nv3_ = 0;
+  std::vector<int64_t> prank_;
+  std::vector<int32_t> hrank_;
+  std::vector<signed char> psign_, hsign_;
+};
+
+// Every distinct element of a packed level-4 accumulator, in place: `f`
+// adds its terms to the old value in their order, as each_canonical4 does
+// over the block stored whole.
+template <class F>
+void each_packed4(double* P4, int No, int Nv, F f) {
+  int64_t at = 0;
+  each_distinct4(No, Nv, [&](int a, int b, int c, int i, int j, int k, int l) {
+    P4[at] = f(P4[at], a, b, c, i, j, k, l);
+    ++at;
   });
 }
 

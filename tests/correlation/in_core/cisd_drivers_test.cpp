@@ -796,6 +796,28 @@ TEST_F(Cisd, IonisedTriplesAndQuadruplesStatesAreTheCation) {
   for (int64_t t = 0; t < n3; ++t) ASSERT_NEAR(X3[t], want[t], 1e-14) << t;
 }
 
+// A record store of 1 MB holds the blocks of four electrons in sixteen
+// spin orbitals (4.5 KB a state vector) but not the lower-state check's
+// space in one set (some 150 slots of the two records): its start vectors
+// join the states a few at a time, and the states are still the lowest of
+// the whole cation.
+TEST_F(Cisd, IonisedQuadruplesCheckInASmallStoreGivesTheCation) {
+  const MoModel m(2, 6, false, 9);
+  const SpinModel s(m, 4);
+  disk_close();
+  char path[] = "";
+  disk_open(path, -1);
+  put_spin(s);
+  const std::vector<double> exact = determinant_ci(s, 8, false, 1);
+  testing::internal::CaptureStdout();
+  s_ECISDTQI(kSpinIn, s.no, s.nv, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::vector<double> e = state_energies(out);
+  ASSERT_EQ(e.size(), 3u) << out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], exact[k], 1e-5) << k << "\n" << out;
+  EXPECT_FALSE(disk_inquire("ci_TN"));
+}
+
 // The hole, 2h1p and 3h2p blocks applied to each independent configuration
 // (its signed images whole, unit in the metric 1, 1/2, 1/12) give the
 // determinant Hamiltonian of the cation over the determinants at most two
@@ -1022,6 +1044,63 @@ TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
     images(want, 3, P, Hh, 0.6 / D);
     for (int64_t t = 0; t < n4; ++t) ASSERT_NEAR(X4[t], want[t], 1e-14) << t;
   }
+}
+
+// The packed 4h3p kernels against those over the block stored whole, on
+// random integrals and vectors (six holes, five particles: 150 distinct
+// 4h3p elements, every index order and every collision reached): the Rvvoo
+// term the same to the bit (the same sums), the others, whose sums run in
+// another order, to rounding.
+TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
+  const int o = 6, v = 5;
+  const int64_t N2 = int64_t{v} * o * o, N3 = N2 * v * o, N4 = N3 * v * o;
+  const int64_t n2 = sci_sizeI2(o, v), n3 = sci_sizeI3(o, v), n4 = sci_sizeI4(o, v);
+  ASSERT_EQ(n4, 150);
+  std::mt19937_64 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](int64_t n) {
+    std::vector<double> x(n);
+    for (double& y : x) y = u(gen);
+    return x;
+  };
+  const std::vector<double> Foo = random(o * o), Fvo = random(v * o), Fvv = random(v * v), Roooo = random(int64_t{o} * o * o * o),
+                            Rvooo = random(int64_t{v} * o * o * o), Rvvoo = random(int64_t{v} * v * o * o),
+                            Rvovo = random(int64_t{v} * o * v * o), Rvvvo = random(int64_t{v} * v * v * o),
+                            Rvvvv = random(int64_t{v} * v * v * v);
+  const std::vector<double> p2 = random(n2), p3 = random(n3), p4 = random(n4), q2 = random(n2), q3 = random(n3),
+                            q4 = random(n4);
+  std::vector<double> X2(N2, 0.0), X3(N3, 0.0), X4(N4, 0.0), R2(N2, 0.0), R3(N3, 0.0), R4(N4, 0.0);
+  sci_unpackI2(X2.data(), p2.data(), o, v);
+  sci_unpackI3(X3.data(), p3.data(), o, v);
+  sci_unpackI4(X4.data(), p4.data(), o, v);
+  sci_unpackI2(R2.data(), q2.data(), o, v);
+  sci_unpackI3(R3.data(), q3.data(), o, v);
+  sci_unpackI4(R4.data(), q4.data(), o, v);
+  std::vector<double> R2p = R2, R3p = R3, whole(n4), packed = q4;
+  auto near = [](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    double scale = 0.0;
+    for (const double x : a) scale = std::max(scale, std::abs(x));
+    for (size_t k = 0; k < a.size(); ++k) ASSERT_NEAR(a[k], b[k], 1e-13 * scale) << what << " " << k;
+  };
+  sci_HI4T2(R4.data(), X2.data(), Rvvoo.data(), o, v);
+  sci_HI4T2_packed(packed.data(), X2.data(), Rvvoo.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  EXPECT_EQ(whole, packed);
+  sci_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_HI4T3_packed(packed.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  near(whole, packed, "HI4T3");
+  sci_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+  sci_HI4T4_packed(packed.data(), p4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+  sci_packI4(whole.data(), R4.data(), o, v);
+  near(whole, packed, "HI4T4");
+  sci_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  sci_HI3T4_packed(R3p.data(), p4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  near(R3, R3p, "HI3T4");
+  sci_HI2T4(R2.data(), X4.data(), Rvvoo.data(), o, v);
+  sci_HI2T4_packed(R2p.data(), p4.data(), Rvvoo.data(), o, v);
+  near(R2, R2p, "HI2T4");
 }
 
 // The closed shell of four electrons: its states are spin-orbital ones and
