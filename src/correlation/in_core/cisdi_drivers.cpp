@@ -547,7 +547,8 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
   s.keep = 1e-13;
   s.norms = true;
   s.most = kMost;
-  s.passes = 128;
+  // 2h1p states of a symmetry no hole has enter by rounding and converge slowly (LiF, F2: 130-260 passes).
+  s.passes = 1024;
   s.product = product;
   s.load = [&] {
     w = arena_carve(p, 7, [&](int k) { return sizes[k]; });

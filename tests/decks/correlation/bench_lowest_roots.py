@@ -100,6 +100,8 @@ MOLECULES = {
     "HOCl": ("a", "0 1", ["8 0 0 0", "1 0.964 0 0", "17 -0.36580 1.64990 0"]),
     "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
     "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
+    "LiF": ("a", "0 1", ["3 0 0 0", "9 0 0 1.564"]),
+    "F2": ("a", "0 1", ["9 0 0 0.706", "9 0 0 -0.706"]),
     "H2O2": ("a", "0 1", ["8 0 0.7375 0", "8 0 -0.7375 0", "1 0.47476 0.81699 0.81901", "1 0.47476 -0.81699 -0.81901"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
@@ -162,6 +164,11 @@ TABLE = [
     # the same for n = 1. NO's CISDT(I) third state stopped not converged at 32 passes; its fifth and
     # sixth (2h1p and 3h2p alone) were skipped for n = 5, 6.
     ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n),
+    # LiF's fourth state and F2's fifth and sixth are 2h1p states of a symmetry no hole has: they enter
+    # through rounding alone and converge slowly; asking every hole stopped at the pass limit with the
+    # residuals printed as 0.00000000.
+    ("R_CISDI", 1, "LiF", (4,), 5, lambda n: n),
+    ("R_CISDI", 1, "F2", (6,), 7, lambda n: n),
     ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, 1e-5),
     ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n, 1e-5),
     # The water cation's CISDTQ(I) third state (2h1p and up) was skipped with no check for n = 3 to 6.
