@@ -80,8 +80,9 @@ struct Work {
   int64_t Ns, Nd, N3, N4;
   double *T1, *T2, *P1, *P2, *P3, *P4, *H1, *H2, *H3, *H4;
   double p0 = 0.0, h0 = 0.0;
-  // The parts of sci_H12T12 and the intermediates of sci_H3T22 on T1, T2
-  // alone, formed once for factorised().
+  // The images of T1, T2 for sci_H12T12 and the intermediates of T2 for
+  // sci_H3T22: they do not change after the ground state, so factorised()
+  // reads them from one forming.
   double *G12 = nullptr, *G3 = nullptr;
 
   // P and H P of the amplitudes (x0, x1, x2); x0 = 0 for the projected form.
