@@ -1,9 +1,12 @@
 // sci_H12T12 (hamiltonian_overlaps.hpp) in the two calls per sigma vector
 // of a run on fixed ground-state T1, T2: Y += <X| H (T1' T2') |0> with X =
 // (T1, T2) and (T1', T2') = (T1, x2), then (x1, T2). The images of T1 and
-// of T2 through H do not change; they are formed once and the first call
-// forms only the image of x2, the second those of x1. Every loop is the
-// generated kernel's own, in its order, so each element gets the same bits.
+// of T2 through H do not change, nor the intermediates of X with the
+// singles side (T1 and its images: the first call's) or with the doubles
+// side (the second call's); they are formed once and each call forms the
+// image of its trial amplitudes and the intermediates of them alone. Every
+// loop is the generated kernel's own, in its order, so each element gets
+// the same bits.
 #include "correlation/amplitude_terms/ground_overlaps.hpp"
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -97,18 +100,27 @@ void h12t12_doubles_image(const double* T2, const double* Foo, const double* Fvv
         }
 }
 
-// h12t12_vector_traces: the vector traces of sci_H12T12
-//   sXT1 = sum_kc X1[c,k] T1[c,k]
-//   sXHT1 = sum_kc X1[c,k] HT1[c,k]
-//   sXT2 = sum_lkdc X2[c,d,k,l] T2[c,d,k,l]
-//   sXHT2 = sum_lkdc X2[c,d,k,l] HT2[c,d,k,l]
-//   XT2oo[i,k] = sum_mdc T2[c,d,i,m] X2[c,d,k,m]
-//   XHT2oo[i,k] = sum_mdc HT2[c,d,i,m] X2[c,d,k,m]
-//   XT2vv[a,c] = sum_nmd T2[a,d,m,n] X2[c,d,m,n]
-//   XHT2vv[a,c] = sum_nmd HT2[a,d,m,n] X2[c,d,m,n]
-void h12t12_vector_traces(const double* X1, const double* X2, const double* T1, const double* T2, const double* HT1,
-                          double* XT2oo, double* XHT2oo, double* XT2vv, double* XHT2vv, const double* HT2, double& sXT1,
-                          double& sXHT1, double& sXT2, double& sXHT2, Index no, Index nv) {
+// The intermediates of sci_H12T12 between the vector X1, X2 and its amplitudes and images.
+struct Parts {
+  double *X2T1, *X2HT1, *X1T1oo, *X1HT1oo, *X1T1vv, *X1HT1vv, *X2HT1vooo, *X1HT1vovo, *X1HT1oooo, *XT2oo, *XHT2oo,
+      *XT2vv, *XHT2vv, *X1T2, *X1HT2, *XT2ring, *XT2oooo, *X1T2vooo;
+  double sXT1, sXHT1, sXT2, sXHT2;
+};
+
+// The intermediates of X1, X2 with T1 and its images, as sci_H12T12 forms them.
+void h12t12_singles_side(const double* X1, const double* X2, const double* T1, const double* HT1, const double* HT1vooo,
+                         const double* HT1vvvo, Parts& p, Index no, Index nv) {
+  double* const X2T1 = p.X2T1;
+  double* const X2HT1 = p.X2HT1;
+  double* const X1T1oo = p.X1T1oo;
+  double* const X1HT1oo = p.X1HT1oo;
+  double* const X1T1vv = p.X1T1vv;
+  double* const X1HT1vv = p.X1HT1vv;
+  double* const X2HT1vooo = p.X2HT1vooo;
+  double* const X1HT1vovo = p.X1HT1vovo;
+  double* const X1HT1oooo = p.X1HT1oooo;
+  double& sXT1 = p.sXT1;
+  double& sXHT1 = p.sXHT1;
   {
     double x = 0;
     for (Index k = 0; k < no; ++k)
@@ -121,6 +133,103 @@ void h12t12_vector_traces(const double* X1, const double* X2, const double* T1, 
       for (Index c = 0; c < nv; ++c) x += X1[at2(c, k, nv)] * HT1[at2(c, k, nv)];
     sXHT1 = x;
   }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double x = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) x += X2[at4(a, c, i, k, nv, nv, no)] * T1[at2(c, k, nv)];
+      X2T1[at2(a, i, nv)] = x;
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s1 = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s1 += X2[at4(a, c, i, k, nv, nv, no)] * HT1[at2(c, k, nv)];
+      double s2 = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c)
+          for (Index d = 0; d < nv; ++d) s2 += X2[at4(d, c, i, k, nv, nv, no)] * HT1vvvo[at4(d, c, a, k, nv, nv, nv)];
+      double s3 = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l)
+          for (Index d = 0; d < nv; ++d) s3 += X2[at4(d, a, l, k, nv, nv, no)] * HT1vooo[at4(d, i, l, k, nv, no, no)];
+      double x = s1 + 0.5 * s2 + 0.5 * s3;
+      X2HT1[at2(a, i, nv)] = x;
+    }
+  for (Index m = 0; m < no; ++m)
+    for (Index i = 0; i < no; ++i) {
+      double x = 0;
+      for (Index c = 0; c < nv; ++c) x += T1[at2(c, i, nv)] * X1[at2(c, m, nv)];
+      X1T1oo[at2(i, m, no)] = x;
+    }
+  for (Index e = 0; e < nv; ++e)
+    for (Index a = 0; a < nv; ++a) {
+      double x = 0;
+      for (Index k = 0; k < no; ++k) x += T1[at2(a, k, nv)] * X1[at2(e, k, nv)];
+      X1T1vv[at2(a, e, nv)] = x;
+    }
+  for (Index m = 0; m < no; ++m)
+    for (Index j = 0; j < no; ++j) {
+      double s1 = 0;
+      for (Index c = 0; c < nv; ++c) s1 += HT1[at2(c, j, nv)] * X1[at2(c, m, nv)];
+      double s2 = 0;
+      for (Index d = 0; d < nv; ++d)
+        for (Index k = 0; k < no; ++k) s2 += X1[at2(d, k, nv)] * HT1vooo[at4(d, m, j, k, nv, no, no)];
+      double x = s1 + s2;
+      X1HT1oo[at2(j, m, no)] = x;
+    }
+  for (Index c = 0; c < nv; ++c)
+    for (Index b = 0; b < nv; ++b) {
+      double s1 = 0;
+      for (Index k = 0; k < no; ++k) s1 += HT1[at2(b, k, nv)] * X1[at2(c, k, nv)];
+      double s2 = 0;
+      for (Index d = 0; d < nv; ++d)
+        for (Index k = 0; k < no; ++k) s2 += X1[at2(d, k, nv)] * HT1vvvo[at4(b, d, c, k, nv, nv, nv)];
+      double x = s1 - s2;
+      X1HT1vv[at2(b, c, nv)] = x;
+    }
+  for (Index k = 0; k < no; ++k)
+    for (Index l = 0; l < no; ++l)
+      for (Index i = 0; i < no; ++i)
+        for (Index d = 0; d < nv; ++d) {
+          double s1 = 0;
+          for (Index e = 0; e < nv; ++e)
+            for (Index c = 0; c < nv; ++c) s1 += X2[at4(c, e, l, k, nv, nv, no)] * HT1vvvo[at4(c, e, d, i, nv, nv, nv)];
+          double x = 0.25 * s1;
+          X2HT1vooo[at4(d, i, l, k, nv, no, no)] = x;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double x = 0;
+          for (Index d = 0; d < nv; ++d) x += X1[at2(d, k, nv)] * HT1vvvo[at4(a, d, c, i, nv, nv, nv)];
+          X1HT1vovo[at4(a, k, c, i, nv, no, nv)] = x;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index m = 0; m < no; ++m)
+        for (Index n = 0; n < no; ++n) {
+          double x = 0;
+          for (Index d = 0; d < nv; ++d) x += X1[at2(d, n, nv)] * HT1vooo[at4(d, m, i, j, nv, no, no)];
+          X1HT1oooo[at4(n, m, i, j, no, no, no)] = x;
+        }
+}
+
+// The intermediates of X1, X2 with T2 and its image, as sci_H12T12 forms them.
+void h12t12_doubles_side(const double* X1, const double* X2, const double* T2, const double* HT2, Parts& p, Index no,
+                         Index nv) {
+  double* const XT2oo = p.XT2oo;
+  double* const XHT2oo = p.XHT2oo;
+  double* const XT2vv = p.XT2vv;
+  double* const XHT2vv = p.XHT2vv;
+  double* const X1T2 = p.X1T2;
+  double* const X1HT2 = p.X1HT2;
+  double* const XT2ring = p.XT2ring;
+  double* const XT2oooo = p.XT2oooo;
+  double* const X1T2vooo = p.X1T2vooo;
+  double& sXT2 = p.sXT2;
+  double& sXHT2 = p.sXHT2;
   {
     double x = 0;
     for (Index l = 0; l < no; ++l)
@@ -169,45 +278,6 @@ void h12t12_vector_traces(const double* X1, const double* X2, const double* T1, 
           for (Index d = 0; d < nv; ++d) x += HT2[at4(a, d, m, n, nv, nv, no)] * X2[at4(c, d, m, n, nv, nv, no)];
       XHT2vv[at2(a, c, nv)] = x;
     }
-}
-
-// h12t12_vector_singles: the vector singles of sci_H12T12
-//   X2T1[a,i] = sum_kc X2[a,c,i,k] T1[c,k]
-//   X2HT1[a,i] = sum_kc X2[a,c,i,k] HT1[c,k] + 1/2 sum_kcd X2[d,c,i,k] HT1vvvo[d,c,a,k]
-//       + 1/2 sum_kld X2[d,a,l,k] HT1vooo[d,i,l,k]
-//   X1T2[a,i] = sum_kc X1[c,k] T2[a,c,i,k]
-//   X1HT2[a,i] = sum_kc X1[c,k] HT2[a,c,i,k]
-//   X1T1oo[i,m] = sum_c T1[c,i] X1[c,m]
-//   X1T1vv[a,e] = sum_k T1[a,k] X1[e,k]
-//   X1HT1oo[j,m] = sum_c HT1[c,j] X1[c,m] + sum_dk X1[d,k] HT1vooo[d,m,j,k]
-//   X1HT1vv[b,c] = sum_k HT1[b,k] X1[c,k] - sum_dk X1[d,k] HT1vvvo[b,d,c,k]
-void h12t12_vector_singles(const double* X1, const double* X2, const double* T1, const double* T2, const double* HT1,
-                           double* X2T1, double* X2HT1, double* X1T2, double* X1HT2, double* X1T1oo, double* X1HT1oo,
-                           double* X1T1vv, double* X1HT1vv, const double* HT1vooo, const double* HT2,
-                           const double* HT1vvvo, Index no, Index nv) {
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double x = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) x += X2[at4(a, c, i, k, nv, nv, no)] * T1[at2(c, k, nv)];
-      X2T1[at2(a, i, nv)] = x;
-    }
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      double s1 = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) s1 += X2[at4(a, c, i, k, nv, nv, no)] * HT1[at2(c, k, nv)];
-      double s2 = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c)
-          for (Index d = 0; d < nv; ++d) s2 += X2[at4(d, c, i, k, nv, nv, no)] * HT1vvvo[at4(d, c, a, k, nv, nv, nv)];
-      double s3 = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index l = 0; l < no; ++l)
-          for (Index d = 0; d < nv; ++d) s3 += X2[at4(d, a, l, k, nv, nv, no)] * HT1vooo[at4(d, i, l, k, nv, no, no)];
-      double x = s1 + 0.5 * s2 + 0.5 * s3;
-      X2HT1[at2(a, i, nv)] = x;
-    }
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double x = 0;
@@ -222,50 +292,6 @@ void h12t12_vector_singles(const double* X1, const double* X2, const double* T1,
         for (Index c = 0; c < nv; ++c) x += X1[at2(c, k, nv)] * HT2[at4(a, c, i, k, nv, nv, no)];
       X1HT2[at2(a, i, nv)] = x;
     }
-  for (Index m = 0; m < no; ++m)
-    for (Index i = 0; i < no; ++i) {
-      double x = 0;
-      for (Index c = 0; c < nv; ++c) x += T1[at2(c, i, nv)] * X1[at2(c, m, nv)];
-      X1T1oo[at2(i, m, no)] = x;
-    }
-  for (Index e = 0; e < nv; ++e)
-    for (Index a = 0; a < nv; ++a) {
-      double x = 0;
-      for (Index k = 0; k < no; ++k) x += T1[at2(a, k, nv)] * X1[at2(e, k, nv)];
-      X1T1vv[at2(a, e, nv)] = x;
-    }
-  for (Index m = 0; m < no; ++m)
-    for (Index j = 0; j < no; ++j) {
-      double s1 = 0;
-      for (Index c = 0; c < nv; ++c) s1 += HT1[at2(c, j, nv)] * X1[at2(c, m, nv)];
-      double s2 = 0;
-      for (Index d = 0; d < nv; ++d)
-        for (Index k = 0; k < no; ++k) s2 += X1[at2(d, k, nv)] * HT1vooo[at4(d, m, j, k, nv, no, no)];
-      double x = s1 + s2;
-      X1HT1oo[at2(j, m, no)] = x;
-    }
-  for (Index c = 0; c < nv; ++c)
-    for (Index b = 0; b < nv; ++b) {
-      double s1 = 0;
-      for (Index k = 0; k < no; ++k) s1 += HT1[at2(b, k, nv)] * X1[at2(c, k, nv)];
-      double s2 = 0;
-      for (Index d = 0; d < nv; ++d)
-        for (Index k = 0; k < no; ++k) s2 += X1[at2(d, k, nv)] * HT1vvvo[at4(b, d, c, k, nv, nv, nv)];
-      double x = s1 - s2;
-      X1HT1vv[at2(b, c, nv)] = x;
-    }
-}
-
-// h12t12_vector_rings: the vector rings of sci_H12T12
-//   XT2ring[a,b,i,j] = sum_dm T2[a,d,i,m] X2[b,d,j,m]
-//   XT2oooo[k,i,m,l] = sum_dc T2[c,d,k,i] X2[c,d,m,l]
-//   X2HT1vooo[d,i,l,k] = 1/4 sum_ec X2[c,e,l,k] HT1vvvo[c,e,d,i]
-//   X1HT1vovo[a,k,c,i] = sum_d X1[d,k] HT1vvvo[a,d,c,i]
-//   X1HT1oooo[n,m,i,j] = sum_d X1[d,n] HT1vooo[d,m,i,j]
-//   X1T2vooo[e,m,i,j] = sum_d X1[d,m] T2[e,d,i,j]
-void h12t12_vector_rings(const double* X1, const double* X2, const double* T2, const double* HT1vooo, double* X2HT1vooo,
-                         double* X1T2vooo, double* XT2ring, double* X1HT1vovo, const double* HT1vvvo, double* XT2oooo,
-                         double* X1HT1oooo, Index no, Index nv) {
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
@@ -283,32 +309,6 @@ void h12t12_vector_rings(const double* X1, const double* X2, const double* T2, c
           for (Index d = 0; d < nv; ++d)
             for (Index c = 0; c < nv; ++c) x += T2[at4(c, d, k, i, nv, nv, no)] * X2[at4(c, d, m, l, nv, nv, no)];
           XT2oooo[at4(k, i, m, l, no, no, no)] = x;
-        }
-  for (Index k = 0; k < no; ++k)
-    for (Index l = 0; l < no; ++l)
-      for (Index i = 0; i < no; ++i)
-        for (Index d = 0; d < nv; ++d) {
-          double s1 = 0;
-          for (Index e = 0; e < nv; ++e)
-            for (Index c = 0; c < nv; ++c) s1 += X2[at4(c, e, l, k, nv, nv, no)] * HT1vvvo[at4(c, e, d, i, nv, nv, nv)];
-          double x = 0.25 * s1;
-          X2HT1vooo[at4(d, i, l, k, nv, no, no)] = x;
-        }
-  for (Index i = 0; i < no; ++i)
-    for (Index c = 0; c < nv; ++c)
-      for (Index k = 0; k < no; ++k)
-        for (Index a = 0; a < nv; ++a) {
-          double x = 0;
-          for (Index d = 0; d < nv; ++d) x += X1[at2(d, k, nv)] * HT1vvvo[at4(a, d, c, i, nv, nv, nv)];
-          X1HT1vovo[at4(a, k, c, i, nv, no, nv)] = x;
-        }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index m = 0; m < no; ++m)
-        for (Index n = 0; n < no; ++n) {
-          double x = 0;
-          for (Index d = 0; d < nv; ++d) x += X1[at2(d, n, nv)] * HT1vooo[at4(d, m, i, j, nv, no, no)];
-          X1HT1oooo[at4(n, m, i, j, no, no, no)] = x;
         }
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
@@ -462,72 +462,135 @@ void h12t12_doubles(double* Y2, const double* T1, const double* T2, const double
         }
 }
 
-// The parts of sci_H12T12 after its images, on the images given.
-void h12t12_on_images(double* Y1, double* Y2, const double* X1, const double* X2, const double* T1, const double* T2,
-                      const double* HT1, const double* HT1vooo, const double* HT2, const double* HT1vvvo, Index no,
-                      Index nv) {
-  double sXT1, sXHT1, sXT2, sXHT2;
-  double* scratch[18];
-  const Index scratch_size[18] = {
-      nv * no,           nv * no,           nv * no,           nv * no,           no * no,           no * no,
-      no * no,           no * no,           nv * nv,           nv * nv,           nv * nv,           nv * nv,
-      nv * no * no * no, nv * no * no * no, nv * nv * no * no, nv * no * nv * no, no * no * no * no, no * no * no * no};
-  double* block = arena_carve(scratch, 18, [&](int k) { return scratch_size[k]; });
-  double *const X2T1 = scratch[0], *const X2HT1 = scratch[1], *const X1T2 = scratch[2], *const X1HT2 = scratch[3],
-                *const XT2oo = scratch[4], *const XHT2oo = scratch[5], *const X1T1oo = scratch[6],
-                *const X1HT1oo = scratch[7], *const XT2vv = scratch[8], *const XHT2vv = scratch[9],
-                *const X1T1vv = scratch[10], *const X1HT1vv = scratch[11], *const X2HT1vooo = scratch[12],
-                *const X1T2vooo = scratch[13], *const XT2ring = scratch[14], *const X1HT1vovo = scratch[15],
-                *const XT2oooo = scratch[16], *const X1HT1oooo = scratch[17];
-  h12t12_vector_traces(X1, X2, T1, T2, HT1, XT2oo, XHT2oo, XT2vv, XHT2vv, HT2, sXT1, sXHT1, sXT2, sXHT2, no, nv);
-  h12t12_vector_singles(X1, X2, T1, T2, HT1, X2T1, X2HT1, X1T2, X1HT2, X1T1oo, X1HT1oo, X1T1vv, X1HT1vv, HT1vooo, HT2,
-                        HT1vvvo, no, nv);
-  h12t12_vector_rings(X1, X2, T2, HT1vooo, X2HT1vooo, X1T2vooo, XT2ring, X1HT1vovo, HT1vvvo, XT2oooo, X1HT1oooo, no,
-                      nv);
-  h12t12_singles(Y1, T1, T2, HT1, X2T1, X2HT1, XT2oo, XHT2oo, XT2vv, XHT2vv, HT1vooo, X2HT1vooo, HT2, XT2ring, HT1vvvo,
-                 XT2oooo, sXT2, sXHT2, no, nv);
-  h12t12_doubles(Y2, T1, T2, HT1, X1T2, X1HT2, X1T1oo, X1HT1oo, X1T1vv, X1HT1vv, HT1vooo, X1T2vooo, HT2, X1HT1vovo,
-                 HT1vvvo, X1HT1oooo, sXT1, sXHT1, no, nv);
-  arena_free(block);
+// The terms of sci_H12T12 on its images and intermediates.
+void h12t12_terms(double* Y1, double* Y2, const double* T1, const double* T2, const double* HT1, const double* HT1vooo,
+                  const double* HT2, const double* HT1vvvo, const Parts& p, Index no, Index nv) {
+  h12t12_singles(Y1, T1, T2, HT1, p.X2T1, p.X2HT1, p.XT2oo, p.XHT2oo, p.XT2vv, p.XHT2vv, HT1vooo, p.X2HT1vooo, HT2,
+                 p.XT2ring, HT1vvvo, p.XT2oooo, p.sXT2, p.sXHT2, no, nv);
+  h12t12_doubles(Y2, T1, T2, HT1, p.X1T2, p.X1HT2, p.X1T1oo, p.X1HT1oo, p.X1T1vv, p.X1HT1vv, HT1vooo, p.X1T2vooo, HT2,
+                 p.X1HT1vovo, HT1vvvo, p.X1HT1oooo, p.sXT1, p.sXHT1, no, nv);
 }
 
-// The blocks of F: the images HT1, HT1vooo, HT2, HT1vvvo of the ground state.
-struct Images {
-  double *HT1, *HT1vooo, *HT2, *HT1vvvo;
+// The elements of each side (its arrays, then its two scalars) and its arrays laid at s or d.
+Index singles_side_size(Index no, Index nv) {
+  return nv * no + nv * no + no * no + no * no + nv * nv + nv * nv + nv * no * no * no + nv * no * nv * no +
+         no * no * no * no + 2;
+}
+Index doubles_side_size(Index no, Index nv) {
+  return no * no + no * no + nv * nv + nv * nv + nv * no + nv * no + nv * nv * no * no + no * no * no * no +
+         nv * no * no * no + 2;
+}
+void singles_side_at(Parts& p, double* s, Index no, Index nv) {
+  p.X2T1 = s;
+  s += nv * no;
+  p.X2HT1 = s;
+  s += nv * no;
+  p.X1T1oo = s;
+  s += no * no;
+  p.X1HT1oo = s;
+  s += no * no;
+  p.X1T1vv = s;
+  s += nv * nv;
+  p.X1HT1vv = s;
+  s += nv * nv;
+  p.X2HT1vooo = s;
+  s += nv * no * no * no;
+  p.X1HT1vovo = s;
+  s += nv * no * nv * no;
+  p.X1HT1oooo = s;
+  s += no * no * no * no;
+}
+void doubles_side_at(Parts& p, double* d, Index no, Index nv) {
+  p.XT2oo = d;
+  d += no * no;
+  p.XHT2oo = d;
+  d += no * no;
+  p.XT2vv = d;
+  d += nv * nv;
+  p.XHT2vv = d;
+  d += nv * nv;
+  p.X1T2 = d;
+  d += nv * no;
+  p.X1HT2 = d;
+  d += nv * no;
+  p.XT2ring = d;
+  d += nv * nv * no * no;
+  p.XT2oooo = d;
+  d += no * no * no * no;
+  p.X1T2vooo = d;
+  d += nv * no * no * no;
+}
+
+// The blocks of F: the images HT1, HT1vooo, HT2, HT1vvvo of the ground state,
+// then the singles side and the doubles side of X with them (their scalars last).
+struct Fixed {
+  double *HT1, *HT1vooo, *HT2, *HT1vvvo, *S, *D;
 };
 
-Images images_in(double* F, Index no, Index nv) {
-  Images m;
-  m.HT1 = F;
-  m.HT1vooo = m.HT1 + nv * no;
-  m.HT2 = m.HT1vooo + nv * no * no * no;
-  m.HT1vvvo = m.HT2 + nv * nv * no * no;
-  return m;
+Fixed fixed_in(double* F, Index no, Index nv) {
+  Fixed f;
+  f.HT1 = F;
+  f.HT1vooo = f.HT1 + nv * no;
+  f.HT2 = f.HT1vooo + nv * no * no * no;
+  f.HT1vvvo = f.HT2 + nv * nv * no * no;
+  f.S = f.HT1vvvo + nv * nv * nv * no;
+  f.D = f.S + singles_side_size(no, nv);
+  return f;
+}
+
+// p's singles side (arrays and scalars) from F.
+void fixed_singles_side(Parts& p, const Fixed& f, Index no, Index nv) {
+  singles_side_at(p, f.S, no, nv);
+  const double* s = f.S + singles_side_size(no, nv) - 2;
+  p.sXT1 = s[0];
+  p.sXHT1 = s[1];
+}
+void fixed_doubles_side(Parts& p, const Fixed& f, Index no, Index nv) {
+  doubles_side_at(p, f.D, no, nv);
+  const double* d = f.D + doubles_side_size(no, nv) - 2;
+  p.sXT2 = d[0];
+  p.sXHT2 = d[1];
 }
 
 }  // namespace
 
 int64_t sci_H12T12_fixed_size(int No, int Nv) {
   const Index no = No, nv = Nv;
-  return nv * no + nv * no * no * no + nv * nv * no * no + nv * nv * nv * no;
+  return nv * no + nv * no * no * no + nv * nv * no * no + nv * nv * nv * no + singles_side_size(no, nv) +
+         doubles_side_size(no, nv);
 }
 
 void sci_H12T12_fixed(double* F, const double* T1, const double* T2, const double* Foo, const double* Fvv,
                       const double* Roooo, const double* Rvovo, const double* Rvvvv, int No, int Nv) {
   const Index no = No, nv = Nv;
-  const Images m = images_in(F, no, nv);
-  h12t12_singles_images(T1, Foo, Fvv, Roooo, Rvovo, Rvvvv, m.HT1, m.HT1vooo, m.HT1vvvo, no, nv);
-  h12t12_doubles_image(T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, m.HT2, no, nv);
+  const Fixed f = fixed_in(F, no, nv);
+  h12t12_singles_images(T1, Foo, Fvv, Roooo, Rvovo, Rvvvv, f.HT1, f.HT1vooo, f.HT1vvvo, no, nv);
+  h12t12_doubles_image(T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, f.HT2, no, nv);
+  Parts p;
+  singles_side_at(p, f.S, no, nv);
+  doubles_side_at(p, f.D, no, nv);
+  h12t12_singles_side(T1, T2, T1, f.HT1, f.HT1vooo, f.HT1vvvo, p, no, nv);
+  h12t12_doubles_side(T1, T2, T2, f.HT2, p, no, nv);
+  double* s = f.S + singles_side_size(no, nv) - 2;
+  s[0] = p.sXT1;
+  s[1] = p.sXHT1;
+  double* d = f.D + doubles_side_size(no, nv) - 2;
+  d[0] = p.sXT2;
+  d[1] = p.sXHT2;
 }
 
 void sci_H12T12_T1X2(double* Y1, double* Y2, const double* X2, const double* T1, const double* T2, const double* F,
                      const double* Foo, const double* Fvv, const double* Roooo, const double* Rvovo,
                      const double* Rvvvv, int No, int Nv) {
   const Index no = No, nv = Nv;
-  const Images m = images_in(const_cast<double*>(F), no, nv);  // read only
-  double* HT2 = arena_alloc<double>(nv * nv * no * no);
+  const Fixed f = fixed_in(const_cast<double*>(F), no, nv);  // read only
+  double* HT2 = arena_alloc<double>(nv * nv * no * no + doubles_side_size(no, nv));
+  Parts p;
+  fixed_singles_side(p, f, no, nv);
+  doubles_side_at(p, HT2 + nv * nv * no * no, no, nv);
   h12t12_doubles_image(X2, Foo, Fvv, Roooo, Rvovo, Rvvvv, HT2, no, nv);
-  h12t12_on_images(Y1, Y2, T1, T2, T1, X2, m.HT1, m.HT1vooo, HT2, m.HT1vvvo, no, nv);
+  h12t12_doubles_side(T1, T2, X2, HT2, p, no, nv);
+  h12t12_terms(Y1, Y2, T1, X2, f.HT1, f.HT1vooo, HT2, f.HT1vvvo, p, no, nv);
   arena_free(HT2);
 }
 
@@ -535,13 +598,17 @@ void sci_H12T12_X1T2(double* Y1, double* Y2, const double* X1, const double* T1,
                      const double* Foo, const double* Fvv, const double* Roooo, const double* Rvovo,
                      const double* Rvvvv, int No, int Nv) {
   const Index no = No, nv = Nv;
-  const Images m = images_in(const_cast<double*>(F), no, nv);  // read only
-  double* scratch[3];
-  const Index scratch_size[3] = {nv * no, nv * no * no * no, nv * nv * nv * no};
-  double* block = arena_carve(scratch, 3, [&](int k) { return scratch_size[k]; });
+  const Fixed f = fixed_in(const_cast<double*>(F), no, nv);  // read only
+  double* scratch[4];
+  const Index scratch_size[4] = {nv * no, nv * no * no * no, nv * nv * nv * no, singles_side_size(no, nv)};
+  double* block = arena_carve(scratch, 4, [&](int k) { return scratch_size[k]; });
   double *const HT1 = scratch[0], *const HT1vooo = scratch[1], *const HT1vvvo = scratch[2];
+  Parts p;
+  fixed_doubles_side(p, f, no, nv);
+  singles_side_at(p, scratch[3], no, nv);
   h12t12_singles_images(X1, Foo, Fvv, Roooo, Rvovo, Rvvvv, HT1, HT1vooo, HT1vvvo, no, nv);
-  h12t12_on_images(Y1, Y2, T1, T2, X1, T2, HT1, HT1vooo, m.HT2, HT1vvvo, no, nv);
+  h12t12_singles_side(T1, T2, X1, HT1, HT1vooo, HT1vvvo, p, no, nv);
+  h12t12_terms(Y1, Y2, X1, T2, HT1, HT1vooo, f.HT2, HT1vvvo, p, no, nv);
   arena_free(block);
 }
 
