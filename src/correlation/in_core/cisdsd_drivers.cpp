@@ -30,8 +30,6 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
-#include "correlation/amplitude_terms/ground_overlaps.hpp"
-#include "correlation/amplitude_terms/ground_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
@@ -80,10 +78,6 @@ struct Work {
   int64_t Ns, Nd, N3, N4;
   double *T1, *T2, *P1, *P2, *P3, *P4, *H1, *H2, *H3, *H4;
   double p0 = 0.0, h0 = 0.0;
-  // The images of T1, T2 for sci_H12T12 and the intermediates of T2 for
-  // sci_H3T22: they do not change after the ground state, so factorised()
-  // reads them from one forming.
-  double *G12 = nullptr, *G3 = nullptr;
 
   // P and H P of the amplitudes (x0, x1, x2); x0 = 0 for the projected form.
   void product(double x0, const double* x1, const double* x2) {
@@ -181,12 +175,12 @@ struct Work {
     copy(h2, H2, Nd);
     sci_H12T1(h1, h2, T1, T2, P1, Rvvoo, 1.0, No, Nv);
     sci_H12T2(h1, h2, T1, T2, P2, Fvo, 1.0, Rvooo, Rvvvo, No, Nv);
-    sci_H12T12_T1X2(h1, h2, x2, T1, T2, G12, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
-    sci_H12T12_X1T2(h1, h2, x1, T1, T2, G12, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, T1, x2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
+    sci_H12T12(h1, h2, T1, T2, x1, T2, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
     if (Q != 1) return;
     double* W3 = H3;
     clear(W3, N3, 0.0);
-    sci_H3T22_on(W3, G3, x2, 0.5, No, Nv);
+    sci_H3T22(W3, T2, x2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
     sci_H3T22(W3, x2, T2, Fvo, Rvooo, Rvvvo, 0.5, No, Nv);
     sci_S12T3(h1, T2, W3, 1.0, No, Nv);
     sci_S21T3(h2, T1, W3, 1.0, No, Nv);
@@ -274,16 +268,6 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
          p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17], p[18]};
   double *x = p[19], *r = p[20];
   cisd_ground(driver, w, r, r + Ns);
-  double* wf = nullptr;
-  if (form == Form::kFactorised) {
-    const int64_t fsize[2] = {sci_H12T12_fixed_size(No, Nv), Q == 1 ? sci_H3T22_fixed_size(No, Nv) : 0};
-    double* f[2];
-    wf = arena_carve(f, 2, [&](int k) { return fsize[k]; });
-    w.G12 = f[0];
-    w.G3 = f[1];
-    sci_H12T12_fixed(w.G12, w.T1, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
-    if (Q == 1) sci_H3T22_fixed(w.G3, w.T2, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
-  }
 
   if (projected) {
     const int n1 = static_cast<int>(Ns);
@@ -531,7 +515,6 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   std::fflush(stdout);
   arena_free(wg);
   arena_free(ws);
-  if (wf != nullptr) arena_free(wf);
   arena_free(wb);
 }
 
