@@ -394,6 +394,8 @@ void DMType() {
         std::printf(" %-24s %2d\n", names[atoms[first + i].mol], atoms[first + i].atom + 1);
         prmat(blk.data() + static_cast<size_t>(i) * np, nL, 0, 6);
       }
+      // Every process prints its own pairs next: whole lines only, or theirs land inside ours.
+      std::fflush(stdout);
     }
     std::vector<double> S(static_cast<size_t>(c) * (c - 1) / 2 + 1, 0.0);
     for (int j = 2; j <= c; ++j)
@@ -404,6 +406,7 @@ void DMType() {
         dmt_ddii(&r0, blk.data() + static_cast<size_t>(i - 1) * np, blk.data() + static_cast<size_t>(j - 1) * np, 0, l);
         dmt_ddii(&r1, blk.data() + static_cast<size_t>(i - 1) * np, blk.data() + static_cast<size_t>(j - 1) * np, 1, l);
         std::printf("i=%3d j=%3d r=%12.10lf,%12.10lf\n", i, j, r0, r1);
+        std::fflush(stdout);
         S[p] = r0 < r1 ? r0 : r1;
       }
     const int ns = c * (c - 1) / 2;
