@@ -373,12 +373,7 @@ void cartesian_update(const Step& st, StepWork& sw, double& rho, bool& have_rho)
   const double pp = dot(p, p, nn);
   rho = pp > 0.0 ? dot(G, p, nn) / pp - 1.0 : 0.0;
   have_rho = true;
-  const double gx = dot(G, dx, nn), xp = dot(dx, p, nn);
-  if (st.exact == 0 && gx > 0.0 && xp > 0.0) {
-    mulvm(sw.H, G, G, n, n, 0, 1.0 / gx, 1.0);
-    mulvm(sw.H, p, p, n, n, 0, -1.0 / xp, 1.0);
-    disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
-  }
+  if (st.exact == 0 && bfgs_update(sw.H, dx, G, p, n, true)) disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
   arena_free(X);
 }
 
