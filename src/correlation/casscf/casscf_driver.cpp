@@ -394,7 +394,17 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         // is no result.
         int32_t moved = master && converged && gmax > conv ? 1 : 0;
         mpi_message(&moved, 1, kMsgInt32, 0, 'b');
-        if (!moved) break;
+        if (!moved) {
+          // At the limit this is the CI in the final orbitals as well: a
+          // gradient below the threshold there is converged as after any
+          // other iteration that reached it.
+          if (master && !converged && iterations > 1 && conv >= gmax) {
+            std::printf(" converged.\n");
+            std::fflush(stdout);
+            converged = 1;
+          }
+          break;
+        }
         if (master) {
           std::printf(" CASSCF: the CI in the final orbitals left the converged point, G = %.10lf above %.1e:"
                       " not converged\n", gmax, conv);
