@@ -207,7 +207,9 @@ bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, dou
 
 // The lowest curvature of the converged energy (the orbital Hessian with the
 // CI response its products carry) by Davidson's method from the rotations of
-// the smallest preconditioner differences. Every process runs the same
+// the smallest preconditioner differences and a spread start: at a symmetric
+// point those rotations may all be totally symmetric (N2 CAS(2,2) at 2.0 A
+// from the RHF orbitals), the way down not. Every process runs the same
 // arithmetic on the broadcast products.
 double casscf_curvature(const SubspaceInputs& s) {
   using namespace rec::mc;
@@ -231,7 +233,8 @@ double casscf_curvature(const SubspaceInputs& s) {
                             {.most = kDavidson,
                              .first = kDavidsonStart,
                              .residual = kDavidsonResidual,
-                             .solver = SubspaceSolver::kHouseholder},
+                             .solver = SubspaceSolver::kHouseholder,
+                             .spread_start = true},
                             v.data());
 }
 

@@ -174,13 +174,16 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     mpi_message(Hu, L, kMsgDouble, 0, 'b');
     for (int64_t k = 0; k < L; ++k) Hu[k] = (Hu[k] - g0[k]) / kDifference;
   };
-  // Davidson's method corrected by the preconditioner's differences; every
-  // process runs the same arithmetic on the same broadcast products.
+  // Davidson's method corrected by the preconditioner's differences, from
+  // the unit rotations and a spread start (which reaches the symmetry blocks
+  // the unit ones may all miss at a symmetric point); every process runs the
+  // same arithmetic on the same broadcast products.
   const double lowest = davidson_curvature(L, diag.data(), live.data(), product,
                                            {.most = kDavidson,
                                             .first = starts,
                                             .residual = kDavidsonResidual,
-                                            .solver = SubspaceSolver::kHouseholder},
+                                            .solver = SubspaceSolver::kHouseholder,
+                                            .spread_start = true},
                                            v.data());
   // The energies either side confirm the curvature the gradient's
   // differences give.

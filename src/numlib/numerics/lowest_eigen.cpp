@@ -26,7 +26,11 @@
 // d - theta, at least 1e-2 away from zero, for Davidson's method) joins the
 // space until |t| falls to the residual asked or the space is full.
 // davidson_curvature is that search for flat vectors the caller need not
-// keep (the orbital-rotation checks of the CASSCF and MCSCF drivers).
+// keep (the orbital-rotation checks of the CASSCF and MCSCF drivers). At a
+// point of exact symmetry the unit starts may all lie in one symmetry block
+// (N2 CAS(2,2) at 2.0 A: the totally symmetric one), and the space never
+// leaves the blocks of its starts; the spread start, a pseudo-random share
+// of every live element, lets it find a symmetry-breaking lowest root.
 //
 // Tests: tests/numlib/numerics/lowest_eigen_test.cpp (against diagm on
 // matrices with prescribed spectra, degenerate and near-degenerate roots,
@@ -59,6 +63,7 @@ constexpr double kWarmAdmixture = 1e-9;     // the same beside given start vecto
 constexpr int kMaxSteps = 1000;             // products per root before giving up
 constexpr double kNewNorm = 1e-8;           // a curvature vector with less left after orthogonalising is dropped
 constexpr double kFloor = 1e-2;             // the smallest |d - theta| a curvature correction divides by
+constexpr int64_t kSpreadSeed = 7;          // the spread start's values: mixed(element, kSpreadSeed)
 
 // A value in [-1, 1) fixed by (i, j): splitmix64 of the pair.
 double mixed(int64_t i, int64_t j) {
@@ -269,17 +274,32 @@ double lowest_curvature(CurvatureSpace& s, const CurvatureSearch& p) {
 }
 
 FlatCurvatureSpace::FlatCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v,
-                                       const double* d, const char* live, Dot dot, Product product)
-    : n_(n), B_(B), AB_(AB), t_(t), v_(v), d_(d), live_(live), dot_(dot), product_(std::move(product)) {
+                                       const double* d, const char* live, Dot dot, Product product, bool spread)
+    : n_(n),
+      B_(B),
+      AB_(AB),
+      t_(t),
+      v_(v),
+      d_(d),
+      live_(live),
+      dot_(dot),
+      product_(std::move(product)),
+      spread_(spread) {
   if (d_ == nullptr) return;
   for (int64_t k = 0; k < n; ++k)
     if (live_ == nullptr || live_[k] != 0) order_.push_back(k);
   const int64_t m = std::min<int64_t>(std::max(first, 0), static_cast<int64_t>(order_.size()));
   std::partial_sort(order_.begin(), order_.begin() + m, order_.end(),
                     [&](int64_t a, int64_t b) { return d_[a] < d_[b] || (d_[a] == d_[b] && a < b); });
+  units_ = m;
 }
 
 void FlatCurvatureSpace::trial_start(int q) {
+  if (spread_ && q == units_) {
+    // Dead elements are cleared by orthonormalise.
+    for (int64_t k = 0; k < n_; ++k) t_[k] = mixed(k, kSpreadSeed);
+    return;
+  }
   std::fill(t_, t_ + n_, 0.0);
   t_[order_[q]] = 1.0;
 }
@@ -355,11 +375,12 @@ double davidson_curvature(int64_t n, const double* d, const char* live, const Fl
   const int most = static_cast<int>(std::min<int64_t>(nlive, p.most));
   if (most < 1) return 0.0;
   const int first = std::min(most, p.first);
+  const bool spread = p.spread_start && first < most;
   std::vector<double> B(most * n), AB(most * n), t(n);
-  FlatCurvatureSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, dotseq, product);
+  FlatCurvatureSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, dotseq, product, spread);
   CurvatureSearch q = p;
   q.most = most;
-  q.first = first;
+  q.first = spread ? first + 1 : first;
   const double theta = lowest_curvature(space, q);
   largest_positive(v, n);
   return theta;

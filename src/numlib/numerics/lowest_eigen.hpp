@@ -61,6 +61,7 @@ struct CurvatureSearch {
   double residual = 0;  // ends once |t| falls to it
   SubspaceSolver solver = SubspaceSolver::kJacobi;
   bool start_sign = false;  // v's sign makes the first start vector's share positive
+  bool spread_start = false;  // davidson_curvature: one start vector more, a share of every live element
 };
 
 // The lowest eigenvalue of the symmetrised projection (b_i . A b_j + b_j .
@@ -71,13 +72,15 @@ double lowest_curvature(CurvatureSpace& s, const CurvatureSearch& p);
 // and v, the diagonal d of the preconditioner, the elements that may move
 // (live, or null for all), the caller's dot product and its product b -> A b.
 // The start vectors are unit vectors at the smallest d (ties: the lower
-// element) of the live elements.
+// element) of the live elements; with spread, one more after them holds a
+// fixed pseudo-random share of every live element (the same on every
+// process), so that the space reaches every symmetry block of A.
 class FlatCurvatureSpace : public CurvatureSpace {
  public:
   using Dot = double (*)(const double*, const double*, int64_t);
   using Product = std::function<void(const double* b, double* Ab)>;
   FlatCurvatureSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d,
-                     const char* live, Dot dot, Product product);
+                     const char* live, Dot dot, Product product, bool spread = false);
   void trial_start(int q) override;
   bool append(int nb) override;
   void couplings(int j, double* row) override;
@@ -95,6 +98,8 @@ class FlatCurvatureSpace : public CurvatureSpace {
   Dot dot_;
   Product product_;
   std::vector<int64_t> order_;
+  int64_t units_ = 0;  // unit start vectors; a spread start follows them
+  bool spread_ = false;
 };
 
 // v's sign that makes its largest element (the first of equals) positive.
@@ -105,7 +110,8 @@ void largest_positive(double* v, int64_t n);
 // that runs it on the same products): n elements (live, or null for all),
 // the preconditioner's diagonal d, the product b -> A b; at most p.most
 // vectors and no more than the live elements, p.first of them (no more than
-// that) the start vectors. v (n) gets its vector, largest element positive;
+// that) the unit start vectors, and with p.spread_start the spread one
+// beside them while there is room. v (n) gets its vector, largest element positive;
 // 0 (v untouched) when nothing is live.
 double davidson_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
                           const CurvatureSearch& p, double* v);

@@ -5,7 +5,9 @@
 // root lies in the block holding none of the smallest diagonal elements
 // (unit start vectors alone keep to the other block and miss it). The
 // lowest curvature (the saddle checks' one search) against diagm of the
-// same matrix, or of its live elements, by Davidson and by Krylov steps.
+// same matrix, or of its live elements, by Davidson and by Krylov steps,
+// and with the spread start, which reaches the block-diagonal matrix's
+// lower block where the unit starts do not.
 #include "numlib/numerics/lowest_eigen.hpp"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,51 @@ TEST_F(LowestEigenTest, DavidsonCurvatureSpaceIsCappedByTheLiveElements) {
   EXPECT_EQ(qv::davidson_curvature(n, d.data(), live.data(), product, {.most = 24, .first = 4}, v.data()), 0.0);
   EXPECT_EQ(products, 0);
   EXPECT_EQ(v[0], 7.0);
+}
+
+TEST_F(LowestEigenTest, SpreadStartReachesABlockTheUnitStartsMiss) {
+  // The block matrix of the Davidson test above, smaller: the four smallest
+  // diagonal elements are even, so unit starts keep the search in the even
+  // block (as the totally symmetric rotations of a symmetric point keep
+  // it); the odd block's lowest root lies far below. The spread start gives
+  // the lowest root of the whole matrix (diagm), the unit starts alone that
+  // of the even block (diagm of the even elements).
+  const int n = 40, half = n / 2;
+  dvec A(qv::packed_size(n), 0.0), d(n);
+  for (int i = 0; i < n; ++i) A[packed_index(i, i)] = i % 2 == 0 ? 0.01 * i : 1.0 + 0.01 * i;
+  for (int i = 0; i + 2 < n; ++i) A[packed_index(i + 2, i)] = i % 2 == 0 ? 0.001 : -2.5;
+  for (int i = 0; i < n; ++i) d[i] = A[packed_index(i, i)];
+  dvec B = A, W(int64_t{n} * n), e(n), Ae(qv::packed_size(half)), We(int64_t{half} * half), ee(half);
+  qv::diagm(B.data(), W.data(), e.data(), n);
+  for (int i = 0; i < half; ++i)
+    for (int j = 0; j <= i; ++j) Ae[packed_index(i, j)] = A[packed_index(2 * i, 2 * j)];
+  qv::diagm(Ae.data(), We.data(), ee.data(), half);
+  EXPECT_LT(e[0], ee[0] - 1.0);
+  int products = 0;
+  const qv::FlatCurvatureSpace::Product product = [&](const double* b, double* y) {
+    ++products;
+    qv::packed_products(A.data(), b, y, n, 1);
+  };
+  dvec v(n), Av(n);
+  const double units = qv::davidson_curvature(
+      n, d.data(), nullptr, product, {.most = 24, .first = 4, .residual = 1e-9}, v.data());
+  EXPECT_NEAR(units, ee[0], 1e-10);
+  for (int i = 1; i < n; i += 2) EXPECT_EQ(v[i], 0.0);
+  products = 0;
+  const double theta = qv::davidson_curvature(
+      n, d.data(), nullptr, product, {.most = 30, .first = 4, .residual = 1e-9, .spread_start = true}, v.data());
+  EXPECT_NEAR(theta, e[0], 1e-10);
+  EXPECT_LT(products, 30);
+  qv::packed_products(A.data(), v.data(), Av.data(), n, 1);
+  double r = 0;
+  for (int i = 0; i < n; ++i) r += (Av[i] - theta * v[i]) * (Av[i] - theta * v[i]);
+  EXPECT_LT(std::sqrt(r), 1e-8);
+  // All starts unit vectors: the spread one finds no room and is left out.
+  products = 0;
+  const double full = qv::davidson_curvature(
+      n, d.data(), nullptr, product, {.most = 4, .first = 4, .residual = 1e-9, .spread_start = true}, v.data());
+  EXPECT_EQ(products, 4);
+  EXPECT_GT(full, ee[0] - 1e-12);
 }
 
 TEST_F(LowestEigenTest, LowestCurvatureOfNoSpaceIsZero) {
