@@ -244,8 +244,7 @@ double casscf_curvature(const SubspaceInputs& s) {
 // lower). The master says so in one line, naming the pair and the state's
 // spin; the result stands as converged. A singlet with a singly occupied
 // pair at a point of no negative curvature says so too, since the lower
-// solution may lie beyond the reach of one rotation (C2 CAS(2,2) on the
-// RHF orbitals, 40 mEh above the lowest singlet); an Ms = 0 triplet
+// solution may lie beyond the reach of one rotation; an Ms = 0 triplet
 // reached where the deck asked na = nb is named in a line of its own. (An
 // excited state's energy may fall along a rotation towards a lower state's
 // solution: it is not checked.)
