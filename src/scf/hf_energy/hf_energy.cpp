@@ -416,6 +416,10 @@ void scf(HfRun& r) {
   } else {
     standard_scf(r);
   }
+  // The report's potential energy is that of the states' density: the
+  // SCF's parts were cleared (CASSCF) or never formed (MCSCF).
+  if (master && (r.klass == ScfClass::kActiveSpace || r.klass == ScfClass::kMultiConfiguration))
+    tracDnn(hf::kD, hf::kH, &r.e1, 0, 1, d.n);
   r.escf = *e;
   if (d.restricted == 0) spin_line(d);
 }
