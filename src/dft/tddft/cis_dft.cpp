@@ -208,9 +208,10 @@ void dfcis_orthogonal(const char* X, const double* fixed, int nf, const int* ord
 // states: on the soft modes they drift at gradients of 1e-3 (N2 on two
 // processes), so they stop at 1e-2 and the Newton steps do the rest.
 constexpr double kJointThreshold = 1.0e-2;
-// The least number of states the joint iterations rank: the largest count
-// the decks ask of molecules with degenerate sets (CH3F's two E pairs and
-// the states between them), so that those counts share one start set.
+// The least number of states the joint iterations rank where orbitals are
+// degenerate: every count up to it draws its Newton starts from the same
+// joint states (CH3F cc-pVDZ with the count asked alone, n = 1 or 2: state 1
+// ended in the higher of its two minima, which 8 joint states avoid).
 constexpr int kJointLeast = 8;
 // The gradient at which the states ranked beyond the asked ones count as converged.
 constexpr double kJointLoose = 5.0e-2;
@@ -1116,7 +1117,14 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         std::vector<double> partners;
         Polished st;
         int tried = 0;
+        std::vector<double> begun;  // the energies of the starts solved
         for (const int at : starts) {
+          // A start of the energy of one solved (to rounding) is its image under
+          // a symmetry of the molecule and its grid (a pi state's partner): it ends as that one.
+          bool image = false;
+          for (const double e : begun) image = image || std::fabs(E[at] - e) < kRounding;
+          if (image) continue;
+          begun.push_back(E[at]);
           std::vector<double> with;
           for (int j = 0; j < ns; ++j)
             if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
@@ -1135,8 +1143,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           }
         }
         if (starts.size() > 1)
-          std::printf(" newton: state %2d: %d starts within %.0e Eh of the lowest solved, the lowest end kept\n",
-                      rk + 1, tried, kStartWindow);
+          std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
+                      " kept\n", rk + 1, tried, static_cast<int>(starts.size()), kStartWindow);
         if (!st.converged) {
           for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
           stands = 0;
