@@ -1119,6 +1119,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         int tried = 0;
         std::vector<double> begun;  // the energies of the starts solved
         for (const int at : starts) {
+          // An end at the energy of the state below (its partner) is as low as
+          // this state can lie: that one was the lowest of a space holding this one's.
+          if (st.converged && rk > 0 && st.E < Epolished.back() + kRounding) break;
           // A start of the energy of one solved (to rounding) is its image under
           // a symmetry of the molecule and its grid (a pi state's partner): it ends as that one.
           bool image = false;
