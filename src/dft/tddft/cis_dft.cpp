@@ -208,6 +208,13 @@ void dfcis_orthogonal(const char* X, const double* fixed, int nf, const int* ord
 // states: on the soft modes they drift at gradients of 1e-3 (N2 on two
 // processes), so they stop at 1e-2 and the Newton steps do the rest.
 constexpr double kJointThreshold = 1.0e-2;
+// The least number of states the joint iterations rank where orbitals are
+// degenerate: every count up to it draws its Newton starts from the same
+// joint states (CH3F cc-pVDZ with the count asked alone, n = 1 or 2: state 1
+// ended in the higher of its two minima, which 8 joint states avoid).
+constexpr int kJointLeast = 8;
+// The gradient at which the states ranked beyond the asked ones count as converged.
+constexpr double kJointLoose = 5.0e-2;
 // The forward-difference step of the Hessian products along unit tangents
 // (one probe per direction, the gradient at the point known): the gradient
 // is exact for the grid energy and smooth, so the error is kProbe times its
@@ -230,12 +237,25 @@ constexpr int kSubspaceMost = 8;
 constexpr double kPairHeld = 1.0e-3;
 // A direction is kept when this share of it is left outside those before it.
 constexpr double kIndependent = 1.0e-3;
-// The start of a state: the lowest of the joint states (at most this many,
-// the next ones first, then those below, whose span the fixed states left
-// where they turned) made orthogonal to the fixed ones and to one another,
-// where kCandidateLeft of one is left, evaluated together.
-constexpr int kCandidates = 4;
+// The candidates of a state: the joint states (the next ones first, then
+// those below, whose span the fixed states left where they turned) and the
+// guard's, made orthogonal to the fixed ones and to one another, where
+// kCandidateLeft of one is left, evaluated together.
 constexpr double kCandidateLeft = 0.1;
+// Hartree: every start within this of the lowest is solved, the lowest end
+// kept. The start Newton takes from the lowest can lead into a higher basin
+// (CH3F's fifth state, an E pair's configurations only in the guard's
+// states), so which minimum a state ends in must not hang on which
+// candidates the count asked or the rounding of a process count made lowest.
+constexpr double kStartWindow = 5.0e-3;
+// A later start is left once it turns onto the best end (overlap squared
+// above kSamePoint) or lies kDropAbove over it with a gradient below
+// kDropGradient: what its steps can still lower is far less (the turns'
+// energies vary by ~2e-3 Eh over a whole period, the stiff modes lower by
+// g^2 over the denominators).
+constexpr double kSamePoint = 0.99;
+constexpr double kDropAbove = 2.0e-4;
+constexpr double kDropGradient = 3.0e-3;
 // Hartree: the other candidates within this of the lowest are its partners
 // (a degenerate set's): the state's mixing with them, a soft mode too
 // (N2's isotropic pair turns on a circle), is a direction at every point.
@@ -485,7 +505,7 @@ struct Polished {
 Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E, std::vector<double> h,
                       const std::vector<double>& Z, int nz, const std::vector<double>& partners,
                       const std::vector<double>& D, const std::vector<OrbitalPair>& pairs, int n, int v, int limit,
-                      double thr, int rank) {
+                      double thr, int rank, const Polished* best = nullptr) {
   const int64_t L = int64_t{n} * v;
   Polished s;
   double radius = kRadiusFirst;
@@ -495,6 +515,14 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
     std::vector<double> r(h);
     tangent(r.data(), Z, nz, x.data(), L);
     s.g = std::sqrt(dot(r.data(), r.data(), L));
+    if (best != nullptr) {
+      const double o = dot(x.data(), best->x.data(), L);
+      if (o * o > kSamePoint || (s.g < kDropGradient && E > best->E + kDropAbove)) {
+        std::printf(" newton: state %2d: left (%s the best end, %15.10lf)\n", rank + 1,
+                    o * o > kSamePoint ? "onto" : "above", best->E);
+        break;
+      }
+    }
     std::vector<double> V, W;
     int m = 0, done = 0;
     for (const OrbitalPair& o : pairs) {
@@ -704,6 +732,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // never split a degenerate set of differences (the partner of a pair is of
   // another symmetry, which the iteration could never reach, and the state
   // between them would turn without converging).
+  // Where orbitals are degenerate the joint iterations rank at least
+  // kJointLeast states whatever the count asked: the Newton starts are
+  // drawn from them, so a state's start set, and the minimum it ends in,
+  // do not change with the count.
   int c = static_cast<int>(std::min<int64_t>(asked, L));
   std::vector<OrbitalPair> pairs_of_orbitals;  // master
   if (master) {
@@ -712,8 +744,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     for (int i = 0; i < n; ++i)
       for (int a = n; a < N; ++a) d.push_back(e[a] - e[i]);
     std::sort(d.begin(), d.end());
-    c = guard_widen(d.data(), static_cast<int>(L), c);
     pairs_of_orbitals = orbital_pairs(e.data(), n, N);
+    if (!pairs_of_orbitals.empty()) c = static_cast<int>(std::min<int64_t>(std::max(asked, kJointLeast), L));
+    c = guard_widen(d.data(), static_cast<int>(L), c);
   }
   // With the count whether orbitals are degenerate: only then are the states
   // polished by Newton steps, the joint iterations stopping at kJointThreshold.
@@ -721,6 +754,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   mpi_message(known, 2, kMsgInt32, 0, 'b');
   c = known[0];
   const bool polish = known[1] != 0;
+  const int ranked_asked = polish ? std::max(asked, kJointLeast) : asked;  // the states the joint iterations rank
   if (polish) {
     std::vector<int> orbitals;  // master
     for (const OrbitalPair& o : pairs_of_orbitals)
@@ -783,7 +817,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // order: the states by energy; need: the asked ones in it, widened to a whole degenerate set.
   std::vector<int> order(c);
   std::vector<double> sorted(c);
-  int need = std::min(asked, c);
+  int need = std::min(ranked_asked, c), need_asked = std::min(asked, c);
   auto rank = [&] {
     order.resize(c);
     sorted = Es;
@@ -793,11 +827,18 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       while (b < c && sorted[b] - sorted[b - 1] < kGuardDegenerate) ++b;
       std::sort(order.begin() + a, order.begin() + b);
     }
-    need = guard_widen(sorted.data(), c, std::min(asked, c));
+    need = guard_widen(sorted.data(), c, std::min(ranked_asked, c));
+    need_asked = guard_widen(sorted.data(), c, std::min(asked, c));
+  };
+  // The states ranked beyond the asked ones only give Newton starts: they
+  // count as converged at kJointLoose (CH3F STO-3G: the sixth of eight turns
+  // at gradients of 2e-2 without settling, where the lower ones converge).
+  auto within_rank = [&](int r, double within) {
+    return polish && r >= need_asked ? std::max(within, kJointLoose) : within;
   };
   auto asked_converged = [&](double within) {
     for (int r = 0; r < need; ++r)
-      if (!(g[order[r]] <= within)) return false;
+      if (!(g[order[r]] <= within_rank(r, within))) return false;
     return true;
   };
   // The shift of the missed-root check: how far a start configuration's own
@@ -867,7 +908,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       for (double x : g) std::printf(" %15.8lf", x);
       std::printf("\n");
       std::fflush(stdout);
-      converged = thr_joint >= *std::max_element(g.begin(), g.end()) ? 1 : 0;
+      converged = 1;
+      for (int r2 = 0; r2 < c; ++r2)
+        if (!(g[order[r2]] <= within_rank(r2, thr_joint))) converged = 0;
       if (it == 0) shift = dfcis_shift(cis::kT, cis::kA, Es.data(), Escf, c, L);
       std::vector<double> T(c * L);
       disk_read(cis::kT, 0, T.data(), 8 * c * L);
@@ -1010,14 +1053,23 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     };
     if (master) {
       const int64_t nr = guarding != 0 ? static_cast<int64_t>(fix_order.size()) : c;
-      const int upto = guarding != 0 ? needfix : need;
-      std::vector<double> ranked(nr * L);
+      // The asked ones of the ranked states, a degenerate set of them whole.
+      const int upto = guard_widen(guarding != 0 ? Efix.data() : sorted.data(), static_cast<int>(nr),
+                                   std::min(asked, static_cast<int>(nr)));
+      std::vector<double> ranked(nr * L), guard;
+      int64_t ng = 0;
       {
         std::vector<double> T(c * L);
         disk_read(cis::kT, 0, T.data(), 8 * c * L);
         const std::vector<double>& from = guarding != 0 ? fixed : T;
         const std::vector<int>& by = guarding != 0 ? fix_order : order;
         for (int64_t x = 0; x < nr; ++x) copy(ranked.data() + x * L, from.data() + by[x] * L, L);
+        // The guard's states: those its earlier rounds fixed, then the active ones.
+        if (guarding != 0) {
+          guard.assign(fixed.begin() + nr * L, fixed.end());
+          guard.insert(guard.end(), T.begin(), T.end());
+          ng = static_cast<int64_t>(guard.size()) / L;
+        }
       }
       const std::vector<double> D = step_denominators(cis::kA, L);
       const Evaluate evaluate = [&](const std::vector<double>& S, std::vector<double>* E, std::vector<double>* G) {
@@ -1033,12 +1085,13 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::printf(" newton: the %d lowest states one at a time, each orthogonal to those below it\n", upto);
       std::vector<double> Z, E, G;
       for (int rk = 0; rk < upto; ++rk) {
-        // The start: the lowest of the next joint states, orthogonal to the fixed ones and to one another.
+        // The candidates: every joint state (the next ones first) and every
+        // state the guard added, orthogonal to the fixed ones and to one another.
         std::vector<double> S;
         int ns = 0;
-        for (int64_t j = 0; j < nr && ns < kCandidates; ++j) {
-          const int64_t x = (rk + j) % nr;
-          std::vector<double> y(ranked.begin() + x * L, ranked.begin() + (x + 1) * L);
+        for (int64_t j = 0; j < nr + ng; ++j) {
+          const double* from = j < nr ? ranked.data() + ((rk + j) % nr) * L : guard.data() + (j - nr) * L;
+          std::vector<double> y(from, from + L);
           tangent(y.data(), Z, rk, nullptr, L);
           extend(&S, &ns, y, L, kCandidateLeft);
         }
@@ -1055,14 +1108,46 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         }
         if (ns + nt == 0) stopf(" theory DFCIS: no start for state %d outside the %d below it\n", rk + 1, rk);
         evaluate(S, &E, &G);
-        const int at = static_cast<int>(std::min_element(E.begin(), E.begin() + ns + nt) - E.begin());
+        // Every candidate within kStartWindow of the lowest, ascending, each
+        // with the other candidates within kPartnerWindow of it as partners.
+        std::vector<int> starts;
+        for (int j = 0; j < ns + nt; ++j) starts.push_back(j);
+        std::stable_sort(starts.begin(), starts.end(), [&](int a, int b) { return E[a] < E[b]; });
+        while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
         std::vector<double> partners;
-        for (int j = 0; j < ns; ++j)
-          if (j != at && E[j] - E[at] < kPartnerWindow)
-            partners.insert(partners.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
-        Polished st = newton_state(evaluate, std::vector<double>(S.begin() + at * L, S.begin() + (at + 1) * L), E[at],
-                                   std::vector<double>(G.begin() + at * L, G.begin() + (at + 1) * L), Z, rk, partners,
-                                   D, pairs_of_orbitals, n, v, iterations, thr, rk);
+        Polished st;
+        int tried = 0;
+        std::vector<double> begun;  // the energies of the starts solved
+        for (const int at : starts) {
+          // An end at the energy of the state below (its partner) is as low as
+          // this state can lie: that one was the lowest of a space holding this one's.
+          if (st.converged && rk > 0 && st.E < Epolished.back() + kRounding) break;
+          // A start of the energy of one solved (to rounding) is its image under
+          // a symmetry of the molecule and its grid (a pi state's partner): it ends as that one.
+          bool image = false;
+          for (const double e : begun) image = image || std::fabs(E[at] - e) < kRounding;
+          if (image) continue;
+          begun.push_back(E[at]);
+          std::vector<double> with;
+          for (int j = 0; j < ns; ++j)
+            if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
+              with.insert(with.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+          Polished end = newton_state(evaluate, std::vector<double>(S.begin() + at * L, S.begin() + (at + 1) * L),
+                                      E[at], std::vector<double>(G.begin() + at * L, G.begin() + (at + 1) * L), Z, rk,
+                                      with, D, pairs_of_orbitals, n, v, iterations, thr, rk,
+                                      st.converged ? &st : nullptr);
+          ++tried;
+          if (end.converged && (!st.converged || end.E < st.E - kRounding)) {
+            end.steps += st.steps;
+            st = end;
+            partners = with;
+          } else {
+            st.steps += end.steps;
+          }
+        }
+        if (starts.size() > 1)
+          std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
+                      " kept\n", rk + 1, tried, static_cast<int>(starts.size()), kStartWindow);
         if (!st.converged) {
           for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
           stands = 0;
@@ -1142,7 +1227,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (turning != 0) std::printf(" turn: the turned pairs were not tried\n");
     else if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
     for (int k = 0; k < need && unchecked == 0 && guarding == 0; ++k)
-      if (!(g[order[k]] <= thr_joint)) std::printf(" state %2d: no convergence!\n", k + 1);
+      if (!(g[order[k]] <= within_rank(k, thr_joint))) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");
   }
   if (master) {
@@ -1156,6 +1241,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n",
                     c - need, need);
     }
+    if (!Epolished.empty()) solved = static_cast<int>(Epolished.size());
     if (solved > asked)
       std::printf(" %d states solved for the %d asked: a degenerate set is kept whole\n", solved, asked);
     for (size_t k = 0; k < Epolished.size(); ++k) sorted[k] = Epolished[k];

@@ -25,6 +25,11 @@ Acetylene cc-pVDZ on two processes, n = 2, its atoms in the order H, C, C, H aga
 C, C, H, H (the same molecule, the same grid): the grid's orientation of a state ripples its
 energy by ~2e-5 Eh as the state turns about the axis, and the H, C, C, H run used to end in the
 ripple's minimum 1.8e-6 Eh above the lowest (-76.95363212 against -76.95363387 Eh).
+CH3F cc-pVDZ (exact C3v, two E pairs of orbitals), n = 1 on one process and on two: state 1
+has two minima 2.75e-5 Eh apart, and the Newton solve from the lowest start alone used to end in the
+higher (-139.21251300 Eh) for every count up to 8 on either process count, while starts from more
+candidates reach -139.21254051; that state 5 (the first of an E pair) used to be skipped for n = 5
+and 6 but not 8 is the same fault, too dear to run here (75 and 100 s on one process).
 """
 import os
 import re
@@ -47,11 +52,16 @@ N2_STATE3 = -109.04278868
 N2_STATE6 = -109.01583012
 # Eh: acetylene cc-pVDZ states 1, 2, the lowest of every run on 1 and 2 processes in both atom orders and of n = 1 to 6.
 ACETYLENE_STATE1 = -76.95363387
+CH3F = [" 6 0 0 0", " 9 0 0 1.383", " 1 1.02806110 0 -0.34998055", " 1 -0.51403055 0.89032703 -0.34998055",
+        " 1 -0.51403055 -0.89032703 -0.34998055"]
+# Eh: CH3F cc-pVDZ state 1, the lowest end of Newton solves from every joint and guard state (and the
+# images) within 5e-3 Eh of the lowest start, with 8 joint states and more; the other minimum lies at -139.21251300.
+CH3F_STATE1 = -139.21254051
 
 
-def deck(atoms, n, iterations=""):
+def deck(atoms, n, iterations="", units=""):
     return ["DFCIS lowest roots", "$control task=energy theory=dfcis basis=basis.lib state=1,%d $end" % n,
-            "$molecule", " cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms + [
+            "$molecule", "%s cartesian" % units, " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms + [
             "$end", "$scf convergence=1e-7%s $end" % iterations, "$integral invert=0 $end"]
 
 
@@ -103,6 +113,12 @@ def main():
         failed += 0 if ok else 1
         print("acetylene n=2 H,C,C,H: %s against C,C,H,H: %s %s" % (" ".join("%.8f" % v for v in a),
                                                                     " ".join("%.8f" % v for v in b), "ok" if ok else "FAIL"))
+    # CH3F's state 1 in its lower minimum, on one process and on two.
+    got = states(args, deck(CH3F, 1, units=" units=a"), "CH3F")
+    ok = len(got) == 1 and abs(got[0] - CH3F_STATE1) <= TOL
+    failed += 0 if ok else 1
+    print("CH3F n=%d: %s against %.8f %s" % (len(got), " ".join("%.8f" % v for v in got), CH3F_STATE1,
+                                              "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
