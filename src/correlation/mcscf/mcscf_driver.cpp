@@ -8,8 +8,9 @@
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged to
-// an Ms = 0 triplet where na = nb goes on from its orbitals with the CI kept
-// to the even spin-flip parity, and the lower of the two ends the run.
+// an Ms = 0 triplet where na = nb runs again from the start orbitals with
+// the CI kept to the even spin-flip parity, and the lower of the two ends
+// the run.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -256,8 +257,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   timer(kTimerMC, '-');
   orthCnn(S, C, N);
   // The start orbitals, for a run kept to the even spin-flip parity.
-  std::vector<double> startC(master ? int64_t{N} * N : 0), starte(master ? N : 0);
-  if (master) {
+  const bool one_even = Ns == 1 && na == nb;
+  std::vector<double> startC(master && one_even ? int64_t{N} * N : 0), starte(master && one_even ? N : 0);
+  if (master && one_even) {
     disk_read(C, 0, startC.data(), 8 * int64_t{N} * N);
     disk_read(e, 0, starte.data(), 8 * int64_t{N});
   }
@@ -402,7 +404,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   int used = 0;
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   double S2 = 0.0;
-  const char* name = Ns == 1 && na == nb ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
+  const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
   CiFlipMap flip;
   if (name && S2 > 1.0 && S2 < 3.0 && Niter > 1 && ci_flip_map(na, nb, No, K, true, &flip)) {
     // The CI's one state is its lowest root of either spin-flip parity: an
