@@ -9,7 +9,9 @@
 // so in one line and gives no result; orbitals that broke the symmetry of the
 // structure say so in another, and a converged ground state at a saddle point
 // (a negative lowest curvature), or a singlet with a singly occupied active
-// pair, or an Ms = 0 triplet, in a third. The iterative complete-space CI
+// pair, or an Ms = 0 triplet, in a third; one state of the string CI
+// converged to an Ms = 0 triplet goes again with the CI kept to the even
+// spin-flip parity, and the lower solution stands. The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step).
@@ -61,6 +63,10 @@ struct SubspaceInputs {
   int N, nc, no, na, nb, K, m, U, restricted, explicit_ci;
   int64_t nx;
   int nxs;
+  // The string CI kept to the even spin-flip parity (null: either), and
+  // iterations that print nothing.
+  const CiFlip* even = nullptr;
+  bool quiet = false;
 };
 
 // The orbital Newton equations A x = -g in a growing subspace: each trial
@@ -80,7 +86,7 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
             s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
     mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
     LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
-    if (master) {
+    if (master && !s.quiet) {
       std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
       std::fflush(stdout);
     }
@@ -131,7 +137,7 @@ double stretch_step(const SubspaceInputs& s, const StretchInputs& t, int64_t NT)
   mcXvo(kXvo, s.Ca, s.N, s.nc, s.no, s.U);
   GCASSCF(t.H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, t.Enuc, 0.1 * t.conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc,
           kF0nno, kDnnc, kRnnoo, kRnono, kRnooo, t.weights, s.N, s.nc, s.no, s.na, s.nb, s.K, t.m, -1, -1,
-          s.restricted, s.explicit_ci, 1, s.restricted ? -1 : 0);
+          s.restricted, s.explicit_ci, 1, s.restricted || s.quiet ? -1 : 0, 0, s.even);
   double gmax = 0, alpha = 1.0;
   mcGvo(kGvo, kG0no, s.Ca, &gmax, s.N, s.nc, s.no, s.U);
   if (!master) return alpha;
@@ -245,10 +251,11 @@ double casscf_curvature(const SubspaceInputs& s) {
 // spin; the result stands as converged. A singlet with a singly occupied
 // pair at a point of no negative curvature says so too, since the lower
 // solution may lie beyond the reach of one rotation; an Ms = 0 triplet
-// reached where the deck asked na = nb is named in a line of its own. (An
+// reached where the deck asked na = nb is named in a line of its own, unless
+// the run went again with the CI kept to the even parity, whose line names it. (An
 // excited state's energy may fall along a rotation towards a lower state's
 // solution: it is not checked.)
-void check_saddle(const SubspaceInputs& s, int64_t NT) {
+void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed) {
   double n1 = 0.0, n2 = 0.0, S2 = 0.0;
   const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);
   const bool spin =
@@ -268,7 +275,7 @@ void check_saddle(const SubspaceInputs& s, int64_t NT) {
   } else if (pair && singlet) {
     std::printf(" CASSCF: converged, E=%.10lf with two active orbitals singly occupied (%.4lf, %.4lf) in a singlet:"
                 " a lower solution may lie beside it\n", E, n1, n2);
-  } else if (triplet) {
+  } else if (triplet && !followed) {
     std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either"
                 " spin-flip parity, not a singlet\n", name, E, S2);
   } else {
@@ -355,34 +362,29 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   if (master && restart) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
   int32_t last = 0, converged = 0;
   double threshold = 0.1 * conv;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      if (master) {
-        std::printf(" CASSCF: again from the start orbitals turned by %.0e, which choose the same of the mirror"
-                    " solutions on every process count\n", kPush);
-        std::fflush(stdout);
-        add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
-      }
-      push_orbitals(kXvo, Ca, N, nc, no, U, nx);
-    }
+  // The orbital iterations from the present orbitals (sub: the CI's parity
+  // and whether they print); converged and last as they end.
+  int ran = 0;
+  auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     converged = 0;
     int crawl = 0, stretched = 0;
     double gprev = 0;
     threshold = 0.1 * conv;
     for (int i = 0; i < iterations; ++i) {
+      ran = i + 1;
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
-              last * (1 - R), last && string_average);
+              sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
       mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
       mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
       mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
       const double time = timer("CAS-SCF Calculation", 'T');
-      if (master) {
+      if (master) disk_read(kECI, 0, energies, 8 * int64_t{m});
+      if (master && !sub.quiet) {
         std::printf(" Iteration %2d:   time = %8.1lf\n", i, time);
-        disk_read(kECI, 0, energies, 8 * int64_t{m});
         std::printf(" E = ");
         for (int s = 0; s < m; ++s) std::printf(" %14.8lf", energies[s]);
         std::printf("  G = %12.10lf\n", gmax);
@@ -401,13 +403,15 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           // gradient below the threshold there is converged as after any
           // other iteration that reached it.
           if (master && !converged && iterations > 1 && conv >= gmax) {
-            std::printf(" converged.\n");
-            std::fflush(stdout);
+            if (!sub.quiet) {
+              std::printf(" converged.\n");
+              std::fflush(stdout);
+            }
             converged = 1;
           }
           break;
         }
-        if (master) {
+        if (master && !sub.quiet) {
           std::printf(" CASSCF: the CI in the final orbitals left the converged point, G = %.10lf above %.1e:"
                       " not converged\n", gmax, conv);
           std::fflush(stdout);
@@ -425,7 +429,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         crawl = 0;
         stretched = 1;
         const double alpha = stretch_step(sub, {H, Enuc, conv, wguard, mg}, NT);
-        if (master) {
+        if (master && !sub.quiet) {
           std::printf(" CASSCF: the gradient falls slowly; the step stretched by %.4lf\n", alpha);
           std::fflush(stdout);
         }
@@ -434,8 +438,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
       if (master) {
         if (conv >= gmax || k == 0) {
-          std::printf(" converged.\n");
-          std::fflush(stdout);
+          if (!sub.quiet) {
+            std::printf(" converged.\n");
+            std::fflush(stdout);
+          }
           last = 1;
           converged = 1;
         } else {
@@ -444,6 +450,18 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       mpi_message(&last, 1, kMsgInt32, 0, 'b');
     }
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (master) {
+        std::printf(" CASSCF: again from the start orbitals turned by %.0e, which choose the same of the mirror"
+                    " solutions on every process count\n", kPush);
+        std::fflush(stdout);
+        add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
+      }
+      push_orbitals(kXvo, Ca, N, nc, no, U, nx);
+    }
+    iterate(sub);
     if (master && iterations > 1 && !converged)
       stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
     if (pass > 0 || !restart) break;
@@ -454,7 +472,71 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
   mpi_message(&ground, 1, kMsgInt32, 0, 'b');
-  if (ground) check_saddle(sub, NT);
+  // The string CI's one state is its lowest root of either spin-flip
+  // parity: an Ms = 0 triplet may be the lowest root in its own orbitals
+  // only (N2 at 2 A, CAS(6,6) in cc-pVDZ: 10.5 mEh above the singlet the
+  // default route reaches). The iterations run once more, quiet, from the
+  // start orbitals with the CI kept to the even parity from the closed
+  // shell, and the lower solution stands; the triplet's own point is put
+  // back and its last CI made again from its vector.
+  double S2 = 0.0;
+  CiFlipMap flip;
+  const bool string_one = ground && m == 1 && restricted && !explicit_ci && restart && na == nb;
+  const char* spin = string_one && ci_spin_squared(kTCI, 0, NT, na, nb, no, K, true, &S2) ? spin_name(S2) : nullptr;
+  const bool follow = spin && S2 > 1.0 && S2 < 3.0 && ci_flip_map(na, nb, no, K, true, &flip);
+  if (follow) {
+    std::vector<double> c, e, v;
+    double Et = 0.0;
+    if (master) {
+      c = read_doubles(Ca, 0, NN);
+      e = read_doubles(ea, 0, N);
+      v = read_doubles(kTCI, 0, NT);
+      Et = read_doubles(kECI, 0, 1)[0];
+      add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
+    }
+    const CiFlip view = flip.view();
+    SubspaceInputs even_sub = sub;
+    even_sub.even = &view;
+    even_sub.quiet = true;
+    iterate(even_sub);
+    const int more = ran;
+    double Es = 0.0, S2s = 0.0;
+    if (master) Es = read_doubles(kECI, 0, 1)[0];
+    const char* other = ci_spin_squared(kTCI, 0, NT, na, nb, no, K, true, &S2s) ? spin_name(S2s) : nullptr;
+    int32_t take = master && converged && Es < Et ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    const bool done = converged != 0;
+    if (!take) {
+      if (master) {
+        write_doubles(Ca, 0, c);
+        write_doubles(ea, 0, e);
+        write_doubles(kTCI, 0, v);
+      }
+      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
+      double gmax = 0;
+      mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+      mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+      converged = last = 1;
+    }
+    if (master) {
+      const char* sname = other ? other : "state";
+      if (take)
+        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf); again from the start orbitals"
+                    " with the CI kept to the even spin-flip parity, %d iterations: a %s, E=%.10lf, lower: taken\n",
+                    spin, Et, S2, more, sname, Es);
+      else if (done)
+        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                    " orbitals with the CI kept to the even spin-flip parity, %d iterations, a %s lies above,"
+                    " E=%.10lf\n", spin, Et, S2, more, sname, Es);
+      else
+        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                    " orbitals with the CI kept to the even spin-flip parity, not converged in %d iterations\n",
+                    spin, Et, S2, more);
+      std::fflush(stdout);
+    }
+  }
+  if (ground) check_saddle(sub, NT, follow);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.

@@ -239,7 +239,7 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
-             int restricted, int explicit_ci, int restart, int print, int lowest) {
+             int restricted, int explicit_ci, int restart, int print, int lowest, const CiFlip* even) {
   if (master) {
     const int64_t M = packed_size(N);
     const std::vector<double> c = read_doubles(C, 0, int64_t{N} * std::max(nc, 1));
@@ -265,7 +265,7 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
       disk_alloc(rec::mc::kCiDb, 8 * int64_t{no} * no);
     }
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
-          sB, restart, print);
+          sB, restart, print, even);
     if (lowest && restart) lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, m, sA, sB);
     if (master) {
       disk_free(rec::mc::kCiDb);

@@ -5,6 +5,8 @@
 // active pairs t >= u at t(t+1)/2 + u (Y of them). Term routines: master only.
 #pragma once
 
+#include "correlation/determinant_ci/ci_drivers.hpp"
+
 namespace qv {
 
 // E += tr(h Dc) + tr((h + G) Dc); the Fock record (G(Dc) on entry) becomes
@@ -30,11 +32,13 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
 // with the restricted flag, else the complete one), else by the string CI
 // (restricted flag), else by the iterative full CI. With the lowest flag
 // the string CI restarted from the CI record is checked against its own
-// start vectors, whose roots it takes where they lie lower.
+// start vectors, whose roots it takes where they lie lower. With even the
+// string CI keeps to the even spin-flip parity (ECInI).
 void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
-             int restricted, int explicit_ci, int restart, int print, int lowest = 0);
+             int restricted, int explicit_ci, int restart, int print, int lowest = 0,
+             const CiFlip* even = nullptr);
 
 }  // namespace qv

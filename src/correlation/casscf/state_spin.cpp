@@ -48,6 +48,36 @@ bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int
   return true;
 }
 
+bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map) {
+  const int64_t NA = ncomb(no, na), NE = NA * NA;
+  if (na != nb || NE < 1 || NE > kLargestLayout) return false;
+  const auto transpose = [NA](int64_t f) { return (f % NA) * NA + f / NA; };
+  if (!level) {
+    map->partner.resize(NE);
+    map->sign.assign(NE, 1.0);
+    for (int64_t f = 0; f < NE; ++f) map->partner[f] = transpose(f);
+    return true;
+  }
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  std::vector<int64_t> index(NT), at(NE, -1);
+  std::vector<double> sign(NT);
+  level_to_full(index.data(), sign.data(), na, nb, no, K);
+  for (int64_t i = 0; i < NT; ++i) at[index[i]] = i;
+  map->partner.resize(NT);
+  map->sign.resize(NT);
+  for (int64_t i = 0; i < NT; ++i) {
+    // The level of a determinant is the sum of its two strings' levels: the
+    // layout holds every partner.
+    const int64_t j = at[transpose(index[i])];
+    if (j < 0) return false;
+    map->partner[i] = j;
+    map->sign[i] = sign[i] * sign[j];
+  }
+  return true;
+}
+
 const char* spin_name(double S2) {
   static const char* const names[] = {"singlet", "triplet", "quintet"};
   for (int S = 0; S < 3; ++S)

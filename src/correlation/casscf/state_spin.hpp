@@ -1,6 +1,9 @@
 // The total spin of a CI state, from its vector, and the name it goes by.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "correlation/determinant_ci/ci_drivers.hpp"
 
 namespace qv {
 
@@ -13,5 +16,16 @@ bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int
 // "singlet", "triplet", "quintet" where S2 lies within 1e-3 of S(S+1) for
 // S = 0, 1, 2; else null.
 const char* spin_name(double S2);
+
+// The spin flip of the CI vectors of ci_spin_squared (the same layouts) for
+// the determinant CI's even parity: the transpose of the complete layout,
+// carried over to the level layout with its signs. False where na != nb or
+// the complete layout holds more than 2^22 determinants. Every process.
+struct CiFlipMap {
+  std::vector<int64_t> partner;
+  std::vector<double> sign;
+  CiFlip view() const { return {partner.data(), sign.data()}; }
+};
+bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map);
 
 }  // namespace qv

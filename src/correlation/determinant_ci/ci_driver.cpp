@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/determinant_ci/block_coupling.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
@@ -51,6 +52,20 @@ constexpr int kDiagonalisations = 96;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
+
+// v made even under the flip.
+void flip_even(std::vector<double>& v, std::vector<double>& w, const CiFlip& f) {
+  for (size_t i = 0; i < v.size(); ++i) w[i] = 0.5 * (v[i] + f.sign[i] * v[f.partner[i]]);
+  v.swap(w);
+}
+
+// Vector s of record X made even under the flip, in place (master).
+void even_in_place(const char* X, int s, int64_t NK, const CiFlip& f) {
+  std::vector<double> v(NK), w(NK);
+  disk_read(X, 8 * (s * NK), v.data(), 8 * NK);
+  flip_even(v, w, f);
+  disk_write(X, 8 * (s * NK), v.data(), 8 * NK);
+}
 
 // Streaming over records of NK-double vectors on the master, in chunks of MT.
 struct Stream {
@@ -123,7 +138,7 @@ struct Stream {
 
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
-           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print) {
+           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print, const CiFlip* even) {
   using namespace rec::ci;
   // The string lists of the space, built once for every product and density of the run.
   const ci::StringListScope lists;
@@ -132,6 +147,8 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     stopf(" determinant CI: %d states asked for in a space of %lld determinants\n", nstates,
           static_cast<long long>(t.NK));
   if (!(threshold > 0)) stopf(" determinant CI: the convergence threshold %g is not positive\n", threshold);
+  if (even && (nstates != 1 || Na != Nb))
+    stopf(" determinant CI: the even spin-flip parity is for one state of as many alpha as beta electrons\n");
   if (print > 0 && master) {
     std::printf(" Configuration Interaction:\n");
     for (int k = 0; k <= t.K; ++k)
@@ -145,7 +162,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   // One root carries no guard root, and its model space stays the one of a
   // single start vector, so that the default path keeps its products.
   const int carry = guard_carry_count(nstates, NK);
-  const int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{carry}, NK));
+  int nstart = restart ? nstates : static_cast<int>(std::min<int64_t>(2 * int64_t{carry}, NK));
   const int model = kModelFactor * (carry == 1 ? 1 : nstart);
   double* start = arena_alloc<double>(nstart);
   double E0 = 0;
@@ -153,6 +170,19 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   if (!restart) {
     if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
     E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, std::max(model, nstart));
+    if (even) {
+      // The even parity starts from the closed-shell reference alone, a
+      // singlet (relative energy 0): the lowest even vector of the model
+      // space may be a quintet's (N2 at 2 A, CAS(6,6) in cc-pVDZ: the
+      // orbitals went on to the quintet, 30 mEh above the singlet).
+      nstart = 1;
+      start[0] = 0.0;
+      if (master) {
+        std::vector<double> v(NK, 0.0);
+        v[0] = 1.0;
+        disk_write(kStartVectors, 0, v.data(), 8 * NK);
+      }
+    }
     // One root carries the second start vector as well: the model-space
     // vectors are spin eigenfunctions, so from the first alone a lower root
     // of the other spin is never reached, and the final check, which
@@ -185,7 +215,17 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   }
   const Stream io{NK, MT, chunk, chunk ? chunk + MT : nullptr};
   if (master)
-    for (int s = 0; s < nsolve; ++s) io.copy(kTrials, s, restart ? civ : kStartVectors, s);
+    for (int s = 0; s < nsolve; ++s) {
+      io.copy(kTrials, s, restart ? civ : kStartVectors, s);
+      if (restart && even) {
+        even_in_place(kTrials, s, NK, *even);
+        const double norm = std::sqrt(io.dot(kTrials, s, kTrials, s));
+        std::vector<double> v(NK);
+        disk_read(kTrials, 8 * (s * NK), v.data(), 8 * NK);
+        for (double& x : v) x /= norm;
+        disk_write(kTrials, 8 * (s * NK), v.data(), 8 * NK);
+      }
+    }
   // flags: a root converged, then a start vector wanted; tried: a start vector added once.
   int32_t* flags = arena_alloc<int32_t>(nsolve + 2 * nstart);
   int32_t* tried = flags + nsolve + nstart;
@@ -277,8 +317,12 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       }
       const int32_t first = M;
       if (!all) {
-        for (int s = 0; s < nsolve && M < Lmax; ++s)
-          if (!flags[s] && io.add(kCorrections, s, M, ov)) ++M;
+        for (int s = 0; s < nsolve && M < Lmax; ++s) {
+          if (flags[s]) continue;
+          // A correction is even but for the rounding, which would grow into an odd root.
+          if (even) even_in_place(kCorrections, s, NK, *even);
+          if (io.add(kCorrections, s, M, ov)) ++M;
+        }
       } else {
         for (int r = 0; r < nstart && M < Lmax; ++r)
           if (flags[nsolve + r]) {

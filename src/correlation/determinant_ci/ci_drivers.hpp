@@ -33,12 +33,24 @@ void DCInI(const char* civ, const char* da, const char* db, const char* d, const
 void ciTprn(const double* block, int Na, int Nb, int n, int ia, int ib, double cutoff);
 // Prints explicit full-CI roots (determinant a + C(n,Na) b), one column per root.
 void ciTMprn(const double* vectors, const double* energies, int Na, int Nb, int n, int nroots, double cutoff);
+// The spin flip of a space of Na = Nb (master): the partner of every
+// determinant and the sign that carries a coefficient over, an even vector
+// (singlets, quintets) having v[partner[i]] = sign[i] v[i] and an odd one
+// (Ms = 0 triplets) the opposite.
+struct CiFlip {
+  const int64_t* partner = nullptr;
+  const double* sign = nullptr;
+};
 // The lowest nstates states: energies (with the core energy) and vectors to
 // their records, densities (state average with weights, else of bra and ket).
 // print: 1 the space and the states as well, 0 the iterations, -1 nothing
 // (a check beside a solve); a stop at the iteration limit is always said.
+// With even (given on every process, its arrays on the master) the roots
+// are those of the even flip parity: the start vectors, the vectors of a
+// restart and every correction are projected onto it.
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
-           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print);
+           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print,
+           const CiFlip* even = nullptr);
 
 }  // namespace qv

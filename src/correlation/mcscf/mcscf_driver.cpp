@@ -8,7 +8,9 @@
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged to
-// an Ms = 0 triplet where na = nb says so in one line.
+// an Ms = 0 triplet where na = nb runs again from the start orbitals with
+// the CI kept to the even spin-flip parity, and the lower of the two ends
+// the run.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -223,18 +225,10 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   return true;
 }
 
-// The determinant CI's one state is its lowest root of either spin-flip
-// parity, which for na = nb may be an Ms = 0 triplet (O2 CAS(2,2) in
-// cc-pVDZ, 0.27 mEh below the symmetric ROHF triplet): one line names it, the
-// energy stands. Collective.
-void name_triplet(int64_t NT, int na, int nb, int No, int K, double E) {
-  double S2 = 0.0;
-  if (!ci_spin_squared(kCiT, 0, NT, na, nb, No, K, true, &S2)) return;
-  const char* name = spin_name(S2);
-  if (!master || !name || S2 < 1.0) return;
-  std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
-              " parity, not a singlet\n", name, E, S2);
-  std::fflush(stdout);
+// The name of the spin of the one state in the CI record, null where it has none or is not known. Collective.
+const char* state_spin(int64_t NT, int na, int nb, int No, int K, double* S2) {
+  if (!ci_spin_squared(kCiT, 0, NT, na, nb, No, K, true, S2)) return nullptr;
+  return spin_name(*S2);
 }
 
 }  // namespace
@@ -265,10 +259,20 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   for (const char* t : {kTimerIT, kTimerCI, kTimerMC}) timer(t, '0');
   timer(kTimerMC, '-');
   orthCnn(S, C, N);
+  // The start orbitals, for a run kept to the even spin-flip parity.
+  const bool one_even = Ns == 1 && na == nb;
+  std::vector<double> startC(master && one_even ? int64_t{N} * N : 0), starte(master && one_even ? N : 0);
+  if (master && one_even) {
+    disk_read(C, 0, startC.data(), 8 * int64_t{N} * N);
+    disk_read(e, 0, starte.data(), 8 * int64_t{N});
+  }
 
-  int counter = 0, turns = 0;
-  bool final = false, converged = false, armed = true, fresh = false, checked = false;
-  double g = 0.0, Eprev = 0.0;
+  double g = 0.0;
+  // The even spin-flip parity of the run after an Ms = 0 triplet (null:
+  // either), and whether that run prints; the CI tolerance of the last pass.
+  const CiFlip* even = nullptr;
+  bool quiet = false;
+  double tlast = 0.0;
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
   auto pass = [&](int first, double t, int restart, int print) {
@@ -283,7 +287,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     timer(kTimerIT, '+');
     timer(kTimerCI, '-');
     ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, weights, na, nb, No, K, Ns, -1, -1, restart,
-          print);
+          quiet ? -1 : print, even);
     timer(kTimerCI, '+');
     timer(kTimerIT, '-');
     PooooI1(kCiPw, Poooo, 0, No);
@@ -305,92 +309,172 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   const RotationSpace space{C, N, Nc, No, Nv, L};
   const std::vector<char> live = live_rotations(space, groups, na, nb);
   const double tprod = std::min(0.1 * tau, kProductCI);
-  for (int i = 0; i < Niter;) {
-    const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
-    const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
-    const double time = timer(kTimerMC, 't');
-    if (master) {
-      std::printf("\n ITERATION %2d: E = %18.10lf (%13.10lf), g = %10.8lf, time = %6.1lf\n", i, E,
-                  i == 0 ? 0.0 : E - Eprev, g, time);
-      std::fflush(stdout);
-      Eprev = E;
-    }
-    if (final) {
-      // The natural orbitals and a fresh CI start leave a converged energy
-      // as it was; where they do not (the fresh CI found another state, or
-      // the gradient rose above the threshold) the point was no solution
-      // and its energy is no result: the steps go on from here.
-      if (!converged || tau > g) break;
-      if (i >= Niter - 1) {
-        converged = false;
-        break;
-      }
-      if (master) {
-        std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
-                    " the steps go on from there\n",
-                    E, g, tau);
+  // The orbital optimisation from the present orbitals: whether it
+  // converged, and the passes it took in *used.
+  auto optimise = [&](int* used) {
+    int counter = 0, turns = 0;
+    bool final = false, converged = false, armed = true, fresh = false, checked = false;
+    double Eprev = 0.0;
+    int i = 0;
+    for (; i < Niter;) {
+      const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
+      tlast = t;
+      const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
+      const double time = timer(kTimerMC, 't');
+      if (master && !quiet) {
+        std::printf("\n ITERATION %2d: E = %18.10lf (%13.10lf), g = %10.8lf, time = %6.1lf\n", i, E,
+                    i == 0 ? 0.0 : E - Eprev, g, time);
         std::fflush(stdout);
+        Eprev = E;
       }
-      final = converged = checked = false;
-      fresh = armed = true;
-      counter = 0;
-      ++i;
-      continue;
-    }
-    if (armed && g < kSaddleGate) {
-      armed = false;
-      if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0)) {
-        // A point the turns do not leave is no minimum: no result.
-        if (turns == kTurns)
-          stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
-        // A fresh quasi-Newton start from the turned orbitals, with their own
-        // canonical orbitals and preconditioner; checked again.
-        ++turns;
-        armed = true;
-        fresh = true;
+      if (final) {
+        // The natural orbitals and a fresh CI start leave a converged energy
+        // as it was; where they do not (the fresh CI found another state, or
+        // the gradient rose above the threshold) the point was no solution
+        // and its energy is no result: the steps go on from here.
+        if (!converged || tau > g) break;
+        if (i >= Niter - 1) {
+          converged = false;
+          break;
+        }
+        if (master && !quiet) {
+          std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
+                      " the steps go on from there\n",
+                      E, g, tau);
+          std::fflush(stdout);
+        }
+        final = converged = checked = false;
+        fresh = armed = true;
         counter = 0;
         ++i;
         continue;
       }
-    }
-    if (tau > g && !checked && Ns == 1) {
-      // The converged point of one state once more, from more start
-      // vectors; where it is no saddle its density is put back, so that the
-      // natural orbitals and the final pass are those of the point as
-      // converged. (An average is checked as before only.) Its CI runs
-      // quiet: the check shows in its own line only.
-      checked = true;
-      std::vector<double> density(master ? I : 0);
-      if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
-      if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1)) {
-        if (turns == kTurns)
-          stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
-        ++turns;
-        armed = fresh = true;
-        checked = false;
-        counter = 0;
+      if (armed && g < kSaddleGate) {
+        armed = false;
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0)) {
+          // A point the turns do not leave is no minimum: no result.
+          if (turns == kTurns)
+            stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
+          // A fresh quasi-Newton start from the turned orbitals, with their own
+          // canonical orbitals and preconditioner; checked again.
+          ++turns;
+          armed = true;
+          fresh = true;
+          counter = 0;
+          ++i;
+          continue;
+        }
+      }
+      if (tau > g && !checked && Ns == 1) {
+        // The converged point of one state once more, from more start
+        // vectors; where it is no saddle its density is put back, so that the
+        // natural orbitals and the final pass are those of the point as
+        // converged. (An average is checked as before only.) Its CI runs
+        // quiet: the check shows in its own line only.
+        checked = true;
+        std::vector<double> density(master ? I : 0);
+        if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1)) {
+          if (turns == kTurns)
+            stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
+          ++turns;
+          armed = fresh = true;
+          checked = false;
+          counter = 0;
+          ++i;
+          continue;
+        }
+        if (master) disk_write(kCiDw, 0, density.data(), 8 * I);
+      }
+      if (tau > g || i == Niter - 2) {
+        converged = tau > g;
+        mcCno(C, kCiDw, N, Nc, No, na, nb, K, !quiet);
+        final = true;
         ++i;
         continue;
       }
-      if (master) disk_write(kCiDw, 0, density.data(), 8 * I);
-    }
-    if (tau > g || i == Niter - 2) {
-      converged = tau > g;
-      mcCno(C, kCiDw, N, Nc, No, na, nb, K);
-      final = true;
+      double radius = kStepLimit;
+      updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 && !fresh ? 1 : 0);
+      fresh = false;
+      rotation_step(Nc, No, Nv);
+      mcXvo(kMcXr, C, N, Nc, No, 1);
+      if (master) disk_free(kMcXr);
       ++i;
-      continue;
     }
-    double radius = kStepLimit;
-    updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 && !fresh ? 1 : 0);
-    fresh = false;
-    rotation_step(Nc, No, Nv);
-    mcXvo(kMcXr, C, N, Nc, No, 1);
-    if (master) disk_free(kMcXr);
-    ++i;
+    *used = std::min(i + 1, Niter);
+    return converged;
+  };
+  int used = 0;
+  if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+  double S2 = 0.0;
+  const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
+  CiFlipMap flip;
+  if (name && S2 > 1.0 && S2 < 3.0 && Niter > 1 && ci_flip_map(na, nb, No, K, true, &flip)) {
+    // The CI's one state is its lowest root of either spin-flip parity: an
+    // Ms = 0 triplet may be the lowest root in its own orbitals only (N2 at
+    // 2 A, CAS(6,6) in cc-pVDZ: 10.5 mEh above the singlet; F2 at 2 A,
+    // CAS(2,2): 18.3 mEh; O2 CAS(2,2), whose triplet is the lowest). The
+    // optimisation runs once more, quiet, with the CI kept to the even parity
+    // from the closed shell, and the lower of the two solutions stands; the
+    // triplet's own is made again by its last pass, as it was. It starts from
+    // the start orbitals: from the triplet's, F2 ends at a singlet 3 mEh
+    // above the triplet, its two active orbitals singly occupied.
+    const int64_t nn = int64_t{N} * N;
+    const double Et = master ? energy[0] : 0.0, tt = tlast;
+    std::vector<double> keepC(master ? nn : 0), keepe(master ? N : 0);
+    if (master) {
+      disk_read(C, 0, keepC.data(), 8 * nn);
+      disk_read(e, 0, keepe.data(), 8 * int64_t{N});
+    }
+    const CiFlip view = flip.view();
+    if (master) {
+      disk_write(C, 0, startC.data(), 8 * nn);
+      disk_write(e, 0, starte.data(), 8 * int64_t{N});
+    }
+    even = &view;
+    quiet = true;
+    int more = 0;
+    const bool done = optimise(&more);
+    double Es = master ? energy[0] : 0.0, S2s = 0.0;
+    const char* other = state_spin(NT, na, nb, No, K, &S2s);
+    int32_t take = master && done && Es < Et ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    if (take) {
+      // The even solution's CI as the run would print it.
+      quiet = false;
+      pass(0, tlast, 0, 1);
+    } else {
+      even = nullptr;
+      if (master) {
+        disk_write(C, 0, keepC.data(), 8 * nn);
+        disk_write(e, 0, keepe.data(), 8 * int64_t{N});
+      }
+      pass(0, tt, 0, -1);
+    }
+    quiet = false;
+    even = nullptr;
+    if (master) {
+      const char* sname = other ? other : "state";
+      if (take)
+        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf); again from the start orbitals"
+                    " with the CI kept to the even spin-flip parity, %d iterations: a %s, E=%.10lf, lower: taken\n",
+                    name, Et, S2, more, sname, Es);
+      else if (done)
+        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                    " orbitals with the CI kept to the even spin-flip parity, %d iterations, a %s lies above,"
+                    " E=%.10lf\n",
+                    name, Et, S2, more, sname, Es);
+      else
+        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                    " orbitals with the CI kept to the even spin-flip parity, not converged in %d iterations\n",
+                    name, Et, S2, more);
+      std::fflush(stdout);
+    }
+  } else if (master && name && S2 > 1.0) {
+    std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
+                " parity, not a singlet\n", name, energy[0], S2);
+    std::fflush(stdout);
   }
-  if (master && !converged) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
-  if (Ns == 1 && na == nb) name_triplet(NT, na, nb, No, K, master ? energy[0] : 0.0);
 
   timer(kTimerIT, '-');
   mcWnn(kMcDo, Da, Db, D, W, kCiDaw, kCiDbw, kCiDw, kMcGno, C, N, Nc, No);

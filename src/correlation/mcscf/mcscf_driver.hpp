@@ -6,7 +6,9 @@
 // Near a stationary point the lowest orbital-rotation curvature is sought;
 // where it is negative (a saddle, which symmetric orbitals reach and only
 // rounding noise would leave) one line is printed and the orbitals turn
-// along it before the rotations go on.
+// along it before the rotations go on. One state of na = nb converged to an
+// Ms = 0 triplet runs again from the start orbitals with the CI kept to the
+// even spin-flip parity; the lower solution stands, said in one line.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted

@@ -147,7 +147,7 @@ void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const 
   *g = gmax;
 }
 
-void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K) {
+void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K, bool print) {
   if (!master) return;
   const int64_t n = N;
   Vec Ca = read(C, n * Nc, n * No), gam = read(gamma, 0, packed_size(No)), occ(std::max(No, 1));
@@ -164,8 +164,10 @@ void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int 
     std::copy(Y.begin(), Y.end(), Ca.begin() + n * g0);
   }
   for (int t = 0; t < No; ++t) occ[t] = -occ[t];
-  std::printf(" o:\n");
-  prmat(occ.data(), No, 1, 8);
+  if (print) {
+    std::printf(" o:\n");
+    prmat(occ.data(), No, 1, 8);
+  }
   write(C, n * Nc, Ca, n * No);
 }
 

@@ -13,7 +13,7 @@
 //           first != 0: core and virtual orbitals canonical first, the active
 //           energies C_t^T G_t, and the preconditioner 1 / (d + s) per block
 //   mcCno   active natural orbitals within the groups (one group at the full
-//           level), occupations printed
+//           level), occupations printed (with print)
 //   mcWnn   D = 2 C_c C_c^T + C_a gamma C_a^T, Do = D / 2, Da and Db likewise per
 //           spin, W = 2 C_o M C_o^T with M = -C_o^T G_o (symmetrised), C_o = [C_c C_a]
 // A gradient element is dE/dx / 4 for the rotation x of element (p, q) of
@@ -25,7 +25,7 @@ namespace qv {
 void mcGnoI(const char* Gno, const char* Fc, const char* Fo, const char* C, const char* gamma, int N, int Nc, int No);
 void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const char* C, const char* e, double* g,
             int N, int Nc, int No, int na, int nb, int first);
-void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K);
+void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K, bool print = true);
 void mcWnn(const char* Do, const char* Da, const char* Db, const char* D, const char* W, const char* gamma_a,
            const char* gamma_b, const char* gamma, const char* Gno, const char* C, int N, int Nc, int No);
 

@@ -1,6 +1,7 @@
 // <S^2> of CI vectors against closed forms: two electrons in two orbitals
 // (the closed shell, the open-shell singlet and the Ms = 0 triplet), and the
-// same vector in the level layout and in the complete one.
+// same vector in the level layout and in the complete one; the spin flip's
+// map, whose even and odd parts S^2 does not couple.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,6 +70,63 @@ TEST_F(StateSpin, LevelLayoutAsComplete) {
     EXPECT_NEAR(level, complete, 1e-12) << na << nb << n;
     // Ms = (na - nb)/2 bounds it below.
     EXPECT_GE(level, 0.25 * (na - nb) * (na - nb + 2) - 1e-12);
+  }
+}
+
+// The flip map is an involution with one sign per pair; two electrons in two
+// orbitals: the even part of |0a 1b| is the open-shell singlet, the odd part
+// the Ms = 0 triplet. S^2 commutes with the flip, so for any vector x with
+// even and odd parts e and o, |x|^2 <S^2>(x) = |e|^2 <S^2>(e) + |o|^2 <S^2>(o),
+// which a wrong sign breaks; on level layouts cut at K and complete ones.
+TEST_F(StateSpin, FlipMap) {
+  CiFlipMap two;
+  ASSERT_TRUE(ci_flip_map(1, 1, 2, 2, true, &two));
+  ASSERT_EQ(two.partner.size(), 4u);
+  for (int i = 1; i < 3; ++i) {
+    std::vector<double> even(4, 0.0), odd(4, 0.0);
+    even[i] = odd[i] = 1.0;
+    even[two.partner[i]] += two.sign[i];
+    odd[two.partner[i]] -= two.sign[i];
+    EXPECT_NEAR(spin(even, 1, 1, 2, 2, true), 0.0, 1e-14);
+    EXPECT_NEAR(spin(odd, 1, 1, 2, 2, true), 2.0, 1e-14);
+  }
+  CiFlipMap none;
+  EXPECT_FALSE(ci_flip_map(2, 1, 4, 3, true, &none));
+  const int cases[][4] = {{2, 4, 4, 1}, {3, 6, 2, 1}, {3, 6, 3, 1}, {3, 5, -1, 0}};
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (const auto& c : cases) {
+    const int na = c[0], n = c[1], K = c[2];
+    const bool level = c[3] != 0;
+    CiFlipMap f;
+    ASSERT_TRUE(ci_flip_map(na, na, n, K, level, &f));
+    int64_t NT = static_cast<int64_t>(f.partner.size());
+    if (level) {
+      int32_t MT = 0;
+      ciNT_size(na, na, n, K, &NT, &MT);
+    }
+    ASSERT_EQ(static_cast<int64_t>(f.partner.size()), NT);
+    for (int64_t i = 0; i < NT; ++i) {
+      ASSERT_EQ(f.partner[f.partner[i]], i);
+      ASSERT_EQ(f.sign[f.partner[i]], f.sign[i]);
+      ASSERT_EQ(std::fabs(f.sign[i]), 1.0);
+    }
+    std::vector<double> x(NT), e(NT), o(NT);
+    for (double& v : x) v = u(g);
+    double xx = 0, ee = 0, oo = 0;
+    for (int64_t i = 0; i < NT; ++i) {
+      e[i] = 0.5 * (x[i] + f.sign[i] * x[f.partner[i]]);
+      o[i] = 0.5 * (x[i] - f.sign[i] * x[f.partner[i]]);
+      xx += x[i] * x[i];
+      ee += e[i] * e[i];
+      oo += o[i] * o[i];
+    }
+    const double Sx = spin(x, na, na, n, K, level), Se = spin(e, na, na, n, K, level), So = spin(o, na, na, n, K, level);
+    EXPECT_NEAR(xx * Sx, ee * Se + oo * So, 1e-10) << na << n << K;
+    // The closed-shell reference (level layout: vector position 0) is even.
+    if (level) {
+      EXPECT_EQ(f.partner[0], 0);
+    }
   }
 }
 
