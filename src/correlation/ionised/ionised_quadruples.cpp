@@ -110,9 +110,14 @@ void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No,
 // products). For each canonical hole set H, every term its elements take
 // is formed first as a block over the particles, in the order of the loops
 // it replaces (running_block_packed: an element's own loop, one running
-// sum), then each element adds its terms in their order:
+// sum), then each element adds its terms in their order. The blocks hold
+// every particle pair and index, three to four times the terms taken: they
+// pay from kBlocksFrom particle sets (CO2's 56: 37 -> 19 ms a sigma
+// vector); the NO doublet's 10 took twice as long as element by element.
 //   E1(q,r; p) = Fvo(p,w) X3(q,r; x,y,z) - sum_d A(d; q,r,w) X3(d,p; x,y,z)  (w; x,y,z) of H
 //   E2(p; q,r) = sum_m B(m; p,w,x) M(m; q,r,y,z)                             (w,x; y,z) of H
+constexpr int64_t kBlocksFrom = 35;
+
 void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
                       int Nv) {
   const int64_t o = No, v = Nv, vv = v * v, N3 = vv * o * o * o, nv3 = choose3(v);
@@ -136,6 +141,34 @@ void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const dou
     for (int w = 0; w < No; ++w)
       for (int m = 0; m < No; ++m)
         for (int p = 0; p < Nv; ++p) B[m + o * (p + v * (w + o * x))] = Rvooo[p + v * (m + o * (w + o * x))];
+  if (nv3 < kBlocksFrom) {
+    each_packed4(P4, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+      const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
+      double s = 0.0;
+      for (const auto& q : kCyclic) {
+        const int p = P[q[0]], qq = P[q[1]], r = P[q[2]];
+        for (const auto& h : kOneThree) {
+          const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+          const double* Xd = X3 + v * p + vv * (hx + o * (y + o * z));
+          const double* Ad = A + v * (qq + v * (r + v * w));
+          double t = Fvo[p + v * w] * X3[qq + v * r + vv * (hx + o * (y + o * z))];
+          for (int d = 0; d < Nv; ++d) t -= Ad[d] * Xd[d];
+          s += t;
+        }
+        for (const auto& h : kTwoTwo) {
+          const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+          const double* Mm = M + o * (qq + v * (r + v * (y + o * z)));
+          const double* Bm = B + o * (p + v * (w + o * hx));
+          double t = 0.0;
+          for (int m = 0; m < No; ++m) t += Bm[m] * Mm[m];
+          s -= t;
+        }
+      }
+      return x + s;
+    });
+    arena_free(M);
+    return;
+  }
   for (int w = 0; w < No; ++w) dot_rows_pack(At + nA * w, A + vv * v * w, v, vv, v);
   for (int64_t wx = 0; wx < o * o; ++wx) dot_rows_pack(Bt + nB * wx, B + o * v * wx, o, v, o);
   for (int l = 0, hr = 0; l < No; ++l)

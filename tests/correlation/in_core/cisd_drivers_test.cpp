@@ -1216,14 +1216,14 @@ TEST_F(Cisd, DotBlockHasTheBitsOfDot) {
 
 // The packed 4h3p kernels against those over the block stored whole, on
 // random integrals and vectors (six holes, five particles: 150 distinct
-// 4h3p elements, every index order and every collision reached): the Rvvoo
+// 4h3p elements, every index order and every collision reached; five holes,
+// seven particles, 175, where HI4T3 forms its terms in blocks): the Rvvoo
 // term the same to the bit (the same sums), the others, whose sums run in
 // another order, to rounding.
-TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
-  const int o = 6, v = 5;
+void packed_quadruples_kernels(int o, int v) {
   const int64_t N2 = int64_t{v} * o * o, N3 = N2 * v * o, N4 = N3 * v * o;
   const int64_t n2 = sci_sizeI2(o, v), n3 = sci_sizeI3(o, v), n4 = sci_sizeI4(o, v);
-  ASSERT_EQ(n4, 150);
+  ASSERT_EQ(n4, v * (v - 1) * (v - 2) / 6 * (o * (o - 1) * (o - 2) * (o - 3) / 24));
   std::mt19937_64 gen(17);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto random = [&](int64_t n) {
@@ -1269,6 +1269,11 @@ TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
   sci_HI2T4(R2.data(), X4.data(), Rvvoo.data(), o, v);
   sci_HI2T4_packed(R2p.data(), p4.data(), Rvvoo.data(), o, v);
   near(R2, R2p, "HI2T4");
+}
+
+TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
+  packed_quadruples_kernels(6, 5);
+  packed_quadruples_kernels(5, 7);
 }
 
 // The closed shell of four electrons: its states are spin-orbital ones and
