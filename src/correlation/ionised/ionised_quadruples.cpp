@@ -30,9 +30,11 @@ using ionised::each_canonical;
 using ionised::each_canonical4;
 using ionised::each_distinct4;
 using ionised::each_packed4;
+using ionised::kPerm3;
 using ionised::Level3;
 using ionised::Level4;
 using ionised::Packed4;
+using ionised::Permutation4;
 using ionised::scatter4;
 using ionised::x2;
 
@@ -219,26 +221,33 @@ namespace {
 //   Y(d,e; r; H)   = X(d,e,r; H)     at d + Nv e + Nv^2 (r + Nv h), h the rank of canonical H
 //   Z(d,m; q<r; T) = X(d,q,r; m,T)   at d + Nv m + Nv No (pair + C(Nv,2) t), T a canonical triple
 //   Q(m,n; P; s<t) = X(P; m,n,s,t)   at m + No n + No^2 (p + C(Nv,3) pair), P canonical
-// in one arena block (Y first; arena_free(Y) drops them). Read in the
-// order they are written (the packed elements scattered to their places
-// took three times as long on CO2's).
+// in one arena block (Y first; arena_free(Y) drops them; Y alone if asked).
+// Z and Q are read in the order they are written (the packed elements
+// scattered to their places took three times as long on CO2's); Y is
+// written block by block, each in cache.
 struct Freed4 {
   double *Y, *Z, *Q;
 };
 
-Freed4 freed4(const double* P4, const Packed4& X, int No, int Nv) {
+Freed4 freed4(const double* P4, const Packed4& X, int No, int Nv, bool y_alone = false) {
   const int64_t o = No, v = Nv, oo = o * o, vv = v * v, vo = v * o;
   const int64_t nv2 = choose2(v), nv3 = choose3(v), no2 = choose2(o), no3 = choose3(o), no4 = choose4(o);
   const int64_t nY = vv * v * no4, nZ = vo * nv2 * no3, nQ = oo * nv3 * no2;
-  double* w = arena_alloc<double>(nY + nZ + nQ);
-  const Freed4 F{w, w + nY, w + nY + nZ};
-  for (int l = 0, h = 0; l < No; ++l)
-    for (int k = 0; k < l; ++k)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < j; ++i, ++h)
-          for (int r = 0; r < Nv; ++r)
-            for (int e = 0; e < Nv; ++e)
-              for (int d = 0; d < Nv; ++d) F.Y[d + v * e + vv * (r + v * h)] = X(P4, d, e, r, i, j, k, l);
+  double* w = arena_alloc<double>(y_alone ? nY : nY + nZ + nQ);
+  const Freed4 F{w, y_alone ? nullptr : w + nY, y_alone ? nullptr : w + nY + nZ};
+  // Y for one H is its particle sets' images, a block of Nv^3 written in place.
+  std::fill(F.Y, F.Y + nY, 0.0);
+  for (int64_t h = 0; h < no4; ++h) {
+    double* Yh = F.Y + vv * v * h;
+    const double* x = P4 + nv3 * h;
+    for (int c = 0, pr = 0; c < Nv; ++c)
+      for (int b = 0; b < c; ++b)
+        for (int a = 0; a < b; ++a, ++pr) {
+          const int P[3] = {a, b, c};
+          for (const Permutation4& t : kPerm3) Yh[P[t.p[0]] + v * (P[t.p[1]] + v * P[t.p[2]])] = t.odd ? -x[pr] : x[pr];
+        }
+  }
+  if (y_alone) return F;
   for (int l = 0, t = 0; l < No; ++l)
     for (int k = 0; k < l; ++k)
       for (int j = 0; j < k; ++j, ++t)
@@ -334,7 +343,7 @@ void sci_HI3T4_packed(double* R3, const double* P4, const double* Fvo, const dou
 void sci_HI2T4_packed(double* R2, const double* P4, const double* Rvvoo, int No, int Nv) {
   const int64_t o = No, v = Nv, vv = v * v;
   const Packed4 X(No, Nv);
-  const Freed4 F = freed4(P4, X, No, Nv);
+  const Freed4 F = freed4(P4, X, No, Nv, true);
   for (int j = 0; j < No; ++j)
     for (int i = 0; i <= j; ++i)
       for (int a = 0; a < Nv; ++a) {
