@@ -4,12 +4,16 @@
 // (s0 + s1) + (s2 + s3); each product rounded before its sum (the build
 // forms no fused multiply-adds). So a kernel that took its terms from dot
 // one at a time takes them from here with the same bits, at the speed of a
-// matrix product: four rows of A lie in the lanes of a vector (copied once
-// into runs of four, the rows past m zero), each element of two columns of
-// B is broadcast against them, and the lanes do the operations of dot in
-// its order.
-// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (the bits of dot
-// on every remainder of K, with rows and columns that do not fill a tile).
+// matrix product: rows of A lie four to a vector (copied once into runs of
+// four, the rows past m zero), a tile of eight rows and four columns of B
+// holds one accumulator per element, each partial sum is a pass of its own
+// over the tile, and the lanes do the operations of dot in its order (on
+// CO2's 4h3p block 1.2e10 products a second, against 2e9 by one dot call a
+// term). The running variant keeps a plain loop's order: one sum from C's
+// value, k ascending.
+// Tests: tests/correlation/in_core/cisd_drivers_test.cpp (both to the bit
+// against dot and the plain loop, on every remainder of K, with rows and
+// columns that do not fill a tile).
 #include "correlation/ionised/dot_block.hpp"
 
 #include <algorithm>

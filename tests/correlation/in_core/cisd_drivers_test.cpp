@@ -1187,10 +1187,10 @@ TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
   }
 }
 
-// A block of dot products is dot, element by element, to the bit: every
-// remainder of the length by four, rows that fill no tile of eight, columns
-// that fill none of four, operands inside larger arrays, the result at
-// both strides.
+// A block of dot products is dot, element by element, to the bit, and its
+// running variant the plain loop from the value held: every remainder of
+// the length by four, rows that fill no tile of eight, columns that fill
+// none of four, operands inside larger arrays, the result at both strides.
 TEST_F(Cisd, DotBlockHasTheBitsOfDot) {
   std::mt19937_64 gen(23);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -1205,11 +1205,23 @@ TEST_F(Cisd, DotBlockHasTheBitsOfDot) {
         std::vector<double> At(dot_rows_doubles(m, K));
         dot_rows_pack(At.data(), A.data(), lda, m, K);
         dot_block_packed(Ct.data(), n, 1, At.data(), m, B.data(), ldb, n, K);
+        std::vector<double> Cs(m * n), Ca(m * n, 0.0);
+        for (double& x : Cs) x = u(gen);
+        const std::vector<double> C0 = Cs;
+        running_block_packed(Cs.data(), 1, m, At.data(), m, B.data(), ldb, n, K, true);
+        running_block_packed(Ca.data(), n, 1, At.data(), m, B.data(), ldb, n, K, false);
         for (int64_t j = 0; j < n; ++j)
           for (int64_t i = 0; i < m; ++i) {
             const double d = dot(A.data() + lda * i, B.data() + ldb * j, K);
             ASSERT_EQ(std::bit_cast<uint64_t>(C[i + m * j]), std::bit_cast<uint64_t>(d)) << K << " " << m << " " << n;
             ASSERT_EQ(std::bit_cast<uint64_t>(Ct[n * i + j]), std::bit_cast<uint64_t>(d)) << K << " " << m << " " << n;
+            double s = C0[i + m * j], a = 0.0;
+            for (int64_t k = 0; k < K; ++k) {
+              s -= A[lda * i + k] * B[ldb * j + k];
+              a += A[lda * i + k] * B[ldb * j + k];
+            }
+            ASSERT_EQ(std::bit_cast<uint64_t>(Cs[i + m * j]), std::bit_cast<uint64_t>(s)) << K << " " << m << " " << n;
+            ASSERT_EQ(std::bit_cast<uint64_t>(Ca[n * i + j]), std::bit_cast<uint64_t>(a)) << K << " " << m << " " << n;
           }
       }
 }
