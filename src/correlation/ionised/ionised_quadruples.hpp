@@ -1,10 +1,10 @@
 // The blocks of the ionised-state Hamiltonian that reach the 4h3p level
 // X4(a,b,c;i,j,k,l) (a + Nv (b + Nv (c + Nv (i + No (j + No (k + No l)))))),
-// spin orbitals only, antisymmetric in (a,b,c) and in (i,j,k,l) and stored
-// whole, and its update. The kernels that write R4 (and sci_TI4 X4) read it
-// at its canonical elements (a <= b <= c, i <= j <= k <= l) and write all 144
-// signed images, zero where an index repeats; sci_HI3T4 does the same for R3
-// and sci_HI2T4 for R2.
+// spin orbitals only, antisymmetric in (a,b,c) and in (i,j,k,l), and its
+// update. Stored whole, the kernels that write R4 (sci_HI4T2, sci_TI4 X4)
+// read it at its canonical elements (a <= b <= c, i <= j <= k <= l) and
+// write all 144 signed images, zero where an index repeats; sci_HI2T4 reads
+// X4 whole. The others work on the block packed.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,13 @@ namespace qv {
 
 void sci_HI4T2(double* R4, const double* X2, const double* Rvvoo, int No, int Nv);
 void sci_HI2T4(double* R2, const double* X4, const double* Rvvoo, int No, int Nv);
-void sci_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-               int Nv);
-void sci_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
-               int Nv);
-void sci_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
-               const double* Rvovo, const double* Rvvvv, int No, int Nv);
-// The same over the packed 4h3p vector and accumulator (P4, Q4: the
-// distinct elements of sci_packI4, 1/144 of the block stored whole):
-// sci_HI4T2_packed the same sums in the same order, the others the same
-// terms summed in another order (dot products over contiguous runs).
+// Over the packed 4h3p vector and accumulator (P4, Q4: the distinct
+// elements of sci_packI4, 1/144 of the block stored whole), with the
+// couplings to and from the 3h2p block (HI4T3, HI3T4) and within the 4h3p
+// block (HI4T4): sci_HI4T2_packed the sums of sci_HI4T2 in their order,
+// sci_HI2T4_packed those of sci_HI2T4 in another (dot products over
+// contiguous runs), the others checked against element-by-element sums
+// over the block stored whole in their test.
 void sci_HI4T2_packed(double* P4, const double* X2, const double* Rvvoo, int No, int Nv);
 void sci_HI2T4_packed(double* R2, const double* P4, const double* Rvvoo, int No, int Nv);
 void sci_HI4T3_packed(double* P4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,

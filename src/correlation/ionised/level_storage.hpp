@@ -139,29 +139,36 @@ void each_canonical4(double* R4, const Level4& L, int No, int Nv, F f) {
 // costs about what one of the whole block does.
 class Packed4 {
  public:
+  // Each distinct set written at its every order (its rank and the
+  // permutation's parity), the rest left zero: sorting every index order
+  // and ranking it by binomials took a sixth of the NO doublet's CISDTQ(I).
   Packed4(int No, int Nv) : o_(No), v_(Nv), prank_(v_ * v_ * v_), hrank_(o_ * o_ * o_ * o_) {
     psign_.resize(prank_.size());
     hsign_.resize(hrank_.size());
+    int64_t rank = 0;
     for (int c = 0; c < Nv; ++c)
-      for (int b = 0; b < Nv; ++b)
-        for (int a = 0; a < Nv; ++a) {
-          int q[3] = {a, b, c};
-          const int sign = sorted(q, 3);
-          const int64_t at = a + v_ * (b + v_ * c);
-          prank_[at] = sign == 0 ? 0 : q[0] + choose(q[1], 2) + choose(q[2], 3);
-          psign_[at] = static_cast<signed char>(sign);
-        }
-    for (int l = 0; l < No; ++l)
-      for (int k = 0; k < No; ++k)
-        for (int j = 0; j < No; ++j)
-          for (int i = 0; i < No; ++i) {
-            int h[4] = {i, j, k, l};
-            const int sign = sorted(h, 4);
-            const int64_t at = i + o_ * (j + o_ * (k + o_ * l));
-            hrank_[at] = sign == 0 ? 0 : h[0] + choose(h[1], 2) + choose(h[2], 3) + choose(h[3], 4);
-            hsign_[at] = static_cast<signed char>(sign);
+      for (int b = 0; b < c; ++b)
+        for (int a = 0; a < b; ++a, ++rank) {
+          const int q[3] = {a, b, c};
+          for (const Permutation4& t : kPerm3) {
+            const int64_t at = q[t.p[0]] + v_ * (q[t.p[1]] + v_ * q[t.p[2]]);
+            prank_[at] = rank;
+            psign_[at] = static_cast<signed char>(t.odd ? -1 : 1);
           }
-    nv3_ = choose(Nv, 3);
+        }
+    nv3_ = rank;
+    rank = 0;
+    for (int l = 0; l < No; ++l)
+      for (int k = 0; k < l; ++k)
+        for (int j = 0; j < k; ++j)
+          for (int i = 0; i < j; ++i, ++rank) {
+            const int h[4] = {i, j, k, l};
+            for (const Permutation4& t : kPerm4) {
+              const int64_t at = h[t.p[0]] + o_ * (h[t.p[1]] + o_ * (h[t.p[2]] + o_ * h[t.p[3]]));
+              hrank_[at] = static_cast<int32_t>(rank);
+              hsign_[at] = static_cast<signed char>(t.odd ? -1 : 1);
+            }
+          }
   }
   double operator()(const double* P4, int a, int b, int c, int i, int j, int k, int l) const {
     const int64_t p = a + v_ * (b + v_ * c), h = i + o_ * (j + o_ * (k + o_ * l));
@@ -173,22 +180,6 @@ class Packed4 {
   int hole_sign(int i, int j, int k, int l) const { return hsign_[i + o_ * (j + o_ * (k + o_ * l))]; }
 
  private:
-  static int64_t choose(int64_t n, int k) {
-    int64_t c = 1;
-    for (int t = 0; t < k; ++t) c = c * (n - t) / (t + 1);
-    return c;
-  }
-  // Sorts x[0..n-1] ascending: the parity of the sort as +-1, 0 where two coincide.
-  static int sorted(int* x, int n) {
-    int sign = 1;
-    for (int s = 1; s < n; ++s)
-      for (int t = s; t > 0 && x[t - 1] >= x[t]; --t) {
-        if (x[t - 1] == x[t]) return 0;
-        std::swap(x[t - 1], x[t]);
-        sign = -sign;
-      }
-    return sign;
-  }
   int64_t o_, v_, nv3_ = 0;
   std::vector<int64_t> prank_;
   std::vector<int32_t> hrank_;

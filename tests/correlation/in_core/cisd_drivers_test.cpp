@@ -4,7 +4,10 @@
 // Fock vo block couples the reference and the singles; the closed-shell
 // driver gives the same state, and its densities are the derivatives of
 // its energy by the blocks.
+#include "correlation/in_core/cisd_drivers.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,34 +21,34 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "runtime/arena.hpp"
-#include "runtime/record_store.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/in_core/canonical_eigen.hpp"
 #include "correlation/in_core/ccsd_drivers.hpp"
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
-#include "correlation/in_core/cis2_drivers.hpp"
-#include "correlation/in_core/cis2i_drivers.hpp"
-#include "correlation/in_core/cis2dt_drivers.hpp"
-#include "correlation/in_core/cis3_drivers.hpp"
 #include "correlation/in_core/ccsdt_drivers.hpp"
-#include "correlation/in_core/cisd_drivers.hpp"
+#include "correlation/in_core/cids_drivers.hpp"
+#include "correlation/in_core/cis2_drivers.hpp"
+#include "correlation/in_core/cis2dt_drivers.hpp"
+#include "correlation/in_core/cis2i_drivers.hpp"
+#include "correlation/in_core/cis3_drivers.hpp"
 #include "correlation/in_core/cisdi_drivers.hpp"
 #include "correlation/in_core/cisdsd_drivers.hpp"
 #include "correlation/in_core/cisdt_drivers.hpp"
 #include "correlation/in_core/cisdtq_drivers.hpp"
-#include "correlation/in_core/cissd_drivers.hpp"
 #include "correlation/in_core/ciss_drivers.hpp"
-#include "correlation/in_core/cids_drivers.hpp"
+#include "correlation/in_core/cissd_drivers.hpp"
 #include "correlation/in_core/spin_ccsd.hpp"
 #include "correlation/in_core/unrestricted_ccsd.hpp"
+#include "correlation/ionised/dot_block.hpp"
 #include "correlation/ionised/ionised.hpp"
+#include "correlation/ionised/level_storage.hpp"
 #include "correlation/mo_methods/bench_checks.hpp"
 #include "correlation/mo_methods/mo_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "runtime/arena.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
@@ -906,6 +909,144 @@ TEST_F(Cisd, IonisedTriplesBlocksAreTheDeterminantHamiltonian) {
   }
 }
 
+// The level-4 couplings over the 4h3p block stored whole, element by
+// element over the signed images (the program works on the block packed):
+// the reference of the packed kernels, themselves checked here against the
+// determinant Hamiltonian of the cation.
+using ionised::each_canonical;
+using ionised::each_canonical4;
+using ionised::Level3;
+using ionised::Level4;
+
+// The cyclic orders (p; q,r) of three particles, the splittings (w,x; y,z)
+// of four holes two and two, and (w; x,y,z) one and three, as places.
+constexpr int kCyclic[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+constexpr int kTwoTwo[6][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {1, 3, 2, 0}, {0, 3, 1, 2}, {1, 2, 0, 3}, {2, 0, 1, 3}};
+constexpr int kOneThree[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 0, 1, 3}, {3, 1, 0, 2}};
+
+void whole_HI4T3(double* R4, const double* X3, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Level3 L3{No, Nv};
+  const int64_t o = No, v = Nv;
+  each_canonical4(R4, Level4{No, Nv}, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+    const int P[3] = {a, b, c}, H[4] = {i, j, k, l};
+    double s = 0.0;
+    for (const auto& q : kCyclic) {
+      const int p = P[q[0]], qq = P[q[1]], r = P[q[2]];
+      for (const auto& h : kOneThree) {
+        const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+        s += Fvo[p + v * w] * X3[L3.at(qq, r, hx, y, z)];
+      }
+      for (int d = 0; d < Nv; ++d)
+        for (const auto& h : kOneThree) {
+          const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+          s -= Rvvvo[qq + v * (r + v * (d + v * w))] * X3[L3.at(d, p, hx, y, z)];
+        }
+      for (int m = 0; m < No; ++m)
+        for (const auto& h : kTwoTwo) {
+          const int w = H[h[0]], hx = H[h[1]], y = H[h[2]], z = H[h[3]];
+          s -= Rvooo[p + v * (m + o * (w + o * hx))] * X3[L3.at(qq, r, m, y, z)];
+        }
+    }
+    return x + s;
+  });
+}
+
+void whole_HI3T4(double* R3, const double* X4, const double* Fvo, const double* Rvooo, const double* Rvvvo, int No,
+                 int Nv) {
+  const Level3 L3{No, Nv};
+  const Level4 L{No, Nv};
+  const int64_t o = No, v = Nv;
+  each_canonical(R3, L3, No, Nv, [&](double x, int a, int b, int i, int j, int k) {
+    double f = 0.0;
+    for (int l = 0; l < No; ++l)
+      for (int d = 0; d < Nv; ++d) f += Fvo[d + v * l] * X4[L.at(a, b, d, i, j, k, l)];
+    x += -f;
+    double s1 = 0.0, s2 = 0.0;
+    for (int l = 0; l < No; ++l)
+      for (int d = 0; d < Nv; ++d)
+        for (int e = 0; e < Nv; ++e)
+          s1 += Rvvvo[e + v * (d + v * (a + v * l))] * X4[L.at(e, b, d, i, j, k, l)] +
+                Rvvvo[e + v * (d + v * (b + v * l))] * X4[L.at(a, e, d, i, j, k, l)];
+    for (int m = 0; m < No; ++m)
+      for (int l = 0; l < No; ++l)
+        for (int d = 0; d < Nv; ++d)
+          s2 += Rvooo[d + v * (i + o * (l + o * m))] * X4[L.at(a, b, d, m, j, k, l)] +
+                Rvooo[d + v * (j + o * (l + o * m))] * X4[L.at(a, b, d, i, m, k, l)] +
+                Rvooo[d + v * (k + o * (l + o * m))] * X4[L.at(a, b, d, i, j, m, l)];
+    const double s = -s1 + s2;
+    return x + s / 2.0;
+  });
+}
+
+void whole_HI4T4(double* R4, const double* X4, const double* Foo, const double* Fvv, const double* Roooo,
+                 const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  const Level4 L{No, Nv};
+  const int64_t o = No, v = Nv;
+  auto X = [&](const int* P, const int* H) { return X4[L.at(P[0], P[1], P[2], H[0], H[1], H[2], H[3])]; };
+  constexpr int kPairs3[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  constexpr int kPairs4[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
+  each_canonical4(R4, L, No, Nv, [&](double x, int a, int b, int c, int i, int j, int k, int l) {
+    const int P0[3] = {a, b, c}, H0[4] = {i, j, k, l};
+    int P[3], H[4];
+    auto reset = [&] {
+      for (int t = 0; t < 3; ++t) P[t] = P0[t];
+      for (int t = 0; t < 4; ++t) H[t] = H0[t];
+    };
+    double s1 = 0.0, t1 = 0.0;
+    reset();
+    for (int t = 0; t < 3; ++t) {
+      for (int d = 0; d < Nv; ++d) {
+        P[t] = d;
+        s1 += Fvv[d + v * P0[t]] * X(P, H);
+      }
+      P[t] = P0[t];
+    }
+    for (int t = 0; t < 4; ++t) {
+      for (int m = 0; m < No; ++m) {
+        H[t] = m;
+        t1 += Foo[m + o * H0[t]] * X(P, H);
+      }
+      H[t] = H0[t];
+    }
+    x += s1 - t1;
+    double s2 = 0.0;
+    for (const auto& pr : kPairs3)
+      for (int e = 0; e < Nv; ++e)
+        for (int d = 0; d < Nv; ++d) {
+          P[pr[0]] = d;
+          P[pr[1]] = e;
+          s2 += Rvvvv[d + v * (e + v * (P0[pr[0]] + v * P0[pr[1]]))] * X(P, H);
+          P[pr[0]] = P0[pr[0]];
+          P[pr[1]] = P0[pr[1]];
+        }
+    x += s2 / 2.0;
+    double s3 = 0.0;
+    for (int p = 0; p < 3; ++p)
+      for (int h = 0; h < 4; ++h)
+        for (int m = 0; m < No; ++m)
+          for (int d = 0; d < Nv; ++d) {
+            P[p] = d;
+            H[h] = m;
+            s3 += Rvovo[d + v * (H0[h] + o * (P0[p] + v * m))] * X(P, H);
+            P[p] = P0[p];
+            H[h] = H0[h];
+          }
+    x += -s3;
+    double s4 = 0.0;
+    for (const auto& pr : kPairs4)
+      for (int n = 0; n < No; ++n)
+        for (int m = 0; m < No; ++m) {
+          H[pr[0]] = m;
+          H[pr[1]] = n;
+          s4 += Roooo[m + o * (n + o * (H0[pr[0]] + o * H0[pr[1]]))] * X(P, H);
+          H[pr[0]] = H0[pr[0]];
+          H[pr[1]] = H0[pr[1]];
+        }
+    return x + s4 / 2.0;
+  });
+}
+
 // With the 4h3p level the ionised configurations of five electrons in
 // eight spin orbitals span the whole cation: the hole to 4h3p blocks are its
 // determinant Hamiltonian, and every accumulator leaves the call
@@ -997,10 +1138,10 @@ TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
       sci_HI3T1(R3.data(), X1.data(), Rvvoo.data(), o, v);
       sci_HI3T2(R3.data(), X2.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
       sci_HI3T3(R3.data(), X3.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
-      sci_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      whole_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
       sci_HI4T2(R4.data(), X2.data(), Rvvoo.data(), o, v);
-      sci_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
-      sci_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+      whole_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+      whole_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
       std::vector<double> whole3(n3, 0.0), whole4(n4, 0.0), whole2(n2, 0.0);
       for (int c = 0; c < N; ++c) {
         const auto& y = conf[c];
@@ -1046,16 +1187,55 @@ TEST_F(Cisd, IonisedQuadruplesBlocksCompleteTheCation) {
   }
 }
 
+// A block of dot products is dot, element by element, to the bit, and its
+// running variant the plain loop from the value held: every remainder of
+// the length by four, rows that fill no tile of eight, columns that fill
+// none of four, operands inside larger arrays, the result at both strides.
+TEST_F(Cisd, DotBlockHasTheBitsOfDot) {
+  std::mt19937_64 gen(23);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const int64_t K : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 63, 64, 121, 128, 131, 256})
+    for (const int64_t m : {1, 3, 4, 5, 8, 9, 13, 28})
+      for (const int64_t n : {1, 2, 3, 4, 5, 7, 12}) {
+        const int64_t lda = K + 3, ldb = K + 5;
+        std::vector<double> A(lda * m), B(ldb * n), C(m * n, 9.0), Ct(m * n, 9.0);
+        for (double& x : A) x = u(gen);
+        for (double& x : B) x = u(gen);
+        dot_block(C.data(), A.data(), lda, m, B.data(), ldb, n, K);
+        std::vector<double> At(dot_rows_doubles(m, K));
+        dot_rows_pack(At.data(), A.data(), lda, m, K);
+        dot_block_packed(Ct.data(), n, 1, At.data(), m, B.data(), ldb, n, K);
+        std::vector<double> Cs(m * n), Ca(m * n, 0.0);
+        for (double& x : Cs) x = u(gen);
+        const std::vector<double> C0 = Cs;
+        running_block_packed(Cs.data(), 1, m, At.data(), m, B.data(), ldb, n, K, true);
+        running_block_packed(Ca.data(), n, 1, At.data(), m, B.data(), ldb, n, K, false);
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) {
+            const double d = dot(A.data() + lda * i, B.data() + ldb * j, K);
+            ASSERT_EQ(std::bit_cast<uint64_t>(C[i + m * j]), std::bit_cast<uint64_t>(d)) << K << " " << m << " " << n;
+            ASSERT_EQ(std::bit_cast<uint64_t>(Ct[n * i + j]), std::bit_cast<uint64_t>(d)) << K << " " << m << " " << n;
+            double s = C0[i + m * j], a = 0.0;
+            for (int64_t k = 0; k < K; ++k) {
+              s -= A[lda * i + k] * B[ldb * j + k];
+              a += A[lda * i + k] * B[ldb * j + k];
+            }
+            ASSERT_EQ(std::bit_cast<uint64_t>(Cs[i + m * j]), std::bit_cast<uint64_t>(s)) << K << " " << m << " " << n;
+            ASSERT_EQ(std::bit_cast<uint64_t>(Ca[n * i + j]), std::bit_cast<uint64_t>(a)) << K << " " << m << " " << n;
+          }
+      }
+}
+
 // The packed 4h3p kernels against those over the block stored whole, on
 // random integrals and vectors (six holes, five particles: 150 distinct
-// 4h3p elements, every index order and every collision reached): the Rvvoo
+// 4h3p elements, every index order and every collision reached; five holes,
+// seven particles, 175, where HI4T3 forms its terms in blocks): the Rvvoo
 // term the same to the bit (the same sums), the others, whose sums run in
 // another order, to rounding.
-TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
-  const int o = 6, v = 5;
+void packed_quadruples_kernels(int o, int v) {
   const int64_t N2 = int64_t{v} * o * o, N3 = N2 * v * o, N4 = N3 * v * o;
   const int64_t n2 = sci_sizeI2(o, v), n3 = sci_sizeI3(o, v), n4 = sci_sizeI4(o, v);
-  ASSERT_EQ(n4, 150);
+  ASSERT_EQ(n4, v * (v - 1) * (v - 2) / 6 * (o * (o - 1) * (o - 2) * (o - 3) / 24));
   std::mt19937_64 gen(17);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto random = [&](int64_t n) {
@@ -1087,20 +1267,25 @@ TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
   sci_HI4T2_packed(packed.data(), X2.data(), Rvvoo.data(), o, v);
   sci_packI4(whole.data(), R4.data(), o, v);
   EXPECT_EQ(whole, packed);
-  sci_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  whole_HI4T3(R4.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
   sci_HI4T3_packed(packed.data(), X3.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
   sci_packI4(whole.data(), R4.data(), o, v);
   near(whole, packed, "HI4T3");
-  sci_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+  whole_HI4T4(R4.data(), X4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
   sci_HI4T4_packed(packed.data(), p4.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
   sci_packI4(whole.data(), R4.data(), o, v);
   near(whole, packed, "HI4T4");
-  sci_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
+  whole_HI3T4(R3.data(), X4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
   sci_HI3T4_packed(R3p.data(), p4.data(), Fvo.data(), Rvooo.data(), Rvvvo.data(), o, v);
   near(R3, R3p, "HI3T4");
   sci_HI2T4(R2.data(), X4.data(), Rvvoo.data(), o, v);
   sci_HI2T4_packed(R2p.data(), p4.data(), Rvvoo.data(), o, v);
   near(R2, R2p, "HI2T4");
+}
+
+TEST_F(Cisd, PackedQuadruplesKernelsAreTheWholeBlockKernels) {
+  packed_quadruples_kernels(6, 5);
+  packed_quadruples_kernels(5, 7);
 }
 
 // The closed shell of four electrons: its states are spin-orbital ones and
