@@ -519,22 +519,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
       converged = last = 1;
     }
-    if (master) {
-      const char* sname = other ? other : "state";
-      if (take)
-        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf); again from the start orbitals"
-                    " with the CI kept to the even spin-flip parity, %d iterations: a %s, E=%.10lf, lower: taken\n",
-                    spin, Et, S2, more, sname, Es);
-      else if (done)
-        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
-                    " orbitals with the CI kept to the even spin-flip parity, %d iterations, a %s lies above,"
-                    " E=%.10lf\n", spin, Et, S2, more, sname, Es);
-      else
-        std::printf(" CASSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
-                    " orbitals with the CI kept to the even spin-flip parity, not converged in %d iterations\n",
-                    spin, Et, S2, more);
-      std::fflush(stdout);
-    }
+    if (master) even_parity_line("CASSCF", spin, Et, S2, more, other, Es, take, done);
   }
   if (ground) check_saddle(sub, NT, follow);
   const bool relaxed = R && explicit_ci;

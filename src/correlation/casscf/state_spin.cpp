@@ -1,8 +1,10 @@
 // <S^2> of a CI vector by the spin operator over the complete determinant
-// layout (ciLMMTT); a level-layout vector is carried over to it first.
+// layout (ciLMMTT); a level-layout vector is carried over to it first. The
+// line of a run gone again in the even spin-flip parity.
 #include "correlation/casscf/state_spin.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "correlation/casscf/record_access.hpp"
@@ -83,6 +85,24 @@ const char* spin_name(double S2) {
   for (int S = 0; S < 3; ++S)
     if (std::fabs(S2 - S * (S + 1.0)) < kSpinTolerance) return names[S];
   return nullptr;
+}
+
+void even_parity_line(const char* word, const char* spin, double Et, double S2, int more, const char* other,
+                      double Es, bool take, bool done) {
+  const char* sname = other ? other : "state";
+  if (take)
+    std::printf(" %s: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf); again from the start orbitals"
+                " with the CI kept to the even spin-flip parity, %d iterations: a %s, E=%.10lf, lower: taken\n",
+                word, spin, Et, S2, more, sname, Es);
+  else if (done)
+    std::printf(" %s: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                " orbitals with the CI kept to the even spin-flip parity, %d iterations, a %s lies above,"
+                " E=%.10lf\n", word, spin, Et, S2, more, sname, Es);
+  else
+    std::printf(" %s: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
+                " orbitals with the CI kept to the even spin-flip parity, not converged in %d iterations\n",
+                word, spin, Et, S2, more);
+  std::fflush(stdout);
 }
 
 }  // namespace qv

@@ -28,4 +28,12 @@ struct CiFlipMap {
 };
 bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map);
 
+// The line of a one-state run (word "CASSCF" or "MCSCF") that converged to
+// an Ms = 0 state of name spin at Et (<S^2> S2) and went again for more
+// iterations with the CI kept to the even parity: to a state of name other
+// (or unnamed) at Es, taken where lower (take), standing above (done), or
+// not converged. Master.
+void even_parity_line(const char* word, const char* spin, double Et, double S2, int more, const char* other,
+                      double Es, bool take, bool done);
+
 }  // namespace qv

@@ -453,23 +453,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     quiet = false;
     even = nullptr;
-    if (master) {
-      const char* sname = other ? other : "state";
-      if (take)
-        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf); again from the start orbitals"
-                    " with the CI kept to the even spin-flip parity, %d iterations: a %s, E=%.10lf, lower: taken\n",
-                    name, Et, S2, more, sname, Es);
-      else if (done)
-        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
-                    " orbitals with the CI kept to the even spin-flip parity, %d iterations, a %s lies above,"
-                    " E=%.10lf\n",
-                    name, Et, S2, more, sname, Es);
-      else
-        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf), taken: again from the start"
-                    " orbitals with the CI kept to the even spin-flip parity, not converged in %d iterations\n",
-                    name, Et, S2, more);
-      std::fflush(stdout);
-    }
+    if (master) even_parity_line("MCSCF", name, Et, S2, more, other, Es, take, done);
   } else if (master && name && S2 > 1.0) {
     std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
                 " parity, not a singlet\n", name, energy[0], S2);
