@@ -10,7 +10,9 @@
 // structure say so in another, and a converged ground state at a saddle point
 // (a negative lowest curvature), or a singlet with a singly occupied active
 // pair, or an Ms = 0 triplet, in a third. The iterative complete-space CI
-// solves for guard roots beside the states of an average.
+// solves for guard roots beside the states of an average. On the iterative
+// CI routes a gradient that falls slowly has its Newton step stretched to
+// the energy's minimum along it (stretch_step).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +87,73 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   }
   return k;
 }
+// Without an explicit CI matrix the Hessian products hold no CI relaxation,
+// which softens some rotations (CH3F 6-31G, CAS(6,6), the ground state and
+// the triplet E pair: each Newton step went 6% of the way along one, the
+// gradient fell by a factor 0.944 per iteration; converged at iteration 186).
+// Once the gradient, below kCrawlGate, falls by less than kCrawl per
+// iteration kCrawlRun times in a row (and at each such iteration after
+// that), the Newton step x is stretched to the minimum of the energy along
+// it, where the gradient's component along x, linear in the length,
+// vanishes: alpha = -g.x / ((g(x) - g).x), g(x) from one more CI in the
+// orbitals turned by x; alpha between 1 and kStretch, the step at most
+// kStepLimit long (converged at iteration 75 there).
+constexpr double kCrawlGate = 1e-3;
+constexpr double kCrawl = 0.8;
+constexpr int kCrawlRun = 6;
+constexpr double kStretch = 32.0;
+
+// What the stretched step reads besides SubspaceInputs.
+struct StretchInputs {
+  const char* H;
+  double Enuc, conv;
+  const double* weights;  // the average's weights with its guard roots
+  int m;                  // the states the CI solves for
+};
+
+// The stretch of the Newton step in "mc.Xvo" (collective). The orbitals,
+// the Fock matrix the canonical orbitals come from, the gradient and the CI
+// vectors the next CI starts from are put back as they were, so that only
+// the step differs; the factor on the master (1 elsewhere). The string CI
+// of the turned orbitals runs quiet.
+double stretch_step(const SubspaceInputs& s, const StretchInputs& t, int64_t NT) {
+  using namespace rec::mc;
+  const int64_t NN = int64_t{s.N} * s.N, M = packed_size(s.N);
+  std::vector<double> c, f, g, x, v, e;
+  if (master) {
+    c = read_doubles(s.Ca, 0, NN);
+    f = read_doubles(kF0nno, 0, M);
+    g = read_doubles(kGvo, 0, s.nx);
+    x = read_doubles(kXvo, 0, s.nx);
+    v = read_doubles(kTCI, 0, t.m * NT);
+    e = read_doubles(kECI, 0, t.m);
+  }
+  mcXvo(kXvo, s.Ca, s.N, s.nc, s.no, s.U);
+  GCASSCF(t.H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, t.Enuc, 0.1 * t.conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc,
+          kF0nno, kDnnc, kRnnoo, kRnono, kRnooo, t.weights, s.N, s.nc, s.no, s.na, s.nb, s.K, t.m, -1, -1,
+          s.restricted, s.explicit_ci, 1, s.restricted ? -1 : 0);
+  double gmax = 0, alpha = 1.0;
+  mcGvo(kGvo, kG0no, s.Ca, &gmax, s.N, s.nc, s.no, s.U);
+  if (!master) return alpha;
+  const std::vector<double> g1 = read_doubles(kGvo, 0, s.nx);
+  double gx = 0, hx = 0, big = 0;
+  for (int64_t k = 0; k < s.nx; ++k) {
+    gx += g[k] * x[k];
+    hx += (g1[k] - g[k]) * x[k];
+    big = std::max(big, std::fabs(x[k]));
+  }
+  if (hx > 0 && gx < 0) alpha = std::clamp(-gx / hx, 1.0, kStretch);
+  if (alpha * big > kStepLimit) alpha = std::max(1.0, kStepLimit / big);
+  for (double& v : x) v *= alpha;
+  write_doubles(s.Ca, 0, c);
+  write_doubles(kF0nno, 0, f);
+  write_doubles(kGvo, 0, g);
+  write_doubles(kXvo, 0, x);
+  write_doubles(kTCI, 0, v);
+  write_doubles(kECI, 0, e);
+  return alpha;
+}
+
 // The second start's turn: far above the rounding of sums over processes
 // (1e-15), far below any threshold.
 constexpr double kPush = 1e-8;
@@ -296,6 +365,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     last = iterations <= 1 ? 1 : 0;
     converged = 0;
+    int crawl = 0, stretched = 0;
+    double gprev = 0;
     threshold = 0.1 * conv;
     for (int i = 0; i < iterations; ++i) {
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
@@ -323,7 +394,17 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         // is no result.
         int32_t moved = master && converged && gmax > conv ? 1 : 0;
         mpi_message(&moved, 1, kMsgInt32, 0, 'b');
-        if (!moved) break;
+        if (!moved) {
+          // At the limit this is the CI in the final orbitals as well: a
+          // gradient below the threshold there is converged as after any
+          // other iteration that reached it.
+          if (master && !converged && iterations > 1 && conv >= gmax) {
+            std::printf(" converged.\n");
+            std::fflush(stdout);
+            converged = 1;
+          }
+          break;
+        }
         if (master) {
           std::printf(" CASSCF: the CI in the final orbitals left the converged point, G = %.10lf above %.1e:"
                       " not converged\n", gmax, conv);
@@ -335,6 +416,18 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       const double limit = kStepLimit;
       const int k = newton_subspace(sub, &threshold, &limit);
+      const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
+      crawl = !explicit_ci && i > 0 && slow ? crawl + 1 : 0;
+      gprev = gmax;
+      if (k > 0 && crawl >= (stretched ? 1 : kCrawlRun)) {
+        crawl = 0;
+        stretched = 1;
+        const double alpha = stretch_step(sub, {H, Enuc, conv, wguard, mg}, NT);
+        if (master) {
+          std::printf(" CASSCF: the gradient falls slowly; the step stretched by %.4lf\n", alpha);
+          std::fflush(stdout);
+        }
+      }
       if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
       if (master) {

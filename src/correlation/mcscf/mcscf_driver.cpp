@@ -132,10 +132,11 @@ std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, in
 // Then the orbitals turn to the lowest energy of a few angles along that
 // rotation (true); else the point's state is made again (false). pass is
 // the driver's pass at the present orbitals (first, CI tolerance, restart,
-// print), tprod the CI tolerance of the products.
+// print), tprod the CI tolerance of the products; print is the print level
+// of the CI of the check's own passes (-1: quiet).
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E,
-                  double t, int starts) {
+                  double t, int starts, int print) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -145,7 +146,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // The energy (every process) at the kept orbitals turned by y, which stay kept.
   auto energy_at = [&](const std::vector<double>& y) {
     turn_orbitals(s, y);
-    double Et = pass(0, tprod, 1, 0);
+    double Et = pass(0, tprod, 1, print);
     restore();
     mpi_message(&Et, 1, kMsgDouble, 0, 'b');
     return Et;
@@ -153,7 +154,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // The gradient of the rotations between groups is off to first order in
   // the CI's residual, so the point's own gradient is formed again at the
   // products' tolerance before the differences are taken.
-  pass(0, tprod, 1, 0);
+  pass(0, tprod, 1, print);
   if (master) {
     disk_read(s.C, 0, keepC.data(), 8 * nn);
     disk_read(kMcX, 0, keepX.data(), 8 * L);
@@ -167,7 +168,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   auto product = [&](const double* u, double* Hu) {
     for (int64_t k = 0; k < L; ++k) x[k] = kDifference * u[k];
     turn_orbitals(s, x);
-    pass(0, tprod, 1, 0);
+    pass(0, tprod, 1, print);
     restore();
     if (master) disk_read(kMcG, 0, Hu, 8 * L);
     mpi_message(Hu, L, kMsgDouble, 0, 'b');
@@ -193,7 +194,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
   }
   if (!(lowest < kSaddle && along < kSaddle)) {
-    pass(0, t, 1, 0);
+    pass(0, t, 1, print);
     if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
     return false;
   }
@@ -335,7 +336,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     if (armed && g < kSaddleGate) {
       armed = false;
-      if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart)) {
+      if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0)) {
         // A point the turns do not leave is no minimum: no result.
         if (turns == kTurns)
           stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
@@ -353,11 +354,12 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       // The converged point of one state once more, from more start
       // vectors; where it is no saddle its density is put back, so that the
       // natural orbitals and the final pass are those of the point as
-      // converged. (An average is checked as before only.)
+      // converged. (An average is checked as before only.) Its CI runs
+      // quiet: the check shows in its own line only.
       checked = true;
       std::vector<double> density(master ? I : 0);
       if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
-      if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart)) {
+      if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1)) {
         if (turns == kTurns)
           stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
         ++turns;

@@ -213,7 +213,7 @@ void update_hessians(ChainX& ch, int cycle) {
         chain_packed_times(v3, H + np * k, v1, n);
         const double hh = dot(v3, v3, n);
         std::printf(" ratio = %9.6lf\n", hh > 0.0 ? dot(v2, v3, n) / hh : 0.0);
-        chain_bfgs(H + np * k, v1, v2, v3, n);
+        bfgs_update(H + np * k, v1, v2, v3, n, false);
       }
     }
   } else {
@@ -226,7 +226,7 @@ void update_hessians(ChainX& ch, int cycle) {
       const double hh = dot(v3, v3, n);
       // No step of this point (a converged end): nothing to test.
       const double rho = hh > 0.0 ? dot(v2, v3, n) / hh : 1.0;
-      if (exact == 0 && dx * dx > tol * tol) chain_bfgs(H + np * k, v1, v2, v3, n);
+      if (exact == 0 && dx * dx > tol * tol) bfgs_update(H + np * k, v1, v2, v3, n, false);
       if (std::fabs(rho - 1.0) > 0.3) {
         std::printf(" dx=%12.8lf, dxdg/dx=%12.8lf, dxdy/dx=%12.8lf\n", dx, dot(v1, v2, n) / dx, dot(v1, v3, n) / dx);
         print3("dx:", v1, n);

@@ -44,18 +44,6 @@ void chain_packed_times(double* h, const double* H, const double* v, int n) {
   }
 }
 
-void chain_bfgs(double* H, const double* dx, const double* y, const double* h, int n) {
-  const double dy = dot(dx, y, n), dh = dot(dx, h, n);
-  const double size = std::sqrt(dot(dx, dx, n));
-  if (!(std::fabs(dy) > 1e-12 * size * std::sqrt(dot(y, y, n))) ||
-      !(std::fabs(dh) > 1e-12 * size * std::sqrt(dot(h, h, n)))) {
-    std::printf(" Hessian update skipped (dx.y = %.3e, dx.Hdx = %.3e)\n", dy, dh);
-    return;
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) H[packed_index(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
-}
-
 void start_chain(double* X, const double* w, MoleculeBlock* mol, int n, int P, int cap) {
   const int N = n / 3;
   const int64_t m = static_cast<int64_t>(n) * P;

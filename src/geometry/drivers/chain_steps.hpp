@@ -12,9 +12,6 @@ double* carve_block(double** const* slots, const int64_t* sizes, int count);
 
 // h = H v for the packed H of order n.
 void chain_packed_times(double* h, const double* H, const double* v, int n);
-// BFGS on the packed H with step dx, gradient change y and h = H dx; a
-// vanishing denominator leaves H as it is, with one line.
-void chain_bfgs(double* H, const double* dx, const double* y, const double* h, int n);
 
 // The P structures (n = 3N coordinates each) of the starting chain into X:
 // the input chain laid onto itself point by point when it has P structures,

@@ -48,6 +48,12 @@ void OptimX();
 // the coordinates K with weights w (NK of them).
 void updateHr(double* H, const double* X, const double* G, const double* w, const int32_t* K, int n, int NK, int np,
               int saddle);
+// BFGS update of the packed H (order n) by the step dx, the gradient change y
+// and h = H dx. A denominator that is rounding noise against the norms of its
+// vectors leaves H as it is, with one line; with positive, so does a
+// curvature dx.y or dx.h not above zero, which would leave H indefinite.
+// Returns whether H changed.
+bool bfgs_update(double* H, const double* dx, const double* y, const double* h, int n, bool positive);
 
 // Energy profile of a series: table of s, E(s), E(s) - E(0) (and g(s) when
 // given) and a character plot. Nothing for np < 2.

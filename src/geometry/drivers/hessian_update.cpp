@@ -12,6 +12,12 @@
 // A pair whose denominator is not above 1e-12 times the product of the norms
 // of its two vectors (s and y, s and Hs, or s and s) would divide by zero or
 // by rounding noise: it is skipped and its update line says so.
+//
+// bfgs_update is the same BFGS in the coordinates of its vectors (Cartesian
+// for the chain drivers and the Cartesian steps of OptimRN3): H += y y^T / b
+// - h h^T / c with b = dx.y, c = dx.h, h = H dx, skipped on the same small
+// denominators and, when asked (a minimisation's Hessian that must stay
+// positive definite), on b or c not above zero.
 // Tested by tests/geometry/drivers/hessian_update_test.cpp.
 #include <cmath>
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 
@@ -101,6 +108,19 @@ void updateHr(double* H, const double* X, const double* G, const double* w, cons
     std::printf("\n");
   }
   arena_free(q);
+}
+
+bool bfgs_update(double* H, const double* dx, const double* y, const double* h, int n, bool positive) {
+  const double dy = dot(dx, y, n), dh = dot(dx, h, n);
+  const double size = std::sqrt(dot(dx, dx, n));
+  if (negligible(dy, size * std::sqrt(dot(y, y, n))) || negligible(dh, size * std::sqrt(dot(h, h, n))) ||
+      (positive && !(dy > 0.0 && dh > 0.0))) {
+    std::printf(" Hessian update skipped (dx.y = %.3e, dx.Hdx = %.3e)\n", dy, dh);
+    return false;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) H[packed_index(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
+  return true;
 }
 
 }  // namespace qv

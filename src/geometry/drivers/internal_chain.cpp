@@ -292,7 +292,7 @@ void update_hessians(ChainR& ch, int cycle) {
     const int nk = ch.pts[i].nk;
     const double hh = dot(hq, hq, nk);
     if (hh >= tol * tol) std::printf(" pt. %2d:     ratio    = %9.6lf\n", i, dot(dgq, hq, nk) / hh);
-    if (exact == 0 && dot(dx, dx, n) >= tol * tol) chain_bfgs(H + np * i, dx, y, h, n);
+    if (exact == 0 && dot(dx, dx, n) >= tol * tol) bfgs_update(H + np * i, dx, y, h, n, false);
   }
   if (cycle > 0) {
     double D = 0.0;
@@ -315,7 +315,7 @@ void update_hessians(ChainR& ch, int cycle) {
         prmat(h, 3, N, 0);
         if (dot(dx, dx, n) >= tol * tol) {
           std::printf(" update H\n");
-          chain_bfgs(H + np * i, dx, y, h, n);
+          bfgs_update(H + np * i, dx, y, h, n, false);
         }
       }
     }

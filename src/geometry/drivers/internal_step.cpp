@@ -11,7 +11,12 @@
 // Hessian B^T diag(f) B, the given one, or the exact one, updated in internal
 // coordinates (updateHr) and carried to each new structure (CoordHxxn); a
 // Hessian without the gradient term gets it before its first transport when
-// the set holds linear bends.
+// the set holds linear bends. A model-Hessian minimisation whose rebuilt set
+// differs from the last step's, with covalent chains of two or more linear
+// centres in either, starts again from the model Hessian of the new set,
+// updated by the last steps in it; while such a chain still holds plain
+// bends inside the linear window, a negative curvature of the step takes the
+// model Hessian's along its mode.
 //
 // A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
 // the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
@@ -72,6 +77,7 @@ constexpr double kFixedWeight = 100.0;
 constexpr int kListPerAtom = 3072;  // coordinates the list has room for, per atom
 constexpr int kBisections = 128;
 constexpr double kDependent = 1e-8;
+constexpr double kBondScale = 0.3;  // the set builder's covalent bonds: rbond(a, b, 1, 0.3)
 
 // The master's working state of one call.
 struct Step : StepOptions {
@@ -86,6 +92,7 @@ struct Step : StepOptions {
   double* V = nullptr;
   int nvar = 0, nfree = 0;
   bool cartesian = false;  // this step in Cartesian directions: the set is short
+  bool built = false;      // the set is CoordSet's of the structure, not the user's list
   // energies of this and the previous evaluation
   double E = 0.0, dE = 0.0;
 };
@@ -128,6 +135,13 @@ void cartesian_directions(Step& st) {
   arena_free(R);
 }
 
+// Whether the list holds linear-bend components.
+bool linear_bends(const int32_t* list) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n)
+    if (list[kCoordEntry * n] == 4 || list[kCoordEntry * n] == 5) return true;
+  return false;
+}
+
 // Set-up of every call (master): energies, coordinates, metric, directions.
 void setup(Step& st) {
   static_cast<StepOptions&>(st) = read_step_options(StepKind::kInternal);
@@ -162,6 +176,7 @@ void setup(Step& st) {
     st.NK = nk0;
   } else {
     st.NK = CoordSet(st.K, st.mol->xyz, st.mol->z, st.N, cap);
+    st.built = true;
   }
   if (st.nfix > 0) disk_read(opt::kKfix, 0, st.kfix, 4 * kCoordEntry * static_cast<int64_t>(st.nfix));
   for (int k = 0; k < st.nfix; ++k) {
@@ -220,13 +235,6 @@ void remove_gradient_term(const Step& st, double* H, const double* g) {
   scale(gq, st.NK, -1.0);
   CoordXXr(H, st.B2, gq, st.K, st.n, st.NK, 0);
   arena_free(gq);
-}
-
-// Whether the list holds linear-bend components.
-bool linear_bends(const int32_t* list) {
-  for (int n = 0; list[kCoordEntry * n] != 0; ++n)
-    if (list[kCoordEntry * n] == 4 || list[kCoordEntry * n] == 5) return true;
-  return false;
 }
 
 // H + sum_i gq_i D2q_i: a Hessian without the curvature of the coordinates
@@ -373,13 +381,73 @@ void cartesian_update(const Step& st, StepWork& sw, double& rho, bool& have_rho)
   const double pp = dot(p, p, nn);
   rho = pp > 0.0 ? dot(G, p, nn) / pp - 1.0 : 0.0;
   have_rho = true;
-  const double gx = dot(G, dx, nn), xp = dot(dx, p, nn);
-  if (st.exact == 0 && gx > 0.0 && xp > 0.0) {
-    mulvm(sw.H, G, G, n, n, 0, 1.0 / gx, 1.0);
-    mulvm(sw.H, p, p, n, n, 0, -1.0 / xp, 1.0);
-    disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
-  }
+  if (st.exact == 0 && bfgs_update(sw.H, dx, G, p, n, true)) disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
   arena_free(X);
+}
+
+// A minimisation on a model Hessian updated step by step, in sets built
+// from the structure.
+bool model_minimisation(const Step& st) { return st.built && st.exact == 0 && st.saddle == 0 && given_hessian() == 0; }
+
+// Centres with linear bends in the list. A chain of two or more has its
+// pairs tied to each other through the chain's ends; a single centre (a
+// triatomic) carries its Hessian across the window well.
+int linear_centres(const int32_t* list) {
+  int count = 0;
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if (e[0] != 4) continue;
+    bool seen = false;
+    for (int m = 0; m < n && !seen; ++m) seen = list[kCoordEntry * m] == 4 && list[kCoordEntry * m + 3] == e[3];
+    if (!seen) ++count;
+  }
+  return count;
+}
+
+// Whether every linear bend of the list (positions x) runs along covalent
+// bonds. A hydrogen bond swings through the window step after step (water
+// clusters), and starting its Hessian again each time loses more than the
+// model gains; a chain of covalent centres straightens once.
+bool covalent_chains(const Step& st, const int32_t* list, const double* x) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if (e[0] != 4 && e[0] != 5) continue;
+    double d2 = 0.0;
+    for (int c = 0; c < 3; ++c) d2 += (x[3 * e[3] + c] - x[3 * e[4] + c]) * (x[3 * e[3] + c] - x[3 * e[4] + c]);
+    if (!(std::sqrt(d2) <= rbond(st.mol->z[e[3]], st.mol->z[e[4]], 1, kBondScale))) return false;
+  }
+  return true;
+}
+
+// Whether the set built at the last structure x differs from this step's,
+// one of them with linear bends: a centre crossed the linear window. The
+// last set is built in the unused room of this step's list (fixed entries
+// after it), so the run's memory stays as it was.
+bool window_crossed(const Step& st, const double* x) {
+  const int room = kListPerAtom * st.N - st.NK - 1;
+  int32_t* L = st.K + kCoordEntry * (static_cast<int64_t>(st.NK) + 1);
+  CoordSet(L, x, st.mol->z, st.N, room);
+  for (int k = 0; k < st.nfix; ++k) {
+    const int32_t* e = st.kfix + kCoordEntry * k;
+    CoordAdd(L, room, e[0], e[1], e[2], e[3], e[4]);
+  }
+  const int nl = CoordCount(L);
+  bool differ = nl != st.NK;
+  for (int64_t i = 0; !differ && i < kCoordEntry * static_cast<int64_t>(nl); ++i) differ = L[i] != st.K[i];
+  return differ && (linear_centres(L) >= 2 || linear_centres(st.K) >= 2) && covalent_chains(st, L, x) &&
+         covalent_chains(st, st.K, st.mol->xyz);
+}
+
+// The model Hessian of this step's set in place of the carried one, with
+// the gradient term a carried Hessian holds.
+void model_of_set(const Step& st, StepWork& sw, const char* why) {
+  double* f = arena_alloc<double>(st.NK + 1);
+  CoordH(st.K, st.mol->xyz, st.mol->z, f);
+  clear(sw.H, packed_size(st.n), 0.0);
+  CoordXX(sw.H, st.B, st.B, f, st.K, st.n, st.NK, 0);
+  arena_free(f);
+  gradient_term_in(st, sw.H, sw.g);
+  std::printf("%s", why);
 }
 
 // Phase of a step call before its eigen-problems (master): grid history,
@@ -436,6 +504,13 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
     return;
   }
   internal_gradient(st, sw.gq, sw.g);
+  // A centre that crossed the linear window: the carried Hessian holds the
+  // bends and torsions of the old set, whose curvature blows up as a bend
+  // straightens, and is far too stiff along the new pairs (HC5N bent to 164
+  // degrees crawled 84 steps on it). The trust test still judges the Hessian
+  // that made the step; the model of the new set then takes its place, and
+  // the update brings the last steps back in.
+  const bool model = model_minimisation(st);
 
   if (sw.m >= 1) {
     const int64_t nk = st.NK;
@@ -450,6 +525,7 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
     disk_read(opt::kG, 8 * nn * (s - sw.m), G, 8 * nn * (sw.m + 1));
     const double* xprev = X + nn * (sw.m - 1);
     const double* gprev = G + nn * (sw.m - 1);
+    const bool fresh = model && window_crossed(st, xprev);
     CoordVal(qp, Bp, nullptr, xprev, st.K);
     CoordGr(dg, gprev, xprev, Bp, st.w, st.K, n, st.NK);
     for (int64_t k = 0; k < nk; ++k) {
@@ -461,6 +537,7 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
     const double pp = dot(p, p, nk);
     rho = pp > 0.0 ? dot(dg, p, nk) / pp - 1.0 : 0.0;
     have_rho = true;
+    if (fresh) model_of_set(st, sw, " new set with linear bends: the model Hessian of the set\n");
     if (st.exact == 0) {
       updateHr(sw.H, X, G, st.w, st.K, n, st.NK, sw.m + 1, st.saddle);
       disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
@@ -606,10 +683,48 @@ void follow_saddle(Step& st, StepWork& sw, StepVectors& sv) {
   sw.gamma[0] = -sw.gamma[0];
 }
 
+// Whether the set holds a plain bend inside the linear window (sine below
+// 0.25, the set builder's): a centre that has its pair already and keeps
+// its bend until the sine falls to 0.1.
+bool straightening(const Step& st) {
+  for (int k = 0; k < st.NK; ++k)
+    if (st.K[kCoordEntry * k] == 2 && std::sin(st.q[k]) < 0.25) return true;
+  return false;
+}
+
+// A minimisation's Hessian can turn indefinite through the update while
+// such bends are in the set: their curvature, which grows as the bend
+// straightens, enters every update (HC5N at 167 degrees reached -45), and
+// the shifted step then climbs that mode to the trust radius. A negative
+// curvature takes the model Hessian's along its mode instead (master; the
+// directions are the eigenvectors by now).
+void model_curvature(const Step& st, StepWork& sw) {
+  const int64_t nn = st.n;
+  double* Hm = nullptr;
+  for (int k = 0; k < st.nfree; ++k) {
+    if (!(sw.lambda[k] < 0.0)) continue;
+    if (Hm == nullptr) {
+      Hm = arena_alloc<double>(packed_size(nn) + st.NK + 1);
+      double* f = Hm + packed_size(nn);
+      CoordH(st.K, st.mol->xyz, st.mol->z, f);
+      clear(Hm, packed_size(nn), 0.0);
+      CoordXX(Hm, st.B, st.B, f, st.K, st.n, st.NK, 0);
+    }
+    mulmv(Hm, st.V + nn * k, sw.t, st.n, st.n, 0, 1.0, 0.0);
+    const double c = dot(st.V + nn * k, sw.t, nn);
+    std::printf(" curvature %9.6lf of mode %d: the model's %9.6lf\n", sw.lambda[k], k + 1, c);
+    sw.lambda[k] = c;
+  }
+  if (Hm != nullptr) arena_free(Hm);
+}
+
 // Shifted Newton step inside the trust radius R, its length the new trust
 // radius, and the predicted energy change (master).
 void shifted_newton(Step& st, StepWork& sw, StepVectors& sv, double R) {
   const int nv = st.nvar;
+  if (!st.cartesian && model_minimisation(st) && straightening(st) && linear_centres(st.K) >= 2 &&
+      covalent_chains(st, st.K, st.mol->xyz))
+    model_curvature(st, sw);
   double lmin = sw.lambda[0];
   for (int k = 1; k < nv; ++k) lmin = std::fmin(lmin, sw.lambda[k]);
   shifted_step(sw, sw.d, nv, 0.0);

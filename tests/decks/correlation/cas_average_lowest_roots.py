@@ -15,7 +15,12 @@ formaldehyde (average of 3); the string CI, whose solver guards its roots itself
 same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
 five states (converged to 1e-4). Restarted in every iteration from the roots of the last, the
 string CI never reached the third triplet, which crossed below the third singlet during the orbital
-iterations: the run converged holding the next root in its place (9.6e-4 Eh above it).
+iterations: the run converged holding the next root in its place (9.6e-4 Eh above it). And one on
+the complete-space route alone: CH3F in 6-31G, six electrons in six orbitals, three states (the
+ground state and the triplet E pair), whose Newton steps crawled along a soft rotation (the
+gradient fell by 0.944 per iteration) and reached the limit of 100 iterations; it must converge
+within them, besides the lowest roots, to the point the plain steps reach in 186 iterations
+(a run of 400 iterations before the crawling steps were stretched: PLAIN, to 1e-7 Eh).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
@@ -35,12 +40,18 @@ MOLECULES = {
 ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
 # Averages beyond the table of every route and n = 1 .. 6 (Angstrom).
 EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0.98360 0.92234 0",
-                                         " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400)}
+                                         " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400),
+         "CH3F 6-31G": ("6-31G", [" 6 0 0 0", " 9 0 0 1.383", " 1 1.02806110 0 -0.34998055",
+                                  " 1 -0.51403055 0.89032703 -0.34998055", " 1 -0.51403055 -0.89032703 -0.34998055"],
+                        "occupied=3 virtual=3", 400)}
 # Which roots are held does not depend on how far the orbitals converge (the reference is the
 # CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
-EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5)]
+EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "complete space", 3)]
 CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
+# The states of an average reached by the plain Newton steps with a limit of 400 iterations.
+PLAIN = {"CH3F 6-31G": [-139.05375212, -138.64603791, -138.64603785]}
+PLAIN_TOL = 1e-7
 
 
 def deck(basis_set, atoms, control, groups, read, units="b"):
@@ -80,8 +91,13 @@ def main():
             lowest = sorted(every)[:n]
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
+            plain = ""
+            if name in PLAIN:
+                off = max(abs(a - b) for a, b in zip(average, PLAIN[name]))
+                bad = bad or off > PLAIN_TOL
+                plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[name])}, largest gap {off:.1e}"
             print(f"{name}, {route}, average of {n}: {' '.join('%.8f' % e for e in average)}; lowest roots "
-                  f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{'  FAILED' if bad else ''}")
+                  f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{plain}{'  FAILED' if bad else ''}")
             failures += bad
     print(f"{len(cases) - failures} passed, {failures} failed")
     sys.exit(1 if failures else 0)

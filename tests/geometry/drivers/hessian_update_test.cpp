@@ -3,7 +3,11 @@
 // Hessian predicts for the step equals the observed one exactly (the secant
 // condition, for BFGS and PSB alike); PSB leaves a Hessian that already
 // satisfies it unchanged; a pair without a step is skipped and says so; three
-// points give two updates.
+// points give two updates. The Cartesian BFGS (bfgs_update): after it the
+// Hessian maps the step onto the gradient change (the secant condition, by a
+// plain matrix product) and stays symmetric; a step along which the gradient
+// falls (negative curvature) is taken without the positive-curvature
+// condition and refused, H unchanged and one line, with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +132,44 @@ TEST_F(Update, ThreePointsTwoUpdates) {
   for (size_t at = out.find("Hessian update"); at != std::string::npos; at = out.find("Hessian update", at + 1))
     ++count;
   EXPECT_EQ(count, 2u);
+}
+
+// H dx for the packed H: the plain product, index by index.
+V packed_times(const V& M, const V& x) {
+  const int m = static_cast<int>(x.size());
+  V h(m, 0.0);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) h[i] += M[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * x[j];
+  return h;
+}
+
+TEST(CartesianBfgs, SecantConditionAndCurvatureCondition) {
+  constexpr int m = 5;
+  V M(m * (m + 1) / 2, 0.0);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j <= i; ++j) M[i * (i + 1) / 2 + j] = (i == j ? 1.0 + 0.3 * i : 0.0) + 0.05 * std::cos(2.0 + i + j);
+  const V dx = {0.02, -0.01, 0.03, 0.015, -0.025};
+  const V up = {0.011, -0.004, 0.02, 0.006, -0.013};  // dx.up > 0
+  V down = up;
+  for (double& v : down) v = -v;  // dx.down < 0: the energy curves down along dx
+  for (bool positive : {false, true}) {
+    V A = M;
+    testing::internal::CaptureStdout();
+    const bool done = bfgs_update(A.data(), dx.data(), up.data(), packed_times(A, dx).data(), m, positive);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(done);
+    const V h = packed_times(A, dx);
+    for (int i = 0; i < m; ++i) EXPECT_NEAR(h[i], up[i], 1e-14) << "positive " << positive << " row " << i;
+  }
+  V A = M;
+  EXPECT_TRUE(bfgs_update(A.data(), dx.data(), down.data(), packed_times(A, dx).data(), m, false));
+  const V h = packed_times(A, dx);
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(h[i], down[i], 1e-14) << i;
+  A = M;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(bfgs_update(A.data(), dx.data(), down.data(), packed_times(A, dx).data(), m, true));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Hessian update skipped"), std::string::npos);
+  EXPECT_EQ(A, M);
 }
 
 }  // namespace
