@@ -326,8 +326,11 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     found.push_back(now(omega));
     print(k, found.back());
   }
+  // The check's roots keep 128 passes: the states past the asked that
+  // stall would take all 1024 for nothing (CO's 30 states, 11 s to 35 s).
   StateDiis check = it;
   check.quiet = true;
+  check.passes = kStatePasses;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     quiet = true;
     const double omega = state_from(check, ring, X, Sg, V + Ns * j, Ns, off);
