@@ -9,10 +9,13 @@
 // matrix G takes the eigenvalues of the Hessenberg QR and its eigenvectors
 // by inverse iteration, so a complex pair of the non-symmetric G stands by
 // its real part and one real vector of its plane until the space grows
-// past it.
-// Tests: tests/decks/correlation/bench_lowest_roots.py (the R_CCSDSDI
-// states of inner-valence holes against a full diagonalisation, the hole
-// whose weight several roots share).
+// past it: the steps of r_E_CCSDI's iteration (ccsdi_states.cpp) over the
+// in-core drivers' vectors and products.
+// Tests: tests/correlation/in_core/iteration_passes_test.cpp (a root of a
+// non-symmetric matrix of known spectrum reached from its start, the
+// start's weights), tests/decks/correlation/bench_lowest_roots.py (the
+// R_CCSDSDI states of inner-valence holes against a full diagonalisation,
+// the hole whose weight several roots share).
 #include "correlation/in_core/state_subspace.hpp"
 
 #include <algorithm>
@@ -27,8 +30,9 @@ namespace qv {
 
 namespace {
 
-// Vectors kept before a restart from the followed vector alone (a restart
-// throws away the satellites' directions the root is being separated from).
+// Vectors kept before a restart from the followed vector alone: the
+// inner-valence states converge within them (CH3F's seventh hole in 120
+// passes).
 constexpr int kMaxSubspace = 160;
 // |D - E| below this is held there (a diagonal element at the root).
 constexpr double kSmallDenominator = 1e-4;
