@@ -67,6 +67,9 @@ namespace qv {
 namespace {
 
 constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
+// The spin-orbital states' limit (H2O2's eighteenth excited state is at g
+// 3.5e-6 after 128 passes; its 21 lowest all converge within 1024).
+constexpr int kSpinStatePasses = 1024;
 // The pairs a state's ring widens to when it restarts (state_diis).
 constexpr int kWide = 16;
 constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
@@ -283,7 +286,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     if (!explicit_n8) scale(x, L, 1.0 / std::sqrt(A.dot(x, x)));
   };
   auto product = [&](const double* x, const double* y) { return A.dot(x, y); };
-  const StateDiis it{driver, L, kStatePasses, kStateConverged, "w:\n", explicit_n8, product, sigma, correct};
+  const StateDiis it{driver, L, kSpinStatePasses, kStateConverged, "w:\n", explicit_n8, product, sigma, correct};
   auto now = [&](double omega) {
     return FoundState{omega, std::sqrt(dot(X, X, Ns)), std::sqrt(0.25 * dot(X + Ns, X + Ns, Nd)),
                       std::vector<double>(X, X + L)};
@@ -297,13 +300,37 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   };
   const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
+  auto seen = [&] {
+    const double xx = product(X, X);
+    for (const FoundState& f : found)
+      if (std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
+    return false;
+  };
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
-    found.push_back(now(state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr)));
+    double omega = state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr);
+    // Each state is solved alone, without deflation: a CIS root may lead to
+    // a state found from another (H2O2's roots 8 to 10 to the triplet of
+    // roots 4 to 6), which would be printed twice. It is solved again from
+    // its part orthogonal to the states found.
+    if (seen()) {
+      std::printf(" CIS root %d leads to a state found: from its part orthogonal to the %d found\n", k,
+                  static_cast<int>(found.size()));
+      const std::vector<double> kept(X, X + L);
+      const double again = state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, &found);
+      if (std::isfinite(again))
+        omega = again;
+      else
+        copy(X, kept.data(), L);
+    }
+    found.push_back(now(omega));
     print(k, found.back());
   }
+  // The check's roots keep 128 passes: the states past the asked that
+  // stall would take all 1024 for nothing (CO's 30 states, 11 s to 35 s).
   StateDiis check = it;
   check.quiet = true;
+  check.passes = kStatePasses;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     quiet = true;
     const double omega = state_from(check, ring, X, Sg, V + Ns * j, Ns, off);
@@ -584,14 +611,23 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   };
   const StateDiis right{"r_ECCSDSD", L, kPasses, thr, "w: ", false, product, sigma, correct};
   // The energy goes on to the result block: at the limit there is none.
-  double omega = state_diis(right, ring, X, Sg);
+  // The state of CIS root IE may be left open at the limit (H2O2's seventh
+  // root heads for a root at 0.58423, g 5e-5 after 1024 passes) when the
+  // check finds the IE-th singlet well below it (0.46818, from root 8).
+  double open = 0.0;
+  StateDiis first = right;
+  first.open = &open;
+  double omega = state_diis(first, ring, X, Sg);
   auto report = [&] {
     *E = omega;
     std::printf(" St. %2d: E=%11.8lf,E-E0=%11.8lf, T1=%10.8lf, T2=%10.8lf\n", IE, omega, omega - E0,
                 std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)));
     std::fflush(stdout);
   };
-  report();
+  if (open > 0.0)
+    std::printf(" CIS root %d: its state not converged at the pass limit (E=%11.8lf, g=%10.8lf)\n", IE, omega, open);
+  else
+    report();
   // The state of CIS root IE need not be the IE-th singlet: when the IE-th
   // lowest of the states the next CIS roots lead to starts from another
   // root, the state is solved again from that one. Mixed CIS roots may lead
@@ -613,6 +649,7 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     };
     const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
+    if (open > 0.0 && kth.root == IE - 1) ic_not_converged("r_ECCSDSD");
     if (kth.root != IE - 1) {
       if (kth.off.empty())
         std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
@@ -624,8 +661,12 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
       start(kth.root, kth.off.empty() ? nullptr : &kth.off);
+      const double left_open = omega;
       omega = state_diis(right, ring, X, Sg);
       report();
+      // The open state's energy lies within some g of a root: ten g below
+      // it, the singlet found is below that root too.
+      if (open > 0.0 && !(omega < left_open - 10.0 * open - kStateMissed)) ic_not_converged("r_ECCSDSD");
       ring.n = ring.slot = 0;
     }
   }

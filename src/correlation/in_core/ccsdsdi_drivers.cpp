@@ -7,12 +7,16 @@
 // unrestricted driver keeps the factorised terms over the spin blocks
 // (eight DIIS pairs, 64 passes). The closed-shell driver keeps three
 // amplitude terms only (HI1T12, HI1T21, HI2T12 of its reduced form), so its
-// states are not those of the other two.
+// states are not those of the other two, and follows its hole by the
+// subspace iteration of state_subspace rather than DIIS: the root whose
+// vector holds the most of the hole, no state when another holds nearly
+// as much.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
 // the exact cation; four electrons: the explicit twin's states are the
 // factorised ones; the closed shell with T = 0 and the CISD(I) roots),
 // tests/decks/correlation/s_bench_water_ccsdsdi*.in, bench_lowest_roots.py
-// (the closed shell's state k the k-th lowest).
+// (the closed shell's state k the k-th lowest, and the inner-valence
+// holes' states against a full diagonalisation).
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "correlation/in_core/state_subspace.hpp"
 #include "numlib/numerics/root_guard.hpp"
 #include "correlation/ionised/hole_dressed_terms.hpp"
 #include "correlation/ionised/ionised_blocks.hpp"
@@ -46,6 +51,15 @@ constexpr int kPasses = 128;
 constexpr int kDiis = 5;
 // The pairs a state's ring widens to when it restarts (state_diis).
 constexpr int kWide = 16;
+// The closed-shell state from a hole: a root that holds more than half of
+// the hole's weight is its state; below that it must hold kStandsOut times
+// as much as any other root. The inner-valence holes (the weight in the
+// root followed, in brackets the next largest in the space): LiF's
+// fifth 0.96 (0.02), N2H2's sixth 0.33 (0.18), CH3F's seventh
+// 0.37 (0.23), formaldehyde's sixth 0.43 (0.23), H2O2's seventh 0.33 (0.11);
+// H2O2's sixth 0.22 against 0.20, the full diagonalisation's 0.21, 0.22,
+// 0.17 and 0.15 over four roots: no state.
+constexpr double kHoleHeld = 0.5, kStandsOut = 1.3;
 
 }  // namespace
 
@@ -357,11 +371,13 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     return off == nullptr || start_off(x, o, *off);
   };
   start(IE - 1);
-  constexpr int K = 16;
-  const int64_t ds[4] = {K * D, K * D, packed_size(K), K};
-  double* d[4];
-  double* wd = arena_carve(d, 4, [&](int k) { return ds[k]; });
-  double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
+  // The diagonal of the corrections: -eo_i, and ev_a - eo_i - eo_j.
+  std::vector<double> diagonal(D);
+  for (int i = 0; i < No; ++i) diagonal[i] = -Foo[i * (o + 1)];
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a)
+        diagonal[o + a + v * (i + o * j)] = Fvv[a * (v + 1)] - Foo[i * (o + 1)] - Foo[j * (o + 1)];
   auto product = [&](const double* a, const double* b) {
     double s1 = 0.0, s2 = 0.0;
     rci_SI1(a, b, &s1, No);
@@ -382,16 +398,12 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     rci_HI2T12(g2, T1, x2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv, !quiet);
     return x;
   };
-  auto correct = [&](double* x, const double* g) {
-    rci_TI1(x, g, Foo, No, 0.0);
-    rci_TI2(x + o, g + o, Foo, Fvv, No, Nv, 0.0);
-  };
-  // Its own threshold, pass limit and ring (128, sixteen pairs): the result
-  // block's energy is converged to thr.
-  const StateDiis it{driver, D, 128, thr, "w: ", false, product, sigma, correct};
-  DiisRing ring{Xs, Rs, B, w, D, K};
+  // Its own threshold and pass limit (128): the result block's energy is
+  // converged to thr.
+  const StateDiis it{driver, D, 128, thr, nullptr, false, product, sigma, {}};
+  double weight[2] = {0.0, 0.0};
   // The energy goes on to the result block: at the limit there is none.
-  double e = state_diis(it, ring, x, g);
+  double e = state_subspace(it, x, g, diagonal.data(), weight);
   auto report = [&] {
     *E = e;
     double t1 = 0.0, t2 = 0.0;
@@ -401,6 +413,17 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
                 std::sqrt(t2));
     std::fflush(stdout);
   };
+  // The root followed holds the largest part of its start; when another
+  // holds nearly as much, the hole's weight is shared and no one root is
+  // its state.
+  auto shared = [&](int hole) {
+    if (weight[0] > kHoleHeld || weight[0] >= kStandsOut * weight[1]) return;
+    std::printf(" %s: the weight of hole %d is shared among several roots (%.2f in the one at E=%11.8lf, %.2f in "
+                "another)\n",
+                driver, hole, weight[0], e, weight[1]);
+    ic_not_converged(driver);
+  };
+  shared(IE);
   report();
   // The state of hole IE need not be the IE-th ionised state: when the
   // IE-th lowest of the states the next holes lead to starts from another
@@ -412,9 +435,9 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     StateDiis check = it;
     check.quiet = true;
     const auto quietly = [&] {
-      DiisRing other{Xs, Rs, B, w, D, K};
       quiet = true;
-      const double Ej = state_diis(check, other, x, g);
+      double w[2];
+      const double Ej = state_subspace(check, x, g, diagonal.data(), w);
       quiet = false;
       return Ej;
     };
@@ -439,12 +462,11 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
       std::printf(" State %2d:\n", IE);
       std::fflush(stdout);
       start(kth.root, kth.off.empty() ? nullptr : &kth.off);
-      DiisRing again{Xs, Rs, B, w, D, K};
-      e = state_diis(it, again, x, g);
+      e = state_subspace(it, x, g, diagonal.data(), weight);
+      shared(kth.root + 1);
       report();
     }
   }
-  arena_free(wd);
   arena_free(wb);
 }
 

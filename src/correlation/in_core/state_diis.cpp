@@ -34,12 +34,13 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
 }
 
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
-  double E = 0.0;
+  double E = 0.0, rho = 0.0;
+  if (s.open != nullptr) *s.open = 0.0;
   for (int pass = 0; pass < s.passes; ++pass) {
     const double* c = s.sigma(x, g);
     E = ic_finite(s.driver, s.product(c, g) / s.product(c, c));
     add(g, c, s.L, -E);
-    const double rho = std::sqrt(s.product(g, g));
+    rho = std::sqrt(s.product(g, g));
     if (s.quiet) {
     } else if (s.line != nullptr) {
       std::printf(s.line, E, rho);
@@ -61,6 +62,10 @@ double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
     ic_diis_step(ring, x, g, s.quiet ? nullptr : s.label, s.overlap && !s.quiet,
                  [&](const double* p, const double* q) { return s.product(p, q); });
     s.correct(x, g);
+  }
+  if (s.open != nullptr) {
+    *s.open = rho;
+    return E;
   }
   if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);

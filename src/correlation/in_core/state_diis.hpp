@@ -33,6 +33,9 @@ struct StateDiis {
   std::function<void(double* x, const double* r)> correct;
   const char* line = nullptr;  // the line of E and the norm of r (null: " iter=..: E=.., g=..")
   bool quiet = false;          // no lines, and at the pass limit NaN returned rather than the stop
+  // Not null: at the pass limit the last E is returned and the norm of its
+  // r left here (zero when converged), rather than the stop.
+  double* open = nullptr;
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
@@ -42,7 +45,7 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
 
 // Iterates x (in place; g the residual's room, L doubles) until the norm of
 // r is at most s.converged, returning E; at the pass limit it stops with
-// the driver's not-converged line. The ring keeps its vectors from call to
+// the driver's not-converged line (or as s.quiet and s.open say). The ring keeps its vectors from call to
 // call: the caller sets it up (or resets n and slot) for a new state.
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g);
 

@@ -1,7 +1,8 @@
 // The passes the in-core drivers share, on a matrix whose spectrum is known
 // by construction: H = Q diag(lambda) Q with Q a Householder reflection, so
 // its lowest eigenvalue is lambda[0] exactly and its eigenvector the column
-// Q e0, whatever the iteration does. The one-state DIIS pass of CCSDSD and
+// Q e0, whatever the iteration does (and Q T Q, T upper triangular of
+// diagonal lambda, non-symmetric of the same spectrum). The one-state DIIS pass of CCSDSD and
 // CCSDSD(I) iterates H itself; the doubles pass of CID and CCD the bordered
 // form H - H00: the reference row R = column 0, the doubles block A the rest
 // (its lowest eigenvalue lambda[0] - H00). The Jacobi iteration of the
@@ -19,6 +20,7 @@
 #include "correlation/in_core/amplitude_jacobi.hpp"
 #include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "correlation/in_core/state_subspace.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "runtime/arena.hpp"
 
@@ -98,6 +100,95 @@ TEST(StateDiis, LowestStateOfAKnownSpectrum) {
     EXPECT_GT(pass_lines, 1) << out;
     EXPECT_EQ(lines == pass_lines, r.alone) << out;
     EXPECT_EQ(out.find("w:") != std::string::npos, r.label != nullptr) << out;
+  }
+}
+
+// At the pass limit with `open` set: the last E and its residual norm,
+// no stop; converged, a zero norm.
+TEST(StateDiis, AStateLeftOpen) {
+  memm(nullptr, uint64_t{1} << 20, 0);
+  const Model m;
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  auto sigma = [&](const double* x, double* g) -> const double* {
+    for (int i = 0; i < n; ++i) g[i] = dot(&m.H[i * n], x);
+    return x;
+  };
+  auto correct = [&](double* x, const double* r) {
+    for (int i = 0; i < n; ++i) x[i] += r[i] / (-1.2 - m.H[i * n + i]);
+    const double norm = std::sqrt(dot(x, x));
+    for (int i = 0; i < n; ++i) x[i] /= norm;
+  };
+  for (const int passes : {2, 40}) {
+    double open = -1.0;
+    StateDiis s{"test", n, passes, 1e-10, nullptr, false, product, sigma, correct};
+    s.quiet = true;
+    s.open = &open;
+    std::vector<double> x(n, 0.0), g(n), Xs(5 * n), Rs(5 * n), B(packed_size(5)), w(5);
+    x[0] = 1.0;
+    DiisRing ring{Xs.data(), Rs.data(), B.data(), w.data(), n, 5};
+    const double E = state_diis(s, ring, x.data(), g.data());
+    // The quotient of the vector the last pass began from.
+    if (passes == 2) {
+      EXPECT_GT(open, 1e-6);
+      EXPECT_GT(E, lambda[0]);
+    } else {
+      EXPECT_EQ(open, 0.0);
+      EXPECT_NEAR(E, lambda[0], 1e-12);
+    }
+  }
+}
+
+// One root of the non-symmetric Q T Q followed from its start: the start
+// vector's root, not the lowest, is reached (its eigenvector checked by H
+// itself), and the start's weight in it; from a start that two roots of
+// the symmetric model share (Q e1 + 0.9 Q e2), its weights 1/1.81 in the
+// root followed and 0.81/1.81 in the other.
+TEST(StateSubspace, TheRootOfItsStart) {
+  const Model m;
+  double T[n * n] = {};
+  for (int i = 0; i < n; ++i) {
+    T[i * n + i] = lambda[i];
+    for (int j = i + 1; j < n; ++j) T[i * n + j] = 0.05 * (1 + i + 2 * j) / n;
+  }
+  std::vector<double> A(n * n, 0.0), QT(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) QT[i * n + j] += m.Q[i * n + k] * T[k * n + j];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) A[i * n + j] += QT[i * n + k] * m.Q[k * n + j];
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  struct Row {
+    const std::vector<double>& H;
+    int first, second;  // the start: Q e_first, plus 0.9 Q e_second
+    double E, held;     // the root reached, the start's weight in it (0: not known)
+  };
+  for (const Row r :
+       {Row{A, 3, -1, lambda[3], 0.0}, Row{m.H, 1, 2, lambda[1], 1.0 / 1.81}, Row{m.H, 2, -1, lambda[2], 1.0}}) {
+    auto sigma = [&](const double* x, double* g) -> const double* {
+      for (int i = 0; i < n; ++i) g[i] = dot(&r.H[i * n], x);
+      return x;
+    };
+    std::vector<double> D(n), x(n), g(n), Hx(n);
+    for (int i = 0; i < n; ++i) {
+      D[i] = r.H[i * n + i];
+      x[i] = m.Q[i * n + r.first] + (r.second < 0 ? 0.0 : 0.9 * m.Q[i * n + r.second]);
+    }
+    StateDiis s{"test", n, 40, 1e-10, nullptr, false, product, sigma, {}};
+    s.quiet = true;
+    double weight[2] = {-1.0, -1.0};
+    const double E = state_subspace(s, x.data(), g.data(), D.data(), weight);
+    EXPECT_NEAR(E, r.E, 1e-10);
+    sigma(x.data(), Hx.data());
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(Hx[i], E * x[i], 1e-9) << i;
+    EXPECT_NEAR(dot(x.data(), x.data()), 1.0, 1e-12);
+    if (r.held > 0.0) {
+      EXPECT_NEAR(weight[0], r.held, 1e-9);
+    }
+    if (r.second >= 0) {
+      EXPECT_NEAR(weight[1], 0.81 / 1.81, 1e-9);
+    }
+    EXPECT_GE(weight[0], weight[1]);
   }
 }
 

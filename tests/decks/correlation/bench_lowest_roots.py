@@ -52,6 +52,14 @@ another solver gives the same states, the k-th of those:
                       below the sixth no CIS root leads to (0.07722, 0.35180, 0.39696, mostly doubles)
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde; H2O2, whose holes 2 and 3 lead to one
                       state: its state 5 was its state 4 again, from hole 5, its fifth hidden)
+
+A one-state word's state from the start that holds the most of it, against a full diagonalisation of the
+word's matrix (its sigma on every configuration, LAPACK dgeev): R_CCSDSDI from the inner-valence holes,
+whose DIIS steps drifted among the 2h1p satellites (LiF's fifth stopped not converged, g 3e-3 at 128
+passes; N2's fifth stopped on the satellite at 1.02230, hole weight 0.22, for the root at 1.33097 of
+weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh singlet of H2O2, whose
+CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
+seventh singlet from CIS root 8.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -66,9 +74,9 @@ R_CISDSD_T with every electron correlated (residuals held at 2e-6 by rounding th
 lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their rows above
 must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
 limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
-R_CCSDSDI for the sixth hole of formaldehyde, an inner-valence state whose residual falls to 6e-7
-against its threshold of 1e-10 in 128 passes; and U_CCSDSD on triplet methylene with 12 states,
-whose eleventh does not converge.
+U_CCSDSD on triplet methylene with 12 states, whose eleventh does not converge; and R_CCSDSDI for the
+sixth hole of H2O2, whose weight four roots share (0.21, 0.22, 0.17, 0.15 by the full diagonalisation),
+none of them its state, with the line that says so.
 
 HCN's rows, whose CISDSD runs are the longest (10 to 30 s each), are a share of their own, with its
 CC2 level row, and its CISDSD counts are those the sixfold set was skipped for (n = 5, 6).
@@ -205,6 +213,14 @@ LEVELS = [
     ("S_CC2", "HCN", 4, 10, lambda k: "%d" % k),
     ("R_CCSDSDI", "H2O2", 4, 5, lambda k: "%d %d" % (k, k)),
 ]
+# A one-state word's state against the full diagonalisation's root: word, molecule, the deck's
+# "state", the root (for an ionised state the one that holds the most of the hole).
+FULL_STATE = [
+    ("R_CCSDSDI", "LiF", "5 5", 2.2762581456),
+    ("R_CCSDSDI", "N2", "5 5", 1.3309746925),
+    ("R_CCSDSDI", "formaldehyde", "6 6", 1.1496981507),
+    ("R_CCSDSD", "H2O2", "7 8", 0.4681821944),
+]
 TOL = 2e-6
 
 
@@ -336,12 +352,22 @@ def levels(data, word, molecule, k, m, state):
         "%.8f" % em if em is not None else "status %d" % sm, "  FAILED" if bad else "")], int(bad)
 
 
+def full_state(data, word, molecule, state, root):
+    status, report = run_deck(data, deck_of(word, state, molecule))
+    e = one_state(report, word) if status == 0 else None
+    bad = e is None or abs(e - root) > TOL
+    return ["%s %s, state=%s: %s, full diagonalisation %.10f%s" % (
+        word, molecule, state, "%.8f" % e if e is not None else "status %d" % status, root,
+        "  FAILED" if bad else "")], int(bad)
+
+
 def status_rule(data):
     """States left unconverged at the pass limit: status 1 and the driver's line."""
     lines, failures = [], 0
     for word, state, molecule, line in (("U_CCSDSD", "1 6", "water cation", " u_ECCSDSD: not converged"),
                                         ("U_CCSDSD", "1 12", "methylene", " u_ECCSDSD: not converged"),
-                                        ("R_CCSDSDI", "6 6", "formaldehyde", " r_ECCSDSDI: not converged")):
+                                        ("R_CCSDSDI", "6 6", "H2O2",
+                                         " r_ECCSDSDI: the weight of hole 6 is shared among several roots")):
         status, report = run_deck(data, deck_of(word, state, molecule))
         bad = status == 0 or line not in report
         failures += bad
@@ -349,8 +375,8 @@ def status_rule(data):
     return lines, failures
 
 
-# The shares of the rows, by molecule (the level rows too); the one-state rows and the status rule are
-# the rest's.
+# The shares of the rows, by molecule (the level rows too); the one-state rows, those against a full
+# diagonalisation and the status rule are the rest's.
 SHARES = {"hcn": lambda molecule: molecule == "HCN", "rest": lambda molecule: molecule != "HCN"}
 
 
@@ -372,6 +398,7 @@ def main():
         jobs = [pool.submit(case, args.data, *row) for row in TABLE if take(row[2])]
         if args.share != "hcn":
             jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
+            jobs += [pool.submit(full_state, args.data, *row) for row in FULL_STATE]
         jobs += [pool.submit(levels, args.data, *row) for row in LEVELS if take(row[1])]
         for job in jobs:
             lines, bad = job.result()

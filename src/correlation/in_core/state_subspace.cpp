@@ -1,0 +1,385 @@
+// A Davidson-type iteration for one root of a non-symmetric matrix, the
+// root followed by its overlap with the start vector rather than by its
+// place in energy order: where the one-hole and 2h1p parts mix strongly, a
+// Rayleigh-quotient step with DIIS over the unshifted diagonal wanders
+// among the satellites (CH3F's seventh hole heads for one of hole weight
+// 0.04) or creeps (LiF's fifth, g 3e-3 at 128 passes); the shifted
+// correction -r / (D - E) over a subspace of up to kMaxSubspace vectors
+// reaches the root the full diagonalisation gives. The small projected
+// matrix G takes the eigenvalues of the Hessenberg QR and its eigenvectors
+// by inverse iteration, so a complex pair of the non-symmetric G stands by
+// its real part and one real vector of its plane until the space grows
+// past it: the steps of r_E_CCSDI's iteration (ccsdi_states.cpp) over the
+// in-core drivers' vectors and products.
+// Tests: tests/correlation/in_core/iteration_passes_test.cpp (a root of a
+// non-symmetric matrix of known spectrum reached from its start, the
+// start's weights), tests/decks/correlation/bench_lowest_roots.py (the
+// R_CCSDSDI states of inner-valence holes against a full diagonalisation,
+// the hole whose weight several roots share).
+#include "correlation/in_core/state_subspace.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// Vectors kept before a restart from the followed vector alone: the
+// inner-valence states converge within them (CH3F's seventh hole in 120
+// passes).
+constexpr int kMaxSubspace = 160;
+// |D - E| below this is held there (a diagonal element at the root).
+constexpr double kSmallDenominator = 1e-4;
+// A correction whose part outside V is smaller than this adds nothing.
+constexpr double kLinearlyDependent = 1e-12;
+
+// The eigenvalues (wr + i wi) of the m x m matrix A (column-major): the
+// reduction to Hessenberg form by stabilised elimination, then Francis
+// double-shift QR steps (Wilkinson and Reinsch, Handbook for Automatic
+// Computation II, procedures elmhes and hqr).
+void general_eigenvalues(std::vector<double> A, int m, std::vector<double>& wr, std::vector<double>& wi) {
+  auto a = [&](int i, int j) -> double& { return A[i + static_cast<size_t>(m) * j]; };
+  for (int k = 1; k < m - 1; ++k) {
+    double x = 0.0;
+    int piv = k;
+    for (int j = k; j < m; ++j)
+      if (std::abs(a(j, k - 1)) > std::abs(x)) {
+        x = a(j, k - 1);
+        piv = j;
+      }
+    if (piv != k) {
+      for (int j = k - 1; j < m; ++j) std::swap(a(piv, j), a(k, j));
+      for (int i = 0; i < m; ++i) std::swap(a(i, piv), a(i, k));
+    }
+    if (x == 0.0) continue;
+    for (int i = k + 1; i < m; ++i) {
+      const double y = a(i, k - 1) / x;
+      if (y == 0.0) continue;
+      for (int j = k - 1; j < m; ++j) a(i, j) -= y * a(k, j);
+      for (int j = 0; j < m; ++j) a(j, k) += y * a(j, i);
+    }
+  }
+  for (int i = 2; i < m; ++i)
+    for (int j = 0; j < i - 1; ++j) a(i, j) = 0.0;
+  wr.assign(m, 0.0);
+  wi.assign(m, 0.0);
+  double anorm = 0.0;
+  for (int i = 0; i < m; ++i)
+    for (int j = std::max(i - 1, 0); j < m; ++j) anorm += std::abs(a(i, j));
+  int nn = m - 1, its = 0, l = 0;
+  double t = 0.0, p = 0.0, q = 0.0, r = 0.0, x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+  while (nn >= 0) {
+    its = 0;
+    do {
+      for (l = nn; l >= 1; --l) {
+        double s = std::abs(a(l - 1, l - 1)) + std::abs(a(l, l));
+        if (s == 0.0) s = anorm;
+        if (std::abs(a(l, l - 1)) + s == s) {
+          a(l, l - 1) = 0.0;
+          break;
+        }
+      }
+      x = a(nn, nn);
+      if (l == nn) {
+        wr[nn] = x + t;
+        wi[nn--] = 0.0;
+      } else {
+        y = a(nn - 1, nn - 1);
+        w = a(nn, nn - 1) * a(nn - 1, nn);
+        if (l == nn - 1) {
+          p = 0.5 * (y - x);
+          q = p * p + w;
+          z = std::sqrt(std::abs(q));
+          x += t;
+          if (q >= 0.0) {
+            z = p + (p >= 0.0 ? z : -z);
+            wr[nn - 1] = wr[nn] = x + z;
+            if (z != 0.0) wr[nn] = x - w / z;
+            wi[nn - 1] = wi[nn] = 0.0;
+          } else {
+            wr[nn - 1] = wr[nn] = x + p;
+            wi[nn - 1] = -(wi[nn] = z);
+          }
+          nn -= 2;
+        } else {
+          if (its == 60) {
+            // No convergence: the diagonal stands for the rest.
+            for (int i = 0; i <= nn; ++i) wr[i] = a(i, i) + t;
+            return;
+          }
+          if (its == 10 || its == 20) {  // exceptional shifts
+            t += x;
+            for (int i = 0; i <= nn; ++i) a(i, i) -= x;
+            const double s = std::abs(a(nn, nn - 1)) + std::abs(a(nn - 1, nn - 2));
+            y = x = 0.75 * s;
+            w = -0.4375 * s * s;
+          }
+          ++its;
+          int k0 = nn - 2;
+          for (; k0 >= l; --k0) {
+            z = a(k0, k0);
+            r = x - z;
+            const double s0 = y - z;
+            p = (r * s0 - w) / a(k0 + 1, k0) + a(k0, k0 + 1);
+            q = a(k0 + 1, k0 + 1) - z - r - s0;
+            r = a(k0 + 2, k0 + 1);
+            const double s = std::abs(p) + std::abs(q) + std::abs(r);
+            p /= s;
+            q /= s;
+            r /= s;
+            if (k0 == l) break;
+            const double u = std::abs(a(k0, k0 - 1)) * (std::abs(q) + std::abs(r));
+            const double v = std::abs(p) * (std::abs(a(k0 - 1, k0 - 1)) + std::abs(z) + std::abs(a(k0 + 1, k0 + 1)));
+            if (u + v == v) break;
+          }
+          for (int i = k0; i <= nn - 2; ++i) {
+            a(i + 2, i) = 0.0;
+            if (i != k0) a(i + 2, i - 1) = 0.0;
+          }
+          for (int k = k0; k <= nn - 1; ++k) {
+            if (k != k0) {
+              p = a(k, k - 1);
+              q = a(k + 1, k - 1);
+              r = k + 1 != nn ? a(k + 2, k - 1) : 0.0;
+              x = std::abs(p) + std::abs(q) + std::abs(r);
+              if (x != 0.0) {
+                p /= x;
+                q /= x;
+                r /= x;
+              }
+            }
+            double s = std::sqrt(p * p + q * q + r * r);
+            if (p < 0.0) s = -s;
+            if (s == 0.0) continue;
+            if (k == k0) {
+              if (l != k0) a(k, k - 1) = -a(k, k - 1);
+            } else {
+              a(k, k - 1) = -s * x;
+            }
+            p += s;
+            x = p / s;
+            y = q / s;
+            z = r / s;
+            q /= p;
+            r /= p;
+            for (int j = k; j <= nn; ++j) {
+              p = a(k, j) + q * a(k + 1, j);
+              if (k + 1 != nn) {
+                p += r * a(k + 2, j);
+                a(k + 2, j) -= p * z;
+              }
+              a(k + 1, j) -= p * y;
+              a(k, j) -= p * x;
+            }
+            const int top = std::min(nn, k + 3);
+            for (int i = l; i <= top; ++i) {
+              p = x * a(i, k) + y * a(i, k + 1);
+              if (k + 1 != nn) {
+                p += z * a(i, k + 2);
+                a(i, k + 2) -= p * r;
+              }
+              a(i, k + 1) -= p * q;
+              a(i, k) -= p;
+            }
+          }
+        }
+      }
+    } while (nn >= 0 && l < nn - 1);
+  }
+}
+
+// The right eigenvector y of G (m x m) of the target root: the one whose
+// vector V y overlaps most with the start (h_k = <v_k|start>); returns its
+// eigenvalue, and in rival the largest overlap of another root's. A complex
+// pair stands by its real part and a real vector of its plane: the
+// subspace grows until the root is real.
+double followed_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, std::vector<double>& y,
+                          double* rival) {
+  std::vector<double> wr, wi;
+  general_eigenvalues(G, m, wr, wi);
+  // G = Q H Q^T by Householder reflections (H upper Hessenberg, Q orthogonal):
+  // each eigenvector by inverse iteration on H, O(m^2) a root.
+  std::vector<double> H = G, Q(static_cast<size_t>(m) * m, 0.0), u(m);
+  auto at = [m](std::vector<double>& A, int i, int j) -> double& { return A[i + static_cast<size_t>(m) * j]; };
+  for (int k = 0; k < m; ++k) at(Q, k, k) = 1.0;
+  for (int k = 0; k + 2 < m; ++k) {
+    double alpha = 0.0;
+    for (int i = k + 1; i < m; ++i) alpha += at(H, i, k) * at(H, i, k);
+    alpha = std::sqrt(alpha);
+    if (alpha == 0.0) continue;
+    if (at(H, k + 1, k) > 0.0) alpha = -alpha;
+    std::fill(u.begin(), u.end(), 0.0);
+    for (int i = k + 1; i < m; ++i) u[i] = at(H, i, k);
+    u[k + 1] -= alpha;
+    double uu = 0.0;
+    for (int i = k + 1; i < m; ++i) uu += u[i] * u[i];
+    if (uu == 0.0) continue;
+    // H = P H P, Q = Q P with P = 1 - 2 u u^T / u^T u.
+    for (int j = 0; j < m; ++j) {
+      double d = 0.0;
+      for (int i = k + 1; i < m; ++i) d += u[i] * at(H, i, j);
+      d *= 2.0 / uu;
+      for (int i = k + 1; i < m; ++i) at(H, i, j) -= d * u[i];
+    }
+    for (int i = 0; i < m; ++i) {
+      double d = 0.0;
+      for (int j = k + 1; j < m; ++j) d += at(H, i, j) * u[j];
+      d *= 2.0 / uu;
+      for (int j = k + 1; j < m; ++j) at(H, i, j) -= d * u[j];
+      double e = 0.0;
+      for (int j = k + 1; j < m; ++j) e += at(Q, i, j) * u[j];
+      e *= 2.0 / uu;
+      for (int j = k + 1; j < m; ++j) at(Q, i, j) -= e * u[j];
+    }
+  }
+  std::vector<double> qh(m, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) qh[j] += at(Q, i, j) * h[i];
+  double scale = 0.0;
+  for (const double v : H) scale = std::max(scale, std::abs(v));
+  const double tiny = 1e-15 * std::max(scale, 1.0);
+  // (H - lambda) z = b by elimination between neighbouring rows.
+  auto solve = [&](double lambda, std::vector<double>& z) {
+    std::vector<double> A = H;
+    for (int k = 0; k < m; ++k) at(A, k, k) -= lambda;
+    for (int k = 0; k + 1 < m; ++k) {
+      if (std::abs(at(A, k + 1, k)) > std::abs(at(A, k, k))) {
+        for (int c = k; c < m; ++c) std::swap(at(A, k, c), at(A, k + 1, c));
+        std::swap(z[k], z[k + 1]);
+      }
+      if (std::abs(at(A, k, k)) < tiny) at(A, k, k) = at(A, k, k) < 0.0 ? -tiny : tiny;
+      const double f = at(A, k + 1, k) / at(A, k, k);
+      if (f == 0.0) continue;
+      for (int c = k + 1; c < m; ++c) at(A, k + 1, c) -= f * at(A, k, c);
+      z[k + 1] -= f * z[k];
+    }
+    if (std::abs(at(A, m - 1, m - 1)) < tiny) at(A, m - 1, m - 1) = at(A, m - 1, m - 1) < 0.0 ? -tiny : tiny;
+    for (int k = m - 1; k >= 0; --k) {
+      double v = z[k];
+      for (int c = k + 1; c < m; ++c) v -= at(A, k, c) * z[c];
+      z[k] = v / at(A, k, k);
+    }
+  };
+  double lambda = 0.0, best = -1.0;
+  *rival = 0.0;
+  std::vector<double> z, zb;
+  for (int k = 0; k < m; ++k) {
+    if (wi[k] < 0.0) continue;  // one of each pair
+    z.assign(m, 1.0 / std::sqrt(static_cast<double>(m)));
+    for (int it = 0; it < 3; ++it) {
+      solve(wr[k], z);
+      double ss = 0.0;
+      for (const double v : z) ss += v * v;
+      const double f = 1.0 / std::sqrt(ss);
+      for (double& v : z) v *= f;
+    }
+    double o = 0.0;
+    for (int l = 0; l < m; ++l) o += z[l] * qh[l];
+    if (std::abs(o) > best) {
+      *rival = best;
+      best = std::abs(o);
+      lambda = wr[k];
+      zb = z;
+    } else {
+      *rival = std::max(*rival, std::abs(o));
+    }
+  }
+  y.assign(m, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) y[i] += at(Q, i, j) * zb[j];
+  int big = 0;
+  for (int k = 0; k < m; ++k)
+    if (std::abs(y[k]) > std::abs(y[big])) big = k;
+  if (y[big] < 0.0)
+    for (double& v : y) v = -v;
+  return lambda;
+}
+
+}  // namespace
+
+double state_subspace(const StateDiis& s, double* x, double* g, const double* D, double weight[2]) {
+  const int64_t L = s.L;
+  std::vector<std::vector<double>> V, W;
+  std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h;
+  scale(start.data(), L, 1.0 / std::sqrt(s.product(start.data(), start.data())));
+  t = start;
+  // G grows by a row and a column a pass; h_k = <v_k|start>.
+  auto restart = [&] {
+    V.assign(1, xr);
+    W.assign(1, hx);
+    G.assign(1, s.product(xr.data(), hx.data()));
+    h.assign(1, s.product(xr.data(), start.data()));
+  };
+  for (int pass = 0; pass < s.passes; ++pass) {
+    if (static_cast<int>(V.size()) == kMaxSubspace) restart();
+    V.push_back(t);
+    s.sigma(t.data(), g);
+    W.emplace_back(g, g + L);
+    const int m = static_cast<int>(V.size());
+    Gn.assign(static_cast<size_t>(m) * m, 0.0);
+    for (int l = 0; l + 1 < m; ++l)
+      for (int k = 0; k + 1 < m; ++k) Gn[k + m * l] = G[k + (m - 1) * l];
+    for (int k = 0; k < m; ++k) {
+      Gn[k + m * (m - 1)] = s.product(V[k].data(), W[m - 1].data());
+      Gn[m - 1 + m * k] = s.product(V[m - 1].data(), W[k].data());
+    }
+    G.swap(Gn);
+    h.push_back(s.product(V[m - 1].data(), start.data()));
+    std::vector<double> y;
+    double rival = 0.0;
+    const double E = followed_eigenpair(G, h, m, y, &rival);
+    clear(xr.data(), L, 0.0);
+    clear(hx.data(), L, 0.0);
+    for (int k = 0; k < m; ++k) {
+      add(xr.data(), V[k].data(), L, y[k]);
+      add(hx.data(), W[k].data(), L, y[k]);
+    }
+    const double f = 1.0 / std::sqrt(s.product(xr.data(), xr.data()));
+    scale(xr.data(), L, f);
+    scale(hx.data(), L, f);
+    for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
+    const double rho = std::sqrt(s.product(t.data(), t.data()));
+    if (!s.quiet) {
+      std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
+      std::fflush(stdout);
+    }
+    if (rho <= s.converged) {
+      copy(x, xr.data(), L);
+      copy(g, t.data(), L);
+      const double o = s.product(xr.data(), start.data());
+      weight[0] = o * o;
+      weight[1] = rival * rival;
+      return E;
+    }
+    for (int64_t p = 0; p < L; ++p) {
+      double d = D[p] - E;
+      if (std::abs(d) < kSmallDenominator) d = d < 0.0 ? -kSmallDenominator : kSmallDenominator;
+      t[p] = -t[p] / d;
+    }
+    const double t0 = std::sqrt(s.product(t.data(), t.data()));
+    for (int twice = 0; twice < 2; ++twice)
+      for (const std::vector<double>& v : V) add(t.data(), v.data(), L, -s.product(v.data(), t.data()));
+    double tn = std::sqrt(s.product(t.data(), t.data()));
+    if (tn <= kLinearlyDependent * t0 || tn == 0.0) {
+      // The correction lies in V: the space starts again from x, and the
+      // residual's part outside it goes on.
+      restart();
+      for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
+      add(t.data(), xr.data(), L, -s.product(xr.data(), t.data()));
+      tn = std::sqrt(s.product(t.data(), t.data()));
+      if (tn == 0.0) break;
+    }
+    scale(t.data(), L, 1.0 / tn);
+  }
+  copy(x, xr.data(), L);
+  if (s.quiet) return std::nan("");
+  ic_not_converged(s.driver);
+}
+
+}  // namespace qv
