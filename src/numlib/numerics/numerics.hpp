@@ -17,6 +17,7 @@
 #include "numlib/numerics/divide_conquer.hpp"  // eigen3dc: eigenpairs of one unreduced tridiagonal block
 #include "numlib/numerics/eigen_solver.hpp"  // diagm, diagonalize, reduce3(p), reflect3(p): symmetric eigenpairs
 #include "numlib/numerics/factorisation.hpp"   // orthogonalize, tridec, trislv, tridecomp, triinv: metric Gram-Schmidt, L D L^T
+#include "numlib/numerics/general_eigen.hpp"   // general_eigenvalues: the eigenvalues of a general real matrix (Hessenberg QR)
 #include "numlib/numerics/hermitian_eigen.hpp"  // cdiagm, creduce3, creflect3: complex Hermitian eigenpairs
 #include "numlib/numerics/index_arrays.hpp"  // iclear, isum, iieq, count_ni, copy_ni: integer arrays, offset-indexed lists
 #include "numlib/numerics/index_lists.hpp"   // iamax, imin, nimin, ilist, itlist, iucopy: index searches, list builders
