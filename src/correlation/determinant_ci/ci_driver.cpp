@@ -15,9 +15,10 @@
 // its own. Only the asked roots, and a guard root whose residual interval
 // reaches below the highest of them (guard_follow), are corrected and
 // decide convergence; the other guard roots cost their start products. Once
-// they have converged, a model-space vector below the highest asked root
-// that the carried roots hardly hold becomes a direction of its own (each at
-// most once), so that no lower root is missed. A subspace at 24 vectors per
+// they have converged, a model-space vector that the carried roots hardly
+// hold (one root: below it) becomes a direction of its own (each at most
+// once; the subspace restarts from the asked roots so that it is carried),
+// so that no lower root is missed. A subspace at 24 vectors per
 // root carried restarts from the Ritz vectors with their sigma vectors; the
 // iteration ends at convergence, when no correction leaves the subspace (as
 // far as the vectors go, said in one line), or after 96 diagonalisations,
@@ -286,12 +287,16 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
     int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
     if (master) {
-      // The start vectors below the highest asked root that the roots carried hardly hold.
+      // The start vectors that the roots carried hardly hold. More than one
+      // root tries each, at any energy: a model-space energy lies far above
+      // its root (BF3: 0.1 Eh, more than the spread of the asked roots, and
+      // the second root's symmetry had none of its start vectors below the
+      // second root); one root keeps those below it.
       int want = 0;
       if (all && !restart)
         for (int r = 0; r < nstart; ++r) {
           flags[nsolve + r] = 0;
-          if (tried[r] || !(start[r] < e[nstates - 1])) continue;
+          if (tried[r] || (nstates == 1 && !(start[r] < e[nstates - 1]))) continue;
           double held = 0;
           for (int s = 0; s < nsolve; ++s) {
             const double x = io.dot(kStartVectors, r, kRitzVectors, s);
@@ -315,7 +320,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         M = nsolve;
         if (print >= 0) std::printf(" determinant CI: the subspace restarts from the %d Ritz vectors\n", nsolve);
       }
-      const int32_t first = M;
+      int32_t first = M;
       if (!all) {
         for (int s = 0; s < nsolve && M < Lmax; ++s) {
           if (flags[s]) continue;
@@ -323,7 +328,20 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
           if (even) even_in_place(kCorrections, s, NK, *even);
           if (io.add(kCorrections, s, M, ov)) ++M;
         }
-      } else {
+      } else if (want > 0) {
+        // The subspace restarts from the asked roots' Ritz vectors and as many
+        // guard ones as leave room, so that a start vector, whose Ritz value
+        // lies above the converged guard roots, is among the roots carried
+        // and is corrected (kept beside them, it was dropped at once).
+        const int keep = std::max(guard_widen(e, nsolve, nstates), nsolve - want);
+        for (int s = 0; s < keep; ++s) {
+          io.copy(kTrials, s, kRitzVectors, s);
+          io.copy(kTrialSigmas, s, kRitzSigmas, s);
+        }
+        std::fill(A, A + packed_size(Lmax), 0.0);
+        for (int s = 0; s < keep; ++s) A[packed_size(s) + s] = e[s];
+        M = keep;
+        first = keep;
         for (int r = 0; r < nstart && M < Lmax; ++r)
           if (flags[nsolve + r]) {
             tried[r] = 1;
@@ -334,6 +352,9 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
               ++M;
             }
           }
+        // Start vectors the subspace held already give their slots back to guard roots.
+        for (int s = keep; s < nsolve && M < nsolve; ++s)
+          if (io.add(kRitzVectors, s, M, ov)) ++M;
       }
       ctl[0] = M;
       ctl[1] = first;

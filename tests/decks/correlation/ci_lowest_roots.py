@@ -14,7 +14,8 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
 
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF),
-                                                          singlet CH2 (n = 1..3: its triplet lies next)
+                                                          singlet CH2 (n = 1..3: its triplet lies next),
+                                                          BF3 (n = 2, 3: a lone root, then a pair skipped)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth); CI(2) and
@@ -55,6 +56,7 @@ MOLECULES = {
                                   "1 -1.638036840407 1.136548822547 0"]),
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
     "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
+    "BF3": ("a", "0 1", ["5 0 0 0", "9 1.31 0 0", "9 -0.655 1.13449328 0", "9 -0.655 -1.13449328 0"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -64,7 +66,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
-    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
@@ -78,7 +80,9 @@ TABLE = [
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
 # the other spin (its Ms = 0 triplet and singlet lie 1e-3 apart in CISD).
-FEW = {"singlet methylene": range(1, 4)}
+# BF3 (D3h): n = 2 and 3, where the second root's symmetry and then a degenerate pair had no start vector among
+# those carried and their model-space energies lay 0.1 Eh above the roots.
+FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
 # (two states and more gave the triplet).
 ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
