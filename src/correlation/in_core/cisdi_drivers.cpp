@@ -512,8 +512,8 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, packed_cells(cells_of(in, o, No, Nv, true), No, Nv), NE);
-  // Upper bounds need no tight residuals: the wider set stays at the old
-  // 1e-4 (at 1e-6 HCN's check for one state took 14 s instead of 9).
+  // Its Ritz values are upper bounds at any pass: the wider set to 1e-4
+  // alone (to 1e-6, HCN's check for one state took 14 s instead of 9).
   c.loose = 1e-4;
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
