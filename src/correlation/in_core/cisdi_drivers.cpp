@@ -128,6 +128,7 @@ struct Check {
   int holes = 0;            // hole vectors NE to holes - 1
   std::vector<int64_t> at;  // the cells, ascending by diagonal
   int group = 0;            // the start vectors one wider set takes at most (start_states)
+  double loose = 0.0;       // above 0: the wider set's threshold (squared residuals), not loose()
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
 };
 
@@ -193,8 +194,8 @@ void start_states(const StateIteration& s, const Holes& h, Check& c, int NE) {
 // A state of the wider set lower than a converged one by more than kMissed
 // was missed; the check's residuals need reach only kLoose (squared, as
 // the thresholds) to tell, and their Ritz values bound from above at any pass.
-// A word with a loose threshold of its own (CISDT(I) 1e-6) has energies good
-// to about ten times it: both scale with it.
+// A word with a loose threshold of its own has energies good to about ten
+// times it: both scale with it.
 constexpr double kMissed = 1e-7, kLoose = 1e-6;
 constexpr int kCheckPasses = 128;
 double squared_threshold(const StateIteration& s) { return s.norms ? s.converged * s.converged : s.converged; }
@@ -262,6 +263,7 @@ void lower_states(const StateIteration& s, const Holes& h, const Check& c, int N
     s.unload();
     if (m == NE) continue;
     StateIteration w = check_iteration(s, m);
+    if (c.loose > 0.0) w.converged = c.loose;
     std::vector<double> e(m);
     state_iteration(w, m, e.data(), [](const double*) {});
     bool lower = false;
@@ -458,6 +460,11 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   // The NO doublet's third state takes more than 32 passes; its CISDTQ(I)
   // fourth, 0.43787 (a state the check then replaces), more than 128.
   s.passes = levels == 4 ? 256 : 128;
+  // The test is on squared residual norms, and a Ritz value's error is
+  // about that square over the gap to the next root: at 1e-6 NH3+'s fifth
+  // CISDT(I) state stopped 4.7e-6 high.
+  s.converged = 1e-8;
+  s.keep = 1e-9;
   s.product = [&](const double* x, const double* y) { return dot(x, y, L); };
   s.load = [&] {
     w = arena_carve(p, 11, [&](int k) { return sizes[k]; });
@@ -505,6 +512,9 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, packed_cells(cells_of(in, o, No, Nv, true), No, Nv), NE);
+  // Its Ritz values are upper bounds at any pass: the wider set to 1e-4
+  // alone (to 1e-6, HCN's check for one state took 14 s instead of 9).
+  c.loose = 1e-4;
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});

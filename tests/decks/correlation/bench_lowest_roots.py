@@ -25,10 +25,10 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       on HOCl, its 10 states once not converged at the pass limit and its quartet
                       at 0.44729, which no hole leads to, once left out for n = 9 and 10; the NO
                       doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI)
-  S_CISDTI            n ionised states of CISDT(I) (HCN, NO), each row's many-state run also
-                      against a full diagonalisation where FULL holds it (the NO doublet's fifth
-                      and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
-                      n = 5, 6)
+  S_CISDTI            n ionised states of CISDT(I) (HCN, NO, planar NH3+), each row's many-state
+                      run also against a full diagonalisation where FULL holds it (the NO doublet's
+                      fifth and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
+                      n = 5, 6; NH3+'s fifth once stopped 4.7e-6 high for n = 4)
   S_CISDTQI           n ionised states of CISDTQ(I) (the water cation, whose third, 0.86110, no
                       hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5)
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
@@ -107,6 +107,7 @@ MOLECULES = {
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
     "HOCl": ("a", "0 1", ["8 0 0 0", "1 0.964 0 0", "17 -0.36580 1.64990 0"]),
     "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
+    "NH3+": ("a", "1 2", ["7 0 0 0", "1 1.02 0 0", "1 -0.51 0.88334591 0", "1 -0.51 -0.88334591 0"]),
     "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
     "LiF": ("a", "0 1", ["3 0 0 0", "9 0 0 1.564"]),
     "F2": ("a", "0 1", ["9 0 0 0.706", "9 0 0 -0.706"]),
@@ -130,8 +131,7 @@ FULL = {
                                     0.9996867672),
 }
 # word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
-# tolerance (CISDT(I) converges its residuals to 1e-3, its energies to some 5e-6). Where FULL holds the
-# word and molecule, the many-state run must give those roots too.
+# tolerance. Where FULL holds the word and molecule, the many-state run must give those roots too.
 TABLE = [
     # HCN: the counts about its sixfold set (its runs are the longest, 10 to 40 s each; n = 1..6 on
     # the other molecules).
@@ -177,10 +177,13 @@ TABLE = [
     # residuals printed as 0.00000000.
     ("R_CISDI", 1, "LiF", (4,), 5, lambda n: n),
     ("R_CISDI", 1, "F2", (6,), 7, lambda n: n),
-    ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, 1e-5),
-    ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n, 1e-5),
+    ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n),
+    ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n),
+    # Planar NH3+ (the doublet): its fifth CISDT(I) state converges slowly and for n = 4 stopped 4.7e-6
+    # high, its squared residual below the old threshold of 1e-6.
+    ("S_CISDTI", 0, "NH3+", (4,), 7, lambda n: n),
     # The water cation's CISDTQ(I) third state (2h1p and up) was skipped with no check for n = 3 to 6.
-    ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n, 1e-5),
+    ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
