@@ -15,7 +15,9 @@ grow to the whole space; and linear CO2 6-31G (closed shell), whose Pi pairs and
 differences filled a guard margin counted in roots: n 6 skipped the Sigma state at 0.45859 Eh (its
 pi-pi* part in the start space, its Ritz value far up) and gave 0.46281 Eh. The nearest wrong answers
 lie 1e-2 Eh off (CO2's 4e-3). Methane 6-31G at n = 4 grows its space to all 60 pairs, where the roots
-are exact: the guard's check found no room for itself there and the run used to stop with no result. And `state=0,2` puts the ground
+are exact: the guard's check found no room for itself there and the run used to stop with no result;
+at n = 2 its 42 vectors (14 iterations) leave no room for the check once the roots converge, and the
+space restarts from the start and Ritz vectors (the run used to stop there too). And `state=0,2` puts the ground
 state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
@@ -41,7 +43,7 @@ CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", [], range(2, 7)),
          ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", [], range(2, 7)),
          ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION, range(2, 7)),
          ("CO2", CO2, "", 176, "6-31G", [], range(5, 8)),
-         ("methane", CH4, "", 60, "6-31G", [], [4])]
+         ("methane iterations=14", CH4, " iterations=14", 60, "6-31G", [], [2, 4])]
 STATE = re.compile(r"^ state +\d+: E = +(\S+)$", re.M)
 TOL = 1e-6
 
