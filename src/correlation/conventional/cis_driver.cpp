@@ -54,6 +54,10 @@ using Vec = std::vector<double>;
 constexpr int kRestarts = 8;
 // A new vector shorter than this fraction of the threshold is dropped.
 constexpr double kDropFraction = 0.01;
+// A new vector left with less than this fraction of its length after one
+// pass is projected again, and dropped below the second fraction.
+constexpr double kReorthogonalise = 1e-3;
+constexpr double kNullFraction = 1e-10;
 // Weight of the cumulative square of the listed coefficients of a state.
 constexpr double kListedWeight = 0.99;
 // Hartree to wavenumbers (cm^-1) of the report, and nm per cm^-1.
@@ -157,7 +161,8 @@ void two_electron(const Cis& c, int K, bool full) {
 // Orthogonalises the new vectors against the M stored ones of `trial` and
 // among themselves (in order); those shorter than the drop length go.
 void orthogonalise(const Cis& c, std::vector<Vec>& fresh, int M) {
-  Vec b(c.nvo);
+  Vec b(c.nvo), before;
+  for (const Vec& v : fresh) before.push_back(std::sqrt(dotseq(v.data(), v.data(), c.nvo)));
   for (int j = 0; j < M; ++j) {
     read_slot(c.TCISM, j, c.nvo, b.data());
     for (Vec& v : fresh) {
@@ -166,12 +171,29 @@ void orthogonalise(const Cis& c, std::vector<Vec>& fresh, int M) {
     }
   }
   std::vector<Vec> kept;
-  for (Vec& v : fresh) {
+  for (size_t f = 0; f < fresh.size(); ++f) {
+    Vec& v = fresh[f];
     for (const Vec& q : kept) {
       const double s = dotseq(q.data(), v.data(), c.nvo);
       for (int64_t t = 0; t < c.nvo; ++t) v[t] -= s * q[t];
     }
-    const double norm = std::sqrt(dotseq(v.data(), v.data(), c.nvo));
+    double norm = std::sqrt(dotseq(v.data(), v.data(), c.nvo));
+    if (norm < kReorthogonalise * before[f]) {
+      // Most of it was in the space already: what is left carries the
+      // rounding of one pass, so it is projected again (near the whole
+      // space such vectors otherwise gave null directions and zero roots).
+      for (int j = 0; j < M; ++j) {
+        read_slot(c.TCISM, j, c.nvo, b.data());
+        const double s = dotseq(b.data(), v.data(), c.nvo);
+        for (int64_t t = 0; t < c.nvo; ++t) v[t] -= s * b[t];
+      }
+      for (const Vec& q : kept) {
+        const double s = dotseq(q.data(), v.data(), c.nvo);
+        for (int64_t t = 0; t < c.nvo; ++t) v[t] -= s * q[t];
+      }
+      norm = std::sqrt(dotseq(v.data(), v.data(), c.nvo));
+      if (norm < kNullFraction * before[f]) continue;
+    }
     if (norm < kDropFraction * c.tau) continue;
     for (double& x : v) x /= norm;
     kept.push_back(std::move(v));

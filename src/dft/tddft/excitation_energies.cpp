@@ -8,7 +8,8 @@
 // -sqrt(-w^2) in the iteration lines) and kept out of the spectrum, and a
 // chosen state that is such a root stops the run instead of giving "Energy"
 // a NaN. A subspace that fills before the roots converge names every
-// unconverged state with " no convergence!".
+// unconverged state with " no convergence!"; one of every pair holds the
+// exact roots, and one with no room for the guard's check restarts.
 // Tests: tests/decks/dft/tddft_*.in (peer excitation energies, sum rules,
 // 1 and 2 processes), tests/dft/tddft.
 #include "dft/tddft/excitation_energies.hpp"
@@ -44,6 +45,8 @@ constexpr const char* kTimeExcitation = "Excitation Energies";
 constexpr const char* kTimeCoulomb = "Coulomb-type Integrals";
 constexpr const char* kTimeGrid = "Numerical Integration";
 constexpr const char* kTimeMultiply = "Matrix Multiply";
+// Restarts of a space with no room for the check of lower roots.
+constexpr int kRestarts = 4;
 
 // The printed constants: eV per hartree, reciprocal centimetres per hartree.
 constexpr double kEvPerHartree = 27.211652;
@@ -164,6 +167,8 @@ std::vector<int64_t> missed_configurations(double w, int K, int K0, int L) {
 int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, int K0, int* K, int Kmax, int L,
                 int blk, double thr) {
   int open = 0;
+  // A space of every pair holds the exact roots: nothing lower was left out.
+  if (*K >= L) return 0;
   // No more guard roots than the space has vectors.
   G = std::min(G, *K);
   if (G > F) {
@@ -203,6 +208,60 @@ int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, 
   }
   mpi_message(&added, 1, kMsgInt32, 0, 'b');
   return added;
+}
+
+// Master: the space of K vectors collapsed onto its K0 unit start vectors
+// (their products and rows of td.H kept) and the m Ritz vectors in td.X
+// made orthonormal to them, written after them in td.XK with their
+// products, the same combinations of td.YK (x = sum_j (b_j . x) b_j in the
+// orthonormal space), so that none is made again. A vector that loses its
+// norm there (already in the space) is left out, so that no null vector
+// gives a zero root. Returns how many follow the start vectors.
+int collapse_space(int K0, int K, int m, int L) {
+  std::vector<double> b(L), c(K), kept, made;
+  int n = 0;
+  auto take = [&](std::vector<double>& v, std::vector<double>& y, const double* u, const double* w) {
+    double s = 0.0;
+    for (int p = 0; p < L; ++p) s += u[p] * v[p];
+    for (int p = 0; p < L; ++p) v[p] -= s * u[p], y[p] -= s * w[p];
+  };
+  std::vector<double> ystart(int64_t{K0} * L), xstart(int64_t{K0} * L);
+  for (int k = 0; k < K0; ++k) {
+    disk_read(td::kXK, 8 * int64_t{k} * L, xstart.data() + int64_t{k} * L, 8 * int64_t{L});
+    disk_read(td::kYK, 8 * int64_t{k} * L, ystart.data() + int64_t{k} * L, 8 * int64_t{L});
+  }
+  for (int r = 0; r < m; ++r) {
+    std::vector<double> v(L), y(L, 0.0);
+    disk_read(td::kX, 8 * int64_t{r} * L, v.data(), 8 * int64_t{L});
+    for (int j = 0; j < K; ++j) {
+      disk_read(td::kXK, 8 * int64_t{j} * L, b.data(), 8 * int64_t{L});
+      c[j] = 0.0;
+      for (int p = 0; p < L; ++p) c[j] += b[p] * v[p];
+    }
+    for (int j = 0; j < K; ++j) {
+      disk_read(td::kYK, 8 * int64_t{j} * L, b.data(), 8 * int64_t{L});
+      for (int p = 0; p < L; ++p) y[p] += c[j] * b[p];
+    }
+    double before = 0.0;
+    for (int p = 0; p < L; ++p) before += v[p] * v[p];
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < K0; ++k) take(v, y, xstart.data() + int64_t{k} * L, ystart.data() + int64_t{k} * L);
+      for (int q = 0; q < n; ++q) take(v, y, kept.data() + int64_t{q} * L, made.data() + int64_t{q} * L);
+    }
+    double norm = 0.0;
+    for (int p = 0; p < L; ++p) norm += v[p] * v[p];
+    if (!(norm > 1e-12 * before)) continue;
+    const double f = 1.0 / std::sqrt(norm);
+    for (int p = 0; p < L; ++p) v[p] *= f, y[p] *= f;
+    kept.insert(kept.end(), v.begin(), v.end());
+    made.insert(made.end(), y.begin(), y.end());
+    ++n;
+  }
+  for (int q = 0; q < n; ++q) {
+    disk_write(td::kXK, 8 * (K0 + int64_t{q}) * L, kept.data() + int64_t{q} * L, 8 * int64_t{L});
+    disk_write(td::kYK, 8 * (K0 + int64_t{q}) * L, made.data() + int64_t{q} * L, 8 * int64_t{L});
+  }
+  return n;
 }
 
 constexpr const char* kTimeResponse = "Response Equations";
@@ -396,10 +455,11 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   }
   const XcResponseRecords xr{r.molecule, r.basis, r.fit, r.grid, r.invA, r.da, r.db, r.grid_w};
   std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0), Eg(G, 0.0), gg(G, 0.0);
-  int K = 0, X = K0;
-  bool full = false, unchecked = false;
+  int K = 0, X = K0, restarts = 0;
+  // carried: the products of the vectors a restart kept are made already.
+  bool full = false, unchecked = false, carried = false;
   for (int it = 0;; ++it) {
-    for (int done = 0; done < X;) {
+    for (int done = carried ? X : 0; done < X;) {
       const int nb = std::min(blk, X - done);
       tddfXnn(td::kXa, td::kXb, orb, td::kXK, N, Na, Nb, closed, K + done, nb);
       FD1DFa(xr, td::kYa, td::kYb, cut, shift, td::kXa, td::kXb, nullptr, nullptr, nullptr, nullptr, functional,
@@ -407,6 +467,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       tddfYnn(td::kYa, td::kYb, orb, td::kYK, td::kXK, N, Na, Nb, closed, K + done, nb);
       done += nb;
     }
+    carried = false;
     SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, E.data(), g.data(), &thr, &K, &X, L, F, blk, 2, Kmax);
     if (master) {
       for (double& e : E) e = root_energy(e);
@@ -421,8 +482,30 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr);
       if (X == 0) break;
       if (X < 0) {
-        unchecked = true;
-        break;
+        // No room left for the check: restart from the start vectors and
+        // the Ritz vectors of the roots and guard roots, with their
+        // products; the check then runs in the room that frees.
+        const int Gk = std::min(G, K);
+        if (restarts++ >= kRestarts || K0 + Gk >= Kmax) {
+          unchecked = true;
+          break;
+        }
+        int none = 0;
+        SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, Eg.data(), gg.data(), &thr, &K, &none, L, Gk, blk, 2, K);
+        int m = 0;
+        if (master) {
+          m = collapse_space(K0, K, Gk, L);
+          std::printf(" restart: %d start vectors and %d Ritz vectors\n", K0, m);
+          std::fflush(stdout);
+        }
+        mpi_message(&m, 1, kMsgInt32, 0, 'b');
+        K = K0;
+        X = m;
+        carried = true;
+        if (X == 0) {
+          unchecked = true;
+          break;
+        }
       }
       continue;
     }

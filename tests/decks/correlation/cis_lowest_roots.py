@@ -11,7 +11,9 @@ print the n lowest roots of the whole spectrum in energy order, each within 1e-6
 the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come whole). The table:
 
   CIS (closed shell)      formaldehyde, N2 (degenerate pairs), ethylene
-  CIS (restrict=0, UHF)   triplet methylene, the water cation, N2 (singlets and triplets together)
+  CIS (restrict=0, UHF)   triplet methylene, the water cation, N2 (singlets and triplets together),
+                          methane (at n = 6 a space of 119 of its 120 pairs lost its orthogonality
+                          and gave zero roots, then no result)
   CISM (exchange only)    formaldehyde, N2, triplet methylene, CO and methane (one root inside a
                           degenerate set of two and of three)
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
@@ -43,11 +45,14 @@ MOLECULES = {
     # Lowest singlet and triplet triply degenerate.
     "methane": ("0 1", ["6 0 0 0", "1 0.6276 0.6276 0.6276", "1 -0.6276 -0.6276 0.6276",
                         "1 -0.6276 0.6276 -0.6276", "1 0.6276 -0.6276 -0.6276"]),
+    # C-H 1.087 A: at n = 6 UHF CIS grew a space of 119 of its 120 pairs.
+    "methane 1.087": ("0 1", ["6 0 0 0", "1 0.62757974 0.62757974 0.62757974", "1 0.62757974 -0.62757974 -0.62757974",
+                              "1 -0.62757974 0.62757974 -0.62757974", "1 -0.62757974 -0.62757974 0.62757974"]),
 }
 # word, restrict=0, molecules
 TABLE = [
     ("cis", False, ["formaldehyde", "N2", "ethylene"]),
-    ("cis", True, ["methylene", "water cation", "N2"]),
+    ("cis", True, ["methylene", "water cation", "N2", "methane 1.087"]),
     ("cism", False, ["formaldehyde", "N2", "methylene", "CO", "methane"]),
     ("cis0", False, ["formaldehyde", "N2", "ethylene", "methane"]),
     ("cis2", False, ["formaldehyde", "N2", "ethylene"]),

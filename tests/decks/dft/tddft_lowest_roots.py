@@ -14,7 +14,10 @@ whole at every n; and the water cation in STO-3G (separate spins), whose 22 pair
 grow to the whole space; and linear CO2 6-31G (closed shell), whose Pi pairs and fourfold pi-pi*
 differences filled a guard margin counted in roots: n 6 skipped the Sigma state at 0.45859 Eh (its
 pi-pi* part in the start space, its Ritz value far up) and gave 0.46281 Eh. The nearest wrong answers
-lie 1e-2 Eh off (CO2's 4e-3). And `state=0,2` puts the ground
+lie 1e-2 Eh off (CO2's 4e-3). Methane 6-31G at n = 4 grows its space to all 60 pairs, where the roots
+are exact: the guard's check found no room for itself there and the run used to stop with no result;
+at n = 2 its 42 vectors (14 iterations) leave no room for the check once the roots converge, and the
+space restarts from the start and Ritz vectors (the run used to stop there too). And `state=0,2` puts the ground
 state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
@@ -29,6 +32,8 @@ ETHYLENE = [" 6  0.0  0.0  0.6695", " 6  0.0  0.0 -0.6695", " 1  0.0  0.9289  1.
 N2 = [" 7  0.0 0.0  0.54885", " 7  0.0 0.0 -0.54885"]
 CATION = [" charge=1", " multiplicity=2"]
 CO2 = [" 6  0.0  0.0  0.0", " 8  0.0  0.0  1.160", " 8  0.0  0.0 -1.160"]
+CH4 = [" 6  0.0  0.0  0.0", " 1  0.62757974  0.62757974  0.62757974", " 1  0.62757974 -0.62757974 -0.62757974",
+       " 1 -0.62757974  0.62757974 -0.62757974", " 1 -0.62757974 -0.62757974  0.62757974"]
 WATER = [" 8  0.0  -0.0757914  0.0264589", " 1  0.8668142  0.6014327  0.0", " 1 -0.8668142  0.6543505 -0.0529177"]
 # name, atoms, $scf keys, occupied-virtual pairs (alpha plus beta with restrict=0), orbital set, molecule
 # lines, the counts n asked. The water cation in STO-3G has 22 pairs, so that the subspace may grow to the whole space:
@@ -37,7 +42,8 @@ WATER = [" 8  0.0  -0.0757914  0.0264589", " 1  0.8668142  0.6014327  0.0", " 1 
 CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", [], range(2, 7)),
          ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", [], range(2, 7)),
          ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION, range(2, 7)),
-         ("CO2", CO2, "", 176, "6-31G", [], range(5, 8))]
+         ("CO2", CO2, "", 176, "6-31G", [], range(5, 8)),
+         ("methane iterations=14", CH4, " iterations=14", 60, "6-31G", [], [2, 4])]
 STATE = re.compile(r"^ state +\d+: E = +(\S+)$", re.M)
 TOL = 1e-6
 
