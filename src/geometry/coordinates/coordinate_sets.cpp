@@ -140,10 +140,10 @@ void bondset(int32_t* neighbours, int32_t* counts, const double* positions, cons
   Bonds bonds{neighbours, counts, MaxB};
   for (int k = 0; k < N; ++k)
     for (int l = 0; l < k; ++l)
-      if (distance(positions, l, k) <= rbond(Z[l], Z[k], 1, 0.3)) bonds.add_new(l, k);
+      if (distance(positions, l, k) <= rbond(Z[l], Z[k], 1, kBondSlack)) bonds.add_new(l, k);
   for (int k = 0; k < N; ++k) {
     for (int l = 0; l < k; ++l) {
-      if (!(distance(positions, l, k) <= rbond(Z[l], Z[k], 0, 0.3))) continue;
+      if (!(distance(positions, l, k) <= rbond(Z[l], Z[k], 0, kBondSlack))) continue;
       int common = 0;
       for (int s = 0; s < counts[l]; ++s)
         for (int t = 0; t < counts[k]; ++t) common += bonds.row(l)[s] == bonds.row(k)[t] ? 1 : 0;

@@ -13,6 +13,9 @@ namespace qv {
 // from the covalent radii; covalent 0 (hydrogen bond), 2 s rcov(H) + rhyd(Zh)
 // when one atom is hydrogen and the other heavier, else 0.
 double rbond(int Za, int Zb, int covalent, double s);
+// The s of the set builder's bonds (covalent and not), which the optimiser's
+// tests of a bond along a linear bend share.
+constexpr double kBondSlack = 0.3;
 // 0 when a, b, c are not collinear within sin(angle at b) <= t; else 1 when
 // b lies between a and c, -1 when c is folded back towards a.
 int islinear(const double* a, const double* b, const double* c, double t);

@@ -77,7 +77,6 @@ constexpr double kFixedWeight = 100.0;
 constexpr int kListPerAtom = 3072;  // coordinates the list has room for, per atom
 constexpr int kBisections = 128;
 constexpr double kDependent = 1e-8;
-constexpr double kBondScale = 0.3;  // the set builder's covalent bonds: rbond(a, b, 1, 0.3)
 
 // The master's working state of one call.
 struct Step : StepOptions {
@@ -414,7 +413,7 @@ bool covalent_chains(const Step& st, const int32_t* list, const double* x) {
     if (e[0] != 4 && e[0] != 5) continue;
     double d2 = 0.0;
     for (int c = 0; c < 3; ++c) d2 += (x[3 * e[3] + c] - x[3 * e[4] + c]) * (x[3 * e[3] + c] - x[3 * e[4] + c]);
-    if (!(std::sqrt(d2) <= rbond(st.mol->z[e[3]], st.mol->z[e[4]], 1, kBondScale))) return false;
+    if (!(std::sqrt(d2) <= rbond(st.mol->z[e[3]], st.mol->z[e[4]], 1, kBondSlack))) return false;
   }
   return true;
 }
