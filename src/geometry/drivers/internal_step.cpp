@@ -576,8 +576,8 @@ struct StepVectors {
 
 // The directions rotated to the eigenvectors, the gradient in the variables
 // with the constraint part set aside, and its largest internal component
-// (master); returns that component.
-double variable_gradient(Step& st, StepWork& sw, StepVectors& sv) {
+// (master); returns that component, and in gcart the largest Cartesian one.
+double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart) {
   const int n = st.n;
   const int64_t nn = n;
   const int64_t nk = st.NK;
@@ -608,8 +608,10 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv) {
   clear(xcart, nn, 0.0);
   CoordMul(st.B, xcart, qfree, st.K, 1);
   const double gmax = absmax(qfree, st.NK);
-  std::printf(" max. gradient     = %9.7lf (internal), %9.7lf (cartesian)\n", gmax, absmax(xcart, n));
+  gcart = absmax(xcart, n);
+  std::printf(" max. gradient     = %9.7lf (internal), %9.7lf (cartesian)\n", gmax, gcart);
   // The set misses a direction of the gradient: the test takes the Cartesian one.
+  if (st.cartesian) gcart = std::fmax(gcart, absmax(sw.t, n));
   return st.cartesian ? std::fmax(gmax, absmax(sw.t, n)) : gmax;
 }
 
@@ -861,15 +863,20 @@ double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
 
 // The convergence test; otherwise the Hessian carried to the new structure,
 // the followed direction kept, the grid of the next evaluation and the new
-// structure written; the counters of the loop (master).
-void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dqmax) {
+// structure written; the counters of the loop (master). The gradient test
+// holds on the Cartesian image of the gradient as well: redundant
+// coordinates share a force among them (the bends and torsions through the
+// hydrogens of a methyl group), so that the largest internal component can
+// be five times below the Cartesian one with the energy still some 1e-9 Eh
+// above the minimum at a tolerance of 1e-5.
+void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double gcart, double dqmax) {
   const int n = st.n;
   const int64_t nn = n;
   const int64_t nk = st.NK;
   const int s = st.step;
   double *dqn = sv.dqn, *xnew = sv.xnew, *qnew = sv.qnew;
   int32_t exits = opt::kGoOn;
-  if (st.tol[0] > gmax && st.tol[1] > dqmax) {
+  if (st.tol[0] > gmax && st.tol[0] > gcart && st.tol[1] > dqmax) {
     std::printf(" OPTIMIZATION CONVERGED in %d steps!\n", s);
     przmat(stdout, st.mol, "MOL>", 0);
     std::printf("MOL> Energy = %17.10lf\n", st.E);
@@ -926,13 +933,14 @@ void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dq
 // Phase of a step call after the eigen-problems (master).
 void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
   StepVectors sv{};
-  const double gmax = variable_gradient(st, sw, sv);
+  double gcart = 0.0;
+  const double gmax = variable_gradient(st, sw, sv, gcart);
   const double R = trust_radius(st, sw, sv, rho, have_rho);
   if (st.saddle != 0) follow_saddle(st, sw, sv);
   shifted_newton(st, sw, sv, R);
   if (st.nfix > 0) fixed_on_target(st, sw, sv);
   const double dqmax = new_positions(st, sw, sv);
-  finish_call(st, sw, sv, gmax, dqmax);
+  finish_call(st, sw, sv, gmax, gcart, dqmax);
 }
 
 }  // namespace
