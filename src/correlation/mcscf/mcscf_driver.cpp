@@ -278,8 +278,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   const CiFlip* even = nullptr;
   bool quiet = false;
   // The run from a second start says nothing of its saddle turns either:
-  // only its result is said.
-  bool unsaid = false;
+  // only its result is said. Its first optimisation looks for no saddle
+  // (the checks are most of a run's passes); a lower end it reaches is
+  // optimised once more with them.
+  bool unsaid = false, checks = true;
   double tlast = 0.0;
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
@@ -321,7 +323,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
     int counter = 0, turns = 0;
-    bool final = false, converged = false, armed = true, fresh = false, checked = false;
+    bool final = false, converged = false, armed = checks, fresh = false, checked = !checks;
     double Eprev = 0.0;
     int i = 0;
     for (; i < Niter;) {
@@ -508,11 +510,20 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     orthCnn(S, C, N);
     quiet = unsaid = true;
+    checks = false;
     int more = 0;
-    const bool done = optimise(&more);
+    bool done = optimise(&more);
+    checks = true;
+    int32_t lower = master && done && weighted() < E1 - kLowerBy ? 1 : 0;
+    mpi_message(&lower, 1, kMsgInt32, 0, 'b');
+    if (lower) {
+      int again = 0;
+      done = optimise(&again);
+      more += again;
+    }
     quiet = unsaid = false;
     const double E2 = weighted();
-    int32_t take = master && done && E2 < E1 - kLowerBy ? 1 : 0;
+    int32_t take = master && lower && done && E2 < E1 - kLowerBy ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
     if (take) {
       // The second solution's CI as the run would print it.
