@@ -284,6 +284,34 @@ void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed) {
   std::fflush(stdout);
 }
 
+// Energies this close are one degenerate level.
+constexpr double kDegenerate = 1e-6;
+
+// At the iteration limit: where the active space or the average cuts a
+// degenerate level of the start (its orbitals, or the CI's roots in them),
+// no solution keeps the symmetry, and the steps that break it, along soft
+// rotations between the pair's members, converge slowly (BF3 in 6-31G, six
+// in six, whose active virtuals hold one of an e' pair: averages of 3 and 5
+// states converge in 113 to 132 iterations). One line says which level.
+// Master only.
+void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, int nc, int no, int m) {
+  const int n = nc + no, N = static_cast<int>(e.size());
+  for (const int k : {nc, n}) {
+    if (k < 1 || k >= N || std::fabs(e[k] - e[k - 1]) > kDegenerate) continue;
+    std::printf(" CASSCF: the active space holds orbital %d but not orbital %d of a degenerate pair of the start"
+                " orbitals (%.6lf): no solution keeps the symmetry, and the steps that break it converge slowly\n",
+                k == nc ? k + 1 : k, k == nc ? k : k + 1, e[k]);
+    std::fflush(stdout);
+    return;
+  }
+  if (m > 1 && static_cast<int>(E.size()) > m && std::fabs(E[m] - E[m - 1]) < kDegenerate) {
+    std::printf(" CASSCF: the average of %d states cuts a degenerate level of the CI in the start orbitals (roots %d"
+                " and %d, E=%.8lf): no solution keeps the symmetry, and the steps that break it converge slowly\n",
+                m, m, m + 1, E[m - 1]);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -357,6 +385,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   orthCnn(S, Ca, N);
+  // The start's orbital energies and the CI's roots in its orbitals, for
+  // the line at the iteration limit.
+  const std::vector<double> e_start = master ? read_doubles(ea, 0, N) : std::vector<double>{};
+  std::vector<double> roots_start;
   const SubspaceInputs sub{integrals, Ca, weights, N, nc, no, na, nb, K, m, U, restricted, explicit_ci, nx, nxs};
   const bool restart = iterations > 1;
   if (master && restart) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
@@ -383,6 +415,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
       const double time = timer("CAS-SCF Calculation", 'T');
       if (master) disk_read(kECI, 0, energies, 8 * int64_t{m});
+      if (master && roots_start.empty()) roots_start = read_doubles(kECI, 0, explicit_ci ? NT : mg);
       if (master && !sub.quiet) {
         std::printf(" Iteration %2d:   time = %8.1lf\n", i, time);
         std::printf(" E = ");
@@ -462,8 +495,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       push_orbitals(kXvo, Ca, N, nc, no, U, nx);
     }
     iterate(sub);
-    if (master && iterations > 1 && !converged)
+    if (master && iterations > 1 && !converged) {
+      cut_level_line(e_start, roots_start, nc, no, m);
       stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
+    }
     if (pass > 0 || !restart) break;
     // The averaged density in the AO basis: the active part and twice the inactive one.
     casDnn(D, kD0oo, Ca, N, nc, no);

@@ -10,7 +10,7 @@
 // orbitals turn along it and the steps start afresh. One state converged to
 // an Ms = 0 triplet where na = nb runs again from the start orbitals with
 // the CI kept to the even spin-flip parity, and the lower of the two ends
-// the run.
+// the run; so does a second start's (the SCF orbitals after the guess).
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -43,6 +43,7 @@
 #include "runtime/record_store.hpp"
 #include "runtime/timer.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
@@ -79,6 +80,9 @@ constexpr double kTie = 1e-12;
 // (a symmetry-breaking rotation, curvature -0.0058, 17 mEh above the
 // solution beside it).
 constexpr int kFinalStart = 8;
+// A second start's solution stands where it lies this much lower: the same
+// minimum reached from two starts differs by rounding only.
+constexpr double kLowerBy = 1e-7;
 // The CI's residual against the gradient where occupation groups are kept:
 // the rotations between groups map the CI vector partly into its own space,
 // so that their gradient is off to first order in the residual (elsewhere,
@@ -135,10 +139,11 @@ std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, in
 // rotation (true); else the point's state is made again (false). pass is
 // the driver's pass at the present orbitals (first, CI tolerance, restart,
 // print), tprod the CI tolerance of the products; print is the print level
-// of the CI of the check's own passes (-1: quiet).
+// of the CI of the check's own passes (-1: quiet); line whether a turn is
+// said in its line.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E,
-                  double t, int starts, int print) {
+                  double t, int starts, int print, bool line) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -215,7 +220,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     }
   for (int64_t k = 0; k < L; ++k) x[k] = best * v[k];
   turn_orbitals(s, x);
-  if (master) {
+  if (master && line) {
     std::printf(
         " MCSCF: near a saddle point, E=%.10f with orbital-rotation curvature %.6f; turned along that"
         " rotation to E=%.10f\n",
@@ -237,7 +242,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
              const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
-             int gradient) {
+             int gradient, const char* C2) {
   using conv_rec::kMcDc;
   using conv_rec::kMcFc;
   const int Nv = N - Nc - No, Ns = S_states;
@@ -272,6 +277,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // either), and whether that run prints; the CI tolerance of the last pass.
   const CiFlip* even = nullptr;
   bool quiet = false;
+  // The run from a second start says nothing of its saddle turns either:
+  // only its result is said. Its first optimisation looks for no saddle
+  // (the checks are most of a run's passes); a lower end it reaches is
+  // optimised once more with them.
+  bool unsaid = false, checks = true;
   double tlast = 0.0;
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
@@ -313,7 +323,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
     int counter = 0, turns = 0;
-    bool final = false, converged = false, armed = true, fresh = false, checked = false;
+    bool final = false, converged = false, armed = checks, fresh = false, checked = !checks;
     double Eprev = 0.0;
     int i = 0;
     for (; i < Niter;) {
@@ -351,8 +361,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       }
       if (armed && g < kSaddleGate) {
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0)) {
-          // A point the turns do not leave is no minimum: no result.
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid)) {
+          // A point the turns do not leave is no minimum: no result (from a
+          // second start, no solution of its own).
+          if (turns == kTurns && unsaid) {
+            *used = Niter;
+            return false;
+          }
           if (turns == kTurns)
             stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
           // A fresh quasi-Newton start from the turned orbitals, with their own
@@ -374,7 +389,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         checked = true;
         std::vector<double> density(master ? I : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid)) {
+          if (turns == kTurns && unsaid) {
+            *used = Niter;
+            return false;
+          }
           if (turns == kTurns)
             stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
           ++turns;
@@ -403,6 +422,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     *used = std::min(i + 1, Niter);
     return converged;
+  };
+  // The weighted energy of the states of the last CI (master).
+  auto weighted = [&] {
+    double E = 0.0;
+    if (master)
+      for (int k = 0; k < Ns; ++k) E += weights[k] * energy[k];
+    return E;
   };
   int used = 0;
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
@@ -458,6 +484,68 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
                 " parity, not a singlet\n", name, energy[0], S2);
     std::fflush(stdout);
+  }
+
+  if (C2 != nullptr) {
+    // The initial guess may lie beside a minimum far above the one the SCF
+    // orbitals lead to (CO at 1.6 A, cc-pVDZ, CAS(2,2): -112.51353522, a
+    // true minimum 46 mEh above -112.55967934). The optimisation runs once
+    // more, quiet, from the SCF orbitals, and the lower converged solution
+    // stands. The first's is kept as its records hold it: the orbitals,
+    // state energies and what the densities and the gradient are made from.
+    const int64_t nn = int64_t{N} * N;
+    const double E1 = weighted();
+    const std::pair<const char*, int64_t> kept[] = {{C, nn},     {e, N},       {kCiDw, I},   {kCiDaw, I},
+                                                    {kCiDbw, I}, {kCiPw, II},  {kMcGno, nn}, {kMcDc, P}};
+    std::vector<std::vector<double>> keep;
+    std::vector<double> keepE(master ? Ns : 0);
+    if (master) {
+      for (const auto& [name, count] : kept) {
+        keep.emplace_back(count);
+        disk_read(name, 0, keep.back().data(), 8 * count);
+      }
+      std::copy(energy, energy + Ns, keepE.begin());
+      add_Xn(C, C2, C2, 0, 0, 0, 1.0, 0.0, nn);
+      add_Xn(e, C2, C2, 0, nn, 0, 1.0, 0.0, N);
+    }
+    orthCnn(S, C, N);
+    quiet = unsaid = true;
+    checks = false;
+    int more = 0;
+    bool done = optimise(&more);
+    checks = true;
+    int32_t lower = master && done && weighted() < E1 - kLowerBy ? 1 : 0;
+    mpi_message(&lower, 1, kMsgInt32, 0, 'b');
+    if (lower) {
+      int again = 0;
+      done = optimise(&again);
+      more += again;
+    }
+    quiet = unsaid = false;
+    const double E2 = weighted();
+    int32_t take = master && lower && done && E2 < E1 - kLowerBy ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    if (take) {
+      // The second solution's CI as the run would print it.
+      pass(0, tlast, 0, 1);
+      if (master) {
+        std::printf(" MCSCF: from the SCF orbitals the steps end lower, E=%.10lf (%d iterations), than from the"
+                    " initial guess, E=%.10lf: taken\n",
+                    weighted(), more, E1);
+        std::fflush(stdout);
+      }
+      double S2t = 0.0;
+      const char* kind = one_even ? state_spin(NT, na, nb, No, K, &S2t) : nullptr;
+      if (master && kind && S2t > 1.0) {
+        std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either"
+                    " spin-flip parity, not a singlet\n",
+                    kind, energy[0], S2t);
+        std::fflush(stdout);
+      }
+    } else if (master) {
+      for (size_t k = 0; k < keep.size(); ++k) disk_write(kept[k].first, 0, keep[k].data(), 8 * kept[k].second);
+      std::copy(keepE.begin(), keepE.end(), energy);
+    }
   }
 
   timer(kTimerIT, '-');

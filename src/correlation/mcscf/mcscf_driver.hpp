@@ -9,6 +9,10 @@
 // along it before the rotations go on. One state of na = nb converged to an
 // Ms = 0 triplet runs again from the start orbitals with the CI kept to the
 // even spin-flip parity; the lower solution stands, said in one line.
+// With a second start C2 (N x N orbitals, then their N energies) the
+// converged optimisation runs once more from it, quiet, and its solution
+// stands where it is converged and lower, said in one line; else the first
+// stands as it was.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted
@@ -23,6 +27,6 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
              const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
-             int gradient);
+             int gradient, const char* C2 = nullptr);
 
 }  // namespace qv

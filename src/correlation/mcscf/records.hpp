@@ -41,6 +41,10 @@ inline constexpr const char* kMcZ = "mc.Z";
 // (core-active, active pairs t > u only, core-virtual, active-virtual).
 inline constexpr const char* kMcXr = "mc.Xr";
 
+// Made by the caller: the SCF orbitals (N x N) and their energies (N), the
+// second start of a run whose first is the initial guess.
+inline constexpr const char* kMcC2 = "mc.C2";
+
 inline constexpr const char* kRnnno = hf::kRnnno;
 inline constexpr const char* kRnnoo = hf::kRnnoo;
 inline constexpr const char* kRnono = conv_rec::kRnono;

@@ -372,6 +372,34 @@ bool scf_first(const HfRun& r) {
   return run != 0;
 }
 
+// The MCSCF starts, in place of the SCF, from the initial guess; where
+// scf_first asks for the SCF, its orbitals are kept in mcscf_rec::kMcC2 (N x
+// N, then N energies) as a second start, and "Ca" and "ea" are put back as
+// the guess left them. The caller frees the record.
+bool mcscf_second_start(HfRun& r) {
+  if (!scf_first(r)) return false;
+  const int n = r.d.n;
+  const int64_t nn = int64_t{n} * n;
+  std::vector<double> C(master ? nn : 0), e(master ? n : 0);
+  if (master) {
+    disk_read(hf::kCa, 0, C.data(), 8 * nn);
+    disk_read(hf::kEa, 0, e.data(), 8 * int64_t{n});
+  }
+  standard_scf(r);
+  // The parts of the SCF energy are not those of the MCSCF's.
+  r.e1 = r.ej = r.ex = 0.0;
+  if (master) {
+    disk_alloc(mcscf_rec::kMcC2, 8 * (nn + n));
+    add_Xn(mcscf_rec::kMcC2, hf::kCa, hf::kCa, 0, 0, 0, 1.0, 0.0, nn);
+    add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
+    disk_write(hf::kCa, 0, C.data(), 8 * nn);
+    disk_write(hf::kEa, 0, e.data(), 8 * int64_t{n});
+    std::printf("\n MCSCF from the initial guess, then from the SCF orbitals, E(SCF) = %.10lf\n", *r.e);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
 // Step 5: the SCF of the word's class.
 void scf(HfRun& r) {
   const ScfControl& c = r.c;
@@ -399,10 +427,12 @@ void scf(HfRun& r) {
   } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.
     const double* weights = master ? block + nstates + 1 : nullptr;
+    const bool second = mcscf_second_start(r);
     EMCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kDa, r.mc_conv[0], hf::kDb, hf::kD, hf::kW,
             mcscf_rec::kRnnno, mcscf_rec::kRnnoo, mcscf_rec::kRnono, mcscf_rec::kRnooo, mcscf_rec::kRoooo,
             mcscf_rec::kPoooo, &r.enn, master ? block + 1 : nullptr, weights, mc[0] + mc[1], mc[4], mc[2], mc[3], d.n,
-            mc[5], nstates, mc[8], level == 1 ? 1 : 0);
+            mc[5], nstates, mc[8], level == 1 ? 1 : 0, second ? mcscf_rec::kMcC2 : nullptr);
+    if (master && second) disk_free(mcscf_rec::kMcC2);
     if (master) {
       e[0] = 0.0;
       for (int k = 0; k < nstates; ++k) e[0] += weights[k] * block[1 + k];
