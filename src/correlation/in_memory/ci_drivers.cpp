@@ -86,8 +86,113 @@ void cis_eigen(double* A, double* V, double* e, double* y, const Blocks& b) {
   diagm(A, V, e, static_cast<int>(nov));
 }
 
+// The doubles' hole-pair (oooo) and hole-particle (ovov) blocks, the terms
+// of sCINNoooo and sCINNovov at level 2 with their change lists and
+// elements made once per CISD rather than every product (they were four
+// fifths of a product's time, the oooo element found anew for every
+// particle pair). The terms of each element are added in the walk's order,
+// so every sum is the one the general blocks give.
+struct DoublesWalk {
+  StringChanges pairs;             // hole pair strings: both holes out, two in
+  StringChanges holes;             // hole pair strings: one out, one in
+  StringChanges parts;             // particle pair strings: one out, one in
+  std::vector<double> pair_value;  // the signed oooo element of each pairs change
+  std::vector<double> ovov;        // the ovov element at ((k No + l) Nv + c) Nv + d: hole k, l, particle c, d
+  std::vector<int32_t> part_at;    // c Nv + d of each parts change: particle c out, d in
+  std::vector<double> part_sign;   // the sign of each parts change
+  std::vector<int32_t> part_rank;  // the string each parts change reaches
+  int64_t per;                     // parts changes of each particle pair string
+  int64_t nv;                      // particle pair strings
+  int No, Nv;
+};
+
+// Made in the arena: the caller frees it with the blocks allocated before it.
+DoublesWalk doubles_walk(const Blocks& b) {
+  const int No = b.No, Nv = b.Nv;
+  DoublesWalk w{so_changes(No, 2, 2, 2),
+                so_changes(No, 2, 1, 1),
+                so_changes(Nv, 2, 1, 1),
+                {},
+                {},
+                {},
+                {},
+                {},
+                so_binomial(2, 1) * so_binomial(Nv - 1, 1),
+                so_binomial(Nv, 2),
+                No,
+                Nv};
+  w.pair_value.resize(w.pairs.first[w.pairs.strings]);
+  for (int64_t k = 0; k < w.pairs.first[w.pairs.strings]; ++k) {
+    const StringChange& h = w.pairs.change[k];
+    w.pair_value[k] = h.sign * b.oooo[packed_index(im_pair(h.out[0], h.out[1]), im_pair(h.in[0], h.in[1]))];
+  }
+  w.ovov.resize(static_cast<size_t>(No) * No * Nv * Nv);
+  for (int k = 0; k < No; ++k)
+    for (int l = 0; l < No; ++l)
+      for (int c = 0; c < Nv; ++c)
+        for (int e = 0; e < Nv; ++e)
+          w.ovov[((int64_t{k} * No + l) * Nv + c) * Nv + e] =
+              b.ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + e)];
+  w.part_at.resize(w.parts.first[w.parts.strings]);
+  w.part_sign.resize(w.parts.first[w.parts.strings]);
+  w.part_rank.resize(w.parts.first[w.parts.strings]);
+  for (int64_t k = 0; k < w.parts.first[w.parts.strings]; ++k) {
+    w.part_at[k] = w.parts.change[k].out[0] * Nv + w.parts.change[k].in[0];
+    w.part_sign[k] = w.parts.change[k].sign;
+    w.part_rank[k] = static_cast<int32_t>(w.parts.change[k].rank);
+  }
+  return w;
+}
+
+// Y += the oooo block of the doubles on X (sCINNoooo at level 2).
+void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
+  for (int64_t I = 0; I < w.pairs.strings; ++I)
+    for (int64_t hc = w.pairs.first[I]; hc < w.pairs.first[I + 1]; ++hc) {
+      const double v = w.pair_value[hc];
+      const double* x = X + w.pairs.change[hc].rank * w.nv;
+      double* y = Y + I * w.nv;
+      for (int64_t A = 0; A < w.nv; ++A) y[A] += v * x[A];
+    }
+}
+
+// Y += the ovov block of the doubles on X (sCINNovov at level 2).
+void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
+  const int64_t vv = int64_t{w.Nv} * w.Nv;
+  for (int64_t I = 0; I < w.holes.strings; ++I)
+    for (int64_t hc = w.holes.first[I]; hc < w.holes.first[I + 1]; ++hc) {
+      const StringChange& h = w.holes.change[hc];
+      const double sign = h.sign;
+      const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
+      const double* x = X + h.rank * w.nv;
+      double* y = Y + I * w.nv;
+      auto term = [&](int64_t pc) { return sign * w.part_sign[pc] * e[w.part_at[pc]] * x[w.part_rank[pc]]; };
+      // Every string has per changes; four elements summed side by side, each
+      // in its own order, so that no one sum's additions wait on another's.
+      int64_t A = 0;
+      for (; A + 4 <= w.nv; A += 4) {
+        double s0 = y[A], s1 = y[A + 1], s2 = y[A + 2], s3 = y[A + 3];
+        const int64_t p0 = A * w.per;
+        for (int64_t k = 0; k < w.per; ++k) {
+          s0 += term(p0 + k);
+          s1 += term(p0 + w.per + k);
+          s2 += term(p0 + 2 * w.per + k);
+          s3 += term(p0 + 3 * w.per + k);
+        }
+        y[A] = s0;
+        y[A + 1] = s1;
+        y[A + 2] = s2;
+        y[A + 3] = s3;
+      }
+      for (; A < w.nv; ++A) {
+        double sum = y[A];
+        for (int64_t k = 0; k < w.per; ++k) sum += term(A * w.per + k);
+        y[A] = sum;
+      }
+    }
+}
+
 // (H - E0) over the reference, singles and doubles: s = H c.
-void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t d) {
+void sigma_sd(double* s, const double* c, const Blocks& b, const DoublesWalk& w, int64_t nov, int64_t d) {
   const int No = b.No, Nv = b.Nv;
   double *s0 = s, *s1 = s + 1, *s2 = s + 1 + nov;
   const double *c0 = c, *c1 = c + 1, *c2 = c + 1 + nov;
@@ -107,8 +212,10 @@ void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t 
   sCIN1ovvv(s2, b.ovvv, c1, No, Nv, 2);
   sCI22vv(s2, b.Fvv, c2, No, Nv);
   sCI22oo(s2, b.Foo, c2, No, Nv);
-  sCINNoooo(s2, b.oooo, c2, No, Nv, 2);
-  sCINNovov(s2, b.ovov, c2, No, Nv, 2);
+  if (d > 0) {
+    doubles_oooo(s2, c2, w);
+    doubles_ovov(s2, c2, w);
+  }
   sCINNvvvv(s2, b.vvvv, c2, No, Nv, 2);
 }
 
@@ -193,6 +300,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   double* Hs = S + slots * L;
   double* U = Hs + slots * (slots + 1) / 2;
   double* lam = U + slots * slots;
+  const DoublesWalk walk = doubles_walk(b);
   clearn(C, nr * L);
   C[0] = 1.0;
   for (int k = 1; k < nr; ++k) {
@@ -216,7 +324,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   for (int it = 0; it < kCisdIterations && !done; ++it) {
     std::printf("\nITERATION %3d:\n", it);
     for (int k = with_sigma; k < m; ++k) {
-      sigma_sd(S + k * L, C + k * L, b, nov, d);
+      sigma_sd(S + k * L, C + k * L, b, walk, nov, d);
       std::printf("T:\n");
       list_sd(C + k * L, b, nov);
       std::printf("G:\n");
