@@ -287,22 +287,23 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
     int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
     if (master) {
-      // The start vectors that the roots carried hardly hold. More than one
-      // root tries each, at any energy: a model-space energy lies far above
-      // its root (BF3: 0.1 Eh, more than the spread of the asked roots, and
-      // the second root's symmetry had none of its start vectors below the
-      // second root); one root keeps those below it.
+      // The start vectors that the roots carried hardly hold (guard_retry).
+      // More than one root tries each, at any energy: a model-space energy
+      // lies far above its root (BF3: 0.1 Eh, and the second root's symmetry
+      // had none of its start vectors below the second root); one root keeps
+      // those below it.
       int want = 0;
       if (all && !restart)
         for (int r = 0; r < nstart; ++r) {
           flags[nsolve + r] = 0;
-          if (tried[r] || (nstates == 1 && !(start[r] < e[nstates - 1]))) continue;
+          // Tried before, or above one root: no dot products for it.
+          if (!guard_retry(start[r], 0.0, tried[r], nstates, e[nstates - 1])) continue;
           double held = 0;
           for (int s = 0; s < nsolve; ++s) {
             const double x = io.dot(kStartVectors, r, kRitzVectors, s);
             held += x * x;
           }
-          if (held < kGuardHeld) {
+          if (guard_retry(start[r], held, tried[r], nstates, e[nstates - 1])) {
             flags[nsolve + r] = 1;
             ++want;
           }
@@ -333,7 +334,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         // guard ones as leave room, so that a start vector, whose Ritz value
         // lies above the converged guard roots, is among the roots carried
         // and is corrected (kept beside them, it was dropped at once).
-        const int keep = std::max(guard_widen(e, nsolve, nstates), nsolve - want);
+        const int keep = guard_keep(e, nsolve, nstates, want);
         for (int s = 0; s < keep; ++s) {
           io.copy(kTrials, s, kRitzVectors, s);
           io.copy(kTrialSigmas, s, kRitzSigmas, s);

@@ -10,8 +10,10 @@
 // roots above them (guard_start_count, guard_widen over the whole space);
 // convergence is judged on the asked roots only, and once they have
 // converged a determinant whose diagonal of H lies below the highest of
-// them and that the roots hardly hold is added as a direction of its own,
-// so that no lower root is missed. State 0 is
+// them and, for two roots or more, a start candidate not carried (up to
+// twice the roots carried) at any energy, that the roots hardly hold, is
+// added as a direction of its own, the roots carried growing to hold the
+// candidates, so that no lower root is missed. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
 // of other character that falls below the reference's is not taken for it.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
@@ -86,8 +88,113 @@ void cis_eigen(double* A, double* V, double* e, double* y, const Blocks& b) {
   diagm(A, V, e, static_cast<int>(nov));
 }
 
+// The doubles' hole-pair (oooo) and hole-particle (ovov) blocks, the terms
+// of sCINNoooo and sCINNovov at level 2 with their change lists and
+// elements made once per CISD rather than every product (they were four
+// fifths of a product's time, the oooo element found anew for every
+// particle pair). The terms of each element are added in the walk's order,
+// so every sum is the one the general blocks give.
+struct DoublesWalk {
+  StringChanges pairs;             // hole pair strings: both holes out, two in
+  StringChanges holes;             // hole pair strings: one out, one in
+  StringChanges parts;             // particle pair strings: one out, one in
+  std::vector<double> pair_value;  // the signed oooo element of each pairs change
+  std::vector<double> ovov;        // the ovov element at ((k No + l) Nv + c) Nv + d: hole k, l, particle c, d
+  std::vector<int32_t> part_at;    // c Nv + d of each parts change: particle c out, d in
+  std::vector<double> part_sign;   // the sign of each parts change
+  std::vector<int32_t> part_rank;  // the string each parts change reaches
+  int64_t per;                     // parts changes of each particle pair string
+  int64_t nv;                      // particle pair strings
+  int No, Nv;
+};
+
+// Made in the arena: the caller frees it with the blocks allocated before it.
+DoublesWalk doubles_walk(const Blocks& b) {
+  const int No = b.No, Nv = b.Nv;
+  DoublesWalk w{so_changes(No, 2, 2, 2),
+                so_changes(No, 2, 1, 1),
+                so_changes(Nv, 2, 1, 1),
+                {},
+                {},
+                {},
+                {},
+                {},
+                so_binomial(2, 1) * so_binomial(Nv - 1, 1),
+                so_binomial(Nv, 2),
+                No,
+                Nv};
+  w.pair_value.resize(w.pairs.first[w.pairs.strings]);
+  for (int64_t k = 0; k < w.pairs.first[w.pairs.strings]; ++k) {
+    const StringChange& h = w.pairs.change[k];
+    w.pair_value[k] = h.sign * b.oooo[packed_index(im_pair(h.out[0], h.out[1]), im_pair(h.in[0], h.in[1]))];
+  }
+  w.ovov.resize(static_cast<size_t>(No) * No * Nv * Nv);
+  for (int k = 0; k < No; ++k)
+    for (int l = 0; l < No; ++l)
+      for (int c = 0; c < Nv; ++c)
+        for (int e = 0; e < Nv; ++e)
+          w.ovov[((int64_t{k} * No + l) * Nv + c) * Nv + e] =
+              b.ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + e)];
+  w.part_at.resize(w.parts.first[w.parts.strings]);
+  w.part_sign.resize(w.parts.first[w.parts.strings]);
+  w.part_rank.resize(w.parts.first[w.parts.strings]);
+  for (int64_t k = 0; k < w.parts.first[w.parts.strings]; ++k) {
+    w.part_at[k] = w.parts.change[k].out[0] * Nv + w.parts.change[k].in[0];
+    w.part_sign[k] = w.parts.change[k].sign;
+    w.part_rank[k] = static_cast<int32_t>(w.parts.change[k].rank);
+  }
+  return w;
+}
+
+// Y += the oooo block of the doubles on X (sCINNoooo at level 2).
+void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
+  for (int64_t I = 0; I < w.pairs.strings; ++I)
+    for (int64_t hc = w.pairs.first[I]; hc < w.pairs.first[I + 1]; ++hc) {
+      const double v = w.pair_value[hc];
+      const double* x = X + w.pairs.change[hc].rank * w.nv;
+      double* y = Y + I * w.nv;
+      for (int64_t A = 0; A < w.nv; ++A) y[A] += v * x[A];
+    }
+}
+
+// Y += the ovov block of the doubles on X (sCINNovov at level 2).
+void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
+  const int64_t vv = int64_t{w.Nv} * w.Nv;
+  for (int64_t I = 0; I < w.holes.strings; ++I)
+    for (int64_t hc = w.holes.first[I]; hc < w.holes.first[I + 1]; ++hc) {
+      const StringChange& h = w.holes.change[hc];
+      const double sign = h.sign;
+      const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
+      const double* x = X + h.rank * w.nv;
+      double* y = Y + I * w.nv;
+      auto term = [&](int64_t pc) { return sign * w.part_sign[pc] * e[w.part_at[pc]] * x[w.part_rank[pc]]; };
+      // Every string has per changes; four elements summed side by side, each
+      // in its own order, so that no one sum's additions wait on another's.
+      int64_t A = 0;
+      for (; A + 4 <= w.nv; A += 4) {
+        double s0 = y[A], s1 = y[A + 1], s2 = y[A + 2], s3 = y[A + 3];
+        const int64_t p0 = A * w.per;
+        for (int64_t k = 0; k < w.per; ++k) {
+          s0 += term(p0 + k);
+          s1 += term(p0 + w.per + k);
+          s2 += term(p0 + 2 * w.per + k);
+          s3 += term(p0 + 3 * w.per + k);
+        }
+        y[A] = s0;
+        y[A + 1] = s1;
+        y[A + 2] = s2;
+        y[A + 3] = s3;
+      }
+      for (; A < w.nv; ++A) {
+        double sum = y[A];
+        for (int64_t k = 0; k < w.per; ++k) sum += term(A * w.per + k);
+        y[A] = sum;
+      }
+    }
+}
+
 // (H - E0) over the reference, singles and doubles: s = H c.
-void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t d) {
+void sigma_sd(double* s, const double* c, const Blocks& b, const DoublesWalk& w, int64_t nov, int64_t d) {
   const int No = b.No, Nv = b.Nv;
   double *s0 = s, *s1 = s + 1, *s2 = s + 1 + nov;
   const double *c0 = c, *c1 = c + 1, *c2 = c + 1 + nov;
@@ -107,8 +214,10 @@ void sigma_sd(double* s, const double* c, const Blocks& b, int64_t nov, int64_t 
   sCIN1ovvv(s2, b.ovvv, c1, No, Nv, 2);
   sCI22vv(s2, b.Fvv, c2, No, Nv);
   sCI22oo(s2, b.Foo, c2, No, Nv);
-  sCINNoooo(s2, b.oooo, c2, No, Nv, 2);
-  sCINNovov(s2, b.ovov, c2, No, Nv, 2);
+  if (d > 0) {
+    doubles_oooo(s2, c2, w);
+    doubles_ovov(s2, c2, w);
+  }
   sCINNvvvv(s2, b.vvvv, c2, No, Nv, 2);
 }
 
@@ -186,13 +295,23 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   for (int64_t k = 0, at = 0; k < L; ++k) start[k] = k == under ? 0.0 : level(rank[at++]);
   const int asked = cisd_asked_roots(state, below, count);
   const int nr = guard_widen(start.data(), static_cast<int>(L), guard_start_count(asked, L));
-  const int slots = 3 * nr;
+  // More than one root asked: the final check also tries the start
+  // candidates after those carried, up to twice as many (a degenerate level
+  // whole), as the determinant CI does its model space. One root keeps the
+  // products it had.
+  const bool several = state > 0 || count > 1;
+  const int nstart =
+      several ? guard_widen(start.data(), static_cast<int>(L), static_cast<int>(std::min<int64_t>(2 * nr, L))) : nr;
+  // Roots carried: nr, more once start candidates are tried (at most nstart).
+  int nc = nr;
+  const int slots = 3 * nstart;
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
   double* S = C + slots * L;
   double* Hs = S + slots * L;
   double* U = Hs + slots * (slots + 1) / 2;
   double* lam = U + slots * slots;
+  const DoublesWalk walk = doubles_walk(b);
   clearn(C, nr * L);
   C[0] = 1.0;
   for (int k = 1; k < nr; ++k) {
@@ -207,16 +326,30 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     prToovv(V + c * nov, No, Nv, 1, 0.01);
   }
 
-  // Each determinant is tried once in the final check.
+  // Each determinant and each start candidate is tried once in the final check.
   std::vector<char> tried(L, 0);
+  std::vector<char> tried_start(nstart, 0);
+  // Start candidate k (0: the reference) as a vector.
+  auto candidate = [&](double* x, int k) {
+    clearn(x, L);
+    if (k == 0) {
+      x[0] = 1.0;
+      return;
+    }
+    const int64_t c = rank[k - 1];
+    if (c >= nov)
+      x[c] = 1.0;
+    else
+      copyn(x + 1, V + c * nov, nov);
+  };
 
-  std::vector<int> open_root(nr, 0);
-  std::vector<double> residual(nr, 0.0);
+  std::vector<int> open_root(nstart, 0);
+  std::vector<double> residual(nstart, 0.0);
   int m = nr, with_sigma = 0, done = 0, answer = 0;
   for (int it = 0; it < kCisdIterations && !done; ++it) {
     std::printf("\nITERATION %3d:\n", it);
     for (int k = with_sigma; k < m; ++k) {
-      sigma_sd(S + k * L, C + k * L, b, nov, d);
+      sigma_sd(S + k * L, C + k * L, b, walk, nov, d);
       std::printf("T:\n");
       list_sd(C + k * L, b, nov);
       std::printf("G:\n");
@@ -228,7 +361,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     prmat(Hs, m, 0, 8);
     diagm(Hs, U, lam, m);
     prvec(U, lam, m, m);
-    for (int r = 0; r < nr; ++r) {
+    for (int r = 0; r < nc; ++r) {
       double* cr = C + (m + r) * L;
       double* sr = S + (m + r) * L;
       clearn(cr, L);
@@ -238,11 +371,11 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
         addn(sr, S + j * L, L, U[r * m + j]);
       }
     }
-    copyn(C, C + m * L, nr * L);
-    copyn(S, S + m * L, nr * L);
-    m = nr;
-    with_sigma = nr;
-    for (int r = 0; r < nr; ++r) {
+    copyn(C, C + m * L, nc * L);
+    copyn(S, S + m * L, nc * L);
+    m = nc;
+    with_sigma = nc;
+    for (int r = 0; r < nc; ++r) {
       double* R = S + m * L;
       copyn(R, S + r * L, L);
       addn(R, C + r * L, L, -lam[r]);
@@ -262,26 +395,26 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       open_root[r] = 1;
       ++m;
     }
-    answer = state < nr ? state : nr - 1;
+    answer = state < nc ? state : nc - 1;
     if (state == 0)
-      for (int r = 1; r < nr; ++r)
+      for (int r = 1; r < nc; ++r)
         if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
     // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
     // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
     const int last = std::max(answer + 1, count);
     done = 1;
-    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nr, last); ++r)
+    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
       if (open_root[r]) done = 0;
     if (!done) continue;
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
     const int top = std::max(answer, asked - 1);
     std::vector<double> held(L, 0.0);
-    for (int r = 0; r < nr; ++r) guard_hold(C + r * L, L, held.data());
+    for (int r = 0; r < nc; ++r) guard_hold(C + r * L, L, held.data());
     held[0] = 1.0;  // the reference starts the iteration
     for (int64_t p = 0; p < L; ++p)
       if (tried[p]) held[p] = 1.0;
-    for (const int64_t p : guard_missed(diagonal.data(), held.data(), L, lam[top], 2 * nr - m)) {
+    for (const int64_t p : guard_missed(diagonal.data(), held.data(), L, lam[top], 2 * nc - m)) {
       tried[p] = 1;
       double* x = C + m * L;
       clearn(x, L);
@@ -296,8 +429,56 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       ++m;
       done = 0;
     }
+    if (!done || nstart == nc) continue;
+    // The start candidates the roots carried hardly hold (guard_retry: at any
+    // energy, as a CIS energy may lie far above its CISD root: BF3, whose
+    // second root comes from the thirteenth CIS root, 0.11 Eh above it).
+    // The subspace restarts from the asked roots and the guard roots that
+    // leave room (guard_keep), then the candidates, then the guard roots
+    // again while the candidates leave slots; the roots carried grow to hold
+    // them, so that they are corrected rather than dropped at the collapse.
+    std::vector<int> want;
+    std::vector<double> x(L);
+    for (int k = 0; k < nstart; ++k) {
+      if (tried_start[k]) continue;
+      candidate(x.data(), k);
+      double weight = 0.0;
+      for (int r = 0; r < nc; ++r) {
+        const double o = dotseq(C + r * L, x.data(), L);
+        weight += o * o;
+      }
+      const double at = k == 0 ? 0.0 : level(rank[k - 1]);
+      if (guard_retry(at, weight, false, top + 1, lam[top])) want.push_back(k);
+    }
+    if (want.empty()) continue;
+    const int keep = guard_keep(lam, nc, top + 1, static_cast<int>(want.size()));
+    std::vector<double> guard(C + keep * L, C + nc * L);
+    m = keep;
+    with_sigma = keep;
+    auto add = [&](const double* v) {
+      double* y = C + m * L;
+      copyn(y, v, L);
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < m; ++j) addn(y, C + j * L, L, -dotseq(C + j * L, y, L));
+      const double norm = std::sqrt(dotseq(y, y, L));
+      if (norm < 1e-3) return false;
+      scalen(y, L, 1.0 / norm);
+      ++m;
+      return true;
+    };
+    for (const int k : want) {
+      if (m == nstart) break;
+      tried_start[k] = 1;
+      candidate(x.data(), k);
+      if (!add(x.data())) continue;
+      std::printf(" CISD: start vector %d (%.8lf) not held by the roots; added\n", k,
+                  *E0 + (k == 0 ? 0.0 : level(rank[k - 1])));
+      done = 0;
+    }
+    for (int r = keep; r < nc && m < nc; ++r) add(guard.data() + (r - keep) * L);
+    nc = m;
   }
-  for (int r = 0; r < nr; ++r) {
+  for (int r = 0; r < nc; ++r) {
     std::printf(" E = %15.10lf\n", *E0 + lam[r]);
     list_sd(C + r * L, b, nov);
   }

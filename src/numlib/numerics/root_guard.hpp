@@ -109,6 +109,25 @@ double guard_shift(const double* d, const double* a, int m);
 // estimate), ascending in d, at most max of them. Empty: no lower root missed.
 std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max);
 
+// Whether the final check tries a start vector once more: one not tried
+// before whose weight `held` in the roots carried is below kGuardHeld; for one
+// root asked only below the root (top), for more at any energy, since a start
+// vector's energy may lie far above the root it leads to (BF3 in STO-3G:
+// 0.1 Eh, more than the spread of the asked roots).
+inline bool guard_retry(double start, double held, bool tried, int asked, double top) {
+  return !tried && held < kGuardHeld && (asked > 1 || start < top);
+}
+
+// The roots a subspace restarting for `want` start vectors keeps of the nw
+// carried (w ascending): the asked ones, a degenerate set whole, and as many
+// guard roots above them as leave room, so that the start vectors, whose
+// Ritz values lie above the converged guard roots, are among those carried.
+inline int guard_keep(const double* w, int nw, int asked, int want) {
+  const int guarded = nw - want;
+  const int held = guard_widen(w, nw, asked);
+  return held > guarded ? held : guarded;
+}
+
 // The configuration that opens a part of the space never reached: the
 // lowest d[p] with reach[p] < kGuardReached, reach the weights (by
 // guard_hold) of the trial vectors and of their products, which have every

@@ -6,7 +6,8 @@ Each word runs on each of its molecules (STO-3G) for n = 1..6 states as a chemis
 and its roots are checked against a reference run asked for many roots: the same word (the
 determinant CI is checked against the explicit Hamiltonian in tests/correlation/determinant_ci), the
 in-memory CISD also against the in-memory CI(2) over the same space (HNO: only against it, and
-it against the determinant CI(2) of every electron), the in-memory UCI(2) and
+it against the determinant CI(2) of every electron; BF3: only against the determinant CI(2) of
+every electron, whose Ms = 0 roots begin with the same two levels), the in-memory UCI(2) and
 UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
 CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
 give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
@@ -18,7 +19,10 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
                                                           BF3 (n = 2, 3: a lone root, then a pair skipped)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
-                                                          HNO (a closed-shell double sixth); CI(2) and
+                                                          HNO (a closed-shell double sixth) and BF3
+                                                          (n = 2: its lowest triplet, from the
+                                                          thirteenth CIS root, came out as the next
+                                                          one, an E' triplet 1.9e-3 above); CI(2) and
                                                           UCI(2) also singlet CH2 (n = 1..3, its UHF
                                                           reference unstable: a triplet lies below it)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
@@ -67,7 +71,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
     ("mem", "ci(3)", ["N2", "water"]),
@@ -83,6 +87,10 @@ COUNTS = {"count": range(2, 7)}
 # BF3 (D3h): n = 2 and 3, where the second root's symmetry and then a degenerate pair had no start vector among
 # those carried and their model-space energies lay 0.1 Eh above the roots.
 FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
+# Rows of one word on a molecule with counts of their own: the in-memory CISD of BF3 at n = 2 alone (13 s;
+# its 12-state run takes 45), where the start vectors carried, the lowest CIS roots (an E' triplet), hold
+# nothing of the triplet below it.
+ROW_COUNTS = {("mem", "BF3"): range(2, 3)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
 # (two states and more gave the triplet).
 ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
@@ -91,12 +99,18 @@ CROSS = [("ci(2)", "N2"), ("ci(2)", "water"), ("ci(3)", "N2"), ("ci(3)", "water"
 # Molecules whose CISD rows are checked against the in-memory CI(2) over the same space, itself
 # checked against the determinant CI(2) over every electron (HNO: a closed-shell double lies sixth).
 CISD_BY_CI2 = ["HNO"]
+# Molecules whose CISD rows are checked against the determinant CI(2) of every electron alone (four states,
+# 6.5 s where ten take 12.6), at counts whose roots lie in its lowest levels (BF3 at n = 2: root 1 is the
+# triplet whose Ms = 0 member is its root 1).
+CISD_BY_DET = ["BF3"]
 TOL = 1e-6
 
 
 def counts(kind, molecule=None):
     if (kind, molecule) in ONE:
         return range(1, 2)
+    if (kind, molecule) in ROW_COUNTS:
+        return ROW_COUNTS[(kind, molecule)]
     return FEW.get(molecule, COUNTS.get(kind, range(1, 7)))
 
 
@@ -104,6 +118,8 @@ def reference(kind, word, molecule=None):
     """The run whose lowest roots are the answer: kind, word, roots asked."""
     if kind in ("mem", "count") and word == "cisd" and molecule in CISD_BY_CI2:
         return "mem", "ci(2)", 12
+    if kind == "mem" and word == "cisd" and molecule in CISD_BY_DET:
+        return "det0", "ci(2)", 4
     if kind == "count":
         return "mem", word, 12
     if kind in ("fci", "fci2"):
