@@ -668,17 +668,20 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
     }
     const int kept = m;
     done = m;
-    // Without kept products the soft turns and partners first (the kept ones span them).
+    // The soft turns and partners, where kept products are only those the
+    // kept directions leave out by kCandidateLeft (the soft ones age out of
+    // the kept set, and a saddle is told by them).
+    const double outside = kept > 0 ? kCandidateLeft : kIndependent;
     for (const OrbitalPair& o : pairs) {
-      if (kept > 0 || pair_weight(x.data(), o, n, v) < kPairHeld) continue;
+      if (pair_weight(x.data(), o, n, v) < kPairHeld) continue;
       std::vector<double> y = pair_turn(x.data(), o, n, v);
       tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L);
+      extend(&V, &m, y, L, outside);
     }
-    for (size_t j = 0; kept == 0 && j < partners.size() / L; ++j) {
+    for (size_t j = 0; j < partners.size() / L; ++j) {
       std::vector<double> y(partners.begin() + j * L, partners.begin() + (j + 1) * L);
       tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L);
+      extend(&V, &m, y, L, outside);
     }
     const int turns = m - kept;
     auto divided = [&](const std::vector<double>& y) {
