@@ -283,6 +283,12 @@ constexpr double kPartnerWindow = 5.0e-3;
 constexpr double kPause = 1.0e-4;
 constexpr double kPauseMargin = 10.0;
 constexpr double kPauseCurvature = 1.0e-4;
+// Hartree: a state solved this much below one solved before it was missed
+// there (N2O cc-pVDZ on one process: the twelfth of 12 lay 1.2e-5 Eh below
+// the ninth, which from it ends 1.1e-2 Eh lower); the states from that one
+// on are solved again, at most kRestartsMost times.
+constexpr double kOrderGain = 1.0e-6;
+constexpr int kRestartsMost = 3;
 // A candidate within this distance of one of the last state's is that one.
 constexpr double kSameCandidate = 1.0e-10;
 // Hartree: changes this small are rounding; a step whose change and prediction both are is taken.
@@ -1248,13 +1254,21 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> Z, E, G;
       // The last state's candidates with their energies and gradients.
       std::vector<double> seen_S, seen_E, seen_G;
+      // States solved below one solved before them, candidates of that rank on.
+      std::vector<double> missed;
+      int restarts = 0;
       for (int rk = 0; rk < upto; ++rk) {
-        // The candidates: every joint state (the next ones first) and every
-        // state the guard added, orthogonal to the fixed ones and to one another.
+        // The candidates: every missed state (first, so that it is a start
+        // as it was solved), every joint state (the next ones first) and
+        // every state the guard added, orthogonal to the fixed ones and to
+        // one another.
         std::vector<double> S;
         int ns = 0;
-        for (int64_t j = 0; j < nr + ng; ++j) {
-          const double* from = j < nr ? ranked.data() + ((rk + j) % nr) * L : guard.data() + (j - nr) * L;
+        const int64_t nm = static_cast<int64_t>(missed.size()) / L;
+        for (int64_t j = 0; j < nm + nr + ng; ++j) {
+          const double* from = j < nm        ? missed.data() + j * L
+                               : j < nm + nr ? ranked.data() + ((rk + j - nm) % nr) * L
+                                             : guard.data() + (j - nm - nr) * L;
           std::vector<double> y(from, from + L);
           tangent(y.data(), Z, rk, nullptr, L);
           extend(&S, &ns, y, L, kCandidateLeft);
@@ -1432,6 +1446,21 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           st = again;
         }
         std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
+        // A state kOrderGain below one solved before it was missed by that
+        // one's search (orthogonal to the states below that one, it lay in its
+        // space): the states from that one on are solved again with it a candidate.
+        int below = rk;
+        while (below > 0 && st.E < Epolished[below - 1] - kOrderGain) --below;
+        if (below < rk && restarts < kRestartsMost) {
+          std::printf(" newton: state %2d lies below state %d (%15.8lf < %15.8lf): states %d to %d solved again with"
+                      " it a start\n", rk + 1, below + 1, st.E, Epolished[below], below + 1, upto);
+          missed.insert(missed.end(), st.x.begin(), st.x.end());
+          Z.resize(int64_t{below} * L);
+          Epolished.resize(below);
+          ++restarts;
+          rk = below - 1;
+          continue;
+        }
         Z.insert(Z.end(), st.x.begin(), st.x.end());
         Epolished.push_back(st.E);
       }
