@@ -233,6 +233,20 @@ constexpr double kNegative = 1.0e-6;
 constexpr double kRadiusFirst = 0.2;
 constexpr double kRadiusMost = 0.5;
 constexpr int kSubspaceMost = 8;
+// The Hessian products of a point are kept for the next ones while the
+// steps since they were formed add up to at most kKeptStep (amplitude norm):
+// the Hessian moves by the step times the third derivative, so near a minimum
+// (steps of 1e-2 and less, the last ones 1e-5) the kept products model it to
+// that share, the gradient at each point is exact and ends the solve, and a
+// point needs fresh products only for its new directions (the divided
+// gradient and residuals), not its whole subspace again. At most kKeptMost
+// directions are kept, the freshest first.
+constexpr double kKeptStep = 3.0e-3;
+constexpr int kKeptMost = 8;
+// The inexact Newton step is solved until its residual is this share of the
+// gradient at least (or the subspace is full): a tighter one costs more
+// products at a point than it saves points.
+constexpr double kForcingLeast = 0.1;
 // A degenerate orbital pair's turn is a direction of a state holding this weight on it.
 constexpr double kPairHeld = 1.0e-3;
 // A direction is kept when this share of it is left outside those before it.
@@ -260,6 +274,23 @@ constexpr double kDropGradient = 3.0e-3;
 // (a degenerate set's): the state's mixing with them, a soft mode too
 // (N2's isotropic pair turns on a circle), is a direction at every point.
 constexpr double kPartnerWindow = 5.0e-3;
+// A start's solve pauses at a gradient of kPause once its model is convex; of
+// the paused ends only those that can still be the lowest are resumed, the
+// others' last points are left out. A paused end lies above its minimum by
+// about g^2 over the lowest curvature (half-energy units, so g^2 / c for the
+// energy); kPauseMargin times that, with the curvature at least
+// kPauseCurvature, is its margin.
+constexpr double kPause = 1.0e-4;
+constexpr double kPauseMargin = 10.0;
+constexpr double kPauseCurvature = 1.0e-4;
+// Hartree: a state solved this much below one solved before it was missed
+// there (N2O cc-pVDZ on one process: the twelfth of 12 lay 1.2e-5 Eh below
+// the ninth, which from it ends 1.1e-2 Eh lower); the states from that one
+// on are solved again, at most kRestartsMost times.
+constexpr double kOrderGain = 1.0e-6;
+constexpr int kRestartsMost = 3;
+// A candidate within this distance of one of the last state's is that one.
+constexpr double kSameCandidate = 1.0e-10;
 // Hartree: changes this small are rounding; a step whose change and prediction both are is taken.
 constexpr double kRounding = 1.0e-10;
 // The partner images combine the turns of at most this many pairs (3^k / 2 images).
@@ -484,12 +515,62 @@ std::vector<double> scan_probes(const double* t, const std::vector<OrbitalPair>&
 // gradients G_k; returns the seconds of the iterations so far.
 using Evaluate = std::function<double(const std::vector<double>& S, std::vector<double>* E, std::vector<double>* G)>;
 
+// The scan's evaluation of its np probes P (from[j] the index scan_probes
+// gave probe j; the first `common` the common rotation by (from + 1) pi / kScanCommon),
+// E0 the energy of the state scanned. Where the quarter turn of the common
+// rotation leaves the energy unchanged (to kRounding: the molecule along an
+// axis of its grid, which a 90-degree turn about it maps onto itself, and the
+// fixed states with it), every later angle repeats the one a quarter turn
+// before: those probes take that one's energy and are not evaluated (their
+// gradients are not kept; returned: the probe each copies, -1 for none).
+std::vector<int> scan_evaluate(const Evaluate& evaluate, const std::vector<double>& P, const std::vector<int>& from,
+                               int common, double E0, int64_t L, std::vector<double>* E, std::vector<double>* G) {
+  const int np = static_cast<int>(from.size()), quarter = kScanCommon / 2 - 1;
+  std::vector<int> copy_of(np, -1), at_from(common, -1);
+  for (int j = 0; j < np; ++j)
+    if (from[j] < common) at_from[from[j]] = j;
+  const int q = kScanCommon % 2 == 0 && quarter < common ? at_from[quarter] : -1;
+  std::vector<double> Eq, Gq;
+  if (q >= 0) {
+    evaluate(std::vector<double>(P.begin() + q * L, P.begin() + (q + 1) * L), &Eq, &Gq);
+    if (std::fabs(Eq[0] - E0) < kRounding)
+      for (int f = quarter + 1; f < common; ++f)
+        if (at_from[f] >= 0 && at_from[f - quarter - 1] >= 0) copy_of[at_from[f]] = at_from[f - quarter - 1];
+  }
+  std::vector<double> S;
+  for (int j = 0; j < np; ++j)
+    if (j != q && copy_of[j] < 0) S.insert(S.end(), P.begin() + j * L, P.begin() + (j + 1) * L);
+  std::vector<double> Es, Gs;
+  if (!S.empty()) evaluate(S, &Es, &Gs);
+  E->assign(np, 0.0);
+  G->assign(np * L, 0.0);
+  for (int j = 0, k = 0; j < np; ++j) {
+    if (copy_of[j] >= 0) continue;
+    const bool quarter_probe = j == q;
+    (*E)[j] = quarter_probe ? Eq[0] : Es[k];
+    copy(G->data() + j * L, quarter_probe ? Gq.data() : Gs.data() + k * L, L);
+    if (!quarter_probe) ++k;
+  }
+  for (int j = 0; j < np; ++j)
+    if (copy_of[j] >= 0) (*E)[j] = (*E)[copy_of[j]];
+  return copy_of;
+}
+
 // One state's Newton solve (master).
 struct Polished {
   std::vector<double> x;
   double E = 0.0, g = 0.0;
   int steps = 0;
   bool converged = false;
+  // Paused at a gradient of kPause: E lies within `margin` above the minimum
+  // the solve is in, and the rest resumes it where it stopped (the point, the
+  // gradient h, the radius and the kept products as they were).
+  bool paused = false;
+  double margin = 0.0;
+  std::vector<double> h, kept_V, kept_R, kept_age;
+  double radius = 0.0, last_step = 0.0, last_lowest = 0.0;
+  int point = 0;
+  std::vector<double> with;  // the partners it was solved with
 };
 
 // Master: the state of rank `rank` from x (energy E, whole gradient h),
@@ -502,19 +583,54 @@ struct Polished {
 // and grows by the divided residual until that is small against the
 // gradient (inexact Newton). Half the energy is modelled: its Riemannian
 // gradient is G_k's tangent part r, its Hessian P dG_k[y] - (x.G_k) y.
+// After steps short enough (kKeptStep) the last points' directions and
+// products start the subspace in place of the turns and partners, which they
+// span. pause: the solve stops at a gradient of kPause (Polished.paused);
+// resume: a paused solve goes on from where it stopped, as though it had not.
 Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E, std::vector<double> h,
                       const std::vector<double>& Z, int nz, const std::vector<double>& partners,
                       const std::vector<double>& D, const std::vector<OrbitalPair>& pairs, int n, int v, int limit,
-                      double thr, int rank, const Polished* best = nullptr) {
+                      double thr, int rank, const Polished* best = nullptr, bool pause = false,
+                      Polished* resume = nullptr) {
   const int64_t L = int64_t{n} * v;
   Polished s;
   double radius = kRadiusFirst;
   std::vector<double> Es, G;
   double seconds = 0.0;
-  for (int point = 0;; ++point) {
+  // The last point's directions, their raw products (G_k's difference
+  // quotients, not made tangent) and the steps since each was formed.
+  std::vector<double> kept_V, kept_R, kept_age;
+  double last_step = HUGE_VAL, last_lowest = -HUGE_VAL;
+  int first = 0;
+  if (resume != nullptr) {
+    s.steps = resume->steps;
+    radius = resume->radius;
+    last_step = resume->last_step;
+    last_lowest = resume->last_lowest;
+    first = resume->point;
+    kept_V = std::move(resume->kept_V);
+    kept_R = std::move(resume->kept_R);
+    kept_age = std::move(resume->kept_age);
+  }
+  for (int point = first;; ++point) {
     std::vector<double> r(h);
     tangent(r.data(), Z, nz, x.data(), L);
     s.g = std::sqrt(dot(r.data(), r.data(), L));
+    if (pause && point > first && s.g <= kPause && s.g > thr && last_lowest > 0.0) {
+      s.paused = true;
+      s.margin = kPauseMargin * s.g * s.g / std::max(last_lowest, kPauseCurvature);
+      s.h = h;
+      s.radius = radius;
+      s.last_step = last_step;
+      s.last_lowest = last_lowest;
+      s.point = point;
+      s.kept_V = std::move(kept_V);
+      s.kept_R = std::move(kept_R);
+      s.kept_age = std::move(kept_age);
+      std::printf(" newton: state %2d point %2d: E = %15.10lf, g = %10.3e: paused, within %9.2e of its minimum\n",
+                  rank + 1, point, E, s.g, s.margin);
+      break;
+    }
     if (best != nullptr) {
       const double o = dot(x.data(), best->x.data(), L);
       if (o * o > kSamePoint || (s.g < kDropGradient && E > best->E + kDropAbove)) {
@@ -523,20 +639,57 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
         break;
       }
     }
-    std::vector<double> V, W;
+    std::vector<double> V, W, R, age;
     int m = 0, done = 0;
+    const double xh = dot(x.data(), h.data(), L);
+    // W_j from the raw product R_j: P R_j - (x.G_k) V_j.
+    auto model_product = [&](int j) {
+      std::vector<double> w(R.begin() + int64_t{j} * L, R.begin() + int64_t{j + 1} * L);
+      tangent(w.data(), Z, nz, x.data(), L);
+      add(w.data(), V.data() + int64_t{j} * L, L, -xh);
+      W.insert(W.end(), w.begin(), w.end());
+    };
+    // The kept directions, tangent here, orthonormal, their raw products combined alike.
+    const int nk = last_step < HUGE_VAL ? static_cast<int>(kept_age.size()) : 0;
+    for (int j = 0; j < nk && m < kKeptMost; ++j) {
+      if (!(kept_age[j] + last_step <= kKeptStep)) continue;
+      std::vector<double> y(kept_V.begin() + int64_t{j} * L, kept_V.begin() + int64_t{j + 1} * L),
+          raw(kept_R.begin() + int64_t{j} * L, kept_R.begin() + int64_t{j + 1} * L);
+      tangent(y.data(), Z, nz, x.data(), L);
+      const double before = std::sqrt(dot(y.data(), y.data(), L));
+      for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < m; ++i) {
+          const double c = dot(V.data() + int64_t{i} * L, y.data(), L);
+          add(y.data(), V.data() + int64_t{i} * L, L, -c);
+          add(raw.data(), R.data() + int64_t{i} * L, L, -c);
+        }
+      const double after = std::sqrt(dot(y.data(), y.data(), L));
+      if (!(after > kIndependent * before)) continue;
+      scale(y.data(), L, 1.0 / after);
+      scale(raw.data(), L, 1.0 / after);
+      V.insert(V.end(), y.begin(), y.end());
+      R.insert(R.end(), raw.begin(), raw.end());
+      age.push_back(kept_age[j] + last_step);
+      model_product(m++);
+    }
+    const int kept = m;
+    done = m;
+    // The soft turns and partners, where kept products are only those the
+    // kept directions leave out by kCandidateLeft (the soft ones age out of
+    // the kept set, and a saddle is told by them).
+    const double outside = kept > 0 ? kCandidateLeft : kIndependent;
     for (const OrbitalPair& o : pairs) {
       if (pair_weight(x.data(), o, n, v) < kPairHeld) continue;
       std::vector<double> y = pair_turn(x.data(), o, n, v);
       tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L);
+      extend(&V, &m, y, L, outside);
     }
     for (size_t j = 0; j < partners.size() / L; ++j) {
       std::vector<double> y(partners.begin() + j * L, partners.begin() + (j + 1) * L);
       tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L);
+      extend(&V, &m, y, L, outside);
     }
-    const int turns = m;
+    const int turns = m - kept;
     auto divided = [&](const std::vector<double>& y) {
       std::vector<double> z(L);
       for (int64_t q = 0; q < L; ++q) z[q] = y[q] / D[q];
@@ -544,7 +697,6 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       return z;
     };
     if (s.g > thr) extend(&V, &m, divided(r), L);
-    const double xh = dot(x.data(), h.data(), L);
     // The products of directions done .. m-1, from probes x + kProbe y in one evaluation.
     auto products = [&] {
       std::vector<double> S;
@@ -556,12 +708,12 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       if (S.empty()) return;
       seconds = evaluate(S, &Es, &G);
       for (int j = done; j < m; ++j) {
-        std::vector<double> w(L);
         const double* hp = G.data() + int64_t{j - done} * L;
-        for (int64_t q = 0; q < L; ++q) w[q] = (hp[q] - h[q]) / kProbe;
-        tangent(w.data(), Z, nz, x.data(), L);
-        add(w.data(), V.data() + j * L, L, -xh);
-        W.insert(W.end(), w.begin(), w.end());
+        const size_t at = R.size();
+        R.resize(at + L);
+        for (int64_t q = 0; q < L; ++q) R[at + q] = (hp[q] - h[q]) / kProbe;
+        age.push_back(0.0);
+        model_product(j);
       }
       done = m;
     };
@@ -582,8 +734,8 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
     };
     auto length = [&] { return std::sqrt(dot(y.data(), y.data(), m)); };
     solve();
-    const double forcing = std::min(0.3, std::sqrt(s.g));
-    while (s.g > thr && m < kSubspaceMost && length() < 0.999 * radius) {
+    const double forcing = std::min(0.3, std::max(std::sqrt(s.g), kForcingLeast));
+    while (s.g > thr && m - kept < kSubspaceMost && length() < 0.999 * radius) {
       std::vector<double> res(r);
       for (int j = 0; j < m; ++j) add(res.data(), W.data() + j * L, L, y[j]);
       const double left = std::sqrt(dot(res.data(), res.data(), L));
@@ -592,15 +744,30 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       solve();
     }
     std::printf(
-        " newton: state %2d point %2d: time = %7.1lf, E = %15.10lf, g = %10.3e, %d directions (%d soft),"
+        " newton: state %2d point %2d: time = %7.1lf, E = %15.10lf, g = %10.3e, %d directions (%d soft, %d kept),"
         " lowest curvature %10.3e\n",
-        rank + 1, point, seconds, E, s.g, m, turns, lowest);
+        rank + 1, point, seconds, E, s.g, m, turns, kept, lowest);
     std::fflush(stdout);
     if (s.g <= thr && lowest >= -kNegative) {
       s.converged = true;
       break;
     }
     if (m == 0) break;
+    last_lowest = lowest;
+    // Kept for the next point, the freshest first.
+    {
+      std::vector<int> by(m);
+      for (int j = 0; j < m; ++j) by[j] = j;
+      std::stable_sort(by.begin(), by.end(), [&](int a, int b) { return age[a] < age[b]; });
+      kept_V.clear();
+      kept_R.clear();
+      kept_age.clear();
+      for (const int j : by) {
+        kept_V.insert(kept_V.end(), V.begin() + int64_t{j} * L, V.begin() + int64_t{j + 1} * L);
+        kept_R.insert(kept_R.end(), R.begin() + int64_t{j} * L, R.begin() + int64_t{j + 1} * L);
+        kept_age.push_back(age[j]);
+      }
+    }
     // Trial steps: taken when the energy falls by a tenth of the model's fall, else the radius shrinks.
     // Along a negative curvature the mirrored step is tried beside it (the
     // two sides of a saddle may lead to different minima): the lower is taken.
@@ -631,6 +798,7 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       else if (ratio > 0.75 && step > 0.8 * radius)
         radius = std::min(2.0 * radius, kRadiusMost);
       if (taken) {
+        last_step = step;
         x.assign(xn.begin() + side * L, xn.begin() + (side + 1) * L);
         E = Es[side];
         h.assign(G.begin() + side * L, G.begin() + (side + 1) * L);
@@ -1084,13 +1252,23 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       };
       std::printf(" newton: the %d lowest states one at a time, each orthogonal to those below it\n", upto);
       std::vector<double> Z, E, G;
+      // The last state's candidates with their energies and gradients.
+      std::vector<double> seen_S, seen_E, seen_G;
+      // States solved below one solved before them, candidates of that rank on.
+      std::vector<double> missed;
+      int restarts = 0;
       for (int rk = 0; rk < upto; ++rk) {
-        // The candidates: every joint state (the next ones first) and every
-        // state the guard added, orthogonal to the fixed ones and to one another.
+        // The candidates: every missed state (first, so that it is a start
+        // as it was solved), every joint state (the next ones first) and
+        // every state the guard added, orthogonal to the fixed ones and to
+        // one another.
         std::vector<double> S;
         int ns = 0;
-        for (int64_t j = 0; j < nr + ng; ++j) {
-          const double* from = j < nr ? ranked.data() + ((rk + j) % nr) * L : guard.data() + (j - nr) * L;
+        const int64_t nm = static_cast<int64_t>(missed.size()) / L;
+        for (int64_t j = 0; j < nm + nr + ng; ++j) {
+          const double* from = j < nm        ? missed.data() + j * L
+                               : j < nm + nr ? ranked.data() + ((rk + j - nm) % nr) * L
+                                             : guard.data() + (j - nm - nr) * L;
           std::vector<double> y(from, from + L);
           tangent(y.data(), Z, rk, nullptr, L);
           extend(&S, &ns, y, L, kCandidateLeft);
@@ -1107,7 +1285,41 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           S.insert(S.end(), images.begin(), images.end());
         }
         if (ns + nt == 0) stopf(" theory DFCIS: no start for state %d outside the %d below it\n", rk + 1, rk);
-        evaluate(S, &E, &G);
+        {
+          // A candidate the last state's solve left unchanged (the new fixed state
+          // orthogonal to it, as one of another symmetry is) keeps its energy and
+          // gradient; only the others are evaluated.
+          const int nc = ns + nt, nseen = static_cast<int>(seen_E.size());
+          std::vector<int> same(nc, -1);
+          std::vector<double> fresh;
+          for (int j = 0; j < nc; ++j) {
+            for (int i = 0; i < nseen && same[j] < 0; ++i) {
+              double d = 0.0;
+              for (int64_t q = 0; q < L; ++q) {
+                const double e = S[j * L + q] - seen_S[i * L + q];
+                d += e * e;
+              }
+              if (d <= kSameCandidate * kSameCandidate) same[j] = i;
+            }
+            if (same[j] < 0) fresh.insert(fresh.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+          }
+          std::vector<double> Ef, Gf;
+          if (!fresh.empty()) evaluate(fresh, &Ef, &Gf);
+          E.assign(nc, 0.0);
+          G.assign(nc * L, 0.0);
+          for (int j = 0, f = 0; j < nc; ++j) {
+            const bool old = same[j] >= 0;
+            const int i = old ? same[j] : f++;
+            E[j] = old ? seen_E[i] : Ef[i];
+            copy(G.data() + j * L, (old ? seen_G.data() : Gf.data()) + i * L, L);
+            if (old) copy(S.data() + j * L, seen_S.data() + i * L, L);
+          }
+          std::printf(" newton: state %2d: %d candidates, %d of them unchanged from the last state's\n", rk + 1, nc,
+                      nc - static_cast<int>(fresh.size() / L));
+          seen_S = S;
+          seen_E = E;
+          seen_G = G;
+        }
         // Every candidate within kStartWindow of the lowest, ascending, each
         // with the other candidates within kPartnerWindow of it as partners.
         std::vector<int> starts;
@@ -1116,12 +1328,24 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
         std::vector<double> partners;
         Polished st;
-        int tried = 0;
+        int tried = 0, spent = 0;  // spent: the steps of the starts left or not converged
         std::vector<double> begun;  // the energies of the starts solved
+        std::vector<Polished> ends;  // converged or paused, in the order of the starts
+        int ib = -1;                 // the lowest of them so far
+        auto finish = [&](Polished* e) {
+          if (!e->paused) return;
+          Polished done = newton_state(evaluate, e->x, e->E, e->h, Z, rk, e->with, D, pairs_of_orbitals, n, v,
+                                       iterations, thr, rk, nullptr, false, e);
+          done.with = std::move(e->with);
+          *e = std::move(done);
+        };
         for (const int at : starts) {
           // An end at the energy of the state below (its partner) is as low as
           // this state can lie: that one was the lowest of a space holding this one's.
-          if (st.converged && rk > 0 && st.E < Epolished.back() + kRounding) break;
+          if (ib >= 0 && rk > 0 && ends[ib].E - ends[ib].margin < Epolished.back() + kRounding) {
+            finish(&ends[ib]);
+            if (ends[ib].converged && ends[ib].E < Epolished.back() + kRounding) break;
+          }
           // A start of the energy of one solved (to rounding) is its image under
           // a symmetry of the molecule and its grid (a pi state's partner): it ends as that one.
           bool image = false;
@@ -1135,16 +1359,31 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           Polished end = newton_state(evaluate, std::vector<double>(S.begin() + at * L, S.begin() + (at + 1) * L),
                                       E[at], std::vector<double>(G.begin() + at * L, G.begin() + (at + 1) * L), Z, rk,
                                       with, D, pairs_of_orbitals, n, v, iterations, thr, rk,
-                                      st.converged ? &st : nullptr);
+                                      ib >= 0 ? &ends[ib] : nullptr, true);
           ++tried;
-          if (end.converged && (!st.converged || end.E < st.E - kRounding)) {
-            end.steps += st.steps;
-            st = end;
-            partners = with;
-          } else {
-            st.steps += end.steps;
+          if (!end.converged && !end.paused) {
+            spent += end.steps;
+            continue;
+          }
+          end.with = with;
+          const bool lower = ib < 0 || end.E < ends[ib].E - kRounding;
+          ends.push_back(std::move(end));
+          if (lower) ib = static_cast<int>(ends.size()) - 1;
+        }
+        // The paused ends that can still be the lowest are resumed, then the
+        // lowest end taken as though every start had been solved to the end.
+        double least = HUGE_VAL;
+        for (const Polished& e : ends) least = std::min(least, e.E);
+        for (Polished& e : ends)
+          if (e.paused && e.E - e.margin <= least + kRounding) finish(&e);
+        for (const Polished& e : ends) {
+          spent += e.steps;
+          if (e.converged && (!st.converged || e.E < st.E - kRounding)) {
+            st = e;
+            partners = e.with;
           }
         }
+        st.steps = spent;
         if (starts.size() > 1)
           std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
                       " kept\n", rk + 1, tried, static_cast<int>(starts.size()), kStartWindow);
@@ -1165,8 +1404,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           std::vector<int> from;
           np = keep_tangent(&P, np, Z, rk, L, &from);
           if (np == 0) break;
-          evaluate(P, &E, &G);
-          const int low = static_cast<int>(std::min_element(E.begin(), E.begin() + np) - E.begin());
+          const std::vector<int> copy_of = scan_evaluate(evaluate, P, from, common, st.E, L, &E, &G);
+          int low = -1;
+          for (int j = 0; j < np; ++j)
+            if (copy_of[j] < 0 && (low < 0 || E[j] < E[low])) low = j;
           std::vector<double> best(P.begin() + low * L, P.begin() + (low + 1) * L),
               best_G(G.begin() + low * L, G.begin() + (low + 1) * L);
           double best_E = E[low];
@@ -1205,6 +1446,21 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           st = again;
         }
         std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
+        // A state kOrderGain below one solved before it was missed by that
+        // one's search (orthogonal to the states below that one, it lay in its
+        // space): the states from that one on are solved again with it a candidate.
+        int below = rk;
+        while (below > 0 && st.E < Epolished[below - 1] - kOrderGain) --below;
+        if (below < rk && restarts < kRestartsMost) {
+          std::printf(" newton: state %2d lies below state %d (%15.8lf < %15.8lf): states %d to %d solved again with"
+                      " it a start\n", rk + 1, below + 1, st.E, Epolished[below], below + 1, upto);
+          missed.insert(missed.end(), st.x.begin(), st.x.end());
+          Z.resize(int64_t{below} * L);
+          Epolished.resize(below);
+          ++restarts;
+          rk = below - 1;
+          continue;
+        }
         Z.insert(Z.end(), st.x.begin(), st.x.end());
         Epolished.push_back(st.E);
       }

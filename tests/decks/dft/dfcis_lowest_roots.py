@@ -29,7 +29,7 @@ CH3F cc-pVDZ (exact C3v, two E pairs of orbitals), n = 1 on one process and on t
 has two minima 2.75e-5 Eh apart, and the Newton solve from the lowest start alone used to end in the
 higher (-139.21251300 Eh) for every count up to 8 on either process count, while starts from more
 candidates reach -139.21254051; that state 5 (the first of an E pair) used to be skipped for n = 5
-and 6 but not 8 is the same fault, too dear to run here (75 and 100 s on one process).
+and 6 but not 8 is the same fault, too dear to run here (60 and 70 s on one process).
 """
 import os
 import re
