@@ -559,6 +559,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     PnnnoI(Rnnno, ints, C, N, Nc, No);
   }
   timer(kTimerIT, '+');
+  states_spin_line(kCiT, NT, na, nb, No, K, true, Ns, weights);
   timer(kTimerMC, '+');
   for (const char* tm : {kTimerIT, kTimerCI, kTimerMC}) timer(tm, 'r');
   for (const char* r : {Poooo, Roooo, Rnooo, Rnnoo, Rnono, Rnnno}) disk_free(r);
