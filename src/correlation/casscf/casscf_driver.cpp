@@ -625,7 +625,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     if (gradient) mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
   }
-  cas_broken_symmetry(S, D, N, true);
+  states_spin_line(kTCI, NT, na, nb, no, K, restricted != 0, m, weights);
+  state_broken_symmetry("CASSCF", S, D, N);
   if (master) {
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});

@@ -1,6 +1,7 @@
 // <S^2> of a CI vector by the spin operator over the complete determinant
 // layout (ciLMMTT); a level-layout vector is carried over to it first. The
-// line of a run gone again in the even spin-flip parity.
+// line of a run gone again in the even spin-flip parity; the states' " Spin
+// Squared" line (tests/decks/correlation/cas_state_spin.py).
 #include "correlation/casscf/state_spin.hpp"
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "correlation/fci/full_space_ci.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -78,6 +81,29 @@ bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map) {
     map->sign[i] = sign[i] * sign[j];
   }
   return true;
+}
+
+void states_spin_line(const char* civ, int64_t NT, int na, int nb, int no, int K, bool level, int m,
+                      const double* weights) {
+  int32_t open = 0;
+  // A driver called without the settings (a test of its own) has no SCF line to stand for.
+  if (master && disk_inquire(rec::kScfData) != 0) open = rec::read_scf_settings().restricted == 0 ? 1 : 0;
+  mpi_message(&open, 1, kMsgInt32, 0, 'b');
+  if (open == 0) return;
+  std::vector<double> s2(m, 0.0);
+  for (int k = 0; k < m; ++k)
+    if (!ci_spin_squared(civ, k, NT, na, nb, no, K, level, &s2[k])) return;
+  if (!master) return;
+  double mean = 0.0;
+  for (int k = 0; k < m; ++k) mean += (m > 1 ? weights[k] : 1.0) * s2[k];
+  const double u = na - nb;
+  std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", mean, mean - u * (u + 2.0) / 4.0);
+  if (m > 1) {
+    std::printf(" Spin Squared of the states =");
+    for (int k = 0; k < m; ++k) std::printf(" %.6lf", s2[k]);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
 }
 
 const char* spin_name(double S2) {

@@ -13,6 +13,14 @@ namespace qv {
 // (and S2 = 0) where the complete layout holds more than 2^22 determinants.
 // Collective; S2 on every process.
 bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2);
+// The " Spin Squared" line of a run (CASSCF or MCSCF) on unrestricted SCF
+// settings, where the SCF's own line would give a figure of the orbitals:
+// <S^2> of the m states of the CI record civ (the layouts of
+// ci_spin_squared), their average by weights (master) where m > 1, and then
+// each state's on a line of its own. Nothing where the layout is too large.
+// Collective.
+void states_spin_line(const char* civ, int64_t NT, int na, int nb, int no, int K, bool level, int m,
+                      const double* weights);
 // "singlet", "triplet", "quintet" where S2 lies within 1e-3 of S(S+1) for
 // S = 0, 1, 2; else null.
 const char* spin_name(double S2);

@@ -24,6 +24,7 @@
 
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/state_spin.hpp"
+#include "correlation/casscf/symmetry_report.hpp"
 #include "correlation/conventional/core_fock.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/range_transforms.hpp"
@@ -559,6 +560,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     PnnnoI(Rnnno, ints, C, N, Nc, No);
   }
   timer(kTimerIT, '+');
+  states_spin_line(kCiT, NT, na, nb, No, K, true, Ns, weights);
+  state_broken_symmetry("MCSCF", S, D, N);
   timer(kTimerMC, '+');
   for (const char* tm : {kTimerIT, kTimerCI, kTimerMC}) timer(tm, 'r');
   for (const char* r : {Poooo, Roooo, Rnooo, Rnnoo, Rnono, Rnnno}) disk_free(r);

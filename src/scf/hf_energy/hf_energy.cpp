@@ -451,7 +451,10 @@ void scf(HfRun& r) {
   if (master && (r.klass == ScfClass::kActiveSpace || r.klass == ScfClass::kMultiConfiguration))
     tracDnn(hf::kD, hf::kH, &r.e1, 0, 1, d.n);
   r.escf = *e;
-  if (d.restricted == 0) spin_line(d);
+  // These classes run restricted orbitals whatever restrict says, and their
+  // drivers give the CI's own <S^2>.
+  const bool ci_spin = r.klass == ScfClass::kActiveSpace || r.klass == ScfClass::kMultiConfiguration;
+  if (d.restricted == 0 && !ci_spin) spin_line(d);
 }
 
 // Step 6: report, core orbitals first, orbital save; the "$espmap" potential.
