@@ -1,7 +1,8 @@
 // Time per grid point of the point evaluator GGA at derivative orders 1 and 2
 // for BLYP, PBE and B3LYP, beside libxc's spin-polarised kernels on the same
 // points (when libxc-dev was found at configure time; the program itself
-// never links it). The points sample an atom-like density from its core to
+// never links it), and at order 3 (the TDDFT gradients' kernels, most of it
+// the chain rule back through the small-density damping) for PBE and VWN. The points sample an atom-like density from its core to
 // its tail (rho_a = 0.5 e^(-1.7 r), rho_b = 0.9 rho_a, gradients along r).
 //   bench/bench_functionals --benchmark_filter=BLYP
 #include <cmath>
@@ -83,6 +84,22 @@ void quorvel(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+// Order 3: every block, as the excited-state gradients ask for them.
+void quorvel3(benchmark::State& state, const char* name) {
+  const qv::FunctionalDescriptor f = named(name);
+  const Grid& g = grid();
+  double e[3], v1a[4], v1b[4], v2[36], v3[120], sum = 0;
+  double* higher[qv::kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
+  for (auto _ : state) {
+    for (int i = 0; i < kPoints; ++i) {
+      qv::GGA(e, v1a, v1b, higher, &g.d[8 * i], &g.d[8 * i + 4], &f, 3);
+      sum += e[0] + v1a[0] + v3[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 #ifdef QV_BENCH_LIBXC
 // libxc over the same points: the listed functionals one after the other, as
 // a program combining them would call it.
@@ -116,5 +133,7 @@ BENCHMARK_CAPTURE(libxc, B3LYP, std::vector<int>{XC_HYB_GGA_XC_B3LYP})->Arg(1)->
 BENCHMARK_CAPTURE(quorvel, BLYP, "BLYP")->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(quorvel, PBE, "PBE")->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(quorvel, B3LYP, "B3LYP")->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(quorvel3, PBE, "PBE");
+BENCHMARK_CAPTURE(quorvel3, VWN, "VWN");
 
 }  // namespace

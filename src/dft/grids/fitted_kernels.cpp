@@ -41,17 +41,62 @@ void d0a_vectors(double* const* out, const double* const* c, const double* value
     for (int j = 0; j < 4; ++j) out[u][j] = r[u][j];
 }
 
+// Four listed functions whose numbers run on by one (a shell's): their four
+// terms go in with one vector add, each element's sum the same.
+[[gnu::always_inline]] inline bool runs_on(const int32_t* index) {
+  const int32_t i0 = index[0];
+  return index[1] == i0 + 1 && index[2] == i0 + 2 && index[3] == i0 + 3;
+}
+[[gnu::always_inline]] inline void add_run(double* a, const v4& t) {
+  v4 x;
+  load(x, a);
+  x += t;
+  store(a, x);
+}
+
+// The values level: with the values one double apart (s = 1), a run of four
+// functions takes its four values as one vector.
 template <int B>
-void v0a_vectors(const double* v, double w, double* V, int64_t vstride, const double* values, const int32_t* index,
-                 int s, int n) {
+[[gnu::always_inline]] inline void v0a_vectors(const double* v, double w, double* V, int64_t vstride,
+                                               const double* values, const int32_t* index, int s, int n) {
   double f[B];
   for (int u = 0; u < B; ++u) f[u] = w * v[kDensityBlock * u];
-  for (int k = 0; k < n; ++k) {
+  int k = 0;
+  if (s == 1) {
+    v4 F[B];
+    for (int u = 0; u < B; ++u) splat(F[u], f[u]);
+    for (; k + 4 <= n; k += 4) {
+      if (!runs_on(index + k)) {
+        for (int l = k; l < k + 4; ++l) {
+          const double x = values[l];
+          const int64_t i = index[l];
+#pragma GCC unroll 4
+          for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u] * x;
+        }
+        continue;
+      }
+      v4 x;
+      load(x, values + k);
+      const int64_t i0 = index[k];
+#pragma GCC unroll 4
+      for (int u = 0; u < B; ++u) add_run(V + u * vstride + i0, F[u] * x);
+    }
+  }
+  for (; k < n; ++k) {
     const double x = values[int64_t{k} * s];
     const int64_t i = index[k];
 #pragma GCC unroll 4
     for (int u = 0; u < B; ++u) V[u * vstride + i] += f[u] * x;
   }
+}
+
+QV_LANE_CLONES void v0a_values(const double* v, double w, double* V, int64_t vstride, int m, const double* values,
+                               const int32_t* index, int s, int n) {
+  int u = 0;
+  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 3) v0a_vectors<3>(block(v, u), w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 2) v0a_vectors<2>(block(v, u), w, V + u * vstride, vstride, values, index, s, n);
+  if (m - u == 1) v0a_vectors<1>(block(v, u), w, V + u * vstride, vstride, values, index, s, n);
 }
 
 // The gradient-level sums and terms in four lanes (one register with AVX2,
@@ -89,6 +134,7 @@ QV_LANE_CLONES void d0a_gradient(double* const* out, const double* const* c, int
 
 using i4 = long long __attribute__((vector_size(32)));
 
+
 // V[u][idx] += f[u][0] x0 + f[u][1] x1 + f[u][2] x2 + f[u][3] x3 for P
 // potentials f[u] (their products with the weight) over one list.
 template <int P>
@@ -110,6 +156,11 @@ template <int P>
     const v4 X[4] = {__builtin_shuffle(ab0, cd0, i4{0, 1, 4, 5}), __builtin_shuffle(ab1, cd1, i4{0, 1, 4, 5}),
                      __builtin_shuffle(ab0, cd0, i4{2, 3, 6, 7}), __builtin_shuffle(ab1, cd1, i4{2, 3, 6, 7})};
     const int64_t i0 = index[k], i1 = index[k + 1], i2 = index[k + 2], i3 = index[k + 3];
+    if (runs_on(index + k)) {
+#pragma GCC unroll 4
+      for (int u = 0; u < P; ++u) add_run(V[u] + i0, F[u][0] * X[0] + F[u][1] * X[1] + F[u][2] * X[2] + F[u][3] * X[3]);
+      continue;
+    }
 #pragma GCC unroll 4
     for (int u = 0; u < P; ++u) {
       const v4 t = F[u][0] * X[0] + F[u][1] * X[1] + F[u][2] * X[2] + F[u][3] * X[3];
@@ -293,11 +344,7 @@ void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int
     }
     return;
   }
-  int u = 0;
-  for (; u + 4 <= m; u += 4) v0a_vectors<4>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
-  if (m - u == 3) v0a_vectors<3>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
-  if (m - u == 2) v0a_vectors<2>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
-  if (m - u == 1) v0a_vectors<1>(block(v, u), *w, V + u * vstride, vstride, values, index, s, n);
+  v0a_values(v, *w, V, vstride, m, values, index, s, n);
 }
 
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {

@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "dft/xc/bit_equality.hpp"
+#include "numlib/numerics/vector_lanes.hpp"  // v4, load, store, splat
 
 namespace qv {
 
@@ -461,15 +462,45 @@ void chain_low(double* const blk[9], const double* da, const double* db, const D
   }
 }
 
-void chain(double* const blk[9], const double* da, const double* db, const Damping& w, int order, bool two_spin) {
-  if (order <= 0) return;
-  if (order <= 2) {
-    chain_low(blk, da, db, w, order);
-    return;
+// Which form variables each raw variable enters (build_jacobian's lists
+// without their values): fixed by whether the damping couples the spins.
+struct JacobianShape {
+  int n[kVars];
+  int u[kVars][kVars];
+};
+constexpr JacobianShape jacobian_shape(bool two_spin) {
+  JacobianShape J{};
+  for (int t = 0; t < 2; ++t) {
+    const int r = 4 * t;
+    for (int s = 0; s < 2; ++s) {
+      if (!two_spin && s != t) continue;
+      for (int k = 0; k < 4; ++k) J.u[r][J.n[r]++] = 4 * s + k;
+    }
   }
+  for (int s = 0; s < 2; ++s)
+    for (int k = 0; k < 3; ++k) {
+      const int r = 4 * s + 1 + k;
+      J.u[r][0] = r;
+      J.n[r] = 1;
+    }
+  return J;
+}
+template <bool Two>
+constexpr JacobianShape kShape = jacobian_shape(Two);
+
+// chain from the third order on, with the lists' shape known at compile
+// time, and the sums over the lists four elements at a time in lanes along a
+// free index (the blocks are symmetric, so that index runs contiguous in
+// memory). Each element is the same sum in the same order as over
+// build_jacobian's lists one element at a time; an element the one-at-a-time
+// form copied from its mirror image is here the same sum formed again.
+template <bool Two>
+[[gnu::always_inline]] inline void chain_high(double* const blk[9], const double* da, const double* db,
+                                              const Damping& w) {
+  constexpr const JacobianShape& S = kShape<Two>;
   const double* p[2] = {da + 1, db + 1};
   Jacobian J;
-  build_jacobian(J, w, p, two_spin);
+  build_jacobian(J, w, p, Two);
 
   // Untransformed input, read in full before anything is written.
   double e1[kVars];
@@ -478,83 +509,144 @@ void chain(double* const blk[9], const double* da, const double* db, const Dampi
     e1[4 + i] = blk[1][i];
   }
   double e2[kVars][kVars];
-  if (order >= 2)
-    for (const Slot& s : kSlots2) e2[s.r[0]][s.r[1]] = e2[s.r[1]][s.r[0]] = blk[s.blk][s.pos];
+#pragma GCC unroll 36
+  for (const Slot& s : kSlots2) e2[s.r[0]][s.r[1]] = e2[s.r[1]][s.r[0]] = blk[s.blk][s.pos];
   double e3[kVars][kVars][kVars];
-  if (order >= 3)
-    for (const Slot& s : kSlots3) {
-      const double x = blk[s.blk][s.pos];
-      const int a = s.r[0], b = s.r[1], c = s.r[2];
-      e3[a][b][c] = e3[a][c][b] = e3[b][a][c] = e3[b][c][a] = e3[c][a][b] = e3[c][b][a] = x;
-    }
+#pragma GCC unroll 120
+  for (const Slot& s : kSlots3) {
+    const double x = blk[s.blk][s.pos];
+    const int a = s.r[0], b = s.r[1], c = s.r[2];
+    e3[a][b][c] = e3[a][c][b] = e3[b][a][c] = e3[b][c][a] = e3[c][a][b] = e3[c][b][a] = x;
+  }
+  // The list values in lanes.
+  v4 Jv[kVars][kVars];
+#pragma GCC unroll 8
+  for (int r = 0; r < kVars; ++r)
+#pragma GCC unroll 8
+    for (int j = 0; j < S.n[r]; ++j) splat(Jv[r][j], J.v[r][j]);
 
   // First order: E_r = sum_u E_u J_ur.
+#pragma GCC unroll 8
   for (int r = 0; r < kVars; ++r) {
     double s = 0.0;
-    for (int j = 0; j < J.n[r]; ++j) s += e1[J.u[r][j]] * J.v[r][j];
+#pragma GCC unroll 8
+    for (int j = 0; j < S.n[r]; ++j) s += e1[S.u[r][j]] * J.v[r][j];
     blk[r < 4 ? 0 : 1][r % 4] = s;
   }
-  if (order < 2) return;
 
   Entry2 h[36];
-  const int nh = build_hessian(h, w, p, two_spin);
-  // W_ur = sum_w E_uw J_wr: the second-order input with one index transformed.
-  double W[kVars][kVars];
+  const int nh = build_hessian(h, w, p, Two);
+  // W_ur = sum_w E_uw J_wr: the second-order input with one index
+  // transformed, in lanes along u (E_uw = E_wu); Wt[r][u] = W_ur.
+  double Wt[kVars][kVars], W[kVars][kVars];
+#pragma GCC unroll 8
   for (int r = 0; r < kVars; ++r)
-    for (int u = 0; u < kVars; ++u) {
-      double s = 0.0;
-      for (int j = 0; j < J.n[r]; ++j) s += e2[u][J.u[r][j]] * J.v[r][j];
-      W[u][r] = s;
+#pragma GCC unroll 2
+    for (int h4 = 0; h4 < kVars; h4 += 4) {
+      v4 s;
+      splat(s, 0.0);
+#pragma GCC unroll 8
+      for (int j = 0; j < S.n[r]; ++j) {
+        v4 e;
+        load(e, &e2[S.u[r][j]][h4]);
+        s += e * Jv[r][j];
+      }
+      store(&Wt[r][h4], s);
     }
+  for (int u = 0; u < kVars; ++u)
+    for (int r = 0; r < kVars; ++r) W[u][r] = Wt[r][u];
   double v2[kVars][kVars];
+#pragma GCC unroll 36
   for (const Slot& sl : kSlots2) {
     const int r1 = sl.r[0], r2 = sl.r[1];
     double s = 0.0;
-    for (int j = 0; j < J.n[r1]; ++j) s += J.v[r1][j] * W[J.u[r1][j]][r2];
+#pragma GCC unroll 8
+    for (int j = 0; j < S.n[r1]; ++j) s += J.v[r1][j] * Wt[r2][S.u[r1][j]];
     v2[r1][r2] = s;
   }
   for (int i = 0; i < nh; ++i) v2[h[i].r1][h[i].r2] += e1[h[i].u] * h[i].v;
 
-  if (order >= 3) {
-    Entry3 q[50];
-    const int nq = build_third(q, w, p, two_spin);
-    // X1_uwr = sum_c E_uwc J_cr, X2_u r2 r3 = sum_w J_w r2 X1_u w r3 (read
-    // for r2 <= r3 only: the slots list their variables sorted).
-    double x1[kVars][kVars][kVars];
-    for (int r = 0; r < kVars; ++r)
-      for (int u = 0; u < kVars; ++u)
-        for (int v = u; v < kVars; ++v) {
-          double s = 0.0;
-          for (int j = 0; j < J.n[r]; ++j) s += e3[u][v][J.u[r][j]] * J.v[r][j];
-          x1[u][v][r] = x1[v][u][r] = s;
-        }
-    double x2[kVars][kVars][kVars];
+  Entry3 q[50];
+  const int nq = build_third(q, w, p, Two);
+  // X1_uwr = sum_c E_uwc J_cr, in lanes along w (E_uwc = E_ucw):
+  // X1[u][r][w]. X1 is symmetric in (u, w).
+  double X1[kVars][kVars][kVars];
+#pragma GCC unroll 8
+  for (int r = 0; r < kVars; ++r)
     for (int u = 0; u < kVars; ++u)
-      for (int r2 = 0; r2 < kVars; ++r2)
-        for (int r3 = r2; r3 < kVars; ++r3) {
-          double s = 0.0;
-          for (int j = 0; j < J.n[r2]; ++j) s += J.v[r2][j] * x1[u][J.u[r2][j]][r3];
-          x2[u][r2][r3] = s;
+#pragma GCC unroll 2
+      for (int h4 = 0; h4 < kVars; h4 += 4) {
+        v4 s;
+        splat(s, 0.0);
+#pragma GCC unroll 8
+        for (int j = 0; j < S.n[r]; ++j) {
+          v4 e;
+          load(e, &e3[u][S.u[r][j]][h4]);
+          s += e * Jv[r][j];
         }
-    // Y_ij,k = sum_u H_uij W_uk.
-    double y[kVars][kVars][kVars] = {};
-    for (int i = 0; i < nh; ++i)
-      for (int k = 0; k < kVars; ++k) {
-        const double t = h[i].v * W[h[i].u][k];
-        y[h[i].r1][h[i].r2][k] += t;
-        if (h[i].r1 != h[i].r2) y[h[i].r2][h[i].r1][k] += t;
+        store(&X1[u][r][h4], s);
       }
-    double v3[kVars][kVars][kVars];
-    for (const Slot& sl : kSlots3) {
-      const int a = sl.r[0], b = sl.r[1], c = sl.r[2];
-      double s = y[a][b][c] + y[a][c][b] + y[b][c][a];
-      for (int j = 0; j < J.n[a]; ++j) s += J.v[a][j] * x2[J.u[a][j]][b][c];
-      v3[a][b][c] = s;
+  // X2_u r2 r3 = sum_w J_w r2 X1_u w r3 (read for r2 <= r3 only: the slots
+  // list their variables sorted), in lanes along u (X1_uwr3 = X1[w][r3][u]):
+  // X2[r2][r3][u].
+  double X2[kVars][kVars][kVars];
+#pragma GCC unroll 8
+  for (int r2 = 0; r2 < kVars; ++r2)
+    for (int r3 = r2; r3 < kVars; ++r3)
+#pragma GCC unroll 2
+      for (int h4 = 0; h4 < kVars; h4 += 4) {
+        v4 s;
+        splat(s, 0.0);
+#pragma GCC unroll 8
+        for (int j = 0; j < S.n[r2]; ++j) {
+          v4 x;
+          load(x, &X1[S.u[r2][j]][r3][h4]);
+          s += Jv[r2][j] * x;
+        }
+        store(&X2[r2][r3][h4], s);
+      }
+  // Y_ij,k = sum_u H_uij W_uk.
+  double y[kVars][kVars][kVars] = {};
+  for (int i = 0; i < nh; ++i)
+#pragma GCC unroll 8
+    for (int k = 0; k < kVars; ++k) {
+      const double t = h[i].v * W[h[i].u][k];
+      y[h[i].r1][h[i].r2][k] += t;
+      if (h[i].r1 != h[i].r2) y[h[i].r2][h[i].r1][k] += t;
     }
-    for (int i = 0; i < nq; ++i) v3[q[i].r1][q[i].r2][q[i].r3] += e1[q[i].u] * q[i].v;
-    for (const Slot& sl : kSlots3) blk[sl.blk][sl.pos] = v3[sl.r[0]][sl.r[1]][sl.r[2]];
+  double v3[kVars][kVars][kVars];
+#pragma GCC unroll 120
+  for (const Slot& sl : kSlots3) {
+    const int a = sl.r[0], b = sl.r[1], c = sl.r[2];
+    double s = y[a][b][c] + y[a][c][b] + y[b][c][a];
+#pragma GCC unroll 8
+    for (int j = 0; j < S.n[a]; ++j) s += J.v[a][j] * X2[b][c][S.u[a][j]];
+    v3[a][b][c] = s;
   }
+  for (int i = 0; i < nq; ++i) v3[q[i].r1][q[i].r2][q[i].r3] += e1[q[i].u] * q[i].v;
+#pragma GCC unroll 120
+  for (const Slot& sl : kSlots3) blk[sl.blk][sl.pos] = v3[sl.r[0]][sl.r[1]][sl.r[2]];
+#pragma GCC unroll 36
   for (const Slot& sl : kSlots2) blk[sl.blk][sl.pos] = v2[sl.r[0]][sl.r[1]];
+}
+
+QV_LANE_CLONES void chain_two_spin(double* const blk[9], const double* da, const double* db, const Damping& w) {
+  chain_high<true>(blk, da, db, w);
+}
+QV_LANE_CLONES void chain_own_spin(double* const blk[9], const double* da, const double* db, const Damping& w) {
+  chain_high<false>(blk, da, db, w);
+}
+
+void chain(double* const blk[9], const double* da, const double* db, const Damping& w, int order, bool two_spin) {
+  if (order <= 0) return;
+  if (order <= 2) {
+    chain_low(blk, da, db, w, order);
+    return;
+  }
+  if (two_spin)
+    chain_two_spin(blk, da, db, w);
+  else
+    chain_own_spin(blk, da, db, w);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace qv {
 namespace {
 
 // sum_a q[a] J_ar.
-inline double cj(const double* q, int r, const double* ga, const double* gb) {
+[[gnu::always_inline]] inline double cj(const double* q, int r, const double* ga, const double* gb) {
   if (r == 0) return q[0];
   if (r == 4) return q[1];
   if (r < 4) return 2.0 * ga[r - 1] * q[2] + gb[r - 1] * q[3];
@@ -30,7 +30,7 @@ inline double cj(const double* q, int r, const double* ga, const double* gb) {
 }
 
 // sum_a q[a] X_ars: non-zero for gradient components of the same axis.
-inline double cx(const double* q, int r, int s) {
+[[gnu::always_inline]] inline double cx(const double* q, int r, int s) {
   if (r == 0 || r == 4 || s == 0 || s == 4) return 0.0;
   if ((r - 1) % 4 != (s - 1) % 4) return 0.0;
   if (r < 4 && s < 4) return 2.0 * q[2];
@@ -40,48 +40,70 @@ inline double cx(const double* q, int r, int s) {
 
 }  // namespace
 
+// Every loop below is unrolled: with the variables known at compile time
+// the tests in cj and cx fold away (as calls through the tables' variables
+// they were most of the third order's time). The same products and sums.
 void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab,
                      double* v3abb, double* v3bbb, const PairPartials& P, const double* ua, const double* ub,
                      int order) {
   if (order < 1) return;
   const double* ga = ua + 1;
   const double* gb = ub + 1;
+#pragma GCC unroll 4
   for (int r = 0; r < 4; ++r) {
     v1a[r] += cj(P.d1, r, ga, gb);
     v1b[r] += cj(P.d1, r + 4, ga, gb);
   }
   if (order < 2) return;
   double Q2[8][5];  // sum_a J_ar E_ab
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r)
+#pragma GCC unroll 5
     for (int b = 0; b < 5; ++b) Q2[r][b] = cj(P.d2[b], r, ga, gb);
-  auto d2 = [&](const layout::Pair& e) { return cj(Q2[e.r], e.s, ga, gb) + cx(P.d1, e.r, e.s); };
+  auto d2 = [&](const layout::Pair& e) __attribute__((always_inline)) {
+    return cj(Q2[e.r], e.s, ga, gb) + cx(P.d1, e.r, e.s);
+  };
+#pragma GCC unroll 10
   for (int k = 0; k < 10; ++k) v2aa[k] += d2(layout::kV2aa[k]);
+#pragma GCC unroll 16
   for (int k = 0; k < 16; ++k) v2ab[k] += d2(layout::kV2ab[k]);
+#pragma GCC unroll 10
   for (int k = 0; k < 10; ++k) v2bb[k] += d2(layout::kV2bb[k]);
   if (order < 3) return;
   double Q3[8][5][5];  // sum_a J_ar E_abc
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r)
+#pragma GCC unroll 5
     for (int c = 0; c < 5; ++c)
+#pragma GCC unroll 5
       for (int b = 0; b < 5; ++b) Q3[r][c][b] = cj(P.d3[c][b], r, ga, gb);
   // R_rs,c = sum_ab J_ar J_bs E_abc depends on the first two variables of a
   // triple alone: formed once for each pair r <= s (the order the tables
   // list them in) instead of once per triple.
   double R[8][8][5];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r)
+#pragma GCC unroll 8
     for (int t = r; t < 8; ++t)
+#pragma GCC unroll 5
       for (int c = 0; c < 5; ++c) R[r][t][c] = cj(Q3[r][c], t, ga, gb);
-  auto d3 = [&](const layout::Triple& e) {
+  auto d3 = [&](const layout::Triple& e) __attribute__((always_inline)) {
     double Rd[5];
     const double* Rrs = R[e.r][e.s];
     if (e.r > e.s) {
+#pragma GCC unroll 5
       for (int c = 0; c < 5; ++c) Rd[c] = cj(Q3[e.r][c], e.s, ga, gb);
       Rrs = Rd;
     }
     return cj(Rrs, e.t, ga, gb) + cx(Q2[e.t], e.r, e.s) + cx(Q2[e.s], e.r, e.t) + cx(Q2[e.r], e.s, e.t);
   };
+#pragma GCC unroll 20
   for (int k = 0; k < 20; ++k) v3aaa[k] += d3(layout::kV3aaa[k]);
+#pragma GCC unroll 40
   for (int k = 0; k < 40; ++k) v3aab[k] += d3(layout::kV3aab[k]);
+#pragma GCC unroll 40
   for (int k = 0; k < 40; ++k) v3abb[k] += d3(layout::kV3abb[k]);
+#pragma GCC unroll 20
   for (int k = 0; k < 20; ++k) v3bbb[k] += d3(layout::kV3bbb[k]);
 }
 
