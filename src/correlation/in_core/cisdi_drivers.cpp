@@ -304,6 +304,14 @@ void lower_states(const StateIteration& s, const Holes& h, const Check& c, int N
 // this many vectors first.
 constexpr int kMost = 24;
 
+// The spin-orbital words' states converge to a largest squared residual
+// norm of kStates: a Ritz value's error was up to five times that square
+// (HOCl's CISD(I) and CISDT(I) satellites, the NO doublet's, NH3+'s), so
+// the eighth decimal printed holds; at 1e-8 NH3+'s fifth CISDT(I) state
+// printed 4e-8 high. The unrestricted and closed-shell words keep tighter
+// thresholds of their own. A correction enters above kKeep.
+constexpr double kStates = 1e-10, kKeep = 1e-11;
+
 // x(a;i,j) over Nv by No by No made exactly antisymmetric in i, j.
 void antisymmetric(double* x, int Nv, int No) {
   const int64_t v = Nv, o = No;
@@ -337,8 +345,8 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   StateIteration s;
   s.driver = "s_ECISDI";
   s.L = L;
-  s.converged = 1e-10;
-  s.keep = 1e-11;
+  s.converged = kStates;
+  s.keep = kKeep;
   // Satellites (mostly 2h1p) converge slowly: HOCl's ten states take 65 passes.
   s.passes = 1024;
   s.most = kMost;
@@ -457,14 +465,15 @@ void spin_cisdti(int levels, const char* const in[9], int No, int Nv, int NE) {
   StateIteration s;
   s.driver = driver;
   s.L = L;
-  // The NO doublet's third state takes more than 32 passes; its CISDTQ(I)
-  // fourth, 0.43787 (a state the check then replaces), more than 128.
+  // Collapsed every pass, the space took the NO doublet's third state more
+  // than 32 passes, its CISDTQ(I) fourth, 0.43787 (a state the check then
+  // replaces), more than 128, and its five CISDT(I) states 104 to 1e-8,
+  // short of kStates at 128; grown to kMost vectors first, 38 to kStates
+  // (its four CISDTQ(I) states 38 too). The limits stay.
   s.passes = levels == 4 ? 256 : 128;
-  // The test is on squared residual norms, and a Ritz value's error is
-  // about that square over the gap to the next root: at 1e-6 NH3+'s fifth
-  // CISDT(I) state stopped 4.7e-6 high.
-  s.converged = 1e-8;
-  s.keep = 1e-9;
+  s.converged = kStates;
+  s.keep = kKeep;
+  s.most = kMost;
   s.product = [&](const double* x, const double* y) { return dot(x, y, L); };
   s.load = [&] {
     w = arena_carve(p, 11, [&](int k) { return sizes[k]; });

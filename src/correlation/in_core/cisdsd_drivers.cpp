@@ -64,6 +64,10 @@ constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
+// The projected form's energy is no Rayleigh quotient: its error is first
+// order in g (water's first state 0.20517049 at g = 7.8e-7, 0.20517050 at
+// 1e-9), so it goes on to kProjected, where the eighth decimal holds.
+constexpr double kProjected = 1e-8;
 // A root of the wider check lower than a converged one by more than kMissed
 // was missed; the check's residuals need reach only kLoose to tell.
 constexpr double kMissed = 1e-7, kLoose = 1e-4;
@@ -305,7 +309,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
         const double g = std::sqrt(dot(r1, r1, Ns) + 0.25 * dot(r2, r2, Nd));
         std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, g);
         std::fflush(stdout);
-        converged = g <= kConverged;
+        converged = g <= kProjected;
         if (converged) break;
         // The Jacobi step r / D into r, x + r extrapolated.
         double* dx = w.P1;  // free until the next product

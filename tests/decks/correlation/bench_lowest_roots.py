@@ -28,9 +28,14 @@ places: correlation reorders the CIS roots and the holes they start from). The w
   S_CISDTI            n ionised states of CISDT(I) (HCN, NO, planar NH3+), each row's many-state
                       run also against a full diagonalisation where FULL holds it (the NO doublet's
                       fifth and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
-                      n = 5, 6; NH3+'s fifth once stopped 4.7e-6 high for n = 4)
+                      n = 5, 6; NH3+'s fifth once stopped 4.7e-6 high for n = 4, then 4e-8 high, and
+                      the NO doublet's third 4e-8 high for n = 3)
   S_CISDTQI           n ionised states of CISDTQ(I) (the water cation, whose third, 0.86110, no
-                      hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5)
+                      hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5; planar
+                      NH3+, whose fifth state stopped 3e-8 high for n = 4)
+
+The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) hold each state to its eighth decimal: within
+DIGITS, one unit of it, which two values rounded on either side of a half may differ by.
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -130,6 +135,8 @@ FULL = {
     ("S_CISDTQI", "water cation"): (0.8583413883, 0.8595370963, 0.8610978698, 0.9232921970, 0.9683321715,
                                     0.9996867672),
 }
+# The ionised CI rows' tolerance: one unit of the eighth decimal.
+DIGITS = 1.5e-8
 # word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
 # tolerance. Where FULL holds the word and molecule, the many-state run must give those roots too.
 TABLE = [
@@ -146,7 +153,7 @@ TABLE = [
     ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
     ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
-    ("U_CISDI", 0, "water", range(1, 7), 8, lambda n: n),
+    ("U_CISDI", 0, "water", range(1, 7), 8, lambda n: n, DIGITS),
     ("S_CISDSD", 0, "N2", range(1, 7), 8, lambda n: n),
     ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
     ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
@@ -156,34 +163,36 @@ TABLE = [
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
-    ("U_CISDI", 0, "N2", range(1, 7), 8, lambda n: n),
-    ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
+    ("U_CISDI", 0, "N2", range(1, 7), 8, lambda n: n, DIGITS),
+    ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n, DIGITS),
     # HOCl: its third hole pair leads to the doublet 0.42123 below the second pair's 0.43719 (skipped for
     # n = 5, 6); 10 states used to stop at the pass limit. NO: its 0.48357, 0.51550, 0.51818 lie past
     # holes beyond the asked for n = 4 to 6. BH3's S_CCSDSDI: 1 7 asks for all six holes.
-    ("S_CISDI", 0, "HOCl", (5, 6, 9), 10, lambda n: n),
-    ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n),
-    ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n),
+    ("S_CISDI", 0, "HOCl", (5, 6, 9), 10, lambda n: n, DIGITS),
+    ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n, DIGITS),
+    ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n, DIGITS),
     ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1),
-    ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n),
-    ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n),
-    ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n),
+    ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n, DIGITS),
+    ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n, DIGITS),
+    ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n, DIGITS),
     # HCN: R_CISDI's lowest state comes from its second hole pair, missed for n = 1, 2; HCN's CISDT(I)
     # the same for n = 1. NO's CISDT(I) third state stopped not converged at 32 passes; its fifth and
     # sixth (2h1p and 3h2p alone) were skipped for n = 5, 6.
-    ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n),
+    ("R_CISDI", 1, "HCN", range(1, 3), 5, lambda n: n, DIGITS),
     # LiF's fourth state and F2's fifth and sixth are 2h1p states of a symmetry no hole has: they enter
     # through rounding alone and converge slowly; asking every hole stopped at the pass limit with the
     # residuals printed as 0.00000000.
-    ("R_CISDI", 1, "LiF", (4,), 5, lambda n: n),
-    ("R_CISDI", 1, "F2", (6,), 7, lambda n: n),
-    ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n),
-    ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n),
+    ("R_CISDI", 1, "LiF", (4,), 5, lambda n: n, DIGITS),
+    ("R_CISDI", 1, "F2", (6,), 7, lambda n: n, DIGITS),
+    ("S_CISDTI", 0, "HCN", (1,), 2, lambda n: n, DIGITS),
+    ("S_CISDTI", 0, "NO", (3, 5), 6, lambda n: n, DIGITS),
     # Planar NH3+ (the doublet): its fifth CISDT(I) state converges slowly and for n = 4 stopped 4.7e-6
     # high, its squared residual below the old threshold of 1e-6.
-    ("S_CISDTI", 0, "NH3+", (4,), 7, lambda n: n),
+    ("S_CISDTI", 0, "NH3+", (4,), 7, lambda n: n, DIGITS),
     # The water cation's CISDTQ(I) third state (2h1p and up) was skipped with no check for n = 3 to 6.
-    ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n),
+    ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n, DIGITS),
+    # Planar NH3+'s fifth CISDTQ(I) state, as slow as its CISDT(I) one, stopped 3e-8 high for n = 4.
+    ("S_CISDTQI", 0, "NH3+", (4,), 7, lambda n: n, DIGITS),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
