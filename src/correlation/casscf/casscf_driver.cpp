@@ -93,6 +93,68 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   }
   return k;
 }
+
+// The multipliers of a state of an average go straight into its gradient: a
+// residual of 2.6e-5 left at the cap of kLargestSubspace vectors put the
+// gradient of HOF's third state 5e-6 off its differences. So this solve
+// restarts, each time from its current solution as the one trial vector,
+// until the residual is below kMultiplierResidual (or the orbitals' tighter
+// threshold, down to kMultiplierFloor), at most kMultiplierRestarts times.
+// A subspace that adds no vector above the threshold (HOF's at a residual of
+// 5e-11, its preconditioned remainder below 1e-11) ends there when it is
+// below kMultiplierResidual; what is left above that stops the run in one
+// line.
+constexpr double kMultiplierResidual = 1e-9;
+constexpr double kMultiplierFloor = 1e-11;
+constexpr int kMultiplierRestarts = 16;
+
+// newton_subspace for the multipliers (no step limit), with the restarts;
+// the solution in "mc.Xvo".
+void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
+  using namespace rec::mc;
+  const double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
+  int k = 0, q = 0, products = 0;
+  double x = 0, r = 0;
+  LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &tight, nullptr, &k, &q, 1, static_cast<int>(s.nx));
+  if (q == 0) {
+    // A gradient below the threshold from the start: no multipliers.
+    if (master) write_doubles(kXvo, 0, std::vector<double>(s.nx, 0.0));
+    return;
+  }
+  for (int restart = 0;; ++restart) {
+    while (q > 0 && k < s.nxs) {
+      mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
+      YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc,
+              kF0nno, kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no,
+              s.na, s.nb, s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+      mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
+      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &tight, nullptr, &k, &q, 1, static_cast<int>(s.nx));
+      ++products;
+      if (master && !s.quiet) {
+        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
+        std::fflush(stdout);
+      }
+    }
+    double left = master ? r : 0.0;
+    mpi_message(&left, 1, kMsgDouble, 0, 'b');
+    if (left <= tight || (q == 0 && left <= kMultiplierResidual)) return;
+    if (restart == kMultiplierRestarts || q == 0)
+      stop_together(" CASSCF gradient: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
+                    " products\n", state, left, tight, products);
+    if (master) {
+      std::vector<double> v = read_doubles(kXvo, 0, s.nx);
+      const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
+      for (double& t : v) t /= norm;
+      write_doubles(kXK, 0, v);
+      if (!s.quiet) {
+        std::printf(" subspace restarted from its solution\n");
+        std::fflush(stdout);
+      }
+    }
+    k = 0;
+    q = 1;
+  }
+}
 // Without an explicit CI matrix the Hessian products hold no CI relaxation,
 // which softens some rotations (CH3F 6-31G, CAS(6,6), the ground state and
 // the triplet E pair: each Newton step went 6% of the way along one, the
@@ -569,7 +631,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // densities and two-particle density gain the first-order terms.
     double gmax = 0;
     mcGvo(kGvo, kGno, Ca, &gmax, N, nc, no, U);
-    newton_subspace(sub, &threshold, nullptr);
+    // An energy keeps the orbital optimisation's subspace (its relaxed
+    // densities as they were); a gradient needs the converged multipliers.
+    if (gradient) {
+      multiplier_subspace(sub, threshold, sA);
+    } else {
+      newton_subspace(sub, &threshold, nullptr);
+    }
     mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
     YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
             kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
