@@ -134,7 +134,11 @@ int read_element(const AmDataFile& file, unsigned char* b, int64_t e, int slots,
 
 void am_input(const char* library, const char* record, const int* element_mask) {
   auto* b = static_cast<unsigned char*>(memm(nullptr, kBytes, 1));
-  std::memset(b, 0, kBytes);
+  // The pair and triple regions, all but 57 kB of the 123 MB record, are
+  // cleared only before their groups are read: clearing touches every page,
+  // most of a run that stops at an input error before them, and nothing
+  // before those groups reads or writes there.
+  std::memset(b, 0, kPairs);
   for (int z = 0; z <= kMaxZ; ++z) set_i(b, kSlot + 4 * z, -1);
   std::printf("\n am data file: '%s'\n", library);
   AmDataFile file{nullptr, library};
@@ -190,7 +194,11 @@ void am_input(const char* library, const char* record, const int* element_mask) 
   std::printf(" (%d)\n", slots);
   if (am_inpbas(file, b) != 0) stop();
   if (ecp > 0) am_inpecp(file, b);
-  if (am_input1(file, b) > 0 || am_input2(file, b) > 0 || am_input3(file, b) > 0) stop();
+  if (am_input1(file, b) > 0) stop();
+  std::memset(b + kPairs, 0, kTriples - kPairs);
+  if (am_input2(file, b) > 0) stop();
+  std::memset(b + kTriples, 0, kBytes - kTriples);
+  if (am_input3(file, b) > 0) stop();
   std::fflush(stdout);
   if (own) std::fclose(file.f);
   disk_write(record, 0, b, kBytes);

@@ -33,14 +33,37 @@ void pack4(double* V, double* A, int n) { submat4(V, A, 0, 0, 0, 0, n, n, n, n, 
 // out(a, J) = sum_b K(b, a) A(b, J) over the leading index, J the n^3
 // trailing ones: K = C (C^T applied, the integrals' side) or K = C^T (C
 // applied, the weights' side).
-void lead(double* out, const double* C, const double* A, int n, bool ct) {
+// Four outputs a time share each load of A; every sum keeps its order over b.
+void lead(double* __restrict out, const double* __restrict C, const double* __restrict A, int n, bool ct) {
   const int64_t n3 = int64_t{n} * n * n;
-  for (int64_t J = 0; J < n3; ++J)
-    for (int a = 0; a < n; ++a) {
-      double s = 0.0;
-      for (int b = 0; b < n; ++b) s += (ct ? C[b + int64_t{n} * a] : C[a + int64_t{n} * b]) * A[b + n * J];
-      out[a + n * J] = s;
+  // K(b, a) at K[b * sb + a * sa].
+  const int64_t sb = ct ? 1 : n, sa = ct ? n : 1;
+  for (int64_t J = 0; J < n3; ++J) {
+    const double* x = A + n * J;
+    double* y = out + n * J;
+    int a = 0;
+    for (; a + 4 <= n; a += 4) {
+      const double* k = C + a * sa;
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      for (int b = 0; b < n; ++b) {
+        const double* kb = k + b * sb;
+        const double xb = x[b];
+        s0 += kb[0] * xb;
+        s1 += kb[sa] * xb;
+        s2 += kb[2 * sa] * xb;
+        s3 += kb[3 * sa] * xb;
+      }
+      y[a] = s0;
+      y[a + 1] = s1;
+      y[a + 2] = s2;
+      y[a + 3] = s3;
     }
+    for (; a < n; ++a) {
+      double s = 0.0;
+      for (int b = 0; b < n; ++b) s += C[b * sb + a * sa] * x[b];
+      y[a] = s;
+    }
+  }
 }
 // The leading index to the back, out(j, k, l, i) = A(i, j, k, l), and back.
 void rotate(double* out, const double* A, int n) {

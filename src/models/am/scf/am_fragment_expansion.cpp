@@ -340,11 +340,11 @@ void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* c
   // energy constant, which the gradient of the grid terms includes, is
   // taken out again (its gradient at zero weights).
   if (xc) {
-    am_Vx_df_1p(D2 ? D2f : nullptr, D4f, Gf, coords, atoms, xc, tol, k);
-    if (!D2) {
+    if (D2) {
+      am_Vx_df_1p(D2f, D4f, Gf, coords, atoms, xc, tol, k);
+    } else {
       double Ge[3 * kMaxFragment] = {};
-      clear(D4f, packed_size(nh), 0.0);
-      am_Vx_df_1p(nullptr, D4f, Ge, coords, atoms, xc, tol, k);
+      am_Vx_df_1p_constant(D4f, Gf, Ge, coords, atoms, xc, tol, k);
       add(Gf, Ge, 3 * int64_t{k}, -1.0);
     }
   }

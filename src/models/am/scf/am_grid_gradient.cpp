@@ -74,41 +74,71 @@ void am_Dffx(double* rho, double* drho, const double* values, const double* Phi,
   }
 }
 
-void am_Dfff(double* Q, const double* values, const double* D4, int n) {
+namespace {
+
+// am_Dfff over caller scratch rho and B (4 np each). B_P gathers its terms in
+// the packed loop's order: its own row (R <= P), then its column (R > P); the
+// row's sum is kept apart from B (nothing else writes B_P until it is done),
+// so that the column updates need no reload of it.
+void dfff(double* __restrict Q, double* __restrict rho, double* __restrict B, const double* __restrict values,
+          const double* __restrict D4, int n) {
   const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
   // rho_lm of every pair, doubled off the diagonal for the full sum.
-  std::vector<double> rho(4 * np), B(4 * np, 0.0);
   int64_t P = 0;
   for (int l = 0; l < n; ++l) {
     const double* pl = values + 10 * static_cast<int64_t>(l);
     for (int m = 0; m <= l; ++m, ++P) {
       const double* pm = values + 10 * static_cast<int64_t>(m);
       const double f = l == m ? 1.0 : 2.0;
-      double* r = &rho[4 * P];
+      double* r = rho + 4 * P;
       r[0] = f * pl[0] * pm[0];
       for (int a = 1; a < 4; ++a) r[a] = f * (pm[0] * pl[a] + pl[0] * pm[a]);
     }
   }
   for (P = 0; P < np; ++P) {
     const double* row = D4 + P * (P + 1) / 2;
-    double* bP = &B[4 * P];
-    for (int64_t R = 0; R <= P; ++R) {
+    const double* rp = rho + 4 * P;
+    const double r0 = rp[0], r1 = rp[1], r2 = rp[2], r3 = rp[3];
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+    for (int64_t R = 0; R < P; ++R) {
       const double x = row[R];
-      for (int c = 0; c < 4; ++c) bP[c] += x * rho[4 * R + c];
-      if (R != P)
-        for (int c = 0; c < 4; ++c) B[4 * R + c] += x * rho[4 * P + c];
+      const double* rr = rho + 4 * R;
+      double* bR = B + 4 * R;
+      b0 += x * rr[0];
+      b1 += x * rr[1];
+      b2 += x * rr[2];
+      b3 += x * rr[3];
+      bR[0] += x * r0;
+      bR[1] += x * r1;
+      bR[2] += x * r2;
+      bR[3] += x * r3;
     }
+    const double x = row[P];
+    double* bP = B + 4 * P;
+    bP[0] = b0 + x * r0;
+    bP[1] = b1 + x * r1;
+    bP[2] = b2 + x * r2;
+    bP[3] = b3 + x * r3;
   }
   for (int i = 0; i < n; ++i) {
-    double* q = Q + 16 * static_cast<int64_t>(i);
-    for (int t = 0; t < 16; ++t) q[t] = 0.0;
+    double q[16] = {};
     for (int k = 0; k < n; ++k) {
       const double* pk = values + 10 * static_cast<int64_t>(k);
-      const double* b = &B[4 * packed_index(i, k)];
+      const double* b = B + 4 * packed_index(i, k);
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) q[4 * r + c] += pk[r] * b[c];
     }
+    double* out = Q + 16 * static_cast<int64_t>(i);
+    for (int t = 0; t < 16; ++t) out[t] = q[t];
   }
+}
+
+}  // namespace
+
+void am_Dfff(double* Q, const double* values, const double* D4, int n) {
+  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  std::vector<double> rho(4 * np), B(4 * np);
+  dfff(Q, rho.data(), B.data(), values, D4, n);
 }
 
 void am_Dffffx(double* U, double* dU, const double* values, const double* Q, int count) {
@@ -149,9 +179,13 @@ double trace4(const double* A, const double* B, int n) {
   return s;
 }
 
-void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const double* D4, const double* w,
-               const double* xyz, const double* coords, const AmEl* atoms, const FunctionalDescriptor* f, int N,
-               long n_g) {
+namespace {
+
+// am_Vxgrid; with dw0 (then D4 given) also dw0, dxyz0 and G0 as the same
+// loop gives them at zero D4, from the same points and functional values.
+void vxgrid(double* dw, double* dxyz, double* G, double* dw0, double* dxyz0, double* G0, const double* D2,
+            const double* D4, const double* w, const double* xyz, const double* coords, const AmEl* atoms,
+            const FunctionalDescriptor* f, int N, long n_g) {
   int no = 0, n = 0;
   std::vector<int> first_o(N), first_v(N);
   for (int a = 0; a < N; ++a) {
@@ -166,6 +200,13 @@ void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const doub
   std::vector<double> d(no), values(10 * static_cast<size_t>(n)), Phi(4 * static_cast<size_t>(n));
   std::vector<double> drho0(12 * static_cast<size_t>(N)), drhoD(12 * static_cast<size_t>(N));
   std::vector<double> Q(D4 != nullptr ? 16 * static_cast<size_t>(n) : 0), dU(D4 != nullptr ? 48 * static_cast<size_t>(N) : 0);
+  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  std::vector<double> rho_pairs(D4 != nullptr ? 4 * np : 0), B(D4 != nullptr ? 4 * np : 0);
+  // All-zero weights (the grid's constant alone) make Q, U and dU exact
+  // zeros at every point, which they keep from their clearing.
+  const bool D4_zero = D4 != nullptr && std::all_of(D4, D4 + np * (np + 1) / 2, [](double x) { return x == 0.0; });
+  const double U0[16] = {};
+  const std::vector<double> dU0(dw0 != nullptr ? 48 * static_cast<size_t>(N) : 0, 0.0);
   am_D0n(d.data(), atoms, N, no);
   for (double& x : d) x *= 0.5;
   const int order = D4 != nullptr ? 3 : 2;
@@ -191,49 +232,64 @@ void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const doub
     double U[16] = {};
     if (D4 != nullptr) {
       std::fill(dU.begin(), dU.end(), 0.0);
-      am_Dfff(Q.data(), values.data(), D4, n);
-      for (int set = 0; set < 2; ++set)
-        for (int a = 0; a < N; ++a) {
-          const int at = set == 0 ? first_o[a] : first_v[a];
-          am_Dffffx(U, &dU[48 * a], &values[10 * static_cast<int64_t>(at)], &Q[16 * static_cast<int64_t>(at)],
-                    am::set_size(atoms[a], set));
-        }
+      if (!D4_zero) {
+        dfff(Q.data(), rho_pairs.data(), B.data(), values.data(), D4, n);
+        for (int set = 0; set < 2; ++set)
+          for (int a = 0; a < N; ++a) {
+            const int at = set == 0 ? first_o[a] : first_v[a];
+            am_Dffffx(U, &dU[48 * a], &values[10 * static_cast<int64_t>(at)], &Q[16 * static_cast<int64_t>(at)],
+                      am::set_size(atoms[a], set));
+          }
+      }
     }
     GGA(e3, va, vb, higher, rho0, rho0, f, order);
     // The partial derivatives of the integrand: 2 s by rho0, 2 vp by rho_D,
     // K16 / 2 by U.
-    double e = e3[0] + e3[1] + e3[2], s[4], sb[4], vp[4] = {va[0], va[1], va[2], va[3]}, K16[16] = {};
-    for (int c = 0; c < 4; ++c) e += 2.0 * va[c] * (rhoD[c] - rho0[c]);
-    if (D4 == nullptr) {
-      double diff[4];
-      for (int c = 0; c < 4; ++c) diff[c] = rhoD[c] - rho0[c];
-      gga_V2d1(s, sb, faa, fab, fbb, diff, diff, kAllGridVariables);
-    } else {
-      double t[4], tb[4], M[16];
-      gga_V2d1(t, tb, faa, fab, fbb, rho0, rho0, kAllGridVariables);
-      for (int c = 0; c < 4; ++c) vp[c] -= t[c];
-      gga_V2o(K16, faa, fab, kAllGridVariables);
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          M[4 * r + c] = U[4 * r + c] + 2.0 * rho0[r] * rho0[c] - 2.0 * rhoD[r] * rho0[c] - 2.0 * rho0[r] * rhoD[c];
-      for (int t16 = 0; t16 < 16; ++t16) e += 0.5 * K16[t16] * M[t16];
-      gga_V3d2o(s, g3[0], g3[1], M, kAllGridVariables);
-      for (double& x : s) x *= 0.25;
-    }
-    dw[j] = e;
-    double moved[3] = {};
-    for (int a = 0; a < N; ++a)
-      for (int x = 0; x < 3; ++x) {
-        double g = 0.0;
-        for (int c = 0; c < 4; ++c) g += drho0[12 * a + 4 * x + c] * 2.0 * s[c] + drhoD[12 * a + 4 * x + c] * 2.0 * vp[c];
-        if (D4 != nullptr)
-          for (int t16 = 0; t16 < 16; ++t16) g += dU[48 * a + 16 * x + t16] * 0.5 * K16[t16];
-        g *= w[j];
-        G[3 * a + x] += g;
-        moved[x] -= g;
+    const auto integrand = [&](const double* Ut, const double* dUt, double* dwt, double* dxyzt, double* Gt) {
+      double e = e3[0] + e3[1] + e3[2], s[4], sb[4], vp[4] = {va[0], va[1], va[2], va[3]}, K16[16] = {};
+      for (int c = 0; c < 4; ++c) e += 2.0 * va[c] * (rhoD[c] - rho0[c]);
+      if (D4 == nullptr) {
+        double diff[4];
+        for (int c = 0; c < 4; ++c) diff[c] = rhoD[c] - rho0[c];
+        gga_V2d1(s, sb, faa, fab, fbb, diff, diff, kAllGridVariables);
+      } else {
+        double t[4], tb[4], M[16];
+        gga_V2d1(t, tb, faa, fab, fbb, rho0, rho0, kAllGridVariables);
+        for (int c = 0; c < 4; ++c) vp[c] -= t[c];
+        gga_V2o(K16, faa, fab, kAllGridVariables);
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c)
+            M[4 * r + c] = Ut[4 * r + c] + 2.0 * rho0[r] * rho0[c] - 2.0 * rhoD[r] * rho0[c] - 2.0 * rho0[r] * rhoD[c];
+        for (int t16 = 0; t16 < 16; ++t16) e += 0.5 * K16[t16] * M[t16];
+        gga_V3d2o(s, g3[0], g3[1], M, kAllGridVariables);
+        for (double& x : s) x *= 0.25;
       }
-    for (int x = 0; x < 3; ++x) dxyz[3 * j + x] = moved[x];
+      dwt[j] = e;
+      double moved[3] = {};
+      for (int a = 0; a < N; ++a)
+        for (int x = 0; x < 3; ++x) {
+          double g = 0.0;
+          for (int c = 0; c < 4; ++c)
+            g += drho0[12 * a + 4 * x + c] * 2.0 * s[c] + drhoD[12 * a + 4 * x + c] * 2.0 * vp[c];
+          if (D4 != nullptr)
+            for (int t16 = 0; t16 < 16; ++t16) g += dUt[48 * a + 16 * x + t16] * 0.5 * K16[t16];
+          g *= w[j];
+          Gt[3 * a + x] += g;
+          moved[x] -= g;
+        }
+      for (int x = 0; x < 3; ++x) dxyzt[3 * j + x] = moved[x];
+    };
+    integrand(U, dU.data(), dw, dxyz, G);
+    if (dw0 != nullptr) integrand(U0, dU0.data(), dw0, dxyz0, G0);
   }
+}
+
+}  // namespace
+
+void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const double* D4, const double* w,
+               const double* xyz, const double* coords, const AmEl* atoms, const FunctionalDescriptor* f, int N,
+               long n_g) {
+  vxgrid(dw, dxyz, G, nullptr, nullptr, nullptr, D2, D4, w, xyz, coords, atoms, f, N, n_g);
 }
 
 void am_Vx_df_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
@@ -245,6 +301,20 @@ void am_Vx_df_1p(const double* D2, const double* D4, double* G, const double* co
   am_wgrid(w.data(), xyz.data(), counts.data(), coords, kAmGridShells, N, kAmGridScale);
   am_Vxgrid(dw.data(), dxyz.data(), G, D2, D4, w.data(), xyz.data(), coords, atoms, f, N, n_g);
   am_wxgrid(G, dw.data(), dxyz.data(), counts.data(), coords, kAmGridShells, kAmGridScale, N);
+}
+
+void am_Vx_df_1p_constant(const double* D4, double* G, double* G0, const double* coords, const AmEl* atoms,
+                          const FunctionalDescriptor* f, double tol, int N) {
+  std::vector<int> counts(static_cast<size_t>(kAmGridShells) * N);
+  am_ngrid(counts.data(), coords, atoms, kAmGridShells, N, tol, kAmGridScale);
+  const long n_g = am_grid_size(counts.data(), kAmGridShells, N);
+  std::vector<double> w(n_g), xyz(3 * static_cast<size_t>(n_g)), dw(n_g), dxyz(3 * static_cast<size_t>(n_g));
+  std::vector<double> dw0(n_g), dxyz0(3 * static_cast<size_t>(n_g));
+  am_wgrid(w.data(), xyz.data(), counts.data(), coords, kAmGridShells, N, kAmGridScale);
+  vxgrid(dw.data(), dxyz.data(), G, dw0.data(), dxyz0.data(), G0, nullptr, D4, w.data(), xyz.data(), coords, atoms, f,
+         N, n_g);
+  am_wxgrid(G, dw.data(), dxyz.data(), counts.data(), coords, kAmGridShells, kAmGridScale, N);
+  am_wxgrid(G0, dw0.data(), dxyz0.data(), counts.data(), coords, kAmGridShells, kAmGridScale, N);
 }
 
 }  // namespace qv

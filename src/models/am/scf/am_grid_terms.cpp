@@ -30,22 +30,25 @@ void am_ffo(double* rho, const double* values, const double* d, int count) {
   }
 }
 
-void am_Vff(double* H, const double* values, const double* v, int n, double w) {
-  std::vector<double> q(n);
+namespace {
+
+// am_Vff over caller scratch q (n).
+void vff(double* __restrict H, double* __restrict q, const double* __restrict values, const double* v, int n,
+         double w) {
   for (int i = 0; i < n; ++i) {
     const double* p = values + 4 * static_cast<int64_t>(i);
     q[i] = w * (0.5 * v[0] * p[0] + v[1] * p[1] + v[2] * p[2] + v[3] * p[3]);
   }
   for (int i = 0; i < n; ++i) {
     double* row = H + static_cast<int64_t>(i) * (i + 1) / 2;
-    const double pi = values[4 * static_cast<int64_t>(i)];
-    for (int k = 0; k <= i; ++k) row[k] += q[i] * values[4 * static_cast<int64_t>(k)] + pi * q[k];
+    const double pi = values[4 * static_cast<int64_t>(i)], qi = q[i];
+    for (int k = 0; k <= i; ++k) row[k] += qi * values[4 * static_cast<int64_t>(k)] + pi * q[k];
   }
 }
 
-void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* /*fbb*/, int n,
-              double w) {
-  std::vector<double> u0(n), u1(n);
+// am_Vffff over caller scratch u0 and u1 (n each).
+void vffff(double* __restrict V, double* __restrict u0, double* __restrict u1, const double* __restrict values,
+           const double* faa, const double* fab, int n, double w) {
   for (int l = 0; l < n; ++l) u0[l] = values[4 * static_cast<int64_t>(l)];
   // At a closed-shell point f_ab is symmetric, so K = f_aa + f_ab is the
   // symmetrised closed-shell block (f_bb equals f_aa); one 4 x 4 product
@@ -67,12 +70,30 @@ void am_Vffff(double* V, const double* values, const double* faa, const double* 
         const double* pl = values + 4 * static_cast<int64_t>(l);
         u1[l] = t[0] * pl[0] + t[1] * pl[1] + t[2] * pl[2] + t[3] * pl[3];
       }
+      // Rows l < i of the pair's row are whole triangles' rows; row i stops
+      // at k.
       double* row = V + P * (P + 1) / 2;
-      int64_t Q = 0;
-      for (int l = 0; l <= i; ++l)
-        for (int m = 0; m <= (l < i ? l : k); ++m, ++Q) row[Q] += u1[l] * u0[m] + u0[l] * u1[m];
+      for (int l = 0; l <= i; ++l) {
+        const double a = u1[l], b = u0[l];
+        const int last = l < i ? l : k;
+        for (int m = 0; m <= last; ++m) row[m] += a * u0[m] + b * u1[m];
+        row += last + 1;
+      }
     }
   }
+}
+
+}  // namespace
+
+void am_Vff(double* H, const double* values, const double* v, int n, double w) {
+  std::vector<double> q(n);
+  vff(H, q.data(), values, v, n, w);
+}
+
+void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* /*fbb*/, int n,
+              double w) {
+  std::vector<double> u0(n), u1(n);
+  vffff(V, u0.data(), u1.data(), values, faa, fab, n, w);
 }
 
 void am_Vgrid(double* E, double* H, double* V, const double* w, const double* xyz, const double* coords,
@@ -82,7 +103,7 @@ void am_Vgrid(double* E, double* H, double* V, const double* w, const double* xy
     no += am::set_size(atoms[a], 0);
     n += am::set_size(atoms[a], 0) + am::set_size(atoms[a], 1);
   }
-  std::vector<double> d(no), values(4 * static_cast<size_t>(n));
+  std::vector<double> d(no), values(4 * static_cast<size_t>(n)), u(2 * static_cast<size_t>(n));
   am_D0n(d.data(), atoms, N, no);
   for (double& x : d) x *= 0.5;
   const int order = V != nullptr ? 2 : 1;
@@ -103,8 +124,8 @@ void am_Vgrid(double* E, double* H, double* V, const double* w, const double* xy
       for (int a = 0; a < 4; ++a) vp[a] -= t[a];
     }
     if (E != nullptr) *E += w[j] * (e - 2.0 * s1 + s2);
-    if (H != nullptr) am_Vff(H, values.data(), vp, n, w[j]);
-    if (V != nullptr) am_Vffff(V, values.data(), faa, fab, fbb, n, w[j]);
+    if (H != nullptr) vff(H, u.data(), values.data(), vp, n, w[j]);
+    if (V != nullptr) vffff(V, u.data(), u.data() + n, values.data(), faa, fab, n, w[j]);
   }
 }
 

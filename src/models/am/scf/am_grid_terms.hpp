@@ -31,6 +31,10 @@ void am_Vffff(double* V, const double* values, const double* faa, const double* 
 // by am_V_df_1p; with D4 the terms are those of second order (V requested).
 void am_Vx_df_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
                  const FunctionalDescriptor* f, double tol, int N);
+// am_Vx_df_1p without D2 into G, and into G0 the same at zero D4 (the grid's
+// energy constant alone), from one pass over the grid.
+void am_Vx_df_1p_constant(const double* D4, double* G, double* G0, const double* coords, const AmEl* atoms,
+                          const FunctionalDescriptor* f, double tol, int N);
 // The grid loop: G += the derivative through the basis centres; dw (n_g)
 // the integrand, dxyz (3 n_g) the derivative by the point positions.
 void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const double* D4, const double* w,
