@@ -1,4 +1,4 @@
-// Exchange-only CIS through SecEq1: the driver and its three kernels.
+// Exchange-only CIS through SecEq1: the driver and its four kernels.
 //
 // The exchange matrices come from FK11I (F = -K[T]), so that C_v^T F[T_k]
 // C_o = -sum_bj (ab|ij) t_bj. The trial record holds maxsub vectors and the
@@ -8,7 +8,12 @@
 //
 // The lowest roots are guarded (numlib/numerics/root_guard.hpp): more start
 // vectors than roots, then the pairs above the converged roots watched and
-// the guard's check, before the roots stand.
+// the guard's check, before the roots stand. The diagonal is the matrix's
+// own, e_a - e_i - (aa|ii): the check's bound is the n-th root plus the
+// shift of the diagonal over the start vectors' own, and with the
+// orbital-energy differences alone that shift (0.485 hartree on NF3 in
+// 6-31G) fell short of a configuration's (aa|ii) of 0.55, so the lone state
+// on it, below the fourth root, was never added.
 //
 // Tests: tests/decks/correlation/cism_water.in (triplets of water against a
 // peer's CIS), tests/decks/correlation/cis_lowest_roots.py (the lowest roots
@@ -70,6 +75,46 @@ void cism_h0(const char* diagonal, const char* eps_occ, const char* eps_virt, in
   if (!d.empty()) disk_write(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
 }
 
+void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt,
+                   const char* densities, const char* matrices, int Na, int Nb, int N) {
+  const int nv = N - Nb;
+  const int64_t nn = int64_t{N} * N;
+  if (Na <= 0 || nv <= 0) return;
+  Vec Co, Cv, D(nn), K, d, F(nn), Cj(N);
+  if (master) {
+    orbitals(Cocc, Cvirt, Co, Cv, Na, Nb, N);
+    for (int i = 0; i < Na; ++i) {
+      const double* c = Co.data() + int64_t{N} * i;
+      for (int q = 0; q < N; ++q)
+        for (int p = 0; p < N; ++p) D[p + int64_t{N} * q] = c[p] * c[q];
+      disk_write(densities, 8 * int64_t{i} * nn, D.data(), 8 * nn);
+    }
+  }
+  // J(D_i) = (2 J - K) / 2 + K / 2: the builds give -K alone and 2 J - K.
+  FK11I(matrices, densities, integrals, N, Na);
+  if (master) {
+    K.resize(nn * Na);
+    disk_read(matrices, 0, K.data(), 8 * nn * Na);
+  }
+  FJK11rI(matrices, densities, integrals, N, Na);
+  if (!master) return;
+  d.resize(int64_t{Na} * nv);
+  disk_read(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
+  for (int i = 0; i < Na; ++i) {
+    disk_read(matrices, 8 * int64_t{i} * nn, F.data(), 8 * nn);
+    const double* k = K.data() + nn * i;
+    for (int64_t t = 0; t < nn; ++t) F[t] = 0.5 * (F[t] - k[t]);
+    for (int a = 0; a < nv; ++a) {
+      const double* c = Cv.data() + int64_t{N} * a;
+      mulmm(F.data(), c, Cj.data(), N, N, 1, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      double aaii = 0.0;
+      for (int p = 0; p < N; ++p) aaii += c[p] * Cj[p];
+      d[a + int64_t{nv} * i] -= aaii;
+    }
+  }
+  disk_write(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
+}
+
 void cism_Tnn(const char* densities, const char* Cocc, const char* Cvirt, const char* trial, int M, int K, int Na,
               int Nb, int N) {
   if (!master) return;
@@ -123,14 +168,17 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     std::fflush(stdout);
     disk_alloc(TCIS, 8 * std::max<int64_t>(nroots * nvo, 1));
     disk_alloc(diagonal, 8 * std::max<int64_t>(nvo, 1));
-    // One build takes the guard's start set, or the roots' and watched pairs' corrections.
-    disk_alloc(DaT, 8 * std::max<int64_t>(nn * start, 1));
-    disk_alloc(FaT, 8 * std::max<int64_t>(nn * start, 1));
+    // One build takes the guard's start set, or the roots' and watched pairs'
+    // corrections, or the occupied orbitals' densities of the diagonal.
+    const int64_t slots = std::max({int64_t{start}, int64_t{Na}, int64_t{1}});
+    disk_alloc(DaT, 8 * nn * slots);
+    disk_alloc(FaT, 8 * nn * slots);
     disk_alloc(trial, 8 * std::max<int64_t>(maxsub * nvo, 1));
     disk_alloc(products, 8 * std::max<int64_t>(maxsub * nvo, 1));
     disk_alloc(subspace, 8 * std::max<int64_t>(int64_t{maxsub} * maxsub, 1));
   }
   cism_h0(diagonal, ea, eb, Na, Nb, N);
+  if (nvo > 0) cism_diagonal(diagonal, integrals, Ca, Cb, DaT, FaT, Na, Nb, N);
   T0CI(trial, diagonal, static_cast<int>(nvo), start);
   Vec omega(std::max(nroots, 1)), g(std::max(nroots, 1));
   int M = 0, K = start, watch = 0;

@@ -18,6 +18,11 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
 
 // Delta(i, a) = eps_virt[Nb + a] - eps_occ[i], i < Na, a < N - Nb, at i nv + a. Master only.
 void cism_h0(const char* diagonal, const char* eps_occ, const char* eps_virt, int Na, int Nb, int N);
+// The matrix's own diagonal: diagonal(i, a) -= (aa|ii) over the Coulomb
+// matrices of the Na occupied orbitals' densities (the first Na slots of
+// densities and matrices, n x n). Collective.
+void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt,
+                   const char* densities, const char* matrices, int Na, int Nb, int N);
 // T_k = C_v t_k C_o^T (N x N) of trial vectors M .. M+K-1 into slots 0 .. K-1 of densities. Master only.
 void cism_Tnn(const char* densities, const char* Cocc, const char* Cvirt, const char* trial, int M, int K, int Na,
               int Nb, int N);

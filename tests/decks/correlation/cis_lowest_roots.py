@@ -15,7 +15,8 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
                           methane (at n = 6 a space of 119 of its 120 pairs lost its orthogonality
                           and gave zero roots, then no result)
   CISM (exchange only)    formaldehyde, N2, triplet methylene, CO and methane (one root inside a
-                          degenerate set of two and of three)
+                          degenerate set of two and of three), NF3 (n = 4 and 5 skipped a lone
+                          state while the diagonal was the orbital-energy differences alone)
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
@@ -45,6 +46,10 @@ MOLECULES = {
     # Lowest singlet and triplet triply degenerate.
     "methane": ("0 1", ["6 0 0 0", "1 0.6276 0.6276 0.6276", "1 -0.6276 -0.6276 0.6276",
                         "1 -0.6276 0.6276 -0.6276", "1 0.6276 -0.6276 -0.6276"]),
+    # Its fourth triplet (a lone state, 1.7e-3 below a pair) sits on a configuration whose exchange
+    # integral (0.55 hartree) is larger than any of the start vectors'.
+    "NF3": ("0 1", ["7 0 0 0", "9 1.23113376 0 -0.60100720", "9 -0.61556688 1.06619311 -0.60100720",
+                    "9 -0.61556688 -1.06619311 -0.60100720"]),
     # C-H 1.087 A: at n = 6 UHF CIS grew a space of 119 of its 120 pairs.
     "methane 1.087": ("0 1", ["6 0 0 0", "1 0.62757974 0.62757974 0.62757974", "1 0.62757974 -0.62757974 -0.62757974",
                               "1 -0.62757974 0.62757974 -0.62757974", "1 -0.62757974 -0.62757974 0.62757974"]),
@@ -53,7 +58,7 @@ MOLECULES = {
 TABLE = [
     ("cis", False, ["formaldehyde", "N2", "ethylene"]),
     ("cis", True, ["methylene", "water cation", "N2", "methane 1.087"]),
-    ("cism", False, ["formaldehyde", "N2", "methylene", "CO", "methane"]),
+    ("cism", False, ["formaldehyde", "N2", "methylene", "CO", "methane", "NF3"]),
     ("cis0", False, ["formaldehyde", "N2", "ethylene", "methane"]),
     ("cis2", False, ["formaldehyde", "N2", "ethylene"]),
     ("cis2x", False, ["formaldehyde", "N2", "ethylene"]),
