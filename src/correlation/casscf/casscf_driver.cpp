@@ -94,9 +94,10 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   return k;
 }
 
-// The multipliers of a state of an average go straight into its gradient: a
-// residual of 2.6e-5 left at the cap of kLargestSubspace vectors put the
-// gradient of HOF's third state 5e-6 off its differences. So this solve
+// The multipliers of a state of an average go straight into its gradient and
+// its relaxed density: a residual of 2.6e-5 left at the cap of
+// kLargestSubspace vectors put the gradient of HOF's third state 5e-6 off its
+// differences. So this solve
 // restarts, each time from its current solution as the one trial vector,
 // until the residual is below kMultiplierResidual (or the orbitals' tighter
 // threshold, down to kMultiplierFloor), at most kMultiplierRestarts times.
@@ -112,7 +113,7 @@ constexpr int kMultiplierRestarts = 16;
 // the solution in "mc.Xvo".
 void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
   using namespace rec::mc;
-  const double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
+  double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
   int k = 0, q = 0, products = 0;
   double x = 0, r = 0;
   LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &tight, nullptr, &k, &q, 1, static_cast<int>(s.nx));
@@ -138,8 +139,13 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
     double left = master ? r : 0.0;
     mpi_message(&left, 1, kMsgDouble, 0, 'b');
     if (left <= tight || (q == 0 && left <= kMultiplierResidual)) return;
-    if (restart == kMultiplierRestarts || q == 0)
-      stop_together(" CASSCF gradient: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
+    // No vector above the threshold but the residual still above
+    // kMultiplierResidual (water's averaged singlets in cc-pVDZ, 2.5e-9 at
+    // 1e-9): a tenth of the threshold, down to kMultiplierFloor, and again.
+    const bool tighter = q == 0 && tight > kMultiplierFloor;
+    if (tighter) tight = std::max(0.1 * tight, kMultiplierFloor);
+    if (restart == kMultiplierRestarts || (q == 0 && !tighter))
+      stop_together(" CASSCF: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
                     " products\n", state, left, tight, products);
     if (master) {
       std::vector<double> v = read_doubles(kXvo, 0, s.nx);
@@ -631,13 +637,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // densities and two-particle density gain the first-order terms.
     double gmax = 0;
     mcGvo(kGvo, kGno, Ca, &gmax, N, nc, no, U);
-    // An energy keeps the orbital optimisation's subspace (its relaxed
-    // densities as they were); a gradient needs the converged multipliers.
-    if (gradient) {
-      multiplier_subspace(sub, threshold, sA);
-    } else {
-      newton_subspace(sub, &threshold, nullptr);
-    }
+    // Converged multipliers in energy runs too: the relaxed density's dipole
+    // is the derivative of the state's energy only with them.
+    multiplier_subspace(sub, threshold, sA);
     mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
     YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
             kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,

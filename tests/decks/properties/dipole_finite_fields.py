@@ -25,6 +25,11 @@ gradient misses the energy's differences in the same way): its row has TOL_TDDFT
 from the ground state's dipole (0.38 au off). Rows whose name holds np2 run again on two processes
 with --np 2 (the marks of the result block are the master's).
 
+The CASSCF row is the relaxed density of the third state of a three-state average, on HOF in 6-31G
+(CAS(4,4) over two core orbitals), along x only: there the differences over h and h/2 agree to
+1.4e-8 (along y, whose fifth derivative is larger, they part by 1e-5). Its multipliers left at the
+48-vector cap (residual 2.6e-5) put the dipole 2.7e-6 au off; converged, 8.5e-9.
+
 Usage: dipole_finite_fields.py --binary PATH --data DIR [--mpiexec PATH --np N] [--only WORD]
 """
 import argparse
@@ -56,6 +61,13 @@ CATION = " charge=1 multiplicity=2"
 KS = "$dft functional=vwn $end\n$grid accuracy=1e-12 nadd=-28 $end\n$integral invert=0 $end"
 FIT = "$integral invert=0 $end"
 
+# HOF in bohr, and the field direction of its row.
+HOF = [(8, (0.0, 0.0, 0.0)), (1, (1.833034340887, 0.037794522493, 0.113383567478)),
+       (9, (-0.341057770972, 2.699738330685, 0.0))]
+X = (1.0, 0.0, 0.0)
+THIRDS = "weight=0.3333333333333333,0.3333333333333333,0.3333333333333334"
+CAS_HOF = "$mcscf core=2 occupied=2 virtual=2 iterations=200 convergence=1e-12 $end"
+
 # A setting: word, control keys, basis set, molecule keys, further groups.
 SETTINGS = {
     "HF": ("HF", "", "6-31G", "", ""),
@@ -86,7 +98,10 @@ SETTINGS = {
     "CID_OLD uhf": ("CID_OLD", "", "6-31G", CATION, ""),
     "CI(2)": ("CI(2)", "", "STO-3G", "", ""),
     "CI(2) rohf": ("CI(2)", "", "STO-3G", CATION, ""),
+    "CASSCF average": ("CASSCF", "state=2,3 " + THIRDS, "6-31G", "", CAS_HOF),
 }
+# The settings on another molecule than water: its atoms and the field direction.
+MOLECULE = {"CASSCF average": (HOF, X)}
 # Further "$scf" keys of a setting.
 SCF_KEYS = {"CI(2) rohf": " restrict=1"}
 # The unrelaxed settings whose line points to task GRADIENT (the others have no gradient).
@@ -127,6 +142,7 @@ ROWS = [
     ("CI(2) energy", "CI(2)", "energy", "unrelaxed", None),
     ("CI(2) gradient", "CI(2)", "gradient", "own", None),
     ("CI(2) open shell", "CI(2) rohf", "energy", "unrelaxed", None),
+    ("CASSCF state 2 of 3", "CASSCF average", "energy", "own", None),
 ]
 
 
@@ -135,7 +151,7 @@ def deck(setting, task, field):
     lines = ["$control task=%s theory=%s basis=basis.lib field=%.12f,%.12f,%.12f %s $end"
              % (task, word, field[0], field[1], field[2], keys),
              "$molecule", " units=b cartesian" + ("\n" + molecule if molecule else ""), " set = " + basis]
-    lines += [" %d %.10f %.10f %.10f" % (z, *xyz) for z, xyz in ATOMS]
+    lines += [" %d %.10f %.10f %.10f" % (z, *xyz) for z, xyz in MOLECULE.get(setting, (ATOMS, U))[0]]
     lines += ["$end", "$scf convergence=1e-10,1e-10%s $end" % SCF_KEYS.get(setting, ""), groups, ""]
     return "\n".join(lines)
 
@@ -157,8 +173,9 @@ def dipole(report):
 
 
 def field_derivative(args, setting):
-    """dE/df along U by the 4-point difference of the setting's task ENERGY."""
-    e = {s: ds.energy(run(args, deck(setting, "energy", [s * STEP * u for u in U]))) for s in (-2, -1, 1, 2)}
+    """dE/df along the setting's direction by the 4-point difference of its task ENERGY."""
+    u = MOLECULE.get(setting, (ATOMS, U))[1]
+    e = {s: ds.energy(run(args, deck(setting, "energy", [s * STEP * c for c in u]))) for s in (-2, -1, 1, 2)}
     return ds.four_point(e, STEP)
 
 
@@ -167,7 +184,8 @@ def check(row, report, derivative, reference):
     name, setting, task, kind, _ = row
     word = SETTINGS[setting][0]
     mu = dipole(report)
-    printed = None if mu is None else sum(m * u for m, u in zip(mu, U))
+    direction = MOLECULE.get(setting, (ATOMS, U))[1]
+    printed = None if mu is None else sum(m * u for m, u in zip(mu, direction))
     tol = TOL_TDDFT if word == "TDDFT" else TOL
     faults = []
     line = {"none": NONE_LINE, "reference": REFERENCE_LINE, "unrelaxed": UNRELAXED_LINE}.get(kind)
