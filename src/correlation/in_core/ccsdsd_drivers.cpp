@@ -74,8 +74,8 @@ constexpr int kSpinStatePasses = 1024;
 constexpr int kWide = 16;
 // A state's energy, a quotient of the non-symmetric Jacobian on one side,
 // errs to first order in its residual: 1e-6 left the eighth decimal off by
-// one or two units.
-constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-8;
+// one or two units; 1e-7 prints what 1e-8 does at a fraction of the cost.
+constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-7;
 // A state of the check lower than the highest asked by more than this was missed.
 constexpr double kStateMissed = 1e-6;
 

@@ -48,7 +48,7 @@ namespace {
 
 // A state's energy errs to first order in its residual (a quotient of the
 // non-symmetric Jacobian on one side): 1e-6 left the eighth decimal off by
-// up to two units.
+// up to two units, 1e-7 at times one.
 constexpr double kConverged = 1e-8;
 // A state of the check lower than the one asked by more than this was missed.
 constexpr double kMissed = 1e-6;
