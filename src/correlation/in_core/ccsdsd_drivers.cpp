@@ -72,7 +72,10 @@ constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
 constexpr int kSpinStatePasses = 1024;
 // The pairs a state's ring widens to when it restarts (state_diis).
 constexpr int kWide = 16;
-constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-6;
+// A state's energy, a quotient of the non-symmetric Jacobian on one side,
+// errs to first order in its residual: 1e-6 left the eighth decimal off by
+// one or two units; 1e-7 prints what 1e-8 does at a fraction of the cost.
+constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-7;
 // A state of the check lower than the highest asked by more than this was missed.
 constexpr double kStateMissed = 1e-6;
 

@@ -46,7 +46,12 @@ namespace qv {
 
 namespace {
 
-constexpr double kConverged = 1e-6;
+// A state's energy errs to first order in its residual (a quotient of the
+// non-symmetric Jacobian on one side): 1e-6 left the eighth decimal off by
+// up to two units, 1e-7 at times one.
+constexpr double kConverged = 1e-8;
+// A state of the check lower than the one asked by more than this was missed.
+constexpr double kMissed = 1e-6;
 constexpr int kPasses = 128;
 constexpr int kDiis = 5;
 // The pairs a state's ring widens to when it restarts (state_diis).
@@ -201,7 +206,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     quiet = false;
     return E;
   };
-  if (NE > 1 && lower_states(driver, q[2], No, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+  if (NE > 1 && lower_states(driver, q[2], No, NE - 1, kMissed, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
@@ -320,7 +325,7 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     return state_from(check, ring, x, g, q[1] + int64_t{N} * j, N, off);
   };
-  if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kConverged, "Holes", product, follow, x, now, found))
+  if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kMissed, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);
   arena_free(wd);
   arena_free(wg);
@@ -449,7 +454,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
       if (!start(j, &off)) return std::nan("");
       return quietly();
     };
-    const KthState kth = kth_state(ehole.data(), No, IE, e, x, D, kConverged, product, follow, follow_off);
+    const KthState kth = kth_state(ehole.data(), No, IE, e, x, D, kMissed, product, follow, follow_off);
     if (kth.root != IE - 1) {
       if (kth.off.empty())
         std::printf(" Holes 1 to %d: the ionised state %d in energy order starts from hole %d\n", kth.wide, IE,

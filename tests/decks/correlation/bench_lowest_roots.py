@@ -34,8 +34,11 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5; planar
                       NH3+, whose fifth state stopped 3e-8 high for n = 4)
 
-The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) hold each state to its eighth decimal: within
-DIGITS, one unit of it, which two values rounded on either side of a half may differ by.
+The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) and the coupled-cluster rows (CCSDSD, CCSDSDI,
+their one-state words against the many-state runs and the full diagonalisations) hold each state to
+its eighth decimal: within DIGITS, one unit of it, which two values rounded on either side of a half
+may differ by. The coupled-cluster states' energies err to first order in their residuals: at 1e-6
+they were off by one or two units of it.
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
                       formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
 
@@ -135,7 +138,7 @@ FULL = {
     ("S_CISDTQI", "water cation"): (0.8583413883, 0.8595370963, 0.8610978698, 0.9232921970, 0.9683321715,
                                     0.9996867672),
 }
-# The ionised CI rows' tolerance: one unit of the eighth decimal.
+# The ionised CI and coupled-cluster rows' tolerance: one unit of the eighth decimal.
 DIGITS = 1.5e-8
 # word, first state, molecule, counts, the many-state count, states printed for count n; a seventh: the
 # tolerance. Where FULL holds the word and molecule, the many-state run must give those roots too.
@@ -145,24 +148,24 @@ TABLE = [
     ("S_CISDSD", 0, "HCN", range(5, 7), 12, lambda n: n),
     ("S_CISDSD", 0, "water", range(1, 7), 8, lambda n: n),
     ("S_CISDSD", 0, "methylene", range(5, 7), 8, lambda n: n),
-    ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
-    ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1),
-    ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
-    ("U_CCSDSD", 1, "water cation", range(2, 5), 5, lambda n: n - 1),
-    ("S_CCSDSDI", 1, "water", range(2, 7), 8, lambda n: n - 1),
-    ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
-    ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
-    ("U_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1),
+    ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "water cation", range(2, 5), 5, lambda n: n - 1, DIGITS),
+    ("S_CCSDSDI", 1, "water", range(2, 7), 8, lambda n: n - 1, DIGITS),
+    ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1, DIGITS),
+    ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
+    ("U_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1, DIGITS),
     ("U_CISDI", 0, "water", range(1, 7), 8, lambda n: n, DIGITS),
     ("S_CISDSD", 0, "N2", range(1, 7), 8, lambda n: n),
-    ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1),
-    ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
-    ("S_CCSDSD", 1, "HCN", range(2, 8), 13, lambda n: n - 1),
-    ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1),
-    ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1),
-    ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1),
-    ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
-    ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1),
+    ("S_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("S_CCSDSD", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
+    ("S_CCSDSD", 1, "HCN", range(2, 8), 13, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
+    ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
+    ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("U_CISDI", 0, "N2", range(1, 7), 8, lambda n: n, DIGITS),
     ("U_CISDI", 0, "formaldehyde", range(1, 7), 8, lambda n: n, DIGITS),
     # HOCl: its third hole pair leads to the doublet 0.42123 below the second pair's 0.43719 (skipped for
@@ -171,7 +174,7 @@ TABLE = [
     ("S_CISDI", 0, "HOCl", (5, 6, 9), 10, lambda n: n, DIGITS),
     ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n, DIGITS),
     ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n, DIGITS),
-    ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1),
+    ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1, DIGITS),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n, DIGITS),
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n, DIGITS),
     ("R_CISDI", 1, "water, all electrons", range(1, 6), 5, lambda n: n, DIGITS),
@@ -207,9 +210,9 @@ TABLE = [
 # A third element of the run: the solver's next one-component states above those the run gives (full
 # diagonalisation); a seventh of the row: its tolerance.
 ONE_STATE = [
-    ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
-    ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17)),
-    ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31)),
+    ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31), DIGITS),
+    ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17), DIGITS),
+    ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31), DIGITS),
     ("R_CCSDSD", "HNO", range(1, 7), 6, lambda k: "%d %d" % (k, k + 1),
      ("S_CCSDSD", 17, (0.3276963481, 0.3707029019, 0.4455035591)), 1e-7),
     ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
@@ -226,12 +229,12 @@ LEVELS = [
     ("R_CCSDSDI", "H2O2", 4, 5, lambda k: "%d %d" % (k, k)),
 ]
 # A one-state word's state against the full diagonalisation's root: word, molecule, the deck's
-# "state", the root (for an ionised state the one that holds the most of the hole).
+# "state", the root (for an ionised state the one that holds the most of the hole); a fifth: the tolerance.
 FULL_STATE = [
-    ("R_CCSDSDI", "LiF", "5 5", 2.2762581456),
-    ("R_CCSDSDI", "N2", "5 5", 1.3309746925),
-    ("R_CCSDSDI", "formaldehyde", "6 6", 1.1496981507),
-    ("R_CCSDSD", "H2O2", "7 8", 0.4681821944),
+    ("R_CCSDSDI", "LiF", "5 5", 2.2762581456, DIGITS),
+    ("R_CCSDSDI", "N2", "5 5", 1.3309746925, DIGITS),
+    ("R_CCSDSDI", "formaldehyde", "6 6", 1.1496981507, DIGITS),
+    ("R_CCSDSD", "H2O2", "7 8", 0.4681821944, DIGITS),
 ]
 TOL = 2e-6
 
@@ -364,10 +367,10 @@ def levels(data, word, molecule, k, m, state):
         "%.8f" % em if em is not None else "status %d" % sm, "  FAILED" if bad else "")], int(bad)
 
 
-def full_state(data, word, molecule, state, root):
+def full_state(data, word, molecule, state, root, tol=TOL):
     status, report = run_deck(data, deck_of(word, state, molecule))
     e = one_state(report, word) if status == 0 else None
-    bad = e is None or abs(e - root) > TOL
+    bad = e is None or abs(e - root) > tol
     return ["%s %s, state=%s: %s, full diagonalisation %.10f%s" % (
         word, molecule, state, "%.8f" % e if e is not None else "status %d" % status, root,
         "  FAILED" if bad else "")], int(bad)
