@@ -168,7 +168,8 @@ EXAMPLES = {
     "water_b3lyp_opt_freq": ({}, False, 0, "MOL> Energy =    -76.42062"),
     "water_mp2": ({}, False, 0, " E2(ab) ="),
     "water_r_bench": ({}, False, 0, " No= 5, Nv= 2"),
-    "water_s_bench_ccsdsd": ({}, False, 0, "E-E0= 0.32324411"),
+    # NWChem's EOM-CCSD lowest singlet: 0.323244116 above CCSD.
+    "water_s_bench_ccsdsd": ({}, False, 0, "E-E0= 0.32324412"),
     "water_mp2_gradient": ({}, False, 0, "eng> G="),
     "water_tcscf": ({}, False, 0, " Two-Configuration SCF:"),
     "water_guess_kinds": ({}, False, 0, ""),
