@@ -7,10 +7,7 @@
 // direction of the corrections of the roots that decide and have not
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
-// single new basis vector. At convergence the reference-space eigenvectors
-// (twice the roots carried) that the roots carried hardly hold are added once
-// (guard_retry), and from then on every root carried decides, the guard ones
-// to a residual of sqrt(conv). The subspace is never restarted (at most 32
+// single new basis vector. The subspace is never restarted (at most 32
 // vectors per root carried). Proved on
 // water against Psi4's detci in
 // tests/correlation/configuration_ci/subspace_solver_test.cpp.
@@ -76,16 +73,6 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   int32_t nsolve = nroots;
   if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_carry_count(nroots, NT0));
   mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
-  // The start vectors of the final check (guard_retry): the reference-space
-  // eigenvectors up to twice the roots carried, each whole degenerate level.
-  int32_t nstart = nsolve;
-  if (master && NT0 < NT) nstart = guard_widen(es, NT0, std::min(2 * nsolve, NT0));
-  mpi_message(&nstart, 1, kMsgInt32, 0, 'b');
-  std::vector<double> start, startv;
-  if (master) {
-    start.assign(es, es + nstart);
-    startv.assign(Vs, Vs + int64_t{nstart} * NT0);
-  }
   if (master) {
     for (int r = 0; r < nroots; ++r) {
       disk_write(T, 8 * r * NT, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
@@ -103,7 +90,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nsolve));
   if (master) {
     disk_alloc(A, 8 * NT);
-    disk_alloc(G, 8 * nstart * NT);
+    disk_alloc(G, 8 * nsolve * NT);
     disk_alloc(X, 8 * Lmax * NT);
     disk_alloc(Y, 8 * Lmax * NT);
     gci_add(X, nullptr, nullptr, 0, 0, nsolve, 0, NT, 0);
@@ -113,7 +100,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, int64_t{nstart} * L));
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, int64_t{nsolve} * nsolve));
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
     lambda = V + L * L;
@@ -123,7 +110,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   H.diagonal(H.self, A);
   int n = 0, k = nsolve;
-  bool converged = false, tried = false;
+  bool converged = false;
   for (int it = 0;; ++it) {
     for (int i = 0; i < k; ++i) H.product(H.self, Y, X, n + i);
     if (master) {
@@ -153,16 +140,11 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       arena_free(coef);
       // The roots that decide: the asked ones and a guard root whose residual
       // reaches below them; the new direction serves those not yet converged.
-      // Once the start vectors were tried, every root carried decides.
-      const int follow = tried ? nsolve : guard_follow(lambda, g, nsolve, nroots);
-      // A guard root tried needs only to show where it lies: its energy's error is
-      // quadratic in the residual, so a residual of sqrt(conv) places it to about conv.
-      const double loose = std::sqrt(conv);
+      const int follow = guard_follow(lambda, g, nsolve, nroots);
       std::vector<int> open;
       for (int r = 0; r < follow; ++r)
-        if (g[r] > (r < nroots || !tried ? conv : loose)) open.push_back(r);
-      const bool none = open.empty();
-      if (none) open.push_back(0);
+        if (g[r] > conv) open.push_back(r);
+      if (open.empty()) open.push_back(0);
       // One block for the overlap of the corrections, its packed negative and eigenpairs.
       const int64_t q = static_cast<int64_t>(open.size());
       double* O = arena_alloc<double>(2 * q * q + packed_size(q) + 2 * q);
@@ -193,56 +175,8 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
         gci_add(X, X, &scale, n, n, 1, 1, NT, 0);
         k = 1;
       }
-      converged = none;
+      converged = *std::max_element(g, g + follow) <= conv;
       if (converged) k = 0;
-      if (converged && !tried) {
-        // Converged: the start vectors that the roots carried hardly hold
-        // (guard_retry) are tried once, as roots carried that decide. The
-        // iteration never leaves the symmetries of its start vectors, and a
-        // guard root is otherwise never corrected, its Ritz value far above its
-        // root while its residual interval stays above the asked ones (P2: the
-        // roots 5 and 6 came from none of the roots carried).
-        tried = true;
-        std::vector<double> ritz(int64_t{nsolve} * NT0, 0.0), x(NT0);
-        for (int i = 0; i < n; ++i) {
-          disk_read(X, 8 * int64_t{i} * NT, x.data(), 8 * int64_t{NT0});
-          for (int t = 0; t < nsolve; ++t) {
-            const double v = V[int64_t{t} * n + i];
-            for (int p = 0; p < NT0; ++p) ritz[int64_t{t} * NT0 + p] += v * x[p];
-          }
-        }
-        std::vector<double> e(NT, 0.0);
-        int m = 0;
-        for (int r = nsolve; r < nstart && n + m < Lmax; ++r) {
-          double held = 0;
-          for (int t = 0; t < nsolve; ++t) {
-            double d = 0;
-            for (int p = 0; p < NT0; ++p) d += startv[int64_t{r} * NT0 + p] * ritz[int64_t{t} * NT0 + p];
-            held += d * d;
-          }
-          if (!guard_retry(start[r], held, false, nroots, lambda[nroots - 1])) continue;
-          std::copy(startv.begin() + int64_t{r} * NT0, startv.begin() + int64_t{r + 1} * NT0, e.begin());
-          disk_write(X, 8 * int64_t{n + m} * NT, e.data(), 8 * NT);
-          for (int pass = 0; pass < 2; ++pass) {
-            gci_dot(X, X, ov, n + m, 0, 1, n + m, NT);
-            for (int i = 0; i < n + m; ++i) ov[i] = -ov[i];
-            gci_add(X, X, ov, n + m, 0, 1, n + m, NT, 1);
-          }
-          double nr = 0;
-          gci_dot(X, X, &nr, n + m, n + m, 1, 1, NT);
-          nr = std::sqrt(nr);
-          if (nr <= 0.1) continue;
-          const double scale = 1 / nr;
-          gci_add(X, X, &scale, n + m, n + m, 1, 1, NT, 0);
-          ++m;
-        }
-        if (m > 0) {
-          std::printf(" configuration-list CI: %d start vectors are not held by the roots; added\n", m);
-          k = m;
-          nsolve += m;
-          converged = false;
-        }
-      }
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
       std::printf(" it. %2d, N=%3d: E=", it, n);
