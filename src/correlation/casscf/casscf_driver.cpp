@@ -69,6 +69,29 @@ struct SubspaceInputs {
   bool quiet = false;
 };
 
+// The growing loop of the Newton subspace, from the state LinEq1 left in k, q,
+// x and r: one Hessian product a pass until the solver stops or the subspace
+// holds nxs vectors; returns the products formed.
+int grow_subspace(const SubspaceInputs& s, double* threshold, const double* limit, int& k, int& q, double& x,
+                  double& r) {
+  using namespace rec::mc;
+  int products = 0;
+  while (q > 0 && k < s.nxs) {
+    mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
+    YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
+            kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+    mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
+    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
+    ++products;
+    if (master && !s.quiet) {
+      std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
+      std::fflush(stdout);
+    }
+  }
+  return products;
+}
+
 // The orbital Newton equations A x = -g in a growing subspace: each trial
 // vector's Hessian product comes from the response terms, until the linear
 // solver stops or the subspace holds nxs vectors; limit caps the step length
@@ -79,18 +102,7 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   int k = 0, q = 0;
   double x = 0, r = 0;
   LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
-  while (q > 0 && k < s.nxs) {
-    mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
-    YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
-            kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
-            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
-    mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
-    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
-    if (master && !s.quiet) {
-      std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
-      std::fflush(stdout);
-    }
-  }
+  grow_subspace(s, threshold, limit, k, q, x, r);
   return k;
 }
 
@@ -123,19 +135,7 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
     return;
   }
   for (int restart = 0;; ++restart) {
-    while (q > 0 && k < s.nxs) {
-      mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
-      YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc,
-              kF0nno, kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no,
-              s.na, s.nb, s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
-      mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
-      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &tight, nullptr, &k, &q, 1, static_cast<int>(s.nx));
-      ++products;
-      if (master && !s.quiet) {
-        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
-        std::fflush(stdout);
-      }
-    }
+    products += grow_subspace(s, &tight, nullptr, k, q, x, r);
     double left = master ? r : 0.0;
     mpi_message(&left, 1, kMsgDouble, 0, 'b');
     if (left <= tight || (q == 0 && left <= kMultiplierResidual)) return;

@@ -310,15 +310,18 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         }
       if (!all)
         for (int s = 0; s < nsolve; ++s) want += !flags[s];
-      if (want > 0 && M + want > Lmax && M > nsolve) {
-        // Restart from the Ritz vectors: the subspace matrix is their energies.
-        for (int s = 0; s < nsolve; ++s) {
+      // Restart from the first count Ritz vectors: the subspace matrix is their energies.
+      const auto restart = [&](int count) {
+        for (int s = 0; s < count; ++s) {
           io.copy(kTrials, s, kRitzVectors, s);
           io.copy(kTrialSigmas, s, kRitzSigmas, s);
         }
         std::fill(A, A + packed_size(Lmax), 0.0);
-        for (int s = 0; s < nsolve; ++s) A[packed_size(s) + s] = e[s];
-        M = nsolve;
+        for (int s = 0; s < count; ++s) A[packed_size(s) + s] = e[s];
+        M = count;
+      };
+      if (want > 0 && M + want > Lmax && M > nsolve) {
+        restart(nsolve);
         if (print >= 0) std::printf(" determinant CI: the subspace restarts from the %d Ritz vectors\n", nsolve);
       }
       int32_t first = M;
@@ -335,13 +338,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         // lies above the converged guard roots, is among the roots carried
         // and is corrected (kept beside them, it was dropped at once).
         const int keep = guard_keep(e, nsolve, nstates, want);
-        for (int s = 0; s < keep; ++s) {
-          io.copy(kTrials, s, kRitzVectors, s);
-          io.copy(kTrialSigmas, s, kRitzSigmas, s);
-        }
-        std::fill(A, A + packed_size(Lmax), 0.0);
-        for (int s = 0; s < keep; ++s) A[packed_size(s) + s] = e[s];
-        M = keep;
+        restart(keep);
         first = keep;
         for (int r = 0; r < nstart && M < Lmax; ++r)
           if (flags[nsolve + r]) {
