@@ -387,22 +387,30 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
 // the roots change character: the k-th root by energy is then another state,
 // and Newton steps on it went back and forth across the crossing without end
 // (H2CS 6-31G, CAS(4,4): 100 iterations, G still 0.25; HOF: 200, G near
-// 0.08). Collective; the index of the root followed on every process.
-int32_t followed_root(const std::vector<double>& old, int64_t NT, int roots) {
-  int32_t j = 0;
+// 0.08). The vectors are compared in the orbitals of successive iterations,
+// which turn little between them (overlaps of 0.9999 along HOF's steps, and
+// at its crossing with root 0); where active orbitals change order or mix,
+// no root may resemble the old vector, and below kSameState none is taken
+// for it. Collective; the root followed (-1: none) and its overlap on every
+// process.
+constexpr double kSameState = 0.5;
+
+int32_t followed_root(const std::vector<double>& old, int64_t NT, int roots, double* overlap) {
+  double found[2] = {-1.0, 0.0};
   if (master) {
-    double best = -1.0;
     for (int r = 0; r < roots; ++r) {
       const std::vector<double> c = read_doubles(rec::mc::kTCI, int64_t{r} * NT, NT);
       const double o = std::fabs(dotseq(old.data(), c.data(), NT));
-      if (o > best) {
-        best = o;
-        j = r;
+      if (o > found[1]) {
+        found[0] = r;
+        found[1] = o;
       }
     }
+    if (found[1] <= kSameState) found[0] = -1.0;
   }
-  mpi_message(&j, 1, kMsgInt32, 0, 'b');
-  return j;
+  mpi_message(found, 2, kMsgDouble, 0, 'b');
+  *overlap = found[1];
+  return static_cast<int32_t>(found[0]);
 }
 
 }  // namespace
@@ -517,14 +525,15 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
       if (following) {
-        const int32_t j = followed_root(old, NT, roots);
-        if (j != sA) {
+        double overlap = 0.0;
+        const int32_t j = followed_root(old, NT, roots, &overlap);
+        if (j >= 0 && j != sA) {
           std::vector<double> e(roots, 0.0);
           if (master) disk_read(kECI, 0, e.data(), 8 * int64_t{roots});
-          stop_together(" CASSCF: state %d, followed by its CI vector, is root %d at iteration %d (E=%.8lf; root %d"
-                        " E=%.8lf): it crossed %s, and no solution of state %d is reached: no energy is given as a"
-                        " result\n",
-                        sA, j, i, e[j], sA, e[sA], j < sA ? "below a lower root" : "above a higher root", sA);
+          stop_together(" CASSCF: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf,"
+                        " E=%.8lf; root %d E=%.8lf): it crossed %s, and no solution of state %d is reached: no"
+                        " energy is given as a result\n",
+                        sA, j, i, overlap, e[j], sA, e[sA], j < sA ? "below a lower root" : "above a higher root", sA);
         }
       }
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
