@@ -9,9 +9,12 @@
 // so in one line and gives no result; orbitals that broke the symmetry of the
 // structure say so in another, and a converged ground state at a saddle point
 // (a negative lowest curvature), or a singlet with a singly occupied active
-// pair, or an Ms = 0 triplet, in a third; one state of the string CI
-// converged to an Ms = 0 triplet goes again with the CI kept to the even
-// spin-flip parity, and the lower solution stands. The iterative complete-space CI
+// pair, or an Ms = 0 triplet, in a third; one excited state alone starts
+// from the orbitals of the average of the states up to it and is followed
+// by its CI vector, a crossing with another root ending the run in one
+// line; one state of the string CI converged to an Ms = 0 triplet goes
+// again with the CI kept to the even spin-flip parity, and the lower
+// solution stands. The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step).
@@ -383,11 +386,12 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
 // One excited state alone (state k of weight 1) is kept by its CI vector:
 // the root of the CI most like the vector of the last iteration (the largest
 // |<c_old|c_r>| over the lowest roots) is the state followed. Minimising the
-// k-th root drives the orbitals towards a crossing with a lower root, where
+// k-th root may drive the orbitals onto a crossing with a lower root, where
 // the roots change character: the k-th root by energy is then another state,
 // and Newton steps on it went back and forth across the crossing without end
 // (H2CS 6-31G, CAS(4,4): 100 iterations, G still 0.25; HOF: 200, G near
-// 0.08). The vectors are compared in the orbitals of successive iterations,
+// 0.08); a state that is no longer root k ends the run in one line. The
+// vectors are compared in the orbitals of successive iterations,
 // which turn little between them (overlaps of 0.9999 along HOF's steps, and
 // at its crossing with root 0); where active orbitals change order or mix,
 // no root may resemble the old vector, and below kSameState none is taken
@@ -449,11 +453,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   mpi_message(&R, 1, kMsgInt32, 0, 'b');
   // One excited state alone is followed by its CI vector (followed_root)
   // among the roots up to the one above it, which the string CI then solves
-  // for too (the explicit CI holds them all). It starts from the orbitals of the average of the states up to
-  // it, equal weights, where they are described alike: from the SCF
-  // orbitals, which favour the ground state, the steps drove HOF's second
-  // root (6-31G, CAS(4,4)) onto the ground state's in 8 iterations; from the
-  // average it converged in 15 to a minimum 165 mEh above the ground state.
+  // for too (the explicit CI holds them all). It starts from the orbitals of
+  // the average of the states up to it, equal weights, where they are
+  // described alike: from the SCF orbitals, which favour the ground state,
+  // the steps drove HOF's second root (6-31G, CAS(4,4)) onto the ground
+  // state's in 8 iterations; from the average it converged in 15 to a
+  // minimum 165 mEh above the ground state. Each of the two has the
+  // iteration limit.
   const bool excited = !R && sA > 0;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
@@ -638,8 +644,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       if (master) {
         std::printf(" CASSCF: state %d alone from here\n", sA);
         std::fflush(stdout);
-        std::fill(wg.begin(), wg.end(), 0.0);
-        wg[sA] = 1.0;
+        wg.assign(weights, weights + m);
+        wg.resize(mg, 0.0);
       }
       following = true;
     }
