@@ -9,9 +9,12 @@
 // so in one line and gives no result; orbitals that broke the symmetry of the
 // structure say so in another, and a converged ground state at a saddle point
 // (a negative lowest curvature), or a singlet with a singly occupied active
-// pair, or an Ms = 0 triplet, in a third; one state of the string CI
-// converged to an Ms = 0 triplet goes again with the CI kept to the even
-// spin-flip parity, and the lower solution stands. The iterative complete-space CI
+// pair, or an Ms = 0 triplet, in a third; one excited state alone starts
+// from the orbitals of the average of the states up to it and is followed
+// by its CI vector, a crossing with another root ending the run in one
+// line; one state of the string CI converged to an Ms = 0 triplet goes
+// again with the CI kept to the even spin-flip parity, and the lower
+// solution stands. The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step).
@@ -380,6 +383,40 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
   }
 }
 
+// One excited state alone (state k of weight 1) is kept by its CI vector:
+// the root of the CI most like the vector of the last iteration (the largest
+// |<c_old|c_r>| over the lowest roots) is the state followed. Minimising the
+// k-th root may drive the orbitals onto a crossing with a lower root, where
+// the roots change character: the k-th root by energy is then another state,
+// and Newton steps on it went back and forth across the crossing without end
+// (H2CS 6-31G, CAS(4,4): 100 iterations, G still 0.25; HOF: 200, G near
+// 0.08); a state that is no longer root k ends the run in one line. The
+// vectors are compared in the orbitals of successive iterations,
+// which turn little between them (overlaps of 0.9999 along HOF's steps, and
+// at its crossing with root 0); where active orbitals change order or mix,
+// no root may resemble the old vector, and below kSameState none is taken
+// for it. Collective; the root followed (-1: none) and its overlap on every
+// process.
+constexpr double kSameState = 0.5;
+
+int32_t followed_root(const std::vector<double>& old, int64_t NT, int roots, double* overlap) {
+  double found[2] = {-1.0, 0.0};
+  if (master) {
+    for (int r = 0; r < roots; ++r) {
+      const std::vector<double> c = read_doubles(rec::mc::kTCI, int64_t{r} * NT, NT);
+      const double o = std::fabs(dotseq(old.data(), c.data(), NT));
+      if (o > found[1]) {
+        found[0] = r;
+        found[1] = o;
+      }
+    }
+    if (found[1] <= kSameState) found[0] = -1.0;
+  }
+  mpi_message(found, 2, kMsgDouble, 0, 'b');
+  *overlap = found[1];
+  return static_cast<int32_t>(found[0]);
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -411,7 +448,21 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // from its own start vectors (a lower root found there is taken and the
   // iterations go on).
   const bool string_average = restricted && !explicit_ci && m > 1;
-  const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : m;
+  int32_t R = 0;
+  if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
+  mpi_message(&R, 1, kMsgInt32, 0, 'b');
+  // One excited state alone is followed by its CI vector (followed_root)
+  // among the roots up to the one above it, which the string CI then solves
+  // for too (the explicit CI holds them all). It starts from the orbitals of
+  // the average of the states up to it, equal weights, where they are
+  // described alike: from the SCF orbitals, which favour the ground state,
+  // the steps drove HOF's second root (6-31G, CAS(4,4)) onto the ground
+  // state's in 8 iterations; from the average it converged in 15 to a
+  // minimum 165 mEh above the ground state. Each of the two has the
+  // iteration limit.
+  const bool excited = !R && sA > 0;
+  const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
+  const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
   std::vector<double> wg;
   if (master) {
     wg.assign(weights, weights + m);
@@ -419,9 +470,6 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   const double* wguard = master ? wg.data() : nullptr;
   const int nxs = static_cast<int>(std::min<int64_t>(nx, kLargestSubspace));
-  int32_t R = 0;
-  if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
-  mpi_message(&R, 1, kMsgInt32, 0, 'b');
   // A state of an average needs the CI response in its densities, built
   // only where the CI matrix is explicit: elsewhere its gradient is refused.
   if (gradient && R && !explicit_ci)
@@ -457,7 +505,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // the line at the iteration limit.
   const std::vector<double> e_start = master ? read_doubles(ea, 0, N) : std::vector<double>{};
   std::vector<double> roots_start;
-  const SubspaceInputs sub{integrals, Ca, weights, N, nc, no, na, nb, K, m, U, restricted, explicit_ci, nx, nxs};
+  // One excited state's Hessian products take the weights in force, those
+  // of the average first.
+  const SubspaceInputs sub{integrals, Ca, excited ? wguard : weights, N, nc, no, na, nb, K, excited ? mg : m, U, restricted,
+                           explicit_ci, nx, nxs};
   const bool restart = iterations > 1;
   if (master && restart) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
   int32_t last = 0, converged = 0;
@@ -465,6 +516,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The orbital iterations from the present orbitals (sub: the CI's parity
   // and whether they print); converged and last as they end.
   int ran = 0;
+  bool following = false;
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     converged = 0;
@@ -473,9 +525,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     threshold = 0.1 * conv;
     for (int i = 0; i < iterations; ++i) {
       ran = i + 1;
+      std::vector<double> old;
+      if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
+      if (following) {
+        double overlap = 0.0;
+        const int32_t j = followed_root(old, NT, roots, &overlap);
+        if (j >= 0 && j != sA) {
+          std::vector<double> e(roots, 0.0);
+          if (master) disk_read(kECI, 0, e.data(), 8 * int64_t{roots});
+          stop_together(" CASSCF: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf,"
+                        " E=%.8lf; root %d E=%.8lf): it crossed %s, and no solution of state %d is reached: no"
+                        " energy is given as a result\n",
+                        sA, j, i, overlap, e[j], sA, e[sA], j < sA ? "below a lower root" : "above a higher root", sA);
+        }
+      }
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
       mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
@@ -562,7 +628,29 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       push_orbitals(kXvo, Ca, N, nc, no, U, nx);
     }
+    if (excited && restart) {
+      if (master) {
+        std::printf(" CASSCF: state %d alone, from the orbitals of the average of states 0 to %d (equal weights)\n",
+                    sA, sA);
+        std::fflush(stdout);
+        for (int s = 0; s < mg; ++s) wg[s] = s <= sA ? 1.0 / (sA + 1) : 0.0;
+      }
+      following = false;
+      iterate(sub);
+      if (master && !converged) {
+        cut_level_line(e_start, roots_start, nc, no, sA + 1);
+        stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
+      }
+      if (master) {
+        std::printf(" CASSCF: state %d alone from here\n", sA);
+        std::fflush(stdout);
+        wg.assign(weights, weights + m);
+        wg.resize(mg, 0.0);
+      }
+      following = true;
+    }
     iterate(sub);
+    following = false;
     if (master && iterations > 1 && !converged) {
       cut_level_line(e_start, roots_start, nc, no, m);
       stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
