@@ -21,7 +21,8 @@
 // differences with a shift taken over the start vectors it could pass over
 // a configuration whose (aa|ii) exceeds every start vector's. The same
 // diagonal preconditions the eigenvalue passes (formaldehyde cc-pVDZ, six
-// states: 59 passes to 36 with separate spins, 19 to 20 closed shell); the
+// states: 59 passes to 36 with separate spins, 19 to 20 closed shell), and
+// the response's own diagonal the response passes (8 to 7, 9 to 8); the
 // start vectors stay at the smallest differences, since those at the
 // smallest elements left one of N2's pairs out with separate spins.
 //
@@ -101,9 +102,9 @@ struct Cis {
   int nroots = 0, maxsub = 0, batch = 0;
   double tau = 0.0;
   // delta: e_a - e_i (the products' diagonal part, the start vectors'
-  // choice, the response's preconditioner); own: the matrix's own diagonal
-  // (the guard's check); scale: the eigenvalue passes' preconditioner.
-  Vec Ca, Cb, ea, eb, delta, own, scale;
+  // choice); own: the matrix's own diagonal (the guard's check); scale and
+  // relax: the preconditioners of the eigenvalue and response passes.
+  Vec Ca, Cb, ea, eb, delta, own, scale, relax;
   std::vector<Block> blocks;
   const char *TCIS, *YCIS, *XCIS, *TCISM, *YCISM;
 };
@@ -294,9 +295,11 @@ std::vector<Vec> eigen_products(const Cis& c, int M, int K) {
 // 2 for singlets and 1 for one spin: the guard's check must see every
 // configuration whose element lies below the n-th root, and the
 // differences lie above the element by up to (aa|ii) - x (ia|ia), which a
-// shift taken over the start vectors alone need not reach. Collective.
+// shift taken over the start vectors alone need not reach. The response
+// matrix's (G of D(z) = T + T^T) is e_a - e_i - (aa|ii) + y (ia|ia), y = 3
+// for singlets and 1 for one spin. Collective.
 void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
-  const double x = c.closed ? 2.0 : 1.0;
+  const double x = c.closed ? 2.0 : 1.0, y = c.closed ? 3.0 : 1.0;
   for (size_t b = 0; b < c.blocks.size(); ++b) {
     const Block& s = c.blocks[b];
     const int64_t L = int64_t{s.no} * s.nv;
@@ -304,13 +307,16 @@ void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
     Vec J(master ? L : 0), X(master ? L : 0);
     const char* C = b == 0 ? Ca : Cb;
     cis_pair_integrals(c.integrals, C, C, J.data(), X.data(), s.no, s.no, c.N);
-    if (master)
-      for (int64_t t = 0; t < L; ++t) c.own[s.at + t] = c.delta[s.at + t] + x * X[t] - J[t];
+    if (!master) continue;
+    for (int64_t t = 0; t < L; ++t) {
+      const double d = c.delta[s.at + t], e = d + x * X[t] - J[t], r = d + y * X[t] - J[t];
+      c.own[s.at + t] = e;
+      // The element itself where it is positive; an unstable reference may
+      // have elements at or below zero, where the difference stands in.
+      c.scale[s.at + t] = e > 0.0 ? e : d;
+      c.relax[s.at + t] = r > 0.0 ? r : d;
+    }
   }
-  // The element itself where it is positive; an unstable reference may
-  // have elements at or below zero, where the difference stands in.
-  if (master)
-    for (int64_t t = 0; t < c.nvo; ++t) c.scale[t] = c.own[t] > 0.0 ? c.own[t] : c.delta[t];
 }
 
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp):
@@ -580,7 +586,7 @@ void response(const Cis& c) {
     for (int r = 0; r < R; ++r) {
       read_slot(c.YCIS, r, c.nvo, L[r].data());
       Vec v(c.nvo);
-      for (int64_t k = 0; k < c.nvo; ++k) v[k] = L[r][k] / c.delta[k];
+      for (int64_t k = 0; k < c.nvo; ++k) v[k] = L[r][k] / c.relax[k];
       start.push_back(std::move(v));
     }
     orthogonalise(c, start, 0);
@@ -636,7 +642,7 @@ void response(const Cis& c) {
         for (int64_t k = 0; k < c.nvo; ++k) res[k] = L[r][k] + Az[r][k];
         rho[r] = max_abs(res);
         if (rho[r] >= c.tau) {
-          for (int64_t k = 0; k < c.nvo; ++k) res[k] /= c.delta[k];
+          for (int64_t k = 0; k < c.nvo; ++k) res[k] /= c.relax[k];
           fresh.push_back(std::move(res));
         }
       }
@@ -876,6 +882,7 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
     write_slot(YCIS, c.nroots, c.nvo, c.delta.data());
     c.own.resize(c.nvo);
     c.scale.resize(c.nvo);
+    c.relax.resize(c.nvo);
   }
   own_diagonal(c, Ca, Cb);
   if (master) {
