@@ -16,7 +16,15 @@
 // start from more unit vectors than roots, converge the roots asked widened
 // over a degenerate set, then correct the pairs above whose intervals reach
 // below the n-th root and add the configurations the guard's check names,
-// before the roots stand.
+// before the roots stand. The check reads the matrix's own diagonal (one
+// build over the occupied orbitals' densities): on the orbital-energy
+// differences with a shift taken over the start vectors it could pass over
+// a configuration whose (aa|ii) exceeds every start vector's. The same
+// diagonal preconditions the eigenvalue passes (formaldehyde cc-pVDZ, six
+// states: 59 passes to 36 with separate spins, 19 to 20 closed shell), and
+// the response's own diagonal the response passes (8 to 7, 9 to 8); the
+// start vectors stay at the smallest differences, since those at the
+// smallest elements left one of N2's pairs out with separate spins.
 //
 // Tests: tests/decks/cis_water*.in (singlets of water against a peer's CIS,
 // the transition moment from the peer's oscillator strength, the refusals),
@@ -32,6 +40,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "correlation/conventional/cis_subspace.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -91,8 +100,11 @@ struct Cis {
   bool closed = true;
   int64_t nvo = 0, nn = 0, np = 0;
   int nroots = 0, maxsub = 0, batch = 0;
-  double tau = 0.0, shift = 0.0;
-  Vec Ca, Cb, ea, eb, delta;
+  double tau = 0.0;
+  // delta: e_a - e_i (the products' diagonal part, the start vectors'
+  // choice); own: the matrix's own diagonal (the guard's check); scale and
+  // relax: the preconditioners of the eigenvalue and response passes.
+  Vec Ca, Cb, ea, eb, delta, own, scale, relax;
   std::vector<Block> blocks;
   const char *TCIS, *YCIS, *XCIS, *TCISM, *YCISM;
 };
@@ -279,11 +291,38 @@ std::vector<Vec> eigen_products(const Cis& c, int M, int K) {
   return sigma;
 }
 
+// The matrix's own diagonal, per block e_a - e_i - (aa|ii) + x (ia|ia), x =
+// 2 for singlets and 1 for one spin: the guard's check must see every
+// configuration whose element lies below the n-th root, and the
+// differences lie above the element by up to (aa|ii) - x (ia|ia), which a
+// shift taken over the start vectors alone need not reach. The response
+// matrix's (G of D(z) = T + T^T) is e_a - e_i - (aa|ii) + y (ia|ia), y = 3
+// for singlets and 1 for one spin. Collective.
+void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
+  const double x = c.closed ? 2.0 : 1.0, y = c.closed ? 3.0 : 1.0;
+  for (size_t b = 0; b < c.blocks.size(); ++b) {
+    const Block& s = c.blocks[b];
+    const int64_t L = int64_t{s.no} * s.nv;
+    if (L == 0) continue;
+    Vec J(master ? L : 0), X(master ? L : 0);
+    const char* C = b == 0 ? Ca : Cb;
+    cis_pair_integrals(c.integrals, C, C, J.data(), X.data(), s.no, s.no, c.N);
+    if (!master) continue;
+    for (int64_t t = 0; t < L; ++t) {
+      const double d = c.delta[s.at + t], e = d + x * X[t] - J[t], r = d + y * X[t] - J[t];
+      c.own[s.at + t] = e;
+      // The element itself where it is positive; an unstable reference may
+      // have elements at or below zero, where the difference stands in.
+      c.scale[s.at + t] = e > 0.0 ? e : d;
+      c.relax[s.at + t] = r > 0.0 ? r : d;
+    }
+  }
+}
+
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp):
-// the configurations of low orbital-energy difference that the M trial
-// vectors do not hold, below the n-th root plus the shift of the
-// differences over the CIS diagonal, and the lowest configuration of a
-// part of the space never reached (another symmetry), each added once.
+// the configurations whose diagonal element lies below the n-th root that
+// the M trial vectors do not hold, and the lowest configuration of a part
+// of the space never reached (another symmetry), each added once.
 std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double wn, int M) {
   // held: the weights in the trial space; reach: in the trial vectors and
   // their products, which have the symmetries the iteration reached.
@@ -301,7 +340,7 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   // while the space is smaller than the nvo configurations, so nroots < nvo).
   const int room = c.batch - c.nroots;
   std::vector<Vec> fresh;
-  for (const int64_t p : guard_add(c.delta.data(), held.data(), reach.data(), c.nvo, wn + c.shift, room)) {
+  for (const int64_t p : guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room)) {
     tested[p] = 1;
     Vec e(c.nvo, 0.0);
     e[p] = 1.0;
@@ -356,12 +395,6 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
     const double seconds = timer(kTimeCis, 't');
     if (master) {
       subspace_rows(c, H, sigma, M, K);
-      if (t == 0) {
-        // The start vectors are unit vectors: their diagonal is the matrix's own.
-        Vec a(K), d(K);
-        for (int k = 0; k < K; ++k) a[k] = H[packed_size(k) + k], d[k] = c.delta[start[k]];
-        c.shift = guard_shift(d.data(), a.data(), K);
-      }
       M += K;
       Vec U(int64_t{M} * M, 0.0), omega(M);
       int converge = n;
@@ -388,7 +421,7 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
         for (int64_t k = 0; k < c.nvo; ++k) R[k] = Y[r][k] - omega[r] * X[r][k];
         rho[r] = max_abs(R);
         if (!(rho[r] >= c.tau)) continue;
-        for (int64_t k = 0; k < c.nvo; ++k) R[k] /= c.delta[k];
+        for (int64_t k = 0; k < c.nvo; ++k) R[k] /= c.scale[k];
         fresh.push_back(std::move(R));
       }
       orthogonalise(c, fresh, M);
@@ -405,7 +438,7 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
         std::vector<Vec> more;
         for (size_t k = 0; k < w.size(); ++k) {
           Vec R(c.nvo);
-          for (int64_t t = 0; t < c.nvo; ++t) R[t] = (Yw[k][t] - omega[w[k]] * Xw[k][t]) / c.delta[t];
+          for (int64_t t = 0; t < c.nvo; ++t) R[t] = (Yw[k][t] - omega[w[k]] * Xw[k][t]) / c.scale[t];
           more.push_back(std::move(R));
           X.push_back(std::move(Xw[k]));
         }
@@ -553,7 +586,7 @@ void response(const Cis& c) {
     for (int r = 0; r < R; ++r) {
       read_slot(c.YCIS, r, c.nvo, L[r].data());
       Vec v(c.nvo);
-      for (int64_t k = 0; k < c.nvo; ++k) v[k] = L[r][k] / c.delta[k];
+      for (int64_t k = 0; k < c.nvo; ++k) v[k] = L[r][k] / c.relax[k];
       start.push_back(std::move(v));
     }
     orthogonalise(c, start, 0);
@@ -609,7 +642,7 @@ void response(const Cis& c) {
         for (int64_t k = 0; k < c.nvo; ++k) res[k] = L[r][k] + Az[r][k];
         rho[r] = max_abs(res);
         if (rho[r] >= c.tau) {
-          for (int64_t k = 0; k < c.nvo; ++k) res[k] /= c.delta[k];
+          for (int64_t k = 0; k < c.nvo; ++k) res[k] /= c.relax[k];
           fresh.push_back(std::move(res));
         }
       }
@@ -843,11 +876,17 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
 
   std::vector<int64_t> start;
   if (master) {
-    // The diagonal and the guard's unit start vectors at its smallest values.
     for (const Block& s : c.blocks)
       for (int i = 0; i < s.no; ++i)
         for (int x = 0; x < s.nv; ++x) c.delta.push_back(s.e[s.no + x] - s.e[i]);
     write_slot(YCIS, c.nroots, c.nvo, c.delta.data());
+    c.own.resize(c.nvo);
+    c.scale.resize(c.nvo);
+    c.relax.resize(c.nvo);
+  }
+  own_diagonal(c, Ca, Cb);
+  if (master) {
+    // The guard's unit start vectors at the smallest differences.
     start = guard_start(c.delta.data(), nullptr, c.nvo, guard_start_count(c.nroots, c.nvo));
     Vec unit(c.nvo);
     for (size_t r = 0; r < start.size(); ++r) {

@@ -13,7 +13,12 @@
 // shift of the diagonal over the start vectors' own, and with the
 // orbital-energy differences alone that shift (0.485 hartree on NF3 in
 // 6-31G) fell short of a configuration's (aa|ii) of 0.55, so the lone state
-// on it, below the fourth root, was never added.
+// on it, below the fourth root, was never added. The pair integrals of
+// that diagonal, and of the CIS driver's, come from one pass over the
+// integrals (cis_pair_integrals: the unrestricted build of the occupied
+// orbitals' densities with no beta part gives J - K and J, packed); two
+// builds over full densities took five times as long (formaldehyde
+// cc-pVDZ, eight orbitals: 0.083 s against 0.017 s).
 //
 // Tests: tests/decks/correlation/cism_water.in (triplets of water against a
 // peer's CIS), tests/decks/correlation/cis_lowest_roots.py (the lowest roots
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "correlation/conventional/records.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/cis_start_vectors.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -75,44 +81,60 @@ void cism_h0(const char* diagonal, const char* eps_occ, const char* eps_virt, in
   if (!d.empty()) disk_write(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
 }
 
-void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt,
-                   const char* densities, const char* matrices, int Na, int Nb, int N) {
+void cis_pair_integrals(const char* integrals, const char* Cocc, const char* Cvirt, double* coulomb, double* exchange,
+                        int Na, int Nb, int N) {
   const int nv = N - Nb;
-  const int64_t nn = int64_t{N} * N;
+  const int64_t np = packed_size(N);
   if (Na <= 0 || nv <= 0) return;
-  Vec Co, Cv, D(nn), K, d, F(nn), Cj(N);
+  Vec Co, Cv, D, Fa, Fb, Cj(N);
   if (master) {
+    D.resize(np), Fa.resize(np), Fb.resize(np);
     orbitals(Cocc, Cvirt, Co, Cv, Na, Nb, N);
+    for (const char* r : {conv_rec::kPairDa, conv_rec::kPairDb, conv_rec::kPairFa, conv_rec::kPairFb})
+      disk_alloc(r, 8 * np * Na);
     for (int i = 0; i < Na; ++i) {
       const double* c = Co.data() + int64_t{N} * i;
-      for (int q = 0; q < N; ++q)
-        for (int p = 0; p < N; ++p) D[p + int64_t{N} * q] = c[p] * c[q];
-      disk_write(densities, 8 * int64_t{i} * nn, D.data(), 8 * nn);
+      for (int p = 0; p < N; ++p)
+        for (int q = 0; q <= p; ++q) D[packed_size(p) + q] = c[p] * c[q];
+      disk_write(conv_rec::kPairDa, 8 * int64_t{i} * np, D.data(), 8 * np);
     }
+    std::fill(D.begin(), D.end(), 0.0);
+    for (int i = 0; i < Na; ++i) disk_write(conv_rec::kPairDb, 8 * int64_t{i} * np, D.data(), 8 * np);
   }
-  // J(D_i) = (2 J - K) / 2 + K / 2: the builds give -K alone and 2 J - K.
-  FK11I(matrices, densities, integrals, N, Na);
-  if (master) {
-    K.resize(nn * Na);
-    disk_read(matrices, 0, K.data(), 8 * nn * Na);
-  }
-  FJK11rI(matrices, densities, integrals, N, Na);
+  // With no beta density the unrestricted build gives J - K and J alone, both from one pass.
+  FJKNuI(conv_rec::kPairFa, conv_rec::kPairFb, conv_rec::kPairDa, conv_rec::kPairDb, integrals, N, Na);
   if (!master) return;
-  d.resize(int64_t{Na} * nv);
-  disk_read(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
   for (int i = 0; i < Na; ++i) {
-    disk_read(matrices, 8 * int64_t{i} * nn, F.data(), 8 * nn);
-    const double* k = K.data() + nn * i;
-    for (int64_t t = 0; t < nn; ++t) F[t] = 0.5 * (F[t] - k[t]);
+    disk_read(conv_rec::kPairFa, 8 * int64_t{i} * np, Fa.data(), 8 * np);
+    disk_read(conv_rec::kPairFb, 8 * int64_t{i} * np, Fb.data(), 8 * np);
+    for (int64_t t = 0; t < np; ++t) Fa[t] = Fb[t] - Fa[t];
     for (int a = 0; a < nv; ++a) {
       const double* c = Cv.data() + int64_t{N} * a;
-      mulmm(F.data(), c, Cj.data(), N, N, 1, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Fb.data(), c, Cj.data(), N, N, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
       double aaii = 0.0;
       for (int p = 0; p < N; ++p) aaii += c[p] * Cj[p];
-      d[a + int64_t{nv} * i] -= aaii;
+      coulomb[a + int64_t{nv} * i] = aaii;
+      if (exchange == nullptr) continue;
+      mulmm(Fa.data(), c, Cj.data(), N, N, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      double iaia = 0.0;
+      for (int p = 0; p < N; ++p) iaia += c[p] * Cj[p];
+      exchange[a + int64_t{nv} * i] = iaia;
     }
   }
-  disk_write(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
+  for (const char* r : {conv_rec::kPairFb, conv_rec::kPairFa, conv_rec::kPairDb, conv_rec::kPairDa}) disk_free(r);
+}
+
+void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt, int Na, int Nb,
+                   int N) {
+  const int64_t nvo = int64_t{Na} * (N - Nb);
+  if (nvo <= 0) return;
+  Vec d, aaii(master ? nvo : 0);
+  cis_pair_integrals(integrals, Cocc, Cvirt, aaii.data(), nullptr, Na, Nb, N);
+  if (!master) return;
+  d.resize(nvo);
+  disk_read(diagonal, 0, d.data(), 8 * nvo);
+  for (int64_t t = 0; t < nvo; ++t) d[t] -= aaii[t];
+  disk_write(diagonal, 0, d.data(), 8 * nvo);
 }
 
 void cism_Tnn(const char* densities, const char* Cocc, const char* Cvirt, const char* trial, int M, int K, int Na,
@@ -168,9 +190,8 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     std::fflush(stdout);
     disk_alloc(TCIS, 8 * std::max<int64_t>(nroots * nvo, 1));
     disk_alloc(diagonal, 8 * std::max<int64_t>(nvo, 1));
-    // One build takes the guard's start set, or the roots' and watched pairs'
-    // corrections, or the occupied orbitals' densities of the diagonal.
-    const int64_t slots = std::max({int64_t{start}, int64_t{Na}, int64_t{1}});
+    // One build takes the guard's start set, or the roots' and watched pairs' corrections.
+    const int64_t slots = std::max(int64_t{start}, int64_t{1});
     disk_alloc(DaT, 8 * nn * slots);
     disk_alloc(FaT, 8 * nn * slots);
     disk_alloc(trial, 8 * std::max<int64_t>(maxsub * nvo, 1));
@@ -178,7 +199,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     disk_alloc(subspace, 8 * std::max<int64_t>(int64_t{maxsub} * maxsub, 1));
   }
   cism_h0(diagonal, ea, eb, Na, Nb, N);
-  if (nvo > 0) cism_diagonal(diagonal, integrals, Ca, Cb, DaT, FaT, Na, Nb, N);
+  if (nvo > 0) cism_diagonal(diagonal, integrals, Ca, Cb, Na, Nb, N);
   T0CI(trial, diagonal, static_cast<int>(nvo), start);
   Vec omega(std::max(nroots, 1)), g(std::max(nroots, 1));
   int M = 0, K = start, watch = 0;

@@ -18,11 +18,16 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
 
 // Delta(i, a) = eps_virt[Nb + a] - eps_occ[i], i < Na, a < N - Nb, at i nv + a. Master only.
 void cism_h0(const char* diagonal, const char* eps_occ, const char* eps_virt, int Na, int Nb, int N);
-// The matrix's own diagonal: diagonal(i, a) -= (aa|ii) over the Coulomb
-// matrices of the Na occupied orbitals' densities (the first Na slots of
-// densities and matrices, n x n). Collective.
-void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt,
-                   const char* densities, const char* matrices, int Na, int Nb, int N);
+// coulomb[i nv + a] = (aa|ii) and, exchange not null, exchange[i nv + a] =
+// (ia|ia) (hartree) of the first Na columns i of Cocc and the columns
+// Nb + a of Cvirt, a < nv = N - Nb, from the Coulomb and exchange matrices
+// of the occupied orbitals' densities (one pass over the integrals, its
+// records made and freed here). Results on the master. Collective.
+void cis_pair_integrals(const char* integrals, const char* Cocc, const char* Cvirt, double* coulomb, double* exchange,
+                        int Na, int Nb, int N);
+// The matrix's own diagonal: diagonal(i, a) -= (aa|ii) (cis_pair_integrals). Collective.
+void cism_diagonal(const char* diagonal, const char* integrals, const char* Cocc, const char* Cvirt, int Na, int Nb,
+                   int N);
 // T_k = C_v t_k C_o^T (N x N) of trial vectors M .. M+K-1 into slots 0 .. K-1 of densities. Master only.
 void cism_Tnn(const char* densities, const char* Cocc, const char* Cvirt, const char* trial, int M, int K, int Na,
               int Nb, int N);

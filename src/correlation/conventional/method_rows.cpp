@@ -4,7 +4,9 @@
 #include "correlation/conventional/method_rows.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
@@ -19,6 +21,7 @@
 #include "dft/xc/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
@@ -50,7 +53,19 @@ int run_cis(const MethodStep& s) {
         conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS, conv_rec::kTCISM,
         conv_rec::kYCISM, s.e, s.block != nullptr ? s.block + s.nstates + 1 : nullptr, d.na, d.nb, d.n, d.restricted,
         s.nstates, d.iterations);
-  return s.c.state[0];
+  // The gradient is the slope of the vector returned for its state; of two
+  // roots degenerate within the guard's tolerance that vector is one of
+  // their mixtures, so the run names the pair.
+  const int st = s.c.state[0];
+  if (master && s.level >= 1 && st >= 1)
+    for (const int o : {st - 1, st + 1})
+      if (o >= 1 && o <= s.nstates && std::abs(s.e[o] - s.e[st]) < kGuardDegenerate) {
+        std::printf(" CIS: states %d and %d are degenerate to %.1e hartree: the gradient is that of the vector"
+                    " returned for state %d\n",
+                    std::min(st, o), std::max(st, o), std::abs(s.e[o] - s.e[st]), st);
+        break;
+      }
+  return st;
 }
 
 // The state densities of ECISI, sized with the driver's records.

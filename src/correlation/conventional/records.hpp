@@ -89,6 +89,14 @@ inline constexpr const char* kCisProducts = "cis.GK";
 inline constexpr const char* kCisDiagonal = "cis.Evo";
 inline constexpr const char* kCisSubspace = "cis.HKK";
 
+// Scratch of cis_pair_integrals (master; made and freed there): the packed
+// densities of the occupied orbitals and zero ones beside them, and the
+// matrices J - K and J of their one unrestricted build.
+inline constexpr const char* kPairDa = "pair.Da";
+inline constexpr const char* kPairDb = "pair.Db";
+inline constexpr const char* kPairFa = "pair.Fa";
+inline constexpr const char* kPairFb = "pair.Fb";
+
 // Records of the integral-direct MP2 (every process): the half-transformed
 // blocks of the process's atom pairs, the pair-sorted blocks of its orbitals
 // (read by E2cNNoo), and the sort's scratch name.
