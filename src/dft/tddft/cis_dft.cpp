@@ -306,6 +306,13 @@ constexpr int kScanRounds = 3;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
 constexpr double kScanHeld = 1.0e-6;
+// The turn of each aligned occupied pair within itself against the aligned
+// virtual ones. At 0 and at pi/4 a mirror through the axis maps every start
+// onto itself: at 0 N2's pi -> pi* starts sit on the saddle of their
+// relative turn (the Newton solve of state 3 from them no longer ends
+// within 12 steps), at pi/4 P2 cc-pVDZ's second state ends 1.6e-7 Eh above
+// its partner. pi/8 is no mirror of the pairs.
+constexpr double kOccupiedTurn = M_PI / 8.0;
 
 // Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1);
 // mu their momentum about a linear molecule's axis (pair_momenta.hpp), 0 unknown.
@@ -927,8 +934,40 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     std::vector<int> orbitals;  // master
     for (const OrbitalPair& o : pairs_of_orbitals)
       for (const int x : {o.first, o.second}) orbitals.push_back(o.virt ? n + x : x);
-    const std::vector<int> mu = pair_momenta(r.molecule, r.basis, Ca, orbitals, N, thr_ints);
+    // From here on the orbitals with the pairs aligned, the occupied ones
+    // then turned by kOccupiedTurn, and the energies of each aligned pair
+    // equal: the start vectors, their order and so the whole search are the
+    // same whatever angle the SCF left a pair at (P2 cc-pVDZ on one and two
+    // processes used to reach different states).
+    if (master) {
+      disk_alloc(cis::kCa, 8 * int64_t{N} * N);
+      disk_alloc(cis::kEa, 8 * int64_t{N});
+    }
+    const std::vector<int> mu = pair_momenta(r.molecule, r.basis, Ca, orbitals, N, thr_ints, cis::kCa);
     for (size_t k = 0; k < pairs_of_orbitals.size(); ++k) pairs_of_orbitals[k].mu = mu[k];
+    if (master) {
+      std::vector<double> e(N), C(int64_t{N} * N);
+      disk_read(ea, 0, e.data(), 8 * int64_t{N});
+      disk_read(cis::kCa, 0, C.data(), 8 * int64_t{N} * N);
+      for (const OrbitalPair& o : pairs_of_orbitals) {
+        if (o.mu == 0) continue;
+        const int a = (o.virt ? n : 0) + o.first, b = (o.virt ? n : 0) + o.second;
+        e[a] = e[b] = 0.5 * (e[a] + e[b]);
+        if (o.virt) continue;
+        const double cs = std::cos(kOccupiedTurn), sn = std::sin(kOccupiedTurn);
+        for (int k = 0; k < N; ++k) {
+          double& x = C[int64_t{a} * N + k];
+          double& y = C[int64_t{b} * N + k];
+          const double x0 = x, y0 = y;
+          x = cs * x0 + sn * y0;
+          y = cs * y0 - sn * x0;
+        }
+      }
+      disk_write(cis::kEa, 0, e.data(), 8 * int64_t{N});
+      disk_write(cis::kCa, 0, C.data(), 8 * int64_t{N} * N);
+    }
+    Ca = cis::kCa;
+    ea = cis::kEa;
     if (master) {
       std::printf(" degenerate orbital pairs, momentum about the axis (0: unknown):");
       for (const OrbitalPair& o : pairs_of_orbitals)
@@ -1507,6 +1546,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
     std::fflush(stdout);
     for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT, cis::kA}) disk_free(name);
+    if (polish)
+      for (const char* name : {cis::kEa, cis::kCa}) disk_free(name);
   }
   timer(kTime, '+');
   timer(kTime, 'r');
