@@ -309,10 +309,12 @@ constexpr double kScanHeld = 1.0e-6;
 // The turn of each aligned occupied pair within itself against the aligned
 // virtual ones. At 0 and at pi/4 a mirror through the axis maps every start
 // onto itself: at 0 N2's pi -> pi* starts sit on the saddle of their
-// relative turn (the Newton solve of state 3 from them no longer ends
-// within 12 steps), at pi/4 P2 cc-pVDZ's second state ends 1.6e-7 Eh above
-// its partner. pi/8 is no mirror of the pairs.
-constexpr double kOccupiedTurn = M_PI / 8.0;
+// relative turn (the Newton solve of state 3 from them takes 16 steps), at
+// pi/4 P2 cc-pVDZ's second state ends 1.6e-7 Eh above its partner. Of the
+// turns between (pi/16, pi/8, 3 pi/16) 3 pi/16 ends P2's six lowest in exact
+// pairs, with the fewest Newton steps (N2 state 3 in 15, P2 n = 6 in 63;
+// pi/8 took 20 and 88).
+constexpr double kOccupiedTurn = 3.0 * M_PI / 16.0;
 
 // Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1);
 // mu their momentum about a linear molecule's axis (pair_momenta.hpp), 0 unknown.
@@ -443,12 +445,18 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
   if (momenta_known(pairs, held)) {
-    // One physical turn for all: by 90 degrees (a pi state's partner) and 45 (a delta state's).
+    // One physical turn for all: by 90 degrees (a pi state's partner) and 45
+    // (a delta state's), of every pair of known momentum holding kScanHeld:
+    // the weights left unturned below kPairHeld put P2's image of its first
+    // state 5e-4 Eh above it, a start no better than the others.
+    std::vector<int> turned;
+    for (const int p : held_pairs(t, pairs, kScanHeld, n, v))
+      if (pairs[p].mu != 0) turned.push_back(p);
     std::vector<double> out;
     for (const double theta : {0.5 * M_PI, 0.25 * M_PI}) {
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
-      rotate_all(out.data() + at, pairs, held, theta, n, v);
+      rotate_all(out.data() + at, pairs, turned, theta, n, v);
     }
     *count = held.empty() ? 0 : 2;
     if (held.empty()) out.clear();

@@ -31,11 +31,11 @@ higher (-139.21251300 Eh) for every count up to 8 on either process count, while
 candidates reach -139.21254051; that state 5 (the first of an E pair) used to be skipped for n = 5
 and 6 but not 8 is the same fault, too dear to run here (60 and 70 s on one process).
 P2 cc-pVDZ n = 6 on one process and on two, against the six lowest of its 12-state run on one
-process (taken from that run: 47 s, too dear to run here beside the n = 6 one): the SCF leaves each
-degenerate orbital pair at an angle of its own, which one process and two did not share, so the
-unit start vectors were other physical states and the two counts ended in different sets (state 3
--682.22996730 on one process, -682.23015697 on two; one process's n = 6 ended its sixth state at
--682.06063965, its 12-state run at -682.21919319).
+process (taken from that run, the same on two: 34 s, too dear to run here beside the n = 6 one),
+three exact pairs: the SCF leaves each degenerate orbital pair at an angle of its own, which one
+process and two did not share, so the unit start vectors were other physical states and the two
+counts ended in different sets (state 3 -682.22996730 on one process, -682.23015697 on two, and
+one process's n = 6 ended its sixth state at -682.06063965, its 12-state run at -682.21919319).
 """
 import os
 import re
@@ -65,7 +65,7 @@ CH3F = [" 6 0 0 0", " 9 0 0 1.383", " 1 1.02806110 0 -0.34998055", " 1 -0.514030
 CH3F_STATE1 = -139.21254051
 P2 = [" 15 0 0 0.945", " 15 0 0 -0.945"]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
-P2_LOWEST = [-682.23015736, -682.23015736, -682.23015697, -682.22674610, -682.22601155, -682.21913816]
+P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
 
 def deck(atoms, n, iterations="", units=""):
