@@ -303,6 +303,12 @@ constexpr int kImagePairs = 4;
 constexpr int kScanSteps = 8;
 constexpr int kScanCommon = 30;
 constexpr int kScanRounds = 3;
+// Hartree: a probe this much below the state starts its solve again. The
+// grid's ripple holds minima 1e-7 Eh apart (P2 cc-pVDZ's first state alone
+// ended at -682.23015720, a probe of its scan 1.4e-7 Eh lower, the state
+// of every run of more states -682.23015736), below the decks' tolerance
+// of 1e-7 only when those are tried too.
+constexpr double kScanGain = 5.0e-8;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
 constexpr double kScanHeld = 1.0e-6;
@@ -1441,7 +1447,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         }
         // The scan: the minimum Newton found may be one of several along the
         // turns of the degenerate pairs; the lowest sample of those turns, where
-        // lower by kTurnGain, starts the solve again, kept if it ends lower.
+        // lower by kScanGain, starts the solve again, kept if it ends lower.
         // A state equal to the one below (its partner) would only scan the image of that one's landscape.
         const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
@@ -1485,7 +1491,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             }
           }
           std::printf(" scan: state %2d: %d probes, lowest %15.10lf against %15.10lf\n", rk + 1, np, best_E, st.E);
-          if (!(best_E < st.E - kTurnGain)) break;
+          if (!(best_E < st.E - kScanGain)) break;
           Polished again = newton_state(evaluate, best, best_E, best_G, Z,
                                         rk, partners, D, pairs_of_orbitals, n, v, iterations, thr, rk);
           if (!again.converged || !(again.E < st.E - kRounding)) break;
