@@ -304,10 +304,10 @@ constexpr int kScanSteps = 8;
 constexpr int kScanCommon = 30;
 constexpr int kScanRounds = 3;
 // Hartree: a probe this much below the state starts its solve again. The
-// grid's ripple holds minima 1e-7 Eh apart (P2 cc-pVDZ's first state alone
-// ended at -682.23015720, a probe of its scan 1.4e-7 Eh lower, the state
-// of every run of more states -682.23015736), below the decks' tolerance
-// of 1e-7 only when those are tried too.
+// turns hold minima closer than 1e-6 Eh that still differ by more than the
+// decks' 1e-7 (P2 cc-pVDZ's first state alone ended at -682.23015720, a
+// probe of its scan 1.4e-7 Eh lower, where every run of more states ends
+// at -682.23015736).
 constexpr double kScanGain = 5.0e-8;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
