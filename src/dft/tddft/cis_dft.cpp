@@ -303,9 +303,24 @@ constexpr int kImagePairs = 4;
 constexpr int kScanSteps = 8;
 constexpr int kScanCommon = 30;
 constexpr int kScanRounds = 3;
+// Hartree: a probe this much below the state starts its solve again. The
+// turns hold minima closer than 1e-6 Eh that still differ by more than the
+// decks' 1e-7 (P2 cc-pVDZ's first state alone ended at -682.23015720, a
+// probe of its scan 1.4e-7 Eh lower, where every run of more states ends
+// at -682.23015736).
+constexpr double kScanGain = 5.0e-8;
 // The scan turns the pairs holding this weight: HCN's two minima differ by
 // 1e-5 Eh in the orientation of weights of 1e-4 on higher pi* pairs.
 constexpr double kScanHeld = 1.0e-6;
+// The turn of each aligned occupied pair within itself against the aligned
+// virtual ones. At 0 and at pi/4 a mirror through the axis maps every start
+// onto itself: at 0 N2's pi -> pi* starts sit on the saddle of their
+// relative turn (the Newton solve of state 3 from them takes 16 steps), at
+// pi/4 P2 cc-pVDZ's second state ends 1.6e-7 Eh above its partner. Of the
+// turns between (pi/16, pi/8, 3 pi/16) 3 pi/16 ends P2's six lowest in exact
+// pairs, with the fewest Newton steps (N2 state 3 in 15, P2 n = 6 in 63;
+// pi/8 took 20 and 88).
+constexpr double kOccupiedTurn = 3.0 * M_PI / 16.0;
 
 // Two orbitals of one energy: occupied (indices 0 .. n-1) or virtual (0 .. v-1);
 // mu their momentum about a linear molecule's axis (pair_momenta.hpp), 0 unknown.
@@ -436,12 +451,18 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
   if (momenta_known(pairs, held)) {
-    // One physical turn for all: by 90 degrees (a pi state's partner) and 45 (a delta state's).
+    // One physical turn for all: by 90 degrees (a pi state's partner) and 45
+    // (a delta state's), of every pair of known momentum holding kScanHeld:
+    // the weights left unturned below kPairHeld put P2's image of its first
+    // state 5e-4 Eh above it, a start no better than the others.
+    std::vector<int> turned;
+    for (const int p : held_pairs(t, pairs, kScanHeld, n, v))
+      if (pairs[p].mu != 0) turned.push_back(p);
     std::vector<double> out;
     for (const double theta : {0.5 * M_PI, 0.25 * M_PI}) {
       const size_t at = out.size();
       out.insert(out.end(), t, t + L);
-      rotate_all(out.data() + at, pairs, held, theta, n, v);
+      rotate_all(out.data() + at, pairs, turned, theta, n, v);
     }
     *count = held.empty() ? 0 : 2;
     if (held.empty()) out.clear();
@@ -927,8 +948,40 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     std::vector<int> orbitals;  // master
     for (const OrbitalPair& o : pairs_of_orbitals)
       for (const int x : {o.first, o.second}) orbitals.push_back(o.virt ? n + x : x);
-    const std::vector<int> mu = pair_momenta(r.molecule, r.basis, Ca, orbitals, N, thr_ints);
+    // From here on the orbitals with the pairs aligned, the occupied ones
+    // then turned by kOccupiedTurn, and the energies of each aligned pair
+    // equal: the start vectors, their order and so the whole search are the
+    // same whatever angle the SCF left a pair at (P2 cc-pVDZ on one and two
+    // processes used to reach different states).
+    if (master) {
+      disk_alloc(cis::kCa, 8 * int64_t{N} * N);
+      disk_alloc(cis::kEa, 8 * int64_t{N});
+    }
+    const std::vector<int> mu = pair_momenta(r.molecule, r.basis, Ca, orbitals, N, thr_ints, cis::kCa);
     for (size_t k = 0; k < pairs_of_orbitals.size(); ++k) pairs_of_orbitals[k].mu = mu[k];
+    if (master) {
+      std::vector<double> e(N), C(int64_t{N} * N);
+      disk_read(ea, 0, e.data(), 8 * int64_t{N});
+      disk_read(cis::kCa, 0, C.data(), 8 * int64_t{N} * N);
+      for (const OrbitalPair& o : pairs_of_orbitals) {
+        if (o.mu == 0) continue;
+        const int a = (o.virt ? n : 0) + o.first, b = (o.virt ? n : 0) + o.second;
+        e[a] = e[b] = 0.5 * (e[a] + e[b]);
+        if (o.virt) continue;
+        const double cs = std::cos(kOccupiedTurn), sn = std::sin(kOccupiedTurn);
+        for (int k = 0; k < N; ++k) {
+          double& x = C[int64_t{a} * N + k];
+          double& y = C[int64_t{b} * N + k];
+          const double x0 = x, y0 = y;
+          x = cs * x0 + sn * y0;
+          y = cs * y0 - sn * x0;
+        }
+      }
+      disk_write(cis::kEa, 0, e.data(), 8 * int64_t{N});
+      disk_write(cis::kCa, 0, C.data(), 8 * int64_t{N} * N);
+    }
+    Ca = cis::kCa;
+    ea = cis::kEa;
     if (master) {
       std::printf(" degenerate orbital pairs, momentum about the axis (0: unknown):");
       for (const OrbitalPair& o : pairs_of_orbitals)
@@ -1394,7 +1447,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         }
         // The scan: the minimum Newton found may be one of several along the
         // turns of the degenerate pairs; the lowest sample of those turns, where
-        // lower by kTurnGain, starts the solve again, kept if it ends lower.
+        // lower by kScanGain, starts the solve again, kept if it ends lower.
         // A state equal to the one below (its partner) would only scan the image of that one's landscape.
         const bool partner_below = rk > 0 && std::fabs(st.E - Epolished.back()) < kRounding;
         for (int round = 0; round < kScanRounds && !partner_below; ++round) {
@@ -1438,7 +1491,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             }
           }
           std::printf(" scan: state %2d: %d probes, lowest %15.10lf against %15.10lf\n", rk + 1, np, best_E, st.E);
-          if (!(best_E < st.E - kTurnGain)) break;
+          if (!(best_E < st.E - kScanGain)) break;
           Polished again = newton_state(evaluate, best, best_E, best_G, Z,
                                         rk, partners, D, pairs_of_orbitals, n, v, iterations, thr, rk);
           if (!again.converged || !(again.E < st.E - kRounding)) break;
@@ -1507,6 +1560,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
     std::fflush(stdout);
     for (const char* name : {cis::kGK, cis::kTK, cis::kF, cis::kD, cis::kG, cis::kT, cis::kA}) disk_free(name);
+    if (polish)
+      for (const char* name : {cis::kEa, cis::kCa}) disk_free(name);
   }
   timer(kTime, '+');
   timer(kTime, 'r');

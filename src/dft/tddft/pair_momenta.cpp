@@ -5,8 +5,16 @@
 // of any unknown pair to a known orbital decides first, so that the weak
 // ones (the grid breaks the axial symmetry of the orbitals slightly) never
 // do while a strong one is left.
+// The aligned orbitals: the SCF leaves a pair at any angle about the axis
+// (one process and two do not agree), and the unit start vectors on its
+// orbitals are then other physical states on another grid orientation, so
+// each known pair is turned onto the frame e1, e2 (first ~ cos(mu phi)):
+// the pair of |mu| = 1 to its largest e1 coupling with the sigma orbitals,
+// that of |mu| = m to the first orbitals of the aligned pairs of m - 1 (the
+// principal axis of the couplings' 2x2 moment, no reference chosen), and
+// its second orbital's sign made so that mu > 0.
 // Tests: tests/decks/dft/dfcis_lowest_roots.py (N2's pi pairs, the scan's
-// rotations and the partner images built from them).
+// rotations and the partner images built from them; P2 on one process and two).
 #include "dft/tddft/pair_momenta.hpp"
 
 #include <cmath>
@@ -91,7 +99,7 @@ std::vector<double> orbital_matrix(const double* P, const double* C, int N) {
 }  // namespace
 
 std::vector<int> pair_momenta(const char* molecule, const char* basis, const char* Ca, const std::vector<int>& pairs,
-                              int N, double thr) {
+                              int N, double thr, const char* aligned) {
   const int count = static_cast<int>(pairs.size() / 2);
   std::vector<int> mu(count, 0);
   MoleculeBlock* mol = rdmol(1, molecule);
@@ -103,9 +111,13 @@ std::vector<int> pair_momenta(const char* molecule, const char* basis, const cha
   const bool linear = linear_axis(bas->xyz, bas->natom, u, e1, e2);
   arena_free(bas);
   arena_free(mol);
-  if (!master || !linear || count == 0) return mu;
+  if (!master) return mu;
   std::vector<double> C(int64_t{N} * N), X(p), Y(p);
   disk_read(Ca, 0, C.data(), 8 * int64_t{N} * N);
+  if (!linear || count == 0) {
+    if (aligned != nullptr) disk_write(aligned, 0, C.data(), 8 * int64_t{N} * N);
+    return mu;
+  }
   for (int64_t q = 0; q < p; ++q) {
     X[q] = e1[0] * R[q] + e1[1] * R[p + q] + e1[2] * R[2 * p + q];
     Y[q] = e2[0] * R[q] + e2[1] * R[p + q] + e2[2] * R[2 * p + q];
@@ -167,6 +179,41 @@ std::vector<int> pair_momenta(const char* molecule, const char* basis, const cha
     mu[pick] = pick_mu;
     known[pick] = 1;
   }
+  if (aligned == nullptr) return mu;
+  // Level by level in |mu|: the references of level m are the first orbitals
+  // of level m - 1 as aligned (the sigma orbitals for m = 1).
+  std::vector<int> refs;
+  for (int o = 0; o < N; ++o)
+    if (uses[o] == 0) refs.push_back(o);
+  for (int level = 1; level <= 4 && !refs.empty(); ++level) {
+    const std::vector<double> M = orbital_matrix(X.data(), C.data(), N);
+    std::vector<int> next;
+    for (int k = 0; k < count; ++k) {
+      if (known[k] != 1 || std::abs(mu[k]) != level) continue;
+      const int a = pairs[2 * k], b = pairs[2 * k + 1];
+      double xx = 0.0, xy = 0.0, yy = 0.0;
+      for (const int o : refs) {
+        const double ca = M[int64_t{o} * N + a], cb = M[int64_t{o} * N + b];
+        xx += ca * ca;
+        xy += ca * cb;
+        yy += cb * cb;
+      }
+      if (!(xx + yy >= kLinkLeast * kLinkLeast)) continue;
+      const double alpha = 0.5 * std::atan2(2.0 * xy, xx - yy), cs = std::cos(alpha), sn = std::sin(alpha);
+      const double flip = mu[k] < 0 ? -1.0 : 1.0;
+      for (int m = 0; m < N; ++m) {
+        double& x = C[int64_t{a} * N + m];
+        double& y = C[int64_t{b} * N + m];
+        const double x0 = x, y0 = y;
+        x = cs * x0 + sn * y0;
+        y = flip * (cs * y0 - sn * x0);
+      }
+      mu[k] = std::abs(mu[k]);
+      next.push_back(a);
+    }
+    refs = next;
+  }
+  disk_write(aligned, 0, C.data(), 8 * int64_t{N} * N);
   return mu;
 }
 

@@ -13,8 +13,12 @@ namespace qv {
 // about the axis (1 a pi pair, 2 a delta pair, the sign its handedness),
 // found from the dipole couplings that link each pair to the sigma orbitals
 // (mu = 0) or to pairs already known; 0 where the molecule is not linear
-// or a pair couples to none. thr: the integral threshold.
+// or a pair couples to none. thr: the integral threshold. aligned given: the
+// master writes there the orbitals with each known pair turned onto the
+// frame across the axis (the first orbital ~ cos(mu phi), the second ~
+// sin(mu phi)), so that they no longer hang on the angle the SCF left, and
+// returns their momenta, all positive (a plain copy where none is known).
 std::vector<int> pair_momenta(const char* molecule, const char* basis, const char* Ca, const std::vector<int>& pairs,
-                              int N, double thr);
+                              int N, double thr, const char* aligned = nullptr);
 
 }  // namespace qv

@@ -71,6 +71,8 @@ inline constexpr const char* kF1 = "pol.F1";    // 3 p: London Kohn-Sham derivat
 // c states; t = N(N+1)/2.
 namespace qv::cis {
 
+inline constexpr const char* kCa = "cis.Ca";  // N N: the orbitals, a linear molecule's pairs aligned (pair_momenta.hpp)
+inline constexpr const char* kEa = "cis.ea";  // N: their energies, an aligned pair's two at their mean
 inline constexpr const char* kA = "cis.A";    // L: orbital-energy differences
 inline constexpr const char* kT = "cis.T";    // c L: amplitudes
 inline constexpr const char* kG = "cis.G";    // c L: their gradients

@@ -30,6 +30,12 @@ has two minima 2.75e-5 Eh apart, and the Newton solve from the lowest start alon
 higher (-139.21251300 Eh) for every count up to 8 on either process count, while starts from more
 candidates reach -139.21254051; that state 5 (the first of an E pair) used to be skipped for n = 5
 and 6 but not 8 is the same fault, too dear to run here (60 and 70 s on one process).
+P2 cc-pVDZ n = 6 on one process and on two, against the six lowest of its 12-state run on one
+process (taken from that run, the same on two: 34 s, too dear to run here beside the n = 6 one),
+three exact pairs: the SCF leaves each degenerate orbital pair at an angle of its own, which one
+process and two did not share, so the unit start vectors were other physical states and the two
+counts ended in different sets (state 3 -682.22996730 on one process, -682.23015697 on two, and
+one process's n = 6 ended its sixth state at -682.06063965, its 12-state run at -682.21919319).
 """
 import os
 import re
@@ -57,6 +63,9 @@ CH3F = [" 6 0 0 0", " 9 0 0 1.383", " 1 1.02806110 0 -0.34998055", " 1 -0.514030
 # Eh: CH3F cc-pVDZ state 1, the lowest end of Newton solves from every joint and guard state (and the
 # images) within 5e-3 Eh of the lowest start, with 8 joint states and more; the other minimum lies at -139.21251300.
 CH3F_STATE1 = -139.21254051
+P2 = [" 15 0 0 0.945", " 15 0 0 -0.945"]
+# Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
+P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
 
 def deck(atoms, n, iterations="", units=""):
@@ -119,6 +128,12 @@ def main():
     failed += 0 if ok else 1
     print("CH3F n=%d: %s against %.8f %s" % (len(got), " ".join("%.8f" % v for v in got), CH3F_STATE1,
                                               "ok" if ok else "FAIL"))
+    # P2's six lowest, the same on one process and two.
+    got = states(args, deck(P2, 6, units=" units=a"), "P2")
+    ok = len(got) == 6 and max(abs(a - b) for a, b in zip(got, P2_LOWEST)) <= TOL
+    failed += 0 if ok else 1
+    print("P2 n=6: %s against %s %s" % (" ".join("%.8f" % v for v in got), " ".join("%.8f" % v for v in P2_LOWEST),
+                                        "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
