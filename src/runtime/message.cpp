@@ -224,8 +224,126 @@ bool started_by_launcher() {
 
 }  // namespace
 
+namespace {
+
+// The other processes of this host, for a stop whose abort stalls.
+constexpr int kMaxPeers = 1024;
+pid_t peers[kMaxPeers];
+int n_peers = 0;
+
+double seconds_now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// /proc/PID/LEAF into text (ended by a zero); false when the process is gone.
+// Safe in a signal handler.
+bool read_proc(pid_t pid, const char* leaf, char* text, int size) {
+  char path[40] = "/proc/";
+  char digits[12];
+  int nd = 0;
+  for (unsigned v = static_cast<unsigned>(pid); v > 0; v /= 10) digits[nd++] = static_cast<char>('0' + v % 10);
+  int len = 6;
+  while (nd > 0) path[len++] = digits[--nd];
+  path[len++] = '/';
+  for (; *leaf != '\0' && len < 39; ++leaf) path[len++] = *leaf;
+  path[len] = '\0';
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, static_cast<size_t>(size - 1));
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  return true;
+}
+
+// True once the process has begun its exit (its status is then fixed, and a
+// later kill cannot change it) or is gone.
+bool exiting(pid_t pid) {
+  char text[512];
+  if (!read_proc(pid, "stat", text, sizeof text)) return true;
+  // After the name's closing parenthesis: the state, six numbers, the flags.
+  const char* at = std::strrchr(text, ')');
+  if (at == nullptr || at[1] == '\0') return true;
+  const char state = at[2];
+  if (state == 'Z' || state == 'X' || state == 'x') return true;
+  at += 2;
+  for (int field = 0; field < 6 && at != nullptr; ++field) at = std::strchr(at + 1, ' ');
+  if (at == nullptr) return false;
+  unsigned long flags = 0;
+  for (++at; *at >= '0' && *at <= '9'; ++at) flags = 10 * flags + static_cast<unsigned long>(*at - '0');
+  constexpr unsigned long kExiting = 0x4;  // the kernel's PF_EXITING
+  return (flags & kExiting) != 0;
+}
+
+// True once the stop's signal has reached some thread of the process (its
+// handler is then running) or the process is gone.
+bool taken(pid_t pid) {
+  char text[4096];
+  if (!read_proc(pid, "status", text, sizeof text)) return true;
+  const char* at = std::strstr(text, "ShdPnd:");
+  if (at == nullptr) return true;
+  for (at += 7; *at == ' ' || *at == '\t'; ++at) {
+  }
+  unsigned long long pending = 0;
+  for (;; ++at) {
+    const char c = *at;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) break;
+    pending = 16 * pending + static_cast<unsigned long long>(digit);
+  }
+  return (pending & (1ULL << (SIGUSR2 - 1))) == 0;
+}
+
+// A short sleep between looks at another process: a waiter that sleeps is
+// run at once when it wakes, where one that spins may wait out a whole time
+// slice behind the busy processes of a crowded core.
+void nap() {
+  timespec t{};
+  t.tv_nsec = 20000;
+  nanosleep(&t, nullptr);
+}
+
+// A process whose abort stalled has told this one to end: it ends the moment
+// that process has begun to exit, so that both are past the launcher's kill.
+void exit_on_stop(int, siginfo_t* info, void*) {
+  const pid_t from = info != nullptr ? info->si_pid : 0;
+  const double until = seconds_now() + 2.0;
+  while (from > 0 && !exiting(from) && seconds_now() < until) nap();
+  _exit(1);
+}
+
+void note_peers() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  if (size < 2) return;
+  struct sigaction action {};
+  action.sa_sigaction = exit_on_stop;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR2, &action, nullptr);
+  MPI_Comm host;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &host);
+  int n = 1;
+  int me = 0;
+  MPI_Comm_size(host, &n);
+  MPI_Comm_rank(host, &me);
+  const int own = static_cast<int>(getpid());
+  int* all = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(n)));
+  MPI_Allgather(&own, 1, MPI_INT, all, 1, MPI_INT, host);
+  for (int i = 0; i < n && n_peers < kMaxPeers; ++i)
+    if (i != me) peers[n_peers++] = static_cast<pid_t>(all[i]);
+  std::free(all);
+  MPI_Comm_free(&host);
+}
+
+}  // namespace
+
 void mpi_init(int* argc, char*** argv) {
-  if (started_by_launcher()) MPI_Init(argc, argv);
+  if (!started_by_launcher()) return;
+  MPI_Init(argc, argv);
+  note_peers();
 }
 
 void mpi_init_thread(int* argc, char*** argv, int* level) {
@@ -235,6 +353,7 @@ void mpi_init_thread(int* argc, char*** argv, int* level) {
   }
   int provided = 0;
   MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
+  note_peers();
   if (provided == MPI_THREAD_SINGLE || provided <= 0)
     *level = 0;
   else if (provided == MPI_THREAD_FUNNELED)
@@ -313,6 +432,16 @@ namespace {
 void abort_overdue(int) {
   constexpr char kLine[] = " MPI_Abort did not end the group: the process exits\n";
   [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
+  // The launcher kills every process still running once one has ended, and
+  // in some orderings of its own then reports the killed one's signal (9) as
+  // the group's status. So the others on this host are told first, and each
+  // ends the moment this one begins to exit, before the launcher has seen it
+  // gone: a kill that lands on a process already exiting leaves its status 1.
+  // Processes on other hosts are left to the launcher.
+  for (int i = 0; i < n_peers; ++i) kill(peers[i], SIGUSR2);
+  const double until = seconds_now() + 1.0;
+  for (int i = 0; i < n_peers; ++i)
+    while (!taken(peers[i]) && seconds_now() < until) nap();
   _exit(1);
 }
 
@@ -335,9 +464,7 @@ void mpi_abort() {
 
 double mpi_wtime() {
   if (mpi_active()) return MPI_Wtime();
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  return seconds_now();
 }
 
 namespace {
