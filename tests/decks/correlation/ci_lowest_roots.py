@@ -34,6 +34,9 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
                                                           reaches only singlets, and the triplet lies
                                                           0.03 Eh below)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
+  GCI, "state=0 5" (against twelve roots)                 P2 (roots 5 and 6 a pair of no weight in the
+                                                          reference space, so no start vector: the
+                                                          lone state 1.1e-2 above came out)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -61,11 +64,12 @@ MOLECULES = {
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
     "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
     "BF3": ("a", "0 1", ["5 0 0 0", "9 1.31 0 0", "9 -0.655 1.13449328 0", "9 -0.655 -1.13449328 0"]),
+    "P2": ("a", "0 1", ["15 0 0 0.945", "15 0 0 -0.945"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3"}
-GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
+GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
@@ -79,7 +83,7 @@ TABLE = [
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
-    ("gci", "gci", ["N2"]),
+    ("gci", "gci", ["N2", "P2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
@@ -90,7 +94,9 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # Rows of one word on a molecule with counts of their own: the in-memory CISD of BF3 at n = 2 alone (13 s;
 # its 12-state run takes 45), where the start vectors carried, the lowest CIS roots (an E' triplet), hold
 # nothing of the triplet below it.
-ROW_COUNTS = {("mem", "BF3"): range(2, 3)}
+# The GCI of P2 at n = 5 alone (12 s; its twelve-root run 28 s), the first count whose last root is a
+# member of the pair.
+ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("gci", "P2"): range(5, 6)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
 # (two states and more gave the triplet).
 ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
@@ -124,7 +130,9 @@ def reference(kind, word, molecule=None):
         return "mem", word, 12
     if kind in ("fci", "fci2"):
         return "ref", word, 10
-    # GCI: its reference space of N2 holds nine determinants, at most nine roots.
+    # GCI: its reference space of N2 holds nine determinants, at most nine roots; that of P2 36.
+    if kind == "gci" and molecule == "P2":
+        return kind, word, 12
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
 
 
