@@ -8,7 +8,7 @@
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
 // single new basis vector. At convergence the configurations of low diagonal
-// that the subspace hardly holds (recheck) are added once, after a restart from
+// that the subspace hardly holds (gci_recheck) are added once, after a restart from
 // the Ritz vectors of the roots carried; a root they reach below the asked ones
 // takes its place. Otherwise the subspace is never restarted (at most 32
 // vectors per root carried). Proved on
@@ -50,85 +50,6 @@ struct Hamiltonian {
   void (*product)(const void* self, const char* Y, const char* X, int i);
   const void* self;
 };
-
-// The final check at convergence (guard_missed): the configurations that the
-// n vectors X hardly hold and whose diagonal (record A) lies above the n-th
-// root lambda[nroots - 1] by less than the asked roots (T) lie below the
-// diagonal of their largest configurations (guard_shift), at most room,
-// lowest first. A root whose weight lies outside the reference space has no
-// start vector, and the guard root of its symmetry converges to another root
-// (P2: a pair of no reference weight, 0.13 Eh under its diagonal, below the
-// fifth root). None: -1, nothing changed. Otherwise the subspace restarts
-// from the Ritz vectors of the nsolve roots carried (V, lambda) and their
-// products, the configurations follow them orthonormalised, n becomes the
-// restart's size and nsolve the roots now carried; the residuals take the
-// new record Gw, and the count added comes back (their products are still
-// to be formed). Master.
-int recheck(const char* T, const char* X, const char* Y, const char* Gw, const char* A, const double* V, double* Hs,
-            const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
-  const int64_t s = std::min(NT, kSlice);
-  std::vector<double> d(s), held(s), x(s), top(nroots);
-  // The diagonal of each asked root's largest configuration, against the root.
-  for (int t = 0; t < nroots; ++t) {
-    int64_t p = 0;
-    double big = -1;
-    for (int64_t at = 0; at < NT; at += s) {
-      const int64_t m = std::min(s, NT - at);
-      disk_read(T, 8 * (int64_t{t} * NT + at), x.data(), 8 * m);
-      for (int64_t q = 0; q < m; ++q)
-        if (std::abs(x[q]) > big) big = std::abs(x[q]), p = at + q;
-    }
-    disk_read(A, 8 * p, &top[t], 8);
-  }
-  const double bound = lambda[nroots - 1] + guard_shift(top.data(), lambda, nroots);
-  // Slice by slice, the lowest room of those the subspace does not hold.
-  std::vector<std::pair<double, int64_t>> low;
-  for (int64_t at = 0; at < NT; at += s) {
-    const int64_t m = std::min(s, NT - at);
-    disk_read(A, 8 * at, d.data(), 8 * m);
-    std::fill(held.begin(), held.end(), 0.0);
-    for (int i = 0; i < n; ++i) {
-      disk_read(X, 8 * (int64_t{i} * NT + at), x.data(), 8 * m);
-      guard_hold(x.data(), m, held.data());
-    }
-    for (const int64_t q : guard_missed(d.data(), held.data(), m, bound, room)) low.emplace_back(d[q], at + q);
-  }
-  std::stable_sort(low.begin(), low.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (static_cast<int>(low.size()) > room) low.resize(room);
-  std::vector<int64_t> add;
-  for (const auto& q : low) add.push_back(q.second);
-  if (add.empty()) return -1;
-  // The Ritz vectors and their products through Gw, whose residuals come next.
-  const int keep = nsolve;
-  disk_alloc(Gw, 8 * (keep + static_cast<int64_t>(add.size())) * NT);
-  gci_add(Gw, X, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(X, Gw, &kOne, t, t, 1, 1, NT, 0);
-  gci_add(Gw, Y, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(Y, Gw, &kOne, t, t, 1, 1, NT, 0);
-  std::fill(Hs, Hs + packed_size(keep + static_cast<int>(add.size())), 0.0);
-  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
-  int m = 0;
-  for (const int64_t p : add) {
-    const int at = keep + m;
-    gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
-    disk_write(X, 8 * (int64_t{at} * NT + p), &kOne, 8);
-    for (int pass = 0; pass < 2; ++pass) {
-      gci_dot(X, X, ov, at, 0, 1, at, NT);
-      for (int i = 0; i < at; ++i) ov[i] = -ov[i];
-      gci_add(X, X, ov, at, 0, 1, at, NT, 1);
-    }
-    double nu = 0;
-    gci_dot(X, X, &nu, at, at, 1, 1, NT);
-    nu = std::sqrt(nu);
-    if (nu <= 0.1) continue;
-    const double scale = 1 / nu;
-    gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
-    ++m;
-  }
-  n = keep;
-  nsolve = keep + m;
-  return m;
-}
 
 void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, double E0, double conv, const char* X,
            const char* Y, const char* G0, const char* A, int64_t NT, int NT0, int nroots, bool collective_start) {
@@ -278,7 +199,8 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       std::printf("\n");
       if (converged && !tried) {
         tried = true;
-        const int m = recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots, room, NT);
+        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots,
+                                  std::min(room, Lmax - 1 - nsolve), NT);
         if (m >= 0) G = rec::gci::kGw;
         if (m > 0) {
           std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", m);
@@ -389,6 +311,83 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
     disk_write(X, 8 * (ix * len + at), y, 8 * m);
   }
   arena_free(block);
+}
+
+int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V,
+                double* Hs, const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
+  if (room <= 0) return -1;
+  const int64_t s = std::min(NT, kSlice);
+  std::vector<double> d(s), held(s), x(s), top(nroots);
+  // The diagonal of each asked root's largest configuration, against the root.
+  for (int t = 0; t < nroots; ++t) {
+    int64_t p = 0;
+    double big = -1;
+    for (int64_t at = 0; at < NT; at += s) {
+      const int64_t m = std::min(s, NT - at);
+      disk_read(T, 8 * (int64_t{t} * NT + at), x.data(), 8 * m);
+      for (int64_t q = 0; q < m; ++q)
+        if (std::abs(x[q]) > big) big = std::abs(x[q]), p = at + q;
+    }
+    disk_read(A, 8 * p, &top[t], 8);
+  }
+  // The bound: the n-th root plus how far the asked roots lie, on average, below
+  // the diagonal of their largest configurations. The largest such distance
+  // (N2 in STO-3G: 0.167 Eh) also took N2's configurations 0.153 Eh above its
+  // fourth root, which hold no lower root, and cost it ten iterations; the
+  // mean (0.148) leaves them and keeps P2's pair (0.115, the mean 0.149).
+  double shift = 0;
+  for (int t = 0; t < nroots; ++t) shift += std::max(0.0, top[t] - lambda[t]) / nroots;
+  const double bound = lambda[nroots - 1] + shift;
+  // Slice by slice, the lowest room of those the subspace does not hold.
+  std::vector<std::pair<double, int64_t>> low;
+  for (int64_t at = 0; at < NT; at += s) {
+    const int64_t m = std::min(s, NT - at);
+    disk_read(A, 8 * at, d.data(), 8 * m);
+    std::fill(held.begin(), held.end(), 0.0);
+    for (int i = 0; i < n; ++i) {
+      disk_read(X, 8 * (int64_t{i} * NT + at), x.data(), 8 * m);
+      guard_hold(x.data(), m, held.data());
+    }
+    for (const int64_t q : guard_missed(d.data(), held.data(), m, bound, room)) low.emplace_back(d[q], at + q);
+  }
+  std::stable_sort(low.begin(), low.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // At most room, and a set of equal diagonals (a degenerate pair's configurations) whole or not at all.
+  if (static_cast<int>(low.size()) > room) {
+    int cut = room;
+    while (cut > 0 && low[cut].first - low[cut - 1].first < kGuardDegenerate) --cut;
+    low.resize(cut > 0 ? cut : room);
+  }
+  if (low.empty()) return -1;
+  // The Ritz vectors and their products through W.
+  const int keep = nsolve, more = static_cast<int>(low.size());
+  disk_alloc(W, 8 * (keep + int64_t{more}) * NT);
+  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
+  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
+  std::fill(Hs, Hs + packed_size(keep + more), 0.0);
+  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
+  int m = 0;
+  for (const auto& q : low) {
+    const int at = keep + m;
+    gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
+    disk_write(X, 8 * (int64_t{at} * NT + q.second), &kOne, 8);
+    for (int pass = 0; pass < 2; ++pass) {
+      gci_dot(X, X, ov, at, 0, 1, at, NT);
+      for (int i = 0; i < at; ++i) ov[i] = -ov[i];
+      gci_add(X, X, ov, at, 0, 1, at, NT, 1);
+    }
+    double nu = 0;
+    gci_dot(X, X, &nu, at, at, 1, 1, NT);
+    nu = std::sqrt(nu);
+    if (nu <= 0.1) continue;
+    const double scale = 1 / nu;
+    gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
+    ++m;
+  }
+  n = keep;
+  nsolve = keep + m;
+  return m;
 }
 
 void gci2_En(const char* Fm, const char* Rmm, const char* Ko, const char* /*Kf*/, const char* T, const char* E,
