@@ -313,8 +313,8 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
   arena_free(block);
 }
 
-int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V,
-                double* Hs, const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
+int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
   if (room <= 0) return -1;
   const int64_t s = std::min(NT, kSlice);
   std::vector<double> d(s), held(s), x(s), top(nroots);

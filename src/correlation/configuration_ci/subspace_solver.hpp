@@ -33,8 +33,8 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 // Hs (packed) holds the restart's matrix, n its size and nsolve the roots now
 // carried; the count added comes back, whose products are still to be formed.
 // ov: scratch of nsolve + room doubles. Master.
-int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V,
-                double* Hs, const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT);
+int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT);
 
 // Restricted form: roots into T (nroots vectors) and E (energies, E0 included)
 // from the records of the active integrals and the o+f list; X, Y, G, A are

@@ -99,7 +99,7 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # Rows of one word on a molecule with counts of their own: the in-memory CISD of BF3 at n = 2 alone (13 s;
 # its 12-state run takes 45), where the start vectors carried, the lowest CIS roots (an E' triplet), hold
 # nothing of the triplet below it.
-# The GCI of P2 at n = 5 alone (12 s), the first count whose last root is a member of the pair; its
+# The GCI of P2 at n = 5 alone (4.5 s), the first count whose last root is a member of the pair; its
 # stored-matrix form (0.3 s) also at n = 6, the pair whole.
 ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("gci", "P2"): range(5, 6), ("gci", "gci_disk", "P2"): range(5, 7)}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
@@ -268,7 +268,7 @@ def main():
                     g is not None and abs(g - w) <= TOL for g, w in zip(got, want))
                 if kind == "gci" and mol in BRACKETED:
                     # Root k at or above the larger space's root k, below its next level.
-                    above = [min(x for x in ref if x > ref[k] + TOL) for k in range(n)]
+                    above = [min([x for x in ref if x > ref[k] + TOL], default=-float("inf")) for k in range(n)]
                     ok = status == 0 and len(got) == n and all(
                         w - TOL <= g < u for g, w, u in zip(got, want, above))
                     want = ["[%.8f, %.8f)" % (w, u) for w, u in zip(want, above)]
