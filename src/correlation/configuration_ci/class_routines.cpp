@@ -7,6 +7,10 @@
 // tests/correlation/configuration_ci/class_products_test.cpp.
 #include "correlation/configuration_ci/class_routines.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "correlation/configuration_ci/class_kernels.hpp"
 #include "correlation/configuration_ci/configuration_lists.hpp"
 #include "runtime/process.hpp"
@@ -25,17 +29,37 @@ struct Pair {
   const int32_t *Ya, *Yb;
 };
 
+// The orbitals 0..63 of a string as bits. popcount(mask(x) & ~mask(y)) is a
+// lower bound of the orbitals of x that y lacks (a repeated filler or pad
+// counts once, an orbital beyond 63 not at all), so a pair it puts above two
+// differences is one the merge would refuse: the walk skips it unmerged (the
+// merge took four fifths of a product's time, P2 in STO-3G).
+uint64_t mask(const int32_t* s, int n) {
+  uint64_t m = 0;
+  for (int i = 0; i < n; ++i)
+    if (s[i] >= 0 && s[i] < 64) m |= uint64_t{1} << s[i];
+  return m;
+}
+
 template <class OnPair, class OnSelf>
 void walk(const GciClass& X, const GciClass& Y, bool diagonal, int sa, int sb, OnPair on_pair, OnSelf on_self) {
   const int W = sa + sb;
+  std::vector<uint64_t> mx(2 * static_cast<size_t>(X.n > 0 ? X.n : 0));
+  for (int x = 0; x < X.n; ++x) {
+    mx[2 * x] = mask(X.K + int64_t{x} * W, sa);
+    mx[2 * x + 1] = mask(X.K + int64_t{x} * W + sa, sb);
+  }
   Pair p{};
   for (int y = Iproc; y < Y.n; y += Nproc) {
     p.Ya = Y.K + int64_t{y} * W;
     p.Yb = p.Ya + sa;
     p.HTY = Y.HT + y * Y.w;
     p.TY = Y.T + y * Y.w;
+    const uint64_t lacka = ~mask(p.Ya, sa), lackb = ~mask(p.Yb, sb);
     const int end = diagonal ? y : X.n;
     for (int x = 0; x < end; ++x) {
+      const int la = std::popcount(mx[2 * x] & lacka);
+      if (la > 2 || la + std::popcount(mx[2 * x + 1] & lackb) > 2) continue;
       const int32_t* Xa = X.K + int64_t{x} * W;
       int sga = 1, sgb = 1;
       p.ua = cicmp2(Xa, p.Ya, p.xa, p.ya, &sga, sa);

@@ -3,17 +3,25 @@
 // vector at once (k columns side by side, so that each element touches k
 // contiguous doubles). Entries of class pair (0, 0) come first in every
 // process's share, so the readers of the leading block stop at the first
-// entry beyond it. Proved on water against Psi4's detci and against the
-// in-core solver in tests/correlation/configuration_ci/disk_solver_test.cpp.
+// entry beyond it. At convergence the in-core solver's final check
+// (gci_recheck) adds, once, the configurations of low diagonal the subspace
+// does not hold; the roots it brings are carried from then on, and one below
+// the asked ones takes its place. Proved on water against Psi4's detci and
+// against the in-core solver in
+// tests/correlation/configuration_ci/disk_solver_test.cpp.
 #include "correlation/configuration_ci/disk_solver.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/configuration_ci/explicit_matrices.hpp"
+#include "correlation/configuration_ci/records.hpp"
+#include "correlation/configuration_ci/subspace_solver.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -143,12 +151,14 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
     arena_free(buf);
   }
   gciEnI(HI, A, NT);
-  int n = 0, k = nroots;
+  // The roots carried: the asked ones, and those the final check adds.
+  int n = 0, k = nroots, nsolve = nroots;
+  bool tried = false;
   for (int it = 0;; ++it) {
     gciHTnI(HI, X, Y, n, k, NT);
     if (master) {
-      double* R1 = arena_alloc<double>(2 * nroots * NT + NT);
-      double *R2 = R1 + nroots * NT, *buf = R2 + nroots * NT;
+      double* R1 = arena_alloc<double>(2 * int64_t{nsolve} * NT + NT);
+      double *R2 = R1 + int64_t{nsolve} * NT, *buf = R2 + int64_t{nsolve} * NT;
       for (int r = 0; r < k; ++r) disk_read(Y, 8 * (n + r) * NT, R2 + r * NT, 8 * NT);
       const int m = n + k;
       for (int i = 0; i < m; ++i) {
@@ -162,16 +172,16 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       }
       std::copy(Hs, Hs + packed_size(m), Hc);
       diagm(Hc, V, lambda, m);
-      std::fill(R1, R1 + 2 * nroots * NT, 0.0);
+      std::fill(R1, R1 + 2 * int64_t{nsolve} * NT, 0.0);
       for (int i = 0; i < m; ++i) {
         disk_read(Y, 8 * i * NT, buf, 8 * NT);
-        for (int r = 0; r < nroots; ++r) {
+        for (int r = 0; r < nsolve; ++r) {
           const double v = V[int64_t{r} * m + i];
           double* t = R2 + r * NT;
           for (int64_t p = 0; p < NT; ++p) t[p] += v * buf[p];
         }
         disk_read(X, 8 * i * NT, buf, 8 * NT);
-        for (int r = 0; r < nroots; ++r) {
+        for (int r = 0; r < nsolve; ++r) {
           const double v = V[int64_t{r} * m + i];
           double* t = R1 + r * NT;
           for (int64_t p = 0; p < NT; ++p) t[p] += v * buf[p];
@@ -179,7 +189,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       }
       disk_write(T, 0, R1, 8 * nroots * NT);
       disk_read(A, 0, buf, 8 * NT);
-      for (int r = 0; r < nroots; ++r) {
+      for (int r = 0; r < nsolve; ++r) {
         double *t = R1 + r * NT, *h = R2 + r * NT, sq = 0;
         for (int64_t p = 0; p < NT; ++p) {
           const double rho = h[p] - lambda[r] * t[p];
@@ -192,9 +202,11 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         if (nn > 0)
           for (int64_t p = 0; p < NT; ++p) t[p] /= std::sqrt(nn);
       }
+      // The roots that decide: the asked ones and a carried root whose residual reaches below them.
+      const int follow = guard_follow(lambda, g, nsolve, nroots);
       for (int i = 0; i < m; ++i) {
         disk_read(X, 8 * i * NT, buf, 8 * NT);
-        for (int r = 0; r < nroots; ++r) {
+        for (int r = 0; r < follow; ++r) {
           double* t = R1 + r * NT;
           double c = 0;
           for (int64_t p = 0; p < NT; ++p) c += buf[p] * t[p];
@@ -202,7 +214,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         }
       }
       int accepted = 0;
-      for (int r = 0; r < nroots && m + accepted < Lmax; ++r) {
+      for (int r = 0; r < follow && m + accepted < Lmax; ++r) {
         if (g[r] <= conv) continue;
         double* t = R1 + r * NT;
         for (int a = 0; a < accepted; ++a) {
@@ -219,6 +231,9 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         for (int64_t p = 0; p < NT; ++p) dst[p] = t[p] / nu;
         ++accepted;
       }
+      // The energies of the final check, before the asked ones take E0.
+      std::vector<double> theta;
+      if (accepted == 0 && !tried) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       for (int a = 0; a < accepted; ++a) disk_write(X, 8 * (m + a) * NT, R1 + a * NT, 8 * NT);
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
@@ -228,9 +243,20 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       std::printf(", g=");
       for (int r = 0; r < nroots; ++r) std::printf(" %8.6lf", g[r]);
       std::printf("\n");
-      std::fflush(stdout);
       n = m;
       k = accepted;
+      if (k == 0 && !tried && *std::max_element(g, g + follow) <= conv) {
+        tried = true;
+        const int room = std::min(std::max(kGuardMargin, nroots / 2), Lmax - nroots - 1 - nsolve);
+        const int added = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), V + int64_t{m} * m, n, nsolve,
+                                      nroots, room, NT);
+        if (added >= 0) disk_free(rec::gci::kGw);
+        if (added > 0) {
+          std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", added);
+          k = added;
+        }
+      }
+      std::fflush(stdout);
     }
     mpi_message(&n, 1, kMsgInt32, 0, 'b');
     mpi_message(&k, 1, kMsgInt32, 0, 'b');

@@ -20,6 +20,7 @@ inline constexpr const char* kKn = "ci.Kn";    // NT x Wn ints: the full list (r
 inline constexpr const char* kHI = "ci.HI";    // every process: its share of the stored matrix elements
 inline constexpr const char* kY = rec::ci::kCiY;  // solver scratch: H times the basis vectors
 inline constexpr const char* kA = rec::ci::kCiA;      // solver scratch: the class-0 matrix, then the diagonal
+inline constexpr const char* kGw = "ci.Gw";  // solver scratch: the residuals once the final check adds configurations
 // Scratch of the contracted iteration (gci2_ECCI).
 inline constexpr const char* kH0 = "ci_H0";  // packed NT0: the class-0 matrix
 inline constexpr const char* kC0 = "ci_C0";  // NT0 x NT0: its eigenvectors, the references

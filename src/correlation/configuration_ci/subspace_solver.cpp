@@ -7,7 +7,10 @@
 // direction of the corrections of the roots that decide and have not
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
-// single new basis vector. The subspace is never restarted (at most 32
+// single new basis vector. At convergence the configurations of low diagonal
+// that the subspace hardly holds (gci_recheck) are added once, after a restart from
+// the Ritz vectors of the roots carried; a root they reach below the asked ones
+// takes its place. Otherwise the subspace is never restarted (at most 32
 // vectors per root carried). Proved on
 // water against Psi4's detci in
 // tests/correlation/configuration_ci/subspace_solver_test.cpp.
@@ -16,11 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "correlation/configuration_ci/class_products.hpp"
 #include "correlation/configuration_ci/explicit_matrices.hpp"
 #include "correlation/configuration_ci/hamiltonian_diagonals.hpp"
+#include "correlation/configuration_ci/records.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/root_guard.hpp"
@@ -36,6 +41,7 @@ namespace {
 
 constexpr int64_t kSlice = int64_t{1} << 21;
 constexpr int kVectorsPerRoot = 32;
+constexpr double kOne = 1.0;
 
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
 struct Hamiltonian {
@@ -46,7 +52,8 @@ struct Hamiltonian {
 };
 
 void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, double E0, double conv, const char* X,
-           const char* Y, const char* G, const char* A, int64_t NT, int NT0, int nroots, bool collective_start) {
+           const char* Y, const char* G0, const char* A, int64_t NT, int NT0, int nroots, bool collective_start) {
+  const char* G = G0;  // the residuals, in a wider record once the final check adds configurations
   // Class 0: the exact solution in the reference space.
   if (master) disk_alloc(A, 8 * packed_size(NT0));
   H.dense(H.self, A, NT0);
@@ -88,9 +95,11 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
 
   const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nsolve));
+  // The configurations the final check may add, as roots carried from then on.
+  const int room = std::max(kGuardMargin, nroots / 2);
   if (master) {
     disk_alloc(A, 8 * NT);
-    disk_alloc(G, 8 * nsolve * NT);
+    disk_alloc(G0, 8 * nsolve * NT);
     disk_alloc(X, 8 * Lmax * NT);
     disk_alloc(Y, 8 * Lmax * NT);
     gci_add(X, nullptr, nullptr, 0, 0, nsolve, 0, NT, 0);
@@ -100,7 +109,8 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, int64_t{nsolve} * nsolve));
+    const int64_t most = nsolve + room;
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, most * most));
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
     lambda = V + L * L;
@@ -110,7 +120,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   H.diagonal(H.self, A);
   int n = 0, k = nsolve;
-  bool converged = false;
+  bool converged = false, tried = false;
   for (int it = 0;; ++it) {
     for (int i = 0; i < k; ++i) H.product(H.self, Y, X, n + i);
     if (master) {
@@ -177,6 +187,9 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       }
       converged = *std::max_element(g, g + follow) <= conv;
       if (converged) k = 0;
+      // The energies of the final check, before the asked ones take E0.
+      std::vector<double> theta;
+      if (converged && !tried) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
       std::printf(" it. %2d, N=%3d: E=", it, n);
@@ -184,6 +197,17 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       std::printf(", g=");
       for (int r = 0; r < nroots; ++r) std::printf(" %8.6lf", g[r]);
       std::printf("\n");
+      if (converged && !tried) {
+        tried = true;
+        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots,
+                                  std::min(room, Lmax - 1 - nsolve), NT);
+        if (m >= 0) G = rec::gci::kGw;
+        if (m > 0) {
+          std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", m);
+          k = m;
+          converged = false;
+        }
+      }
       std::fflush(stdout);
     }
     // The master's k and n keep every process in step.
@@ -201,9 +225,10 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
     std::fflush(stdout);
     if (unconverged) stop_at_limit("configuration-list CI", Lmax, "subspace vectors", nullptr, nullptr);
     arena_free(Hs);
+    if (G != G0) disk_free(G);
     disk_free(Y);
     disk_free(X);
-    disk_free(G);
+    disk_free(G0);
     disk_free(A);
   }
 }
@@ -286,6 +311,83 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
     disk_write(X, 8 * (ix * len + at), y, 8 * m);
   }
   arena_free(block);
+}
+
+int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
+  if (room <= 0) return -1;
+  const int64_t s = std::min(NT, kSlice);
+  std::vector<double> d(s), held(s), x(s), top(nroots);
+  // The diagonal of each asked root's largest configuration, against the root.
+  for (int t = 0; t < nroots; ++t) {
+    int64_t p = 0;
+    double big = -1;
+    for (int64_t at = 0; at < NT; at += s) {
+      const int64_t m = std::min(s, NT - at);
+      disk_read(T, 8 * (int64_t{t} * NT + at), x.data(), 8 * m);
+      for (int64_t q = 0; q < m; ++q)
+        if (std::abs(x[q]) > big) big = std::abs(x[q]), p = at + q;
+    }
+    disk_read(A, 8 * p, &top[t], 8);
+  }
+  // The bound: the n-th root plus how far the asked roots lie, on average, below
+  // the diagonal of their largest configurations. The largest such distance
+  // (N2 in STO-3G: 0.167 Eh) also took N2's configurations 0.153 Eh above its
+  // fourth root, which hold no lower root, and cost it ten iterations; the
+  // mean (0.148) leaves them and keeps P2's pair (0.115, the mean 0.149).
+  double shift = 0;
+  for (int t = 0; t < nroots; ++t) shift += std::max(0.0, top[t] - lambda[t]) / nroots;
+  const double bound = lambda[nroots - 1] + shift;
+  // Slice by slice, the lowest room of those the subspace does not hold.
+  std::vector<std::pair<double, int64_t>> low;
+  for (int64_t at = 0; at < NT; at += s) {
+    const int64_t m = std::min(s, NT - at);
+    disk_read(A, 8 * at, d.data(), 8 * m);
+    std::fill(held.begin(), held.end(), 0.0);
+    for (int i = 0; i < n; ++i) {
+      disk_read(X, 8 * (int64_t{i} * NT + at), x.data(), 8 * m);
+      guard_hold(x.data(), m, held.data());
+    }
+    for (const int64_t q : guard_missed(d.data(), held.data(), m, bound, room)) low.emplace_back(d[q], at + q);
+  }
+  std::stable_sort(low.begin(), low.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // At most room, and a set of equal diagonals (a degenerate pair's configurations) whole or not at all.
+  if (static_cast<int>(low.size()) > room) {
+    int cut = room;
+    while (cut > 0 && low[cut].first - low[cut - 1].first < kGuardDegenerate) --cut;
+    low.resize(cut > 0 ? cut : room);
+  }
+  if (low.empty()) return -1;
+  // The Ritz vectors and their products through W.
+  const int keep = nsolve, more = static_cast<int>(low.size());
+  disk_alloc(W, 8 * (keep + int64_t{more}) * NT);
+  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
+  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
+  std::fill(Hs, Hs + packed_size(keep + more), 0.0);
+  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
+  int m = 0;
+  for (const auto& q : low) {
+    const int at = keep + m;
+    gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
+    disk_write(X, 8 * (int64_t{at} * NT + q.second), &kOne, 8);
+    for (int pass = 0; pass < 2; ++pass) {
+      gci_dot(X, X, ov, at, 0, 1, at, NT);
+      for (int i = 0; i < at; ++i) ov[i] = -ov[i];
+      gci_add(X, X, ov, at, 0, 1, at, NT, 1);
+    }
+    double nu = 0;
+    gci_dot(X, X, &nu, at, at, 1, 1, NT);
+    nu = std::sqrt(nu);
+    if (nu <= 0.1) continue;
+    const double scale = 1 / nu;
+    gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
+    ++m;
+  }
+  n = keep;
+  nsolve = keep + m;
+  return m;
 }
 
 void gci2_En(const char* Fm, const char* Rmm, const char* Ko, const char* /*Kf*/, const char* T, const char* E,

@@ -18,6 +18,24 @@ void gci_dot(const char* X, const char* Y, double* S, int ix, int iy, int nx, in
 // x_ix = y_iy / (d + s) element by element, d the vector of record D. Master.
 void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_t len, double s);
 
+// The final check of the two solvers at convergence: the configurations the n
+// orthonormal vectors X hardly hold whose diagonal (record A, the energies'
+// zero of lambda) lies above the nroots-th root lambda[nroots - 1] by less
+// than the asked roots (T) lie, on average, below the diagonal of their
+// largest configurations; at most room, lowest first, a set of equal
+// diagonals whole. A root whose weight lies outside the reference space has
+// no start vector, and the iteration converges to others (P2 in STO-3G: a
+// pair 0.13 Eh under the diagonal of its configurations, below the fifth
+// root). None: -1, nothing changed. Otherwise X and Y restart from the Ritz
+// vectors of the nsolve roots carried (V, n x n column-wise, lambda) and
+// their products, through record W (keep + added vectors; the in-core solver
+// keeps its residuals there), the configurations follow them orthonormalised,
+// Hs (packed) holds the restart's matrix, n its size and nsolve the roots now
+// carried; the count added comes back, whose products are still to be formed.
+// ov: scratch of nsolve + room doubles. Master.
+int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT);
+
 // Restricted form: roots into T (nroots vectors) and E (energies, E0 included)
 // from the records of the active integrals and the o+f list; X, Y, G, A are
 // the names of its scratch records; na = No + Na, nb = No + Nb. A root still

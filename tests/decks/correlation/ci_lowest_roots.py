@@ -11,7 +11,10 @@ every electron, whose Ms = 0 roots begin with the same two levels), the in-memor
 UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
 CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
 give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
-lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
+lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The GCI of P2 is checked against the
+CAS-CI over the same eight orbitals, whose space holds its own: by the interlacing of the roots of a
+matrix and of its projection, its root k lies at or above the CAS-CI's root k and, unless a lower one
+was skipped, below the CAS-CI's next level. The table:
 
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF),
@@ -34,6 +37,10 @@ lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The table:
                                                           reaches only singlets, and the triplet lies
                                                           0.03 Eh below)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
+  GCI, GCI_DISK, "state=0 5" (against the CAS-CI of      P2 (roots 5 and 6 a pair of no weight in the
+  the same orbitals, ten roots); GCI_DISK also n = 6      reference space, so no start vector: the
+                                                          lone state 1.1e-2 above came out, 1.2e-3
+                                                          above the CAS-CI's seventh root)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -61,11 +68,12 @@ MOLECULES = {
     "HNO": ("a", "0 1", ["7 0 0 0", "8 0 0 1.212", "1 0 1.00750 -0.33901"]),
     "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
     "BF3": ("a", "0 1", ["5 0 0 0", "9 1.31 0 0", "9 -0.655 1.13449328 0", "9 -0.655 -1.13449328 0"]),
+    "P2": ("a", "0 1", ["15 0 0 0.945", "15 0 0 -0.945"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
-          "singlet methylene": "core=1 occupied=3 virtual=3"}
-GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2"}
+          "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3"}
+GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
@@ -79,7 +87,8 @@ TABLE = [
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
-    ("gci", "gci", ["N2"]),
+    ("gci", "gci", ["N2", "P2"]),
+    ("gci", "gci_disk", ["P2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
@@ -90,7 +99,11 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # Rows of one word on a molecule with counts of their own: the in-memory CISD of BF3 at n = 2 alone (13 s;
 # its 12-state run takes 45), where the start vectors carried, the lowest CIS roots (an E' triplet), hold
 # nothing of the triplet below it.
-ROW_COUNTS = {("mem", "BF3"): range(2, 3)}
+# The GCI of P2 at n = 5 alone (4.5 s), the first count whose last root is a member of the pair; its
+# stored-matrix form (0.3 s) also at n = 6, the pair whole.
+ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("gci", "P2"): range(5, 6), ("gci", "gci_disk", "P2"): range(5, 7)}
+# Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
+BRACKETED = {"P2": ("ref", "casscf", 10)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
 # (two states and more gave the triplet).
 ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
@@ -106,9 +119,11 @@ CISD_BY_DET = ["BF3"]
 TOL = 1e-6
 
 
-def counts(kind, molecule=None):
+def counts(kind, molecule=None, word=None):
     if (kind, molecule) in ONE:
         return range(1, 2)
+    if (kind, word, molecule) in ROW_COUNTS:
+        return ROW_COUNTS[(kind, word, molecule)]
     if (kind, molecule) in ROW_COUNTS:
         return ROW_COUNTS[(kind, molecule)]
     return FEW.get(molecule, COUNTS.get(kind, range(1, 7)))
@@ -125,6 +140,8 @@ def reference(kind, word, molecule=None):
     if kind in ("fci", "fci2"):
         return "ref", word, 10
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
+    if kind == "gci" and molecule in BRACKETED:
+        return BRACKETED[molecule]
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
 
 
@@ -221,7 +238,7 @@ def main():
     for kind, word, mols in TABLE:
         for mol in mols:
             cases.add(reference(kind, word, mol) + (mol,))
-            cases.update((kind, word, n, mol) for n in counts(kind, mol))
+            cases.update((kind, word, n, mol) for n in counts(kind, mol, word))
     cases.update(("det0", w, 10, mol) for w, mol in CROSS)
     cases.update(("mem", "cisd", 12, mol) for mol in CISD_BY_CI2)
     cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2)
@@ -235,11 +252,13 @@ def main():
             status, report = done[(rk, rw, rn, mol)]
             ref = roots(rk, rw, report)
             label = "%s %s %s" % (kind, word.upper(), mol)
-            if status != 0 or len(ref) < max(counts(kind, mol)):
+            # A bracketed row needs the level above its last root too.
+            need = max(counts(kind, mol, word)) + (kind == "gci" and mol in BRACKETED)
+            if status != 0 or len(ref) < need:
                 print("%s: the reference run ended with status %d, %d roots FAIL" % (label, status, len(ref)))
                 failed += 1
                 continue
-            for n in counts(kind, mol):
+            for n in counts(kind, mol, word):
                 status, report = done[(kind, word, n, mol)]
                 if kind == "mem":
                     got, want = [answer(report)], [ref[n - 1]]
@@ -247,12 +266,19 @@ def main():
                     got, want = roots(kind, word, report)[:n], ref[:n]
                 ok = status == 0 and len(got) == len(want) and all(
                     g is not None and abs(g - w) <= TOL for g, w in zip(got, want))
+                if kind == "gci" and mol in BRACKETED:
+                    # Root k at or above the larger space's root k, below its next level.
+                    above = [min([x for x in ref if x > ref[k] + TOL], default=-float("inf")) for k in range(n)]
+                    ok = status == 0 and len(got) == n and all(
+                        w - TOL <= g < u for g, w, u in zip(got, want, above))
+                    want = ["[%.8f, %.8f)" % (w, u) for w, u in zip(want, above)]
                 if kind == "count":
                     # The answer is state 1, and no root asked for is left open.
                     ok = ok and answer(report) is not None and abs(answer(report) - ref[1]) <= TOL
                     ok = ok and "not converged" not in report
                 print("%s n=%d: status %d, %s %s" % (label, n, status, " ".join("%.8f" % g for g in got if g is not None),
-                                                     "ok" if ok else "FAIL (want %s)" % " ".join("%.8f" % w for w in want)))
+                                                     "ok" if ok else "FAIL (want %s)" % " ".join(
+                                                         w if isinstance(w, str) else "%.8f" % w for w in want)))
                 failed += not ok
     # The in-memory CISD and CI(2) span the same space: the same roots.
     for mol in ["N2", "water", "formaldehyde"] + CISD_BY_CI2:
