@@ -114,10 +114,11 @@ template <class Term>
   }
 }
 
-// The ring sums of one pair, S(a,b) += P1 + P2 + P3 + P4 over (k,c) in
-// turn, P = vec(a) s(b) for the four vectors vecs(k, c, A) (padded in a) and
-// scalars scalars(k, c, b, s): four b of a run of a held in registers.
-template <int NB, class Vecs, class Scalars>
+// The ring sums of one pair, S(a,b) += P1 + P2 + P3 + P4 (-= for Minus)
+// over (k,c) in turn, P = vec(a) s(b) for the four vectors vecs(k, c, A)
+// (padded in a) and scalars scalars(k, c, b, s): four b of a run of a held in
+// registers.
+template <int NB, bool Minus = false, class Vecs, class Scalars>
 [[gnu::always_inline]] inline void ring_run(double* S, Index a0, Index b0, Index no, Index nv, Vecs vecs,
                                             Scalars scalars) {
   const Index nvp = padded(nv);
@@ -133,7 +134,8 @@ template <int NB, class Vecs, class Scalars>
       for (int q = 0; q < NB; ++q) {
         double t[4];
         scalars(k, c, b0 + q, t);
-        acc[q] = acc[q] + (a1 * t[0] + a2 * t[1] + a3 * t[2] + a4 * t[3]);
+        const v4 p = a1 * t[0] + a2 * t[1] + a3 * t[2] + a4 * t[3];
+        acc[q] = Minus ? acc[q] - p : acc[q] + p;
       }
     }
 #pragma GCC unroll 8
@@ -154,6 +156,29 @@ template <class Vecs, class Scalars>
         break;
       case 1:
         ring_run<1>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The same, S -= P, for the runs of a with a0 <= b alone (b in fours from
+// a0: a0 and b0 are multiples of four, so a0 <= b0 holds for all four b).
+template <class Vecs, class Scalars>
+[[gnu::always_inline]] inline void rings_upper_minus(double* S, Index no, Index nv, Vecs vecs, Scalars scalars) {
+  for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+    Index b = a0;
+    for (; b + 4 <= nv; b += 4) ring_run<4, true>(S, a0, b, no, nv, vecs, scalars);
+    switch (nv - b) {
+      case 3:
+        ring_run<3, true>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 2:
+        ring_run<2, true>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 1:
+        ring_run<1, true>(S, a0, b, no, nv, vecs, scalars);
         break;
       default:
         break;
@@ -622,6 +647,7 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
 QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
                          const double* Rvovo, const double* Rvvvv, Index no, Index nv) {
   const Index nvp = padded(nv), B = nvp * nv;
+  const bool few = nvp <= kFew;
   double* q[6];
   const Index size[6] = {B * no * no, nvp * nv, nvp * nv * nv * nv, B * no * no, B, B};
   std::vector<double> room;
@@ -669,23 +695,47 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
             for (Index a0 = 0; a0 <= b; a0 += kLanes)
               lane(Ld + a0 + nvp * b) += vec(RvT + a0 + nvp * (c + nv * (d + nv * b))) * t;
         }
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k) {
-          const double r = Roooo[at4(k, l, i, j, no, no, no)];
-          for (Index b = 0; b < nv; ++b)
-            for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
-        }
+      if (few) {
+        // The whole block, a > b too: those elements of Ld are never read.
+        runs_sum(Ld, B, no * no, [&](Index t, double& r) {
+          r = Roooo[t + no * no * (i + no * j)];
+          return T2p + B * t;
+        });
+      } else {
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < no; ++k) {
+            const double r = Roooo[at4(k, l, i, j, no, no, no)];
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
+          }
+      }
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Y + a0 + nvp * b) += 0.5 * vec(Ld + a0 + nvp * b);
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < nv; ++b) {
-            const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
-                         t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
-            for (Index a0 = 0; a0 <= b; a0 += kLanes)
-              lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
-                                        vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
-          }
+      if (few)
+        rings_upper_minus(
+            Y, no, nv,
+            [&](Index k, Index c, const double** A) {
+              A[0] = RoT + p4(0, c, i, k);
+              A[1] = T2p + p4(0, c, k, j);
+              A[2] = RoT + p4(0, c, j, k);
+              A[3] = T2p + p4(0, c, i, k);
+            },
+            [&](Index k, Index c, Index b, double* t) {
+              t[0] = T2[at4(c, b, k, j, nv, nv, no)];
+              t[1] = Rvovo[at4(c, i, b, k, nv, no, nv)];
+              t[2] = T2[at4(c, b, i, k, nv, nv, no)];
+              t[3] = Rvovo[at4(c, j, b, k, nv, no, nv)];
+            });
+      else
+        for (Index k = 0; k < no; ++k)
+          for (Index c = 0; c < nv; ++c)
+            for (Index b = 0; b < nv; ++b) {
+              const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
+                           t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
+              for (Index a0 = 0; a0 <= b; a0 += kLanes)
+                lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
+                                          vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
+            }
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a <= b; ++a) {
           G2[at4(a, b, i, j, nv, nv, no)] += Y[a + nvp * b];
