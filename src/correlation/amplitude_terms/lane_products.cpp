@@ -32,6 +32,18 @@ using amplitude::Index;
 namespace {
 
 constexpr Index kLanes = 4;
+// Up to this many virtual orbitals (padded) the ring and intermediate sums
+// keep their runs in registers across the summed indices; past it the runs
+// of a are long and the loops through memory are as fast (No = 8, Nv = 24).
+// The sanitizer build compiles this file at -Og, where the runs and their
+// index functions stay in memory and calls: three to four times slower
+// there than the loops (CCSD of the water cation 2.7 -> 10.1 s), so it
+// keeps the loops.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr Index kFew = 0;
+#else
+constexpr Index kFew = 2 * kLanes;
+#endif
 
 Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
 
@@ -58,6 +70,171 @@ using v4u = double __attribute__((vector_size(32), aligned(8), may_alias));
   }
 }
 
+// y[0 .. 4 NQ) += w(t) p(t)[0 .. 4 NQ) for t = 0 .. n - 1 in turn, the run of
+// y held in registers: each element adds its terms in the order of t, as the
+// loop over t outside the run did through memory.
+template <int NQ, class Term>
+[[gnu::always_inline]] inline void run_sum(double* y, Index n, Term term) {
+  v4 s[NQ];
+#pragma GCC unroll 8
+  for (int q = 0; q < NQ; ++q) load(s[q], y + kLanes * q);
+  for (Index t = 0; t < n; ++t) {
+    double w;
+    const double* p = term(t, w);
+#pragma GCC unroll 8
+    for (int q = 0; q < NQ; ++q) s[q] = s[q] + vec(p + kLanes * q) * w;
+  }
+#pragma GCC unroll 8
+  for (int q = 0; q < NQ; ++q) store(y + kLanes * q, s[q]);
+}
+
+// run_sum over y[0 .. m), m a multiple of four, eight vectors at a time;
+// term(t, w) gives the run's own offset of p when passed o.
+template <class Term>
+[[gnu::always_inline]] inline void runs_sum(double* y, Index m, Index n, Term term) {
+  Index o = 0;
+  auto at = [&](Index t, double& w) { return term(t, w) + o; };
+  for (; o + 8 * kLanes <= m; o += 8 * kLanes) run_sum<8>(y + o, n, at);
+  switch ((m - o) / kLanes) {
+    case 7:
+      run_sum<7>(y + o, n, at);
+      break;
+    case 6:
+      run_sum<6>(y + o, n, at);
+      break;
+    case 5:
+      run_sum<5>(y + o, n, at);
+      break;
+    case 4:
+      run_sum<4>(y + o, n, at);
+      break;
+    case 3:
+      run_sum<3>(y + o, n, at);
+      break;
+    case 2:
+      run_sum<2>(y + o, n, at);
+      break;
+    case 1:
+      run_sum<1>(y + o, n, at);
+      break;
+    default:
+      break;
+  }
+}
+
+// The ring sums of one pair, S(a,b) += P1 + P2 + P3 + P4 (-= for Minus)
+// over (k,c) in turn, P = vec(a) s(b) for the four vectors vecs(k, c, A)
+// (padded in a) and scalars scalars(k, c, b, s): four b of a run of a held in
+// registers.
+template <int NB, bool Minus = false, class Vecs, class Scalars>
+[[gnu::always_inline]] inline void ring_run(double* S, Index a0, Index b0, Index no, Index nv, Vecs vecs,
+                                            Scalars scalars) {
+  const Index nvp = padded(nv);
+  v4 acc[NB];
+#pragma GCC unroll 8
+  for (int q = 0; q < NB; ++q) load(acc[q], S + a0 + nvp * (b0 + q));
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      const double* A[4];
+      vecs(k, c, A);
+      const v4 a1 = vec(A[0] + a0), a2 = vec(A[1] + a0), a3 = vec(A[2] + a0), a4 = vec(A[3] + a0);
+#pragma GCC unroll 8
+      for (int q = 0; q < NB; ++q) {
+        double t[4];
+        scalars(k, c, b0 + q, t);
+        const v4 p = a1 * t[0] + a2 * t[1] + a3 * t[2] + a4 * t[3];
+        acc[q] = Minus ? acc[q] - p : acc[q] + p;
+      }
+    }
+#pragma GCC unroll 8
+  for (int q = 0; q < NB; ++q) store(S + a0 + nvp * (b0 + q), acc[q]);
+}
+
+template <class Vecs, class Scalars>
+[[gnu::always_inline]] inline void rings(double* S, Index no, Index nv, Vecs vecs, Scalars scalars) {
+  for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+    Index b = 0;
+    for (; b + 4 <= nv; b += 4) ring_run<4>(S, a0, b, no, nv, vecs, scalars);
+    switch (nv - b) {
+      case 3:
+        ring_run<3>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 2:
+        ring_run<2>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 1:
+        ring_run<1>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The same, S -= P, for the runs of a with a0 <= b alone (b in fours from
+// a0: a0 and b0 are multiples of four, so a0 <= b0 holds for all four b).
+template <class Vecs, class Scalars>
+[[gnu::always_inline]] inline void rings_upper_minus(double* S, Index no, Index nv, Vecs vecs, Scalars scalars) {
+  for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+    Index b = a0;
+    for (; b + 4 <= nv; b += 4) ring_run<4, true>(S, a0, b, no, nv, vecs, scalars);
+    switch (nv - b) {
+      case 3:
+        ring_run<3, true>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 2:
+        ring_run<2, true>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      case 1:
+        ring_run<1, true>(S, a0, b, no, nv, vecs, scalars);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Wq(a,k,i,j) = sum_me (T2t(a,e,m,j) Rvooo(e,i,m,k) - T2t(a,e,m,i) Rvooo(e,j,m,k)) for NK
+// k from k0 of one pair into w, the (m,e) in turn, each a and k in a register.
+template <int NK>
+[[gnu::always_inline]] inline void rvooo_run(double* w, const double* T2t, const double* Rvooo, Index i, Index j,
+                                             Index k0, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+    v4 s[NK] = {};
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e) {
+        const v4 A = vec(T2t + a0 + nvp * e + B * (m + no * j)), C = vec(T2t + a0 + nvp * e + B * (m + no * i));
+#pragma GCC unroll 8
+        for (int q = 0; q < NK; ++q) {
+          const double r1 = Rvooo[at4(e, i, m, k0 + q, nv, no, no)], r2 = Rvooo[at4(e, j, m, k0 + q, nv, no, no)];
+          s[q] = s[q] + (A * r1 - C * r2);
+        }
+      }
+#pragma GCC unroll 8
+    for (int q = 0; q < NK; ++q) store(w + a0 + nvp * (k0 + q), s[q]);
+  }
+}
+
+// WT(b,e,m,j) = sum_nf V2(e,f,m,n) X2(b,f,j,n) for NE e from e0 of one (m,j)
+// into w (zero), the (n,f) in turn, each b and e in a register.
+template <int NE>
+[[gnu::always_inline]] inline void wt_run(double* w, const double* X2p, const double* V2, Index j, Index m, Index e0,
+                                          Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  for (Index b0 = 0; b0 < nv; b0 += kLanes) {
+    v4 s[NE] = {};
+    for (Index n = 0; n < no; ++n)
+      for (Index f = 0; f < nv; ++f) {
+        const v4 x = vec(X2p + b0 + nvp * f + B * (j + no * n));
+#pragma GCC unroll 8
+        for (int q = 0; q < NE; ++q) s[q] = s[q] + V2[at4(e0 + q, f, m, n, nv, nv, no)] * x;
+      }
+#pragma GCC unroll 8
+    for (int q = 0; q < NE; ++q) store(w + b0 + nvp * (e0 + q), s[q]);
+  }
+}
+
 // Arrays carved from room, zeroed: the padding lanes must hold zero. They
 // are the heap's, not the arena's: the arena holds what the generated loops
 // take (see below), so a run's high-water mark, printed and bounded by its
@@ -80,6 +257,7 @@ void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
 QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
                           const double* Rvvvo, double x, Index no, Index nv) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  const bool few = nvp <= kFew;
   double* q[13];
   const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
                           nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
@@ -173,12 +351,18 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
     for (Index i = 0; i < no; ++i) {
       double* const w = Wq + bq * (i + no * j);
       for (Index o = 0; o < bq; ++o) w[o] = 0;
-      for (Index f = 0; f < nv; ++f)
-        for (Index e = 0; e < nv; ++e) {
-          const double t = T2[at4(e, f, i, j, nv, nv, no)];
-          const double* const r = RT + bq * (e + nv * f);
-          for (Index o = 0; o < bq; o += kLanes) lane(w + o) += t * vec(r + o);
-        }
+      if (few)
+        runs_sum(w, bq, nv * nv, [&](Index t, double& x) {
+          x = T2[at4(t % nv, t / nv, i, j, nv, nv, no)];
+          return RT + bq * t;
+        });
+      else
+        for (Index f = 0; f < nv; ++f)
+          for (Index e = 0; e < nv; ++e) {
+            const double t = T2[at4(e, f, i, j, nv, nv, no)];
+            const double* const r = RT + bq * (e + nv * f);
+            for (Index o = 0; o < bq; o += kLanes) lane(w + o) += t * vec(r + o);
+          }
     }
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
@@ -202,17 +386,35 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           for (Index a0 = 0; a0 < nv; a0 += kLanes)
             lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
         }
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) {
-          const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
-                              *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
-          for (Index b = 0; b < nv; ++b) {
-            const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
-                         s4 = T2[at4(c, b, i, k, nv, nv, no)];
-            for (Index a0 = 0; a0 < nv; a0 += kLanes)
-              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+      // S(a,b) += sum_kc (T2(a,c,i,k) WvT(b,c,k,j) + WvT(a,c,k,i) T2(c,b,k,j) + T2(a,c,k,j) WvT(b,c,k,i)
+      // + T2(c,b,i,k) WvT(a,c,k,j)): the T2 and WvT of the a at their own (k,c), the others at (b,c).
+      if (few)
+        rings(
+            S, no, nv,
+            [&](Index k, Index c, const double** A) {
+              A[0] = T2p + p4(0, c, i, k);
+              A[1] = WvT + p4(0, c, k, i);
+              A[2] = T2p + p4(0, c, k, j);
+              A[3] = WvT + p4(0, c, k, j);
+            },
+            [&](Index k, Index c, Index b, double* t) {
+              t[0] = WvT[p4(b, c, k, j)];
+              t[1] = T2[at4(c, b, k, j, nv, nv, no)];
+              t[2] = WvT[p4(b, c, k, i)];
+              t[3] = T2[at4(c, b, i, k, nv, nv, no)];
+            });
+      else
+        for (Index k = 0; k < no; ++k)
+          for (Index c = 0; c < nv; ++c) {
+            const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
+                                *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+            for (Index b = 0; b < nv; ++b) {
+              const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
+                           s4 = T2[at4(c, b, i, k, nv, nv, no)];
+              for (Index a0 = 0; a0 < nv; a0 += kLanes)
+                lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+            }
           }
-        }
       for (Index o = 0; o < B; ++o) U[o] = 0;
       for (Index k = 0; k < no; ++k)
         for (Index b = 0; b < nv; ++b) {
@@ -231,6 +433,24 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       double* const w = Wq + bq * (i + no * j);
+      if (few) {
+        Index k = 0;
+        for (; k + 4 <= no; k += 4) rvooo_run<4>(w, T2t, Rvooo, i, j, k, no, nv);
+        switch (no - k) {
+          case 3:
+            rvooo_run<3>(w, T2t, Rvooo, i, j, k, no, nv);
+            break;
+          case 2:
+            rvooo_run<2>(w, T2t, Rvooo, i, j, k, no, nv);
+            break;
+          case 1:
+            rvooo_run<1>(w, T2t, Rvooo, i, j, k, no, nv);
+            break;
+          default:
+            break;
+        }
+        continue;
+      }
       for (Index o = 0; o < bq; ++o) w[o] = 0;
       for (Index m = 0; m < no; ++m)
         for (Index e = 0; e < nv; ++e) {
@@ -286,11 +506,17 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
             lane(S + a0 + nvp * b) -= vec(T1p + a0 + nvp * k) * w + t * vec(Wq + pq(a0, k, i, j));
         }
       for (Index o = 0; o < B; ++o) U[o] = 0;
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k) {
-          const double w = W4[k + no * l];
-          for (Index o = 0; o < B; o += kLanes) lane(U + o) += vec(T2p + o + B * (k + no * l)) * w;
-        }
+      if (few)
+        runs_sum(U, B, no * no, [&](Index t, double& w) {
+          w = W4[t];
+          return T2p + B * t;
+        });
+      else
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < no; ++k) {
+            const double w = W4[k + no * l];
+            for (Index o = 0; o < B; o += kLanes) lane(U + o) += vec(T2p + o + B * (k + no * l)) * w;
+          }
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 < nv; a0 += kLanes) {
           const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
@@ -302,6 +528,7 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
 QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
                           Index nv) {
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  const bool few = nvp <= kFew;
   double* q[9];
   const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
   std::vector<double> room;
@@ -325,26 +552,50 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       double* const w = Wo + nkl * (i + no * j);
-      for (Index d = 0; d < nv; ++d)
-        for (Index c = 0; c < nv; ++c) {
-          const double t = X2[at4(c, d, i, j, nv, nv, no)];
-          const double* const v = VT + nkl * (c + nv * d);
-          for (Index o = 0; o < nkl; o += kLanes) lane(w + o) += vec(v + o) * t;
-        }
+      if (few)
+        runs_sum(w, nkl, nv * nv, [&](Index t, double& x) {
+          x = X2[t + nv * nv * (i + no * j)];
+          return VT + nkl * t;
+        });
+      else
+        for (Index d = 0; d < nv; ++d)
+          for (Index c = 0; c < nv; ++c) {
+            const double t = X2[at4(c, d, i, j, nv, nv, no)];
+            const double* const v = VT + nkl * (c + nv * d);
+            for (Index o = 0; o < nkl; o += kLanes) lane(w + o) += vec(v + o) * t;
+          }
       for (Index o = 0; o < nkl; o += kLanes) lane(w + o) = 0.5 * vec(w + o);
     }
   // WT(b,e,m,j) = 0 + 1/2 sum_nf V2(e,f,m,n) X2(b,f,j,n), the block of (b,e) for each (m,j).
   for (Index j = 0; j < no; ++j)
     for (Index m = 0; m < no; ++m) {
       double* const w = WT + B * (m + no * j);
-      for (Index n = 0; n < no; ++n)
-        for (Index f = 0; f < nv; ++f) {
-          const double* const X = X2p + p4(0, f, j, n);
-          for (Index e = 0; e < nv; ++e) {
-            const double v = V2[at4(e, f, m, n, nv, nv, no)];
-            for (Index b0 = 0; b0 < nv; b0 += kLanes) lane(w + b0 + nvp * e) += v * vec(X + b0);
-          }
+      if (few) {
+        Index e = 0;
+        for (; e + 4 <= nv; e += 4) wt_run<4>(w, X2p, V2, j, m, e, no, nv);
+        switch (nv - e) {
+          case 3:
+            wt_run<3>(w, X2p, V2, j, m, e, no, nv);
+            break;
+          case 2:
+            wt_run<2>(w, X2p, V2, j, m, e, no, nv);
+            break;
+          case 1:
+            wt_run<1>(w, X2p, V2, j, m, e, no, nv);
+            break;
+          default:
+            break;
         }
+      } else {
+        for (Index n = 0; n < no; ++n)
+          for (Index f = 0; f < nv; ++f) {
+            const double* const X = X2p + p4(0, f, j, n);
+            for (Index e = 0; e < nv; ++e) {
+              const double v = V2[at4(e, f, m, n, nv, nv, no)];
+              for (Index b0 = 0; b0 < nv; b0 += kLanes) lane(w + b0 + nvp * e) += v * vec(X + b0);
+            }
+          }
+      }
       v4 z;
       splat(z, 0.0);
       for (Index o = 0; o < B; o += kLanes) lane(w + o) = z + 0.5 * vec(w + o);
@@ -378,23 +629,47 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
         for (Index o = 0; o < B; o += kLanes)
           lane(S + o) -= wi * vec(Y2p + o + B * (m + no * j)) + wj * vec(Y2p + o + B * (i + no * m));
       }
-      for (Index m = 0; m < no; ++m)
-        for (Index e = 0; e < nv; ++e) {
-          const double *const A1 = Y2p + p4(0, e, i, m), *const A2 = WT + p4(0, e, m, j),
-                              *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
-          for (Index b = 0; b < nv; ++b) {
-            const double s1 = WT[p4(b, e, m, j)], s2 = Y2[at4(e, b, i, m, nv, nv, no)], s3 = WT[p4(b, e, m, i)],
-                         s4 = Y2[at4(e, b, m, j, nv, nv, no)];
-            for (Index a0 = 0; a0 < nv; a0 += kLanes)
-              lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+      // S(a,b) += sum_me (Y2(a,e,i,m) WT(b,e,m,j) + Y2(e,b,i,m) WT(a,e,m,j) + Y2(a,e,m,j) WT(b,e,m,i)
+      // + Y2(e,b,m,j) WT(a,e,m,i)).
+      if (few)
+        rings(
+            S, no, nv,
+            [&](Index m, Index e, const double** A) {
+              A[0] = Y2p + p4(0, e, i, m);
+              A[1] = WT + p4(0, e, m, j);
+              A[2] = Y2p + p4(0, e, m, j);
+              A[3] = WT + p4(0, e, m, i);
+            },
+            [&](Index m, Index e, Index b, double* t) {
+              t[0] = WT[p4(b, e, m, j)];
+              t[1] = Y2[at4(e, b, i, m, nv, nv, no)];
+              t[2] = WT[p4(b, e, m, i)];
+              t[3] = Y2[at4(e, b, m, j, nv, nv, no)];
+            });
+      else
+        for (Index m = 0; m < no; ++m)
+          for (Index e = 0; e < nv; ++e) {
+            const double *const A1 = Y2p + p4(0, e, i, m), *const A2 = WT + p4(0, e, m, j),
+                                *const A3 = Y2p + p4(0, e, m, j), *const A4 = WT + p4(0, e, m, i);
+            for (Index b = 0; b < nv; ++b) {
+              const double s1 = WT[p4(b, e, m, j)], s2 = Y2[at4(e, b, i, m, nv, nv, no)], s3 = WT[p4(b, e, m, i)],
+                           s4 = Y2[at4(e, b, m, j, nv, nv, no)];
+              for (Index a0 = 0; a0 < nv; a0 += kLanes)
+                lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + s2 * vec(A2 + a0) + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+            }
           }
-        }
       for (Index o = 0; o < B; ++o) L[o] = 0;
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k) {
-          const double w = Wo[k + no * l + nkl * (i + no * j)];
-          for (Index o = 0; o < B; o += kLanes) lane(L + o) += vec(Y2p + o + B * (k + no * l)) * w;
-        }
+      if (few)
+        runs_sum(L, B, no * no, [&](Index t, double& w) {
+          w = Wo[t + nkl * (i + no * j)];
+          return Y2p + B * t;
+        });
+      else
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < no; ++k) {
+            const double w = Wo[k + no * l + nkl * (i + no * j)];
+            for (Index o = 0; o < B; o += kLanes) lane(L + o) += vec(Y2p + o + B * (k + no * l)) * w;
+          }
       // The generated loops add the term ex, zero over spin orbitals.
       const double ex = 0.0;
       for (Index b = 0; b < nv; ++b)
@@ -410,6 +685,7 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
 QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
                          const double* Rvovo, const double* Rvvvv, Index no, Index nv) {
   const Index nvp = padded(nv), B = nvp * nv;
+  const bool few = nvp <= kFew;
   double* q[6];
   const Index size[6] = {B * no * no, nvp * nv, nvp * nv * nv * nv, B * no * no, B, B};
   std::vector<double> room;
@@ -457,23 +733,47 @@ QV_LANE_CLONES void h2t2(double* G2, const double* T2, const double* Foo, const 
             for (Index a0 = 0; a0 <= b; a0 += kLanes)
               lane(Ld + a0 + nvp * b) += vec(RvT + a0 + nvp * (c + nv * (d + nv * b))) * t;
         }
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k) {
-          const double r = Roooo[at4(k, l, i, j, no, no, no)];
-          for (Index b = 0; b < nv; ++b)
-            for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
-        }
+      if (few) {
+        // The whole block, a > b too: those elements of Ld are never read.
+        runs_sum(Ld, B, no * no, [&](Index t, double& r) {
+          r = Roooo[t + no * no * (i + no * j)];
+          return T2p + B * t;
+        });
+      } else {
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < no; ++k) {
+            const double r = Roooo[at4(k, l, i, j, no, no, no)];
+            for (Index b = 0; b < nv; ++b)
+              for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Ld + a0 + nvp * b) += r * vec(T2p + p4(a0, b, k, l));
+          }
+      }
       for (Index b = 0; b < nv; ++b)
         for (Index a0 = 0; a0 <= b; a0 += kLanes) lane(Y + a0 + nvp * b) += 0.5 * vec(Ld + a0 + nvp * b);
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c)
-          for (Index b = 0; b < nv; ++b) {
-            const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
-                         t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
-            for (Index a0 = 0; a0 <= b; a0 += kLanes)
-              lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
-                                        vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
-          }
+      if (few)
+        rings_upper_minus(
+            Y, no, nv,
+            [&](Index k, Index c, const double** A) {
+              A[0] = RoT + p4(0, c, i, k);
+              A[1] = T2p + p4(0, c, k, j);
+              A[2] = RoT + p4(0, c, j, k);
+              A[3] = T2p + p4(0, c, i, k);
+            },
+            [&](Index k, Index c, Index b, double* t) {
+              t[0] = T2[at4(c, b, k, j, nv, nv, no)];
+              t[1] = Rvovo[at4(c, i, b, k, nv, no, nv)];
+              t[2] = T2[at4(c, b, i, k, nv, nv, no)];
+              t[3] = Rvovo[at4(c, j, b, k, nv, no, nv)];
+            });
+      else
+        for (Index k = 0; k < no; ++k)
+          for (Index c = 0; c < nv; ++c)
+            for (Index b = 0; b < nv; ++b) {
+              const double t1 = T2[at4(c, b, k, j, nv, nv, no)], r2 = Rvovo[at4(c, i, b, k, nv, no, nv)],
+                           t3 = T2[at4(c, b, i, k, nv, nv, no)], r4 = Rvovo[at4(c, j, b, k, nv, no, nv)];
+              for (Index a0 = 0; a0 <= b; a0 += kLanes)
+                lane(Y + a0 + nvp * b) -= vec(RoT + p4(a0, c, i, k)) * t1 + r2 * vec(T2p + p4(a0, c, k, j)) +
+                                          vec(RoT + p4(a0, c, j, k)) * t3 + r4 * vec(T2p + p4(a0, c, i, k));
+            }
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a <= b; ++a) {
           G2[at4(a, b, i, j, nv, nv, no)] += Y[a + nvp * b];

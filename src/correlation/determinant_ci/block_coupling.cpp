@@ -57,11 +57,39 @@ struct SingleList {
 
 // The strings and replacements of one spin between a source and a target
 // level, with the singles alone as a list by pair.
+// Tables of a spin part that depend on the integrals: made on first use and
+// kept with the part (for the CI run, while a StringListScope lives) as
+// long as h and V hold the same values, so each is made once per run.
+struct IntegralTables {
+  std::vector<double> h, V;    // the integrals they were made from
+  bool null_h = false;         // no h: the same-spin values take zeros
+  std::vector<double> J;       // (xy|zz) summed over each string's electrons z, at xy nK + k
+  std::vector<double> values;  // the same-spin value of each replacement
+};
+
 struct SpinPart {
   StringLevel from, to;
   ReplacementList reps;  // singles and, where asked, doubles
   SingleList singles;
+  mutable IntegralTables tables;
 };
+
+// The part's tables for h and V: those kept, or none when the integrals
+// differ from those they were made from (compared value by value).
+IntegralTables& tables_for(const SpinPart& P, const double* h, const double* V, int n) {
+  IntegralTables& t = P.tables;
+  const int64_t np = packed_size(n), nV = pair_packed_size(n);
+  const bool same = t.null_h == (h == nullptr) && static_cast<int64_t>(t.V.size()) == nV &&
+                    (h == nullptr || std::equal(h, h + np, t.h.begin())) && std::equal(V, V + nV, t.V.begin());
+  if (!same) {
+    t.null_h = h == nullptr;
+    t.h.assign(h ? h : V, h ? h + np : V);
+    t.V.assign(V, V + nV);
+    t.J.clear();
+    t.values.clear();
+  }
+  return t;
+}
 
 SingleList single_list(const StringLevel& from, const ReplacementList& reps) {
   SingleList L;
@@ -188,14 +216,19 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
   // A position is the replaced string's part plus the kept string's part.
   auto replaced_part = [spin](const BlockShape& X, int32_t r) { return spin == 0 ? X.alpha(r) : X.beta(r); };
   auto kept_part = [spin](const BlockShape& X, int32_t k) { return spin == 0 ? X.beta(k) : X.alpha(k); };
-  // (xy|zz) summed over each kept string's electrons z: row xy over the kept strings.
-  std::vector<double> J(int64_t{nK} * np, 0.0);
-  for (int32_t k = 0; k < nK; ++k) {
-    const int16_t* occ = K.from.occ.data() + int64_t{k} * NK;
-    for (int64_t xy = 0; xy < np; ++xy) {
-      double x = 0;
-      for (int j = 0; j < NK; ++j) x += V[pairs(xy, pair(occ[j], occ[j]))];
-      J[xy * nK + k] = x;
+  // (xy|zz) summed over each kept string's electrons z: row xy over the kept
+  // strings, made once for the integrals (K's tables are current: the caller
+  // asked for them).
+  std::vector<double>& J = K.tables.J;
+  if (J.empty()) {
+    J.assign(int64_t{nK} * np, 0.0);
+    for (int32_t k = 0; k < nK; ++k) {
+      const int16_t* occ = K.from.occ.data() + int64_t{k} * NK;
+      for (int64_t xy = 0; xy < np; ++xy) {
+        double x = 0;
+        for (int j = 0; j < NK; ++j) x += V[pairs(xy, pair(occ[j], occ[j]))];
+        J[xy * nK + k] = x;
+      }
     }
   }
   // The blocks as dense rows of the replaced spin's strings, the kept
@@ -371,9 +404,14 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
   SpinPart ownA, ownB;
   const SpinPart& A = spin_part(ownA, Na, n, sa, ta, db == 0);
   const SpinPart& B = spin_part(ownB, Nb, n, sb, tb, da == 0);
-  // Same-spin values of the replacements of a spin with the other kept.
-  auto values = [h, V](const SpinPart& P, int N) {
-    std::vector<double> v(P.reps.list.size());
+  tables_for(A, h, V, n);
+  tables_for(B, h, V, n);
+  // Same-spin values of the replacements of a spin with the other kept, made
+  // once for the integrals.
+  auto values = [h, V](const SpinPart& P, int N) -> const std::vector<double>& {
+    std::vector<double>& v = P.tables.values;
+    if (!v.empty() || P.reps.list.empty()) return v;
+    v.resize(P.reps.list.size());
     for (int32_t s = 0; s < P.from.count; ++s)
       for (int64_t k = P.reps.first[s]; k < P.reps.first[s + 1]; ++k) {
         const Replacement& r = P.reps.list[k];

@@ -44,6 +44,7 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -106,7 +107,19 @@ struct DoublesWalk {
   int64_t per;                     // parts changes of each particle pair string
   int64_t nv;                      // particle pair strings
   int No, Nv;
+  // The parts changes' three for the strings four at a time, their four changes k side
+  // by side: entry (A / 4) 4 per + 4 k + l is change k of string A + l.
+  std::vector<int32_t> part_at4, part_rank4;
+  std::vector<double> part_sign4;
+  // The signed ovov element of each of those for every hole change (k out,
+  // l in) at ((k No + l) nv / 4 + A / 4) 4 per + 4 k + l: products by the
+  // signs are exact, so the terms keep their bits; empty past kValueTable.
+  std::vector<double> part_value4;
 };
+
+// The largest table of signed elements made (32 MB): past it the terms
+// gather their elements.
+constexpr int64_t kValueTable = int64_t{1} << 22;
 
 // Made in the arena: the caller frees it with the blocks allocated before it.
 DoublesWalk doubles_walk(const Blocks& b) {
@@ -122,7 +135,11 @@ DoublesWalk doubles_walk(const Blocks& b) {
                 so_binomial(2, 1) * so_binomial(Nv - 1, 1),
                 so_binomial(Nv, 2),
                 No,
-                Nv};
+                Nv,
+                {},
+                {},
+                {},
+                {}};
   w.pair_value.resize(w.pairs.first[w.pairs.strings]);
   for (int64_t k = 0; k < w.pairs.first[w.pairs.strings]; ++k) {
     const StringChange& h = w.pairs.change[k];
@@ -143,54 +160,154 @@ DoublesWalk doubles_walk(const Blocks& b) {
     w.part_sign[k] = w.parts.change[k].sign;
     w.part_rank[k] = static_cast<int32_t>(w.parts.change[k].rank);
   }
+  const int64_t quads = w.nv / 4 * 4 * w.per;
+  w.part_at4.resize(quads);
+  w.part_rank4.resize(quads);
+  w.part_sign4.resize(quads);
+  for (int64_t A = 0; A < w.nv / 4 * 4; ++A)
+    for (int64_t k = 0; k < w.per; ++k) {
+      const int64_t to = A / 4 * 4 * w.per + 4 * k + A % 4, from = A * w.per + k;
+      w.part_at4[to] = w.part_at[from];
+      w.part_rank4[to] = w.part_rank[from];
+      w.part_sign4[to] = w.part_sign[from];
+    }
+  const int64_t vv = int64_t{Nv} * Nv;
+  if (int64_t{No} * No * quads <= kValueTable) {
+    w.part_value4.resize(int64_t{No} * No * quads);
+    for (int64_t kl = 0; kl < int64_t{No} * No; ++kl)
+      for (int64_t q = 0; q < quads; ++q)
+        w.part_value4[kl * quads + q] = w.part_sign4[q] * w.ovov[kl * vv + w.part_at4[q]];
+  }
   return w;
 }
 
-// Y += the oooo block of the doubles on X (sCINNoooo at level 2).
-void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
-  for (int64_t I = 0; I < w.pairs.strings; ++I)
-    for (int64_t hc = w.pairs.first[I]; hc < w.pairs.first[I + 1]; ++hc) {
-      const double v = w.pair_value[hc];
-      const double* x = X + w.pairs.change[hc].rank * w.nv;
-      double* y = Y + I * w.nv;
-      for (int64_t A = 0; A < w.nv; ++A) y[A] += v * x[A];
+// y[A] += v x[A] over a run of 4 V elements for every change of one string,
+// the run held in registers: each element adds its terms in the changes' order.
+template <int V>
+[[gnu::always_inline]] inline void oooo_run(double* y, const double* X, const DoublesWalk& w, int64_t h0, int64_t h1) {
+  v4 s[V];
+#pragma GCC unroll 8
+  for (int q = 0; q < V; ++q) load(s[q], y + 4 * q);
+  for (int64_t hc = h0; hc < h1; ++hc) {
+    const double v = w.pair_value[hc];
+    const double* x = X + w.pairs.change[hc].rank * w.nv;
+#pragma GCC unroll 8
+    for (int q = 0; q < V; ++q) {
+      v4 t;
+      load(t, x + 4 * q);
+      s[q] = s[q] + v * t;
     }
+  }
+#pragma GCC unroll 8
+  for (int q = 0; q < V; ++q) store(y + 4 * q, s[q]);
 }
 
-// Y += the ovov block of the doubles on X (sCINNovov at level 2).
-void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
-  const int64_t vv = int64_t{w.Nv} * w.Nv;
-  for (int64_t I = 0; I < w.holes.strings; ++I)
-    for (int64_t hc = w.holes.first[I]; hc < w.holes.first[I + 1]; ++hc) {
-      const StringChange& h = w.holes.change[hc];
-      const double sign = h.sign;
-      const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
-      const double* x = X + h.rank * w.nv;
-      double* y = Y + I * w.nv;
-      auto term = [&](int64_t pc) { return sign * w.part_sign[pc] * e[w.part_at[pc]] * x[w.part_rank[pc]]; };
-      // Every string has per changes; four elements summed side by side, each
-      // in its own order, so that no one sum's additions wait on another's.
-      int64_t A = 0;
-      for (; A + 4 <= w.nv; A += 4) {
-        double s0 = y[A], s1 = y[A + 1], s2 = y[A + 2], s3 = y[A + 3];
-        const int64_t p0 = A * w.per;
-        for (int64_t k = 0; k < w.per; ++k) {
-          s0 += term(p0 + k);
-          s1 += term(p0 + w.per + k);
-          s2 += term(p0 + 2 * w.per + k);
-          s3 += term(p0 + 3 * w.per + k);
-        }
-        y[A] = s0;
-        y[A + 1] = s1;
-        y[A + 2] = s2;
-        y[A + 3] = s3;
-      }
-      for (; A < w.nv; ++A) {
-        double sum = y[A];
-        for (int64_t k = 0; k < w.per; ++k) sum += term(A * w.per + k);
-        y[A] = sum;
-      }
+// Y += the oooo block of the doubles on X (sCINNoooo at level 2): each
+// element sums the changes of its string in their order, as the generated
+// loops do, a run of the row at a time.
+QV_LANE_CLONES void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
+  const int64_t nv = w.nv;
+  for (int64_t I = 0; I < w.pairs.strings; ++I) {
+    double* y = Y + I * nv;
+    const int64_t h0 = w.pairs.first[I], h1 = w.pairs.first[I + 1];
+    int64_t A = 0;
+    for (; A + 32 <= nv; A += 32) oooo_run<8>(y + A, X + A, w, h0, h1);
+    switch ((nv - A) / 4) {
+      case 7:
+        oooo_run<7>(y + A, X + A, w, h0, h1);
+        break;
+      case 6:
+        oooo_run<6>(y + A, X + A, w, h0, h1);
+        break;
+      case 5:
+        oooo_run<5>(y + A, X + A, w, h0, h1);
+        break;
+      case 4:
+        oooo_run<4>(y + A, X + A, w, h0, h1);
+        break;
+      case 3:
+        oooo_run<3>(y + A, X + A, w, h0, h1);
+        break;
+      case 2:
+        oooo_run<2>(y + A, X + A, w, h0, h1);
+        break;
+      case 1:
+        oooo_run<1>(y + A, X + A, w, h0, h1);
+        break;
+      default:
+        break;
     }
+    for (A += (nv - A) / 4 * 4; A < nv; ++A) {
+      double sum = y[A];
+      for (int64_t hc = h0; hc < h1; ++hc) sum += w.pair_value[hc] * X[w.pairs.change[hc].rank * nv + A];
+      y[A] = sum;
+    }
+  }
+}
+
+// Y += the ovov block of the doubles on X (sCINNovov at level 2): element A
+// of string I adds, change after change of I, the terms of its per parts
+// changes in their order; four elements side by side, held in one vector
+// over every change, so that no one sum's additions wait on another's.
+QV_LANE_CLONES void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
+  const int64_t vv = int64_t{w.Nv} * w.Nv, per = w.per, nv = w.nv, A4 = nv / 4 * 4;
+  for (int64_t I = 0; I < w.holes.strings; ++I) {
+    double* y = Y + I * nv;
+    const int64_t h0 = w.holes.first[I], h1 = w.holes.first[I + 1];
+    for (int64_t A = 0; A < A4 && !w.part_value4.empty(); A += 4) {
+      const int32_t* to = w.part_rank4.data() + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* pv = w.part_value4.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * A4 * per + A * per;
+        const double* x = X + h.rank * nv;
+        for (int64_t k = 0; k < 4 * per; k += 4) {
+          v4 p;
+          load(p, pv + k);
+          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+          s = s + sign * p * xv;
+        }
+      }
+      store(y + A, s);
+    }
+    for (int64_t A = 0; A < A4 && w.part_value4.empty(); A += 4) {
+      const int32_t* at = w.part_at4.data() + A * per;
+      const int32_t* to = w.part_rank4.data() + A * per;
+      const double* ps = w.part_sign4.data() + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
+        const double* x = X + h.rank * nv;
+        for (int64_t k = 0; k < 4 * per; k += 4) {
+          v4 p;
+          load(p, ps + k);
+          const v4 ev = {e[at[k]], e[at[k + 1]], e[at[k + 2]], e[at[k + 3]]};
+          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+          s = s + sign * p * ev * xv;
+        }
+      }
+      store(y + A, s);
+    }
+    for (int64_t A = A4; A < nv; ++A) {
+      double sum = y[A];
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
+        const double* x = X + h.rank * nv;
+        for (int64_t k = 0; k < per; ++k) {
+          const int64_t pc = A * per + k;
+          sum += sign * w.part_sign[pc] * e[w.part_at[pc]] * x[w.part_rank[pc]];
+        }
+      }
+      y[A] = sum;
+    }
+  }
 }
 
 // (H - E0) over the reference, singles and doubles: s = H c.

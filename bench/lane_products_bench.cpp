@@ -1,0 +1,83 @@
+// Speed of the lane forms of the spin-orbital doubles products sci_H2T12,
+// sci_H2T22 and of the doubles terms sci_H2T2 (lane_products.cpp) at the sizes of the several-state words'
+// runs: No = 12, Nv = 8 spin orbitals (formaldehyde STO-3G, frozen core; its
+// occupied outnumber its virtual, so the No^4 Nv^2 sums lead) and No = 10,
+// Nv = 8 (HCN), beside No = 8, Nv = 24, where the No^2 Nv^4 and No^3 Nv^3
+// sums lead. Each iteration is one call on arbitrary inputs.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "correlation/amplitude_terms/lane_products.hpp"
+#include "runtime/arena.hpp"
+
+namespace {
+
+std::vector<double> fill(int64_t count, uint64_t seed) {
+  std::vector<double> v(count);
+  for (auto& x : v) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
+  }
+  return v;
+}
+
+void h2t12_lanes(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = static_cast<int>(state.range(0)), nv = static_cast<int>(state.range(1));
+  const int64_t ov = int64_t{no} * nv;
+  const auto t1 = fill(ov, 150), t2 = fill(ov * ov, 151), fvo = fill(ov, 152), vooo = fill(ov * no * no, 153),
+             vvvo = fill(ov * nv * nv, 154);
+  std::vector<double> y2(ov * ov, 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T12_lanes(y2.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(y2.data());
+  }
+}
+BENCHMARK(h2t12_lanes)
+    ->Name("sci_H2T12_lanes")
+    ->Args({12, 8})
+    ->Args({10, 8})
+    ->Args({8, 24})
+    ->Unit(benchmark::kMicrosecond);
+
+void h2t22_lanes(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = static_cast<int>(state.range(0)), nv = static_cast<int>(state.range(1));
+  const int64_t n = int64_t{no} * nv * no * nv;
+  const auto x2 = fill(n, 100), y2 = fill(n, 101), v2 = fill(n, 102);
+  std::vector<double> r2(n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T22_lanes(r2.data(), x2.data(), y2.data(), v2.data(), 0.5, no, nv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+}
+BENCHMARK(h2t22_lanes)
+    ->Name("sci_H2T22_lanes")
+    ->Args({12, 8})
+    ->Args({10, 8})
+    ->Args({8, 24})
+    ->Unit(benchmark::kMicrosecond);
+
+void h2t2_lanes(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = static_cast<int>(state.range(0)), nv = static_cast<int>(state.range(1));
+  const int64_t n = int64_t{no} * nv * no * nv;
+  const auto t2 = fill(n, 90), foo = fill(int64_t{no} * no, 91), fvv = fill(int64_t{nv} * nv, 92),
+             oooo = fill(int64_t{no} * no * no * no, 93), vovo = fill(n, 94),
+             vvvv = fill(int64_t{nv} * nv * nv * nv, 95);
+  std::vector<double> g2(n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H2T2_lanes(g2.data(), t2.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), no, nv);
+    benchmark::DoNotOptimize(g2.data());
+  }
+}
+BENCHMARK(h2t2_lanes)
+    ->Name("sci_H2T2_lanes")
+    ->Args({12, 8})
+    ->Args({10, 8})
+    ->Args({8, 24})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
