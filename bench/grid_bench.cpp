@@ -5,7 +5,8 @@
 // gradient at every point), and the exchange-correlation energy with the
 // Kohn-Sham matrix of one SCF iteration (gridFbb, restricted) for a local
 // (VWN: Slater and VWN3) and a gradient-corrected (PBE) functional, and the
-// fitted-density walk of gridVa with and without its kept values. Benzene
+// fitted-density walk of gridVa with and without its kept values and the
+// response walks of gridV1a and gridU1a on their kept kernel blocks. Benzene
 // and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the counters
 // give the points and the time per point. The peer figures and how they were
 // taken are in bench/README.md.
@@ -306,6 +307,54 @@ void BM_FittedXc(benchmark::State& state) {
   state.counters["Exc"] = ee[0] + ee[1] + ee[2];
 }
 BENCHMARK(BM_FittedXc)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// gridV1a and gridU1a, the response walks of a fitted density (one
+// perturbation, closed shell) as a response solver calls them again and
+// again on one reference: every call after the first takes the values and
+// the reference's kernel blocks kept from it. range(0) the molecule,
+// range(1) 0 PBE (gradient level), 1 VWN (values alone), range(2) 0 the
+// second derivatives (gridV1a), 1 the third (gridU1a).
+void BM_FittedResponse(benchmark::State& state) {
+  Setup s = prepare(static_cast<int>(state.range(0)));
+  {
+    Quiet quiet;
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+  }
+  std::vector<double> W(s.grid->ngrid[0]);
+  qv::gridWbb(W.data(), nullptr, nullptr, s.basis, s.grid, 1);
+  const int nfit = s.basis->nbf;
+  std::vector<double> c(nfit, 0.0), x(nfit), outA(nfit), outB(nfit);
+  for (int A = 0; A < s.grid->natom; ++A) c[s.basis->fatom[A]] = 1.0;
+  for (int k = 0; k < nfit; ++k) x[k] = 1e-3 * (1 + k % 7);
+  const qv::FunctionalDescriptor f = named(state.range(1) != 0 ? "VWN" : "PBE");
+  const bool third = state.range(2) != 0;
+  const auto walk = [&] {
+    if (third)
+      qv::gridU1a(s.mol, s.basis, s.grid, W.data(), c.data(), c.data(), x.data(), x.data(), outA.data(), outB.data(),
+                  f, 1, 1, 1, 1);
+    else
+      qv::gridV1a(s.mol, s.basis, s.grid, W.data(), c.data(), c.data(), x.data(), x.data(), outA.data(), outB.data(),
+                  f, 1, 1, 1, 1);
+  };
+  walk();  // forms and keeps what the timed calls take
+  for (auto _ : state) {
+    walk();
+    benchmark::DoNotOptimize(outA.data());
+  }
+  state.counters["points"] = static_cast<double>(s.grid->ngrid[0]);
+  state.counters["s/point"] = benchmark::Counter(static_cast<double>(s.grid->ngrid[0]),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  double sum = 0.0;
+  for (double v : outA) sum += v;
+  state.counters["sum"] = sum;
+}
+BENCHMARK(BM_FittedResponse)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -53,6 +53,32 @@ void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid,
   });
 }
 
+// The parts of GGA's higher blocks a response walk reads: vxc1 the second
+// derivatives (v2aa, v2ab, v2bb at 0, 10, 26 of v2), vxc2 the third (v3aaa,
+// v3aab, v3abb, v3bbb at 0, 20, 60, 100 of v3), of a local functional the
+// first element of each. Only these are kept per point: the kept blocks are
+// read from memory at every point of every later call.
+struct Span {
+  int at, n;
+};
+int kept_spans(bool third, int g, Span* spans) {
+  if (g != 0) {
+    spans[0] = third ? Span{0, 120} : Span{0, 36};
+    return 1;
+  }
+  if (third) {
+    spans[0] = {0, 1};
+    spans[1] = {20, 1};
+    spans[2] = {60, 1};
+    spans[3] = {100, 1};
+    return 4;
+  }
+  spans[0] = {0, 1};
+  spans[1] = {10, 1};
+  spans[2] = {26, 1};
+  return 3;
+}
+
 // Response walks of gridV1a (third = false) and gridU1a (third = true).
 void response(bool third, const char* who, const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid,
               const double* W, const double* ca, const double* cb, const double* x1a, const double* x1b,
@@ -87,21 +113,26 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
   clear(ra, 4 * kDensityBlock * int64_t{m}, 0.0);
   double** dout = arena_alloc<double*>(2 * int64_t{m} + 2);
   const double** dvec = arena_alloc<const double*>(2 * int64_t{m} + 2);
-  double v2[3 * 10 + 16], v3[20 + 40 + 40 + 20];
+  // Cleared once: a point served from the store fills only the kept parts.
+  double v2[3 * 10 + 16] = {}, v3[20 + 40 + 40 + 20] = {};
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
   // The kernel blocks at a point are a function of its values, the reference
   // densities and the functional: kept beside the values, later calls on the
   // same reference (the iterations of a response solver) skip the functional
   // and the reference densities.
-  const int64_t nv2 = sizeof v2 / sizeof v2[0], nv3 = third ? sizeof v3 / sizeof v3[0] : 0;
+  Span spans[4];
+  const int nspan = kept_spans(third, g, spans);
+  double* const read = third ? v3 : v2;
+  int64_t width = 0;
+  for (int k = 0; k < nspan; ++k) width += spans[k].n;
   std::vector<double> key = {third ? 3.0 : 2.0, static_cast<double>(nset), open ? 1.0 : 0.0};
   key.insert(key.end(), dA, dA + nd);
   if (open) key.insert(key.end(), dB, dB + nd);
   const size_t at_f = key.size();
   key.resize(at_f + sizeof functional / sizeof(double));
   std::memcpy(key.data() + at_f, &functional, sizeof functional);
-  fit_kept_data_start(key, nset * (nv2 + nv3), walk_points(grid, e));
-  std::vector<double> formed(nset * (nv2 + nv3));
+  fit_kept_data_start(key, nset * width, walk_points(grid, e));
+  std::vector<double> formed(nset * width);
   const int ref = open ? 2 : 1;
   walk(molecule, fit, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t t) {
     const double* values = fv.values;
@@ -127,19 +158,23 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
         dout[q] = rb + kDensityBlock * u;
         dvec[q++] = xB + at + u * int64_t{nfit};
       }
-      double* blocks = formed.data() + v * (nv2 + nv3);
       if (kept != nullptr) {
         // Each density is its own sum: leaving the reference out keeps the
         // others' bits.
         grid_d0aV(dout + ref, dvec + ref, q - ref, values, index, nc, nv, g);
-        const double* k = kept + v * (nv2 + nv3);
-        copy(v2, k, nv2);
-        copy(v3, k + nv2, nv3);
+        const double* k = kept + v * width;
+        for (int j = 0; j < nspan; ++j) {
+          std::memcpy(read + spans[j].at, k, 8 * spans[j].n);
+          k += spans[j].n;
+        }
       } else {
         grid_d0aV(dout, dvec, q, values, index, nc, nv, g);
         GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, third ? 3 : 2);
-        copy(blocks, v2, nv2);
-        copy(blocks + nv2, v3, nv3);
+        double* k = formed.data() + v * width;
+        for (int j = 0; j < nspan; ++j) {
+          std::memcpy(k, read + spans[j].at, 8 * spans[j].n);
+          k += spans[j].n;
+        }
       }
       if (third)
         vxc2(higher[kV3aaa], higher[kV3aab], higher[kV3abb], higher[kV3bbb], ra, open ? rb : ra, pa, pb, g, m);
