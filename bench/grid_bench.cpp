@@ -5,8 +5,9 @@
 // gradient at every point), and the exchange-correlation energy with the
 // Kohn-Sham matrix of one SCF iteration (gridFbb, restricted) for a local
 // (VWN: Slater and VWN3) and a gradient-corrected (PBE) functional, and the
-// fitted-density walk of gridVa with and without its kept values and the
-// response walks of gridV1a and gridU1a on their kept kernel blocks. Benzene
+// fitted-density walk of gridVa with and without its kept values (one vector,
+// and two of separate spins), and the response walks of gridV1a and gridU1a
+// on their kept kernel blocks. Benzene
 // and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the counters
 // give the points and the time per point. The peer figures and how they were
 // taken are in bench/README.md.
@@ -307,6 +308,44 @@ void BM_FittedXc(benchmark::State& state) {
   state.counters["Exc"] = ee[0] + ee[1] + ee[2];
 }
 BENCHMARK(BM_FittedXc)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// gridVa on two vectors of separate spins (as the open-shell singlet's mixed
+// and triplet densities), on the values kept from a first walk: range(0) the
+// molecule, range(1) 0 PBE, 1 VWN.
+void BM_FittedXcPair(benchmark::State& state) {
+  Setup s = prepare(static_cast<int>(state.range(0)));
+  {
+    Quiet quiet;
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+  }
+  std::vector<double> W(s.grid->ngrid[0]);
+  qv::gridWbb(W.data(), nullptr, nullptr, s.basis, s.grid, 1);
+  const int nfit = s.basis->nbf;
+  std::vector<double> ca(2 * nfit, 0.0), cb(2 * nfit, 0.0), va(2 * nfit), vb(2 * nfit);
+  for (int A = 0; A < s.grid->natom; ++A) {
+    const int f = s.basis->fatom[A];
+    ca[f] = 0.6;
+    cb[f] = 0.4;
+    ca[nfit + f] = 0.5;
+    cb[nfit + f] = 0.5;
+  }
+  const qv::FunctionalDescriptor f = named(state.range(1) != 0 ? "VWN" : "PBE");
+  double ee[6];
+  const auto walk = [&] {
+    qv::gridVa(s.mol, s.basis, s.grid, W.data(), ca.data(), cb.data(), va.data(), vb.data(), ee, f, 2, 0, 1);
+  };
+  walk();  // forms and keeps the values the timed calls take
+  for (auto _ : state) {
+    walk();
+    benchmark::DoNotOptimize(va.data());
+  }
+  state.counters["points"] = static_cast<double>(s.grid->ngrid[0]);
+  state.counters["s/point"] = benchmark::Counter(static_cast<double>(s.grid->ngrid[0]),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["Exc"] = ee[0] + ee[1] + ee[2] + ee[3] + ee[4] + ee[5];
+}
+BENCHMARK(BM_FittedXcPair)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 // gridV1a and gridU1a, the response walks of a fitted density (one
 // perturbation, closed shell) as a response solver calls them again and

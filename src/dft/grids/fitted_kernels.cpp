@@ -347,6 +347,25 @@ void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int
   v0a_values(v, *w, V, vstride, m, values, index, s, n);
 }
 
+void grid_v0aV(const double* const* v, const double* w, double* const* V, int m, const double* values,
+               const int32_t* index, int s, int n, int flag) {
+  if (flag == 0) {
+    for (int u = 0; u < m; ++u) {
+      const double f = *w * v[u][0];
+      double* Vu = V[u];
+      for (int k = 0; k < n; ++k) Vu[index[k]] += f * values[int64_t{k} * s];
+    }
+    return;
+  }
+  for (int u = 0; u < m; u += 4) {
+    const int b = m - u < 4 ? m - u : 4;
+    double f[4][4];
+    for (int t = 0; t < b; ++t)
+      for (int j = 0; j < 4; ++j) f[t][j] = *w * v[u + t][j];
+    v0a_gradient(f, V + u, b, values, index, s, n);
+  }
+}
+
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {
   if (p < 2 || p > 4) return;
   for (int k = 0; k < n; ++k) {

@@ -32,6 +32,10 @@ void grid_v0aN(const double* v, const double* w, double* V, int64_t vstride, int
 // vectors (both spins, a reference and its perturbations) in one call.
 void grid_d0aV(double* const* out, const double* const* c, int m, const double* values, const int32_t* index, int s,
                int n, int flag);
+// grid_v0a of m potentials v[u] into V[u] (distinct vectors), four at a time
+// in one pass over the values: the potentials of several vectors at a point.
+void grid_v0aV(const double* const* v, const double* w, double* const* V, int m, const double* values,
+               const int32_t* index, int s, int n, int flag);
 // V[idx_k] += x chi_k^p for p = 2, 3, 4 (chi a plain vector); other p add nothing.
 void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x);
 // S[4 idx_k + j] += a[j] chi_k.

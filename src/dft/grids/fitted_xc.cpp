@@ -219,22 +219,34 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   bfsiz(fitbasis, grid->cutoff[e]);
   XcWalk s = xc_walk_take(grid->natom, nfit, nc);
   double* higher[kGgaHigherCount] = {};
+  // Every vector's densities, and then their potentials, in one pass over a
+  // point's values each (alpha, beta of vector 0, then of 1, ...): each sum
+  // and each potential vector is its own, and alone each sum's chain of
+  // additions bounds the speed. The density blocks' unused entries stay 0.
+  const int ns = open ? 2 : 1, nu = nvec > 0 ? ns * nvec : 0;
+  std::vector<double> u(kDensityBlock * int64_t{nu} + 1, 0.0), p(4 * int64_t{nu} + 1);
+  std::vector<double*> out(nu + 1), V(nu + 1);
+  std::vector<const double*> c(nu + 1), pot(nu + 1);
+  for (int v = 0; v < nvec; ++v)
+    for (int t = 0; t < ns; ++t) {
+      const int k = ns * v + t;
+      out[k] = u.data() + kDensityBlock * int64_t{k};
+      c[k] = (t == 0 ? dA : dB) + v * int64_t{nfit};
+      pot[k] = p.data() + 4 * int64_t{k};
+      V[k] = (t == 0 ? va : vb) + v * int64_t{nfit};
+    }
   walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t) {
     const double* values = fv.values;
     const int32_t* index = fv.index;
     const int nv = fv.nv;
+    grid_d0aV(out.data(), c.data(), nu, values, index, nc, nv, g);
     for (int v = 0; v < nvec; ++v) {
-      double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-      double* out[2] = {ua, ub};
-      const double* c[2] = {dA + v * int64_t{nfit}, dB + v * int64_t{nfit}};
-      grid_d0aV(out, c, open ? 2 : 1, values, index, nc, nv, g);
-      GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
+      double ex[3], v1b[4];
+      double* v1a = p.data() + 4 * int64_t{ns * v};
+      GGA(ex, v1a, open ? v1a + 4 : v1b, higher, out[ns * v], out[ns * v + ns - 1], &functional, 1);
       for (int t = 0; t < 3; ++t) ee[3 * v + t] += w * ex[t];
-      if (open)
-        grid_v0a2(v1a, v1b, &w, va + v * int64_t{nfit}, vb + v * int64_t{nfit}, values, index, nc, nv, g);
-      else
-        grid_v0a(v1a, &w, va + v * int64_t{nfit}, values, index, nc, nv, g);
     }
+    grid_v0aV(pot.data(), &w, V.data(), nu, values, index, nc, nv, g);
   });
   if (!open) copy(vb, va, nd);
   mpi_message(ee, 3 * (nd > 0 ? nvec : 0), kMsgDouble, 0, '+');

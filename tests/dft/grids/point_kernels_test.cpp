@@ -382,7 +382,8 @@ TEST_F(PointKernels, FittedDensityKernels) {
 
 // The batched kernels add in the single-vector kernels' order, so every count
 // of vectors (whole blocks of four and each remainder) gives their results
-// exactly, with and without gradients.
+// exactly, with and without gradients, the potentials by stride and by
+// pointers alike.
 TEST_F(PointKernels, BatchedFittedKernelsEqualSingleVectors) {
   const int nfit = fit_->nbf;
   const int n = values(fit_, 1, kPoints[1]);
@@ -395,6 +396,7 @@ TEST_F(PointKernels, BatchedFittedKernelsEqualSingleVectors) {
       for (double& x : v) x = u(gen);
       for (double& x : V) x = u(gen);
       Vb = V;
+      std::vector<double> Vc = V;
       std::vector<double> one(kDensityBlock * m, -7.0), many(one);
       const double w = 0.37;
       for (int k = 0; k < m; ++k) {
@@ -403,8 +405,17 @@ TEST_F(PointKernels, BatchedFittedKernelsEqualSingleVectors) {
       }
       grid_d0aN(many.data(), X.data(), nfit, m, values_.data(), index_.data(), 4, n, flag);
       grid_v0aN(v.data(), &w, Vb.data(), nfit, m, values_.data(), index_.data(), 4, n, flag);
+      // The pointer form, its vectors listed last first.
+      std::vector<const double*> vp(m);
+      std::vector<double*> Vp(m);
+      for (int k = 0; k < m; ++k) {
+        vp[k] = v.data() + kDensityBlock * (m - 1 - k);
+        Vp[k] = Vc.data() + (m - 1 - k) * int64_t{nfit};
+      }
+      grid_v0aV(vp.data(), &w, Vp.data(), m, values_.data(), index_.data(), 4, n, flag);
       for (size_t k = 0; k < one.size(); ++k) EXPECT_EQ(many[k], one[k]) << "flag " << flag << " m " << m << " " << k;
       for (size_t k = 0; k < V.size(); ++k) EXPECT_EQ(Vb[k], V[k]) << "flag " << flag << " m " << m << " " << k;
+      for (size_t k = 0; k < V.size(); ++k) EXPECT_EQ(Vc[k], V[k]) << "flag " << flag << " m " << m << " " << k;
     }
 }
 
