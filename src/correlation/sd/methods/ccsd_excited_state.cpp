@@ -12,7 +12,9 @@
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -55,12 +57,30 @@ void scale(const char* X1, const char* X2, double f, int No, int Nv) {
   rsd_add_vvoo(X2, X2, &f, 0, 0, 1, 0.0, No, Nv, 0);
 }
 
+// K the slots in use, wide those held: a vector whose residual falls
+// slowly (a close neighbour of its state) widens its ring rather than drop
+// the directions it had.
 struct StateRing {
   const char *eo, *ev, *X1, *X2, *G1, *G2;
-  int No, Nv, K;
+  int No, Nv, K, wide;
   std::vector<double> B, r, q;
   int s = 0, L = 0;
 };
+
+// The ring grows to this many times the DIIS count asked (formyl fluoride's
+// third state in STO-3G: from 512 passes short of 1e-10 to 67 and 97).
+constexpr int kWiden = 8;
+
+// A full ring whose residual fell less than tenfold over its last K passes
+// doubles, up to wide, and fills its new slots before it wraps: the packed
+// matrix is indexed by slot alone, so it keeps what it holds. A vector that
+// converges at that pace never widens and takes the passes it took before.
+void widen(StateRing& p, const std::vector<double>& g) {
+  const int it = static_cast<int>(g.size()) - 1;
+  if (p.L < p.K || p.K >= p.wide || it < p.K || g[it] < 0.1 * g[it - p.K]) return;
+  p.s = p.K;
+  p.K = std::min(2 * p.K, p.wide);
+}
 
 // One DIIS step on (X, G) and the update X -= G / D.
 void ring_step(StateRing& p) {
@@ -92,6 +112,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
                      const double* fixed, const std::function<void()>& after, double thr, int maxit,
                      const std::function<void(double)>& report) {
   bool converged = false;
+  std::vector<double> history;  // |G| per pass, on the master
   for (int it = 0;; ++it) {
     product();
     const double e = estimate();
@@ -107,10 +128,17 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
       std::printf(kStateLine, it, e, g);
       std::fflush(stdout);
       flag = thr >= g ? 1 : 0;
+      history.push_back(g);
+      widen(p, history);
     }
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
+    // Every process steps the same slots.
+    int32_t shape[2] = {p.K, p.s};
+    mpi_message(shape, 2, kMsgInt32, 0, 'b');
+    p.K = shape[0];
+    p.s = shape[1];
     ring_step(p);
     after();
   }
@@ -130,8 +158,13 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                                      "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
   for (const char* t : kGroups) timer(t, '0');
   const SdWork work{G1, G2, A, nullptr, Qoo, Qvv, Qvo, Qoooo, Qvooo, Qvvoo};
-  sd_alloc_singles_doubles_work(work, No, Nv, K);
-  const std::size_t k = static_cast<std::size_t>(K);
+  // No wider than the space (a pair ai, bj once): more residuals than it
+  // holds are dependent, and DIIS over them stalls (helium's state).
+  const int64_t space = int64_t{No} * Nv * (int64_t{No} * Nv + 3) / 2;
+  int wide = kWiden * K;
+  while (wide > K && wide > space) wide /= 2;
+  sd_alloc_singles_doubles_work(work, No, Nv, wide);
+  const std::size_t k = static_cast<std::size_t>(wide);
 
   // The start: normalised singles and their first-order doubles.
   double u1 = 0.0, u2 = 0.0, e2 = 0.0, f = 0.0;
@@ -154,7 +187,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   scale(U1, U2, f, No, Nv);
 
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
-  StateRing right{eo, ev, U1, U2, G1, G2, No, Nv, K, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
+  StateRing right{eo, ev, U1, U2, G1, G2, No, Nv, K, wide, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
                   std::vector<double>(k)};
   double w = 0.0;
   const bool right_done = state_iteration(
@@ -193,7 +226,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
   rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
 
-  StateRing left{eo, ev, V1, V2, G1, G2, No, Nv, K, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
+  StateRing left{eo, ev, V1, V2, G1, G2, No, Nv, K, wide, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
                  std::vector<double>(k)};
   const bool left_done = state_iteration(
       left,
