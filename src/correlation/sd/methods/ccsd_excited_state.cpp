@@ -131,14 +131,14 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
       history.push_back(g);
       widen(p, history);
     }
+    // The flag carries the ring's shape: every process steps the same
+    // slots, and a pass sends no more than it did.
+    if (master) flag += 2 * (p.K + (1 << 15) * p.s);
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
+    converged = (flag & 1) != 0;
+    p.K = (flag >> 1) & ((1 << 15) - 1);
+    p.s = flag >> 16;
     if (converged || it >= maxit - 1) break;
-    // Every process steps the same slots.
-    int32_t shape[2] = {p.K, p.s};
-    mpi_message(shape, 2, kMsgInt32, 0, 'b');
-    p.K = shape[0];
-    p.s = shape[1];
     ring_step(p);
     after();
   }
