@@ -9,7 +9,8 @@
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
-// (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI).
+// (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
+// ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
