@@ -4,13 +4,17 @@
 // update), and with w held fixed the left vector from G = V J - w V, scaled
 // to <V|U> = 1. <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
-// excitation energy. Scalars live on the master; the doubles operations take
-// the master's weights.
+// excitation energy. A right vector whose singles lie mostly in a CIS root
+// below its own is that root's state, not the one asked: the next root
+// starts again. Scalars live on the master; the doubles operations take the
+// master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
-// ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD).
+// ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD),
+// ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
+// next root against R_CCSDSD, and the stop with no root left).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -146,6 +150,35 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
   return converged;
 }
 
+// The part of the singles U1 that CIS root j holds, |<C_j|U1>|^2 / (<C_j|C_j>
+// <U1|U1>), for the roots j <= root. Master only.
+std::vector<double> root_parts(const char* U1, const char* Ucis, int root, int No, int Nv) {
+  double uu = 0.0;
+  rsd_dot_vo(U1, U1, &uu, 0, 0, 1, No, Nv);
+  std::vector<double> f;
+  for (int j = 0; j <= root; ++j) {
+    double o = 0.0, c = 0.0;
+    rsd_dot_vo(Ucis, U1, &o, j, 0, 1, No, Nv);
+    rsd_dot_vo(Ucis, Ucis, &c, j, j, 1, No, Nv);
+    f.push_back(o * o / (c * uu));
+  }
+  return f;
+}
+
+// The CIS root below own (the state's root) whose part of the right vector
+// exceeds one half and the parts of own .. root, the roots tried for the
+// state: the state of that root, not this one (-1 when there is none).
+int lower_root(const std::vector<double>& f, int own) {
+  double mine = 0.0;
+  for (std::size_t j = static_cast<std::size_t>(own); j < f.size(); ++j) mine = std::max(mine, f[j]);
+  int below = -1;
+  for (int j = 0; j < own; ++j) {
+    const double x = f[static_cast<std::size_t>(j)];
+    if (x > 0.5 && x > mine && (below < 0 || x > f[static_cast<std::size_t>(below)])) below = j;
+  }
+  return below;
+}
+
 }  // namespace
 
 void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
@@ -154,7 +187,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                 const char* G2, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo,
                 const char* Qoo, const char* Qvo, const char* Qvv, const char* T1nnoo, const char* G1nnoo,
                 const char* Z1nnoo, const char* Y1nnoo, const char* V, const char* C, const double* Eref, double* E,
-                int N, int Nc, int No, int Nv, int direct, int maxit, int K) {
+                int N, int Nc, int No, int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own) {
   constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms",
                                      "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
   for (const char* t : kGroups) timer(t, '0');
@@ -167,60 +200,87 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   sd_alloc_singles_doubles_work(work, No, Nv, wide);
   const std::size_t k = static_cast<std::size_t>(wide);
 
-  // The start: normalised singles and their first-order doubles.
-  double u1 = 0.0, u2 = 0.0, e2 = 0.0, f = 0.0;
-  rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
-  if (master) f = 1.0 / std::sqrt(u1);
-  rsd_add_vo(U1, U1, &f, 0, 0, 1, 0.0, No, Nv);
-  r_HT_CI21(Fvo, Rvooo, Rvvvo, U1, G2, No, Nv);
-  rsd_evvoo(U2, G2, eo, ev, No, Nv, 0.0, -1.0, -1);
-  rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
-  rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
-  rsd_dot_vvoo(U2, G2, &e2, 0, 0, 1, No, Nv);
-  if (master) {
-    std::printf("\n T1=%10.8lf, T2=%10.8lf, E2=%10.8lf\n\n", std::sqrt(u1), std::sqrt(u2), e2);
-    std::fflush(stdout);
-    const double n = u1 + u2;
-    f = 1.0 / std::sqrt(n);
-    u1 /= n;
-    u2 /= n;
-  }
-  scale(U1, U2, f, No, Nv);
-
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
-  StateRing right{eo, ev, U1, U2, G1, G2, No, Nv, K, wide, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
-                  std::vector<double>(k)};
-  double w = 0.0;
-  const bool right_done = state_iteration(
-      right,
-      [&] {
-        r_HT_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, U1, U2, G1, G2, Qoo, Qvv, Qvo,
-                    Qoooo, Qvooo, Qvvoo, A, No, Nv);
-        if (direct != 0) r_H22Tnn(V, C, T1nnoo, G1nnoo, U2, G2, N, Nc, No, Nv);
-      },
-      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, nullptr,
-      [&] {
-        rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
-        rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
-        double g = 0.0;
-        if (master) {
-          const double n = u1 + u2;
-          g = 1.0 / std::sqrt(n);
-          u1 /= n;
-          u2 /= n;
-        }
-        scale(U1, U2, g, No, Nv);
-      },
-      thr, maxit,
-      [&](double e) {
-        w = e;
-        *E = e + *Eref;
-      });
-  if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
-  if (master) {
-    std::printf(" Total Energy = %15.8lf\n", *E);
-    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(u1), std::sqrt(u2));
-    std::fflush(stdout);
+  // The state of CIS root `root` can be that of a root below it (formyl
+  // fluoride's seventh leads to its third): the next CIS root is tried, and
+  // with none left the state is refused.
+  double u1 = 0.0, u2 = 0.0, w = 0.0;
+  for (int root = own;; ++root) {
+    // The start: normalised singles and their first-order doubles.
+    double e2 = 0.0, f = 0.0;
+    rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+    if (master) f = 1.0 / std::sqrt(u1);
+    rsd_add_vo(U1, U1, &f, 0, 0, 1, 0.0, No, Nv);
+    r_HT_CI21(Fvo, Rvooo, Rvvvo, U1, G2, No, Nv);
+    rsd_evvoo(U2, G2, eo, ev, No, Nv, 0.0, -1.0, -1);
+    rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(U2, G2, &e2, 0, 0, 1, No, Nv);
+    if (master) {
+      std::printf("\n T1=%10.8lf, T2=%10.8lf, E2=%10.8lf\n\n", std::sqrt(u1), std::sqrt(u2), e2);
+      std::fflush(stdout);
+      const double n = u1 + u2;
+      f = 1.0 / std::sqrt(n);
+      u1 /= n;
+      u2 /= n;
+    }
+    scale(U1, U2, f, No, Nv);
+
+    StateRing right{eo, ev, U1, U2, G1, G2, No, Nv, K, wide, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
+                    std::vector<double>(k)};
+    const bool right_done = state_iteration(
+        right,
+        [&] {
+          r_HT_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, U1, U2, G1, G2, Qoo, Qvv, Qvo,
+                      Qoooo, Qvooo, Qvvoo, A, No, Nv);
+          if (direct != 0) r_H22Tnn(V, C, T1nnoo, G1nnoo, U2, G2, N, Nc, No, Nv);
+        },
+        [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, nullptr,
+        [&] {
+          rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+          rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
+          double g = 0.0;
+          if (master) {
+            const double n = u1 + u2;
+            g = 1.0 / std::sqrt(n);
+            u1 /= n;
+            u2 /= n;
+          }
+          scale(U1, U2, g, No, Nv);
+        },
+        thr, maxit,
+        [&](double e) {
+          w = e;
+          *E = e + *Eref;
+        });
+    if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+    int32_t below = -1;
+    double part = 0.0;
+    if (master) {
+      const std::vector<double> f = root_parts(U1, Ucis, root, No, Nv);
+      below = lower_root(f, own);
+      if (below >= 0) part = f[static_cast<std::size_t>(below)];
+    }
+    mpi_message(&below, 1, kMsgInt32, 0, 'b');
+    if (below < 0) {
+      if (master) {
+        std::printf(" Total Energy = %15.8lf\n", *E);
+        std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(u1), std::sqrt(u2));
+        std::fflush(stdout);
+      }
+      break;
+    }
+    if (root + 1 >= roots)
+      stop_together(" CCSDSD state %d: CIS root %d leads to the state of CIS root %d below it (%.3f of its singles), "
+                    "and no CIS root follows: ask for more states\n",
+                    own + 1, root + 1, below + 1, part);
+    if (master) {
+      std::printf(" CCSDSD state %d: CIS root %d leads to the state of CIS root %d below it (%.3f of its singles): "
+                  "from CIS root %d\n",
+                  own + 1, root + 1, below + 1, part, root + 2);
+      std::fflush(stdout);
+    }
+    rsd_add_vo(U1, Ucis, kSame, 0, root + 1, 1, 0.0, No, Nv);
   }
   rsd_print_vo(U1, 0, No, Nv, 16, 0.1);
   rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
