@@ -323,7 +323,8 @@ void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
 // the configurations whose diagonal element lies below the n-th root that
 // the M trial vectors do not hold, and the lowest configuration of a part
 // of the space never reached (another symmetry), each added once.
-std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double wn, int M) {
+std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, const Vec& omega, int M) {
+  const double wn = omega[c.nroots - 1];
   // held: the weights in the trial space; reach: in the trial vectors and
   // their products, which have the symmetries the iteration reached.
   Vec held(c.nvo, 0.0), reach(c.nvo, 0.0), b(c.nvo);
@@ -339,8 +340,28 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   // What the roots leave of a batch (at least one: the guard runs only
   // while the space is smaller than the nvo configurations, so nroots < nvo).
   const int room = c.batch - c.nroots;
+  std::vector<int64_t> add = guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room);
+  if (add.empty()) {
+    // Nothing below the n-th root: the configurations up to the retry bound
+    // that the roots hardly hold, once each (a probe's reach counts
+    // rounding of the orbitals' symmetry too, 1e-4 on CH2F2).
+    Vec roots(c.nvo, 0.0), lead(c.nroots), w(c.nroots);
+    for (int r = 0; r < c.nroots; ++r) {
+      read_slot(c.TCIS, r, c.nvo, b.data());
+      guard_hold(b.data(), c.nvo, roots.data());
+      int64_t k = 0;
+      for (int64_t p = 1; p < c.nvo; ++p)
+        if (std::abs(b[p]) > std::abs(b[k])) k = p;
+      lead[r] = c.own[k];
+      w[r] = omega[r];
+    }
+    for (int64_t p = 0; p < c.nvo; ++p)
+      if (tested[p] != 0) roots[p] = 1.0;
+    add = guard_missed(c.own.data(), roots.data(), c.nvo, guard_retry_bound(lead.data(), w.data(), c.nroots, wn),
+                       room);
+  }
   std::vector<Vec> fresh;
-  for (const int64_t p : guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room)) {
+  for (const int64_t p : add) {
     tested[p] = 1;
     Vec e(c.nvo, 0.0);
     e[p] = 1.0;
@@ -446,7 +467,7 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
         orthogonalise(c, fresh, M);
       }
       if (!last && fresh.empty() && M < c.nvo) {
-        fresh = guard_vectors(c, tested, omega[n - 1], M);
+        fresh = guard_vectors(c, tested, omega, M);
         orthogonalise(c, fresh, M);
       }
       const int Knew = static_cast<int>(fresh.size());

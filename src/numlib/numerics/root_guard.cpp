@@ -145,6 +145,12 @@ std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t d
   return out;
 }
 
+double guard_retry_bound(const double* lead, const double* w, int n, double top) {
+  double below = kGuardBelow;
+  for (int r = 0; r < n; ++r) below = std::max(below, lead[r] - w[r]);
+  return top + below;
+}
+
 int64_t guard_probe(const double* d, const double* reach, int64_t dim) {
   int64_t best = -1;
   for (int64_t p = 0; p < dim; ++p)
