@@ -19,7 +19,13 @@
 // before the roots stand. The check reads the matrix's own diagonal (one
 // build over the occupied orbitals' densities): on the orbital-energy
 // differences with a shift taken over the start vectors it could pass over
-// a configuration whose (aa|ii) exceeds every start vector's. The same
+// a configuration whose (aa|ii) exceeds every start vector's. When the
+// check adds nothing, the configurations the roots hardly hold up to the
+// guard's retry bound above the n-th root are tried once each: CH2F2's
+// fourth singlet, of a symmetry reached only through the rounding of the
+// orbitals' (so no probe opened it), lay 0.098 hartree below its leading
+// pair's diagonal and above the fourth root's, where no test up to the
+// n-th root sees it. The same
 // diagonal preconditions the eigenvalue passes (formaldehyde cc-pVDZ, six
 // states: 59 passes to 36 with separate spins, 19 to 20 closed shell), and
 // the response's own diagonal the response passes (8 to 7, 9 to 8); the
@@ -357,8 +363,7 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, const Ve
     }
     for (int64_t p = 0; p < c.nvo; ++p)
       if (tested[p] != 0) roots[p] = 1.0;
-    add = guard_missed(c.own.data(), roots.data(), c.nvo, guard_retry_bound(lead.data(), w.data(), c.nroots, wn),
-                       room);
+    add = guard_missed(c.own.data(), roots.data(), c.nvo, guard_retry_bound(lead.data(), w.data(), c.nroots, wn), room);
   }
   std::vector<Vec> fresh;
   for (const int64_t p : add) {
@@ -394,12 +399,12 @@ std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int
   return guard_watch(omega.data(), norm.data(), M, n, c.tau, std::max(c.batch - c.nroots, 1));
 }
 
-// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on
-// the master. The iteration converges the roots asked, widened to hold a degenerate set whole. Once they have converged
-// the guard watches: a Ritz pair above them whose interval reaches below the n-th root gets its correction while it
-// does, and when nothing is left to correct the guard's check may add configurations (numlib/numerics/root_guard.hpp).
-// A full subspace restarts from the Ritz vectors it follows. The last pass recomputes the products of the n roots kept,
-// so the printed energies and residuals belong to the vectors kept.
+// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The iteration converges the roots asked, widened to
+// hold a degenerate set whole. Once they have converged the guard watches: a Ritz pair above them whose interval
+// reaches below the n-th root gets its correction while it does, and when nothing is left to correct the guard's check
+// may add configurations (numlib/numerics/root_guard.hpp). A full subspace restarts from the Ritz vectors it follows.
+// The last pass recomputes the products of the n roots kept, so the printed energies and residuals belong to the
+// vectors kept.
 void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
   const int n = c.nroots;
   int M = 0, K = static_cast<int>(start.size()), final = 0, restarts = 0;

@@ -7,7 +7,7 @@
 // block without the smallest diagonal elements: the check finds it and a
 // subspace iteration with it reaches the dense eigenvalues; the added set
 // worked by hand: no probe repeats a missed pick, room bounds both; the
-// check count over spin-orbital levels worked by hand).
+// check count over spin-orbital levels worked by hand; the retry bound worked by hand).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
