@@ -22,9 +22,10 @@
 // a configuration whose (aa|ii) exceeds every start vector's. When the
 // check adds nothing, the configurations the roots hardly hold up to the
 // guard's retry bound above the n-th root are tried once each: CH2F2's
-// fourth singlet, of a symmetry reached only through the rounding of the
-// orbitals' (so no probe opened it), lay 0.098 hartree below its leading
-// pair's diagonal and above the fourth root's, where no test up to the
+// fourth singlet (6-31G) has one start vector in its symmetry, 11 -> 14,
+// whose Ritz pair's interval never reached below the fourth root, so it
+// was never corrected and the space held none of the root's leading pair
+// (1e-12), which lies 0.098 hartree above the root: no test up to the
 // n-th root sees it. The same
 // diagonal preconditions the eigenvalue passes (formaldehyde cc-pVDZ, six
 // states: 59 passes to 36 with separate spins, 19 to 20 closed shell), and
@@ -328,7 +329,9 @@ void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp):
 // the configurations whose diagonal element lies below the n-th root that
 // the M trial vectors do not hold, and the lowest configuration of a part
-// of the space never reached (another symmetry), each added once.
+// of the space never reached (another symmetry), each added once; when
+// there are none, the configurations up to the retry bound that the roots
+// hardly hold (guard_retry_bound), each once.
 std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, const Vec& omega, int M) {
   const double wn = omega[c.nroots - 1];
   // held: the weights in the trial space; reach: in the trial vectors and
@@ -349,8 +352,8 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, const Ve
   std::vector<int64_t> add = guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room);
   if (add.empty()) {
     // Nothing below the n-th root: the configurations up to the retry bound
-    // that the roots hardly hold, once each (a probe's reach counts
-    // rounding of the orbitals' symmetry too, 1e-4 on CH2F2).
+    // that the roots hardly hold, once each (a symmetry whose only start
+    // vector was never corrected counts as reached, so no probe opens it).
     Vec roots(c.nvo, 0.0), lead(c.nroots), w(c.nroots);
     for (int r = 0; r < c.nroots; ++r) {
       read_slot(c.TCIS, r, c.nvo, b.data());

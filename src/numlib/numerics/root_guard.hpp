@@ -114,9 +114,9 @@ constexpr double kGuardBelow = 0.1;
 
 // The bound of the configurations a converged solver tries once more when
 // its check adds nothing: a root may lie below every diagonal element of
-// its own configurations (a symmetry reached only through rounding: CH2F2
-// in 6-31G, 0.098 Eh below its leading pair's), where no diagonal test up
-// to the n-th root sees it. top (the n-th root) plus the larger of
+// its own configurations (CH2F2 in 6-31G: 0.098 Eh below its leading
+// pair's, in a symmetry whose one start vector was never corrected), where
+// no diagonal test up to the n-th root sees it. top (the n-th root) plus the larger of
 // kGuardBelow and the most a found root lies below the diagonal of its
 // leading configuration (lead[r] - w[r] over the n roots w).
 double guard_retry_bound(const double* lead, const double* w, int n, double top);

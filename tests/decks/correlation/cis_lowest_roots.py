@@ -21,8 +21,8 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
 Two counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
-lies 0.098 hartree below its leading pair's diagonal in a symmetry no start vector has (5.2e-3 above
-it was printed), and CIS (UHF) AlH3 n = 8 (3.2e-2).
+lies 0.098 hartree below its leading pair's diagonal, in a symmetry whose one start vector was never
+corrected (the fifth singlet, 5.2e-3 above, was printed), and CIS (UHF) AlH3 n = 8 (3.2e-2).
 For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
 those of the whole dressed matrix), compared state by state from the reference's.
 Usage: cis_lowest_roots.py --binary PATH --data DIR
@@ -53,8 +53,8 @@ MOLECULES = {
     # integral (0.55 hartree) is larger than any of the start vectors'.
     "NF3": ("0 1", ["7 0 0 0", "9 1.23113376 0 -0.60100720", "9 -0.61556688 1.06619311 -0.60100720",
                     "9 -0.61556688 -1.06619311 -0.60100720"]),
-    # Exact C2v: a root of a symmetry the start vectors reach only through rounding lies 0.098 hartree
-    # below the diagonal of its leading pair (CIS n = 4 skipped it).
+    # Exact C2v: the fourth singlet lies 0.098 hartree below the diagonal of its leading pair, in a
+    # symmetry whose one start vector was never corrected (CIS n = 4 skipped it).
     "CH2F2": ("0 1", ["6 0 0 0", "9 0 1.09562488 0.78873705", "9 0 -1.09562488 0.78873705",
                       "1 0.90365095 0 -0.60952026", "1 -0.90365095 0 -0.60952026"]),
     # D3h: with restrict=0, n = 8..10 skipped the 8th root (3.2e-2 below the 9th).
