@@ -19,7 +19,14 @@
 // before the roots stand. The check reads the matrix's own diagonal (one
 // build over the occupied orbitals' densities): on the orbital-energy
 // differences with a shift taken over the start vectors it could pass over
-// a configuration whose (aa|ii) exceeds every start vector's. The same
+// a configuration whose (aa|ii) exceeds every start vector's. When the
+// check adds nothing, the configurations the roots hardly hold up to the
+// guard's retry bound above the n-th root are tried once each: CH2F2's
+// fourth singlet (6-31G) has one start vector in its symmetry, 11 -> 14,
+// whose Ritz pair's interval never reached below the fourth root, so it
+// was never corrected and the space held none of the root's leading pair
+// (1e-12), which lies 0.098 hartree above the root: no test up to the
+// n-th root sees it. The same
 // diagonal preconditions the eigenvalue passes (formaldehyde cc-pVDZ, six
 // states: 59 passes to 36 with separate spins, 19 to 20 closed shell), and
 // the response's own diagonal the response passes (8 to 7, 9 to 8); the
@@ -322,8 +329,11 @@ void own_diagonal(Cis& c, const char* Ca, const char* Cb) {
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp):
 // the configurations whose diagonal element lies below the n-th root that
 // the M trial vectors do not hold, and the lowest configuration of a part
-// of the space never reached (another symmetry), each added once.
-std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double wn, int M) {
+// of the space never reached (another symmetry), each added once; when
+// there are none, the configurations up to the retry bound that the roots
+// hardly hold (guard_retry_bound), each once.
+std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, const Vec& omega, int M) {
+  const double wn = omega[c.nroots - 1];
   // held: the weights in the trial space; reach: in the trial vectors and
   // their products, which have the symmetries the iteration reached.
   Vec held(c.nvo, 0.0), reach(c.nvo, 0.0), b(c.nvo);
@@ -339,8 +349,27 @@ std::vector<Vec> guard_vectors(const Cis& c, std::vector<char>& tested, double w
   // What the roots leave of a batch (at least one: the guard runs only
   // while the space is smaller than the nvo configurations, so nroots < nvo).
   const int room = c.batch - c.nroots;
+  std::vector<int64_t> add = guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room);
+  if (add.empty()) {
+    // Nothing below the n-th root: the configurations up to the retry bound
+    // that the roots hardly hold, once each (a symmetry whose only start
+    // vector was never corrected counts as reached, so no probe opens it).
+    Vec roots(c.nvo, 0.0), lead(c.nroots), w(c.nroots);
+    for (int r = 0; r < c.nroots; ++r) {
+      read_slot(c.TCIS, r, c.nvo, b.data());
+      guard_hold(b.data(), c.nvo, roots.data());
+      int64_t k = 0;
+      for (int64_t p = 1; p < c.nvo; ++p)
+        if (std::abs(b[p]) > std::abs(b[k])) k = p;
+      lead[r] = c.own[k];
+      w[r] = omega[r];
+    }
+    for (int64_t p = 0; p < c.nvo; ++p)
+      if (tested[p] != 0) roots[p] = 1.0;
+    add = guard_missed(c.own.data(), roots.data(), c.nvo, guard_retry_bound(lead.data(), w.data(), c.nroots, wn), room);
+  }
   std::vector<Vec> fresh;
-  for (const int64_t p : guard_add(c.own.data(), held.data(), reach.data(), c.nvo, wn, room)) {
+  for (const int64_t p : add) {
     tested[p] = 1;
     Vec e(c.nvo, 0.0);
     e[p] = 1.0;
@@ -373,12 +402,12 @@ std::vector<int> watched_pairs(const Cis& c, const Vec& U, const Vec& omega, int
   return guard_watch(omega.data(), norm.data(), M, n, c.tau, std::max(c.batch - c.nroots, 1));
 }
 
-// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The// The eigenvalue passes; E[r+1] = E[0] + omega_r on
-// the master. The iteration converges the roots asked, widened to hold a degenerate set whole. Once they have converged
-// the guard watches: a Ritz pair above them whose interval reaches below the n-th root gets its correction while it
-// does, and when nothing is left to correct the guard's check may add configurations (numlib/numerics/root_guard.hpp).
-// A full subspace restarts from the Ritz vectors it follows. The last pass recomputes the products of the n roots kept,
-// so the printed energies and residuals belong to the vectors kept.
+// The eigenvalue passes; E[r+1] = E[0] + omega_r on the master. The iteration converges the roots asked, widened to
+// hold a degenerate set whole. Once they have converged the guard watches: a Ritz pair above them whose interval
+// reaches below the n-th root gets its correction while it does, and when nothing is left to correct the guard's check
+// may add configurations (numlib/numerics/root_guard.hpp). A full subspace restarts from the Ritz vectors it follows.
+// The last pass recomputes the products of the n roots kept, so the printed energies and residuals belong to the
+// vectors kept.
 void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
   const int n = c.nroots;
   int M = 0, K = static_cast<int>(start.size()), final = 0, restarts = 0;
@@ -446,7 +475,7 @@ void eigen_iterations(Cis& c, double* E, const std::vector<int64_t>& start) {
         orthogonalise(c, fresh, M);
       }
       if (!last && fresh.empty() && M < c.nvo) {
-        fresh = guard_vectors(c, tested, omega[n - 1], M);
+        fresh = guard_vectors(c, tested, omega, M);
         orthogonalise(c, fresh, M);
       }
       const int Knew = static_cast<int>(fresh.size());

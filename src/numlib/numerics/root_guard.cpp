@@ -7,7 +7,7 @@
 // block without the smallest diagonal elements: the check finds it and a
 // subspace iteration with it reaches the dense eigenvalues; the added set
 // worked by hand: no probe repeats a missed pick, room bounds both; the
-// check count over spin-orbital levels worked by hand).
+// check count over spin-orbital levels worked by hand; the retry bound worked by hand).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
@@ -143,6 +143,12 @@ std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t d
     if (held[p] < kGuardHeld) out.push_back(p);
   }
   return out;
+}
+
+double guard_retry_bound(const double* lead, const double* w, int n, double top) {
+  double below = kGuardBelow;
+  for (int r = 0; r < n; ++r) below = std::max(below, lead[r] - w[r]);
+  return top + below;
 }
 
 int64_t guard_probe(const double* d, const double* reach, int64_t dim) {

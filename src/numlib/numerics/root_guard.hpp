@@ -109,6 +109,18 @@ double guard_shift(const double* d, const double* a, int m);
 // estimate), ascending in d, at most max of them. Empty: no lower root missed.
 std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max);
 
+// Hartree: the least margin by which the retry reaches above the n-th root (guard_retry_bound).
+constexpr double kGuardBelow = 0.1;
+
+// The bound of the configurations a converged solver tries once more when
+// its check adds nothing: a root may lie below every diagonal element of
+// its own configurations (CH2F2 in 6-31G: 0.098 Eh below its leading
+// pair's, in a symmetry whose one start vector was never corrected), where
+// no diagonal test up to the n-th root sees it. top (the n-th root) plus the larger of
+// kGuardBelow and the most a found root lies below the diagonal of its
+// leading configuration (lead[r] - w[r] over the n roots w).
+double guard_retry_bound(const double* lead, const double* w, int n, double top);
+
 // Whether the final check tries a start vector once more: one not tried
 // before whose weight `held` in the roots carried is below kGuardHeld; for one
 // root asked only below the root (top), for more at any energy, since a start

@@ -20,6 +20,9 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
+Two counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
+lies 0.098 hartree below its leading pair's diagonal, in a symmetry whose one start vector was never
+corrected (the fifth singlet, 5.2e-3 above, was printed), and CIS (UHF) AlH3 n = 8 (3.2e-2).
 For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
 those of the whole dressed matrix), compared state by state from the reference's.
 Usage: cis_lowest_roots.py --binary PATH --data DIR
@@ -50,6 +53,12 @@ MOLECULES = {
     # integral (0.55 hartree) is larger than any of the start vectors'.
     "NF3": ("0 1", ["7 0 0 0", "9 1.23113376 0 -0.60100720", "9 -0.61556688 1.06619311 -0.60100720",
                     "9 -0.61556688 -1.06619311 -0.60100720"]),
+    # Exact C2v: the fourth singlet lies 0.098 hartree below the diagonal of its leading pair, in a
+    # symmetry whose one start vector was never corrected (CIS n = 4 skipped it).
+    "CH2F2": ("0 1", ["6 0 0 0", "9 0 1.09562488 0.78873705", "9 0 -1.09562488 0.78873705",
+                      "1 0.90365095 0 -0.60952026", "1 -0.90365095 0 -0.60952026"]),
+    # D3h: with restrict=0, n = 8..10 skipped the 8th root (3.2e-2 below the 9th).
+    "AlH3": ("0 1", ["13 0 0 0", "1 1.58 0 0", "1 -0.79 1.36832014 0", "1 -0.79 -1.36832014 0"]),
     # C-H 1.087 A: at n = 6 UHF CIS grew a space of 119 of its 120 pairs.
     "methane 1.087": ("0 1", ["6 0 0 0", "1 0.62757974 0.62757974 0.62757974", "1 0.62757974 -0.62757974 -0.62757974",
                               "1 -0.62757974 0.62757974 -0.62757974", "1 -0.62757974 -0.62757974 0.62757974"]),
@@ -64,6 +73,11 @@ TABLE = [
     ("cis2x", False, ["formaldehyde", "N2", "ethylene"]),
 ]
 COUNTS = range(1, 7)
+# word, restrict=0, molecule, the counts alone (beyond COUNTS, or where a count once failed).
+SINGLE = [
+    ("cis", False, "CH2F2", [4]),
+    ("cis", True, "AlH3", [8]),
+]
 TOL = 1e-6
 
 
@@ -114,12 +128,12 @@ def spectrum(data, word, uhf, molecule):
     return whole
 
 
-def case(data, word, uhf, molecule):
-    """The lines of one row of the table and its failures."""
+def case(data, word, uhf, molecule, counts=COUNTS):
+    """The lines of one row of the table (or of the counts alone) and its failures."""
     label = "%s%s %s" % (word.upper(), " (UHF)" if uhf else "", molecule)
     whole = spectrum(data, word, uhf, molecule)
     lines, failures = [], 0
-    for n in COUNTS:
+    for n in counts:
         status, report = run(data, word, uhf, molecule, n if word in ("cis", "cism") else n + 1)
         got = roots(word, report) if status == 0 else []
         gap = max([abs(a - b) for a, b in zip(got, whole)] + [0.0])
@@ -137,12 +151,12 @@ def main():
     args = ds.arguments()
     BINARY = os.path.abspath(args.binary)
     failures = 0
-    cases = [(word, uhf, m) for word, uhf, mols in TABLE for m in mols]
+    cases = [(word, uhf, m, COUNTS) for word, uhf, mols in TABLE for m in mols] + SINGLE
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for lines, bad in pool.map(lambda c: case(args.data, *c), cases):
             print("\n".join(lines))
             failures += bad
-    print("%d of %d runs failed" % (failures, len(cases) * len(COUNTS)))
+    print("%d of %d runs failed" % (failures, sum(len(c[3]) for c in cases)))
     sys.exit(1 if failures else 0)
 
 

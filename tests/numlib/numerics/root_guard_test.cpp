@@ -184,6 +184,15 @@ TEST(RootGuard, MissedAreTheLowUnheldConfigurationsBelowTheBound) {
   EXPECT_EQ(qv::guard_shift(a.data(), d.data(), 1), 0.0);  // an estimate below: no shift
 }
 
+// The retry bound, worked by hand: the fixed margin while every found root
+// lies less than it below its leading diagonal, else the largest such gap.
+TEST(RootGuard, RetryBoundReachesTheLargestGapOrTheFixedMargin) {
+  const dvec w = {0.40, 0.45, 0.50}, close = {0.42, 0.46, 0.55}, far = {0.42, 0.70, 0.55};
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(close.data(), w.data(), 3, 0.50), 0.50 + qv::kGuardBelow);
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(far.data(), w.data(), 3, 0.50), 0.50 + (0.70 - 0.45));
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(w.data(), w.data(), 0, 0.30), 0.30 + qv::kGuardBelow);
+}
+
 // The added set, worked by hand: 0 held, 1 reached but not held, 2 and 3
 // never reached (3 just under the reach), 4 just over it and not held, 5
 // nearly held. A missed pick counts as reached, so no probe repeats it.
