@@ -1,6 +1,7 @@
 // The determinant CI for the lowest states: start vectors from a model space,
 // then a subspace iteration whose products come from the sigma driver and
-// whose new directions are the preconditioned residuals, orthogonalised by
+// whose new directions are the preconditioned residuals (the reference
+// element too once a residual holds nothing else), orthogonalised by
 // Gram-Schmidt, a second pass where the first removed most of the vector
 // (one pass then leaves the new direction tilted by the rounding of every
 // earlier one, and the Ritz residuals stall near 1e-10 in a subspace of a
@@ -53,6 +54,9 @@ constexpr int kDiagonalisations = 96;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
+// A residual whose part outside the reference element is below this fraction
+// of that element has nothing left for the corrections to mend.
+constexpr double kReferenceOnly = 1e-2;
 
 // v made even under the flip.
 void flip_even(std::vector<double>& v, std::vector<double>& w, const CiFlip& f) {
@@ -228,9 +232,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       }
     }
   // flags: a root converged, then a start vector wanted; tried: a start vector added once.
-  int32_t* flags = arena_alloc<int32_t>(nsolve + 2 * nstart);
+  // reference: the root's correction takes the reference element (master).
+  int32_t* flags = arena_alloc<int32_t>(2 * nsolve + 2 * nstart);
   int32_t* tried = flags + nsolve + nstart;
-  std::fill(flags, flags + nsolve + 2 * nstart, 0);
+  int32_t* reference = tried + nstart;
+  std::fill(flags, flags + 2 * nsolve + 2 * nstart, 0);
   int32_t M = nsolve, f = 0;
   bool converged = false, at_limit = false;
   for (int it = 0;; ++it) {
@@ -246,7 +252,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         // The Ritz vector and its sigma vector, and the residual into ci.G.
         io.combine(kRitzVectors, s, kTrials, vec + int64_t{s} * M, M);
         io.combine(kRitzSigmas, s, kTrialSigmas, vec + int64_t{s} * M, M);
-        double sq = 0;
+        double sq = 0, r0 = 0;
         for (int64_t c = 0; c < NK; c += MT) {
           const int64_t len = std::min(MT, NK - c);
           disk_read(kRitzSigmas, 8 * (s * NK + c), io.a, 8 * len);
@@ -255,10 +261,18 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
             io.a[k] -= e[s] * io.b[k];
             sq += io.a[k] * io.a[k];
           }
+          if (c == 0) r0 = io.a[0];
           disk_write(kResiduals, 8 * (s * NK + c), io.a, 8 * len);
         }
         g[s] = std::sqrt(sq);
         flags[s] = threshold > g[s];
+        // A correction leaves the reference element at 0, so a Ritz vector
+        // holds no more of the reference determinant than the vector the
+        // subspace started from (a CASSCF restart whose orbitals moved may
+        // hold little): it converges with that weight held down, above the
+        // root, its residual on that element alone (NH2, CAS(5,6): 6e-5 for
+        // 90 iterations). The reference then enters the correction.
+        reference[s] = !flags[s] && sq - r0 * r0 < kReferenceOnly * kReferenceOnly * r0 * r0;
       }
       // The asked roots, and a guard root whose residual reaches below the
       // highest of them, are corrected and decide; the other guard roots
@@ -284,7 +298,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     mpi_message(flags, nsolve, kMsgInt32, 0, 'b');
     if (!all)
       for (int s = 0; s < nsolve; ++s)
-        if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
+        if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K, reference[s] != 0);
     int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
     if (master) {
       // The start vectors that the roots carried hardly hold (guard_retry).

@@ -22,8 +22,10 @@ void E0CInI(const char* one, const char* two, const char* out, double* E0, doubl
 void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
           int ib);
 // Vector s of the output record = vector s of the input record divided by the
-// orbital-energy differences; the reference element 0.
-void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K);
+// orbital-energy differences; the reference element 0, or with reference set
+// (the master's value counts) taken undivided, as a vanishing denominator is.
+void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K,
+           bool reference = false);
 // Slot s of the four density records = a (slot s) + w (density of bra and
 // ket); w = 0 returns at once. Two different vectors give the symmetric
 // transition density, its reference terms weighted by their overlap.

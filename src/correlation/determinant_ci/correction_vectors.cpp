@@ -1,7 +1,8 @@
 // Correction vectors of the CI iterations: each residual element divided by
 // the orbital-energy difference of its determinant,
 //   D = sum eps_a(particles) - sum eps_i(holes) over both spins, eps = Fock diagonal,
-// the reference element set to 0. With a shift E (multi-state CIS+PT2) the
+// the reference element set to 0 (or, asked, taken undivided: its D is 0).
+// With a shift E (multi-state CIS+PT2) the
 // denominator is D - E. An element whose denominator vanishes is taken
 // undivided rather than turned into an infinity; the perturbation theory
 // instead leaves such a determinant out (an intruder) and counts it.
@@ -95,7 +96,8 @@ int64_t first_order_block(double* y, const double* x, const double* Fa, const do
 }
 }  // namespace ci
 
-void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K) {
+void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K,
+           bool reference) {
   const CiBlockTable t = ciNT(Na, Nb, n, K);
   const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
   double *block = nullptr, *x = nullptr, *y = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
@@ -115,6 +117,7 @@ void TCInI(const char* one, const char* two, const char* out, const char* in, in
   const int64_t base = int64_t{s} * t.NK;
   if (master) {
     y[0] = 0;
+    if (reference) disk_read(in, 8 * base, y, 8);
     disk_write(out, 8 * base, y, 8);
   }
   for (int L = 1; L <= t.K; ++L)
