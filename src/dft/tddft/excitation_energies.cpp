@@ -45,8 +45,12 @@ constexpr const char* kTimeExcitation = "Excitation Energies";
 constexpr const char* kTimeCoulomb = "Coulomb-type Integrals";
 constexpr const char* kTimeGrid = "Numerical Integration";
 constexpr const char* kTimeMultiply = "Matrix Multiply";
-// Restarts of a space with no room for the check of lower roots.
-constexpr int kRestarts = 4;
+// A new trial vector with less of its norm new than this is already in the space.
+constexpr double kNewPart = 1.0e-6;
+// Restarts of a space with no room for the check of lower roots: each
+// keeps the guard roots' Ritz vectors, so the check gains ground over them
+// (HCCF unrestricted, two roots in 74 vectors: five).
+constexpr int kRestarts = 8;
 
 // The printed constants: eV per hartree, reciprocal centimetres per hartree.
 constexpr double kEvPerHartree = 27.211652;
@@ -122,6 +126,39 @@ void append_configurations(const std::vector<int64_t>& add, int K, int L) {
   }
 }
 
+// Master: the X vectors SecEq1 appended to td.XK after its K made
+// orthonormal to the space once more, and to each other, those that keep
+// less than kNewPart of their norm left out. Its one projection of a
+// correction whose root the space nearly holds (a guard root of a
+// degenerate set: an unrestricted closed shell has each alpha root's beta
+// twin) leaves it off orthogonal by up to 1e-7, and a space built on such
+// vectors gives Ritz values that are not roots (0.00065 seen), which grow.
+// Returns how many are kept.
+int reorthogonalise(int K, int X, int L) {
+  std::vector<double> b(L), v(L);
+  int kept = 0;
+  for (int c = 0; c < X; ++c) {
+    disk_read(td::kXK, 8 * (int64_t{K} + c) * L, v.data(), 8 * int64_t{L});
+    double before = 0.0;
+    for (int p = 0; p < L; ++p) before += v[p] * v[p];
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < K + kept; ++j) {
+        disk_read(td::kXK, 8 * int64_t{j} * L, b.data(), 8 * int64_t{L});
+        double s = 0.0;
+        for (int p = 0; p < L; ++p) s += b[p] * v[p];
+        for (int p = 0; p < L; ++p) v[p] -= s * b[p];
+      }
+    double norm = 0.0;
+    for (int p = 0; p < L; ++p) norm += v[p] * v[p];
+    if (!(norm > kNewPart * kNewPart * before)) continue;
+    const double f = 1.0 / std::sqrt(norm);
+    for (double& x : v) x *= f;
+    disk_write(td::kXK, 8 * (int64_t{K} + kept) * L, v.data(), 8 * int64_t{L});
+    ++kept;
+  }
+  return kept;
+}
+
 // Master, the F roots converged in K vectors (the first K0 the unit start
 // vectors): the configurations the space does not hold below the F-th root
 // w (hartree) plus the most the coupling lowers a start configuration's
@@ -158,6 +195,14 @@ std::vector<int64_t> missed_configurations(double w, int K, int K0, int L) {
   return add;
 }
 
+// Collective: reorthogonalise on the master, the count broadcast.
+int clean_appended(int K, int X, int L) {
+  if (X <= 0) return X;
+  if (master) X = reorthogonalise(K, X, L);
+  mpi_message(&X, 1, kMsgInt32, 0, 'b');
+  return X;
+}
+
 // Collective, once the F roots asked have converged in K vectors: the
 // check that no lower root was left out. The guard roots F .. G-1 of the
 // space whose Ritz value less its residual norm reaches below the F-th root
@@ -183,6 +228,7 @@ int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, 
   if (open > 0) {
     int X = 0;
     SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, Eg.data(), gg.data(), &thr, K, &X, L, open, blk, 2, Kmax);
+    X = clean_appended(*K, X, L);
     if (X > 0) {
       if (master) {
         std::printf(" guard: %d vectors for the roots up to %d\n", X, open);
@@ -457,7 +503,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0), Eg(G, 0.0), gg(G, 0.0);
   int K = 0, X = K0, restarts = 0;
   // carried: the products of the vectors a restart kept are made already.
-  bool full = false, unchecked = false, carried = false;
+  bool full = false, unchecked = false, carried = false, stalled = false;
   for (int it = 0;; ++it) {
     for (int done = carried ? X : 0; done < X;) {
       const int nb = std::min(blk, X - done);
@@ -469,6 +515,8 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
     }
     carried = false;
     SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, E.data(), g.data(), &thr, &K, &X, L, F, blk, 2, Kmax);
+    const int appended = X;
+    X = clean_appended(K, X, L);
     if (master) {
       for (double& e : E) e = root_energy(e);
       std::printf(" iteration %2d: K = %3d\n E = ", it, K);
@@ -477,6 +525,11 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       for (double v : g) std::printf(" %10.7lf", v);
       std::printf("\n");
       std::fflush(stdout);
+    }
+    // Corrections the space already holds: the roots stall short of the threshold.
+    if (appended > 0 && X == 0) {
+      stalled = true;
+      break;
     }
     if (X == 0) {
       X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr);
@@ -518,7 +571,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   }
   mpi_message(E.data(), F, kMsgDouble, 0, 'b');
   // A subspace as large as the space of pairs holds the exact states.
-  if (master && full && Kmax < L) {
+  if (master && ((full && Kmax < L) || stalled)) {
     bool missed = false;
     for (int k = 0; k < F; ++k)
       if (!(g[k] <= thr)) {
