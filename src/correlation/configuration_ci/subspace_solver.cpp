@@ -43,6 +43,20 @@ constexpr int64_t kSlice = int64_t{1} << 21;
 constexpr int kVectorsPerRoot = 32;
 constexpr double kOne = 1.0;
 
+// Vector `at` of X made orthogonal to vectors 0 .. at-1 (two passes, the
+// second taking what rounding left of the first); its norm after, not scaled.
+// ov holds at overlaps.
+double project_out(const char* X, double* ov, int at, int64_t NT) {
+  for (int pass = 0; pass < 2; ++pass) {
+    gci_dot(X, X, ov, at, 0, 1, at, NT);
+    for (int i = 0; i < at; ++i) ov[i] = -ov[i];
+    gci_add(X, X, ov, at, 0, 1, at, NT, 1);
+  }
+  double nu = 0;
+  gci_dot(X, X, &nu, at, at, 1, 1, NT);
+  return std::sqrt(nu);
+}
+
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
 struct Hamiltonian {
   void (*dense)(const void* self, const char* A, int NT0);
@@ -171,14 +185,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       for (int64_t i = 0; i < q; ++i) gci_add(X, G, u + i, n, open[i], 1, 1, NT, i > 0 ? 1 : 0);
       arena_free(O);
       double* ov = V + int64_t{n} * n;  // n overlaps after the n x n eigenvectors
-      for (int pass = 0; pass < 2; ++pass) {
-        gci_dot(X, X, ov, n, 0, 1, n, NT);
-        for (int i = 0; i < n; ++i) ov[i] = -ov[i];
-        gci_add(X, X, ov, n, 0, 1, n, NT, 1);
-      }
-      double nu = 0;
-      gci_dot(X, X, &nu, n, n, 1, 1, NT);
-      nu = std::sqrt(nu);
+      const double nu = project_out(X, ov, n, NT);
       k = 0;
       if (nu > 0.1 * conv) {
         const double scale = 1 / nu;
@@ -372,14 +379,7 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
     const int at = keep + m;
     gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
     disk_write(X, 8 * (int64_t{at} * NT + q.second), &kOne, 8);
-    for (int pass = 0; pass < 2; ++pass) {
-      gci_dot(X, X, ov, at, 0, 1, at, NT);
-      for (int i = 0; i < at; ++i) ov[i] = -ov[i];
-      gci_add(X, X, ov, at, 0, 1, at, NT, 1);
-    }
-    double nu = 0;
-    gci_dot(X, X, &nu, at, at, 1, 1, NT);
-    nu = std::sqrt(nu);
+    const double nu = project_out(X, ov, at, NT);
     if (nu <= 0.1) continue;
     const double scale = 1 / nu;
     gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
