@@ -139,67 +139,96 @@ void Cxyzmh(double* out, const double* Ex, const double* Ey, const double* Ez, c
             const double* IuJz, const double* JuIx, const double* JuIy, const double* JuIz, const double* JuJx,
             const double* JuJy, const double* JuJz, double Ax, double Ay, double Az, double Bx, double By, double Bz,
             const int32_t* idx, int lx, int ly, int lz, int n) {
-  const double A[3] = {Ax, Ay, Az};
-  const double B[3] = {Bx, By, Bz};
-  const double D[3] = {Bx - Ax, By - Ay, Bz - Az};
+  // The factors of each direction depend on its index alone: built once per
+  // row entry, not once per triple (the triples of margin 3 are most of the
+  // calls' work).
+  struct Factors {
+    double e, gi, gj, r, ri, rj, g, pp, gp, q;
+  };
+  Factors fac[3][kPosStride];
   const double* const rows[9][3] = {{Ex, Ey, Ez},       {Ix, Iy, Iz},       {Jx, Jy, Jz},
                                     {EuIx, EuIy, EuIz}, {EuJx, EuJy, EuJz}, {IuIx, IuIy, IuIz},
                                     {IuJx, IuJy, IuJz}, {JuIx, JuIy, JuIz}, {JuJx, JuJy, JuJz}};
-  visit<3>(out, 9, idx, lx, ly, lz, n, [&](int t, int u, int v, int32_t pos) {
-    const int ti[3] = {t, u, v};
-    double e[3], gi[3], gj[3], r[3], ri[3], rj[3], g[3], pp[3], gp[3], q[3];
-    for (int d = 0; d < 3; ++d) {
-      const int x = ti[d];
-      e[d] = rows[0][d][x];
-      gi[d] = rows[1][d][x];
-      gj[d] = rows[2][d][x];
+  const double A[3] = {Ax, Ay, Az};
+  const double B[3] = {Bx, By, Bz};
+  const int lmax[3] = {lx, ly, lz};
+  assert(lx + 3 <= kPosMaxIndex && ly + 3 <= kPosMaxIndex && lz + 3 <= kPosMaxIndex);
+  for (int d = 0; d < 3 && lx >= -3 && ly >= -3 && lz >= -3; ++d) {
+    for (int x = 0; x <= lmax[d] + 3; ++x) {
+      Factors& f = fac[d][x];
+      f.e = rows[0][d][x];
+      f.gi = rows[1][d][x];
+      f.gj = rows[2][d][x];
       const double eui = rows[3][d][x], euj = rows[4][d][x];
       const double iui = rows[5][d][x], iuj = rows[6][d][x];
       const double jui = rows[7][d][x], juj = rows[8][d][x];
-      r[d] = A[d] * e[d] + eui;    // r_d times the product
-      ri[d] = B[d] * gi[d] + iuj;  // r_d times the I factor
-      rj[d] = A[d] * gj[d] + jui;  // r_d times the J factor
-      g[d] = gi[d] + gj[d];
-      pp[d] = eui + euj;
-      gp[d] = iui + iuj + jui + juj;
-      q[d] = gi[d] - gj[d];
+      f.r = A[d] * f.e + eui;    // r_d times the product
+      f.ri = B[d] * f.gi + iuj;  // r_d times the I factor
+      f.rj = A[d] * f.gj + jui;  // r_d times the J factor
+      f.g = f.gi + f.gj;
+      f.pp = eui + euj;
+      f.gp = iui + iuj + jui + juj;
+      f.q = f.gi - f.gj;
     }
+  }
+  const double Dx = Bx - Ax, Dy = By - Ay, Dz = Bz - Az;
+  visit<3>(out, 9, idx, lx, ly, lz, n, [&](int t, int u, int v, int32_t pos) {
+    const Factors& fx = fac[0][t];
+    const Factors& fy = fac[1][u];
+    const Factors& fz = fac[2][v];
+    const double ex = fx.e, ey = fy.e, ez = fz.e;
+    const double gix = fx.gi, giy = fy.gi, giz = fz.gi;
+    const double gjx = fx.gj, gjy = fy.gj, gjz = fz.gj;
+    const double rx = fx.r, ry = fy.r, rz = fz.r;
+    const double rix = fx.ri, riy = fy.ri, riz = fz.ri;
+    const double rjx = fx.rj, rjy = fy.rj, rjz = fz.rj;
+    const double gx = fx.g, gy = fy.g, gz = fz.g;
+    const double ppx = fx.pp, ppy = fy.pp, ppz = fz.pp;
+    const double gpx = fx.gp, gpy = fy.gp, gpz = fz.gp;
     // The product with Q_d in direction d and E in the other two.
-    double qe[3];
-    for (int d = 0; d < 3; ++d) qe[d] = q[d] * e[next1(d)] * e[next2(d)];
-    const double dq = D[0] * qe[0] + D[1] * qe[1] + D[2] * qe[2];
-
-    for (int k = 0; k < 3; ++k) {
-      const int k1 = next1(k), k2 = next2(k);
-      for (int l = 0; l < 3; ++l) {
-        double t1;
-        if (k == l) {
-          t1 = gp[k1] * e[k] * e[k2] + gp[k2] * e[k] * e[k1];
-        } else {
-          const int third = 3 - k - l;
-          t1 = -g[k] * pp[l] * e[third];
-        }
-        // L_k M_l, L = D x r, M = I x J: terms eps(k,pd,qd) eps(l,s,w) D_pd r_qd I_s J_w,
-        // r_qd merged into the factor of direction qd.
-        const int l1 = next1(l), l2 = next2(l);
-        double t2 = 0.0;
-        for (int a = 0; a < 2; ++a) {
-          const int pd = a == 0 ? k1 : k2, qd = a == 0 ? k2 : k1;
-          const double sa = a == 0 ? 1.0 : -1.0;
-          for (int b = 0; b < 2; ++b) {
-            const int s = b == 0 ? l1 : l2, w = b == 0 ? l2 : l1;
-            const double sb = b == 0 ? 1.0 : -1.0;
-            const double fl = qd == l ? r[l] : e[l];
-            const double fs = qd == s ? ri[s] : gi[s];
-            const double fw = qd == w ? rj[w] : gj[w];
-            t2 += sa * sb * D[pd] * (fl * fs * fw);
-          }
-        }
-        double t3 = D[l] * qe[k];
-        if (k == l) t3 -= dq;
-        out[(3 * k + l) * n + pos] += t1 + 2.0 * t2 + t3;
-      }
-    }
+    const double qex = fx.q * ey * ez, qey = fy.q * ez * ex, qez = fz.q * ex * ey;
+    const double dq = Dx * qex + Dy * qey + Dz * qez;
+    // Component 3 k + l: T1 + 2 T2 + T3 with T1 the k == l pair
+    // terms or -G_k P_l E, T2 = L_k M_l (L = D x r, M = I x J; each r_qd
+    // merged into the factor of direction qd), T3 = D_l QE_k (minus DQ on the
+    // diagonal), each sum in the order of its terms.
+    double* o = out + pos;
+    o[0 * n] +=
+        (gpy * ex * ez + gpz * ex * ey) +
+        2.0 * (0.0 + Dy * (ex * giy * rjz) - Dy * (ex * riz * gjy) - Dz * (ex * riy * gjz) + Dz * (ex * giz * rjy)) +
+        (Dx * qex - dq);
+    o[1 * n] +=
+        (-gx * ppy * ez) +
+        2.0 * (0.0 + Dy * (ey * riz * gjx) - Dy * (ey * gix * rjz) - Dz * (ry * giz * gjx) + Dz * (ry * gix * gjz)) +
+        (Dy * qex);
+    o[2 * n] +=
+        (-gx * ppz * ey) +
+        2.0 * (0.0 + Dy * (rz * gix * gjy) - Dy * (rz * giy * gjx) - Dz * (ez * gix * rjy) + Dz * (ez * riy * gjx)) +
+        (Dz * qex);
+    o[3 * n] +=
+        (-gy * ppx * ez) +
+        2.0 * (0.0 + Dz * (rx * giy * gjz) - Dz * (rx * giz * gjy) - Dx * (ex * giy * rjz) + Dx * (ex * riz * gjy)) +
+        (Dx * qey);
+    o[4 * n] +=
+        (gpz * ey * ex + gpx * ey * ez) +
+        2.0 * (0.0 + Dz * (ey * giz * rjx) - Dz * (ey * rix * gjz) - Dx * (ey * riz * gjx) + Dx * (ey * gix * rjz)) +
+        (Dy * qey - dq);
+    o[5 * n] +=
+        (-gy * ppz * ex) +
+        2.0 * (0.0 + Dz * (ez * rix * gjy) - Dz * (ez * giy * rjx) - Dx * (rz * gix * gjy) + Dx * (rz * giy * gjx)) +
+        (Dz * qey);
+    o[6 * n] +=
+        (-gz * ppx * ey) +
+        2.0 * (0.0 + Dx * (ex * riy * gjz) - Dx * (ex * giz * rjy) - Dy * (rx * giy * gjz) + Dy * (rx * giz * gjy)) +
+        (Dx * qez);
+    o[7 * n] +=
+        (-gz * ppy * ex) +
+        2.0 * (0.0 + Dx * (ry * giz * gjx) - Dx * (ry * gix * gjz) - Dy * (ey * giz * rjx) + Dy * (ey * rix * gjz)) +
+        (Dy * qez);
+    o[8 * n] +=
+        (gpx * ez * ey + gpy * ez * ex) +
+        2.0 * (0.0 + Dx * (ez * gix * rjy) - Dx * (ez * riy * gjx) - Dy * (ez * rix * gjy) + Dy * (ez * giy * rjx)) +
+        (Dz * qez - dq);
   });
   scale(out, 9 * static_cast<int64_t>(n), 0.25);
 }

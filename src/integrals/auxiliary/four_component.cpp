@@ -17,6 +17,7 @@
 #include "integrals/auxiliary/four_component.hpp"
 
 #include <cassert>
+#include <utility>
 
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -48,23 +49,31 @@ struct Extra {
   int I[3] = {0, 0, 0}, J[3] = {0, 0, 0};
 };
 
-// Base set c (0 .. 4) with the extra derivatives e applied.
-double base_set(const Values& f, int c, const Extra& e) {
-  auto g = [&](int d, int nI, int nJ) { return f(d, nI + e.I[d], nJ + e.J[d]); };
-  switch (c) {
-    case 0:
-      return g(0, 0, 0) * g(1, 0, 0) * g(2, 0, 0);
-    case 1:
-      return g(0, 1, 1) * g(1, 0, 0) * g(2, 0, 0) + g(0, 0, 0) * g(1, 1, 1) * g(2, 0, 0) +
-             g(0, 0, 0) * g(1, 0, 0) * g(2, 1, 1);
-    default: {
-      // Components z, x, y: (grad_I x grad_J)_d = I_d1 J_d2 - J_d1 I_d2,
-      // (d, d1, d2) cyclic.
-      const int d = c == 2 ? 2 : c - 3;
-      const int d1 = (d + 1) % 3, d2 = (d + 2) % 3;
-      return (g(d1, 1, 0) * g(d2, 0, 1) - g(d1, 0, 1) * g(d2, 1, 0)) * g(d, 0, 0);
-    }
+// Base set c (0 .. 4) with the extra derivatives e applied. Both are
+// template arguments: every row value is then read at a fixed place, with no
+// index arithmetic and no checked subscript per product.
+template <int c, Extra e>
+[[gnu::always_inline]] inline double base_set(const Values& f) {
+  auto g = [&](int d, int nI, int nJ) __attribute__((always_inline)) { return f(d, nI + e.I[d], nJ + e.J[d]); };
+  if constexpr (c == 0) {
+    return g(0, 0, 0) * g(1, 0, 0) * g(2, 0, 0);
+  } else if constexpr (c == 1) {
+    return g(0, 1, 1) * g(1, 0, 0) * g(2, 0, 0) + g(0, 0, 0) * g(1, 1, 1) * g(2, 0, 0) +
+           g(0, 0, 0) * g(1, 0, 0) * g(2, 1, 1);
+  } else {
+    // Components z, x, y: (grad_I x grad_J)_d = I_d1 J_d2 - J_d1 I_d2,
+    // (d, d1, d2) cyclic.
+    constexpr int d = c == 2 ? 2 : c - 3;
+    constexpr int d1 = (d + 1) % 3, d2 = (d + 2) % 3;
+    return (g(d1, 1, 0) * g(d2, 0, 1) - g(d1, 0, 1) * g(d2, 1, 0)) * g(d, 0, 0);
   }
+}
+
+// Sets c of block size m at o[(m c + r) n], r < sizeof...(r), the extra
+// derivatives of r from extra(r).
+template <int c, int m, Extra (*extra)(int), int... r>
+[[gnu::always_inline]] inline void sets(double* o, int n, const Values& f, std::integer_sequence<int, r...>) {
+  ((o[(m * c + r) * n] = base_set<c, extra(r)>(f)), ...);
 }
 
 // Visits the triples of index margin k, loading the row values of every
@@ -106,19 +115,50 @@ constexpr Pair second_pair(int q) {
   return {false, true, (q - 12) % 3, (q - 12) / 3};
 }
 
+constexpr Extra no_extra(int) { return {}; }
+
+// One centre derivative: I in direction r < 3, J in direction r - 3.
+constexpr Extra first_extra(int r) {
+  Extra e;
+  if (r < 3)
+    e.I[r] = 1;
+  else
+    e.J[r - 3] = 1;
+  return e;
+}
+
+// The two centre derivatives of entry q of the Cxyzrr order.
+constexpr Extra second_extra(int q) {
+  const Pair pr = second_pair(q);
+  Extra e;
+  if (pr.aJ)
+    ++e.J[pr.a];
+  else
+    ++e.I[pr.a];
+  if (pr.bJ)
+    ++e.J[pr.b];
+  else
+    ++e.I[pr.b];
+  return e;
+}
+
 }  // namespace
 
 void C4xyz(double* out, const double* Ex, const double* Ey, const double* Ez, const double* Ix, const double* Iy,
-           const double* Iz, const double* Jx, const double* Jy, const double* Jz, const double* IJx,
-           const double* IJy, const double* IJz, int lx, int ly, int lz, const int32_t* idx, int n) {
+           const double* Iz, const double* Jx, const double* Jy, const double* Jz, const double* IJx, const double* IJy,
+           const double* IJz, int lx, int ly, int lz, const int32_t* idx, int n) {
   Rows rows;
   rows.set(0, 0, Ex, Ey, Ez);
   rows.set(1, 0, Ix, Iy, Iz);
   rows.set(0, 1, Jx, Jy, Jz);
   rows.set(1, 1, IJx, IJy, IJz);
-  const Extra none;
   visit<2>(out, 5, rows, lx, ly, lz, idx, n, [&](const Values& f, double* o) {
-    for (int c = 0; c < 5; ++c) o[c * n] = base_set(f, c, none);
+    constexpr std::integer_sequence<int, 0> one;
+    sets<0, 1, no_extra>(o, n, f, one);
+    sets<1, 1, no_extra>(o, n, f, one);
+    sets<2, 1, no_extra>(o, n, f, one);
+    sets<3, 1, no_extra>(o, n, f, one);
+    sets<4, 1, no_extra>(o, n, f, one);
   });
 }
 
@@ -140,15 +180,14 @@ void C4xyzr(double* out, const double* Ex, const double* Ey, const double* Ez, c
     rows.set(2, 0, IIx, IIy, IIz);
     rows.set(0, 2, JJx, JJy, JJz);
   }
-  Extra e[6];
-  for (int r = 0; r < 3; ++r) {
-    e[r].I[r] = 1;
-    e[r + 3].J[r] = 1;
-  }
-  const int nset = reduced ? 2 : 5;
   visit<3>(out, 30, rows, lx, ly, lz, idx, n, [&](const Values& f, double* o) {
-    for (int c = 0; c < nset; ++c)
-      for (int r = 0; r < 6; ++r) o[(6 * c + r) * n] = base_set(f, c, e[r]);
+    constexpr std::make_integer_sequence<int, 6> six;
+    sets<0, 6, first_extra>(o, n, f, six);
+    sets<1, 6, first_extra>(o, n, f, six);
+    if (reduced) return;
+    sets<2, 6, first_extra>(o, n, f, six);
+    sets<3, 6, first_extra>(o, n, f, six);
+    sets<4, 6, first_extra>(o, n, f, six);
   });
 }
 
@@ -157,9 +196,9 @@ void C4xyzrr(double* out, const double* Ex, const double* Ey, const double* Ez, 
              const double* IIy, const double* IIz, const double* IJx, const double* IJy, const double* IJz,
              const double* JJx, const double* JJy, const double* JJz, const double* IIJx, const double* IIJy,
              const double* IIJz, const double* IJJx, const double* IJJy, const double* IJJz, const double* IIIJx,
-             const double* IIIJy, const double* IIIJz, const double* IIJJx, const double* IIJJy,
-             const double* IIJJz, const double* IJJJx, const double* IJJJy, const double* IJJJz, int lx, int ly,
-             int lz, const int32_t* idx, int n) {
+             const double* IIIJy, const double* IIIJz, const double* IIJJx, const double* IIJJy, const double* IIJJz,
+             const double* IJJJx, const double* IJJJy, const double* IJJJz, int lx, int ly, int lz, const int32_t* idx,
+             int n) {
   Rows rows;
   rows.set(0, 0, Ex, Ey, Ez);
   rows.set(1, 0, Ix, Iy, Iz);
@@ -172,19 +211,10 @@ void C4xyzrr(double* out, const double* Ex, const double* Ey, const double* Ez, 
   rows.set(3, 1, IIIJx, IIIJy, IIIJz);
   rows.set(2, 2, IIJJx, IIJJy, IIJJz);
   rows.set(1, 3, IJJJx, IJJJy, IJJJz);
-  Extra e[21];
-  for (int q = 0; q < 21; ++q) {
-    const Pair pr = second_pair(q);
-    // In branches: GCC 12 under the sanitizers loses the index of a subscripted
-    // conditional whose arms are arrays.
-    if (pr.aJ) ++e[q].J[pr.a];
-    else ++e[q].I[pr.a];
-    if (pr.bJ) ++e[q].J[pr.b];
-    else ++e[q].I[pr.b];
-  }
   visit<4>(out, 42, rows, lx, ly, lz, idx, n, [&](const Values& f, double* o) {
-    for (int c = 0; c < 2; ++c)
-      for (int q = 0; q < 21; ++q) o[(21 * c + q) * n] = base_set(f, c, e[q]);
+    constexpr std::make_integer_sequence<int, 21> all;
+    sets<0, 21, second_extra>(o, n, f, all);
+    sets<1, 21, second_extra>(o, n, f, all);
   });
 }
 

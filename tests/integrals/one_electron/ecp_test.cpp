@@ -572,9 +572,13 @@ TEST_F(Ecp, SemiLocalChannelsAgainstDirectQuadrature) {
       for (int k = 0; k < nk; ++k) {
         const double x[3] = {rr[k] * W[0], rr[k] * W[1], rr[k] * W[2]};
         for (int a = 0; a < A; ++a) atom_values(b_->atoms[a], b_->xyz + 3 * a, x, values.data() + b_->fatom[a]);
+        // The weight times the value once per function, the harmonics by
+        // pointer: the same products, fewer checked loads in the checked build.
+        const double* y = Y.data();
         for (int f = 0; f < n_; ++f) {
           double* row = P.data() + (int64_t{k} * n_ + f) * kNh;
-          for (int h = 0; h < kNh; ++h) row[h] += w * values[f] * Y[h];
+          const double wv = w * values[f];
+          for (int h = 0; h < kNh; ++h) row[h] += wv * y[h];
         }
       }
     }

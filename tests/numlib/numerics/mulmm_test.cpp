@@ -166,11 +166,15 @@ std::string describe(const Case& t) {
       const int64_t pos = c_position(t.cc, n, m, i, j, &sign);
       if (pos < 0) continue;
       seen[pos] = 1;
+      // Row and column by pointer and the magnitude by its sign: the same
+      // sums, without a call per term in the unoptimised checked build.
+      const long double* ai = ad.data() + int64_t{k} * i;
+      const long double* bj = bd.data() + int64_t{k} * j;
       long double sum = 0, mag = 0;
       for (int l = 0; l < k; ++l) {
-        const long double x = ad[l + int64_t{k} * i], y = bd[l + int64_t{k} * j];
-        sum += x * y;
-        mag += std::abs(x * y);
+        const long double xy = ai[l] * bj[l];
+        sum += xy;
+        mag += xy < 0 ? -xy : xy;
       }
       const long double base = t.beta == 0 ? 0.0L : static_cast<long double>(t.beta) * old[pos];
       const double want = static_cast<double>(base + sign * t.alpha * sum);
@@ -211,9 +215,11 @@ std::vector<double> chain_product(const Case& t, const double* a, const double* 
         double sign;
         const int64_t pos = c_position(t.cc, t.n, t.m, i, j, &sign);
         if (pos < 0) continue;
+        const double* ai = ad.data() + int64_t{t.k} * i;
+        const double* bj = bd.data() + int64_t{t.k} * j;
+        const int l1 = std::min(l0 + 256, t.k);
         double sum = 0.0;
-        for (int l = l0; l < std::min(l0 + 256, t.k); ++l)
-          sum = std::fma(ad[l + int64_t{t.k} * i], bd[l + int64_t{t.k} * j], sum);
+        for (int l = l0; l < l1; ++l) sum = std::fma(ai[l], bj[l], sum);
         want[pos] += sign * t.alpha * sum;
       }
   if (t.cc == 2 || t.cc == -2)
