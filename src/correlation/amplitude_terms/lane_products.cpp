@@ -35,15 +35,10 @@ constexpr Index kLanes = 4;
 // Up to this many virtual orbitals (padded) the ring and intermediate sums
 // keep their runs in registers across the summed indices; past it the runs
 // of a are long and the loops through memory are as fast (No = 8, Nv = 24).
-// The sanitizer build compiles this file at -Og, where the runs and their
-// index functions stay in memory and calls: three to four times slower
-// there than the loops (CCSD of the water cation 2.7 -> 10.1 s), so it
-// keeps the loops.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr Index kFew = 0;
-#else
+// The sanitizer build compiles this file at -O2: at -Og the runs and their
+// index functions stay in memory and calls, three to four times slower
+// than the loops (CCSD of the water cation 2.7 -> 10.1 s).
 constexpr Index kFew = 2 * kLanes;
-#endif
 
 Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
 
