@@ -287,8 +287,8 @@ bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, dou
 // the smallest preconditioner differences and a spread start: at a symmetric
 // point those rotations may all be totally symmetric (N2 CAS(2,2) at 2.0 A
 // from the RHF orbitals), the way down not. Every process runs the same
-// arithmetic on the broadcast products.
-double casscf_curvature(const SubspaceInputs& s) {
+// arithmetic on the broadcast products. Its vector goes to way where given.
+double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
   using namespace rec::mc;
   const int64_t L = s.nx;
   if (L < 1) return 0.0;
@@ -306,13 +306,53 @@ double casscf_curvature(const SubspaceInputs& s) {
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
   };
-  return davidson_curvature(L, d.data(), nullptr, product,
-                            {.most = kDavidson,
-                             .first = kDavidsonStart,
-                             .residual = kDavidsonResidual,
-                             .solver = SubspaceSolver::kHouseholder,
-                             .spread_start = true},
-                            v.data());
+  const double lowest = davidson_curvature(L, d.data(), nullptr, product,
+                                           {.most = kDavidson,
+                                            .first = kDavidsonStart,
+                                            .residual = kDavidsonResidual,
+                                            .solver = SubspaceSolver::kHouseholder,
+                                            .spread_start = true},
+                                           v.data());
+  if (way) std::copy(v.begin(), v.end(), way);
+  return lowest;
+}
+
+// The string CI's Hessian products carry no CI response, so an average it
+// converged may sit at a saddle of the relaxed energy: SiO 6-31G, six in six,
+// states 0 and 1 (a singlet and an Ms = 0 triplet whose Pi partners lie 24.5
+// mEh above) has lowest curvature +0.0085 without the response and -0.133
+// with it, and the steps leave it only from start orbitals that hold some of
+// the way down (two processes' SCF orbitals did, one's not). Up to this many
+// determinants the check holds the explicit CI in the converged orbitals.
+constexpr int64_t kSaddleLayout = 1000;
+// The turn along the way down before the iterations go on.
+constexpr double kSaddleTurn = 0.05;
+
+// The lowest curvature of the converged average with the CI response of the
+// explicit CI, its vector in way; the records of the string CI's last
+// iteration stand again after it. Collective.
+double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, double conv, const double* weights,
+                         int64_t NT, int mg, double* way) {
+  using namespace rec::mc;
+  const int64_t Y = packed_size(s.no);
+  const struct {
+    const char* name;
+    int64_t size;
+  } kept[] = {{kTCI, int64_t{mg} * NT}, {kECI, mg},       {kD0oo, Y},
+              {kP0oooo, packed_size(Y)}, {kHoo, Y},         {kRoooo, packed_size(Y)},
+              {kF0nno, packed_size(s.N)}, {kG0no, int64_t{s.N} * (s.nc + s.no)}};
+  std::vector<std::vector<double>> saved;
+  if (master)
+    for (const auto& r : kept) saved.push_back(read_doubles(r.name, 0, r.size));
+  SubspaceInputs e = s;
+  e.explicit_ci = 1;
+  e.quiet = true;
+  GCASSCF(H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, s.K, mg, -1, -1, s.restricted, 1, 1, -1);
+  const double lowest = casscf_curvature(e, way);
+  if (master)
+    for (size_t k = 0; k < saved.size(); ++k) write_doubles(kept[k].name, 0, saved[k]);
+  return lowest;
 }
 
 // A converged ground state whose lowest curvature is negative is a saddle
@@ -461,6 +501,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum 165 mEh above the ground state. Each of the two has the
   // iteration limit.
   const bool excited = !R && sA > 0;
+  // An average of the string CI has its saddle check on the explicit CI.
+  const bool check_relaxed = string_average && !excited && iterations > 1 && NT <= kSaddleLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
   std::vector<double> wg;
@@ -494,7 +536,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, (explicit_ci ? NT : mg) * NT}, {kECI, explicit_ci ? NT : mg},              {kGno, N * n},        {kG0no, N * n},
+                 {kTCI, (explicit_ci || check_relaxed ? NT : mg) * NT}, {kECI, explicit_ci || check_relaxed ? NT : mg},
+                 {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1},        {kC0, NN}};
@@ -660,6 +703,33 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     casDnn(D, kD0oo, Ca, N, nc, no);
     if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
     if (!cas_broken_symmetry(S, D, N, false)) break;
+  }
+  int32_t relax = check_relaxed && converged ? 1 : 0;
+  mpi_message(&relax, 1, kMsgInt32, 0, 'b');
+  if (relax) {
+    std::vector<double> way(nx, 0.0);
+    const double lowest = relaxed_curvature(sub, H, Enuc, conv, wguard, NT, mg, way.data());
+    if (lowest < kSaddle) {
+      if (master) {
+        double E = 0.0, W = 0.0;
+        for (int s = 0; s < m; ++s) {
+          E += weights[s] * energies[s];
+          W += weights[s];
+        }
+        E /= W;
+        std::printf(" CASSCF: the average converged to a saddle point, E=%.10lf with curvature %.6lf of the CI-relaxed"
+                    " energy: again from its orbitals turned by %.2lf along the way down\n", E, lowest, kSaddleTurn);
+        std::fflush(stdout);
+        for (double& x : way) x *= kSaddleTurn;
+        write_doubles(kXvo, 0, way);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      iterate(sub);
+      if (master && !converged) {
+        cut_level_line(e_start, roots_start, nc, no, m);
+        stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
+      }
+    }
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
   mpi_message(&ground, 1, kMsgInt32, 0, 'b');
