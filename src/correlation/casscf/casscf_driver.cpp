@@ -501,8 +501,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum 165 mEh above the ground state. Each of the two has the
   // iteration limit.
   const bool excited = !R && sA > 0;
-  // An average of the string CI has its saddle check on the explicit CI.
-  const bool check_relaxed = string_average && !excited && iterations > 1 && NT <= kSaddleLayout;
+  // An average of an iterative CI has its saddle check on the explicit CI.
+  const bool check_relaxed = (string_average || iterative) && !excited && iterations > 1 && NT <= kSaddleLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
   std::vector<double> wg;
