@@ -94,6 +94,12 @@ constexpr double kLowerBy = 1e-7;
 constexpr double kGroupCI = 1e-3;
 // Weights this close to 1 and 0 make one state alone.
 constexpr double kWeightOne = 1e-10;
+// The average that leads to one excited state is its start only, converged
+// this far: held to 1e-9, HOF's (6-31G, CAS(4,4), a saddle of the average at
+// its mirror-symmetric point) left it in the rounding after 150 iterations
+// at 5 of 36 structures 1e-3 bohr off, for a lower average that broke the
+// symmetry.
+constexpr double kAverageGoal = 1e-5;
 
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
@@ -286,7 +292,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     sk = alone && one > 0 ? one : 0;
   }
-  mpi_message(&sk, 1, kMsgInt32, 0, 'b');
+  if (Ns > 1) mpi_message(&sk, 1, kMsgInt32, 0, 'b');
   const bool excited = sk > 0 && Niter > 1;
   // Its states of as many alpha as beta electrons are those of the even
   // spin-flip parity (singlets, quintets), as the CASSCF's default route
@@ -426,6 +432,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   const RotationSpace space{C, N, Nc, No, Nv, L};
   const std::vector<char> live = live_rotations(space, groups, na, nb);
   const double tprod = std::min(0.1 * tau, kProductCI);
+  // The largest gradient element at which the steps stop.
+  double goal = tau;
   // The orbital optimisation from the present orbitals: whether it
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
@@ -464,7 +472,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // as it was; where they do not (the fresh CI found another state, or
         // the gradient rose above the threshold) the point was no solution
         // and its energy is no result: the steps go on from here.
-        if (!converged || tau > g) break;
+        if (!converged || goal > g) break;
         if (i >= Niter - 1) {
           converged = false;
           break;
@@ -472,7 +480,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         if (master && !quiet) {
           std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
                       " the steps go on from there\n",
-                      E, g, tau);
+                      E, g, goal);
           std::fflush(stdout);
         }
         final = converged = checked = false;
@@ -502,7 +510,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           continue;
         }
       }
-      if (tau > g && !checked && Ns == 1) {
+      if (goal > g && !checked && Ns == 1) {
         // The converged point of one state once more, from more start
         // vectors; where it is no saddle its density is put back, so that the
         // natural orbitals and the final pass are those of the point as
@@ -527,8 +535,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         if (master) disk_write(kCiDw, 0, density.data(), 8 * I);
       }
-      if (tau > g || i == Niter - 2) {
-        converged = tau > g;
+      if (goal > g || i == Niter - 2) {
+        converged = goal > g;
         mcCno(C, kCiDw, N, Nc, No, na, nb, K, !quiet);
         final = true;
         ++i;
@@ -561,7 +569,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       for (int k = 0; k < Ns; ++k) ws[k] = k <= sk ? 1.0 / (sk + 1) : 0.0;
       spread();
     }
+    goal = std::max(tau, kAverageGoal);
     if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+    goal = tau;
     if (master) {
       std::printf(" MCSCF: state %d alone from here\n", sk);
       std::fflush(stdout);
