@@ -263,21 +263,20 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   int64_t NT = 0;
   int32_t MT = 0;
   ciNT_size(na, nb, No, K, &NT, &MT);
-  // One excited state alone (weight 1 on state sk > 0, none on the others)
-  // is reached as CASSCF reaches it: from the SCF orbitals where they were
-  // made (the initial guess may hold another active space: AlH cc-pVDZ,
-  // CAS(2,2), whose guess holds a pi orbital, gave a Pi state at
-  // -242.40844488 in place of the sigma-sigma* one at -242.34622542), the
-  // equal-weight average of states 0 to sk first, then state sk alone from
-  // its orbitals, followed by its CI vector among the roots up to the one
-  // above it, with neither the second start nor the saddle checks (its
-  // energy may fall along a rotation towards a lower state's solution; and
-  // HOF's average, turned off a saddle, broke the mirror plane and led
-  // state 1 to -174.55132016, off the symmetric point -174.55087945 that
-  // CASSCF and a peer reach).
-  // Minimised from the guess as one more weighted average, HOF's state 1
+  // One excited state alone (weight 1 on state sk > 0, none on the others):
+  // minimised from the guess as one more weighted average, HOF's state 1
   // (6-31G, CAS(4,4)) fell onto its crossing with the ground state and
-  // stayed at g = 1.5e-3 for 300 iterations.
+  // stayed there, g = 1.5e-3, for 300 iterations. It is reached as CASSCF
+  // reaches it: from the SCF orbitals where they were made (the guess may
+  // hold another active space: AlH cc-pVDZ, CAS(2,2), whose guess holds a pi
+  // orbital, gave a Pi state at -242.40844488 in place of the sigma-sigma*
+  // one at -242.34622542), the equal-weight average of states 0 to sk first,
+  // then state sk alone from its orbitals, followed by its CI vector among
+  // the roots up to the one above it; with neither the second start nor the
+  // saddle checks (an excited state's energy may fall along a rotation
+  // towards a lower state's solution, and HOF's average, turned off a
+  // saddle, broke the mirror plane and led state 1 to -174.55132016, off the
+  // symmetric point -174.55087945 that CASSCF and a peer reach).
   int32_t sk = 0;
   if (master && Ns > 1) {
     int one = -1;
@@ -309,8 +308,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // of the roots the CI's densities take (master).
   std::vector<double> ws(master ? Ns : 0), w(master ? Nr : 0, 0.0);
   if (master) std::copy(weights, weights + Ns, ws.begin());
-  std::vector<int32_t> pick(Ns), rank(Nr, -1);
-  for (int k = 0; k < Ns; ++k) pick[k] = rank[k] = k;
+  std::vector<int32_t> pick(Ns), rank(Nr);
+  for (int k = 0; k < Ns; ++k) pick[k] = k;
+  for (int r = 0; r < Nr; ++r) rank[r] = r;
   auto spread = [&] {
     if (!master) return;
     std::fill(w.begin(), w.end(), 0.0);
