@@ -49,10 +49,11 @@ int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t N
 }
 
 void crossed_root_stop(const char* word, int state, int root, int iteration, double overlap, double Er, double Es) {
-  stop_together(" %s: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf, E=%.8lf; root %d"
-                " E=%.8lf): it crossed %s, and no solution of state %d is reached: no energy is given as a result\n",
-                word, state, root, iteration, overlap, Er, state, Es,
-                root < state ? "below a lower root" : "above a higher root", state);
+  stop_together(
+      " %s: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf, E=%.8lf; root %d"
+      " E=%.8lf): it crossed %s, and no solution of state %d is reached: no energy is given as a result\n",
+      word, state, root, iteration, overlap, Er, state, Es, root < state ? "below a lower root" : "above a higher root",
+      state);
 }
 
 }  // namespace qv
