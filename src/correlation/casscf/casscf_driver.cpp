@@ -35,6 +35,7 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/casscf/symmetry_report.hpp"
@@ -423,40 +424,6 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
   }
 }
 
-// One excited state alone (state k of weight 1) is kept by its CI vector:
-// the root of the CI most like the vector of the last iteration (the largest
-// |<c_old|c_r>| over the lowest roots) is the state followed. Minimising the
-// k-th root may drive the orbitals onto a crossing with a lower root, where
-// the roots change character: the k-th root by energy is then another state,
-// and Newton steps on it went back and forth across the crossing without end
-// (H2CS 6-31G, CAS(4,4): 100 iterations, G still 0.25; HOF: 200, G near
-// 0.08); a state that is no longer root k ends the run in one line. The
-// vectors are compared in the orbitals of successive iterations,
-// which turn little between them (overlaps of 0.9999 along HOF's steps, and
-// at its crossing with root 0); where active orbitals change order or mix,
-// no root may resemble the old vector, and below kSameState none is taken
-// for it. Collective; the root followed (-1: none) and its overlap on every
-// process.
-constexpr double kSameState = 0.5;
-
-int32_t followed_root(const std::vector<double>& old, int64_t NT, int roots, double* overlap) {
-  double found[2] = {-1.0, 0.0};
-  if (master) {
-    for (int r = 0; r < roots; ++r) {
-      const std::vector<double> c = read_doubles(rec::mc::kTCI, int64_t{r} * NT, NT);
-      const double o = std::fabs(dotseq(old.data(), c.data(), NT));
-      if (o > found[1]) {
-        found[0] = r;
-        found[1] = o;
-      }
-    }
-    if (found[1] <= kSameState) found[0] = -1.0;
-  }
-  mpi_message(found, 2, kMsgDouble, 0, 'b');
-  *overlap = found[1];
-  return static_cast<int32_t>(found[0]);
-}
-
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -575,14 +542,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
               sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
       if (following) {
         double overlap = 0.0;
-        const int32_t j = followed_root(old, NT, roots, &overlap);
+        const int32_t j = followed_root(kTCI, old, NT, roots, &overlap);
         if (j >= 0 && j != sA) {
           std::vector<double> e(roots, 0.0);
           if (master) disk_read(kECI, 0, e.data(), 8 * int64_t{roots});
-          stop_together(" CASSCF: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf,"
-                        " E=%.8lf; root %d E=%.8lf): it crossed %s, and no solution of state %d is reached: no"
-                        " energy is given as a result\n",
-                        sA, j, i, overlap, e[j], sA, e[sA], j < sA ? "below a lower root" : "above a higher root", sA);
+          crossed_root_stop("CASSCF", sA, j, i, overlap, e[j], e[sA]);
         }
       }
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);

@@ -11,6 +11,8 @@
 // an Ms = 0 triplet where na = nb runs again from the start orbitals with
 // the CI kept to the even spin-flip parity, and the lower of the two ends
 // the run; so does a second start's (the SCF orbitals after the guess).
+// One excited state alone starts from the average of the states up to it
+// and is then followed by its CI vector; a crossing ends the run in one line.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/symmetry_report.hpp"
 #include "correlation/conventional/core_fock.hpp"
@@ -89,6 +92,14 @@ constexpr double kLowerBy = 1e-7;
 // so that their gradient is off to first order in the residual (elsewhere,
 // to second order), and the steps need it tighter.
 constexpr double kGroupCI = 1e-3;
+// Weights this close to 1 and 0 make one state alone.
+constexpr double kWeightOne = 1e-10;
+// The average that leads to one excited state is its start only, converged
+// this far: held to 1e-9, HOF's (6-31G, CAS(4,4), a saddle of the average at
+// its mirror-symmetric point) left it in the rounding after 150 iterations
+// at 5 of 36 structures 1e-3 bohr off, for a lower average that broke the
+// symmetry.
+constexpr double kAverageGoal = 1e-5;
 
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
@@ -252,18 +263,77 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   int64_t NT = 0;
   int32_t MT = 0;
   ciNT_size(na, nb, No, K, &NT, &MT);
+  // One excited state alone (weight 1 on state sk > 0, none on the others):
+  // minimised from the guess as one more weighted average, HOF's state 1
+  // (6-31G, CAS(4,4)) fell onto its crossing with the ground state and
+  // stayed there, g = 1.5e-3, for 300 iterations. It is reached as CASSCF
+  // reaches it: from the SCF orbitals where they were made (the guess may
+  // hold another active space: AlH cc-pVDZ, CAS(2,2), whose guess holds a pi
+  // orbital, gave a Pi state at -242.40844488 in place of the sigma-sigma*
+  // one at -242.34622542), the equal-weight average of states 0 to sk first,
+  // then state sk alone from its orbitals, followed by its CI vector among
+  // the roots up to the one above it; with neither the second start nor the
+  // saddle checks (an excited state's energy may fall along a rotation
+  // towards a lower state's solution, and HOF's average, turned off a
+  // saddle, broke the mirror plane and led state 1 to -174.55132016, off the
+  // symmetric point -174.55087945 that CASSCF and a peer reach).
+  int32_t sk = 0;
+  if (master && Ns > 1) {
+    int one = -1;
+    bool alone = true;
+    for (int k = 0; k < Ns; ++k) {
+      if (std::abs(weights[k] - 1.0) < kWeightOne) {
+        alone = alone && one < 0;
+        one = k;
+      } else if (std::abs(weights[k]) > kWeightOne) {
+        alone = false;
+      }
+    }
+    sk = alone && one > 0 ? one : 0;
+  }
+  if (Ns > 1) mpi_message(&sk, 1, kMsgInt32, 0, 'b');
+  const bool excited = sk > 0 && Niter > 1;
+  // Its states of as many alpha as beta electrons are those of the even
+  // spin-flip parity (singlets, quintets), as the CASSCF's default route
+  // counts singlets: of either parity, HOF's state 1 is the Ms = 0 triplet
+  // (-174.59619002, the string route's), and AlH's average of its ground
+  // state and the triplet went on beside a pi orbital. The CI solves for
+  // twice the states and one more, of either parity, and the states are its
+  // even roots in order (even_states).
+  CiFlipMap states_flip;
+  const bool parity = excited && ci_flip_map(na, nb, No, K, true, &states_flip);
+  const int Nr = !excited ? Ns : static_cast<int>(std::min<int64_t>(NT, parity ? 2 * Ns + 1 : Ns + 1));
+  // The weights of the states in force (master), the CI root of each state
+  // and the state of each root (-1: odd), on every process, and the weights
+  // of the roots the CI's densities take (master).
+  std::vector<double> ws(master ? Ns : 0), w(master ? Nr : 0, 0.0);
+  if (master) std::copy(weights, weights + Ns, ws.begin());
+  std::vector<int32_t> pick(Ns), rank(Nr);
+  for (int k = 0; k < Ns; ++k) pick[k] = k;
+  for (int r = 0; r < Nr; ++r) rank[r] = r;
+  auto spread = [&] {
+    if (!master) return;
+    std::fill(w.begin(), w.end(), 0.0);
+    for (int k = 0; k < Ns; ++k) w[pick[k]] += ws[k];
+  };
+  spread();
+  const double* wf = master ? w.data() : nullptr;
   if (master) {
     std::printf("\n MCSCF Calculation:\n Nc = %3d, No = %2d, Na = %2d, Nb = %2d, Nv = %3d, NT=%lld\n", Nc, No, na, nb,
                 Nv, static_cast<long long>(NT));
     std::fflush(stdout);
     const std::pair<const char*, int64_t> made[] = {
-        {kCiT, Ns * NT}, {kCiE, Ns},    {kCiDw, I},   {kCiPw, II},    {kCiH, I},         {kCiR, II},
+        {kCiT, Nr * NT}, {kCiE, Nr},    {kCiDw, I},   {kCiPw, II},    {kCiH, I},         {kCiR, II},
         {kCiDaw, I},     {kCiDbw, I},   {kMcFc, P},   {kMcFo, P},     {kMcDc, P},        {kMcDo, P},
         {kMcGno, n * n}, {kMcG, 3 * L}, {kMcX, L},    {kMcZ, 2 * L * std::max(Niter, 1)}};
     for (const auto& [name, count] : made) disk_alloc(name, 8 * std::max<int64_t>(count, 1));
   }
   for (const char* t : {kTimerIT, kTimerCI, kTimerMC}) timer(t, '0');
   timer(kTimerMC, '-');
+  if (excited && C2 != nullptr && master) {
+    add_Xn(C, C2, C2, 0, 0, 0, 1.0, 0.0, int64_t{N} * N);
+    add_Xn(e, C2, C2, 0, int64_t{N} * N, 0, 1.0, 0.0, N);
+  }
   orthCnn(S, C, N);
   // The start orbitals, for a run kept to the even spin-flip parity.
   const bool one_even = Ns == 1 && na == nb;
@@ -283,7 +353,46 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // (the checks are most of a run's passes); a lower end it reaches is
   // optimised once more with them.
   bool unsaid = false, checks = true;
+  // Whether the steps follow state sk by its CI vector.
+  bool following = false;
   double tlast = 0.0;
+  // The states of the CI just made, its even roots in order (parity): where
+  // they are other roots than the densities took, the densities are made
+  // again from them, as the CI makes them. Collective.
+  auto even_states = [&] {
+    int32_t head[2] = {0, 0};  // even roots, whether the states moved
+    if (master) {
+      const CiFlip f = states_flip.view();
+      std::vector<double> v(NT);
+      std::fill(rank.begin(), rank.end(), -1);
+      for (int r = 0; r < Nr; ++r) {
+        disk_read(kCiT, 8 * int64_t{r} * NT, v.data(), 8 * NT);
+        double p = 0.0;
+        for (int64_t q = 0; q < NT; ++q) p += f.sign[q] * v[q] * v[f.partner[q]];
+        if (p > 0.0) rank[r] = head[0]++;
+      }
+      for (int r = 0; r < Nr; ++r)
+        if (rank[r] >= 0 && rank[r] < Ns && pick[rank[r]] != r) {
+          pick[rank[r]] = r;
+          head[1] = 1;
+        }
+    }
+    mpi_message(head, 2, kMsgInt32, 0, 'b');
+    if (head[0] < Ns)
+      stop_together(" MCSCF: state %d alone: %d of the %d lowest roots of the CI are of the even spin-flip parity, fewer"
+                    " than the %d states\n", sk, head[0], Nr, Ns);
+    mpi_message(pick.data(), Ns, kMsgInt32, 0, 'b');
+    mpi_message(rank.data(), Nr, kMsgInt32, 0, 'b');
+    if (!head[1]) return;
+    spread();
+    double factor = 0.0;
+    for (int r = 0; r < Nr; ++r) {
+      double wr = master ? w[r] : 0.0;
+      mpi_message(&wr, 1, kMsgDouble, 0, 'b');
+      DCInI(kCiT, kCiDaw, kCiDbw, kCiDw, kCiPw, 0, wr, factor, r, r, na, nb, No, K);
+      if (wr != 0) factor = 1;
+    }
+  };
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
   auto pass = [&](int first, double t, int restart, int print) {
@@ -297,8 +406,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     RooooI1(kCiR, Roooo, No);
     timer(kTimerIT, '+');
     timer(kTimerCI, '-');
-    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, weights, na, nb, No, K, Ns, -1, -1, restart,
+    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, wf, na, nb, No, K, Nr, -1, -1, restart,
           quiet ? -1 : print, even);
+    if (parity) even_states();
     timer(kTimerCI, '+');
     timer(kTimerIT, '-');
     PooooI1(kCiPw, Poooo, 0, No);
@@ -309,8 +419,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first);
     double E = 0.0;
     if (master) {
-      disk_read(kCiE, 0, energy, 8 * int64_t{Ns});
-      for (int k = 0; k < Ns; ++k) E += weights[k] * energy[k];
+      std::vector<double> roots(Nr);
+      disk_read(kCiE, 0, roots.data(), 8 * int64_t{Nr});
+      for (int k = 0; k < Ns; ++k) energy[k] = roots[pick[k]];
+      for (int k = 0; k < Ns; ++k) E += ws[k] * energy[k];
     }
     return E;
   };
@@ -320,6 +432,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   const RotationSpace space{C, N, Nc, No, Nv, L};
   const std::vector<char> live = live_rotations(space, groups, na, nb);
   const double tprod = std::min(0.1 * tau, kProductCI);
+  // The largest gradient element at which the steps stop.
+  double goal = tau;
   // The orbital optimisation from the present orbitals: whether it
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
@@ -330,7 +444,22 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     for (; i < Niter;) {
       const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
       tlast = t;
+      // The natural orbitals of the final pass turn the active space: its
+      // CI vectors are not compared with those before it (its roots are the
+      // same states, the energy being invariant under those turns).
+      const bool compare = following && !final;
+      std::vector<double> old(compare && master ? NT : 0);
+      if (compare && master) disk_read(kCiT, 8 * int64_t{pick[sk]} * NT, old.data(), 8 * NT);
       const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
+      if (compare) {
+        double overlap = 0.0;
+        const int32_t j = followed_root(kCiT, old, NT, Nr, &overlap);
+        if (j >= 0 && j != pick[sk]) {
+          std::vector<double> roots(Nr, 0.0);
+          if (master) disk_read(kCiE, 0, roots.data(), 8 * int64_t{Nr});
+          crossed_root_stop("MCSCF", sk, rank[j], i, overlap, roots[j], roots[pick[sk]]);
+        }
+      }
       const double time = timer(kTimerMC, 't');
       if (master && !quiet) {
         std::printf("\n ITERATION %2d: E = %18.10lf (%13.10lf), g = %10.8lf, time = %6.1lf\n", i, E,
@@ -343,7 +472,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // as it was; where they do not (the fresh CI found another state, or
         // the gradient rose above the threshold) the point was no solution
         // and its energy is no result: the steps go on from here.
-        if (!converged || tau > g) break;
+        if (!converged || goal > g) break;
         if (i >= Niter - 1) {
           converged = false;
           break;
@@ -351,7 +480,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         if (master && !quiet) {
           std::printf(" MCSCF: the natural-orbital pass moved to E=%.10lf with g = %.8lf above the threshold %.1e;"
                       " the steps go on from there\n",
-                      E, g, tau);
+                      E, g, goal);
           std::fflush(stdout);
         }
         final = converged = checked = false;
@@ -360,7 +489,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         ++i;
         continue;
       }
-      if (armed && g < kSaddleGate) {
+      if (armed && !excited && g < kSaddleGate) {
         armed = false;
         if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid)) {
           // A point the turns do not leave is no minimum: no result (from a
@@ -381,7 +510,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           continue;
         }
       }
-      if (tau > g && !checked && Ns == 1) {
+      if (goal > g && !checked && Ns == 1) {
         // The converged point of one state once more, from more start
         // vectors; where it is no saddle its density is put back, so that the
         // natural orbitals and the final pass are those of the point as
@@ -406,8 +535,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         if (master) disk_write(kCiDw, 0, density.data(), 8 * I);
       }
-      if (tau > g || i == Niter - 2) {
-        converged = tau > g;
+      if (goal > g || i == Niter - 2) {
+        converged = goal > g;
         mcCno(C, kCiDw, N, Nc, No, na, nb, K, !quiet);
         final = true;
         ++i;
@@ -428,11 +557,31 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   auto weighted = [&] {
     double E = 0.0;
     if (master)
-      for (int k = 0; k < Ns; ++k) E += weights[k] * energy[k];
+      for (int k = 0; k < Ns; ++k) E += ws[k] * energy[k];
     return E;
   };
   int used = 0;
+  if (excited) {
+    if (master) {
+      std::printf(" MCSCF: state %d alone, from the orbitals of the average of states 0 to %d (equal weights)%s\n", sk,
+                  sk, C2 != nullptr ? ", which starts from the SCF orbitals" : "");
+      std::fflush(stdout);
+      for (int k = 0; k < Ns; ++k) ws[k] = k <= sk ? 1.0 / (sk + 1) : 0.0;
+      spread();
+    }
+    goal = std::max(tau, kAverageGoal);
+    if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+    goal = tau;
+    if (master) {
+      std::printf(" MCSCF: state %d alone from here\n", sk);
+      std::fflush(stdout);
+      std::copy(weights, weights + Ns, ws.begin());
+      spread();
+    }
+    following = true;
+  }
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+  following = false;
   double S2 = 0.0;
   const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
   CiFlipMap flip;
@@ -487,7 +636,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     std::fflush(stdout);
   }
 
-  if (C2 != nullptr) {
+  if (C2 != nullptr && !excited) {
     // The initial guess may lie beside a minimum far above the one the SCF
     // orbitals lead to (CO at 1.6 A, cc-pVDZ, CAS(2,2): -112.51353522, a
     // true minimum 46 mEh above -112.55967934). The optimisation runs once
@@ -560,6 +709,12 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     PnnnoI(Rnnno, ints, C, N, Nc, No);
   }
   timer(kTimerIT, '+');
+  if (parity && master) {
+    // The states' vectors in their own slots, for the spin line.
+    std::vector<double> v(Ns * NT);
+    for (int k = 0; k < Ns; ++k) disk_read(kCiT, 8 * int64_t{pick[k]} * NT, v.data() + k * NT, 8 * NT);
+    disk_write(kCiT, 0, v.data(), 8 * Ns * NT);
+  }
   states_spin_line(kCiT, NT, na, nb, No, K, true, Ns, weights);
   state_broken_symmetry("MCSCF", S, D, N);
   timer(kTimerMC, '+');

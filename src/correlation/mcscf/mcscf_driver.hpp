@@ -12,7 +12,10 @@
 // With a second start C2 (N x N orbitals, then their N energies) the
 // converged optimisation runs once more from it, quiet, and its solution
 // stands where it is converged and lower, said in one line; else the first
-// stands as it was.
+// stands as it was. One excited state alone (weight 1 on a state above the
+// lowest) starts from C2 where given, converges the equal-weight average of
+// the states up to it and then the state from those orbitals, followed by
+// its CI vector: where it becomes another root the run ends in one line.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted

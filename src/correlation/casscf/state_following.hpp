@@ -1,0 +1,22 @@
+// One excited state alone, kept by its CI vector through the orbital steps
+// of CASSCF and MCSCF, and the line that ends a run where it crossed another
+// root.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// The root of the CI record civ (roots vectors of NT doubles) most like old,
+// the state's vector of the last iteration (the master's counts): -1 where
+// none has |<old|c_r>| above one half. Collective; the root and its overlap
+// on every process.
+int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t NT, int roots, double* overlap);
+// The end of a run (word "CASSCF" or "MCSCF") whose state, followed by its
+// CI vector, is root (of energy Er) at iteration, the overlap as
+// followed_root gave it and Es the energy of the state's own root (the
+// master's values): one line, then status 1. Collective.
+[[noreturn]] void crossed_root_stop(const char* word, int state, int root, int iteration, double overlap, double Er,
+                                    double Es);
+
+}  // namespace qv
