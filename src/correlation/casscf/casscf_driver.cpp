@@ -325,8 +325,11 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
 // the way down (two processes' SCF orbitals did, one's not). Up to this many
 // determinants the check holds the explicit CI in the converged orbitals.
 constexpr int64_t kSaddleLayout = 1000;
-// The turn along the way down before the iterations go on.
+// The turn along the way down before the iterations go on, and the turns
+// an average takes: each point it reaches after one is checked again, and a
+// saddle still after the last gives no result.
 constexpr double kSaddleTurn = 0.05;
+constexpr int kSaddleTurns = 3;
 
 // The lowest curvature of the converged average with the CI response of the
 // explicit CI, its vector in way; the records of the string CI's last
@@ -347,8 +350,16 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
   SubspaceInputs e = s;
   e.explicit_ci = 1;
   e.quiet = true;
+  if (!s.restricted) {
+    // The level layout to the full level: its roots in ascending energy of
+    // either spin, as the iterative CI's (the complete layout puts the lowest
+    // spin first, and an H2CO STO-3G average of four states there held a
+    // singlet in place of the triplet the average holds).
+    e.restricted = 1;
+    e.K = std::min(s.na, s.no - s.na) + std::min(s.nb, s.no - s.nb);
+  }
   GCASSCF(H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, s.K, mg, -1, -1, s.restricted, 1, 1, -1);
+          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, e.K, mg, -1, -1, e.restricted, 1, 1, -1);
   const double lowest = casscf_curvature(e, way);
   if (master)
     for (size_t k = 0; k < saved.size(); ++k) write_doubles(kept[k].name, 0, saved[k]);
@@ -706,29 +717,35 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
-  if (relax) {
+  for (int turn = 0; relax; ++turn) {
     std::vector<double> way(nx, 0.0);
     const double lowest = relaxed_curvature(sub, H, Enuc, conv, wguard, NT, mg, way.data());
-    if (lowest < kSaddle) {
-      if (master) {
-        double E = 0.0, W = 0.0;
-        for (int s = 0; s < m; ++s) {
-          E += weights[s] * energies[s];
-          W += weights[s];
-        }
-        E /= W;
-        std::printf(" CASSCF: the average converged to a saddle point, E=%.10lf with curvature %.6lf of the CI-relaxed"
-                    " energy: again from its orbitals turned by %.2lf along the way down\n", E, lowest, kSaddleTurn);
-        std::fflush(stdout);
-        for (double& x : way) x *= kSaddleTurn;
-        write_doubles(kXvo, 0, way);
+    if (lowest >= kSaddle) break;
+    double E = 0.0;
+    if (master) {
+      double W = 0.0;
+      for (int s = 0; s < m; ++s) {
+        E += weights[s] * energies[s];
+        W += weights[s];
       }
-      mcXvo(kXvo, Ca, N, nc, no, U);
-      iterate(sub);
-      if (master && !converged) {
-        cut_level_line(e_start, roots_start, nc, no, m);
-        stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
-      }
+      E /= W;
+    }
+    if (turn == kSaddleTurns)
+      stop_together(" CASSCF: the average is at a saddle point after %d turns along the way down, E=%.10lf with"
+                    " curvature %.6lf of the CI-relaxed energy: no energy is given as a result\n",
+                    kSaddleTurns, E, lowest);
+    if (master) {
+      std::printf(" CASSCF: the average converged to a saddle point, E=%.10lf with curvature %.6lf of the CI-relaxed"
+                  " energy: again from its orbitals turned by %.2lf along the way down\n", E, lowest, kSaddleTurn);
+      std::fflush(stdout);
+      for (double& x : way) x *= kSaddleTurn;
+      write_doubles(kXvo, 0, way);
+    }
+    mcXvo(kXvo, Ca, N, nc, no, U);
+    iterate(sub);
+    if (master && !converged) {
+      cut_level_line(e_start, roots_start, nc, no, m);
+      stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
     }
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
