@@ -86,6 +86,8 @@ void string_ci_response(const char* h1, const char* V1, const char* h0, const ch
                         const char* ECI, const char* D1, const char* P1, const double* weights, int na, int nb, int no,
                         int K, int m) {
   using namespace rec::mc;
+  // The string lists once for every product and density of the response.
+  const ci::StringListScope lists;
   int64_t NK = 0;
   int32_t MT = 0;
   ciNT_size(na, nb, no, K, &NK, &MT);
