@@ -3,7 +3,7 @@
 // The folder holds CASSCF: the active pair densities (`nnomat`), the inactive Fock matrix and active-index integrals
 // (`FJKmcI`, its block kernel `mFJKmc`), the two-particle density over the integral record for the gradient
 // (`DJKmcI`, its block kernel `mDJKmc`), the CI step on the explicit, string and iterative routes (`GCASSCF`),
-// response terms with the CI relaxation of the explicit route (`YCASSCF`), the orbital rotation space, canonical
+// response terms with the CI relaxation of the explicit route (`YCASSCF`) and of the string CI (`string_ci_response`), the orbital rotation space, canonical
 // orbitals and AO densities, the driver `ECASSCF` (with the response stage and gradient of a state of an average, the second start of orbitals that broke the symmetry of the structure, `cas_broken_symmetry`, the line of a density that breaks it, `state_broken_symmetry`, the states' <S^2>, and the line for a converged saddle point, a singly occupied pair or an Ms = 0 triplet), the spin of a CI vector,
 // the two-configuration SCF (`ETCSCFI`, `tcFnn`, `tcHoo`, `CI2x2`, `tcXoo`), the checks against differences of the
 // energy (`test_ECASSCF`, `test_GCASSCF`, `test_GvoCASSCF`).
@@ -17,6 +17,7 @@
 #include "correlation/casscf/records.hpp"              // "ci.Da", "ci.Db" of the CI step
 #include "correlation/casscf/response_terms.hpp"       // YCASSCF, mcD1nn, mcH1oo, mcR1nooo, mcR1oooo, mcG1no: first-order terms
 #include "correlation/casscf/rotation_space.hpp"       // mcGvo, mcAvo, mcX1vo, mcXvo, movxoo: the orbital rotation vector
+#include "correlation/casscf/string_response.hpp"      // string_ci_response: the string CI's first-order densities of an average
 #include "correlation/casscf/state_spin.hpp"           // ci_spin_squared, spin_name, states_spin_line: <S^2> of a CI vector, the spin's name and the states' line
 #include "correlation/casscf/symmetry_report.hpp"      // cas_broken_symmetry, state_broken_symmetry: orbitals or a density that broke the structure's symmetry, and the line that says so
 #include "correlation/casscf/two_configuration.hpp"    // ETCSCFI, tcFnn, tcHoo, CI2x2, tcXoo: the two-configuration SCF

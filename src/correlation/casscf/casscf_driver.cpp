@@ -71,6 +71,9 @@ struct SubspaceInputs {
   // iterations that print nothing.
   const CiFlip* even = nullptr;
   bool quiet = false;
+  // The string CI's vectors relax in the Hessian products (the saddle check
+  // of an average too large for the explicit CI).
+  bool respond = false;
 };
 
 // The growing loop of the Newton subspace, from the state LinEq1 left in k, q,
@@ -84,7 +87,7 @@ int grow_subspace(const SubspaceInputs& s, double* threshold, const double* limi
     mcX1vo(kXK, kC1, s.Ca, k, s.N, s.nc, s.no, s.U);
     YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
             kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
-            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci, s.respond);
     mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, k, s.N, s.nc, s.no, s.U);
     LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
     ++products;
@@ -302,7 +305,7 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     mcX1vo(kXK, kC1, s.Ca, 0, s.N, s.nc, s.no, s.U);
     YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
             kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
-            s.K, s.m, -1, -1, s.restricted, s.explicit_ci);
+            s.K, s.m, -1, -1, s.restricted, s.explicit_ci, s.respond);
     mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, 0, s.N, s.nc, s.no, s.U);
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
@@ -324,14 +327,19 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
 // mEh above) has lowest curvature +0.0085 without the response and -0.133
 // with it, and the steps leave it only from start orbitals that hold some of
 // the way down (two processes' SCF orbitals did, one's not). Up to this many
-// determinants the check holds the explicit CI in the converged orbitals.
+// determinants the check holds the explicit CI in the converged orbitals;
+// above, where the whole matrix would cost O(NT^3), the string CI there
+// with its response over sigma products (string_ci_response).
 constexpr int64_t kSaddleLayout = 1000;
-// The turn along the way down before the iterations go on.
+// The turn along the way down before the iterations go on, and the turns
+// an average takes: each point it reaches after one is checked again, and a
+// saddle still after the last gives no result.
 constexpr double kSaddleTurn = 0.05;
+constexpr int kSaddleTurns = 3;
 
-// The lowest curvature of the converged average with the CI response of the
-// explicit CI, its vector in way; the records of the string CI's last
-// iteration stand again after it. Collective.
+// The lowest curvature of the converged average with the CI response (of
+// the explicit CI, or above kSaddleLayout of the string CI), its vector in
+// way; the records of the last iteration stand again after it. Collective.
 double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, double conv, const double* weights,
                          int64_t NT, int mg, double* way) {
   using namespace rec::mc;
@@ -346,10 +354,28 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
   if (master)
     for (const auto& r : kept) saved.push_back(read_doubles(r.name, 0, r.size));
   SubspaceInputs e = s;
-  e.explicit_ci = 1;
   e.quiet = true;
+  if (!s.restricted) {
+    // The level layout to the full level: its roots in ascending energy of
+    // either spin, as the iterative CI's (the complete layout puts the lowest
+    // spin first, and an H2CO STO-3G average of four states there held a
+    // singlet in place of the triplet the average holds).
+    e.restricted = 1;
+    e.K = std::min(s.na, s.no - s.na) + std::min(s.nb, s.no - s.nb);
+  }
+  const bool strings = NT > kSaddleLayout;
+  if (strings) {
+    // Every root the CI solves for is held in the response, the guard roots
+    // too (weight 0); the string CI's own roots restart from the record.
+    e.respond = true;
+    e.m = mg;
+    e.weights = weights;
+  } else {
+    e.explicit_ci = 1;
+  }
   GCASSCF(H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, s.K, mg, -1, -1, s.restricted, 1, 1, -1);
+          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, e.K, mg, -1, -1, 1, e.explicit_ci,
+          !strings || s.restricted ? 1 : 0, -1);
   const double lowest = casscf_curvature(e, way);
   if (master)
     for (size_t k = 0; k < saved.size(); ++k) write_doubles(kept[k].name, 0, saved[k]);
@@ -468,8 +494,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum 165 mEh above the ground state. Each of the two has the
   // iteration limit.
   const bool excited = !R && sA > 0;
-  // An average of an iterative CI has its saddle check on the explicit CI.
-  const bool check_relaxed = (string_average || iterative) && !excited && iterations > 1 && NT <= kSaddleLayout;
+  // An average of an iterative CI has its saddle check with the CI response
+  // (relaxed_curvature), whose explicit CI holds the whole spectrum.
+  const bool check_relaxed = (string_average || iterative) && !excited && iterations > 1;
+  const bool check_explicit = check_relaxed && NT <= kSaddleLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
   std::vector<double> wg;
@@ -503,7 +531,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, (explicit_ci || check_relaxed ? NT : mg) * NT}, {kECI, explicit_ci || check_relaxed ? NT : mg},
+                 {kTCI, (explicit_ci || check_explicit ? NT : mg) * NT}, {kECI, explicit_ci || check_explicit ? NT : mg},
                  {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
@@ -670,29 +698,35 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
-  if (relax) {
+  for (int turn = 0; relax; ++turn) {
     std::vector<double> way(nx, 0.0);
     const double lowest = relaxed_curvature(sub, H, Enuc, conv, wguard, NT, mg, way.data());
-    if (lowest < kSaddle) {
-      if (master) {
-        double E = 0.0, W = 0.0;
-        for (int s = 0; s < m; ++s) {
-          E += weights[s] * energies[s];
-          W += weights[s];
-        }
-        E /= W;
-        std::printf(" CASSCF: the average converged to a saddle point, E=%.10lf with curvature %.6lf of the CI-relaxed"
-                    " energy: again from its orbitals turned by %.2lf along the way down\n", E, lowest, kSaddleTurn);
-        std::fflush(stdout);
-        for (double& x : way) x *= kSaddleTurn;
-        write_doubles(kXvo, 0, way);
+    if (lowest >= kSaddle) break;
+    double E = 0.0;
+    if (master) {
+      double W = 0.0;
+      for (int s = 0; s < m; ++s) {
+        E += weights[s] * energies[s];
+        W += weights[s];
       }
-      mcXvo(kXvo, Ca, N, nc, no, U);
-      iterate(sub);
-      if (master && !converged) {
-        cut_level_line(e_start, roots_start, nc, no, m);
-        stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
-      }
+      E /= W;
+    }
+    if (turn == kSaddleTurns)
+      stop_together(" CASSCF: the average is at a saddle point after %d turns along the way down, E=%.10lf with"
+                    " curvature %.6lf of the CI-relaxed energy: no energy is given as a result\n",
+                    kSaddleTurns, E, lowest);
+    if (master) {
+      std::printf(" CASSCF: the average converged to a saddle point, E=%.10lf with curvature %.6lf of the CI-relaxed"
+                  " energy: again from its orbitals turned by %.2lf along the way down\n", E, lowest, kSaddleTurn);
+      std::fflush(stdout);
+      for (double& x : way) x *= kSaddleTurn;
+      write_doubles(kXvo, 0, way);
+    }
+    mcXvo(kXvo, Ca, N, nc, no, U);
+    iterate(sub);
+    if (master && !converged) {
+      cut_level_line(e_start, roots_start, nc, no, m);
+      stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
     }
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;

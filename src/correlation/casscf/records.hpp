@@ -15,6 +15,13 @@ inline constexpr const char* kCheckD = "ci.check.D";
 inline constexpr const char* kCheckP = "ci.check.P";
 inline constexpr const char* kCheckTCI = "ci.check.TCI";
 inline constexpr const char* kCheckECI = "ci.check.ECI";
+// Made and freed by string_ci_response: two vectors (2 NT: the first-order
+// vector and its state), one sigma vector (NT) and the alpha and beta
+// densities its transition densities write beside the total (Y each).
+inline constexpr const char* kRespV = "ci.resp.V";
+inline constexpr const char* kRespS = "ci.resp.S";
+inline constexpr const char* kRespDa = "ci.resp.Da";
+inline constexpr const char* kRespDb = "ci.resp.Db";
 
 // ECASSCF's records (M = N(N+1)/2, Y = no(no+1)/2, nx the rotation length).
 inline constexpr const char* kDnnc = "mc.Dnnc";      // 2M: inactive density; final: two AO densities

@@ -11,6 +11,7 @@
 
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/record_access.hpp"
+#include "correlation/casscf/string_response.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "runtime/process.hpp"
@@ -159,7 +160,7 @@ void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const
              const char* Hoo, const char* Roooo, const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
              const char* F1, const char* Fnn1, const char* D1nn, const char* Jt, const char* Kt, const char* R,
              const char* R1, const char* TCI, const char* ECI, const double* weights, int N, int nc, int no, int na,
-             int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci) {
+             int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int respond) {
   mcD1nn(D1nn, C, C1, D0, N, nc, no);
   timer("Integral Transformation", '-');
   FJKNrI(F1, D1nn, V, N, 2);
@@ -168,9 +169,11 @@ void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const
   mcR1nooo(R1, Jt, Kt, C1, N, nc, no);
   mcR1oooo(R1oooo, R, C1, N, nc, no);
   timer("Configuration Interaction", '-');
-  // The CI relaxes only where its matrix is explicit.
+  // The CI relaxes where its matrix is explicit, and on the string CI where asked.
   if (explicit_ci) {
     E1FCINN(H1, R1oooo, Hoo, Roooo, TCI, ECI, D1, P1, weights, na, nb, no, restricted ? K : -1, m, sA, sB);
+  } else if (respond) {
+    string_ci_response(H1, R1oooo, Hoo, Roooo, TCI, ECI, D1, P1, weights, na, nb, no, K, m);
   } else if (master) {
     const int64_t Y = packed_size(no);
     write_doubles(D1, 0, std::vector<double>(Y, 0.0));

@@ -1,7 +1,8 @@
 // First-order change of the CI step's quantities when the orbitals move by
 // C1 = C kappa ("first-order orbitals"): densities, Fock matrices, active
 // integrals and the half-transformed generalized Fock matrix G1. Without an
-// explicit CI matrix the CI vectors are not relaxed (D1 = P1 = 0).
+// explicit CI matrix the CI vectors are not relaxed (D1 = P1 = 0) unless the string
+// CI's are asked to.
 #pragma once
 
 namespace qv {
@@ -20,11 +21,12 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
             const char* C1, const char* D0, const char* D1, int N, int nc, int no, int same_state);
 // The whole response (collective). On the explicit-matrix route the CI
 // relaxes (E1FCINN over the stored vectors TCI and energies ECI: the weighted
-// states, or without weights the states sA, sB); elsewhere D1 = P1 = 0.
+// states, or without weights the states sA, sB); with respond the string
+// CI's weighted states relax (string_ci_response); elsewhere D1 = P1 = 0.
 void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const char* H1, const char* R1oooo,
              const char* Hoo, const char* Roooo, const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
              const char* F1, const char* Fnn1, const char* D1nn, const char* Jt, const char* Kt, const char* R,
              const char* R1, const char* TCI, const char* ECI, const double* weights, int N, int nc, int no, int na,
-             int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci);
+             int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int respond = 0);
 
 }  // namespace qv

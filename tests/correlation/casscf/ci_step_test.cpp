@@ -459,6 +459,77 @@ TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
   }
 }
 
+// On the string CI the response relaxes the CI where asked (respond, the
+// saddle check of a large average): G1 equals central differences of G with
+// the string CI solved again at C +- e C1, for the average of two states with
+// equal and with unequal weights (where the rotation between the two states
+// enters), and the explicit CI's response gives the same G1.
+TEST_F(CiStep, StringResponseRelaxesTheCi) {
+  prepare();
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+  disk_alloc("TCIx", 8 * NE * NE);
+  disk_alloc("ECIx", 8 * NE);
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"Xk", nx},     {"C1", NN},     {"G1", N * (nc + no)}, {"H1", Y},   {"R1oooo", tri(Y)}, {"D1", Y},
+              {"P1", tri(Y)}, {"F1", 2 * M},  {"Fnn1", M},           {"D1nn", 2 * M}, {"R1", no * Y * N}};
+  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  Vec C(NN);
+  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  Vec x(nx);
+  for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
+  const double equal[] = {0.5, 0.5}, unequal[] = {0.7, 0.3};
+  for (const double* w : {equal, unequal}) {
+    SCOPED_TRACE(testing::Message() << "weights " << w[0] << ", " << w[1]);
+    // G at orbitals c on the string route (explicit: the explicit CI's records).
+    const auto G = [&](const Vec& c, int explicit_ci) {
+      disk_write("C", 0, c.data(), 8 * NN);
+      GCASSCF("H", "VNNNN", "C", "G", "Hoo", "Roooo", 0.5, 1e-11, "Doo", "Poooo", explicit_ci ? "TCIx" : "TCI",
+              explicit_ci ? "ECIx" : "ECI", "Fnnc", "Fnno", "Dnnc", "Jt", "Kt", "R", w, N, nc, no, na, nb, K, m, -1, -1,
+              1, explicit_ci, 0, 0);
+      Vec g(int64_t{N} * (nc + no));
+      if (master) disk_read("G", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+      return g;
+    };
+    const auto G1 = [&](int explicit_ci) {
+      G(C, explicit_ci);
+      disk_write("Xk", 0, x.data(), 8 * nx);
+      mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
+      YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Hoo", "Roooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1",
+              "Fnn1", "D1nn", "Jt", "Kt", "R", "R1", explicit_ci ? "TCIx" : "TCI", explicit_ci ? "ECIx" : "ECI", w, N,
+              nc, no, na, nb, K, m, -1, -1, 1, explicit_ci, explicit_ci ? 0 : 1);
+      Vec g1(int64_t{N} * (nc + no));
+      if (master) disk_read("G1", 0, g1.data(), 8 * static_cast<int64_t>(g1.size()));
+      return g1;
+    };
+    const Vec gx = G1(1), g1 = G1(0);
+    Vec c1(NN), d1(Y);
+    if (master) {
+      disk_read("C1", 0, c1.data(), 8 * NN);
+      disk_read("D1", 0, d1.data(), 8 * Y);
+    }
+    mpi_message(c1.data(), NN, kMsgDouble, 0, 'b');
+    const double eps = 1e-4;
+    Vec cp(NN), cm(NN);
+    for (int64_t k = 0; k < NN; ++k) {
+      cp[k] = C[k] + eps * c1[k];
+      cm[k] = C[k] - eps * c1[k];
+    }
+    const Vec gp = G(cp, 0), gm = G(cm, 0);
+    if (!master) continue;
+    double dmax = 0;
+    for (double v : d1) dmax = std::max(dmax, std::fabs(v));
+    EXPECT_GT(dmax, 1e-4);  // the CI does relax
+    for (size_t k = 0; k < g1.size(); ++k) {
+      const double d = (gp[k] - gm[k]) / (2 * eps);
+      EXPECT_NEAR(g1[k], d, 1e-6 + 1e-6 * std::fabs(d)) << k;
+      EXPECT_NEAR(g1[k], gx[k], 1e-8 + 1e-8 * std::fabs(d)) << k;
+    }
+  }
+}
+
 // The developer checks by differences on the explicit route: 1/4 dE_w/dC is
 // G and the derivative of G its CI-relaxed first-order change (the average
 // of two states, orbitals not converged).
