@@ -25,8 +25,9 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 // at most room, lowest first, a set of equal diagonals whole. A root whose
 // weight lies outside the reference space has no start vector, and the
 // iteration converges to others (P2 in STO-3G: a pair 0.126 Eh under the
-// diagonal of its largest configuration, below the fifth root). None: -1, nothing changed. Otherwise X and Y restart from the Ritz
-// vectors of the nsolve roots carried (V, n x n column-wise, lambda) and
+// diagonal of its largest configuration, below the fifth root). None: -1,
+// nothing changed. Otherwise X and Y restart from the Ritz vectors of the
+// nsolve roots carried (V, n x n column-wise, lambda) and
 // their products, through record W (keep + added vectors; the in-core solver
 // keeps its residuals there), the configurations follow them orthonormalised,
 // Hs (packed) holds the restart's matrix, n its size and nsolve the roots now
