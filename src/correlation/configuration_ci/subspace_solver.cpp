@@ -337,14 +337,10 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
     }
     disk_read(A, 8 * p, &top[t], 8);
   }
-  // The bound: the n-th root plus how far the asked roots lie, on average, below
-  // the diagonal of their largest configurations. The largest such distance
-  // (N2 in STO-3G: 0.167 Eh) also took N2's configurations 0.153 Eh above its
-  // fourth root, which hold no lower root, and cost it ten iterations; the
-  // mean (0.148) leaves them and keeps P2's pair (0.115, the mean 0.149).
-  double shift = 0;
-  for (int t = 0; t < nroots; ++t) shift += std::max(0.0, top[t] - lambda[t]) / nroots;
-  const double bound = lambda[nroots - 1] + shift;
+  // The guard's retry bound (guard_retry_bound): P2's pair in STO-3G comes from configurations
+  // 0.115 Eh above the fifth root (the bound: 0.45 above it); on N2 it also takes configurations
+  // 0.153 above the fourth, which hold no lower root (ten iterations more).
+  const double bound = guard_retry_bound(top.data(), lambda, nroots, lambda[nroots - 1]);
   // Slice by slice, the lowest room of those the subspace does not hold.
   std::vector<std::pair<double, int64_t>> low;
   for (int64_t at = 0; at < NT; at += s) {

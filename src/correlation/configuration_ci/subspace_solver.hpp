@@ -20,14 +20,14 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 
 // The final check of the two solvers at convergence: the configurations the n
 // orthonormal vectors X hardly hold whose diagonal (record A, the energies'
-// zero of lambda) lies above the nroots-th root lambda[nroots - 1] by less
-// than the asked roots (T) lie, on average, below the diagonal of their
-// largest configurations; at most room, lowest first, a set of equal
-// diagonals whole. A root whose weight lies outside the reference space has
-// no start vector, and the iteration converges to others (P2 in STO-3G: a
-// pair 0.13 Eh under the diagonal of its configurations, below the fifth
-// root). None: -1, nothing changed. Otherwise X and Y restart from the Ritz
-// vectors of the nsolve roots carried (V, n x n column-wise, lambda) and
+// zero of lambda) lies below the guard's retry bound (guard_retry_bound over
+// the asked roots (T) and the diagonals of their largest configurations);
+// at most room, lowest first, a set of equal diagonals whole. A root whose
+// weight lies outside the reference space has no start vector, and the
+// iteration converges to others (P2 in STO-3G: a pair 0.126 Eh under the
+// diagonal of its largest configuration, below the fifth root). None: -1,
+// nothing changed. Otherwise X and Y restart from the Ritz vectors of the
+// nsolve roots carried (V, n x n column-wise, lambda) and
 // their products, through record W (keep + added vectors; the in-core solver
 // keeps its residuals there), the configurations follow them orthonormalised,
 // Hs (packed) holds the restart's matrix, n its size and nsolve the roots now

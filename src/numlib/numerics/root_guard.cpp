@@ -146,9 +146,9 @@ std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t d
 }
 
 double guard_retry_bound(const double* lead, const double* w, int n, double top) {
-  double below = kGuardBelow;
+  double below = 0.0;
   for (int r = 0; r < n; ++r) below = std::max(below, lead[r] - w[r]);
-  return top + below;
+  return top + std::max(kGuardBelow, kGuardBeyond * below);
 }
 
 int64_t guard_probe(const double* d, const double* reach, int64_t dim) {

@@ -109,16 +109,24 @@ double guard_shift(const double* d, const double* a, int m);
 // estimate), ascending in d, at most max of them. Empty: no lower root missed.
 std::vector<int64_t> guard_missed(const double* d, const double* held, int64_t dim, double bound, int max);
 
-// Hartree: the least margin by which the retry reaches above the n-th root (guard_retry_bound).
-constexpr double kGuardBelow = 0.1;
+// Hartree: the least margin by which the retry reaches above the n-th root (guard_retry_bound),
+constexpr double kGuardBelow = 0.12;
+// and the safety factor on the most a found root lies below its leading diagonal.
+constexpr double kGuardBeyond = 2.0;
 
 // The bound of the configurations a converged solver tries once more when
 // its check adds nothing: a root may lie below every diagonal element of
-// its own configurations (CH2F2 in 6-31G: 0.098 Eh below its leading
-// pair's, in a symmetry whose one start vector was never corrected), where
-// no diagonal test up to the n-th root sees it. top (the n-th root) plus the larger of
-// kGuardBelow and the most a found root lies below the diagonal of its
-// leading configuration (lead[r] - w[r] over the n roots w).
+// its own configurations, where no diagonal test up to the n-th root sees
+// it, by about as much as the roots found lie below theirs. top (the n-th
+// root) plus the larger of kGuardBelow and kGuardBeyond times the most a
+// found root lies below the diagonal of its leading configuration
+// (lead[r] - w[r] over the n roots w); CIS's retry and the configuration-list
+// CI's final check both take it. Measured: the skipped root lay up to
+// 1.8 times the found roots' largest distance below its own (CH2F2's fourth
+// singlet in 6-31G, 0.098 Eh against 0.055, in a symmetry whose one start
+// vector was never corrected; P2's configuration-list pair 0.126 against
+// 0.225), and the configuration that reaches it up to 0.101 Eh above the
+// n-th root; the floor keeps 0.02 Eh beyond CH2F2's 0.093.
 double guard_retry_bound(const double* lead, const double* w, int n, double top);
 
 // Whether the final check tries a start vector once more: one not tried

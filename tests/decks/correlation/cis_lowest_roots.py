@@ -20,9 +20,11 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
-Two counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
+Three counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
 lies 0.098 hartree below its leading pair's diagonal, in a symmetry whose one start vector was never
-corrected (the fifth singlet, 5.2e-3 above, was printed), and CIS (UHF) AlH3 n = 8 (3.2e-2).
+corrected (the fifth singlet, 5.2e-3 above, was printed), CIS (UHF) AlH3 n = 8 (3.2e-2) and CH3+ n = 7
+(4.5e-2 without the retry of configurations above the n-th root: its fifth root, 0.108 hartree below its
+leading diagonal).
 For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
 those of the whole dressed matrix), compared state by state from the reference's.
 Usage: cis_lowest_roots.py --binary PATH --data DIR
@@ -59,6 +61,9 @@ MOLECULES = {
                       "1 0.90365095 0 -0.60952026", "1 -0.90365095 0 -0.60952026"]),
     # D3h: with restrict=0, n = 8..10 skipped the 8th root (3.2e-2 below the 9th).
     "AlH3": ("0 1", ["13 0 0 0", "1 1.58 0 0", "1 -0.79 1.36832014 0", "1 -0.79 -1.36832014 0"]),
+    # D3h cation, C-H 1.087 A: with restrict=0, n = 7 skipped the 5th root (0.47739, 5.9e-2 below the 7th) until the
+    # retry, whose bound must reach 0.048 hartree above the 7th root found.
+    "CH3+": ("1 1", ["6 0 0 0", "1 1.087 0 0", "1 -0.5435 0.94136961 0", "1 -0.5435 -0.94136961 0"]),
     # C-H 1.087 A: at n = 6 UHF CIS grew a space of 119 of its 120 pairs.
     "methane 1.087": ("0 1", ["6 0 0 0", "1 0.62757974 0.62757974 0.62757974", "1 0.62757974 -0.62757974 -0.62757974",
                               "1 -0.62757974 0.62757974 -0.62757974", "1 -0.62757974 -0.62757974 0.62757974"]),
@@ -77,6 +82,7 @@ COUNTS = range(1, 7)
 SINGLE = [
     ("cis", False, "CH2F2", [4]),
     ("cis", True, "AlH3", [8]),
+    ("cis", True, "CH3+", [7]),
 ]
 TOL = 1e-6
 

@@ -184,13 +184,23 @@ TEST(RootGuard, MissedAreTheLowUnheldConfigurationsBelowTheBound) {
   EXPECT_EQ(qv::guard_shift(a.data(), d.data(), 1), 0.0);  // an estimate below: no shift
 }
 
-// The retry bound, worked by hand: the fixed margin while every found root
-// lies less than it below its leading diagonal, else the largest such gap.
-TEST(RootGuard, RetryBoundReachesTheLargestGapOrTheFixedMargin) {
-  const dvec w = {0.40, 0.45, 0.50}, close = {0.42, 0.46, 0.55}, far = {0.42, 0.70, 0.55};
-  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(close.data(), w.data(), 3, 0.50), 0.50 + qv::kGuardBelow);
-  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(far.data(), w.data(), 3, 0.50), 0.50 + (0.70 - 0.45));
-  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(w.data(), w.data(), 0, 0.30), 0.30 + qv::kGuardBelow);
+// The retry bound, worked by hand: the n-th root plus the floor while twice
+// the largest gap between a found root and its leading diagonal is below it,
+// else twice that gap; a root above its leading diagonal adds nothing.
+TEST(RootGuard, RetryBoundReachesTwiceTheLargestGapOrTheFloor) {
+  const dvec w = {0.40, 0.45, 0.50}, close = {0.42, 0.46, 0.55}, far = {0.42, 0.70, 0.55}, above = {0.30, 0.35, 0.45};
+  // close: gaps 0.02, 0.01, 0.05, twice 0.10 < 0.12.
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(close.data(), w.data(), 3, 0.50), 0.50 + 0.12);
+  // far: the largest gap 0.70 - 0.45 = 0.25, twice 0.50.
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(far.data(), w.data(), 3, 0.50), 0.50 + 2.0 * (0.70 - 0.45));
+  // The roots CH2F2's fourth singlet hid behind (6-31G): the configuration that reaches it lies
+  // 0.0930 above the fourth root found, twice the largest gap 0.0551 is 0.110, the floor 0.12.
+  const dvec ch2f2 = {0.46420955, 0.48841279, 0.51347763, 0.53916210};
+  const dvec lead = {0.48858580, 0.50707258, 0.55270116, 0.59422040};
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(lead.data(), ch2f2.data(), 4, ch2f2[3]), ch2f2[3] + 0.12);
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(above.data(), w.data(), 3, 0.50), 0.50 + 0.12);
+  EXPECT_DOUBLE_EQ(qv::guard_retry_bound(w.data(), w.data(), 0, 0.30), 0.30 + 0.12);
+  EXPECT_EQ(qv::kGuardBelow, 0.12);
 }
 
 // The added set, worked by hand: 0 held, 1 reached but not held, 2 and 3
