@@ -48,6 +48,25 @@ class CiStep : public TwoElectron {
                 {"TCI", m * NT},   {"ECI", m},     {"G", N * (nc + no)}};
     for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
   }
+  // The records of the Hessian products with the CI response (the explicit CI's
+  // whole spectrum among them), orbitals C away from the SCF ones and a
+  // rotation x along which they are differentiated.
+  void prepare_response(Vec* C, Vec* x) {
+    const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+    const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+    disk_alloc("TCIx", 8 * NE * NE);
+    disk_alloc("ECIx", 8 * NE);
+    const struct {
+      const char* name;
+      int64_t size;
+    } recs[] = {{"Xk", nx},     {"C1", NN},    {"G1", N * (nc + no)}, {"H1", Y},       {"R1oooo", tri(Y)}, {"D1", Y},
+                {"P1", tri(Y)}, {"F1", 2 * M}, {"Fnn1", M},           {"D1nn", 2 * M}, {"R1", no * Y * N}};
+    for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+    C->assign(NN, 0.0);
+    for (int64_t k = 0; k < NN; ++k) (*C)[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+    x->assign(nx, 0.0);
+    for (int64_t k = 0; k < nx; ++k) (*x)[k] = std::cos(0.8 * k + 0.1);
+  }
   // The energy (weights: the average) for orbitals C; G of the same call in *g.
   double energy(const Vec& C, const double* weights, Vec* g) {
     disk_write("C", 0, C.data(), 8 * static_cast<int64_t>(C.size()));
@@ -403,20 +422,9 @@ TEST_F(CiStep, CiRoutesAgree) {
 // average of two states and for a state of it.
 TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
   prepare();
-  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
-  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
-  disk_alloc("TCIx", 8 * NE * NE);
-  disk_alloc("ECIx", 8 * NE);
-  const struct {
-    const char* name;
-    int64_t size;
-  } recs[] = {{"Xk", nx},     {"C1", NN},     {"G1", N * (nc + no)}, {"H1", Y},   {"R1oooo", tri(Y)}, {"D1", Y},
-              {"P1", tri(Y)}, {"F1", 2 * M},  {"Fnn1", M},           {"D1nn", 2 * M}, {"R1", no * Y * N}};
-  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
-  Vec C(NN);
-  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
-  Vec x(nx);
-  for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
+  const int64_t Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+  Vec C, x;
+  prepare_response(&C, &x);
   const double w[] = {0.5, 0.5};
   for (const int state : {-1, 1}) {
     SCOPED_TRACE(testing::Message() << "state " << state);
@@ -466,20 +474,9 @@ TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
 // enters), and the explicit CI's response gives the same G1.
 TEST_F(CiStep, StringResponseRelaxesTheCi) {
   prepare();
-  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
-  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
-  disk_alloc("TCIx", 8 * NE * NE);
-  disk_alloc("ECIx", 8 * NE);
-  const struct {
-    const char* name;
-    int64_t size;
-  } recs[] = {{"Xk", nx},     {"C1", NN},     {"G1", N * (nc + no)}, {"H1", Y},   {"R1oooo", tri(Y)}, {"D1", Y},
-              {"P1", tri(Y)}, {"F1", 2 * M},  {"Fnn1", M},           {"D1nn", 2 * M}, {"R1", no * Y * N}};
-  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
-  Vec C(NN);
-  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
-  Vec x(nx);
-  for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
+  const int64_t Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+  Vec C, x;
+  prepare_response(&C, &x);
   const double equal[] = {0.5, 0.5}, unequal[] = {0.7, 0.3};
   for (const double* w : {equal, unequal}) {
     SCOPED_TRACE(testing::Message() << "weights " << w[0] << ", " << w[1]);
