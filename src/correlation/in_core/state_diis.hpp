@@ -36,6 +36,9 @@ struct StateDiis {
   // Not null: at the pass limit the last E is returned and the norm of its
   // r left here (zero when converged), rather than the stop.
   double* open = nullptr;
+  // Not null: the diagonal of H (L doubles) over which state_settled's
+  // subspace iteration corrects, where the DIIS steps do not settle.
+  const double* diagonal = nullptr;
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
