@@ -208,7 +208,35 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
                       const std::vector<FoundState>* held) {
   const int64_t L = s.L;
   std::vector<std::vector<double>> V, W;
-  std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h;
+  std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h, xs;
+  // Over the vectors c the sigma returns, where they are not x itself.
+  auto mapped = [&](const double* y, std::vector<double>& c) {
+    if (s.unmap) {
+      xs.assign(y, y + L);
+      const double* m = s.sigma(xs.data(), g);
+      c.assign(m, m + L);
+    } else {
+      c.assign(y, y + L);
+    }
+  };
+  auto apply = [&](const double* c) {
+    if (s.unmap) {
+      xs.resize(L);
+      s.unmap(c, xs.data());
+      s.sigma(xs.data(), g);
+    } else {
+      s.sigma(c, g);
+    }
+  };
+  auto result = [&] {
+    if (!s.unmap) {
+      copy(x, xr.data(), L);
+      return;
+    }
+    s.unmap(xr.data(), x);
+    scale(x, L, 1.0 / std::sqrt(s.product(x, x)));
+  };
+  if (s.unmap) mapped(x, start);
   scale(start.data(), L, 1.0 / std::sqrt(s.product(start.data(), start.data())));
   t = start;
   // t made orthogonal to V; its norm left.
@@ -220,7 +248,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
   // V and W grow by t and H t, G by a row and a column; h_k = <v_k|start>.
   auto grow = [&](const std::vector<double>& u) {
     V.push_back(u);
-    s.sigma(u.data(), g);
+    apply(u.data());
     W.emplace_back(g, g + L);
     const int m = static_cast<int>(V.size());
     Gn.assign(static_cast<size_t>(m) * m, 0.0);
@@ -237,7 +265,8 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
   // followed is a new one, not a state found before.
   if (held != nullptr)
     for (const FoundState& f : *held) {
-      std::vector<double> u = f.x;
+      std::vector<double> u;
+      mapped(f.x.data(), u);
       const double before = std::sqrt(s.product(u.data(), u.data()));
       const double n = orthogonal(u);
       if (!(n > kHeldDependent * before)) continue;
@@ -305,7 +334,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       std::fflush(stdout);
     }
     if (rho <= s.converged) {
-      copy(x, xr.data(), L);
+      result();
       copy(g, t.data(), L);
       const double o = s.product(xr.data(), start.data());
       weight[0] = o * o;
@@ -330,7 +359,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     }
     scale(t.data(), L, 1.0 / tn);
   }
-  copy(x, xr.data(), L);
+  result();
   if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
 }

@@ -250,6 +250,46 @@ TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
   }
 }
 
+// A sigma that returns c = M x (M = 1 + N, N below the diagonal) with
+// g = H M x: the subspace iterates over c with unmap (x = M^-1 c), so the
+// root of H followed from the start's c is reached, and x is of unit norm
+// with H M x = E M x.
+TEST(StateSubspace, OverTheVectorsTheSigmaReturns) {
+  const Model m;
+  std::vector<double> M(n * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    M[i * n + i] = 1.0;
+    if (i > 0) M[i * n + i - 1] = 0.1 * i;
+  }
+  std::vector<double> c(n), D(n), x(n), g(n), Mx(n);
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  auto sigma = [&](const double* y, double* out) -> const double* {
+    for (int i = 0; i < n; ++i) c[i] = dot(&M[i * n], y);
+    for (int i = 0; i < n; ++i) out[i] = dot(&m.H[i * n], c.data());
+    return c.data();
+  };
+  StateDiis s{"test", n, 40, 1e-10, nullptr, false, product, sigma, {}};
+  s.quiet = true;
+  s.unmap = [&](const double* cv, double* y) {
+    for (int i = 0; i < n; ++i) {
+      y[i] = cv[i];
+      for (int j = 0; j < i; ++j) y[i] -= M[i * n + j] * y[j];
+    }
+  };
+  for (int i = 0; i < n; ++i) D[i] = m.H[i * n + i];
+  // x of the start c = Q e2.
+  std::vector<double> q2(n);
+  for (int i = 0; i < n; ++i) q2[i] = m.Q[i * n + 2];
+  s.unmap(q2.data(), x.data());
+  double weight[2];
+  const double E = state_subspace(s, x.data(), g.data(), D.data(), weight);
+  EXPECT_NEAR(E, lambda[2], 1e-10);
+  EXPECT_NEAR(dot(x.data(), x.data()), 1.0, 1e-12);
+  sigma(x.data(), g.data());
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(g[i], E * c[i], 1e-9) << i;
+  EXPECT_NEAR(weight[0], 1.0, 1e-9);
+}
+
 // The k-th lowest state over start roots whose states are set by hand:
 // root j leads to state (energy, unit vector) of the row, so that the
 // answer is known by construction. Ten start roots, k = 2: the guard
