@@ -239,7 +239,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
   if (s.unmap) mapped(x, start);
   scale(start.data(), L, 1.0 / std::sqrt(s.product(start.data(), start.data())));
   t = start;
-  // t made orthogonal to V; its norm left.
+  // u made orthogonal to V; its norm returned.
   auto orthogonal = [&](std::vector<double>& u) {
     for (int twice = 0; twice < 2; ++twice)
       for (const std::vector<double>& v : V) add(u.data(), v.data(), L, -s.product(v.data(), u.data()));
