@@ -13,7 +13,10 @@
 // kernels, the _n8 driver forms them. Inner products weigh the doubles 1/4
 // (each distinct pair once).
 // The unrestricted driver runs the factorised steps over alpha and beta
-// blocks, its alpha-beta doubles stored once and weighted 1. The
+// blocks, its alpha-beta doubles stored once and weighted 1; where its DIIS
+// steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
+// eighth creeping at 1.3e-5), the state is taken by state_settled's
+// subspace iteration over C, the states found held in it. The
 // closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD).
@@ -54,6 +57,7 @@
 #include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/state_diis.hpp"
+#include "correlation/in_core/state_subspace.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/root_guard.hpp"
@@ -441,29 +445,55 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   double* d[4];
   double* wdiis = arena_carve(d, 4, [&](int k) { return store[k]; });
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
-  auto sigma = [&](const double*, double*) -> const double* {
+  auto sigma = [&](const double* x, double* g) -> const double* {
     // W = (X1, L2), L2 = X2 + T1^X1.
-    copy(W, X, L);
-    uci_S2T11(W + o[2], W + o[3], W + o[4], T, T + o[1], X, 1.0, X + o[1], Noa, Nob, Nva, Nvb);
-    clear(Sg, L, 0.0);
-    connected(Sg, X, W);
-    h12(Sg, T, X, 1.0);
-    h12(Sg, X, T, 1.0);
-    h22(Sg, T, W, 1.0);
-    h22(Sg, W, T, 1.0);
+    copy(W, x, L);
+    uci_S2T11(W + o[2], W + o[3], W + o[4], T, T + o[1], x, 1.0, x + o[1], Noa, Nob, Nva, Nvb);
+    clear(g, L, 0.0);
+    connected(g, x, W);
+    h12(g, T, x, 1.0);
+    h12(g, x, T, 1.0);
+    h22(g, T, W, 1.0);
+    h22(g, W, T, 1.0);
     pair(S, T, T);
-    pair(P, T, X);
-    h22(Sg, S, P, -1.0 / 3.0);
-    h22(Sg, P, S, -1.0 / 3.0);
+    pair(P, T, x);
+    h22(g, S, P, -1.0 / 3.0);
+    h22(g, P, S, -1.0 / 3.0);
     // The reference row, as in the spin-orbital states.
-    add(Sg, T, L, -source(W));
+    add(g, T, L, -source(W));
     return W;
   };
   auto correct = [&](double* x, const double* r) {
     update(x, r);
     scale(x, L, 1.0 / std::sqrt(product(x, x)));
   };
-  const StateDiis it{"u_ECCSDSD", L, kStatePasses, kStateConverged, "w:\n", false, product, sigma, correct};
+  StateDiis it{"u_ECCSDSD", L, kStatePasses, kStateConverged, "w:\n", false, product, sigma, correct};
+  // The subspace where DIIS stalls (state_settled) iterates over W: its
+  // diagonal ev_a - eo_i and ev_a + ev_b - eo_i - eo_j, and X = W less T1^W1.
+  std::vector<double> diagonal(L);
+  auto singles = [&](int64_t from, const double* Fo, const double* Fv, int64_t no, int64_t nv) {
+    for (int64_t i = 0; i < no; ++i)
+      for (int64_t a = 0; a < nv; ++a) diagonal[from + a + nv * i] = Fv[a * (nv + 1)] - Fo[i * (no + 1)];
+  };
+  auto doubles = [&](int64_t from, const double* Fo1, const double* Fo2, const double* Fv1, const double* Fv2,
+                     int64_t no1, int64_t no2, int64_t nv1, int64_t nv2) {
+    for (int64_t j = 0; j < no2; ++j)
+      for (int64_t i = 0; i < no1; ++i)
+        for (int64_t b = 0; b < nv2; ++b)
+          for (int64_t a = 0; a < nv1; ++a)
+            diagonal[from + a + nv1 * (b + nv2 * (i + no1 * j))] =
+                Fv1[a * (nv1 + 1)] + Fv2[b * (nv2 + 1)] - Fo1[i * (no1 + 1)] - Fo2[j * (no2 + 1)];
+  };
+  singles(o[0], Fooa, Fvva, Noa, Nva);
+  singles(o[1], Foob, Fvvb, Nob, Nvb);
+  doubles(o[2], Fooa, Fooa, Fvva, Fvva, Noa, Noa, Nva, Nva);
+  doubles(o[3], Foob, Foob, Fvvb, Fvvb, Nob, Nob, Nvb, Nvb);
+  doubles(o[4], Fooa, Foob, Fvva, Fvvb, Noa, Nob, Nva, Nvb);
+  it.diagonal = diagonal.data();
+  it.unmap = [&](const double* c, double* x) {
+    copy(x, c, L);
+    uci_S2T11(x + o[2], x + o[3], x + o[4], T, T + o[1], c, -1.0, c + o[1], Noa, Nob, Nva, Nvb);
+  };
   auto now = [&](double omega) {
     const double t2 = 0.25 * dot(X + o[2], X + o[2], daa) + 0.25 * dot(X + o[3], X + o[3], dbb) +
                       dot(X + o[4], X + o[4], dab);
@@ -478,13 +508,14 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   std::vector<FoundState> found;
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
-    found.push_back(now(state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr)));
+    found.push_back(now(state_settled(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr, found)));
     print(k, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
+  const std::vector<FoundState> none;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    return state_from(check, ring, X, Sg, V + Ns * j, Ns, off);
+    return state_settled(check, ring, X, Sg, V + Ns * j, Ns, off, off != nullptr ? *off : none);
   };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
                              X, now, found))

@@ -10,11 +10,18 @@
 // states are not those of the other two, and follows its hole by the
 // subspace iteration of state_subspace rather than DIIS: the root whose
 // vector holds the most of the hole, no state when another holds nearly
-// as much.
+// as much. The factorised spin-orbital and the unrestricted drivers take
+// a state by DIIS and, where those steps stall at the pass limit or lead
+// again to a state found, by state_subspace from the same start with the
+// states found held in its space (state_settled): SiO's ninth hole, among
+// its 2h1p satellites, wandered at g 1e-2 for 128 passes; F2O's ninth fell
+// onto its second pair, and its twelfth crept at 2.5e-6.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons:
 // the exact cation; four electrons: the explicit twin's states are the
 // factorised ones; the closed shell with T = 0 and the CISD(I) roots),
-// tests/decks/correlation/s_bench_water_ccsdsdi*.in, bench_lowest_roots.py
+// tests/decks/correlation/s_bench_water_ccsdsdi*.in, s_bench_sio_ccsdsdi.in and
+// u_bench_nh2_ccsdsdi.in (the states where DIIS stalls against a full
+// diagonalisation), bench_lowest_roots.py
 // (the closed shell's state k the k-th lowest, and the inner-valence
 // holes' states against a full diagonalisation).
 #include "correlation/in_core/ccsdsdi_drivers.hpp"
@@ -167,11 +174,11 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_HI2T4(g2, y4, Rvvoo, No, Nv);
   };
   int state = 0;
-  auto sigma = [&](const double*, double*) -> const double* {
+  auto sigma = [&](const double* from, double*) -> const double* {
     if (explicit_n7) {
       explicit_terms(state);
     } else {
-      copy(xb, x, D);
+      copy(xb, from, D);
       factorised();
     }
     return xb;
@@ -180,7 +187,16 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_TI1(y, r, Foo, No, 0.0);
     sci_TI2(y + o, r + o, Foo, Fvv, No, Nv, 0.0);
   };
-  const StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
+  StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
+  // The diagonal of the corrections: -eo_i, and ev_a - eo_i - eo_j.
+  std::vector<double> diagonal(D);
+  for (int i = 0; i < No; ++i) diagonal[i] = -Foo[i * (o + 1)];
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a)
+        diagonal[o + a + v * (i + o * j)] = Fvv[a * (v + 1)] - Foo[i * (o + 1)] - Foo[j * (o + 1)];
+  // The explicit form's sigma works on x alone, not on a vector of the subspace.
+  if (!explicit_n7) it.diagonal = diagonal.data();
   auto now = [&](double E) {
     return FoundState{E, std::sqrt(dot(x, x, o)), std::sqrt(0.5 * dot(x + o, x + o, N2)),
                       std::vector<double>(x, x + D)};
@@ -194,15 +210,16 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
     state = s;
-    found.push_back(now(state_from(it, ring, x, g, q[1] + o * (s - 1), o, nullptr)));
+    found.push_back(now(state_settled(it, ring, x, g, q[1] + o * (s - 1), o, nullptr, found)));
     print(s, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
+  const std::vector<FoundState> none;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     quiet = true;
     state = j + 1;
-    const double E = state_from(check, ring, x, g, q[1] + o * j, o, off);
+    const double E = state_settled(check, ring, x, g, q[1] + o * j, o, off, off != nullptr ? *off : none);
     quiet = false;
     return E;
   };
@@ -304,7 +321,24 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   };
   // Its pass limit and ring (64, eight pairs) and weights label are its own:
   // they set the iterations it prints.
-  const StateDiis it{driver, D, 64, kConverged, "w:", false, product, sigma, correct};
+  StateDiis it{driver, D, 64, kConverged, "w:", false, product, sigma, correct};
+  // The diagonal of the corrections: -eo_i, and ev_a - eo_i - eo_j, by spin blocks.
+  std::vector<double> diagonal(D);
+  const double *Fa = b[0], *Fb = b[1], *Fva = b[4], *Fvb = b[5];
+  for (int i = 0; i < Noa; ++i) diagonal[i] = -Fa[i * (oa + 1)];
+  for (int i = 0; i < Nob; ++i) diagonal[at[1] + i] = -Fb[i * (ob + 1)];
+  auto block = [&](int64_t from, const double* Fi, const double* Fj, const double* Fv, int64_t ni, int64_t nj,
+                   int64_t nv) {
+    for (int64_t j = 0; j < nj; ++j)
+      for (int64_t i = 0; i < ni; ++i)
+        for (int64_t a = 0; a < nv; ++a)
+          diagonal[from + a + nv * (i + ni * j)] = Fv[a * (nv + 1)] - Fi[i * (ni + 1)] - Fj[j * (nj + 1)];
+  };
+  block(at[2], Fa, Fa, Fva, oa, oa, va);
+  block(at[3], Fb, Fb, Fvb, ob, ob, vb);
+  block(at[4], Fa, Fb, Fva, oa, ob, va);
+  block(at[5], Fb, Fa, Fvb, ob, oa, vb);
+  it.diagonal = diagonal.data();
   auto now = [&](double E) {
     const double t2 = 0.5 * dot(x + at[2], x + at[2], n[2] + n[3]) + dot(x + at[4], x + at[4], n[4] + n[5]);
     return FoundState{E, std::sqrt(dot(x, x, n[0] + n[1])), std::sqrt(t2), std::vector<double>(x, x + D)};
@@ -317,13 +351,14 @@ void u_ECCSDSDI(const char* const in[27], const char* const T[5], double*, int N
   std::vector<FoundState> found;
   for (int s = 1; s < NE; ++s) {
     std::printf(" State %2d:\n", s);
-    found.push_back(now(state_from(it, ring, x, g, q[1] + int64_t{N} * (s - 1), N, nullptr)));
+    found.push_back(now(state_settled(it, ring, x, g, q[1] + int64_t{N} * (s - 1), N, nullptr, found)));
     print(s, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
+  const std::vector<FoundState> none;
   auto follow = [&](int j, const std::vector<FoundState>* off) {
-    return state_from(check, ring, x, g, q[1] + int64_t{N} * j, N, off);
+    return state_settled(check, ring, x, g, q[1] + int64_t{N} * j, N, off, off != nullptr ? *off : none);
   };
   if (NE > 1 && lower_states(driver, q[2], N, NE - 1, kMissed, "Holes", product, follow, x, now, found))
     for (int s = 1; s < NE; ++s) print(s, found[s - 1]);

@@ -13,7 +13,9 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (the generalised
 // roots over E_mu |CISD> built on the determinants; the closed shell's
 // states are spin-orbital states),
-// tests/decks/correlation/s_bench_water_cisdsd*.in.
+// tests/decks/correlation/s_bench_water_cisdsd*.in, r_bench_f2o_cisdsd_t.in
+// (the closed shell's roots, one reached late, against a full
+// diagonalisation).
 #include "correlation/in_core/cisdsd_drivers.hpp"
 
 #include <algorithm>
@@ -75,6 +77,11 @@ constexpr double kMissed = 1e-7, kLoose = 1e-4;
 // the largest are dropped: corrections of a degenerate set become dependent.
 constexpr double kDependent = 1e-10;
 constexpr double w3 = 1.0 / 36.0, w4 = 1.0 / 576.0;
+// The closed shell's passes over its roots: a root the space reaches late
+// converges at about 0.87 a pass over the unshifted diagonal (F2O's eighth
+// singlet, 0.33274: the space follows the 0.36013 above it until pass 21,
+// then reaches g 4.5e-5 at pass 64 and 1e-6 at 88). Its check keeps 64.
+constexpr int kRootPasses = 128, kCheckPasses = 64;
 
 struct Work {
   const double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
@@ -729,8 +736,8 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   // converge.
   n = NE;
   int fresh = 0;
-  auto iterate = [&](int roots, int asked, int most, bool print, double threshold) {
-    for (int pass = 0; pass < 64; ++pass) {
+  auto iterate = [&](int roots, int asked, int most, bool print, double threshold, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
       for (int b = fresh; b < n; ++b) w.images(X + L * b, Sv + L * b, Hv + L * b);
       matrices(n, true);
       if (print) {
@@ -783,7 +790,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
       kept[4 * k + 3] = std::sqrt(w.s2(xk + 1 + Ns, xk + 1 + Ns));
     }
   };
-  if (!iterate(NE, NE, F, true, kConverged)) ic_not_converged(driver);
+  if (!iterate(NE, NE, F, true, kConverged, kRootPasses)) ic_not_converged(driver);
   lines();
   // The check that no lower root was missed, as the spin-orbital form's: the
   // singlet CIS roots of whole levels past the asked (guard_check_count)
@@ -806,12 +813,12 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     for (int j = NE; j < wide; ++j) start(n + j - NE, j);
     fresh = n;
     n += wide - NE;
-    iterate(wide, wide, most, false, kLoose);
+    iterate(wide, wide, most, false, kLoose, kCheckPasses);
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
       std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      if (!iterate(wide, NE, most, false, kConverged)) ic_not_converged(driver);
+      if (!iterate(wide, NE, most, false, kConverged, kRootPasses)) ic_not_converged(driver);
       lines();
     }
   }

@@ -36,6 +36,13 @@ struct StateDiis {
   // Not null: at the pass limit the last E is returned and the norm of its
   // r left here (zero when converged), rather than the stop.
   double* open = nullptr;
+  // Not null: the diagonal of H (L doubles) over which state_settled's
+  // subspace iteration corrects, where the DIIS steps do not settle.
+  const double* diagonal = nullptr;
+  // Set where the vector c the sigma returns is not x but a linear map of it
+  // (the excited states' x2 + T1^x1): x of c, so that the subspace
+  // iterates over the c (H c means the sigma of the x of c).
+  std::function<void(const double* c, double* x)> unmap = nullptr;
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by

@@ -10,7 +10,10 @@
 // by inverse iteration, so a complex pair of the non-symmetric G stands by
 // its real part and one real vector of its plane until the space grows
 // past it: the steps of r_E_CCSDI's iteration (ccsdi_states.cpp) over the
-// in-core drivers' vectors and products.
+// in-core drivers' vectors and products. The states found may be held in
+// the space, deflated (their block of G apart): the spin-orbital and
+// unrestricted CCSDSD(I) states where DIIS stalls (state_settled), whose
+// start may lead back to a state found or to its degenerate partner.
 // Tests: tests/correlation/in_core/iteration_passes_test.cpp (a root of a
 // non-symmetric matrix of known spectrum reached from its start, the
 // start's weights), tests/decks/correlation/bench_lowest_roots.py (the
@@ -37,6 +40,9 @@ namespace {
 constexpr int kMaxSubspace = 160;
 // |D - E| below this is held there (a diagonal element at the root).
 constexpr double kSmallDenominator = 1e-4;
+// A held state whose part outside those before it is smaller than this is
+// one of them again (two start roots that led to one state).
+constexpr double kHeldDependent = 1e-4;
 // A correction whose part outside V is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
 
@@ -147,25 +153,102 @@ double followed_eigenpair(const std::vector<double>& G, const std::vector<double
   return lambda;
 }
 
+// As followed_eigenpair with the first nh vectors of V spanning converged
+// states, H on them nearly inside their span (G's block below them near
+// zero): the new roots are those of the block G22 of the other vectors, the
+// root followed among them by the start's overlap, with no held root to
+// pass over (a degenerate partner of a held state mixes with it in G's
+// eigenvectors, not in G22's). Its part in the held span, y1 of
+// (E - G11) y1 = G12 y2, by damped least squares: at a partner's E the
+// matrix is singular along the held partner, whose share stays out.
+double deflated_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, int nh,
+                          std::vector<double>& y, double* rival) {
+  const int n = m - nh;
+  std::vector<double> G22(static_cast<size_t>(n) * n), h2(h.begin() + nh, h.end()), y2;
+  for (int l = 0; l < n; ++l)
+    for (int k = 0; k < n; ++k) G22[k + n * l] = G[nh + k + m * (nh + l)];
+  const double E = followed_eigenpair(G22, h2, n, y2, rival);
+  // A = E - G11, b = G12 y2; (A^T A + damping) y1 = A^T b.
+  std::vector<double> A(static_cast<size_t>(nh) * nh), b(nh, 0.0), N(static_cast<size_t>(nh) * nh, 0.0), c(nh, 0.0);
+  double scale = 0.0;
+  for (int l = 0; l < nh; ++l)
+    for (int k = 0; k < nh; ++k) {
+      A[k + nh * l] = (k == l ? E : 0.0) - G[k + m * l];
+      scale = std::max(scale, std::abs(A[k + nh * l]));
+    }
+  for (int k = 0; k < nh; ++k)
+    for (int l = 0; l < n; ++l) b[k] += G[k + m * (nh + l)] * y2[l];
+  for (int i = 0; i < nh; ++i) {
+    for (int k = 0; k < nh; ++k) c[i] += A[k + nh * i] * b[k];
+    for (int j = 0; j < nh; ++j)
+      for (int k = 0; k < nh; ++k) N[i + nh * j] += A[k + nh * i] * A[k + nh * j];
+  }
+  const double damping = 1e-16 * std::max(scale * scale, 1.0);
+  for (int i = 0; i < nh; ++i) N[i + nh * i] += damping;
+  // N is symmetric positive definite: elimination without pivots.
+  for (int k = 0; k < nh; ++k)
+    for (int i = k + 1; i < nh; ++i) {
+      const double f = N[i + nh * k] / N[k + nh * k];
+      for (int j = k; j < nh; ++j) N[i + nh * j] -= f * N[k + nh * j];
+      c[i] -= f * c[k];
+    }
+  y.assign(m, 0.0);
+  for (int k = nh - 1; k >= 0; --k) {
+    double v = c[k];
+    for (int j = k + 1; j < nh; ++j) v -= N[k + nh * j] * y[j];
+    y[k] = v / N[k + nh * k];
+  }
+  for (int l = 0; l < n; ++l) y[nh + l] = y2[l];
+  return E;
+}
+
 }  // namespace
 
-double state_subspace(const StateDiis& s, double* x, double* g, const double* D, double weight[2]) {
+double state_subspace(const StateDiis& s, double* x, double* g, const double* D, double weight[2],
+                      const std::vector<FoundState>* held) {
   const int64_t L = s.L;
   std::vector<std::vector<double>> V, W;
-  std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h;
+  std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h, xs;
+  // Over the vectors c the sigma returns, where they are not x itself.
+  auto mapped = [&](const double* y, std::vector<double>& c) {
+    if (s.unmap) {
+      xs.assign(y, y + L);
+      const double* m = s.sigma(xs.data(), g);
+      c.assign(m, m + L);
+    } else {
+      c.assign(y, y + L);
+    }
+  };
+  auto apply = [&](const double* c) {
+    if (s.unmap) {
+      xs.resize(L);
+      s.unmap(c, xs.data());
+      s.sigma(xs.data(), g);
+    } else {
+      s.sigma(c, g);
+    }
+  };
+  auto result = [&] {
+    if (!s.unmap) {
+      copy(x, xr.data(), L);
+      return;
+    }
+    s.unmap(xr.data(), x);
+    scale(x, L, 1.0 / std::sqrt(s.product(x, x)));
+  };
+  if (s.unmap) mapped(x, start);
   scale(start.data(), L, 1.0 / std::sqrt(s.product(start.data(), start.data())));
   t = start;
-  // G grows by a row and a column a pass; h_k = <v_k|start>.
-  auto restart = [&] {
-    V.assign(1, xr);
-    W.assign(1, hx);
-    G.assign(1, s.product(xr.data(), hx.data()));
-    h.assign(1, s.product(xr.data(), start.data()));
+  // u made orthogonal to V; its norm returned.
+  auto orthogonal = [&](std::vector<double>& u) {
+    for (int twice = 0; twice < 2; ++twice)
+      for (const std::vector<double>& v : V) add(u.data(), v.data(), L, -s.product(v.data(), u.data()));
+    return std::sqrt(s.product(u.data(), u.data()));
   };
-  for (int pass = 0; pass < s.passes; ++pass) {
-    if (static_cast<int>(V.size()) == kMaxSubspace) restart();
-    V.push_back(t);
-    s.sigma(t.data(), g);
+  // V and W grow by t and H t, G by a row and a column; h_k = <v_k|start>.
+  auto grow = [&](const std::vector<double>& u) {
+    V.push_back(u);
+    apply(u.data());
     W.emplace_back(g, g + L);
     const int m = static_cast<int>(V.size());
     Gn.assign(static_cast<size_t>(m) * m, 0.0);
@@ -177,9 +260,64 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     }
     G.swap(Gn);
     h.push_back(s.product(V[m - 1].data(), start.data()));
+  };
+  // The states held stay in V through every restart, deflated: the root
+  // followed is a new one, not a state found before.
+  if (held != nullptr)
+    for (const FoundState& f : *held) {
+      std::vector<double> u;
+      mapped(f.x.data(), u);
+      const double before = std::sqrt(s.product(u.data(), u.data()));
+      const double n = orthogonal(u);
+      if (!(n > kHeldDependent * before)) continue;
+      scale(u.data(), L, 1.0 / n);
+      grow(u);
+    }
+  const int nh = static_cast<int>(V.size());
+  if (nh > 0) {
+    const double n = orthogonal(t);
+    if (!(n > kLinearlyDependent)) {
+      if (s.quiet) return std::nan("");
+      ic_not_converged(s.driver);
+    }
+    scale(t.data(), L, 1.0 / n);
+  }
+  // From the held and x (xr, hx = H xr) alone.
+  auto restart = [&] {
+    if (nh > 0) {
+      V.resize(nh);
+      W.resize(nh);
+      for (int k = 0; k < nh; ++k) {
+        const double c = s.product(V[k].data(), xr.data());
+        add(xr.data(), V[k].data(), L, -c);
+        add(hx.data(), W[k].data(), L, -c);
+      }
+      const double f = 1.0 / std::sqrt(s.product(xr.data(), xr.data()));
+      scale(xr.data(), L, f);
+      scale(hx.data(), L, f);
+      const int m = nh + 1;
+      V.push_back(xr);
+      W.push_back(hx);
+      G.assign(static_cast<size_t>(m) * m, 0.0);
+      h.assign(m, 0.0);
+      for (int l = 0; l < m; ++l) {
+        for (int k = 0; k < m; ++k) G[k + m * l] = s.product(V[k].data(), W[l].data());
+        h[l] = s.product(V[l].data(), start.data());
+      }
+      return;
+    }
+    V.assign(1, xr);
+    W.assign(1, hx);
+    G.assign(1, s.product(xr.data(), hx.data()));
+    h.assign(1, s.product(xr.data(), start.data()));
+  };
+  for (int pass = 0; pass < s.passes; ++pass) {
+    if (static_cast<int>(V.size()) == kMaxSubspace + nh) restart();
+    grow(t);
+    const int m = static_cast<int>(V.size());
     std::vector<double> y;
     double rival = 0.0;
-    const double E = followed_eigenpair(G, h, m, y, &rival);
+    const double E = nh == 0 ? followed_eigenpair(G, h, m, y, &rival) : deflated_eigenpair(G, h, m, nh, y, &rival);
     clear(xr.data(), L, 0.0);
     clear(hx.data(), L, 0.0);
     for (int k = 0; k < m; ++k) {
@@ -196,7 +334,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       std::fflush(stdout);
     }
     if (rho <= s.converged) {
-      copy(x, xr.data(), L);
+      result();
       copy(g, t.data(), L);
       const double o = s.product(xr.data(), start.data());
       weight[0] = o * o;
@@ -209,23 +347,52 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       t[p] = -t[p] / d;
     }
     const double t0 = std::sqrt(s.product(t.data(), t.data()));
-    for (int twice = 0; twice < 2; ++twice)
-      for (const std::vector<double>& v : V) add(t.data(), v.data(), L, -s.product(v.data(), t.data()));
-    double tn = std::sqrt(s.product(t.data(), t.data()));
+    double tn = orthogonal(t);
     if (tn <= kLinearlyDependent * t0 || tn == 0.0) {
       // The correction lies in V: the space starts again from x, and the
       // residual's part outside it goes on.
       restart();
       for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
-      add(t.data(), xr.data(), L, -s.product(xr.data(), t.data()));
+      for (const std::vector<double>& v : V) add(t.data(), v.data(), L, -s.product(v.data(), t.data()));
       tn = std::sqrt(s.product(t.data(), t.data()));
       if (tn == 0.0) break;
     }
     scale(t.data(), L, 1.0 / tn);
   }
-  copy(x, xr.data(), L);
+  result();
   if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
+}
+
+double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double* g, const double* v, int64_t n1,
+                     const std::vector<FoundState>* off, const std::vector<FoundState>& held) {
+  if (s.diagonal == nullptr) return state_from(s, ring, x, g, v, n1, off);
+  StateDiis diis = s;
+  double left = 0.0;
+  diis.open = &left;
+  const double E = state_from(diis, ring, x, g, v, n1, off);
+  if (std::isnan(E)) return E;
+  bool again = false;
+  if (off != nullptr && left == 0.0)
+    for (const FoundState& f : *off)
+      again = again || std::abs(s.product(x, f.x.data())) >=
+                           0.5 * std::sqrt(s.product(x, x) * s.product(f.x.data(), f.x.data()));
+  if (left == 0.0 && !again) return E;
+  // The DIIS steps over the unshifted diagonal drift among near states (a
+  // hole inside the 2h1p satellites) or fall onto a lower one: the
+  // shifted correction of the subspace, the root followed by its start.
+  if (!s.quiet) {
+    std::printf(
+        " %s: the DIIS steps stall at g=%10.8lf after %d passes: the subspace iteration from the "
+        "same start, %d states found held\n",
+        s.driver, left, s.passes, static_cast<int>(held.size()));
+    std::fflush(stdout);
+  }
+  clear(x, s.L, 0.0);
+  copy(x, v, n1);
+  if (off != nullptr) start_off(x, n1, *off);
+  double weight[2];
+  return state_subspace(s, x, g, s.diagonal, weight, held.empty() ? nullptr : &held);
 }
 
 }  // namespace qv

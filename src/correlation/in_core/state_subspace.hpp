@@ -19,6 +19,19 @@ namespace qv {
 // over both norms) and weight[1] the largest in another root of the last
 // G; at s.passes it stops with the driver's not-converged line, or quietly
 // returns NaN.
-double state_subspace(const StateDiis& s, double* x, double* g, const double* D, double weight[2]);
+// With `held`, those states (converged vectors) stay in V from the first
+// pass and through every restart, deflated: the root followed is among the
+// roots of the rest of V, a new state.
+double state_subspace(const StateDiis& s, double* x, double* g, const double* D, double weight[2],
+                      const std::vector<FoundState>* held = nullptr);
+
+// One state from a start vector (state_from: v's n1 doubles, made
+// orthogonal to `off` when given) by the DIIS steps; where they do not
+// converge within s.passes, or (with `off`) lead to one of those states
+// again, and s.diagonal is set, by state_subspace from the same start with
+// `held` in its space. Unconverged: NaN when s.quiet, else the driver's
+// stop.
+double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double* g, const double* v, int64_t n1,
+                     const std::vector<FoundState>* off, const std::vector<FoundState>& held);
 
 }  // namespace qv

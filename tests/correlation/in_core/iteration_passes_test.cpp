@@ -192,6 +192,104 @@ TEST(StateSubspace, TheRootOfItsStart) {
   }
 }
 
+// States held in the subspace are deflated. A degenerate pair (Q diag(mu)
+// Q, mu_1 = mu_2 = 0.5) with Q e1 held: from a start mostly Q e1, the root
+// followed is its partner Q e2 (E = 0.5, x orthogonal to Q e1), not a mix
+// of the two. The non-symmetric Q T Q with its root of Q e3 held: from
+// Q e3 itself another root, an eigenvector of the matrix, is reached.
+TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
+  const Model m;
+  const double mu[n] = {-1.0, 0.5, 0.5, 2.0, 3.0, 4.5};
+  std::vector<double> P(n * n, 0.0), T(n * n, 0.0), QT(n * n, 0.0), A(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) P[i * n + j] += m.Q[i * n + k] * mu[k] * m.Q[j * n + k];
+  for (int i = 0; i < n; ++i) {
+    T[i * n + i] = lambda[i];
+    for (int j = i + 1; j < n; ++j) T[i * n + j] = 0.05 * (1 + i + 2 * j) / n;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) QT[i * n + j] += m.Q[i * n + k] * T[k * n + j];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) A[i * n + j] += QT[i * n + k] * m.Q[k * n + j];
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  for (const bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "degenerate pair" : "non-symmetric");
+    const std::vector<double>& H = pair ? P : A;
+    auto sigma = [&](const double* x, double* g) -> const double* {
+      for (int i = 0; i < n; ++i) g[i] = dot(&H[i * n], x);
+      return x;
+    };
+    std::vector<double> D(n), x(n), g(n), Hx(n);
+    for (int i = 0; i < n; ++i) D[i] = H[i * n + i];
+    StateDiis s{"test", n, 40, 1e-10, nullptr, false, product, sigma, {}};
+    s.quiet = true;
+    double weight[2];
+    // The held state: Q e1, or the root the start Q e3 leads to.
+    for (int i = 0; i < n; ++i) x[i] = m.Q[i * n + (pair ? 1 : 3)];
+    double held_E = pair ? 0.5 : state_subspace(s, x.data(), g.data(), D.data(), weight);
+    if (!pair) {
+      EXPECT_NEAR(held_E, lambda[3], 1e-10);
+    }
+    const std::vector<FoundState> held{FoundState{held_E, 0.0, 0.0, x}};
+    for (int i = 0; i < n; ++i) x[i] = pair ? m.Q[i * n + 1] + 0.3 * m.Q[i * n + 2] : m.Q[i * n + 3];
+    const double E = state_subspace(s, x.data(), g.data(), D.data(), weight, &held);
+    ASSERT_TRUE(std::isfinite(E));
+    sigma(x.data(), Hx.data());
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(Hx[i], E * x[i], 1e-9) << i;
+    const double o = dot(x.data(), held[0].x.data()) / std::sqrt(dot(held[0].x.data(), held[0].x.data()));
+    if (pair) {
+      EXPECT_NEAR(E, 0.5, 1e-10);
+      EXPECT_NEAR(o, 0.0, 1e-8);
+    } else {
+      EXPECT_GT(std::abs(E - lambda[3]), 0.1);
+      EXPECT_LT(std::abs(o), 0.99);
+    }
+  }
+}
+
+// A sigma that returns c = M x (M = 1 + N, N below the diagonal) with
+// g = H M x: the subspace iterates over c with unmap (x = M^-1 c), so the
+// root of H followed from the start's c is reached, and x is of unit norm
+// with H M x = E M x.
+TEST(StateSubspace, OverTheVectorsTheSigmaReturns) {
+  const Model m;
+  std::vector<double> M(n * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    M[i * n + i] = 1.0;
+    if (i > 0) M[i * n + i - 1] = 0.1 * i;
+  }
+  std::vector<double> c(n), D(n), x(n), g(n), Mx(n);
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  auto sigma = [&](const double* y, double* out) -> const double* {
+    for (int i = 0; i < n; ++i) c[i] = dot(&M[i * n], y);
+    for (int i = 0; i < n; ++i) out[i] = dot(&m.H[i * n], c.data());
+    return c.data();
+  };
+  StateDiis s{"test", n, 40, 1e-10, nullptr, false, product, sigma, {}};
+  s.quiet = true;
+  s.unmap = [&](const double* cv, double* y) {
+    for (int i = 0; i < n; ++i) {
+      y[i] = cv[i];
+      for (int j = 0; j < i; ++j) y[i] -= M[i * n + j] * y[j];
+    }
+  };
+  for (int i = 0; i < n; ++i) D[i] = m.H[i * n + i];
+  // x of the start c = Q e2.
+  std::vector<double> q2(n);
+  for (int i = 0; i < n; ++i) q2[i] = m.Q[i * n + 2];
+  s.unmap(q2.data(), x.data());
+  double weight[2];
+  const double E = state_subspace(s, x.data(), g.data(), D.data(), weight);
+  EXPECT_NEAR(E, lambda[2], 1e-10);
+  EXPECT_NEAR(dot(x.data(), x.data()), 1.0, 1e-12);
+  sigma(x.data(), g.data());
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(g[i], E * c[i], 1e-9) << i;
+  EXPECT_NEAR(weight[0], 1.0, 1e-9);
+}
+
 // The k-th lowest state over start roots whose states are set by hand:
 // root j leads to state (energy, unit vector) of the row, so that the
 // answer is known by construction. Ten start roots, k = 2: the guard

@@ -80,11 +80,12 @@ The status rule: a run ends non-zero only for a state not converged. Water's 8 s
 S_CCSDSDI (its seventh, a 2h1p satellite, stalled at 5e-6), the 5 of R_CISDI and 3 to 8 of
 R_CISDSD_T with every electron correlated (residuals held at 2e-6 by rounding the doubles
 lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their rows above
-must end with status 0. U_CCSDSD on the water cation with 6 states leaves its fifth unconverged at the pass
-limit (residual 5e-4 and falling slowly, far above rounding): status 1 and the driver's line; so does
-U_CCSDSD on triplet methylene with 12 states, whose eleventh does not converge; and R_CCSDSDI for the
-sixth hole of H2O2, whose weight four roots share (0.21, 0.22, 0.17, 0.15 by the full diagonalisation),
-none of them its state, with the line that says so.
+must end with status 0. So must U_CCSDSD on the water cation with 6 states and on triplet methylene
+with 12, whose fifth and eleventh stalled at the DIIS pass limit (residual 5e-4, falling slowly) and
+stopped not converged: the subspace iteration from the same start converges them, the states of the
+runs with two more. R_CCSDSDI for the sixth hole of H2O2, whose weight four roots share (0.21, 0.22,
+0.17, 0.15 by the full diagonalisation), none of them its state, ends with status 1 and the line that
+says so.
 
 HCN's rows, whose CISDSD runs are the longest (10 to 30 s each), are a share of their own, with its
 CC2 level row, and its CISDSD counts are those the sixfold set was skipped for (n = 5, 6).
@@ -152,6 +153,7 @@ TABLE = [
     ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "water cation", range(2, 5), 5, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "water cation", (6,), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "water", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "water cation", range(2, 6), 6, lambda n: n - 1, DIGITS),
     ("U_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
@@ -163,6 +165,7 @@ TABLE = [
     ("S_CCSDSD", 1, "HCN", range(2, 8), 13, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "formaldehyde", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "methylene", (12,), 14, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
@@ -377,12 +380,10 @@ def full_state(data, word, molecule, state, root, tol=TOL):
 
 
 def status_rule(data):
-    """States left unconverged at the pass limit: status 1 and the driver's line."""
+    """A state the run cannot give: status 1 and the line that says why."""
     lines, failures = [], 0
-    for word, state, molecule, line in (("U_CCSDSD", "1 6", "water cation", " u_ECCSDSD: not converged"),
-                                        ("U_CCSDSD", "1 12", "methylene", " u_ECCSDSD: not converged"),
-                                        ("R_CCSDSDI", "6 6", "H2O2",
-                                         " r_ECCSDSDI: the weight of hole 6 is shared among several roots")):
+    for word, state, molecule, line in (("R_CCSDSDI", "6 6", "H2O2",
+                                         " r_ECCSDSDI: the weight of hole 6 is shared among several roots"),):
         status, report = run_deck(data, deck_of(word, state, molecule))
         bad = status == 0 or line not in report
         failures += bad
