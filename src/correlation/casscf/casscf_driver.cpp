@@ -343,6 +343,8 @@ constexpr int kSaddleTurns = 3;
 double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, double conv, const double* weights,
                          int64_t NT, int mg, double* way) {
   using namespace rec::mc;
+  // The explicit CI's own products hold the response of the roots it averages.
+  if (s.explicit_ci) return casscf_curvature(s, way);
   const int64_t Y = packed_size(s.no);
   const struct {
     const char* name;
@@ -494,9 +496,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum 165 mEh above the ground state. Each of the two has the
   // iteration limit.
   const bool excited = !R && sA > 0;
-  // An average of an iterative CI has its saddle check with the CI response
-  // (relaxed_curvature), whose explicit CI holds the whole spectrum.
-  const bool check_relaxed = (string_average || iterative) && !excited && iterations > 1;
+  // An average has its saddle check with the CI response (relaxed_curvature):
+  // the explicit CI's Hessian products carry it, an iterative CI's are given
+  // it there by the explicit CI, which holds the whole spectrum. (The
+  // explicit route's ground state beside states of weight 0 has the ground
+  // state's check instead.)
+  const bool explicit_average = explicit_ci && R;
+  const bool check_relaxed = (string_average || iterative || explicit_average) && !excited && iterations > 1;
   const bool check_explicit = check_relaxed && NT <= kSaddleLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
