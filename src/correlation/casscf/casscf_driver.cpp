@@ -336,6 +336,17 @@ constexpr int64_t kSaddleLayout = 1000;
 // saddle still after the last gives no result.
 constexpr double kSaddleTurn = 0.05;
 constexpr int kSaddleTurns = 3;
+// After a turn the string CI's Newton steps, whose products carry no CI
+// response, crawl where the relaxed energy is flat: N2 6-31G, CAS(6,7), 1225
+// determinants, states 0 to 2 (the third of a Pi pair the average cuts):
+// from the saddle its steps ran near a second one (lowest relaxed curvature
+// -0.00057) whose way down they left by a factor 1.2 an iteration, then
+// crept into the minimum (+0.00036): 111 iterations after the turn, 27 with
+// the response (16 s in all against 37). Up to this many determinants (an explicit CI of about a
+// second an iteration) the iterations after a turn hold the explicit CI over
+// the same layout, whose roots are the string CI's (the lowest, of either
+// spin) and whose products carry the response; above, the string CI goes on.
+constexpr int64_t kTurnLayout = 1500;
 
 // The lowest curvature of the converged average with the CI response (of
 // the explicit CI, or above kSaddleLayout of the string CI), its vector in
@@ -343,6 +354,8 @@ constexpr int kSaddleTurns = 3;
 double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, double conv, const double* weights,
                          int64_t NT, int mg, double* way) {
   using namespace rec::mc;
+  // The explicit CI's own products hold the response of the roots it averages.
+  if (s.explicit_ci) return casscf_curvature(s, way);
   const int64_t Y = packed_size(s.no);
   const struct {
     const char* name;
@@ -494,10 +507,15 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum 165 mEh above the ground state. Each of the two has the
   // iteration limit.
   const bool excited = !R && sA > 0;
-  // An average of an iterative CI has its saddle check with the CI response
-  // (relaxed_curvature), whose explicit CI holds the whole spectrum.
-  const bool check_relaxed = (string_average || iterative) && !excited && iterations > 1;
+  // An average has its saddle check with the CI response (relaxed_curvature):
+  // the explicit CI's Hessian products carry it, an iterative CI's are given
+  // it there by the explicit CI, which holds the whole spectrum. (The
+  // explicit route's ground state beside states of weight 0 has the ground
+  // state's check instead.)
+  const bool explicit_average = explicit_ci && R;
+  const bool check_relaxed = (string_average || iterative || explicit_average) && !excited && iterations > 1;
   const bool check_explicit = check_relaxed && NT <= kSaddleLayout;
+  const bool turn_explicit = check_relaxed && string_average && NT <= kTurnLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
   std::vector<double> wg;
@@ -531,7 +549,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, (explicit_ci || check_explicit ? NT : mg) * NT}, {kECI, explicit_ci || check_explicit ? NT : mg},
+                 {kTCI, (explicit_ci || check_explicit || turn_explicit ? NT : mg) * NT},
+                 {kECI, explicit_ci || check_explicit || turn_explicit ? NT : mg},
                  {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
@@ -566,7 +585,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       std::vector<double> old;
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, i,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
       if (following) {
         double overlap = 0.0;
@@ -625,7 +644,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       const double limit = kStepLimit;
       const int k = newton_subspace(sub, &threshold, &limit);
       const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
-      crawl = !explicit_ci && i > 0 && slow ? crawl + 1 : 0;
+      crawl = !sub.explicit_ci && i > 0 && slow ? crawl + 1 : 0;
       gprev = gmax;
       if (k > 0 && crawl >= (stretched ? 1 : kCrawlRun)) {
         crawl = 0;
@@ -698,9 +717,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
+  SubspaceInputs turned = sub;
+  turned.explicit_ci = turn_explicit ? 1 : explicit_ci;
   for (int turn = 0; relax; ++turn) {
     std::vector<double> way(nx, 0.0);
-    const double lowest = relaxed_curvature(sub, H, Enuc, conv, wguard, NT, mg, way.data());
+    const double lowest = relaxed_curvature(turn ? turned : sub, H, Enuc, conv, wguard, NT, mg, way.data());
     if (lowest >= kSaddle) break;
     double E = 0.0;
     if (master) {
@@ -722,8 +743,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       for (double& x : way) x *= kSaddleTurn;
       write_doubles(kXvo, 0, way);
     }
+    if (turn == 0 && turned.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
     mcXvo(kXvo, Ca, N, nc, no, U);
-    iterate(sub);
+    iterate(turned);
     if (master && !converged) {
       cut_level_line(e_start, roots_start, nc, no, m);
       stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
