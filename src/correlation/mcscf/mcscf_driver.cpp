@@ -434,7 +434,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     FnnooI(kMcFo, Rnnoo, Rnono, kCiDw, N, No);
     timer(kTimerIT, '+');
     mcGnoI(kMcGno, kMcFc, kMcFo, C, kCiDw, N, Nc, No);
-    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first);
+    // One excited state alone (and the average that leads to it) has its
+    // preconditioner weighted by the active occupations; the other runs keep
+    // the plain differences.
+    std::vector<double> occ(master && excited && first ? No : 0);
+    if (!occ.empty()) {
+      std::vector<double> gamma(I);
+      disk_read(kCiDw, 0, gamma.data(), 8 * I);
+      for (int t = 0; t < No; ++t) occ[t] = gamma[packed_size(t) + t];
+    }
+    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first, occ.empty() ? nullptr : occ.data());
     double E = 0.0;
     if (master) {
       std::vector<double> roots(Nr);
