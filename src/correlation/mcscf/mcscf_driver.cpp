@@ -250,6 +250,20 @@ const char* state_spin(int64_t NT, int na, int nb, int No, int K, double* S2) {
 
 }  // namespace
 
+int excited_state_alone(const double* weights, int S) {
+  int one = -1;
+  bool alone = S > 1;
+  for (int k = 0; k < S; ++k) {
+    if (std::abs(weights[k] - 1.0) < kWeightOne) {
+      alone = alone && one < 0;
+      one = k;
+    } else if (std::abs(weights[k]) > kWeightOne) {
+      alone = false;
+    }
+  }
+  return alone && one > 0 ? one : 0;
+}
+
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
@@ -277,20 +291,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // towards a lower state's solution, and HOF's average, turned off a
   // saddle, broke the mirror plane and led state 1 to -174.55132016, off the
   // symmetric point -174.55087945 that CASSCF and a peer reach).
-  int32_t sk = 0;
-  if (master && Ns > 1) {
-    int one = -1;
-    bool alone = true;
-    for (int k = 0; k < Ns; ++k) {
-      if (std::abs(weights[k] - 1.0) < kWeightOne) {
-        alone = alone && one < 0;
-        one = k;
-      } else if (std::abs(weights[k]) > kWeightOne) {
-        alone = false;
-      }
-    }
-    sk = alone && one > 0 ? one : 0;
-  }
+  int32_t sk = master ? excited_state_alone(weights, Ns) : 0;
   if (Ns > 1) mpi_message(&sk, 1, kMsgInt32, 0, 'b');
   const bool excited = sk > 0 && Niter > 1;
   // Its states of as many alpha as beta electrons are those of the even
@@ -393,6 +394,22 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       if (wr != 0) factor = 1;
     }
   };
+  // The CI printout numbers its roots of either parity: which of them are
+  // the states the run counts is said below it (master).
+  auto skipped_roots_line = [&] {
+    if (!master) return;
+    std::printf(" MCSCF: the states are the CI's roots of the even spin-flip parity:");
+    for (int k = 0; k < Ns; ++k) std::printf("%s state %d = CI State %d", k > 0 ? "," : "", k, pick[k]);
+    const int odd = static_cast<int>(std::count(rank.begin(), rank.end(), -1));
+    if (odd > 0) {
+      std::printf("; CI State%s", odd > 1 ? "s" : "");
+      for (int r = 0, said = 0; r < Nr; ++r)
+        if (rank[r] < 0) std::printf("%s %d", said++ > 0 ? "," : "", r);
+      std::printf(" (odd parity, Ms = 0 triplets) not counted");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  };
   // One pass at the present orbitals: integrals, CI, generalised Fock
   // matrix and gradient (G, *g); the weighted energy on the master.
   auto pass = [&](int first, double t, int restart, int print) {
@@ -409,6 +426,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, wf, na, nb, No, K, Nr, -1, -1, restart,
           quiet ? -1 : print, even);
     if (parity) even_states();
+    if (parity && !quiet && print > 0) skipped_roots_line();
     timer(kTimerCI, '+');
     timer(kTimerIT, '-');
     PooooI1(kCiPw, Poooo, 0, No);
@@ -416,7 +434,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     FnnooI(kMcFo, Rnnoo, Rnono, kCiDw, N, No);
     timer(kTimerIT, '+');
     mcGnoI(kMcGno, kMcFc, kMcFo, C, kCiDw, N, Nc, No);
-    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first);
+    // One excited state alone (and the average that leads to it) has its
+    // preconditioner weighted by the active occupations; the other runs keep
+    // the plain differences.
+    std::vector<double> occ(master && excited && first ? No : 0);
+    if (!occ.empty()) {
+      std::vector<double> gamma(I);
+      disk_read(kCiDw, 0, gamma.data(), 8 * I);
+      for (int t = 0; t < No; ++t) occ[t] = gamma[packed_size(t) + t];
+    }
+    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first, occ.empty() ? nullptr : occ.data());
     double E = 0.0;
     if (master) {
       std::vector<double> roots(Nr);

@@ -31,5 +31,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
              const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
              int gradient, const char* C2 = nullptr);
+// The state that the weights (S of them) put alone, weight 1 on it and none
+// on the others, where it lies above the lowest; else 0.
+int excited_state_alone(const double* weights, int S);
 
 }  // namespace qv

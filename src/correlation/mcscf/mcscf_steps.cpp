@@ -20,6 +20,12 @@ namespace qv {
 
 namespace {
 
+// The occupation-weighted differences of the preconditioner are raised to
+// this one by one: a shift of the whole block, as for the plain differences,
+// would lift every one of them by the (vanishing) ones of the nearly doubly
+// occupied orbitals.
+constexpr double kOccupiedFloor = 0.05;
+
 using Vec = std::vector<double>;
 
 Vec read(const char* name, int64_t offset, int64_t count) {
@@ -76,7 +82,7 @@ void mcGnoI(const char* Gno, const char* Fc, const char* Fo, const char* C, cons
 }
 
 void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const char* C, const char* e, double* g,
-            int N, int Nc, int No, int na, int nb, int first) {
+            int N, int Nc, int No, int na, int nb, int first, const double* occupations) {
   const int Nv = N - Nc - No;
   const int64_t n = N, I = packed_size(No), L = int64_t{Nc} * No + I + int64_t{Nc} * Nv + int64_t{No} * Nv;
   double gmax = 0.0;
@@ -120,7 +126,8 @@ void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const 
       // 1 / (d + s) per block, s lifting the smallest difference of the block to 1/8.
       Vec A(std::max<int64_t>(L, 1));
       int64_t at = 0;
-      auto block = [&](int rows, int cols, auto diff, bool triangle) {
+      // With floor > 0 each difference is raised to the floor alone instead.
+      auto block = [&](int rows, int cols, auto diff, bool triangle, double floor = 0.0) {
         const int64_t start = at;
         double m = 1e300;
         for (int q = 0; q < cols; ++q)
@@ -130,16 +137,32 @@ void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const 
             ++at;
           }
         const double s = m > 0.125 ? 0.0 : 0.125 - m;
-        for (int64_t k = start; k < at; ++k) A[k] = 1.0 / (A[k] + s);
+        for (int64_t k = start; k < at; ++k) A[k] = 1.0 / (floor > 0.0 ? std::max(A[k], floor) : A[k] + s);
       };
       const double* ec = eps.data();
       const double* ea = ec + Nc;
       const double* ev = ea + No;
-      block(No, Nc, [&](int t, int i) { return ea[t] - ec[i]; }, false);
+      // The active energies C_t^T G_t carry half the occupation n_t, which
+      // the plain differences leave out of the curvature: with occupations,
+      // (1 - n_t/2)(f_t - e_i) into an active orbital, f_t = C_t^T F C_t, and
+      // (n_t/2) e_a - C_t^T G_t out of it. One excited state's active
+      // orbitals lie far from 2 and 0 (HOF 6-31G, CAS(4,4), state 1: 251
+      // iterations with the plain differences, 122 with these).
+      const double* o = occupations;
+      if (o == nullptr) {
+        block(No, Nc, [&](int t, int i) { return ea[t] - ec[i]; }, false);
+      } else {
+        Vec ft(std::max(No, 1));
+        for (int t = 0; t < No; ++t) ft[t] = sandwich(f, Cact + n * t, N, 1)[0];
+        block(No, Nc, [&](int t, int i) { return (1.0 - 0.5 * o[t]) * (ft[t] - ec[i]); }, false, kOccupiedFloor);
+      }
       // The active pairs run t >= u with t slow: (t, u) at t(t+1)/2 + u.
       block(No, No, [&](int u, int t) { return ea[t] - ea[u]; }, true);
       block(Nv, Nc, [&](int a, int i) { return ev[a] - ec[i]; }, false);
-      block(Nv, No, [&](int a, int t) { return ev[a] - ea[t]; }, false);
+      if (o == nullptr)
+        block(Nv, No, [&](int a, int t) { return ev[a] - ea[t]; }, false);
+      else
+        block(Nv, No, [&](int a, int t) { return 0.5 * o[t] * ev[a] - ea[t]; }, false, kOccupiedFloor);
       write(Z, 0, A, L);
     }
   }

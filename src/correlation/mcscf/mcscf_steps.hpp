@@ -11,7 +11,9 @@
 //           (zero within the occupation groups 0..nb-1, nb..na-1, na..No-1),
 //           X_ai = C_a^T F C_i, X_at = C_a^T G_t; *g = max |X| on every process.
 //           first != 0: core and virtual orbitals canonical first, the active
-//           energies C_t^T G_t, and the preconditioner 1 / (d + s) per block
+//           energies C_t^T G_t, and the preconditioner 1 / (d + s) per block;
+//           with occupations (master, the No active ones) the differences of the
+//           core-active and active-virtual blocks weighted by them
 //   mcCno   active natural orbitals within the groups (one group at the full
 //           level), occupations printed (with print)
 //   mcWnn   D = 2 C_c C_c^T + C_a gamma C_a^T, Do = D / 2, Da and Db likewise per
@@ -24,7 +26,7 @@ namespace qv {
 
 void mcGnoI(const char* Gno, const char* Fc, const char* Fo, const char* C, const char* gamma, int N, int Nc, int No);
 void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const char* C, const char* e, double* g,
-            int N, int Nc, int No, int na, int nb, int first);
+            int N, int Nc, int No, int na, int nb, int first, const double* occupations = nullptr);
 void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K, bool print = true);
 void mcWnn(const char* Do, const char* Da, const char* Db, const char* D, const char* W, const char* gamma_a,
            const char* gamma_b, const char* gamma, const char* Gno, const char* C, int N, int Nc, int No);

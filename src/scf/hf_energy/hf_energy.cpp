@@ -394,7 +394,11 @@ bool mcscf_second_start(HfRun& r) {
     add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
     disk_write(hf::kCa, 0, C.data(), 8 * nn);
     disk_write(hf::kEa, 0, e.data(), 8 * int64_t{n});
-    std::printf("\n MCSCF from the initial guess, then from the SCF orbitals, E(SCF) = %.10lf\n", *r.e);
+    // One excited state alone runs from the SCF orbitals only.
+    const bool alone = r.mc[8] > 1 && excited_state_alone(r.block + r.nstates + 1, r.nstates) > 0;
+    std::printf(alone ? "\n MCSCF from the SCF orbitals, E(SCF) = %.10lf\n"
+                      : "\n MCSCF from the initial guess, then from the SCF orbitals, E(SCF) = %.10lf\n",
+                *r.e);
     std::fflush(stdout);
   }
   return true;
