@@ -209,8 +209,8 @@ void kernel_part(const MoleculeBlock* mol, BasisBlock* basis, BasisBlock* fit, c
         for (int j = 0; j < nc; ++j) Kq[1][i][j] = kb[kDensityBlock * j + i];
     }
     const double* R = mol->xyz + 3 * int64_t{atom};
-    const double rad = std::sqrt((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) +
-                                 (P[2] - R[2]) * (P[2] - R[2]));
+    const double rad =
+        std::sqrt((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2]));
     int32_t own = 0;
     grid_nadj(sb.list, &own, mol->xyz, basis->r2max, atom, natom, rad);
     const int nvb = g != 0 ? bfval1(basis, P, sb.list, sb.values, sb.index, sb.offs)
@@ -221,7 +221,7 @@ void kernel_part(const MoleculeBlock* mol, BasisBlock* basis, BasisBlock* fit, c
       if (occ <= 0 || sp.nw <= 0) continue;
       orbital_values(phi.data(), Ct.data() + q * int64_t{N} * most_rows, sb.values, sb.index, nvb, nc, most_rows);
       // u = 2 (phi_i phi_a, grad(phi_i phi_a)); the term 1/2 w u K u.
-      const double (&Kp)[4][4] = Kq[open && q == 1 ? 1 : 0];
+      const double(&Kp)[4][4] = Kq[open && q == 1 ? 1 : 0];
       double h[4][4] = {};
       for (int x = 0; x < nc; ++x)
         for (int y = x; y < nc; ++y) h[x][y] = 2.0 * w * (x == y ? Kp[x][y] : Kp[x][y] + Kp[y][x]);
@@ -240,8 +240,8 @@ void kernel_part(const MoleculeBlock* mol, BasisBlock* basis, BasisBlock* fit, c
 }  // namespace
 
 void tddft_pair_diagonal(const XcResponseRecords& r, const TdOrbitals& o, const FunctionalDescriptor& functional,
-                         const char* atomic_d, double cut, double shift, int invert, int closed, int N, int Na,
-                         int Nb, double top, double* omega) {
+                         const char* atomic_d, double cut, double shift, int invert, int closed, int N, int Na, int Nb,
+                         double top, double* omega) {
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);

@@ -19,7 +19,7 @@ namespace qv {
 // fit's screening, its metric solver's shift and mode (as FD1DFa);
 // atomic_d: the free-atom densities of the grid's partition.
 void tddft_pair_diagonal(const XcResponseRecords& r, const TdOrbitals& o, const FunctionalDescriptor& functional,
-                         const char* atomic_d, double cut, double shift, int invert, int closed, int N, int Na,
-                         int Nb, double top, double* omega);
+                         const char* atomic_d, double cut, double shift, int invert, int closed, int N, int Na, int Nb,
+                         double top, double* omega);
 
 }  // namespace qv
