@@ -37,7 +37,8 @@
 //
 // Coordinates are five integers each (type 1 stretch, 2 bend, 3 torsion, 4
 // and 5 linear bends, then atoms from 1, 0 where unused), the list ended by
-// a type 0. Values of fixed coordinates are in angstrom and degrees.
+// a type 0. Values of fixed coordinates are in angstrom and degrees. Steps
+// in Cartesian coordinates (cartesian=1, symmetry, IRC, IRC4, PATHX) refuse them.
 // Tested by tests/geometry/drivers/optimizer_input_test.cpp.
 #include <cmath>
 #include <cstdint>
@@ -206,9 +207,17 @@ void inpopt() {
 
   double* rfix = arena_alloc<double>(2 * static_cast<int64_t>(nfix) + 1);
   double* current = arena_alloc<double>(nfix > nk ? nfix + 1 : nk + 1);
-  if (o.cartesian != 0) {
-    nfix = 0;
-  } else if (nfix > 0) {
+  // Cartesian steps hold no fixed coordinates: a run given both would end at
+  // the free minimum as though they held, so it is refused before any energy.
+  if (o.cartesian != 0 && nfix > 0) {
+    char why[48] = "";
+    if (o.symmetry != 0)
+      std::snprintf(why, sizeof why, " (symmetry=%d)", o.symmetry);
+    else if (!task_is(task, "OPTIMIZE") && !task_is(task, "OPTIMIZE+HESSIAN"))
+      std::snprintf(why, sizeof why, " (task %s)", task);
+    stopf(" $optimize cartesian=%d%s with fix: Cartesian steps hold no fixed coordinates\n", o.cartesian, why);
+  }
+  if (nfix > 0) {
     o.saddle = 0;
     CoordVal(current, nullptr, nullptr, mol->xyz, fixlist);
     for (int k = 0; k < nfix; ++k) {

@@ -1,6 +1,6 @@
 // The group "optimize" into the "Opt." records: defaults, the rules that
 // complete trust radii and tolerances, the task-dependent defaults, the
-// fixed coordinates with and without values, the Cartesian mode dropping
+// fixed coordinates with and without values, the Cartesian modes refusing
 // them, the 0-based follow, and the one-line refusals of bad input; the
 // Cartesian step refusing a periodic record whose cells do not match its
 // ranges.
@@ -126,11 +126,17 @@ TEST_F(OptInput, FixedCoordinates) {
   EXPECT_NE(out.find(" constrained variable: type=2 i=  2 j=  1 k=  3 l=  0, value=  120.000000,   120.000000"),
             std::string::npos);
   disk_close();
-  // Imposed symmetry means Cartesian steps: the fixed coordinates go.
-  const std::string sym = read("$optimize symmetry=1 fix = 1,1,2,0,0 $end");
-  EXPECT_EQ(i32(opt::kCartesian), 1);
-  EXPECT_EQ(i32(opt::kNfix), 0);
-  EXPECT_EQ(sym.find("constrained variable"), std::string::npos);
+}
+
+// Cartesian steps hold no fixed coordinates: given both, the input is refused
+// in one line, whichever mode imposed the Cartesian steps.
+TEST_F(OptInput, CartesianStepsRefuseFixedCoordinates) {
+  QV_EXPECT_STOP(read("$optimize cartesian=1 fix = 1,1,2,0,0 $end", "OPTIMIZE", false),
+                 "\\$optimize cartesian=1 with fix: Cartesian steps hold no fixed coordinates");
+  QV_EXPECT_STOP(read("$optimize symmetry=1 fix = 1,1,2,0,0 $end", "OPTIMIZE", false),
+                 "\\$optimize cartesian=1 \\(symmetry=1\\) with fix: Cartesian steps hold no fixed coordinates");
+  QV_EXPECT_STOP(read("$optimize fix = 1,1,2,0,0 $end", "IRC", false),
+                 "\\$optimize cartesian=1 \\(task IRC\\) with fix: Cartesian steps hold no fixed coordinates");
 }
 
 TEST_F(OptInput, BadInputStops) {
