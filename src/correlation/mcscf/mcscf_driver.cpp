@@ -62,11 +62,12 @@ constexpr char kTimerMC[] = "MCSCF Calculation";
 constexpr double kStepLimit = 0.25;
 // The saddle check: made once the gradient falls below kSaddleGate (again
 // after each turn, at most kTurns turns, and at the convergence of one
-// state); a lowest curvature below kSaddle (gradient units per radian) is
-// negative, zero modes and the differences' own error lying far above it. Hessian products by forward differences of
-// the gradient over kDifference radians; Davidson's subspace (at most
-// kDavidson vectors from kDavidsonStart unit rotations, ended at a residual
-// norm of kDavidsonResidual); the angles tried along the rotation.
+// state); a lowest curvature below kSaddle (gradient units per radian; at
+// the converged point kSaddleConverged) is negative, zero modes and the
+// differences' own error lying far above it. Hessian products by forward
+// differences of the gradient over kDifference radians; Davidson's subspace
+// (at most kDavidson vectors from kDavidsonStart unit rotations, ended at a
+// residual norm of kDavidsonResidual); the angles tried along the rotation.
 constexpr double kSaddleGate = 1e-3;
 constexpr int kTurns = 4;
 constexpr double kSaddle = -1e-3;
@@ -84,6 +85,13 @@ constexpr double kTie = 1e-12;
 // (a symmetry-breaking rotation, curvature -0.0058, 17 mEh above the
 // solution beside it).
 constexpr int kFinalStart = 8;
+// There the gradient is converged and the energies either side give the
+// curvature to rounding (some 1e-9 in kSaddle's units), so a weaker one
+// counts: ClF at 1.628 A, CAS(2,2) in cc-pVDZ from the RHF orbitals,
+// converged at a saddle of lowest curvature -0.00086 (printed -0.0034; its
+// active pi* orbital 1.99 occupied), 27.9 mEh above the minimum that CASSCF
+// reaches from the same orbitals.
+constexpr double kSaddleConverged = -1e-5;
 // A second start's solution stands where it lies this much lower: the same
 // minimum reached from two starts differs by rounding only.
 constexpr double kLowerBy = 1e-7;
@@ -152,10 +160,11 @@ std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, in
 // the driver's pass at the present orbitals (first, CI tolerance, restart,
 // print), tprod the CI tolerance of the products; print is the print level
 // of the CI of the check's own passes (-1: quiet); line whether a turn is
-// said in its line.
+// said in its line; below the value under which both curvatures (the
+// differences' and the energies') must lie for a saddle.
 template <class Pass>
-bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E,
-                  double t, int starts, int print, bool line) {
+bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
+                  int starts, int print, bool line, double below) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -207,7 +216,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // The energies either side confirm the curvature the gradient's
   // differences give.
   double along = 0.0;
-  if (lowest < kSaddle) {
+  if (lowest < below) {
     double side[2];
     for (int k = 0; k < 2; ++k) {
       for (int64_t q = 0; q < L; ++q) x[q] = (k == 0 ? kConfirm : -kConfirm) * v[q];
@@ -215,7 +224,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     }
     along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
   }
-  if (!(lowest < kSaddle && along < kSaddle)) {
+  if (!(lowest < below && along < below)) {
     pass(0, t, 1, print);
     if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
     return false;
@@ -518,7 +527,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       }
       if (armed && !excited && g < kSaddleGate) {
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle)) {
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
           if (turns == kTurns && unsaid) {
@@ -546,7 +555,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         checked = true;
         std::vector<double> density(master ? I : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged)) {
           if (turns == kTurns && unsaid) {
             *used = Niter;
             return false;
