@@ -73,6 +73,19 @@ constexpr int kWide = 16;
 // 0.17 and 0.15 over four roots: no state.
 constexpr double kHoleHeld = 0.5, kStandsOut = 1.3;
 
+// The diagonal of a hole state's corrections over one hole and the 2h1p
+// block: -eo_i, and ev_a - eo_i - eo_j (Foo, Fvv the square Fock blocks).
+std::vector<double> hole_diagonal(const double* Foo, const double* Fvv, int No, int Nv) {
+  const int64_t o = No, v = Nv;
+  std::vector<double> diagonal(o + v * o * o);
+  for (int i = 0; i < No; ++i) diagonal[i] = -Foo[i * (o + 1)];
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a)
+        diagonal[o + a + v * (i + o * j)] = Fvv[a * (v + 1)] - Foo[i * (o + 1)] - Foo[j * (o + 1)];
+  return diagonal;
+}
+
 }  // namespace
 
 namespace {
@@ -188,13 +201,7 @@ void spin_ccsdsdi(bool explicit_n7, const char* const in[9], const char* Tvo, co
     sci_TI2(y + o, r + o, Foo, Fvv, No, Nv, 0.0);
   };
   StateDiis it{driver, D, kPasses, kConverged, "w:\n", explicit_n7, product, sigma, correct};
-  // The diagonal of the corrections: -eo_i, and ev_a - eo_i - eo_j.
-  std::vector<double> diagonal(D);
-  for (int i = 0; i < No; ++i) diagonal[i] = -Foo[i * (o + 1)];
-  for (int j = 0; j < No; ++j)
-    for (int i = 0; i < No; ++i)
-      for (int a = 0; a < Nv; ++a)
-        diagonal[o + a + v * (i + o * j)] = Fvv[a * (v + 1)] - Foo[i * (o + 1)] - Foo[j * (o + 1)];
+  const std::vector<double> diagonal = hole_diagonal(Foo, Fvv, No, Nv);
   // The explicit form's sigma works on x alone, not on a vector of the subspace.
   if (!explicit_n7) it.diagonal = diagonal.data();
   auto now = [&](double E) {
@@ -411,13 +418,7 @@ void r_ECCSDSDI(const char* const in[9], double thr, const char* Tvo, const char
     return off == nullptr || start_off(x, o, *off);
   };
   start(IE - 1);
-  // The diagonal of the corrections: -eo_i, and ev_a - eo_i - eo_j.
-  std::vector<double> diagonal(D);
-  for (int i = 0; i < No; ++i) diagonal[i] = -Foo[i * (o + 1)];
-  for (int j = 0; j < No; ++j)
-    for (int i = 0; i < No; ++i)
-      for (int a = 0; a < Nv; ++a)
-        diagonal[o + a + v * (i + o * j)] = Fvv[a * (v + 1)] - Foo[i * (o + 1)] - Foo[j * (o + 1)];
+  const std::vector<double> diagonal = hole_diagonal(Foo, Fvv, No, Nv);
   auto product = [&](const double* a, const double* b) {
     double s1 = 0.0, s2 = 0.0;
     rci_SI1(a, b, &s1, No);
