@@ -210,7 +210,7 @@ void inpopt() {
   // Cartesian steps hold no fixed coordinates: a run given both would end at
   // the free minimum as though they held, so it is refused before any energy.
   if (o.cartesian != 0 && nfix > 0) {
-    char why[48] = "";
+    char why[96] = "";
     if (o.symmetry != 0)
       std::snprintf(why, sizeof why, " (symmetry=%d)", o.symmetry);
     else if (!task_is(task, "OPTIMIZE") && !task_is(task, "OPTIMIZE+HESSIAN"))
