@@ -17,8 +17,8 @@
 // taken for it.
 #include "correlation/casscf/state_following.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "correlation/casscf/record_access.hpp"
@@ -124,9 +124,16 @@ std::vector<double> carried_vector(const std::vector<double>& old, const std::ve
       if (m == 0.0) continue;
       for (int64_t a = 0; a < NA; ++a) moved[b * NA + a] += m * half[q * NA + a];
     }
-  if (!level) return moved;
+  // What leaves the active space with the orbitals' step is no part of
+  // either vector: the projection is compared at unit length.
   std::vector<double> out(NT);
-  for (int64_t i = 0; i < NT; ++i) out[i] = sign[i] * moved[index[i]];
+  if (level)
+    for (int64_t i = 0; i < NT; ++i) out[i] = sign[i] * moved[index[i]];
+  else
+    out = moved;
+  const double norm = std::sqrt(dotseq(out.data(), out.data(), NT));
+  if (norm > 0.0)
+    for (double& x : out) x /= norm;
   return out;
 }
 
