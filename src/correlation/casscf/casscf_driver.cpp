@@ -574,6 +574,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // and whether they print); converged and last as they end.
   int ran = 0;
   bool following = false;
+  // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
+  std::vector<double> last_active;
+  const std::vector<double> Sp = excited && master ? read_doubles(S, 0, M) : std::vector<double>{};
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     converged = 0;
@@ -587,7 +590,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
+      std::vector<double> active;
+      if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
       if (following) {
+        // The old vector belongs to the active orbitals of the last CI, which
+        // the canonical step may have reordered: carried to these first.
+        if (master) {
+          std::vector<double> T(int64_t{no} * no);
+          for (int t = 0; t < no; ++t)
+            for (int u = 0; u < no; ++u) {
+              double s = 0;
+              for (int p = 0; p < N; ++p)
+                for (int q = 0; q < N; ++q)
+                  s += active[int64_t{t} * N + p] * Sp[packed_index(p, q)] * last_active[int64_t{u} * N + q];
+              T[int64_t{t} * no + u] = s;
+            }
+          old = carried_vector(old, T, NT, na, nb, no, K, restricted != 0);
+        }
         double overlap = 0.0;
         const int32_t j = followed_root(kTCI, old, NT, roots, &overlap);
         if (j >= 0 && j != sA) {
@@ -596,6 +615,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           crossed_root_stop("CASSCF", sA, j, i, overlap, e[j], e[sA]);
         }
       }
+      if (excited && master) last_active = std::move(active);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
       double gmax = 0;
       mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);

@@ -9,15 +9,21 @@
 // apart); a state that is no longer root k ends the run in one line
 // (state_following.hpp). The vectors are compared in the orbitals of
 // successive iterations, which turn little between them (overlaps of 0.9999
-// along HOF's steps, and at its crossing with root 0); where active orbitals
-// change order or mix, no root may resemble the old vector, and below
-// kSameState none is taken for it.
+// along HOF's steps, and at its crossing with root 0), save where the
+// canonical active orbitals change order or mix: NH2 6-31G's second doublet,
+// whose vector in the reordered orbitals looked like root 0 (overlap 0.9944)
+// as its energy moved by 5e-4. The old vector is therefore carried to the
+// new active orbitals first (carried_vector); below kSameState no root is
+// taken for it.
 #include "correlation/casscf/state_following.hpp"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "correlation/casscf/record_access.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/determinant_layouts.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -27,8 +33,109 @@ namespace qv {
 namespace {
 
 constexpr double kSameState = 0.5;
+// Above this many determinants, or this many products in carrying a vector,
+// the old vector is compared as it is.
+constexpr int64_t kLargestCarried = int64_t{1} << 22;
+constexpr int64_t kCarryProducts = int64_t{1} << 28;
+
+// The strings of k electrons in n orbitals in rank order (rank = sum_j
+// C(occ_j, j + 1), ascending creators), k orbitals each.
+std::vector<int> strings(int n, int k) {
+  std::vector<int> out, c(k);
+  for (int j = 0; j < k; ++j) c[j] = j;
+  for (;;) {
+    out.insert(out.end(), c.begin(), c.end());
+    int j = 0;
+    while (j < k && c[j] + 1 >= (j + 1 < k ? c[j + 1] : n)) ++j;
+    if (j == k) break;
+    ++c[j];
+    for (int i = 0; i < j; ++i) c[i] = i;
+  }
+  return out;
+}
+
+// det of the k x k matrix A (row-major), by elimination with row pivots.
+double determinant(std::vector<double> A, int k) {
+  double d = 1.0;
+  for (int c = 0; c < k; ++c) {
+    int p = c;
+    for (int r = c + 1; r < k; ++r)
+      if (std::fabs(A[int64_t{r} * k + c]) > std::fabs(A[int64_t{p} * k + c])) p = r;
+    if (A[int64_t{p} * k + c] == 0.0) return 0.0;
+    if (p != c) {
+      for (int j = 0; j < k; ++j) std::swap(A[int64_t{p} * k + j], A[int64_t{c} * k + j]);
+      d = -d;
+    }
+    const double pivot = A[int64_t{c} * k + c];
+    d *= pivot;
+    for (int r = c + 1; r < k; ++r) {
+      const double f = A[int64_t{r} * k + c] / pivot;
+      for (int j = c + 1; j < k; ++j) A[int64_t{r} * k + j] -= f * A[int64_t{c} * k + j];
+    }
+  }
+  return d;
+}
+
+// Minors M[a' NS + a] = det T[string a', string a] over the strings of k electrons.
+std::vector<double> minors(const std::vector<double>& T, int no, int k, int64_t NS) {
+  const std::vector<int> s = strings(no, k);
+  std::vector<double> M(NS * NS), A(int64_t{k} * k);
+  for (int64_t p = 0; p < NS; ++p)
+    for (int64_t q = 0; q < NS; ++q) {
+      for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) A[int64_t{i} * k + j] = T[int64_t{s[p * k + i]} * no + s[q * k + j]];
+      M[p * NS + q] = determinant(A, k);
+    }
+  return M;
+}
 
 }  // namespace
+
+std::vector<double> carried_vector(const std::vector<double>& old, const std::vector<double>& T, int64_t NT, int na,
+                                   int nb, int no, int K, bool level) {
+  const FullDetSpace f = full_det_space(na, nb, no);
+  const int64_t NA = f.NA, NB = f.NB;
+  if (f.NE > kLargestCarried || NA * NA + NB * NB > kLargestCarried || (NA + NB) * f.NE > kCarryProducts ||
+      (!level && NT != f.NE))
+    return old;
+  std::vector<double> full(f.NE, 0.0);
+  std::vector<int64_t> index;
+  std::vector<double> sign;
+  if (level) {
+    index.resize(NT);
+    sign.resize(NT);
+    level_to_full(index.data(), sign.data(), na, nb, no, K);
+    for (int64_t i = 0; i < NT; ++i) full[index[i]] = sign[i] * old[i];
+  } else {
+    full = old;
+  }
+  // c' = Mb c Ma^T, c as the NB x NA matrix of the complete layout.
+  const std::vector<double> Ma = minors(T, no, na, NA), Mb = minors(T, no, nb, NB);
+  std::vector<double> half(f.NE, 0.0), moved(f.NE, 0.0);
+  for (int64_t b = 0; b < NB; ++b)
+    for (int64_t a = 0; a < NA; ++a) {
+      double s = 0.0;
+      for (int64_t q = 0; q < NA; ++q) s += full[b * NA + q] * Ma[a * NA + q];
+      half[b * NA + a] = s;
+    }
+  for (int64_t b = 0; b < NB; ++b)
+    for (int64_t q = 0; q < NB; ++q) {
+      const double m = Mb[b * NB + q];
+      if (m == 0.0) continue;
+      for (int64_t a = 0; a < NA; ++a) moved[b * NA + a] += m * half[q * NA + a];
+    }
+  // What leaves the active space with the orbitals' step is no part of
+  // either vector: the projection is compared at unit length.
+  std::vector<double> out(NT);
+  if (level)
+    for (int64_t i = 0; i < NT; ++i) out[i] = sign[i] * moved[index[i]];
+  else
+    out = moved;
+  const double norm = std::sqrt(dotseq(out.data(), out.data(), NT));
+  if (norm > 0.0)
+    for (double& x : out) x /= norm;
+  return out;
+}
 
 int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t NT, int roots, double* overlap) {
   double found[2] = {-1.0, 0.0};

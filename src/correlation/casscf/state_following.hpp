@@ -7,6 +7,15 @@
 
 namespace qv {
 
+// The master's old, a CI vector over active orbitals P (NT doubles, the
+// complete layout of na + nb electrons in no orbitals, or with level set the
+// level layout of level K), projected on the determinants of the active
+// orbitals Q the new roots belong to: T[t no + u] = <Q_t|P_u>, and each
+// determinant's overlap is the product of its alpha and beta minors of T;
+// at unit length, since what leaves the active space is in neither vector.
+// old as it is where the complete layout is too large to carry. Master.
+std::vector<double> carried_vector(const std::vector<double>& old, const std::vector<double>& T, int64_t NT, int na,
+                                   int nb, int no, int K, bool level);
 // The root of the CI record civ (roots vectors of NT doubles) most like old,
 // the state's vector of the last iteration (the master's counts): -1 where
 // none has |<old|c_r>| above one half. Collective; the root and its overlap
