@@ -123,6 +123,70 @@ int64_t lowest_spin_states(int Na, int Nb, int n) {
   return here - above;
 }
 
+// A level of H that holds two spins comes from the diagonaliser as any
+// orthonormal mix of them: C3 CAS(4,4) in the orbitals of a broken-symmetry
+// average has a singlet and a triplet at one energy (1e-12 apart), the
+// singlet's <S^2> came out 1.3e-5, outside kSpinBand, and the sort put it
+// behind the other nineteen singlets (the average took a degenerate pair
+// above it in its place). Pure vectors have no element of S^2 between them
+// above rounding: a level (roots closer than kNearRoots) with one above
+// kSpinMix takes the eigenvectors of its S^2 matrix, their energies the
+// Rayleigh quotients, their <S^2> its eigenvalues.
+constexpr double kSpinMix = 1e-10;
+
+// C (k vectors of N), e (ascending) and S2 (their <S^2>) on the master,
+// rotated there. Collective.
+void pure_spin_levels(double* C, double* e, double* S2, int64_t N, int64_t k, int Na, int Nb, int n) {
+  std::vector<int64_t> levels;  // first and end of each level of two or more roots
+  std::vector<double> sums;     // a + b and a - b for each pair a < b of a level
+  if (master) {
+    for (int64_t i = 0; i < k;) {
+      int64_t r = i + 1;
+      while (r < k && std::fabs(e[r] - e[r - 1]) < kNearRoots) ++r;
+      if (r - i > 1) {
+        levels.push_back(i);
+        levels.push_back(r);
+        for (int64_t a = i; a < r; ++a)
+          for (int64_t b = a + 1; b < r; ++b)
+            for (const double t : {1.0, -1.0})
+              for (int64_t I = 0; I < N; ++I) sums.push_back(C[a * N + I] + t * C[b * N + I]);
+      }
+      i = r;
+    }
+  }
+  int64_t nvec = master ? static_cast<int64_t>(sums.size()) / N : 0;
+  mpi_message(&nvec, 1, kMsgInt64, 0, 'b');
+  if (nvec == 0) return;
+  std::vector<double> q(nvec, 0.0);
+  ciLMMTT(q.data(), master ? sums.data() : nullptr, Na, Nb, n, static_cast<int>(nvec));
+  if (!master) return;
+  int64_t at = 0;
+  for (size_t l = 0; l < levels.size(); l += 2) {
+    const int64_t i = levels[l], c = levels[l + 1] - i;
+    std::vector<double> A(packed_size(c)), V(c * c), w(c);
+    double mix = 0.0;
+    for (int64_t a = 0; a < c; ++a) {
+      A[packed_size(a) + a] = S2[i + a];
+      for (int64_t b = a + 1; b < c; ++b, at += 2) {
+        A[packed_size(b) + a] = 0.25 * (q[at] - q[at + 1]);
+        mix = std::max(mix, std::fabs(A[packed_size(b) + a]));
+      }
+    }
+    if (mix <= kSpinMix) continue;
+    diagm(A.data(), V.data(), w.data(), static_cast<int>(c));
+    std::vector<double> x(c * N, 0.0), f(c, 0.0);
+    for (int64_t j = 0; j < c; ++j)
+      for (int64_t a = 0; a < c; ++a) {
+        const double u = V[j * c + a];
+        f[j] += u * u * e[i + a];
+        for (int64_t I = 0; I < N; ++I) x[j * N + I] += u * C[(i + a) * N + I];
+      }
+    std::copy(x.begin(), x.end(), C + i * N);
+    std::copy(f.begin(), f.end(), e + i);
+    std::copy(w.begin(), w.end(), S2 + i);
+  }
+}
+
 // The lowest roots of the complete layout's H (integrals h, V on the
 // master) in the order of the whole spectrum (lowest spin first): C (k N),
 // e (k, shifted). Returns k, or 0 when the whole matrix is to be
@@ -156,6 +220,7 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
     if (!ok) return 0;
     std::vector<double> S2(k, 0.0);
     ciLMMTT(S2.data(), master ? C.data() : nullptr, Na, Nb, n, k);
+    pure_spin_levels(C.data(), e.data(), S2.data(), N, k, Na, Nb, n);
     int32_t enough = 0;
     if (master) {
       int found = 0, top = -1;
@@ -291,6 +356,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
     // States of the lowest spin first, each spin in ascending energy.
     double* S2 = H;
     ciLMMTT(S2, C, Na, Nb, n, static_cast<int>(N));
+    pure_spin_levels(C, e, S2, N, N, Na, Nb, n);
     if (master) {
       for (int64_t i = 0; i < N; ++i) {
         const int64_t j = i + imin(S2 + i, static_cast<int>(N - i));

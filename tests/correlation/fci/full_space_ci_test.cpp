@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "runtime/arena.hpp"
+#include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
@@ -417,6 +419,75 @@ TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
     if (master)
       for (const char* r : {"C", "E", "D2", "D1", "Vn", "hn", "V1", "h1", "V", "h"}) disk_free(r);
   }
+}
+
+// Integrals with no exchange and no coupling between determinants (h
+// diagonal, only (pp|qq) in V): H is diagonal, and every open-shell
+// occupation is one level holding each of its spins, so the diagonaliser
+// hands back the determinants, mixes of them. Each vector the explicit
+// route gives is still a pure spin, in spin order, and the average's states
+// are the lowest singlets: those of an occupation with s singly occupied
+// orbitals number C(s, s/2) - C(s, s/2 - 1), at the occupation's diagonal
+// element of the patterns' Hamiltonian. The whole spectrum and the held
+// roots alike.
+TEST_F(FullSpaceCi, LevelsOfSeveralSpinsGivePureSpins) {
+  const int Na = 2, n = 4, m = 3;
+  const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Na), M = packed_size(n), MM = packed_size(M);
+  const test::ExplicitCi x = test::full_space(Na, Na, n);
+  Vec h(M, 0.0), V(MM, 0.0);
+  for (int p = 0; p < n; ++p) {
+    h[packed_index(p, p)] = -2.0 + 0.8 * p + 0.013 * p * p;
+    for (int q = 0; q <= p; ++q) V[packed_index(packed_index(p, p), packed_index(q, q))] = 0.45 + 0.021 * (p + 2 * q);
+  }
+  put("h", h);
+  put("V", V);
+  for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
+  const double core = 0.5;
+  const Vec w{1.0 / 3, 1.0 / 3, 1.0 / 3};
+  // The singlets by occupation, lowest first.
+  const Vec H = test::hamiltonian(x, h, V);
+  std::map<std::pair<uint64_t, uint64_t>, double> occupations;
+  for (size_t I = 0; I < x.bits.size(); ++I) {
+    const uint64_t a = x.bits[I] & ((uint64_t{1} << n) - 1), b = x.bits[I] >> n;
+    occupations[{a & b, a ^ b}] = H[I * NE + I];
+  }
+  Vec singlets;
+  for (const auto& [key, e] : occupations) {
+    const int s = __builtin_popcountll(key.second);
+    for (int64_t k = 0; k < ncomb(s, s / 2) - (s < 2 ? 0 : ncomb(s, s / 2 - 1)); ++k) singlets.push_back(e + core);
+  }
+  std::sort(singlets.begin(), singlets.end());
+  for (int held = 0; held < 2; ++held) {
+    SCOPED_TRACE(held ? "held roots" : "whole spectrum");
+    explicit_ci_dense_limit(held ? 0 : -1);
+    EFCINN("h", "V", "D1", "D2", "E", "C", &core, w.data(), Na, Na, n, -1, m, 0, 0, 0);
+    explicit_ci_dense_limit(-1);
+    const Vec E = get("E", 0, NE), C = get("C", 0, NE * NE), D1 = get("D1", 0, M), D2 = get("D2", 0, MM);
+    int64_t k = 0;
+    if (master)
+      while (k < NE && std::isfinite(E[k])) ++k;
+    mpi_message(&k, 1, kMsgInt64, 0, 'b');
+    Vec S2(k, 0.0);
+    ciLMMTT(S2.data(), C.data(), Na, Na, n, static_cast<int>(k));
+    if (!master) continue;
+    EXPECT_GE(k, m);
+    for (int64_t i = 0; i < k; ++i) {
+      const double S = std::round(0.5 * (std::sqrt(1 + 4 * S2[i]) - 1));
+      EXPECT_NEAR(S2[i], S * (S + 1), 1e-9) << "root " << i;
+      if (i > 0) {
+        EXPECT_GE(S2[i], S2[i - 1] - 1e-9) << "root " << i;
+      }
+    }
+    double want = 0;
+    for (int i = 0; i < m; ++i) {
+      EXPECT_NEAR(E[i], singlets[i], 1e-10) << "state " << i;
+      EXPECT_NEAR(S2[i], 0.0, 1e-9) << "state " << i;
+      want += w[i] * (singlets[i] - core);
+    }
+    EXPECT_NEAR(energy(h, V, D1, D2, n), want, 1e-10);
+  }
+  if (master)
+    for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
 }
 
 // x[rb][ra] -> x[ra][rb] over NA strings of each spin.
