@@ -19,7 +19,7 @@ their output closes (one it killed gives 9, one not yet taken 0): whichever proc
 signal, every process of the host ends with status 1 before the launcher can kill one, and is
 taken back before its output closes. One exception, the launcher's: when the launcher itself was
 signalled, mpiexec.mpich (Hydra 4.0) forwards the signal to the processes and may still end with
-0, having taken back neither (5 of 98 such tries with this script and the run on one core, none
+0, having taken back neither (6 of 140 such tries with this script and the run on one core, none
 of 35 on more); such a run must still end with the interrupted line, and the script counts how
 often the launcher lost the status.
 
