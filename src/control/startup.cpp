@@ -90,17 +90,14 @@ void put_text(char* line, int& len, const char* text) {
   for (const char* c = text; *c != '\0'; ++c) line[len++] = *c;
 }
 
-}  // namespace
-
-void sigh(int signal_number) {
-  // Only async-signal-safe calls: no stdio, no allocation, no exit handlers.
-  // Every process writes both lines in one write, so that the last line of a
-  // report the processes share says why the run ended: a launcher that
-  // forwards the signal may itself end with status 0 (see the README).
+// The two lines of a run that process proc's signal ended, on standard error
+// and the report, in one write each so that the last line of a report the
+// processes share says why the run ended.
+void signal_lines(int proc, int signal_number) {
   char line[160];
   int len = 0;
   put_text(line, len, "\n  process ");
-  len += put_int(line + len, Iproc);
+  len += put_int(line + len, proc);
   put_text(line, len, " got signal ");
   len += put_int(line + len, signal_number);
   put_text(line, len, fault(signal_number) ? "\n the run failed on signal " : "\n the run was interrupted by signal ");
@@ -108,32 +105,40 @@ void sigh(int signal_number) {
   put_text(line, len, ": no result\n");
   write_all(2, line, len);
   write_all(1, line, len);
+}
+
+}  // namespace
+
+void sigh(int signal_number) {
+  // Only async-signal-safe calls: no stdio, no allocation, no exit handlers.
+  if (!first_to_end())
+    for (;;) pause();
+  signal_lines(Iproc, signal_number);
   disk_remove_files();
   remove_partial_file();
-  // A launcher ends the whole group once one process has ended: a worker
-  // that ended at once (a Ctrl-C reaches all of them together) left the
-  // master killed before its line reached the report in 1 of about 100 runs.
-  if (!master) {
-    struct timespec pause {};
-    pause.tv_nsec = 200000000;
-    nanosleep(&pause, nullptr);
-  }
+  // The other processes of the host end with this one, each writing the
+  // lines (a signal may reach one process alone: a batch system's kill, a
+  // fault), and every process's status is 1 before the launcher can kill one.
+  if (Nproc > 1) mpi_end_host(signal_number);
   _exit(1);
 }
 
 void setsig() {
   // The caught signals are held while the handler runs, so that a second one
   // (a Ctrl-C typed twice, a launcher's SIGTERM after its SIGINT) cannot cut
-  // the clean-up short or print a second pair of lines.
+  // the clean-up short or print a second pair of lines; so is the signal by
+  // which another process of the host ends this one.
   sigset_t held;
   sigemptyset(&held);
   for (const int s : kCaught) sigaddset(&held, s);
+  sigaddset(&held, SIGUSR2);
   for (const int s : kCaught) {
     struct sigaction action {};
     action.sa_handler = sigh;
     action.sa_mask = held;
     sigaction(s, &action, nullptr);
   }
+  set_host_end_hook(signal_lines);
 }
 
 void setfio(char** names, int count) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
@@ -226,10 +227,14 @@ bool started_by_launcher() {
 
 namespace {
 
-// The other processes of this host, for a stop whose abort stalls.
+// The other processes of this host, for an end of the group that the
+// launcher would otherwise report with the status of a process it killed.
 constexpr int kMaxPeers = 1024;
 pid_t peers[kMaxPeers];
 int n_peers = 0;
+pid_t own_pid = 0;  // 0 until the group has started over MPI
+int launcher_fd = -1;  // the socket to the launcher, when it names it
+void (*host_end_hook)(int, int) = nullptr;
 
 double seconds_now() {
   timespec t{};
@@ -305,12 +310,77 @@ void nap() {
   nanosleep(&t, nullptr);
 }
 
-// A process whose abort stalled has told this one to end: it ends the moment
-// that process has begun to exit, so that both are past the launcher's kill.
-void exit_on_stop(int, siginfo_t* info, void*) {
-  const pid_t from = info != nullptr ? info->si_pid : 0;
+// True once the process is gone: its parent (the launcher) has taken its
+// status.
+bool gone(pid_t pid) {
+  char text[8];
+  return !read_proc(pid, "stat", text, sizeof text);
+}
+
+// The launcher ends every process still running once one has closed its
+// socket to the launcher, and the status it reports is that of the processes
+// it has taken back by the time their output pipes close: a process it
+// killed gives 9, one it had not yet taken counts as 0. A copy of this
+// process holds its descriptors while every process of the host begins to
+// exit (at most 2 s; the launcher's kill then changes no status), closes the
+// socket, waits until the launcher has taken this process back (at most
+// 0.5 s) and ends, closing the pipes. False when no copy could be made.
+// Safe in a signal handler.
+bool hold_descriptors() {
+  sigset_t all;
+  sigset_t was;
+  sigfillset(&all);
+  // The copy starts with every signal held: it never runs this process's
+  // handlers (which print and remove files).
+  sigprocmask(SIG_BLOCK, &all, &was);
+  const pid_t copy = _Fork();
+  if (copy != 0) {
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    return copy > 0;
+  }
   const double until = seconds_now() + 2.0;
-  while (from > 0 && !exiting(from) && seconds_now() < until) nap();
+  while (!exiting(own_pid) && seconds_now() < until) nap();
+  for (int i = 0; i < n_peers; ++i)
+    while (!exiting(peers[i]) && seconds_now() < until) nap();
+  if (launcher_fd >= 0) {
+    close(launcher_fd);
+    const double taken_by = seconds_now() + 0.5;
+    while (!gone(own_pid) && seconds_now() < taken_by) nap();
+  }
+  _exit(0);
+}
+
+// Another process of the host has told this one to end (the value it sent
+// is its number and its signal, or 0 for a stop).
+void exit_on_stop(int, siginfo_t* info, void*) {
+  if (!first_to_end())
+    for (;;) pause();
+  const int value = info != nullptr && info->si_code == SI_QUEUE ? info->si_value.sival_int : 0;
+  if (value != 0 && host_end_hook != nullptr) host_end_hook(value / 256, value % 256);
+  disk_remove_files();
+  remove_partial_file();
+  if (!hold_descriptors()) {
+    // Without a copy, it ends the moment that process has begun to exit,
+    // so that both are past the launcher's kill.
+    const pid_t from = info != nullptr ? info->si_pid : 0;
+    const double until = seconds_now() + 2.0;
+    while (from > 0 && !exiting(from) && seconds_now() < until) nap();
+  }
+  _exit(1);
+}
+
+// Ends this process with status 1 and tells the others of the host to end
+// with it, each with status 1; value goes to their handlers.
+[[noreturn]] void end_with_host(int value) {
+  const bool held = hold_descriptors();
+  sigval v{};
+  v.sival_int = value;
+  for (int i = 0; i < n_peers; ++i) sigqueue(peers[i], SIGUSR2, v);
+  // Without a copy the others end once this one begins to exit: each must
+  // have taken the signal first.
+  const double until = seconds_now() + 1.0;
+  for (int i = 0; i < n_peers && !held; ++i)
+    while (!taken(peers[i]) && seconds_now() < until) nap();
   _exit(1);
 }
 
@@ -318,18 +388,28 @@ void note_peers() {
   int size = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &size);
   if (size < 2) return;
+  // Every signal is held while the handler runs: an interrupt that came
+  // then would print a second pair of lines.
   struct sigaction action {};
   action.sa_sigaction = exit_on_stop;
   action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
   sigaction(SIGUSR2, &action, nullptr);
+  // Hydra's process manager names its socket; another launcher's is left
+  // open to the end.
+  if (const char* fd = std::getenv("PMI_FD")) {
+    char* end = nullptr;
+    const long v = std::strtol(fd, &end, 10);
+    if (end != fd && *end == '\0' && v > 2 && v < 65536) launcher_fd = static_cast<int>(v);
+  }
   MPI_Comm host;
   MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &host);
   int n = 1;
   int me = 0;
   MPI_Comm_size(host, &n);
   MPI_Comm_rank(host, &me);
-  const int own = static_cast<int>(getpid());
+  own_pid = getpid();
+  const int own = static_cast<int>(own_pid);
   int* all = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(n)));
   MPI_Allgather(&own, 1, MPI_INT, all, 1, MPI_INT, host);
   for (int i = 0; i < n && n_peers < kMaxPeers; ++i)
@@ -430,19 +510,14 @@ void mpi_finalize() {
 namespace {
 
 void abort_overdue(int) {
+  if (!first_to_end())
+    for (;;) pause();
   constexpr char kLine[] = " MPI_Abort did not end the group: the process exits\n";
   [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
-  // The launcher kills every process still running once one has ended, and
-  // in some orderings of its own then reports the killed one's signal (9) as
-  // the group's status. So the others on this host are told first, and each
-  // ends the moment this one begins to exit, before the launcher has seen it
-  // gone: a kill that lands on a process already exiting leaves its status 1.
-  // Processes on other hosts are left to the launcher.
-  for (int i = 0; i < n_peers; ++i) kill(peers[i], SIGUSR2);
-  const double until = seconds_now() + 1.0;
-  for (int i = 0; i < n_peers; ++i)
-    while (!taken(peers[i]) && seconds_now() < until) nap();
-  _exit(1);
+  // Waiting for the others to take the signal before exiting still gave 9
+  // in 34 of 150 such stops of four processes on one busy core. Processes on
+  // other hosts are left to the launcher.
+  end_with_host(0);
 }
 
 }  // namespace
@@ -461,6 +536,13 @@ void mpi_abort() {
   }
   _Exit(1);
 }
+
+void mpi_end_host(int signal_number) {
+  if (own_pid == 0) _exit(1);
+  end_with_host(256 * Iproc + (signal_number & 255));
+}
+
+void set_host_end_hook(void (*hook)(int proc, int signal_number)) { host_end_hook = hook; }
 
 double mpi_wtime() {
   if (mpi_active()) return MPI_Wtime();

@@ -67,6 +67,13 @@ void mpi_reduce(const void* send, void* receive, int count, int type, int op, in
 void mpi_barrier();
 void mpi_finalize();
 [[noreturn]] void mpi_abort();
+// Ends this process with status 1 after a signal (signal_number), and with
+// it the other processes of its host, each with status 1, so that the status
+// the launcher reports does not depend on the order it sees them end in.
+// Each of the others first runs the hook (this process's number and the
+// signal). Safe in a signal handler.
+[[noreturn]] void mpi_end_host(int signal_number);
+void set_host_end_hook(void (*hook)(int proc, int signal_number));
 double mpi_wtime();
 void mpi_bsiz(int sizes[2]);
 // True between MPI initialisation and finalisation.

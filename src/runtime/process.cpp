@@ -246,6 +246,12 @@ void remove_partial_file() {
   unlink(partial_name);
 }
 
+bool first_to_end() {
+  static std::atomic<bool> ending{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  return !ending.exchange(true);
+}
+
 void stopf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

@@ -37,6 +37,10 @@ void set_stop_echo(const char* report_path);
 void hold_partial_file(const char* name);
 void drop_partial_file();
 void remove_partial_file();
+// True for the first caller only: a process ends once, whichever of its
+// threads takes a signal first (a handler's mask holds the others on its
+// own thread only). Async-signal-safe.
+bool first_to_end();
 // printf-style reason on standard output, then stop().
 [[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A stop that every process reaches together, from the input or from values

@@ -232,14 +232,25 @@ const char* open_files(char* path, int64_t count) {
     const int length = std::snprintf(slot, kFileNameBytes, "%s/tmp%d.%04d", dir, pid, i);
     if (length < 0 || length >= kFileNameBytes)
       return failure("\n%d: store directory too long for %d-byte file names: '%.1024s'\n", Iproc, kFileNameBytes, dir);
+    // Signals wait while the file is made and its name published: one that
+    // came as the open returned found a file the handler did not know of
+    // (one start in 14 runs of the interrupt test on one core).
+    sigset_t all;
+    sigset_t was;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &was);
     const int fd = open(slot, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return failure("\n%d: opening file %s: %s\n", Iproc, slot, std::strerror(errno));
-    fds[i] = fd;
-    fds[i + 1] = -1;
-    nfiles = i + 1;
-    // The slot is complete before it is published to the signal handler.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    files_owned = i + 1;
+    const int error = errno;
+    if (fd >= 0) {
+      fds[i] = fd;
+      fds[i + 1] = -1;
+      nfiles = i + 1;
+      // The slot is complete before it is published to the signal handler.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      files_owned = i + 1;
+    }
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    if (fd < 0) return failure("\n%d: opening file %s: %s\n", Iproc, slot, std::strerror(error));
     if (ftruncate(fd, kStoreFileBytes) != 0)
       return failure("\n%d: opening file %s: %s\n", Iproc, slot, std::strerror(errno));
     unlink(slot);

@@ -10,16 +10,18 @@ moment, 24 in all:
   Ctrl-C    two processes, SIGINT to the launcher's process group (a terminal's Ctrl-C);
   launcher  two processes, SIGTERM to the launcher alone.
 
-Each try must end within 10 s with a non-zero status (1 alone), with the line saying that the
-run was interrupted on standard error and as the last line of the report, with no process of the
-run left and nothing left in TMPDIR or the working folder. Every other try has its report in a
-file ("quorvel deck.in out.txt"), the others on standard output, where the launcher's own lines
-are left out. Two exceptions, both the launcher's. A second process signalled alone says so on
-standard error only: the launcher then ends process 0 at once, whose report may end with a line
-of its own after it. And the status of a run whose launcher was signalled: mpiexec.mpich (Hydra
-4.0) forwards the signal to the processes, which end with status 1, and then itself ends with 0
-or 1 whatever they ended with; such a run must still end with the interrupted line, and the
-script counts how often the launcher lost the status.
+Each try must end within 10 s with status 1, with the line saying that the run was interrupted on
+standard error and as the last line of the report, with no process of the run left and nothing
+left in TMPDIR or the working folder. Every other try has its report in a file ("quorvel deck.in
+out.txt"), the others on standard output, where the launcher's own lines are left out. Under the
+launcher the status is the launcher's, made from those of the processes it has taken back when
+their output closes (one it killed gives 9, one not yet taken 0): whichever process got the
+signal, every process of the host ends with status 1 before the launcher can kill one, and is
+taken back before its output closes. One exception, the launcher's: when the launcher itself was
+signalled, mpiexec.mpich (Hydra 4.0) forwards the signal to the processes and may still end with
+0, having taken back neither (6 of 140 such tries with this script and the run on one core, none
+of 35 on more); such a run must still end with the interrupted line, and the script counts how
+often the launcher lost the status.
 
   interrupt.py --binary quorvel --data DIR --mpiexec mpiexec.mpich
 """
@@ -219,16 +221,9 @@ def one_try(args, way, sig, nproc, owned, moment, to_file):
                 lines = f.read().splitlines()
         lines = [l for l in lines if l.strip() and not l.startswith(LAUNCHER_LINES)]
         last = lines[-1].rstrip() if lines else ""
-        if status == 0 and owned:
-            faults.append("status 0")
-        # Alone the status is the program's own; under the launcher it is the launcher's, from the
-        # statuses of the processes (one that it killed itself adds its signal: 9).
-        if status is not None and status != 1 and nproc == 1:
+        if status is not None and status != 1 and (owned or status != 0):
             faults.append(f"status {status}, not 1")
-        # A process signalled alone says so on standard error; the launcher then ends the others
-        # (process 0 among them) at once, so the report of process 0 cannot say it, and may
-        # even print a line after that of the process signalled.
-        if last != interrupted and way != "one rank":
+        if last != interrupted:
             faults.append(f"last line {last!r}, not {interrupted!r}")
         if interrupted not in b"".join(errors).decode(errors="replace").splitlines():
             faults.append("standard error lacks the interrupted line")
@@ -253,7 +248,7 @@ def main():
             name = f"{way}, {signal.Signals(sig).name}, {moment[0]}, report {'in a file' if to_file else 'on stdout'}"
             print(f"{name}: status {status} {'FAIL ' + '; '.join(faults) if faults else 'ok'}")
             failed += bool(faults)
-            if status == 0 and not owned:
+            if status == 0:
                 lost.append(name)
     print(f"{tries} tries, {failed} failed; the launcher ended with status 0 in {len(lost)}: {lost}")
     return 1 if failed else 0
