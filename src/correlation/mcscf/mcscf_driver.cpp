@@ -77,6 +77,18 @@ constexpr double kConfirm = 1e-2;
 constexpr int kDavidson = 24;
 constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
+// A search that fills its kDavidson vectors unconverged with its Ritz
+// value within its residual of the threshold (or below it) has decided
+// neither the sign nor the way down: it goes on, to at most kDavidsonMost
+// vectors, until it converges. ClF at 1.628 A, CAS(6,6) in cc-pVDZ from
+// the RHF orbitals: its first check ended at -0.00116, residual 2.5e-3,
+// where the lowest curvature was -0.00564, and turned along that vector
+// to the minimum -558.9167671 (curvatures 0 and +0.00029); its third
+// ended at -2.7e-5, residual 1.2e-3, where the lowest was -0.00113.
+// Converged, the first turn leads to the minimum 28.4 mEh lower. Stopped
+// once the residual merely kept the value above the threshold, the third
+// ended at -4.3e-5 (residual 7.8e-4).
+constexpr int kDavidsonMost = 96;
 constexpr double kTurnAngles[] = {0.05, 0.1, 0.2, 0.4, 0.8};
 constexpr double kTie = 1e-12;
 // The converged point is checked once more from kFinalStart unit rotations:
@@ -151,6 +163,53 @@ std::vector<char> live_rotations(const RotationSpace& s, bool groups, int na, in
   return live;
 }
 
+// The flat search of davidson_curvature that, where kDavidson vectors
+// leave the curvature within its residual of below, goes on to converge.
+class DecidingSpace : public FlatCurvatureSpace {
+ public:
+  DecidingSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d, const char* live,
+                Product product, bool spread, double below)
+      : FlatCurvatureSpace(n, first, B, AB, t, v, d, live, dotseq, std::move(product), spread), below_(below) {}
+  void ritz(const double* c, int nb, double theta) override {
+    FlatCurvatureSpace::ritz(c, nb, theta);
+    nb_ = nb;
+    theta_ = theta;
+  }
+  // Past kDavidson vectors, 0 (the search ends) unless the residual there
+  // reached below the threshold: then the search goes on to converge.
+  double residual_norm() override {
+    const double r = FlatCurvatureSpace::residual_norm();
+    if (nb_ == kDavidson) open_ = theta_ - r < below_;
+    return nb_ < kDavidson || open_ ? r : 0.0;
+  }
+
+ private:
+  double below_;
+  int nb_ = 0;
+  double theta_ = 0.0;
+  bool open_ = false;
+};
+
+// davidson_curvature's search (the same arithmetic to kDavidson vectors),
+// extended to converge where its residual there reached below.
+double decided_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
+                         int starts, double below, double* v) {
+  int64_t nlive = 0;
+  for (int64_t k = 0; k < n; ++k) nlive += live[k];
+  const int most = static_cast<int>(std::min<int64_t>(nlive, kDavidsonMost));
+  if (most < 1) return 0.0;
+  const int first = std::min(most, starts);
+  const bool spread = first < most;
+  std::vector<double> B(most * n), AB(most * n), t(n);
+  DecidingSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, product, spread, below);
+  const double theta = lowest_curvature(space, {.most = most,
+                                                .first = spread ? first + 1 : first,
+                                                .residual = kDavidsonResidual,
+                                                .solver = SubspaceSolver::kHouseholder});
+  largest_positive(v, n);
+  return theta;
+}
+
 // Near a stationary point (g below kSaddleGate): where the lowest
 // curvature, confirmed by the energies either side, is negative the point
 // nears a saddle, which symmetric orbitals reach with no gradient along
@@ -206,13 +265,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // the unit rotations and a spread start (which reaches the symmetry blocks
   // the unit ones may all miss at a symmetric point); every process runs the
   // same arithmetic on the same broadcast products.
-  const double lowest = davidson_curvature(L, diag.data(), live.data(), product,
-                                           {.most = kDavidson,
-                                            .first = starts,
-                                            .residual = kDavidsonResidual,
-                                            .solver = SubspaceSolver::kHouseholder,
-                                            .spread_start = true},
-                                           v.data());
+  const double lowest = decided_curvature(L, diag.data(), live.data(), product, starts, below, v.data());
   // The energies either side confirm the curvature the gradient's
   // differences give.
   double along = 0.0;
