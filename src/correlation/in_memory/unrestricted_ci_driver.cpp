@@ -4,7 +4,9 @@
 // every determinant up to L, corrections by the orbital-energy denominators.
 // The roots carried are the asked ones and guard roots above them
 // (guard_start_count, guard_widen: a root whose symmetry no start vector holds is never
-// reached); only the asked roots decide the end of a level.
+// reached); only the asked roots decide the end of a level. For two roots or
+// more a converged level adds, once, the determinants its vectors miss
+// (guard_add), so that a symmetry no CIS root has is reached.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
