@@ -4,7 +4,9 @@
 // every determinant up to L, corrections by the orbital-energy denominators.
 // The roots carried are the asked ones and guard roots above them
 // (guard_start_count, guard_widen: a root whose symmetry no start vector holds is never
-// reached); only the asked roots decide the end of a level.
+// reached); only the asked roots decide the end of a level. For two roots or
+// more a converged level adds, once, the determinants its vectors miss
+// (guard_add), so that a symmetry no CIS root has is reached.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
@@ -177,6 +179,48 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
   return roots;
 }
 
+// The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
+// guard_add): the configurations below the n-th root the nvec trial vectors
+// do not hold and the lowest of a part of the space never reached, each
+// tried once (tested), as unit vectors orthogonalised onto C after the nvec;
+// returns how many. The diagonal is that of the corrections (orbital
+// energies), which lies far above the matrix's own for the doubles (CH3+:
+// 1.45 against 0.57 Eh), so the retry bound over it would take most of the
+// space; the probe is what matters: a doubles root whose symmetry no CIS root
+// has (CH3+'s 0.52 Eh) lies below start vectors of other symmetries.
+int add_missed(const Uci& u, double* C, double* S, int nvec, int V, int64_t NK, int L, const double* w, int asked,
+               std::vector<char>& tested) {
+  const int64_t NL = u.off[L + 1];
+  const int room = V - nvec;
+  if (room <= 0) return 0;
+  std::vector<double> d(NL, 0.0), one(NL, 1.0), held(NL, 0.0), reach(NL, 0.0);
+  for (int k = 1; k <= L; ++k) update_level(u, d.data(), one.data(), k, 0.0);
+  for (int64_t p = 1; p < NL; ++p) d[p] = -1.0 / d[p];
+  for (int v = 0; v < nvec; ++v) {
+    guard_hold(C + v * NK, NL, held.data());
+    guard_hold(C + v * NK, NL, reach.data());
+    guard_hold(S + v * NK, NL, reach.data());
+  }
+  for (int64_t p = 0; p < NL; ++p)
+    if (tested[p] != 0) held[p] = reach[p] = 1.0;
+  const std::vector<int64_t> add = guard_add(d.data(), held.data(), reach.data(), NL, w[asked - 1], room);
+  int n = 0;
+  for (const int64_t p : add) {
+    tested[p] = 1;
+    double* c = C + (nvec + n) * NK;
+    clearn(c, NL);
+    c[p] = 1.0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int q = 0; q < nvec + n; ++q) addn(c, C + q * NK, NL, -dotseq(C + q * NK, c, NL));
+    const double nrm = std::sqrt(dotseq(c, c, NL));
+    if (nrm < 1e-4) continue;
+    scalen(c, NL, 1.0 / nrm);
+    std::printf(" guard: configuration %lld (diagonal %12.8lf) added\n", static_cast<long long>(p), d[p]);
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
@@ -278,6 +322,8 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       scalen(Sv(r), NL, nrm);
     }
     int nvec = D, nsig = D, level_done = 0;
+    std::vector<char> tested(NL, 0);
+    bool checked = false;
     for (int it = 0; it < kUciLevelIterations; ++it) {
       std::printf(" iteration %2d:\n", it);
       for (int r = 0; r < D; ++r) E0[r] = E[r];
@@ -330,8 +376,15 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       int open = 0;
       for (int r = 0; r < asked; ++r) open += !(g[r] < kUciLevelResidual);
       if (nvec == keep || open == 0) {
-        level_done = 1;
-        break;
+        // Once a level: the products of a probe reach its symmetry, but a restart
+        // may drop that weight below the test, and probes would go on (N2).
+        const int added = asked > 1 && !checked ? add_missed(u, C, S, nvec, V, NK, L, E, asked, tested) : 0;
+        checked = true;
+        if (added == 0) {
+          level_done = 1;
+          break;
+        }
+        nvec += added;
       }
       nsig = keep;
     }

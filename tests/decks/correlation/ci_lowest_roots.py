@@ -27,7 +27,10 @@ was skipped, below the CAS-CI's next level. The table:
                                                           thirteenth CIS root, came out as the next
                                                           one, an E' triplet 1.9e-3 above); CI(2) and
                                                           UCI(2) also singlet CH2 (n = 1..3, its UHF
-                                                          reference unstable: a triplet lies below it)
+                                                          reference unstable: a triplet lies below it);
+                                                          UCI(2) also CH3+ (n = 7: its root, led by
+                                                          doubles of a symmetry no CIS root carried
+                                                          has, was skipped, 0.107 Eh)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
@@ -69,6 +72,7 @@ MOLECULES = {
     "singlet methylene": ("a", "0 1", ["6 0 0 0", "1 0 0.86270 0.69360", "1 0 -0.86270 0.69360"]),
     "BF3": ("a", "0 1", ["5 0 0 0", "9 1.31 0 0", "9 -0.655 1.13449328 0", "9 -0.655 -1.13449328 0"]),
     "P2": ("a", "0 1", ["15 0 0 0.945", "15 0 0 -0.945"]),
+    "methyl cation": ("a", "1 1", ["6 0 0 0", "1 1.09 0 0", "1 -0.545 0.94396769 0", "1 -0.545 -0.94396769 0"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -81,7 +85,8 @@ TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene"]),
-    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene"]),
+    ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
+                       "methyl cation"]),
     ("mem", "ci(3)", ["N2", "water"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
@@ -101,7 +106,8 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # nothing of the triplet below it.
 # The GCI of P2 at n = 5 alone (4.5 s), the first count whose last root is a member of the pair; its
 # stored-matrix form (0.3 s) also at n = 6, the pair whole.
-ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("gci", "P2"): range(5, 6), ("gci", "gci_disk", "P2"): range(5, 7)}
+# CH3+ (D3h) in UCI(2) at n = 7 alone, whose root is led by a pair of doubles of a symmetry no CIS root carried has.
+ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): range(7, 8), ("gci", "P2"): range(5, 6), ("gci", "gci_disk", "P2"): range(5, 7)}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
