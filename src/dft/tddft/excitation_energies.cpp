@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "runtime/iteration_limit.hpp"
@@ -31,7 +30,6 @@
 #include "correlation/conventional/subspace_eigen.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "dft/tddft/excited_densities.hpp"
-#include "dft/tddft/pair_diagonal.hpp"
 #include "dft/tddft/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "dft/tddft/tddft_vectors.hpp"
@@ -53,12 +51,6 @@ constexpr double kNewPart = 1.0e-6;
 // keeps the guard roots' Ritz vectors, so the check gains ground over them
 // (HCCF unrestricted, two roots in 74 vectors: five).
 constexpr int kRestarts = 8;
-
-// Hartree above the retry bound (on the differences of the roots' leading
-// configurations): the pairs whose differences lie farther up keep them in
-// the check (the coupling moved no pair's diagonal more than 0.02 below its
-// difference on the molecules tried, NO in aug-cc-pVDZ the most).
-constexpr double kDiagonalReach = 0.2;
 
 // The printed constants: eV per hartree, reciprocal centimetres per hartree.
 constexpr double kEvPerHartree = 27.211652;
@@ -167,78 +159,39 @@ int reorthogonalise(int K, int X, int L) {
   return kept;
 }
 
-// What the check that no lower root was missed keeps between its calls
-// (master): own, the matrix's diagonal as energies (root_energy of
-// Omega(p, p); empty until the roots first converge, the orbital-energy
-// differences for the four-component kernels, whose pair densities it does
-// not form), and the configurations tried (the start vectors and every
-// one added).
-struct GuardDiagonal {
-  std::vector<double> own;
-  std::vector<char> tested;
-  bool made = false;
-};
-
 // Master, the F roots converged in K vectors (the first K0 the unit start
-// vectors, the roots' eigenvectors the first F of td.X): the configurations
-// the space does not hold whose own diagonal lies below the F-th root w
-// (hartree) plus its shift over the start vectors' exact elements (the
-// kernel on the pair densities against the products' on their fits), or
-// failing those the lowest of a part of the space never reached
-// (root_guard.hpp), or failing those once each the configurations up to
-// the retry bound (guard_retry_bound) that neither the roots nor the space
-// hold, at most room of them.
-std::vector<int64_t> missed_configurations(GuardDiagonal& gd, const std::vector<double>& E, int F, int K, int K0,
-                                           int L, int room) {
-  const double w = E[F - 1];
-  const std::vector<double>& own = gd.own;
-  std::vector<double> held(L, 0.0), b(L), dstart(K0), astart(K0);
+// vectors): the configurations the space does not hold below the F-th root
+// w (hartree) plus the most the coupling lowers a start configuration's
+// diagonal below its difference, or failing those the lowest of a part of
+// the space never reached (root_guard.hpp).
+std::vector<int64_t> missed_configurations(double w, int K, int K0, int L) {
+  std::vector<double> d(L), held(L, 0.0), b(L), dstart(K0), astart(K0);
   std::vector<double> H(packed_size(K0));
+  disk_read(td::kE0, 0, d.data(), 8 * int64_t{L});
   disk_read(td::kH, 0, H.data(), 8 * packed_size(K0));
   for (int k = 0; k < K; ++k) {
     disk_read(td::kXK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
     guard_hold(b.data(), L, held.data());
     if (k >= K0) continue;
     const int64_t p = std::max_element(b.begin(), b.end()) - b.begin();
-    dstart[k] = own[p];
+    dstart[k] = d[p];
     astart[k] = root_energy(H[packed_size(k) + k]);
   }
-  const double shift = guard_shift(dstart.data(), astart.data(), K0);
-  std::vector<int64_t> add = guard_missed(own.data(), held.data(), L, w + shift, L);
+  std::vector<int64_t> add = guard_missed(d.data(), held.data(), L, w + guard_shift(dstart.data(), astart.data(), K0), L);
   if (add.empty()) {
     // Reached: by the space or by its products, so that one probe reaches
     // every configuration its symmetry couples.
-    std::vector<double> reach(held);
     for (int k = 0; k < K; ++k) {
       disk_read(td::kYK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
       double norm = 0.0;
       for (int p = 0; p < L; ++p) norm += b[p] * b[p];
       if (!(norm > 0.0)) continue;
       for (int p = 0; p < L; ++p) b[p] /= std::sqrt(norm);
-      guard_hold(b.data(), L, reach.data());
+      guard_hold(b.data(), L, held.data());
     }
-    const int64_t probe = guard_probe(own.data(), reach.data(), L);
+    const int64_t probe = guard_probe(d.data(), held.data(), L);
     if (probe >= 0) add.push_back(probe);
   }
-  if (add.empty() && !gd.tested.empty()) {
-    // A root may lie below every diagonal element of its own configurations:
-    // those up to the retry bound are tried once. One the space holds is
-    // left out, since its unit vector has too little outside the space.
-    std::vector<double> roots(L, 0.0), lead(F);
-    for (int r = 0; r < F; ++r) {
-      disk_read(td::kX, 8 * int64_t{r} * L, b.data(), 8 * int64_t{L});
-      guard_hold(b.data(), L, roots.data());
-      int64_t k = 0;
-      for (int p = 1; p < L; ++p)
-        if (std::abs(b[p]) > std::abs(b[k])) k = p;
-      lead[r] = own[k];
-    }
-    for (int p = 0; p < L; ++p)
-      if (gd.tested[p] != 0 || held[p] >= kGuardHeld) roots[p] = 1.0;
-    add = guard_missed(own.data(), roots.data(), L, guard_retry_bound(lead.data(), E.data(), F, w) + shift, room);
-  }
-  for (const int64_t p : add)
-    if (!gd.tested.empty()) gd.tested[p] = 1;
   return add;
 }
 
@@ -257,7 +210,7 @@ int clean_appended(int K, int X, int L) {
 // missed configurations are added. Returns the vectors appended to td.XK
 // (0: the roots stand; -1: Kmax leaves no room for them).
 int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, int K0, int* K, int Kmax, int L,
-                int blk, double thr, GuardDiagonal& gd, const std::function<void()>& make_diagonal) {
+                int blk, double thr) {
   int open = 0;
   // A space of every pair holds the exact roots: nothing lower was left out.
   if (*K >= L) return 0;
@@ -286,15 +239,9 @@ int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, 
     // None appended: a full space, or corrections the space already holds.
     if (*K >= Kmax) return -1;
   }
-  if (!gd.made) {
-    make_diagonal();
-    gd.made = true;
-  }
   int added = 0;
   if (master) {
-    std::vector<double> w(F);
-    for (int k = 0; k < F; ++k) w[k] = root_energy(Eg[k]);
-    const std::vector<int64_t> add = missed_configurations(gd, w, F, *K, K0, L, std::max(K0 - F, 1));
+    const std::vector<int64_t> add = missed_configurations(root_energy(Eg[F - 1]), *K, K0, L);
     added = static_cast<int>(add.size());
     if (added > 0) {
       std::printf(" guard: %d configurations the space does not hold\n", added);
@@ -554,44 +501,6 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   }
   const XcResponseRecords xr{r.molecule, r.basis, r.fit, r.grid, r.invA, r.da, r.db, r.grid_w};
   std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0), Eg(G, 0.0), gg(G, 0.0);
-  // The check's diagonal, made when the roots first converge: the kernel's
-  // store then holds the products' point kernels, which its walk reads.
-  GuardDiagonal gd;
-  const auto make_diagonal = [&] {
-    std::vector<double> omega(master ? L : 0);
-    // Up to the retry bound on the differences of the roots' leading
-    // configurations, and a reach beyond it.
-    double top = 0.0;
-    if (master) {
-      std::vector<double> d(L), b(L), lead(F), w(F);
-      disk_read(td::kE0, 0, d.data(), 8 * int64_t{L});
-      for (int k = 0; k < F; ++k) {
-        disk_read(td::kX, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
-        int64_t at = 0;
-        for (int p = 1; p < L; ++p)
-          if (std::abs(b[p]) > std::abs(b[at])) at = p;
-        lead[k] = d[at];
-        w[k] = root_energy(Eg[k]);
-      }
-      top = guard_retry_bound(lead.data(), w.data(), F, w[F - 1]) + kDiagonalReach;
-    }
-    mpi_message(&top, 1, kMsgDouble, 0, 'b');
-    if (four == 0) tddft_pair_diagonal(xr, orb, functional, r.atomic_d, cut, shift, invert, closed, N, Na, Nb, top,
-                                         omega.data());
-    if (!master) return;
-    gd.own.resize(L);
-    if (four != 0) {
-      disk_read(td::kE0, 0, gd.own.data(), 8 * int64_t{L});
-      return;
-    }
-    for (int p = 0; p < L; ++p) gd.own[p] = root_energy(omega[p]);
-    gd.tested.assign(L, 0);
-    std::vector<double> b(L);
-    for (int k = 0; k < K0; ++k) {
-      disk_read(td::kXK, 8 * int64_t{k} * L, b.data(), 8 * int64_t{L});
-      gd.tested[std::max_element(b.begin(), b.end()) - b.begin()] = 1;
-    }
-  };
   int K = 0, X = K0, restarts = 0;
   // carried: the products of the vectors a restart kept are made already.
   bool full = false, unchecked = false, carried = false, stalled = false;
@@ -623,7 +532,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       break;
     }
     if (X == 0) {
-      X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr, gd, make_diagonal);
+      X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr);
       if (X == 0) break;
       if (X < 0) {
         // No room left for the check: restart from the start vectors and
