@@ -249,7 +249,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         tried = true;
         const int room = std::min(std::max(kGuardMargin, nroots / 2), Lmax - nroots - 1 - nsolve);
         const int added = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), V + int64_t{m} * m, n, nsolve,
-                                      nroots, room, NT);
+                                      nroots, room, std::min(2, Lmax - nroots - 1 - nsolve - room), NT);
         if (added >= 0) disk_free(rec::gci::kGw);
         if (added > 0) {
           std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", added);

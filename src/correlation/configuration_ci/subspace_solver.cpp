@@ -109,8 +109,9 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
 
   const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nsolve));
-  // The configurations the final check may add, as roots carried from then on.
-  const int room = std::max(kGuardMargin, nroots / 2);
+  // The configurations the final check may add, as roots carried from then on, and a pair of equal
+  // diagonals on top.
+  const int room = std::max(kGuardMargin, nroots / 2), pair = 2;
   if (master) {
     disk_alloc(A, 8 * NT);
     disk_alloc(G0, 8 * nsolve * NT);
@@ -123,7 +124,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    const int64_t most = nsolve + room;
+    const int64_t most = nsolve + room + pair;
     Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, most * most));
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
@@ -206,8 +207,9 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       std::printf("\n");
       if (converged && !tried) {
         tried = true;
-        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots,
-                                  std::min(room, Lmax - 1 - nsolve), NT);
+        const int fit = std::min(room, Lmax - 1 - nsolve);
+        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots, fit,
+                                  std::min(pair, Lmax - 1 - nsolve - fit), NT);
         if (m >= 0) G = rec::gci::kGw;
         if (m > 0) {
           std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", m);
@@ -321,7 +323,7 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 }
 
 int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
-                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT) {
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int pair, int64_t NT) {
   if (room <= 0) return -1;
   const int64_t s = std::min(NT, kSlice);
   std::vector<double> d(s), held(s), x(s), top(nroots);
@@ -341,8 +343,12 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
   // 0.115 Eh above the fifth root (the bound: 0.45 above it); on N2 it also takes configurations
   // 0.153 above the fourth, which hold no lower root (ten iterations more).
   const double bound = guard_retry_bound(top.data(), lambda, nroots, lambda[nroots - 1]);
-  // Slice by slice, the lowest room of those the subspace does not hold.
-  std::vector<std::pair<double, int64_t>> low;
+  // Slice by slice, those below the bound with the weight the subspace holds of each.
+  struct Below {
+    double d, held;
+    int64_t p;
+  };
+  std::vector<Below> below;
   for (int64_t at = 0; at < NT; at += s) {
     const int64_t m = std::min(s, NT - at);
     disk_read(A, 8 * at, d.data(), 8 * m);
@@ -351,15 +357,34 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
       disk_read(X, 8 * (int64_t{i} * NT + at), x.data(), 8 * m);
       guard_hold(x.data(), m, held.data());
     }
-    for (const int64_t q : guard_missed(d.data(), held.data(), m, bound, room)) low.emplace_back(d[q], at + q);
+    for (int64_t q = 0; q < m; ++q)
+      if (d[q] < bound) below.push_back({d[q], held[q], at + q});
   }
-  std::stable_sort(low.begin(), low.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(below.begin(), below.end(), [](const Below& a, const Below& b) { return a.d < b.d; });
+  // A set of equal diagonals is also judged whole: in exact symmetry the subspace may hold one
+  // combination of a pair and part of the other, each member above kGuardHeld, while a root leads
+  // with the other (CF2 in STO-3G: a pair held 0.64 each, its diagonal 0.13 Eh above the seventh
+  // root, which came out as the eighth). The lowest such set, of at most pair members, comes on top.
+  std::vector<std::pair<double, int64_t>> low, set;
+  for (size_t i = 0; i < below.size() && set.empty();) {
+    size_t j = i + 1;
+    while (j < below.size() && below[j].d - below[j - 1].d < kGuardDegenerate) ++j;
+    double missing = 0;
+    bool any = false;
+    for (size_t q = i; q < j; ++q) missing += 1 - below[q].held, any = any || below[q].held < kGuardHeld;
+    if (!any && missing > 1 - kGuardHeld && static_cast<int>(j - i) <= pair)
+      for (size_t q = i; q < j; ++q) set.emplace_back(below[q].d, below[q].p);
+    i = j;
+  }
+  for (const Below& b : below)
+    if (b.held < kGuardHeld) low.emplace_back(b.d, b.p);
   // At most room, and a set of equal diagonals (a degenerate pair's configurations) whole or not at all.
   if (static_cast<int>(low.size()) > room) {
     int cut = room;
     while (cut > 0 && low[cut].first - low[cut - 1].first < kGuardDegenerate) --cut;
     low.resize(cut > 0 ? cut : room);
   }
+  low.insert(low.end(), set.begin(), set.end());
   if (low.empty()) return -1;
   // The Ritz vectors and their products through W.
   const int keep = nsolve, more = static_cast<int>(low.size());

@@ -22,7 +22,11 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 // orthonormal vectors X hardly hold whose diagonal (record A, the energies'
 // zero of lambda) lies below the guard's retry bound (guard_retry_bound over
 // the asked roots (T) and the diagonals of their largest configurations);
-// at most room, lowest first, a set of equal diagonals whole. A root whose
+// at most room, lowest first, a set of equal diagonals whole; and on top the
+// lowest set of equal diagonals (at most pair members), each member held at
+// least kGuardHeld, whose span the vectors miss by more than 1 - kGuardHeld
+// of weight (exact symmetry: one combination held, a root on the other). A
+// root whose
 // weight lies outside the reference space has no start vector, and the
 // iteration converges to others (P2 in STO-3G: a pair 0.126 Eh under the
 // diagonal of its largest configuration, below the fifth root). None: -1,
@@ -32,9 +36,10 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 // keeps its residuals there), the configurations follow them orthonormalised,
 // Hs (packed) holds the restart's matrix, n its size and nsolve the roots now
 // carried; the count added comes back, whose products are still to be formed.
-// ov: scratch of nsolve + room doubles. Master.
+// ov: scratch of nsolve + room + pair doubles. Master.
 int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
-                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int64_t NT);
+                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int pair,
+                int64_t NT);
 
 // Restricted form: roots into T (nroots vectors) and E (energies, E0 included)
 // from the records of the active integrals and the o+f list; X, Y, G, A are

@@ -44,6 +44,9 @@ was skipped, below the CAS-CI's next level. The table:
   the same orbitals, ten roots); GCI_DISK also n = 6      reference space, so no start vector: the
                                                           lone state 1.1e-2 above came out, 1.2e-3
                                                           above the CAS-CI's seventh root)
+  GCI_DISK, "state=0 7" (against nine roots)              CF2 (C2v: the seventh root, led by one
+                                                          combination of a pair of equal diagonals,
+                                                          came out as the eighth, 3.0e-2 above)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -73,11 +76,13 @@ MOLECULES = {
     "BF3": ("a", "0 1", ["5 0 0 0", "9 1.31 0 0", "9 -0.655 1.13449328 0", "9 -0.655 -1.13449328 0"]),
     "P2": ("a", "0 1", ["15 0 0 0.945", "15 0 0 -0.945"]),
     "methyl cation": ("a", "1 1", ["6 0 0 0", "1 1.09 0 0", "1 -0.545 0.94396769 0", "1 -0.545 -0.94396769 0"]),
+    "CF2": ("a", "0 1", ["6 0 0 0", "9 0 1.02997654 0.79318871", "9 0 -1.02997654 0.79318871"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3"}
-GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2"}
+GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
+              "CF2": "core=8 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
@@ -93,7 +98,7 @@ TABLE = [
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
-    ("gci", "gci_disk", ["P2"]),
+    ("gci", "gci_disk", ["P2", "CF2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
@@ -107,7 +112,10 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # The GCI of P2 at n = 5 alone (4.5 s), the first count whose last root is a member of the pair; its
 # stored-matrix form (0.3 s) also at n = 6, the pair whole.
 # CH3+ (D3h) in UCI(2) at n = 7 alone, whose root is led by a pair of doubles of a symmetry no CIS root carried has.
-ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): range(7, 8), ("gci", "P2"): range(5, 6), ("gci", "gci_disk", "P2"): range(5, 7)}
+# GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
+# diagonals whose other combination the subspace held, each member above the final check's threshold.
+ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): range(7, 8), ("gci", "P2"): range(5, 6),
+              ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8)}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
