@@ -13,6 +13,7 @@
 
 #include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
+#include "correlation/casscf/spin_fixture.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
@@ -94,23 +95,7 @@ TEST(StateFollowing, Rotations) {
   }
 }
 
-class StateFollowingSpin : public testing::Test {
- protected:
-  void SetUp() override {
-    memm(nullptr, uint64_t{1} << 24, 0);
-    char path[] = "";
-    disk_open(path, -64);
-  }
-  void TearDown() override { disk_close(); }
-  double spin(const std::vector<double>& v, int na, int nb, int n, int K, bool level) {
-    disk_alloc("civ", 8 * static_cast<int64_t>(v.size()));
-    disk_write("civ", 0, v.data(), 8 * static_cast<int64_t>(v.size()));
-    double S2 = -1.0;
-    EXPECT_TRUE(ci_spin_squared("civ", 0, static_cast<int64_t>(v.size()), na, nb, n, K, level, &S2));
-    disk_free("civ");
-    return S2;
-  }
-};
+class StateFollowingSpin : public CiSpinStore {};
 
 TEST_F(StateFollowingSpin, SpinKept) {
   std::mt19937_64 g(11);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "correlation/casscf/state_spin.hpp"
+#include "correlation/casscf/spin_fixture.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/determinant_layouts.hpp"
 #include "runtime/arena.hpp"
@@ -18,23 +19,7 @@
 namespace qv {
 namespace {
 
-class StateSpin : public testing::Test {
- protected:
-  void SetUp() override {
-    memm(nullptr, uint64_t{1} << 24, 0);
-    char path[] = "";
-    disk_open(path, -64);
-  }
-  void TearDown() override { disk_close(); }
-  double spin(const std::vector<double>& v, int na, int nb, int n, int K, bool level) {
-    disk_alloc("civ", 8 * static_cast<int64_t>(v.size()));
-    disk_write("civ", 0, v.data(), 8 * static_cast<int64_t>(v.size()));
-    double S2 = -1.0;
-    EXPECT_TRUE(ci_spin_squared("civ", 0, static_cast<int64_t>(v.size()), na, nb, n, K, level, &S2));
-    disk_free("civ");
-    return S2;
-  }
-};
+class StateSpin : public CiSpinStore {};
 
 // Complete layout I = rank(beta) 2 + rank(alpha), alpha before beta: the
 // open-shell singlet (|0a 1b| - |0b 1a|)/sqrt2 is (I = 2) + (I = 1), the
