@@ -24,6 +24,8 @@
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/determinant_layouts.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -111,19 +113,11 @@ std::vector<double> carried_vector(const std::vector<double>& old, const std::ve
   }
   // c' = Mb c Ma^T, c as the NB x NA matrix of the complete layout.
   const std::vector<double> Ma = minors(T, no, na, NA), Mb = minors(T, no, nb, NB);
+  // Column by column, c is NA x NB and each M the transpose of its minors.
   std::vector<double> half(f.NE, 0.0), moved(f.NE, 0.0);
-  for (int64_t b = 0; b < NB; ++b)
-    for (int64_t a = 0; a < NA; ++a) {
-      double s = 0.0;
-      for (int64_t q = 0; q < NA; ++q) s += full[b * NA + q] * Ma[a * NA + q];
-      half[b * NA + a] = s;
-    }
-  for (int64_t b = 0; b < NB; ++b)
-    for (int64_t q = 0; q < NB; ++q) {
-      const double m = Mb[b * NB + q];
-      if (m == 0.0) continue;
-      for (int64_t a = 0; a < NA; ++a) moved[b * NA + a] += m * half[q * NA + a];
-    }
+  const int rows_a = static_cast<int>(NA), rows_b = static_cast<int>(NB);
+  mulmm(Ma.data(), full.data(), half.data(), rows_a, rows_a, rows_b, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  mulmm(half.data(), Mb.data(), moved.data(), rows_a, rows_b, rows_b, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
   // What leaves the active space with the orbitals' step is no part of
   // either vector: the projection is compared at unit length.
   std::vector<double> out(NT);
