@@ -113,20 +113,14 @@
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "runtime/arena.hpp"
+#include "uniform_values.hpp"
 
 namespace {
 
 constexpr int kNo = 10;
 constexpr int kNv = 60;
 
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 double products() {
   const double o = kNo, v = kNv;

@@ -9,18 +9,11 @@
 #include <vector>
 
 #include "integrals/auxiliary/cartesian_assembly.hpp"
+#include "uniform_values.hpp"
 
 namespace {
 
-// Values in [-1, 1) from a linear congruential sequence.
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 void BM_Cxyzmh(benchmark::State& state) {
   const int lx = static_cast<int>(state.range(0)), ly = static_cast<int>(state.range(1));

@@ -31,6 +31,7 @@
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
+#include "uniform_values.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {
@@ -50,15 +51,7 @@ struct Case {
   std::vector<double> packed;  // row k = A(k, 0 .. k)
 };
 
-// Values in [-1, 1) from a linear congruential sequence.
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 // Packed into full column-major storage.
 std::vector<double> unpack(const std::vector<double>& P, int n) {

@@ -16,18 +16,11 @@
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "uniform_values.hpp"
 
 namespace {
 
-// Values in [-1, 1) from a linear congruential sequence.
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 // 1024 arguments b with c = 1: T spread over 0 .. 60 (mostly the table; the
 // asymptotic branch for the lower orders beyond 2m + 36).

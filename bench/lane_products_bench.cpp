@@ -11,17 +11,11 @@
 
 #include "correlation/amplitude_terms/lane_products.hpp"
 #include "runtime/arena.hpp"
+#include "uniform_values.hpp"
 
 namespace {
 
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 void h2t12_lanes(benchmark::State& state) {
   qv::memm(nullptr, uint64_t{1} << 28, 0);

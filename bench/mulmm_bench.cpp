@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "numlib/numerics/mulmm.hpp"
+#include "uniform_values.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {
@@ -28,16 +29,7 @@ void openblas_set_num_threads(int);
 
 namespace {
 
-// Values in [-1, 1) from a linear congruential sequence: no denormals, no
-// structure a kernel could exploit.
-std::vector<double> fill(int64_t count, uint64_t seed) {
-  std::vector<double> v(count);
-  for (auto& x : v) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
-  }
-  return v;
-}
+using bench::fill;
 
 int64_t stored(int n, int code) {
   const int64_t nn = n;
