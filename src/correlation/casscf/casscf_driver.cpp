@@ -589,7 +589,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
-              sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
+              sub.quiet ? -1 : last * (1 - R), !string_average ? 0 : last ? kLowestFinal : kLowestScreened, sub.even);
       std::vector<double> active;
       if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
       if (following) {
