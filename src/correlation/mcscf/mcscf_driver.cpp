@@ -12,7 +12,8 @@
 // the CI kept to the even spin-flip parity, and the lower of the two ends
 // the run; so does a second start's (the SCF orbitals after the guess).
 // One excited state alone starts from the average of the states up to it
-// and is then followed by its CI vector; a crossing ends the run in one line.
+// and is then followed by its CI vector, its converged point checked for a
+// saddle of its own energy; a crossing ends the run in one line.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -349,10 +350,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // one at -242.34622542), the equal-weight average of states 0 to sk first,
   // then state sk alone from its orbitals, followed by its CI vector among
   // the roots up to the one above it; with neither the second start nor the
-  // saddle checks (an excited state's energy may fall along a rotation
-  // towards a lower state's solution, and HOF's average, turned off a
-  // saddle, broke the mirror plane and led state 1 to -174.55132016, off the
-  // symmetric point -174.55087945 that CASSCF and a peer reach).
+  // saddle checks on the way (an excited state's energy may fall along a
+  // rotation towards a lower state's solution, and HOF's average, turned off
+  // a saddle, broke the mirror plane and led state 1 to -174.55132016, off
+  // the symmetric point -174.55087945 that CASSCF and a peer reach), but with
+  // the converged point's check on the state's own energy, as one state has.
   int32_t sk = master ? excited_state_alone(weights, Ns) : 0;
   if (Ns > 1) mpi_message(&sk, 1, kMsgInt32, 0, 'b');
   const bool excited = sk > 0 && Niter > 1;
@@ -599,16 +601,23 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           continue;
         }
       }
-      if (goal > g && !checked && Ns == 1) {
+      if (goal > g && !checked && (Ns == 1 || following)) {
         // The converged point of one state once more, from more start
         // vectors; where it is no saddle its density is put back, so that the
         // natural orbitals and the final pass are those of the point as
         // converged. (An average is checked as before only.) Its CI runs
-        // quiet: the check shows in its own line only.
+        // quiet: the check shows in its own line only. One excited state
+        // alone has the same check on its own energy: the point Psi4 reaches
+        // for NH2's second doublet (6-31G, CAS(3,3)) is a saddle of that root
+        // (lowest relaxed curvature -0.0232), not a minimum. Turned, its
+        // following goes on from the CI vectors of the saddle, so that the
+        // vector it compares is the state's there.
         checked = true;
-        std::vector<double> density(master ? I : 0);
+        std::vector<double> density(master ? I : 0), vectors(master && following ? Nr * NT : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
+        if (master && following) disk_read(kCiT, 0, vectors.data(), 8 * Nr * NT);
         if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged)) {
+          if (master && following) disk_write(kCiT, 0, vectors.data(), 8 * Nr * NT);
           if (turns == kTurns && unsaid) {
             *used = Niter;
             return false;
