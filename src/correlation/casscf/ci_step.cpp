@@ -126,6 +126,31 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
 
 }  // namespace
 
+std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
+                                 int n) {
+  using namespace rec::mc;
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  const int64_t Y = packed_size(no);
+  const struct {
+    const char* name;
+    int64_t size;
+  } records[] = {{kCiDa, int64_t{no} * no}, {kCiDb, int64_t{no} * no}, {kCheckD, Y},
+                 {kCheckP, packed_size(Y)},  {kCheckTCI, n * NT},        {kCheckECI, n}};
+  if (master)
+    for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
+  const double zero = 0.0;
+  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &zero, nullptr, na, nb, no, K, n, 0,
+        0, 0, -1);
+  std::vector<double> e;
+  if (master) {
+    e = read_doubles(kCheckECI, 0, n);
+    for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  }
+  return e;
+}
+
 void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const char* C, double* E, int N, int nc,
            int no) {
   if (!master) return;

@@ -5,6 +5,8 @@
 // active pairs t >= u at t(t+1)/2 + u (Y of them). Term routines: master only.
 #pragma once
 
+#include <vector>
+
 #include "correlation/determinant_ci/ci_drivers.hpp"
 
 namespace qv {
@@ -26,6 +28,13 @@ void mcGno(const char* G, const char* FA, const char* FI, const char* C, const c
            int same_state);
 // G[m, nc+w] += (2 - delta_tu) sum_v R_tu[m, v] P[(tu), (vw)].
 void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no);
+
+// The n lowest roots of the string CI over the active integrals Hoo and
+// Roooo (as GCASSCF makes them) from its own start vectors, to the residual
+// threshold, relative to the inactive energy, on the master (collective):
+// what an average of fewer states leaves above its last.
+std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
+                                 int n);
 
 // The whole step (collective); records as named by the caller. The CI runs
 // by the explicit matrix (explicit flag: over the level layout to level K

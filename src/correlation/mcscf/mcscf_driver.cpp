@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
@@ -121,6 +122,8 @@ constexpr double kWeightOne = 1e-10;
 // at 5 of 36 structures 1e-3 bohr off, for a lower average that broke the
 // symmetry.
 constexpr double kAverageGoal = 1e-5;
+// Roots this close are one degenerate level.
+constexpr double kDegenerate = 1e-6;
 
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
@@ -680,6 +683,26 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   }
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   following = false;
+  if (!excited && Ns > 1 && Niter > 1) {
+    // A converged average whose last state and the root above it are one
+    // degenerate level holds one of its states and not the other (as
+    // CASSCF's line says): the CI of the final orbitals solves for the next
+    // root too, from its own start vectors.
+    int32_t last = -1;
+    if (master)
+      for (int k = 0; k < Ns; ++k)
+        if (ws[k] != 0.0) last = k;
+    mpi_message(&last, 1, kMsgInt32, 0, 'b');
+    if (last >= 0 && last + 1 < NT) {
+      const std::vector<double> roots = string_roots(kCiH, kCiR, tlast, na, nb, No, K, last + 2);
+      if (master && std::abs(roots[last + 1] - roots[last]) < kDegenerate) {
+        std::printf(" MCSCF: the converged average of %d states cuts a degenerate level of its CI (roots %d and %d,"
+                    " E=%.8lf): it holds one of the level's states and not the other, and its density does not keep"
+                    " the symmetry\n", last + 1, last + 1, last + 2, energy[last]);
+        std::fflush(stdout);
+      }
+    }
+  }
   double S2 = 0.0;
   const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
   CiFlipMap flip;
