@@ -463,6 +463,35 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
   }
 }
 
+// A converged average whose last state and the root above it are one
+// degenerate level holds one of the level's states and not the other: its
+// density does not keep the symmetry, and which state it holds is the
+// steps' choice (N2 6-31G, CAS(4,4), three states: the third is one of a
+// triplet Pi pair, the fourth root the other). One line says so. The
+// record of the last CI holds the first `held` roots (the explicit CI's
+// all, the iterative complete-space CI's guard roots too); the string CI,
+// which holds the m asked only, solves for the next one from its own start
+// vectors. Collective.
+void converged_cut_line(const double* weights, int m, int held, bool strings, double threshold, int na, int nb,
+                        int no, int K, int64_t NT) {
+  using namespace rec::mc;
+  int32_t last = -1;
+  if (master)
+    for (int s = 0; s < m; ++s)
+      if (weights[s] != 0.0) last = s;
+  mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  if (last < 0 || last + 1 >= NT || (!strings && last + 1 >= held)) return;
+  std::vector<double> e;
+  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2);
+  else if (master) e = read_doubles(kECI, 0, last + 2);
+  if (!master || std::fabs(e[last + 1] - e[last]) >= kDegenerate) return;
+  const double E = read_doubles(kECI, 0, last + 1)[last];
+  std::printf(" CASSCF: the converged average of %d states cuts a degenerate level of its CI (roots %d and %d, E=%.8lf):"
+              " it holds one of the level's states and not the other, and its density does not keep the symmetry\n",
+              last + 1, last + 1, last + 2, E);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -589,7 +618,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
-              sub.quiet ? -1 : last * (1 - R), last && string_average, sub.even);
+              sub.quiet ? -1 : last * (1 - R), !string_average ? 0 : last ? kLowestFinal : kLowestScreened, sub.even);
       std::vector<double> active;
       if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
       if (following) {
@@ -828,6 +857,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // The target state (or transition) in the averaged orbitals.
     GCASSCF(H, integrals, Ca, kGno, kHoo, kRoooo, Enuc, 0.1 * conv, kDoo, kPoooo, kTCI, kECI, kFnnc, kFnno, kDnnc,
             kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, mg, sA, sB, restricted, explicit_ci, 1, 1);
+  }
+  // After the CI printout of the averaged orbitals, from that CI's roots.
+  if (R && !excited && m > 1) {
+    int32_t cut = converged;
+    mpi_message(&cut, 1, kMsgInt32, 0, 'b');
+    if (cut)
+      converged_cut_line(weights, m, explicit_ci ? static_cast<int>(NT) : mg, !explicit_ci && restricted, 0.1 * conv,
+                         na, nb, no, K, NT);
   }
   if (relaxed) {
     // Its orbital gradient against the Hessian of the average (CI relaxed):

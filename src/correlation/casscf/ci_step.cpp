@@ -53,19 +53,32 @@ double trace(const std::vector<double>& a, const std::vector<double>& b, int64_t
 // what the residual threshold leaves in a Ritz value, far below any gap
 // between distinct roots.
 constexpr double kLowerRoot = 1e-6;
+// The residual to which the check of an iteration before the last converges
+// first: a Ritz value there lies some g^2/gap (1e-6 Eh at most for gaps of
+// 0.01 Eh) above its root, and a root that crossed comes in further below
+// at the next iterations.
+constexpr double kScreen = 1e-4;
 
 // The string CI restarted from the roots of the last iteration keeps to
 // their spaces: a correction has its residual's spin-flip parity and
 // symmetry, so a root of another kind that crossed below the m-th during
 // the orbital iterations is never reached (trans-N2H2, an average of five:
-// the third triplet fell below the third singlet). The CI from its own
-// start vectors in the same orbitals, with its guard, says whether the m
-// held are the lowest; where it finds a lower root its roots, energies and
-// densities replace those of the restart, and the orbital gradient of the
-// new average tells the iterations to go on. Collective.
+// the third triplet fell below the third singlet), or only once the rounding
+// has grown into it, which depends on the process count (ClCN 6-31G, CAS(6,6),
+// four states: on two processes a pair of another kind came in at iteration
+// 3, on one at iteration 16, when the orbitals had gone on to another
+// solution of the average, 9.5 mEh higher). The CI from its own start
+// vectors in the same orbitals, with its guard, says whether the m held are
+// the lowest; where it finds a lower root its roots, energies and densities
+// replace those of the restart, and the orbital gradient of the new average
+// tells the iterations to go on. With a screen above the threshold it first
+// converges to the screen alone (a Ritz value bounds its root from above,
+// so one below a root held is a lower root still), and only a lower root
+// found there is converged to the threshold, from the screen's vectors.
+// Collective.
 void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
-                  double E0, double threshold, const double* weights, int na, int nb, int no, int K, int m, int sA,
-                  int sB) {
+                  double E0, double threshold, double screen, const double* weights, int na, int nb, int no, int K,
+                  int m, int sA, int sB) {
   using namespace rec::mc;
   int64_t NT = 0;
   int32_t MT = 0;
@@ -77,14 +90,28 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
   } records[] = {{kCheckD, Y}, {kCheckP, packed_size(Y)}, {kCheckTCI, int64_t{m} * NT}, {kCheckECI, m}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
-  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &E0, weights, na, nb, no, K, m,
-        sA, sB, 0, -1);
-  if (master) {
+  // The first root of the check below the one held, or -1 (master).
+  const auto first_lower = [&]() {
     const std::vector<double> held = read_doubles(ECI, 0, m), fresh = read_doubles(kCheckECI, 0, m);
-    int lower = -1;
-    for (int k = 0; k < m && lower < 0; ++k)
-      if (fresh[k] < held[k] - kLowerRoot) lower = k;
+    for (int k = 0; k < m; ++k)
+      if (fresh[k] < held[k] - kLowerRoot) return k;
+    return -1;
+  };
+  const bool screened = screen > threshold;
+  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, screened ? screen : threshold, kCheckTCI, kCheckECI, &E0, weights,
+        na, nb, no, K, m, sA, sB, 0, -1);
+  int32_t lower = master ? first_lower() : -1;
+  if (screened) {
+    mpi_message(&lower, 1, kMsgInt32, 0, 'b');
     if (lower >= 0) {
+      ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &E0, weights, na, nb, no, K,
+            m, sA, sB, 1, -1);
+      if (master) lower = first_lower();
+    }
+  }
+  if (master) {
+    if (lower >= 0) {
+      const std::vector<double> held = read_doubles(ECI, 0, m), fresh = read_doubles(kCheckECI, 0, m);
       std::printf(" CASSCF: the CI from its start vectors finds root %d at %.8lf, below %.8lf of the roots held;"
                   " the average takes its roots\n", lower + 1, fresh[lower], held[lower]);
       std::fflush(stdout);
@@ -98,6 +125,31 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
 }
 
 }  // namespace
+
+std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
+                                 int n) {
+  using namespace rec::mc;
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  const int64_t Y = packed_size(no);
+  const struct {
+    const char* name;
+    int64_t size;
+  } records[] = {{kCiDa, int64_t{no} * no}, {kCiDb, int64_t{no} * no}, {kCheckD, Y},
+                 {kCheckP, packed_size(Y)},  {kCheckTCI, n * NT},        {kCheckECI, n}};
+  if (master)
+    for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
+  const double zero = 0.0;
+  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &zero, nullptr, na, nb, no, K, n, 0,
+        0, 0, -1);
+  std::vector<double> e;
+  if (master) {
+    e = read_doubles(kCheckECI, 0, n);
+    for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  }
+  return e;
+}
 
 void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const char* C, double* E, int N, int nc,
            int no) {
@@ -266,7 +318,9 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
     }
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
           sB, restart, print, even);
-    if (lowest && restart) lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, m, sA, sB);
+    if (lowest && restart)
+      lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, lowest == kLowestScreened ? kScreen : threshold, weights,
+                   na, nb, no, K, m, sA, sB);
     if (master) {
       disk_free(rec::mc::kCiDb);
       disk_free(rec::mc::kCiDa);

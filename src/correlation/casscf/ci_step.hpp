@@ -5,6 +5,8 @@
 // active pairs t >= u at t(t+1)/2 + u (Y of them). Term routines: master only.
 #pragma once
 
+#include <vector>
+
 #include "correlation/determinant_ci/ci_drivers.hpp"
 
 namespace qv {
@@ -27,13 +29,24 @@ void mcGno(const char* G, const char* FA, const char* FI, const char* C, const c
 // G[m, nc+w] += (2 - delta_tu) sum_v R_tu[m, v] P[(tu), (vw)].
 void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no);
 
+// The n lowest roots of the string CI over the active integrals Hoo and
+// Roooo (as GCASSCF makes them) from its own start vectors, to the residual
+// threshold, relative to the inactive energy, on the master (collective):
+// what an average of fewer states leaves above its last.
+std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
+                                 int n);
+
 // The whole step (collective); records as named by the caller. The CI runs
 // by the explicit matrix (explicit flag: over the level layout to level K
 // with the restricted flag, else the complete one), else by the string CI
-// (restricted flag), else by the iterative full CI. With the lowest flag
-// the string CI restarted from the CI record is checked against its own
-// start vectors, whose roots it takes where they lie lower. With even the
-// string CI keeps to the even spin-flip parity (ECInI).
+// (restricted flag), else by the iterative full CI. With lowest the string
+// CI restarted from the CI record is checked against its own start vectors,
+// whose roots it takes where they lie lower: kLowestFinal at the CI's own
+// threshold (the last orbitals), kLowestScreened first at a looser one (the
+// iterations before), converged further only where it finds a lower root.
+// With even the string CI keeps to the even spin-flip parity (ECInI).
+constexpr int kLowestFinal = 1;
+constexpr int kLowestScreened = 2;
 void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,

@@ -12,7 +12,8 @@
 // the CI kept to the even spin-flip parity, and the lower of the two ends
 // the run; so does a second start's (the SCF orbitals after the guess).
 // One excited state alone starts from the average of the states up to it
-// and is then followed by its CI vector; a crossing ends the run in one line.
+// and is then followed by its CI vector, its converged point checked for a
+// saddle of its own energy; a crossing ends the run in one line.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
@@ -120,6 +122,8 @@ constexpr double kWeightOne = 1e-10;
 // at 5 of 36 structures 1e-3 bohr off, for a lower average that broke the
 // symmetry.
 constexpr double kAverageGoal = 1e-5;
+// Roots this close are one degenerate level.
+constexpr double kDegenerate = 1e-6;
 
 // The L-vector step without the diagonal active slots, as mcXvo reads it.
 void rotation_step(int Nc, int No, int Nv) {
@@ -349,10 +353,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // one at -242.34622542), the equal-weight average of states 0 to sk first,
   // then state sk alone from its orbitals, followed by its CI vector among
   // the roots up to the one above it; with neither the second start nor the
-  // saddle checks (an excited state's energy may fall along a rotation
-  // towards a lower state's solution, and HOF's average, turned off a
-  // saddle, broke the mirror plane and led state 1 to -174.55132016, off the
-  // symmetric point -174.55087945 that CASSCF and a peer reach).
+  // saddle checks on the way (an excited state's energy may fall along a
+  // rotation towards a lower state's solution, and HOF's average, turned off
+  // a saddle, broke the mirror plane and led state 1 to -174.55132016, off
+  // the symmetric point -174.55087945 that CASSCF and a peer reach), but with
+  // the converged point's check on the state's own energy, as one state has.
   int32_t sk = master ? excited_state_alone(weights, Ns) : 0;
   if (Ns > 1) mpi_message(&sk, 1, kMsgInt32, 0, 'b');
   const bool excited = sk > 0 && Niter > 1;
@@ -599,16 +604,23 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           continue;
         }
       }
-      if (goal > g && !checked && Ns == 1) {
+      if (goal > g && !checked && (Ns == 1 || following)) {
         // The converged point of one state once more, from more start
         // vectors; where it is no saddle its density is put back, so that the
         // natural orbitals and the final pass are those of the point as
         // converged. (An average is checked as before only.) Its CI runs
-        // quiet: the check shows in its own line only.
+        // quiet: the check shows in its own line only. One excited state
+        // alone has the same check on its own energy: the point Psi4 reaches
+        // for NH2's second doublet (6-31G, CAS(3,3)) is a saddle of that root
+        // (lowest relaxed curvature -0.0232), not a minimum. Turned, its
+        // following goes on from the CI vectors of the saddle, so that the
+        // vector it compares is the state's there.
         checked = true;
-        std::vector<double> density(master ? I : 0);
+        std::vector<double> density(master ? I : 0), vectors(master && following ? Nr * NT : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
+        if (master && following) disk_read(kCiT, 0, vectors.data(), 8 * Nr * NT);
         if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged)) {
+          if (master && following) disk_write(kCiT, 0, vectors.data(), 8 * Nr * NT);
           if (turns == kTurns && unsaid) {
             *used = Niter;
             return false;
@@ -671,6 +683,26 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   }
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   following = false;
+  if (!excited && Ns > 1 && Niter > 1) {
+    // A converged average whose last state and the root above it are one
+    // degenerate level holds one of its states and not the other (as
+    // CASSCF's line says): the CI of the final orbitals solves for the next
+    // root too, from its own start vectors.
+    int32_t last = -1;
+    if (master)
+      for (int k = 0; k < Ns; ++k)
+        if (ws[k] != 0.0) last = k;
+    mpi_message(&last, 1, kMsgInt32, 0, 'b');
+    if (last >= 0 && last + 1 < NT) {
+      const std::vector<double> roots = string_roots(kCiH, kCiR, tlast, na, nb, No, K, last + 2);
+      if (master && std::abs(roots[last + 1] - roots[last]) < kDegenerate) {
+        std::printf(" MCSCF: the converged average of %d states cuts a degenerate level of its CI (roots %d and %d,"
+                    " E=%.8lf): it holds one of the level's states and not the other, and its density does not keep"
+                    " the symmetry\n", last + 1, last + 1, last + 2, energy[last]);
+        std::fflush(stdout);
+      }
+    }
+  }
   double S2 = 0.0;
   const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
   CiFlipMap flip;
