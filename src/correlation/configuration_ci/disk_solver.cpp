@@ -4,9 +4,10 @@
 // contiguous doubles). Entries of class pair (0, 0) come first in every
 // process's share, so the readers of the leading block stop at the first
 // entry beyond it. At convergence the in-core solver's final check
-// (gci_recheck) adds, once, the configurations of low diagonal the subspace
-// does not hold; the roots it brings are carried from then on, and one below
-// the asked ones takes its place. Proved on water against Psi4's detci and
+// (gci_recheck) adds the configurations of low diagonal the subspace does not
+// hold, again at every convergence until two passes in a row lower no asked
+// root (gci_recheck_idle); the roots it brings are carried from then on, and
+// one below the asked ones takes its place. Proved on water against Psi4's detci and
 // against the in-core solver in
 // tests/correlation/configuration_ci/disk_solver_test.cpp.
 #include "correlation/configuration_ci/disk_solver.hpp"
@@ -130,15 +131,18 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   }
   if (NT0 == NT) return;
 
-  const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nroots));
-  double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr;
+  // Room for the roots the final checks add, as many as the in-core solver's guard roots (C3 in STO-3G,
+  // two roots: 32 vectors per root asked ran out in the second pass; one root keeps its 32).
+  const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * guard_carry_count(nroots, NT)));
+  double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *ov = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 2 * L);
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L);
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
     lambda = V + L * L;
     g = lambda + L;
+    ov = g + L;  // the final check's projections
     std::fill(Hs, Hs + packed_size(L), 0.0);
     disk_alloc(X, 8 * L * NT);
     disk_alloc(Y, 8 * L * NT);
@@ -153,7 +157,10 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   gciEnI(HI, A, NT);
   // The roots carried: the asked ones, and those the final check adds.
   int n = 0, k = nroots, nsolve = nroots;
-  bool tried = false;
+  bool done = false;
+  int idle = 0;
+  std::vector<int64_t> tried;  // the configurations the final checks added, ascending
+  std::vector<double> before;
   for (int it = 0;; ++it) {
     gciHTnI(HI, X, Y, n, k, NT);
     if (master) {
@@ -233,7 +240,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       }
       // The energies of the final check, before the asked ones take E0.
       std::vector<double> theta;
-      if (accepted == 0 && !tried) theta.assign(lambda, lambda + nsolve);
+      if (accepted == 0 && !done) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       for (int a = 0; a < accepted; ++a) disk_write(X, 8 * (m + a) * NT, R1 + a * NT, 8 * NT);
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
@@ -245,15 +252,19 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       std::printf("\n");
       n = m;
       k = accepted;
-      if (k == 0 && !tried && *std::max_element(g, g + follow) <= conv) {
-        tried = true;
+      // As in the in-core solver, the check repeats at every convergence.
+      if (k == 0 && !done && *std::max_element(g, g + follow) <= conv)
+        done = gci_recheck_idle(theta.data(), nroots, before, idle);
+      if (k == 0 && !done && *std::max_element(g, g + follow) <= conv) {
         const int room = std::min(std::max(kGuardMargin, nroots / 2), Lmax - nroots - 1 - nsolve);
-        const int added = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), V + int64_t{m} * m, n, nsolve,
-                                      nroots, room, std::min(2, Lmax - nroots - 1 - nsolve - room), NT);
+        const int added = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, tried, n, nsolve, nroots,
+                                      room, std::min(2, Lmax - nroots - 1 - nsolve - room), NT);
         if (added >= 0) disk_free(rec::gci::kGw);
         if (added > 0) {
           std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", added);
           k = added;
+        } else {
+          done = true;
         }
       }
       std::fflush(stdout);

@@ -1,8 +1,9 @@
 // The lowest roots from the Hamiltonian stored as a list of elements (record
 // "ci.HI" of gci2_HI, one share per process): a block subspace iteration
 // from the class-0 eigenvectors that adds, per iteration, one orthogonalised
-// correction for every root not yet converged, and at convergence, once, the
-// configurations of low diagonal the subspace does not hold (gci_recheck).
+// correction for every root not yet converged, and at every convergence, until
+// two passes in a row lower no asked root, the configurations of low diagonal
+// the subspace does not hold (gci_recheck).
 #pragma once
 #include <cstdint>
 

@@ -8,10 +8,12 @@
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
 // single new basis vector. At convergence the configurations of low diagonal
-// that the subspace hardly holds (gci_recheck) are added once, after a restart from
+// that the subspace hardly holds (gci_recheck) are added, after a restart from
 // the Ritz vectors of the roots carried; a root they reach below the asked ones
-// takes its place. Otherwise the subspace is never restarted (at most 32
-// vectors per root carried). Proved on
+// takes its place. The check comes again at every convergence until two passes
+// in a row lower no asked root (gci_recheck_idle). Otherwise the subspace
+// restarts only when full (at most 32 vectors per root carried, twice at most),
+// from the Ritz vectors of the roots carried. Proved on
 // water against Psi4's detci in
 // tests/correlation/configuration_ci/subspace_solver_test.cpp.
 #include "correlation/configuration_ci/subspace_solver.hpp"
@@ -41,6 +43,8 @@ namespace {
 
 constexpr int64_t kSlice = int64_t{1} << 21;
 constexpr int kVectorsPerRoot = 32;
+// Restarts of a full subspace; each keeps the Ritz vectors of the roots carried.
+constexpr int kRestarts = 2;
 constexpr double kOne = 1.0;
 
 // Vector `at` of X made orthogonal to vectors 0 .. at-1 (two passes, the
@@ -55,6 +59,20 @@ double project_out(const char* X, double* ov, int at, int64_t NT) {
   double nu = 0;
   gci_dot(X, X, &nu, at, at, 1, 1, NT);
   return std::sqrt(nu);
+}
+
+// X and Y restart from the keep Ritz vectors (V, n x n column-wise, lambda) of the
+// n vectors and their products, through record W (width vectors); Hs (packed) is
+// the restart's matrix, zero beyond them.
+void restart_subspace(const char* X, const char* Y, const char* W, const double* V, double* Hs, const double* lambda,
+                      int n, int keep, int width, int64_t NT) {
+  disk_alloc(W, 8 * int64_t{width} * NT);
+  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
+  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
+  std::fill(Hs, Hs + packed_size(width), 0.0);
+  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
 }
 
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
@@ -124,8 +142,10 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
   if (master) {
     const int64_t L = Lmax;
-    const int64_t most = nsolve + room + pair;
-    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + std::max(L, most * most));
+    // c: the overlaps of the first products (nsolve x nsolve), of a restart's added vectors with the
+    // subspace, and the final check's projections.
+    const int64_t most = std::max({L, int64_t{nsolve} * nsolve, (room + pair) * L});
+    Hs = arena_alloc<double>(2 * packed_size(L) + L * L + 3 * L + most);
     Hc = Hs + packed_size(L);
     V = Hc + packed_size(L);
     lambda = V + L * L;
@@ -135,7 +155,10 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   H.diagonal(H.self, A);
   int n = 0, k = nsolve;
-  bool converged = false, tried = false;
+  bool converged = false, done = false;
+  int idle = 0, restarts = 0;
+  std::vector<int64_t> tried;  // the configurations the final checks added, ascending
+  std::vector<double> before;
   for (int it = 0;; ++it) {
     for (int i = 0; i < k; ++i) H.product(H.self, Y, X, n + i);
     if (master) {
@@ -195,9 +218,10 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       }
       converged = *std::max_element(g, g + follow) <= conv;
       if (converged) k = 0;
-      // The energies of the final check, before the asked ones take E0.
+      // The energies of the final check or of a restart, before the asked ones take E0.
       std::vector<double> theta;
-      if (converged && !tried) theta.assign(lambda, lambda + nsolve);
+      const bool full = !converged && k == 1 && n + k >= Lmax && restarts < kRestarts;
+      if ((converged && !done) || full) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
       std::printf(" it. %2d, N=%3d: E=", it, n);
@@ -205,16 +229,31 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       std::printf(", g=");
       for (int r = 0; r < nroots; ++r) std::printf(" %8.6lf", g[r]);
       std::printf("\n");
-      if (converged && !tried) {
-        tried = true;
+      // The check repeats at every convergence, each pass at most room (C3 in STO-3G, four roots: 64
+      // configurations not held below the bound; one pass left three roots skipped, 2.8e-2).
+      // A full subspace restarts from the Ritz vectors of the roots carried, the new vector after them
+      // (it is orthogonal to all): C3 in STO-3G, seven roots, reached a pair by rounding at vector 200
+      // and ran out at 352 with every residual at 1e-8.
+      if (full) {
+        ++restarts;
+        restart_subspace(X, Y, rec::gci::kGw, V, Hs, theta.data(), n, nsolve, nsolve, NT);
+        G = rec::gci::kGw;
+        gci_add(X, X, &kOne, nsolve, n, 1, 1, NT, 0);
+        n = nsolve;
+        std::printf(" configuration-list CI: the subspace restarts from the %d roots carried\n", nsolve);
+      }
+      if (converged && !done) done = gci_recheck_idle(theta.data(), nroots, before, idle);
+      if (converged && !done) {
         const int fit = std::min(room, Lmax - 1 - nsolve);
-        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), ov, n, nsolve, nroots, fit,
+        const int m = gci_recheck(T, X, Y, rec::gci::kGw, A, V, Hs, theta.data(), c, tried, n, nsolve, nroots, fit,
                                   std::min(pair, Lmax - 1 - nsolve - fit), NT);
         if (m >= 0) G = rec::gci::kGw;
         if (m > 0) {
           std::printf(" configuration-list CI: %d configurations the roots do not hold; added\n", m);
           k = m;
           converged = false;
+        } else {
+          done = true;
         }
       }
       std::fflush(stdout);
@@ -322,8 +361,17 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
   arena_free(block);
 }
 
+bool gci_recheck_idle(const double* theta, int nroots, std::vector<double>& before, int& idle) {
+  bool lowered = before.empty();
+  for (size_t r = 0; r < before.size(); ++r) lowered = lowered || theta[r] < before[r] - kGuardDegenerate;
+  idle = lowered ? 0 : idle + 1;
+  before.assign(theta, theta + nroots);
+  return idle >= 2;
+}
+
 int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
-                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int pair, int64_t NT) {
+                const double* lambda, double* ov, std::vector<int64_t>& tried, int& n, int& nsolve, int nroots,
+                int room, int pair, int64_t NT) {
   if (room <= 0) return -1;
   const int64_t s = std::min(NT, kSlice);
   std::vector<double> d(s), held(s), x(s), top(nroots);
@@ -371,13 +419,17 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
     while (j < below.size() && below[j].d - below[j - 1].d < kGuardDegenerate) ++j;
     double missing = 0;
     bool any = false;
-    for (size_t q = i; q < j; ++q) missing += 1 - below[q].held, any = any || below[q].held < kGuardHeld;
-    if (!any && missing > 1 - kGuardHeld && static_cast<int>(j - i) <= pair)
+    bool again = false;
+    for (size_t q = i; q < j; ++q) {
+      missing += 1 - below[q].held, any = any || below[q].held < kGuardHeld;
+      again = again || std::binary_search(tried.begin(), tried.end(), below[q].p);
+    }
+    if (!any && !again && missing > 1 - kGuardHeld && static_cast<int>(j - i) <= pair)
       for (size_t q = i; q < j; ++q) set.emplace_back(below[q].d, below[q].p);
     i = j;
   }
   for (const Below& b : below)
-    if (b.held < kGuardHeld) low.emplace_back(b.d, b.p);
+    if (b.held < kGuardHeld && !std::binary_search(tried.begin(), tried.end(), b.p)) low.emplace_back(b.d, b.p);
   // At most room, and a set of equal diagonals (a degenerate pair's configurations) whole or not at all.
   if (static_cast<int>(low.size()) > room) {
     int cut = room;
@@ -386,17 +438,11 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
   }
   low.insert(low.end(), set.begin(), set.end());
   if (low.empty()) return -1;
-  // The Ritz vectors and their products through W.
   const int keep = nsolve, more = static_cast<int>(low.size());
-  disk_alloc(W, 8 * (keep + int64_t{more}) * NT);
-  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
-  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
-  std::fill(Hs, Hs + packed_size(keep + more), 0.0);
-  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
+  restart_subspace(X, Y, W, V, Hs, lambda, n, keep, keep + more, NT);
   int m = 0;
   for (const auto& q : low) {
+    tried.insert(std::upper_bound(tried.begin(), tried.end(), q.second), q.second);
     const int at = keep + m;
     gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
     disk_write(X, 8 * (int64_t{at} * NT + q.second), &kOne, 8);

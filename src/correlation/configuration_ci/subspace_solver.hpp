@@ -6,6 +6,7 @@
 // 2^21 doubles.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "correlation/configuration_ci/configuration_lists.hpp"
 
@@ -36,10 +37,22 @@ void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_
 // keeps its residuals there), the configurations follow them orthonormalised,
 // Hs (packed) holds the restart's matrix, n its size and nsolve the roots now
 // carried; the count added comes back, whose products are still to be formed.
+// The solvers call it at every convergence until gci_recheck_idle ends it: each
+// pass adds at most room, and a configuration once added (tried, ascending
+// positions, which it extends) is not added again, since after a restart the
+// roots carried may hold less of it than the subspace did.
 // ov: scratch of nsolve + room + pair doubles. Master.
 int gci_recheck(const char* T, const char* X, const char* Y, const char* W, const char* A, const double* V, double* Hs,
-                const double* lambda, double* ov, int& n, int& nsolve, int nroots, int room, int pair,
-                int64_t NT);
+                const double* lambda, double* ov, std::vector<int64_t>& tried, int& n, int& nsolve, int nroots,
+                int room, int pair, int64_t NT);
+
+// Whether the final checks end, at a convergence: the asked roots theta (the energies' zero of
+// lambda) against those of the last convergence (before, then set to theta); two passes in a
+// row that lowered none by kGuardDegenerate end them (one is not enough: C3 in STO-3G, two
+// roots, the first pass took four reference configurations of the lowest diagonal, the second
+// the pair's). The bound of the check may hold hundreds of configurations not held (C3, four
+// roots: 606 once its fourth root was found), which room at a time would not end. Master.
+bool gci_recheck_idle(const double* theta, int nroots, std::vector<double>& before, int& idle);
 
 // Restricted form: roots into T (nroots vectors) and E (energies, E0 included)
 // from the records of the active integrals and the o+f list; X, Y, G, A are

@@ -47,6 +47,10 @@ was skipped, below the CAS-CI's next level. The table:
   GCI_DISK, "state=0 7" (against nine roots)              CF2 (C2v: the seventh root, led by one
                                                           combination of a pair of equal diagonals,
                                                           came out as the eighth, 3.0e-2 above)
+  GCI_DISK, "state=0 2" (against three roots)             C3 (D*h: its pair, led by configurations of
+                                                          one hole in o, lies below the lone root that
+                                                          came out, 7.4e-2 above, while the final check
+                                                          added configurations once)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -77,12 +81,13 @@ MOLECULES = {
     "P2": ("a", "0 1", ["15 0 0 0.945", "15 0 0 -0.945"]),
     "methyl cation": ("a", "1 1", ["6 0 0 0", "1 1.09 0 0", "1 -0.545 0.94396769 0", "1 -0.545 -0.94396769 0"]),
     "CF2": ("a", "0 1", ["6 0 0 0", "9 0 1.02997654 0.79318871", "9 0 -1.02997654 0.79318871"]),
+    "C3": ("a", "0 1", ["6 0 0 -1.29", "6 0 0 0", "6 0 0 1.29"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
-              "CF2": "core=8 occupied=2 virtual=2"}
+              "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
@@ -98,7 +103,7 @@ TABLE = [
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
-    ("gci", "gci_disk", ["P2", "CF2"]),
+    ("gci", "gci_disk", ["P2", "CF2", "C3"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
@@ -114,10 +119,16 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # CH3+ (D3h) in UCI(2) at n = 7 alone, whose root is led by a pair of doubles of a symmetry no CIS root carried has.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
+# GCI_DISK of C3 at n = 2 alone (1.4 s): its first check takes four reference configurations, the second
+# the pair's.
 ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): range(7, 8), ("gci", "P2"): range(5, 6),
-              ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8)}
+              ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
+              ("gci", "gci_disk", "C3"): range(2, 3)}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
+# GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
+# four roots (three roots of GCI_DISK take 3 s).
+GCI_REFERENCE = {"C3": 3}
 # Rows of one state alone: the iterative full CI of singlet CH2, whose one state came out as the singlet
 # (two states and more gave the triplet).
 ONE = {("fci", "singlet methylene"), ("fci2", "singlet methylene")}
@@ -156,6 +167,8 @@ def reference(kind, word, molecule=None):
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
     if kind == "gci" and molecule in BRACKETED:
         return BRACKETED[molecule]
+    if kind == "gci" and molecule in GCI_REFERENCE:
+        return kind, word, GCI_REFERENCE[molecule]
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
 
 
