@@ -931,8 +931,9 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     std::printf("  E(%2d) = %12.8lf\n", roots[k], e[roots[k]]);
     list_levels(Cv(k), b, v, v.Kc < 1 ? v.Kc : 1);
   }
-  sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
-  double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
+  sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m);
+  double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m;
+  std::vector<double> rows(4 * m);
   for (int k = 0; k < ns; ++k) E[k] = dotseq(Cv(k), Sv(k), n1);
 
   int done = 1;
@@ -991,20 +992,11 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf(" iteration %2d:\n", it);
       for (int k = 0; k < ns; ++k) Eold[k] = E[k];
       for (int bb = M; bb < J; ++bb) sigma_n(Sv(bb), Cv(bb), b, v, L);
-      for (int a = 0; a < J; ++a)
-        for (int c = 0; c <= a; ++c) Hs[a * (a + 1) / 2 + c] = dotseq(Cv(c), Sv(a), X);
+      for (int a = 0; a < J; ++a) im_dots(Hs + a * (a + 1) / 2, C, NT, a + 1, Sv(a), X);
       diagm(Hs, Y, E, J);
-      // The Ritz vectors in place, one component at a time.
-      for (int64_t p = 0; p < X; ++p)
-        for (int pass = 0; pass < 2; ++pass) {
-          double* base = pass == 0 ? C : S;
-          for (int i = 0; i < J; ++i) row[i] = base[i * NT + p];
-          for (int c = 0; c < J; ++c) {
-            double s = 0.0;
-            for (int i = 0; i < J; ++i) s += Y[c * J + i] * row[i];
-            base[c * NT + p] = s;
-          }
-        }
+      // The Ritz vectors in place.
+      im_rotate(C, Y, J, NT, X, rows.data());
+      im_rotate(S, Y, J, NT, X, rows.data());
       M = J + ns <= m ? J : m - ns;
       J = M;
       for (int k = 0; k < ns; ++k) {

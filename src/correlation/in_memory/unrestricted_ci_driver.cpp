@@ -342,8 +342,9 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
     if (r < asked) Eroots[r] = e[r];
     std::printf("  E(%2d) = %12.8lf\n", roots[r], e[roots[r]]);
   }
-  double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 5 * V);
-  double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V, *row = g + V;
+  double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 4 * V);
+  double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V;
+  std::vector<double> rows(4 * V);
   for (int r = 0; r < D; ++r) E[r] = e[roots[r]];
 
   int done = 1;
@@ -394,19 +395,11 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       std::printf(" iteration %2d:\n", it);
       for (int r = 0; r < D; ++r) E0[r] = E[r];
       for (int v = nsig; v < nvec; ++v) sigma(u, Sv(v), Cv(v), L);
-      for (int k = 0; k < nvec; ++k)
-        for (int q = 0; q <= k; ++q) Hs[k * (k + 1) / 2 + q] = dotseq(Cv(q), Sv(k), NL);
+      for (int k = 0; k < nvec; ++k) im_dots(Hs + k * (k + 1) / 2, C, NK, k + 1, Sv(k), NL);
       diagm(Hs, U, E, nvec);
-      // The Ritz vectors in place, one component at a time.
-      for (int64_t p = 0; p < NL; ++p)
-        for (double* base : {C, S}) {
-          for (int i = 0; i < nvec; ++i) row[i] = base[i * NK + p];
-          for (int c = 0; c < nvec; ++c) {
-            double s = 0.0;
-            for (int i = 0; i < nvec; ++i) s += U[c * nvec + i] * row[i];
-            base[c * NK + p] = s;
-          }
-        }
+      // The Ritz vectors in place.
+      im_rotate(C, U, nvec, NK, NL, rows.data());
+      im_rotate(S, U, nvec, NK, NL, rows.data());
       const int keep = D + nvec > V ? 3 * D : nvec;
       nvec = keep;
       for (int r = 0; r < D; ++r) {
