@@ -791,22 +791,25 @@ std::vector<double> level_diagonal(const Blocks& b, const Levels& v, int L) {
 }
 
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
-// guard_add over the true diagonal dg): the determinants the J trial
-// vectors hardly hold whose diagonal lies below the retry bound of the
+// guard_add over the true diagonal dg): the determinants the ns roots
+// carried hardly hold whose diagonal lies below the retry bound of the
 // asked roots (guard_retry_bound: a root may lie below every diagonal
 // element of its own determinants by about as much as the roots found lie
 // below theirs) and, with probe, the lowest of a part of the space never
 // reached; each tried once over the levels (tested), as unit vectors
-// orthogonalised onto C after the J; returns how many. Probes only in the
-// first check of a level: a restart may drop a probed symmetry's weight
-// below the test, and probes would go on.
-int add_missed(double* C, const double* S, int J, int m, int64_t NT, int64_t X, const double* w, int asked,
+// orthogonalised onto C after the J; returns how many. Held by the roots,
+// not by the whole subspace, whose corrections hold a part of most low
+// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
+// determinants the subspace held 0.6). Probes only in the first check of a
+// level: a restart may drop a probed symmetry's weight below the test, and
+// probes would go on.
+int add_missed(double* C, const double* S, int J, int ns, int m, int64_t NT, int64_t X, const double* w, int asked,
                const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int room = m - J;
   if (room <= 0) return 0;
   std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
   for (int k = 0; k < J; ++k) {
-    guard_hold(C + k * NT, X, held.data());
+    if (k < ns) guard_hold(C + k * NT, X, held.data());
     if (!probe) continue;
     guard_hold(C + k * NT, X, reach.data());
     guard_hold(S + k * NT, X, reach.data());
@@ -1025,14 +1028,17 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf("    E          dE           g       \n");
       for (int k = 0; k < ns; ++k) std::printf("%12.8lf%12.8lf%12.8lf\n", E[k], E[k] - Eold[k], g[k]);
       std::fflush(stdout);
-      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
+      // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
+      // above its value at first, among the guard roots (CH3+ UCI(2), state=16).
       int open = 0;
-      for (int k = 0; k < asked; ++k) open += !(g[k] < kCiLevelResidual);
+      for (int k = 0; k < (asked > 1 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.
-        const int added =
-            asked > 1 && checks < kGuardChecks ? add_missed(C, S, J, m, NT, X, E, asked, dg, checks == 0, tested) : 0;
+        const int added = asked > 1 && checks < kGuardChecks
+                              ? add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested)
+                              : 0;
         ++checks;
         if (added == 0) {
           level_done = 1;

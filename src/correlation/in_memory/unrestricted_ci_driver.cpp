@@ -233,23 +233,26 @@ std::vector<double> true_diagonal(const Uci& u, int L) {
 }
 
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
-// guard_add over the true diagonal dg): the determinants the nvec trial
-// vectors hardly hold whose diagonal lies below the retry bound of the
+// guard_add over the true diagonal dg): the determinants the D roots
+// carried hardly hold whose diagonal lies below the retry bound of the
 // asked roots (guard_retry_bound: a root may lie below every diagonal
 // element of its own determinants by about as much as the roots found lie
 // below theirs) and, with probe, the lowest of a part of the space never
 // reached; each tried once over the levels (tested), as unit vectors
-// orthogonalised onto C after the nvec; returns how many. Probes only in
-// the first check of a level: a restart may drop a probed symmetry's
-// weight below the test, and probes would go on (N2).
-int add_missed(const Uci& u, double* C, double* S, int nvec, int V, int64_t NK, int L, const double* w, int asked,
-               const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
+// orthogonalised onto C after the nvec; returns how many. Held by the roots,
+// not by the whole subspace, whose corrections hold a part of most low
+// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
+// determinants the subspace held 0.6). Probes only in the first check of a
+// level: a restart may drop a probed symmetry's weight below the test, and
+// probes would go on (N2).
+int add_missed(const Uci& u, double* C, double* S, int nvec, int D, int V, int64_t NK, int L, const double* w,
+               int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int64_t NL = u.off[L + 1];
   const int room = V - nvec;
   if (room <= 0) return 0;
   std::vector<double> held(NL, 0.0), reach(NL, probe ? 0.0 : 1.0), lead(asked);
   for (int v = 0; v < nvec; ++v) {
-    guard_hold(C + v * NK, NL, held.data());
+    if (v < D) guard_hold(C + v * NK, NL, held.data());
     if (!probe) continue;
     guard_hold(C + v * NK, NL, reach.data());
     guard_hold(S + v * NK, NL, reach.data());
@@ -431,14 +434,16 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       std::printf("    E          dE           g       \n");
       for (int r = 0; r < D; ++r) std::printf("%12.8lf%12.8lf%12.8lf\n", E[r], E[r] - E0[r], g[r]);
       std::fflush(stdout);
-      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
+      // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
+      // above its value at first, among the guard roots (CH3+, state=16).
       int open = 0;
-      for (int r = 0; r < asked; ++r) open += !(g[r] < kUciLevelResidual);
+      for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
       if (nvec == keep || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.
         const int added = asked > 1 && checks < kGuardChecks
-                              ? add_missed(u, C, S, nvec, V, NK, L, E, asked, dg, checks == 0, tested)
+                              ? add_missed(u, C, S, nvec, D, V, NK, L, E, asked, dg, checks == 0, tested)
                               : 0;
         ++checks;
         if (added == 0) {
