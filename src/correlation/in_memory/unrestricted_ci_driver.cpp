@@ -11,7 +11,8 @@
 // again, until a check adds nothing.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
-// Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
+// Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
+// tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
 #include "correlation/in_memory/unrestricted_ci_driver.hpp"
 
 #include <algorithm>

@@ -119,7 +119,7 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # stored-matrix form (0.3 s) also at n = 6, the pair whole.
 # CH3+ (D3h) in UCI(2) at n = 7, whose root is led by a pair of doubles of a symmetry no CIS root carried has,
 # and n = 9, whose skipped roots' leading determinants lay above the root given (so a check below it missed them);
-# in the spin-orbital CI(2) at n = 13 alone, the first count past the same level of doubles (a triplet, three roots).
+# in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
 ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("mem", "ci(2)", "methyl cation"): [13],
@@ -139,7 +139,7 @@ CISD_BY_CI2 = ["HNO"]
 # 6.5 s where ten take 12.6), at counts whose roots lie in its lowest levels (BF3 at n = 2: root 1 is the
 # triplet whose Ms = 0 member is its root 1).
 CISD_BY_DET = ["BF3"]
-# The in-memory CI(2) of CH3+ against a run of its own of 20 roots (12 end inside the level n = 13 reaches), whose
+# The in-memory CI(2) of CH3+ against a run of its own of 20 roots (the usual 12 end below its root 13), whose
 # levels are checked against the determinant CI(2) over every electron.
 CI2_BY_MORE = {"methyl cation": 20}
 TOL = 1e-6
