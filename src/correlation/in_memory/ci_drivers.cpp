@@ -22,7 +22,11 @@
 // no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
 // level (with the second-order estimate), then a Davidson iteration over
 // every determinant up to that level, whose end only the asked roots
-// decide. Energies inside are relative to E0.
+// decide; for two roots or more a converged level adds the determinants its
+// vectors hardly hold whose true diagonal lies below the retry bound
+// (guard_retry_bound, guard_add; in the first check also a probe of a
+// symmetry never reached) and converges again, until a check adds nothing.
+// Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
 #include "correlation/in_memory/ci_drivers.hpp"
@@ -736,6 +740,108 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
   for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
 }
 
+// Checks at convergence of one level, at most: each tries determinants not
+// tried before, so the rounds end by themselves; this bounds their cost.
+constexpr int kGuardChecks = 8;
+
+// The diagonal of H - E0 over the levels 0 .. L by the Slater rules, as
+// sd_diagonal over the doubles: for holes H and particles P, sum f(a,a) -
+// sum f(i,i) + sum <ij||ij> (pairs of H) + sum <ab||ab> (pairs of P) + the
+// hole-particle terms of H times P. The corrections' orbital-energy
+// differences lie far above it for the doubles, so only this one tells
+// which determinants lie low.
+std::vector<double> level_diagonal(const Blocks& b, const Levels& v, int L) {
+  const int No = b.No, Nv = b.Nv;
+  std::vector<double> dg(v.off[L + 1], 0.0);
+  for (int l = 1; l <= L; ++l) {
+    int32_t* holes = so_strings(No, l);
+    int32_t* parts = so_strings(Nv, l);
+    const int64_t nh = so_binomial(No, l), np = so_binomial(Nv, l);
+    double* out = dg.data() + v.off[l];
+    for (int64_t h = 0; h < nh; ++h) {
+      const int32_t* hs = holes + h * l;
+      double eh = 0.0;
+      for (int x = 0; x < l; ++x) {
+        eh -= b.Foo[packed_index(hs[x], hs[x])];
+        for (int y = 0; y < x; ++y) {
+          const int64_t ij = im_pair(hs[y], hs[x]);
+          eh += b.oooo[packed_index(ij, ij)];
+        }
+      }
+      for (int64_t q = 0; q < np; ++q) {
+        const int32_t* ps = parts + q * l;
+        double e = eh;
+        for (int x = 0; x < l; ++x) {
+          e += b.Fvv[packed_index(ps[x], ps[x])];
+          for (int y = 0; y < x; ++y) {
+            const int64_t ab = im_pair(ps[y], ps[x]);
+            e += b.vvvv[packed_index(ab, ab)];
+          }
+          for (int y = 0; y < l; ++y) {
+            const int64_t ia = int64_t{hs[y]} * Nv + ps[x];
+            e += b.ovov[packed_index(ia, ia)];
+          }
+        }
+        *out++ = e;
+      }
+    }
+    arena_free(holes);
+  }
+  return dg;
+}
+
+// The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
+// guard_add over the true diagonal dg): the determinants the ns roots
+// carried hardly hold whose diagonal lies below the retry bound of the
+// asked roots (guard_retry_bound: a root may lie below every diagonal
+// element of its own determinants by about as much as the roots found lie
+// below theirs) and, with probe, the lowest of a part of the space never
+// reached; each tried once over the levels (tested), as unit vectors
+// orthogonalised onto C after the J; returns how many. Held by the roots,
+// not by the whole subspace, whose corrections hold a part of most low
+// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
+// determinants the subspace held 0.6). Probes only in the first check of a
+// level: a restart may drop a probed symmetry's weight below the test, and
+// probes would go on.
+int add_missed(double* C, const double* S, int J, int ns, int m, int64_t NT, int64_t X, const double* w, int asked,
+               const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
+  const int room = m - J;
+  if (room <= 0) return 0;
+  std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
+  for (int k = 0; k < J; ++k) {
+    if (k < ns) guard_hold(C + k * NT, X, held.data());
+    if (!probe) continue;
+    guard_hold(C + k * NT, X, reach.data());
+    guard_hold(S + k * NT, X, reach.data());
+  }
+  for (int64_t p = 0; p < X; ++p)
+    if (tested[p] != 0) held[p] = reach[p] = 1.0;
+  for (int k = 0; k < asked; ++k) {
+    const double* c = C + k * NT;
+    int64_t at = 0;
+    for (int64_t p = 1; p < X; ++p)
+      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
+    lead[k] = dg[at];
+  }
+  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  int n = 0;
+  for (const int64_t p : guard_add(dg.data(), held.data(), reach.data(), X, bound, room)) {
+    tested[p] = 1;
+    double* x = C + (J + n) * NT;
+    clearn(x, X);
+    x[p] = 1.0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < J + n; ++i) addn(x, C + i * NT, X, -dotseq(C + i * NT, x, X));
+    const double nrm = std::sqrt(dotseq(x, x, X));
+    if (nrm < 1e-4) continue;
+    scalen(x, X, 1.0 / nrm);
+    std::printf(" guard: determinant %lld (diagonal %12.8lf, bound %12.8lf) added\n", static_cast<long long>(p), dg[p],
+                bound);
+    ++n;
+  }
+  return n;
+}
+
 // The CIS roots (columns of V, energies e, n1 of them) that start the level
 // iteration: the asked and guard roots in CIS order, and those in the order
 // of their second-order estimate at level 2, e_r + c2.s2 with s2 the doubles
@@ -828,11 +934,16 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     std::printf("  E(%2d) = %12.8lf\n", roots[k], e[roots[k]]);
     list_levels(Cv(k), b, v, v.Kc < 1 ? v.Kc : 1);
   }
-  sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m + m);
-  double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m, *row = g + m;
+  sub = arena_alloc<double>(m * (m + 1) / 2 + m * m + 4 * m);
+  double *Hs = sub, *Y = Hs + m * (m + 1) / 2, *E = Y + m * m, *Eold = E + m, *E2 = Eold + m, *g = E2 + m;
+  std::vector<double> rows(4 * m);
   for (int k = 0; k < ns; ++k) E[k] = dotseq(Cv(k), Sv(k), n1);
 
   int done = 1;
+  // Determinants the check tried, over every level: one the roots of a lower
+  // level did not need is not tried again when it has the triples beside it
+  // (N2 in CI(3): 108 doubles again, as many products as the level's own).
+  std::vector<char> tested(NT, 0);
   for (int L = 2; L <= v.Kc; ++L) {
     std::printf("\n excitation level = %2d\n", L);
     const int64_t X = v.off[L + 1];
@@ -876,24 +987,19 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       scalen(Sv(j), X, nrm);
     }
     int J = ns, M = ns, level_done = 0;
-    for (int it = 0; it < kCiLevelIterations; ++it) {
+    // The lowest-roots check of two roots or more (one keeps the products it had).
+    const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
+    int checks = 0;
+    // Each check that adds determinants gives the roots a new budget of iterations.
+    for (int it = 0, since = 0; since < kCiLevelIterations; ++it, ++since) {
       std::printf(" iteration %2d:\n", it);
       for (int k = 0; k < ns; ++k) Eold[k] = E[k];
       for (int bb = M; bb < J; ++bb) sigma_n(Sv(bb), Cv(bb), b, v, L);
-      for (int a = 0; a < J; ++a)
-        for (int c = 0; c <= a; ++c) Hs[a * (a + 1) / 2 + c] = dotseq(Cv(c), Sv(a), X);
+      for (int a = 0; a < J; ++a) im_dots(Hs + a * (a + 1) / 2, C, NT, a + 1, Sv(a), X);
       diagm(Hs, Y, E, J);
-      // The Ritz vectors in place, one component at a time.
-      for (int64_t p = 0; p < X; ++p)
-        for (int pass = 0; pass < 2; ++pass) {
-          double* base = pass == 0 ? C : S;
-          for (int i = 0; i < J; ++i) row[i] = base[i * NT + p];
-          for (int c = 0; c < J; ++c) {
-            double s = 0.0;
-            for (int i = 0; i < J; ++i) s += Y[c * J + i] * row[i];
-            base[c * NT + p] = s;
-          }
-        }
+      // The Ritz vectors in place.
+      im_rotate(C, Y, J, NT, X, rows.data());
+      im_rotate(S, Y, J, NT, X, rows.data());
       M = J + ns <= m ? J : m - ns;
       J = M;
       for (int k = 0; k < ns; ++k) {
@@ -922,12 +1028,24 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf("    E          dE           g       \n");
       for (int k = 0; k < ns; ++k) std::printf("%12.8lf%12.8lf%12.8lf\n", E[k], E[k] - Eold[k], g[k]);
       std::fflush(stdout);
-      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
+      // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
+      // above its value at first, among the guard roots (CH3+ UCI(2), state=16).
       int open = 0;
-      for (int k = 0; k < asked; ++k) open += !(g[k] < kCiLevelResidual);
+      for (int k = 0; k < (asked > 1 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
       if (J == M || open == 0) {
-        level_done = 1;
-        break;
+        // Until a check adds nothing: the roots found may move the bound, and
+        // a batch may not hold every determinant below it.
+        const int added = asked > 1 && checks < kGuardChecks
+                              ? add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested)
+                              : 0;
+        ++checks;
+        if (added == 0) {
+          level_done = 1;
+          break;
+        }
+        J += added;
+        since = 0;
       }
     }
     if (!level_done) done = 0;

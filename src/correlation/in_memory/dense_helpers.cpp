@@ -1,11 +1,13 @@
 // Dense helpers of the in-memory methods: packed symmetric products, traces
-// and densities, the one-process check, and the reference's start root. Packed: (p, q), p >= q, at
+// and densities, the one-process check, the reference's start root and the
+// Ritz vectors of the CI drivers in place. Packed: (p, q), p >= q, at
 // p(p+1)/2 + q; vector sets: vector k at V + k n.
 #include "correlation/in_memory/dense_helpers.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/process.hpp"
 
 namespace qv {
@@ -66,6 +68,73 @@ void im_add_reference_root(const double* V, int64_t n1, std::vector<int>& roots)
   if (std::find(roots.begin(), roots.end(), static_cast<int>(top)) == roots.end()) {
     roots.push_back(static_cast<int>(top));
     std::sort(roots.begin(), roots.end());
+  }
+}
+
+QV_LANE_CLONES void im_rotate(double* V, const double* U, int m, int64_t stride, int64_t n, double* rows) {
+  int64_t p = 0;
+  for (; p + 4 <= n; p += 4) {
+    for (int i = 0; i < m; ++i)
+      for (int l = 0; l < 4; ++l) rows[4 * i + l] = V[i * stride + p + l];
+    int c = 0;
+    for (; c + 4 <= m; c += 4) {
+      v4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+      const double *u0 = U + int64_t{c} * m, *u1 = u0 + m, *u2 = u1 + m, *u3 = u2 + m;
+      for (int i = 0; i < m; ++i) {
+        v4 r;
+        load(r, rows + 4 * i);
+        s0 = s0 + u0[i] * r;
+        s1 = s1 + u1[i] * r;
+        s2 = s2 + u2[i] * r;
+        s3 = s3 + u3[i] * r;
+      }
+      store(V + c * stride + p, s0);
+      store(V + (c + 1) * stride + p, s1);
+      store(V + (c + 2) * stride + p, s2);
+      store(V + (c + 3) * stride + p, s3);
+    }
+    for (; c < m; ++c) {
+      v4 s = {0.0, 0.0, 0.0, 0.0};
+      const double* u = U + int64_t{c} * m;
+      for (int i = 0; i < m; ++i) {
+        v4 r;
+        load(r, rows + 4 * i);
+        s = s + u[i] * r;
+      }
+      store(V + c * stride + p, s);
+    }
+  }
+  for (; p < n; ++p) {
+    for (int i = 0; i < m; ++i) rows[i] = V[i * stride + p];
+    for (int c = 0; c < m; ++c) {
+      double s = 0.0;
+      for (int i = 0; i < m; ++i) s += U[int64_t{c} * m + i] * rows[i];
+      V[c * stride + p] = s;
+    }
+  }
+}
+
+void im_dots(double* out, const double* V, int64_t stride, int m, const double* y, int64_t n) {
+  int c = 0;
+  for (; c + 4 <= m; c += 4) {
+    const double *v0 = V + c * stride, *v1 = v0 + stride, *v2 = v1 + stride, *v3 = v2 + stride;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int64_t k = 0; k < n; ++k) {
+      s0 += v0[k] * y[k];
+      s1 += v1[k] * y[k];
+      s2 += v2[k] * y[k];
+      s3 += v3[k] * y[k];
+    }
+    out[c] = s0;
+    out[c + 1] = s1;
+    out[c + 2] = s2;
+    out[c + 3] = s3;
+  }
+  for (; c < m; ++c) {
+    const double* v = V + c * stride;
+    double s = 0.0;
+    for (int64_t k = 0; k < n; ++k) s += v[k] * y[k];
+    out[c] = s;
   }
 }
 

@@ -31,4 +31,16 @@ void im_one_process(const char* path);
 // orbitals: the triplet came out 1e-3 above it).
 void im_add_reference_root(const double* V, int64_t n1, std::vector<int>& roots);
 
+// The Ritz vectors in place over the first n elements of the m vectors of
+// V (vector k at V + k stride): element p of vector c becomes the sum over
+// i of U[c m + i] V[i stride + p], its terms added in ascending i from
+// zero, as one element at a time gives. Four elements side by side and four
+// vectors at once keep every sum's order (no contraction), so the bits are
+// those of the plain loop on every instruction set. rows: scratch of 4 m.
+void im_rotate(double* V, const double* U, int m, int64_t stride, int64_t n, double* rows);
+// out[c] = the dot product of vector c of V (at V + c stride) with y over n
+// elements, for c < m: the terms added in ascending order from zero, as
+// dotseq adds them, four sums at once so that none waits on another's.
+void im_dots(double* out, const double* V, int64_t stride, int m, const double* y, int64_t n);
+
 }  // namespace qv

@@ -5,11 +5,14 @@
 // The roots carried are the asked ones and guard roots above them
 // (guard_start_count, guard_widen: a root whose symmetry no start vector holds is never
 // reached); only the asked roots decide the end of a level. For two roots or
-// more a converged level adds, once, the determinants its vectors miss
-// (guard_add), so that a symmetry no CIS root has is reached.
+// more a converged level adds the determinants its vectors hardly hold whose
+// true diagonal lies below the retry bound (guard_retry_bound, guard_add; in
+// the first check also a probe of a symmetry never reached) and converges
+// again, until a check adds nothing.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
-// Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI).
+// Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
+// tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
 #include "correlation/in_memory/unrestricted_ci_driver.hpp"
 
 #include <algorithm>
@@ -31,6 +34,10 @@
 namespace qv {
 
 namespace {
+
+// Checks at convergence of one level, at most: each tries determinants not
+// tried before, so the rounds end by themselves; this bounds their cost.
+constexpr int kGuardChecks = 8;
 
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
@@ -179,31 +186,89 @@ std::vector<int> start_roots(const Uci& u, const double* W, const double* e, int
   return roots;
 }
 
+// The diagonal of H - Eref over the determinants up to level L (Slater
+// rules over the reference's Fock matrix): for holes H and particles P,
+// sum f(a,a) - sum f(i,i) + sum <ij||ij> (pairs of H) + sum <ab||ab> (pairs
+// of P) - sum <ia||ia> (H times P), each pair of either spin. The
+// corrections' orbital energies lie far above it for the doubles (CH3+:
+// 1.45 against 0.57 Eh), so only this one tells which determinants lie low.
+std::vector<double> true_diagonal(const Uci& u, int L) {
+  const int64_t n = u.d.NoA + u.d.NvA;
+  const UciIntegrals v{u.FA, u.FB, u.AA, u.BB, u.AB, n * (n + 1) / 2};
+  std::vector<double> dg(u.off[L + 1], 0.0);
+  std::vector<UciOrbital> holes, parts;
+  for (int k = 1; k <= L; ++k)
+    for (int kb = 0; kb <= k; ++kb) {
+      const int ka = k - kb;
+      if (uci_sub_size(u.d, ka, kb) == 0) continue;
+      int32_t* hA = so_strings(u.d.NoA, ka);
+      int32_t* hB = so_strings(u.d.NoB, kb);
+      int32_t* pA = so_strings(u.d.NvA, ka);
+      int32_t* pB = so_strings(u.d.NvB, kb);
+      const int64_t nhA = so_binomial(u.d.NoA, ka), nhB = so_binomial(u.d.NoB, kb);
+      const int64_t npA = so_binomial(u.d.NvA, ka), npB = so_binomial(u.d.NvB, kb);
+      double* out = dg.data() + u.off[k] + uci_sub_offset(u.d, ka, kb);
+      for (int64_t b = 0; b < nhB; ++b)
+        for (int64_t a = 0; a < nhA; ++a)
+          for (int64_t q = 0; q < npB; ++q)
+            for (int64_t p = 0; p < npA; ++p) {
+              holes.clear();
+              parts.clear();
+              for (int r = 0; r < ka; ++r) holes.push_back({0, hA[a * ka + r]});
+              for (int r = 0; r < kb; ++r) holes.push_back({1, hB[b * kb + r]});
+              for (int r = 0; r < ka; ++r) parts.push_back({0, u.d.NoA + pA[p * ka + r]});
+              for (int r = 0; r < kb; ++r) parts.push_back({1, u.d.NoB + pB[q * kb + r]});
+              double e = 0.0;
+              for (size_t x = 0; x < holes.size(); ++x) {
+                e += uci_f(v, parts[x], parts[x]) - uci_f(v, holes[x], holes[x]);
+                for (size_t y = 0; y < x; ++y)
+                  e += uci_anti(v, holes[x], holes[y], holes[x], holes[y]) +
+                       uci_anti(v, parts[x], parts[y], parts[x], parts[y]);
+                for (const UciOrbital& c : parts) e -= uci_anti(v, holes[x], c, holes[x], c);
+              }
+              *out++ = e;
+            }
+      arena_free(hA);
+    }
+  return dg;
+}
+
 // The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
-// guard_add): the configurations below the n-th root the nvec trial vectors
-// do not hold and the lowest of a part of the space never reached, each
-// tried once (tested), as unit vectors orthogonalised onto C after the nvec;
-// returns how many. The diagonal is that of the corrections (orbital
-// energies), which lies far above the matrix's own for the doubles (CH3+:
-// 1.45 against 0.57 Eh), so the retry bound over it would take most of the
-// space; the probe is what matters: a doubles root whose symmetry no CIS root
-// has (CH3+'s 0.52 Eh) lies below start vectors of other symmetries.
-int add_missed(const Uci& u, double* C, double* S, int nvec, int V, int64_t NK, int L, const double* w, int asked,
-               std::vector<char>& tested) {
+// guard_add over the true diagonal dg): the determinants the D roots
+// carried hardly hold whose diagonal lies below the retry bound of the
+// asked roots (guard_retry_bound: a root may lie below every diagonal
+// element of its own determinants by about as much as the roots found lie
+// below theirs) and, with probe, the lowest of a part of the space never
+// reached; each tried once over the levels (tested), as unit vectors
+// orthogonalised onto C after the nvec; returns how many. Held by the roots,
+// not by the whole subspace, whose corrections hold a part of most low
+// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
+// determinants the subspace held 0.6). Probes only in the first check of a
+// level: a restart may drop a probed symmetry's weight below the test, and
+// probes would go on (N2).
+int add_missed(const Uci& u, double* C, double* S, int nvec, int D, int V, int64_t NK, int L, const double* w,
+               int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int64_t NL = u.off[L + 1];
   const int room = V - nvec;
   if (room <= 0) return 0;
-  std::vector<double> d(NL, 0.0), one(NL, 1.0), held(NL, 0.0), reach(NL, 0.0);
-  for (int k = 1; k <= L; ++k) update_level(u, d.data(), one.data(), k, 0.0);
-  for (int64_t p = 1; p < NL; ++p) d[p] = -1.0 / d[p];
+  std::vector<double> held(NL, 0.0), reach(NL, probe ? 0.0 : 1.0), lead(asked);
   for (int v = 0; v < nvec; ++v) {
-    guard_hold(C + v * NK, NL, held.data());
+    if (v < D) guard_hold(C + v * NK, NL, held.data());
+    if (!probe) continue;
     guard_hold(C + v * NK, NL, reach.data());
     guard_hold(S + v * NK, NL, reach.data());
   }
   for (int64_t p = 0; p < NL; ++p)
     if (tested[p] != 0) held[p] = reach[p] = 1.0;
-  const std::vector<int64_t> add = guard_add(d.data(), held.data(), reach.data(), NL, w[asked - 1], room);
+  for (int r = 0; r < asked; ++r) {
+    const double* c = C + r * NK;
+    int64_t at = 0;
+    for (int64_t p = 1; p < NL; ++p)
+      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
+    lead[r] = dg[at];
+  }
+  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  const std::vector<int64_t> add = guard_add(dg.data(), held.data(), reach.data(), NL, bound, room);
   int n = 0;
   for (const int64_t p : add) {
     tested[p] = 1;
@@ -215,7 +280,8 @@ int add_missed(const Uci& u, double* C, double* S, int nvec, int V, int64_t NK, 
     const double nrm = std::sqrt(dotseq(c, c, NL));
     if (nrm < 1e-4) continue;
     scalen(c, NL, 1.0 / nrm);
-    std::printf(" guard: configuration %lld (diagonal %12.8lf) added\n", static_cast<long long>(p), d[p]);
+    std::printf(" guard: determinant %lld (diagonal %12.8lf, bound %12.8lf) added\n", static_cast<long long>(p), dg[p],
+                bound);
     ++n;
   }
   return n;
@@ -280,11 +346,15 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
     if (r < asked) Eroots[r] = e[r];
     std::printf("  E(%2d) = %12.8lf\n", roots[r], e[roots[r]]);
   }
-  double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 5 * V);
-  double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V, *row = g + V;
+  double* sub = arena_alloc<double>(V * (V + 1) / 2 + V * V + 4 * V);
+  double *Hs = sub, *U = Hs + V * (V + 1) / 2, *E = U + V * V, *E0 = E + V, *E2 = E0 + V, *g = E2 + V;
+  std::vector<double> rows(4 * V);
   for (int r = 0; r < D; ++r) E[r] = e[roots[r]];
 
   int done = 1;
+  // Determinants the check tried, over every level: one the roots of a lower
+  // level did not need is not tried again when the next level is beside it.
+  std::vector<char> tested(NK, 0);
   for (int L = 2; L <= K; ++L) {
     const int64_t NL = u.off[L + 1];
     std::printf("\n excitation level = %2d, N = %7lld\n", L, static_cast<long long>(NL));
@@ -322,25 +392,18 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       scalen(Sv(r), NL, nrm);
     }
     int nvec = D, nsig = D, level_done = 0;
-    std::vector<char> tested(NL, 0);
-    bool checked = false;
-    for (int it = 0; it < kUciLevelIterations; ++it) {
+    const std::vector<double> dg = asked > 1 ? true_diagonal(u, L) : std::vector<double>();
+    int checks = 0;
+    // Each check that adds determinants gives the roots a new budget of iterations.
+    for (int it = 0, since = 0; since < kUciLevelIterations; ++it, ++since) {
       std::printf(" iteration %2d:\n", it);
       for (int r = 0; r < D; ++r) E0[r] = E[r];
       for (int v = nsig; v < nvec; ++v) sigma(u, Sv(v), Cv(v), L);
-      for (int k = 0; k < nvec; ++k)
-        for (int q = 0; q <= k; ++q) Hs[k * (k + 1) / 2 + q] = dotseq(Cv(q), Sv(k), NL);
+      for (int k = 0; k < nvec; ++k) im_dots(Hs + k * (k + 1) / 2, C, NK, k + 1, Sv(k), NL);
       diagm(Hs, U, E, nvec);
-      // The Ritz vectors in place, one component at a time.
-      for (int64_t p = 0; p < NL; ++p)
-        for (double* base : {C, S}) {
-          for (int i = 0; i < nvec; ++i) row[i] = base[i * NK + p];
-          for (int c = 0; c < nvec; ++c) {
-            double s = 0.0;
-            for (int i = 0; i < nvec; ++i) s += U[c * nvec + i] * row[i];
-            base[c * NK + p] = s;
-          }
-        }
+      // The Ritz vectors in place.
+      im_rotate(C, U, nvec, NK, NL, rows.data());
+      im_rotate(S, U, nvec, NK, NL, rows.data());
       const int keep = D + nvec > V ? 3 * D : nvec;
       nvec = keep;
       for (int r = 0; r < D; ++r) {
@@ -372,19 +435,24 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       std::printf("    E          dE           g       \n");
       for (int r = 0; r < D; ++r) std::printf("%12.8lf%12.8lf%12.8lf\n", E[r], E[r] - E0[r], g[r]);
       std::fflush(stdout);
-      // The asked roots decide; the guard roots only keep the lower ones in reach.
+      // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
+      // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
+      // above its value at first, among the guard roots (CH3+, state=16).
       int open = 0;
-      for (int r = 0; r < asked; ++r) open += !(g[r] < kUciLevelResidual);
+      for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
       if (nvec == keep || open == 0) {
-        // Once a level: the products of a probe reach its symmetry, but a restart
-        // may drop that weight below the test, and probes would go on (N2).
-        const int added = asked > 1 && !checked ? add_missed(u, C, S, nvec, V, NK, L, E, asked, tested) : 0;
-        checked = true;
+        // Until a check adds nothing: the roots found may move the bound, and
+        // a batch may not hold every determinant below it.
+        const int added = asked > 1 && checks < kGuardChecks
+                              ? add_missed(u, C, S, nvec, D, V, NK, L, E, asked, dg, checks == 0, tested)
+                              : 0;
+        ++checks;
         if (added == 0) {
           level_done = 1;
           break;
         }
         nvec += added;
+        since = 0;
       }
       nsig = keep;
     }

@@ -30,7 +30,13 @@ was skipped, below the CAS-CI's next level. The table:
                                                           reference unstable: a triplet lies below it);
                                                           UCI(2) also CH3+ (n = 7: its root, led by
                                                           doubles of a symmetry no CIS root carried
-                                                          has, was skipped, 0.107 Eh)
+                                                          has, was skipped, 0.107 Eh; n = 9: three
+                                                          roots skipped, 0.051 Eh, their leading
+                                                          diagonals 0.016 and 0.15 Eh above the root
+                                                          given); CI(2) also CH3+ (n = 13, against 20
+                                                          roots whose levels are the determinant
+                                                          CI(2)'s: the level of doubles at 0.52 Eh
+                                                          and the next skipped, 0.107 Eh)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
@@ -94,7 +100,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3"]),
-    ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene"]),
+    ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation"]),
     ("mem", "ci(3)", ["N2", "water"]),
@@ -116,12 +122,15 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # nothing of the triplet below it.
 # The GCI of P2 at n = 5 alone (4.5 s), the first count whose last root is a member of the pair; its
 # stored-matrix form (0.3 s) also at n = 6, the pair whole.
-# CH3+ (D3h) in UCI(2) at n = 7 alone, whose root is led by a pair of doubles of a symmetry no CIS root carried has.
+# CH3+ (D3h) in UCI(2) at n = 7, whose root is led by a pair of doubles of a symmetry no CIS root carried has,
+# and n = 9, whose skipped roots' leading determinants lay above the root given (so a check below it missed them);
+# in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
 # GCI_DISK of C3 at n = 2 alone (1.4 s): its first check takes four reference configurations, the second
 # the pair's.
-ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): range(7, 8), ("gci", "P2"): range(5, 6),
+ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("mem", "ci(2)", "methyl cation"): [13],
+              ("gci", "P2"): range(5, 6),
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
               ("gci", "gci_disk", "C3"): range(2, 3)}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
@@ -141,6 +150,9 @@ CISD_BY_CI2 = ["HNO"]
 # 6.5 s where ten take 12.6), at counts whose roots lie in its lowest levels (BF3 at n = 2: root 1 is the
 # triplet whose Ms = 0 member is its root 1).
 CISD_BY_DET = ["BF3"]
+# The in-memory CI(2) of CH3+ against a run of its own of 20 roots (the usual 12 end below its root 13), whose
+# levels are checked against the determinant CI(2) over every electron.
+CI2_BY_MORE = {"methyl cation": 20}
 TOL = 1e-6
 
 
@@ -162,6 +174,8 @@ def reference(kind, word, molecule=None):
         return "det0", "ci(2)", 4
     if kind == "count":
         return "mem", word, 12
+    if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
+        return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
         return "ref", word, 10
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
@@ -268,7 +282,7 @@ def main():
             cases.update((kind, word, n, mol) for n in counts(kind, mol, word))
     cases.update(("det0", w, 10, mol) for w, mol in CROSS)
     cases.update(("mem", "cisd", 12, mol) for mol in CISD_BY_CI2)
-    cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2)
+    cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2 + list(CI2_BY_MORE))
     cases = sorted(cases, key=lambda c: (c[0], c[1], c[3], c[2]))
     with concurrent.futures.ThreadPoolExecutor(2) as ex:
         done = dict(zip(cases, ex.map(lambda c: run(a.data, c[0], c[1], c[3], c[2]), cases)))
@@ -322,11 +336,11 @@ def main():
         print("in-memory U%s and the determinant %s %s: %s" % (word.upper(), word.upper(), mol,
                                                               "ok" if ok else "FAIL %s %s" % (a1, a2)))
         failed += not ok
-    # The in-memory CI(2) that those CISD rows are checked against: the determinant CI(2) without a frozen core.
-    # That one holds the Ms = 0 determinants alone, a triplet once where the spin orbitals hold it three
+    # The in-memory CI(2) that those CISD rows are checked against, and CH3+'s reference: the determinant CI(2)
+    # without a frozen core. That one holds the Ms = 0 determinants alone, a triplet once where the spin orbitals hold it three
     # times: the distinct levels agree.
-    for mol in CISD_BY_CI2:
-        a1 = levels(roots("mem", "ci(2)", done[("mem", "ci(2)", 12, mol)][1]))[:6]
+    for mol in CISD_BY_CI2 + list(CI2_BY_MORE):
+        a1 = levels(roots("mem", "ci(2)", done[("mem", "ci(2)", CI2_BY_MORE.get(mol, 12), mol)][1]))[:6]
         a2 = levels(roots("det0", "ci(2)", done[("det0", "ci(2)", 10, mol)][1]))[:6]
         ok = len(a1) == len(a2) == 6 and all(abs(x - y) <= TOL for x, y in zip(a1, a2))
         print("in-memory CI(2) and the determinant CI(2) %s: %s" % (mol, "ok" if ok else "FAIL %s %s" % (a1, a2)))
