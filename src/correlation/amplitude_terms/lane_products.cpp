@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -41,6 +42,13 @@ constexpr Index kLanes = 4;
 constexpr Index kFew = 2 * kLanes;
 
 Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+// f(std::integral_constant<int, V>{}) for the V of Vs equal to n: a count
+// known at run time (what is left of a run) picks its instance, inlined.
+template <int... Vs, class F>
+[[gnu::always_inline]] inline void for_count(Index n, F f) {
+  ((n == Vs ? f(std::integral_constant<int, Vs>{}) : void()), ...);
+}
 
 // Four doubles at p, aligned or not, in place (a reference: a vector
 // returned by value would change the calling convention with the clone).
@@ -90,31 +98,8 @@ template <class Term>
   Index o = 0;
   auto at = [&](Index t, double& w) { return term(t, w) + o; };
   for (; o + 8 * kLanes <= m; o += 8 * kLanes) run_sum<8>(y + o, n, at);
-  switch ((m - o) / kLanes) {
-    case 7:
-      run_sum<7>(y + o, n, at);
-      break;
-    case 6:
-      run_sum<6>(y + o, n, at);
-      break;
-    case 5:
-      run_sum<5>(y + o, n, at);
-      break;
-    case 4:
-      run_sum<4>(y + o, n, at);
-      break;
-    case 3:
-      run_sum<3>(y + o, n, at);
-      break;
-    case 2:
-      run_sum<2>(y + o, n, at);
-      break;
-    case 1:
-      run_sum<1>(y + o, n, at);
-      break;
-    default:
-      break;
-  }
+  for_count<1, 2, 3, 4, 5, 6, 7>(
+      (m - o) / kLanes, [&](auto q) __attribute__((always_inline)) { run_sum<q.value>(y + o, n, at); });
 }
 
 // The ring sums of one pair, S(a,b) += P1 + P2 + P3 + P4 (-= for Minus)
@@ -150,19 +135,8 @@ template <class Vecs, class Scalars>
   for (Index a0 = 0; a0 < nv; a0 += kLanes) {
     Index b = 0;
     for (; b + 4 <= nv; b += 4) ring_run<4>(S, a0, b, no, nv, vecs, scalars);
-    switch (nv - b) {
-      case 3:
-        ring_run<3>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      case 2:
-        ring_run<2>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      case 1:
-        ring_run<1>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      default:
-        break;
-    }
+    for_count<1, 2, 3>(
+        nv - b, [&](auto q) __attribute__((always_inline)) { ring_run<q.value>(S, a0, b, no, nv, vecs, scalars); });
   }
 }
 
@@ -173,19 +147,9 @@ template <class Vecs, class Scalars>
   for (Index a0 = 0; a0 < nv; a0 += kLanes) {
     Index b = a0;
     for (; b + 4 <= nv; b += 4) ring_run<4, true>(S, a0, b, no, nv, vecs, scalars);
-    switch (nv - b) {
-      case 3:
-        ring_run<3, true>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      case 2:
-        ring_run<2, true>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      case 1:
-        ring_run<1, true>(S, a0, b, no, nv, vecs, scalars);
-        break;
-      default:
-        break;
-    }
+    for_count<1, 2, 3>(
+        nv - b, [&](auto q)
+                    __attribute__((always_inline)) { ring_run<q.value, true>(S, a0, b, no, nv, vecs, scalars); });
   }
 }
 
@@ -431,19 +395,8 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       if (few) {
         Index k = 0;
         for (; k + 4 <= no; k += 4) rvooo_run<4>(w, T2t, Rvooo, i, j, k, no, nv);
-        switch (no - k) {
-          case 3:
-            rvooo_run<3>(w, T2t, Rvooo, i, j, k, no, nv);
-            break;
-          case 2:
-            rvooo_run<2>(w, T2t, Rvooo, i, j, k, no, nv);
-            break;
-          case 1:
-            rvooo_run<1>(w, T2t, Rvooo, i, j, k, no, nv);
-            break;
-          default:
-            break;
-        }
+        for_count<1, 2, 3>(
+            no - k, [&](auto q) __attribute__((always_inline)) { rvooo_run<q.value>(w, T2t, Rvooo, i, j, k, no, nv); });
         continue;
       }
       for (Index o = 0; o < bq; ++o) w[o] = 0;
@@ -568,19 +521,8 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
       if (few) {
         Index e = 0;
         for (; e + 4 <= nv; e += 4) wt_run<4>(w, X2p, V2, j, m, e, no, nv);
-        switch (nv - e) {
-          case 3:
-            wt_run<3>(w, X2p, V2, j, m, e, no, nv);
-            break;
-          case 2:
-            wt_run<2>(w, X2p, V2, j, m, e, no, nv);
-            break;
-          case 1:
-            wt_run<1>(w, X2p, V2, j, m, e, no, nv);
-            break;
-          default:
-            break;
-        }
+        for_count<1, 2, 3>(
+            nv - e, [&](auto q) __attribute__((always_inline)) { wt_run<q.value>(w, X2p, V2, j, m, e, no, nv); });
       } else {
         for (Index n = 0; n < no; ++n)
           for (Index f = 0; f < nv; ++f) {

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "correlation/in_memory/amplitude_updates.hpp"
@@ -185,6 +186,13 @@ DoublesWalk doubles_walk(const Blocks& b) {
   return w;
 }
 
+// f(std::integral_constant<int, V>{}) for the V of Vs equal to n: a count
+// known at run time (what is left of a row) picks its instance, inlined.
+template <int... Vs, class F>
+[[gnu::always_inline]] inline void for_count(int64_t n, F f) {
+  ((n == Vs ? f(std::integral_constant<int, Vs>{}) : void()), ...);
+}
+
 // y[A] += v x[A] over a run of 4 V elements for every change of one string,
 // the run held in registers: each element adds its terms in the changes' order.
 template <int V>
@@ -216,31 +224,8 @@ QV_LANE_CLONES void doubles_oooo(double* Y, const double* X, const DoublesWalk& 
     const int64_t h0 = w.pairs.first[I], h1 = w.pairs.first[I + 1];
     int64_t A = 0;
     for (; A + 32 <= nv; A += 32) oooo_run<8>(y + A, X + A, w, h0, h1);
-    switch ((nv - A) / 4) {
-      case 7:
-        oooo_run<7>(y + A, X + A, w, h0, h1);
-        break;
-      case 6:
-        oooo_run<6>(y + A, X + A, w, h0, h1);
-        break;
-      case 5:
-        oooo_run<5>(y + A, X + A, w, h0, h1);
-        break;
-      case 4:
-        oooo_run<4>(y + A, X + A, w, h0, h1);
-        break;
-      case 3:
-        oooo_run<3>(y + A, X + A, w, h0, h1);
-        break;
-      case 2:
-        oooo_run<2>(y + A, X + A, w, h0, h1);
-        break;
-      case 1:
-        oooo_run<1>(y + A, X + A, w, h0, h1);
-        break;
-      default:
-        break;
-    }
+    for_count<1, 2, 3, 4, 5, 6, 7>(
+        (nv - A) / 4, [&](auto q) __attribute__((always_inline)) { oooo_run<q.value>(y + A, X + A, w, h0, h1); });
     for (A += (nv - A) / 4 * 4; A < nv; ++A) {
       double sum = y[A];
       for (int64_t hc = h0; hc < h1; ++hc) sum += w.pair_value[hc] * X[w.pairs.change[hc].rank * nv + A];
