@@ -16,7 +16,6 @@
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -42,13 +41,6 @@ constexpr Index kLanes = 4;
 constexpr Index kFew = 2 * kLanes;
 
 Index padded(Index n) { return (n + kLanes - 1) / kLanes * kLanes; }
-
-// f(std::integral_constant<int, V>{}) for the V of Vs equal to n: a count
-// known at run time (what is left of a run) picks its instance, inlined.
-template <int... Vs, class F>
-[[gnu::always_inline]] inline void for_count(Index n, F f) {
-  ((n == Vs ? f(std::integral_constant<int, Vs>{}) : void()), ...);
-}
 
 // Four doubles at p, aligned or not, in place (a reference: a vector
 // returned by value would change the calling convention with the clone).

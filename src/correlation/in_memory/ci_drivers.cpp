@@ -35,7 +35,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <type_traits>
 #include <vector>
 
 #include "correlation/in_memory/amplitude_updates.hpp"
@@ -184,13 +183,6 @@ DoublesWalk doubles_walk(const Blocks& b) {
         w.part_value4[kl * quads + q] = w.part_sign4[q] * w.ovov[kl * vv + w.part_at4[q]];
   }
   return w;
-}
-
-// f(std::integral_constant<int, V>{}) for the V of Vs equal to n: a count
-// known at run time (what is left of a row) picks its instance, inlined.
-template <int... Vs, class F>
-[[gnu::always_inline]] inline void for_count(int64_t n, F f) {
-  ((n == Vs ? f(std::integral_constant<int, Vs>{}) : void()), ...);
 }
 
 // y[A] += v x[A] over a run of 4 V elements for every change of one string,

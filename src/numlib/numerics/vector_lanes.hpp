@@ -5,12 +5,23 @@
 // lanes are added in a fixed order at the end.
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+
 // Clones of a lane kernel for AVX-512 (x86-64-v4: 32 vector registers),
 // AVX2 and the baseline, chosen at run time by what the processor has; the
 // vectors keep their width in every clone, so all give the same bits.
 #define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 namespace qv {
+
+// f(std::integral_constant<int, V>{}) for the V of Vs equal to n: a count
+// known at run time (what is left of a run) picks its register-run
+// instance, inlined in every clone.
+template <int... Vs, class F>
+[[gnu::always_inline]] inline void for_count(int64_t n, F f) {
+  ((n == Vs ? f(std::integral_constant<int, Vs>{}) : void()), ...);
+}
 
 using v4 = double __attribute__((vector_size(32)));
 using v8 = double __attribute__((vector_size(64)));
