@@ -1473,7 +1473,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (int side = 0; side < 2; ++side) {
             Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
                                         n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true);
-            ++tried;
+            if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
             const bool other = side == 0 && !end.other_x.empty();
             if (other) {
               std::printf(" newton: state %2d: the other side of the start's first step, %15.10lf, solved too\n",
@@ -1507,9 +1507,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           }
         }
         st.steps = spent;
-        if (starts.size() > 1)
+        if (near > 1)
           std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
-                      " kept\n", rk + 1, tried, static_cast<int>(starts.size()), kStartWindow);
+                      " kept\n", rk + 1, tried, static_cast<int>(near), kStartWindow);
         if (!st.converged) {
           for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
           stands = 0;
