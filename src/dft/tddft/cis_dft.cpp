@@ -150,20 +150,6 @@ std::vector<int64_t> dfcis_missed(const double* t, int c, const char* A, int64_t
   return all;
 }
 
-void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, int64_t L);
-
-// The fall sum r_q^2 / D_q of the energy along the step -r / D from the
-// state t (D the step's denominators, half the energy's curvature), r its
-// whole gradient h made tangent to the nz fixed states Z and to t.
-double divided_fall(const double* h, const double* t, const std::vector<double>& Z, int nz,
-                    const std::vector<double>& D, int64_t L) {
-  std::vector<double> r(h, h + L);
-  tangent(r.data(), Z, nz, t, L);
-  double fall = 0.0;
-  for (int64_t q = 0; q < L; ++q) fall += r[q] * r[q] / D[q];
-  return fall;
-}
-
 // x, y orthonormal: x <- (x + sign y) / sqrt 2, y <- (y - sign x) / sqrt 2.
 void turn_pair(double* x, double* y, double sign, int64_t L) {
   const double h = 1.0 / std::sqrt(2.0);
@@ -407,6 +393,18 @@ void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, i
     project_out(y, Z.data(), nz, L);
     if (t != nullptr) project_out(y, t, 1, L);
   }
+}
+
+// The fall sum r_q^2 / D_q of the energy along the step -r / D from the
+// state t (D the step's denominators, half the energy's curvature), r its
+// whole gradient h made tangent to the nz fixed states Z and to t.
+double divided_fall(const double* h, const double* t, const std::vector<double>& Z, int nz,
+                    const std::vector<double>& D, int64_t L) {
+  std::vector<double> r(h, h + L);
+  tangent(r.data(), Z, nz, t, L);
+  double fall = 0.0;
+  for (int64_t q = 0; q < L; ++q) fall += r[q] * r[q] / D[q];
+  return fall;
 }
 
 // The count vectors of P made tangent to the nz fixed states Z and of
@@ -1441,9 +1439,6 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         for (size_t k = 0; k < starts.size(); ++k) {
           const int at = starts[k];
           if (k >= near && ib >= 0 && !(reach[at] < ends[ib].E)) continue;
-          if (k >= near)
-            std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf\n", rk + 1, E[at],
-                        reach[at]);
           // An end at the energy of the state below (its partner) is as low as
           // this state can lie: that one was the lowest of a space holding this one's.
           if (ib >= 0 && rk > 0 && ends[ib].E - ends[ib].margin < Epolished.back() + kRounding) {
@@ -1456,6 +1451,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (const double e : begun) image = image || std::fabs(E[at] - e) < kRounding;
           if (image) continue;
           begun.push_back(E[at]);
+          if (k >= near)
+            std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf\n", rk + 1, E[at],
+                        reach[at]);
           std::vector<double> with;
           for (int j = 0; j < ns; ++j)
             if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
@@ -1464,9 +1462,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           // the other after: which side the step takes hangs on the gradient's
           // small part along the negative curvature, which differs with the
           // joint states the count asked drew the start from (BF 6-31G's eighth
-          // state, pi -> pi* of two orbital pairs, from one start: one side
-          // ends at -123.90206650 Eh, the other at -123.90040985, the tenth's
-          // minimum turned by the fixed states).
+          // state, from one pi -> pi* start: one side ends at -123.90206650 Eh,
+          // the other at -123.90040985, the two mixing the same pi -> pi*
+          // configurations of two orbital pairs with opposite relative signs).
           std::vector<double> x0(S.begin() + at * L, S.begin() + (at + 1) * L),
               h0(G.begin() + at * L, G.begin() + (at + 1) * L);
           double E0 = E[at];
