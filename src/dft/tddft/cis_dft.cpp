@@ -272,7 +272,8 @@ constexpr double kStartWindow = 5.0e-3;
 // start at -236.9580, which leads to the sixth). Most candidates of a large
 // gradient (0.14 to 0.38 in CF2's and BF's runs) predict falls of 0.01 to
 // 0.16 Eh and lie higher than three times that above the lowest: none
-// qualifies in the lowest-roots deck's runs, whose steps are unchanged.
+// qualifies in the lowest-roots deck's runs, whose steps are unchanged (at
+// 4 its N2 12-state run solves six far starts more, to the same states).
 constexpr double kReach = 3.0;
 // A later start is left once it turns onto the best end (overlap squared
 // above kSamePoint) or lies kDropAbove over it with a gradient below
