@@ -262,6 +262,19 @@ constexpr double kCandidateLeft = 0.1;
 // states), so which minimum a state ends in must not hang on which
 // candidates the count asked or the rounding of a process count made lowest.
 constexpr double kStartWindow = 5.0e-3;
+// A start farther up is solved too where its energy less kReach times
+// the fall of its first step by the denominators (divided_fall) lies below
+// the lowest start, and below the lowest end once there is one: such a start
+// is mostly a state below the lowest start turned away by the fixed states,
+// on a slope steeper than the denominators model (CF2 6-31G: the fifth
+// singlet, -236.99177114 Eh, is reached from a start at -236.9067 Eh whose
+// step predicts a fall of 0.031 Eh; it falls 0.085 Eh, past the lowest
+// start at -236.9580, which leads to the sixth). Most candidates of a large
+// gradient (0.14 to 0.38 in CF2's and BF's runs) predict falls of 0.01 to
+// 0.16 Eh and lie higher than three times that above the lowest: none
+// qualifies in the lowest-roots deck's runs, whose steps are unchanged (at
+// 4 its N2 12-state run solves six far starts more, to the same states).
+constexpr double kReach = 3.0;
 // A later start is left once it turns onto the best end (overlap squared
 // above kSamePoint) or lies kDropAbove over it with a gradient below
 // kDropGradient: what its steps can still lower is far less (the turns'
@@ -381,6 +394,18 @@ void tangent(double* y, const std::vector<double>& Z, int nz, const double* t, i
     project_out(y, Z.data(), nz, L);
     if (t != nullptr) project_out(y, t, 1, L);
   }
+}
+
+// The fall sum r_q^2 / D_q of the energy along the step -r / D from the
+// state t (D the step's denominators, half the energy's curvature), r its
+// whole gradient h made tangent to the nz fixed states Z and to t.
+double divided_fall(const double* h, const double* t, const std::vector<double>& Z, int nz,
+                    const std::vector<double>& D, int64_t L) {
+  std::vector<double> r(h, h + L);
+  tangent(r.data(), Z, nz, t, L);
+  double fall = 0.0;
+  for (int64_t q = 0; q < L; ++q) fall += r[q] * r[q] / D[q];
+  return fall;
 }
 
 // The count vectors of P made tangent to the nz fixed states Z and of
@@ -592,6 +617,11 @@ struct Polished {
   double radius = 0.0, last_step = 0.0, last_lowest = 0.0;
   int point = 0;
   std::vector<double> with;  // the partners it was solved with
+  // From a saddle: the side of the first step not taken, where it fell
+  // below the start too and is no mirror image of the side taken (the
+  // point, its energy and whole gradient).
+  std::vector<double> other_x, other_h;
+  double other_E = 0.0;
 };
 
 // Master: the state of rank `rank` from x (energy E, whole gradient h),
@@ -818,6 +848,12 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
         radius = 0.25 * step;
       else if (ratio > 0.75 && step > 0.8 * radius)
         radius = std::min(2.0 * radius, kRadiusMost);
+      if (taken && sides == 2 && point == 0 && resume == nullptr && Es[1 - side] < E - kRounding &&
+          Es[1 - side] - Es[side] > kGuardDegenerate) {
+        s.other_x.assign(xn.begin() + (1 - side) * L, xn.begin() + (2 - side) * L);
+        s.other_h.assign(G.begin() + (1 - side) * L, G.begin() + (2 - side) * L);
+        s.other_E = Es[1 - side];
+      }
       if (taken) {
         last_step = step;
         x.assign(xn.begin() + side * L, xn.begin() + (side + 1) * L);
@@ -1375,10 +1411,19 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         }
         // Every candidate within kStartWindow of the lowest, ascending, each
         // with the other candidates within kPartnerWindow of it as partners.
+        // Then, ascending, those whose reach lies below the lowest (kReach).
         std::vector<int> starts;
         for (int j = 0; j < ns + nt; ++j) starts.push_back(j);
         std::stable_sort(starts.begin(), starts.end(), [&](int a, int b) { return E[a] < E[b]; });
+        std::vector<double> reach(ns + nt);
+        for (int j = 0; j < ns + nt; ++j)
+          reach[j] = E[j] - kReach * divided_fall(G.data() + j * L, S.data() + j * L, Z, rk, D, L);
+        std::vector<int> far;
+        for (const int j : starts)
+          if (!(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
         while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
+        const size_t near = starts.size();
+        starts.insert(starts.end(), far.begin(), far.end());
         std::vector<double> partners;
         Polished st;
         int tried = 0, spent = 0;  // spent: the steps of the starts left or not converged
@@ -1392,7 +1437,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           done.with = std::move(e->with);
           *e = std::move(done);
         };
-        for (const int at : starts) {
+        for (size_t k = 0; k < starts.size(); ++k) {
+          const int at = starts[k];
+          if (k >= near && ib >= 0 && !(reach[at] < ends[ib].E)) continue;
           // An end at the energy of the state below (its partner) is as low as
           // this state can lie: that one was the lowest of a space holding this one's.
           if (ib >= 0 && rk > 0 && ends[ib].E - ends[ib].margin < Epolished.back() + kRounding) {
@@ -1405,23 +1452,45 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (const double e : begun) image = image || std::fabs(E[at] - e) < kRounding;
           if (image) continue;
           begun.push_back(E[at]);
+          if (k >= near)
+            std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf\n", rk + 1, E[at],
+                        reach[at]);
           std::vector<double> with;
           for (int j = 0; j < ns; ++j)
             if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
               with.insert(with.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
-          Polished end = newton_state(evaluate, std::vector<double>(S.begin() + at * L, S.begin() + (at + 1) * L),
-                                      E[at], std::vector<double>(G.begin() + at * L, G.begin() + (at + 1) * L), Z, rk,
-                                      with, D, pairs_of_orbitals, n, v, iterations, thr, rk,
-                                      ib >= 0 ? &ends[ib] : nullptr, true);
-          ++tried;
-          if (!end.converged && !end.paused) {
-            spent += end.steps;
-            continue;
+          // A start on a saddle is solved down both sides of its first step,
+          // the other after: which side the step takes hangs on the gradient's
+          // small part along the negative curvature, which differs with the
+          // joint states the count asked drew the start from (BF 6-31G's eighth
+          // state, from one pi -> pi* start: one side ends at -123.90206650 Eh,
+          // the other at -123.90040985, the two mixing the same pi -> pi*
+          // configurations of two orbital pairs with opposite relative signs).
+          std::vector<double> x0(S.begin() + at * L, S.begin() + (at + 1) * L),
+              h0(G.begin() + at * L, G.begin() + (at + 1) * L);
+          double E0 = E[at];
+          for (int side = 0; side < 2; ++side) {
+            Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
+                                        n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true);
+            if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
+            const bool other = side == 0 && !end.other_x.empty();
+            if (other) {
+              std::printf(" newton: state %2d: the other side of the start's first step, %15.10lf, solved too\n",
+                          rk + 1, end.other_E);
+              x0 = std::move(end.other_x);
+              h0 = std::move(end.other_h);
+              E0 = end.other_E;
+            }
+            if (end.converged || end.paused) {
+              end.with = with;
+              const bool lower = ib < 0 || end.E < ends[ib].E - kRounding;
+              ends.push_back(std::move(end));
+              if (lower) ib = static_cast<int>(ends.size()) - 1;
+            } else {
+              spent += end.steps;
+            }
+            if (!other) break;
           }
-          end.with = with;
-          const bool lower = ib < 0 || end.E < ends[ib].E - kRounding;
-          ends.push_back(std::move(end));
-          if (lower) ib = static_cast<int>(ends.size()) - 1;
         }
         // The paused ends that can still be the lowest are resumed, then the
         // lowest end taken as though every start had been solved to the end.
@@ -1437,9 +1506,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           }
         }
         st.steps = spent;
-        if (starts.size() > 1)
+        if (near > 1)
           std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
-                      " kept\n", rk + 1, tried, static_cast<int>(starts.size()), kStartWindow);
+                      " kept\n", rk + 1, tried, static_cast<int>(near), kStartWindow);
         if (!st.converged) {
           for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
           stands = 0;
