@@ -36,6 +36,10 @@ three exact pairs: the SCF leaves each degenerate orbital pair at an angle of it
 process and two did not share, so the unit start vectors were other physical states and the two
 counts ended in different sets (state 3 -682.22996730 on one process, -682.23015697 on two, and
 one process's n = 6 ended its sixth state at -682.06063965, its 12-state run at -682.21919319).
+CF2 6-31G (exact C2v) n = 5 on one process, against the five lowest of its 12-state run (taken from
+that run, 25 s; main's 12- and 16-state runs and a generic orientation's agree): the start that
+leads to the fifth state lay 0.049 Eh above the lowest start, outside the window of starts solved,
+once states 3 and 4 had been solved, and n = 5 to 7 ended state 5 at -236.95808420 (the sixth).
 """
 import os
 import re
@@ -64,13 +68,16 @@ CH3F = [" 6 0 0 0", " 9 0 0 1.383", " 1 1.02806110 0 -0.34998055", " 1 -0.514030
 # images) within 5e-3 Eh of the lowest start, with 8 joint states and more; the other minimum lies at -139.21251300.
 CH3F_STATE1 = -139.21254051
 P2 = [" 15 0 0 0.945", " 15 0 0 -0.945"]
+CF2 = [" 6 0 0 0", " 9 0 1.02997654 0.79318871", " 9 0 -1.02997654 0.79318871"]
+# Eh: CF2 6-31G states 1 to 5 of the 12-state run on one process.
+CF2_LOWEST = [-237.24169562, -237.02971556, -237.02261191, -237.02162102, -236.99177114]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
 
-def deck(atoms, n, iterations="", units=""):
+def deck(atoms, n, iterations="", units="", basis="cc-pVDZ&cc-pVDZ-JKFIT"):
     return ["DFCIS lowest roots", "$control task=energy theory=dfcis basis=basis.lib state=1,%d $end" % n,
-            "$molecule", "%s cartesian" % units, " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms + [
+            "$molecule", "%s cartesian" % units, " set = %s" % basis] + atoms + [
             "$end", "$scf convergence=1e-7%s $end" % iterations, "$integral invert=0 $end"]
 
 
@@ -134,6 +141,13 @@ def main():
     failed += 0 if ok else 1
     print("P2 n=6: %s against %s %s" % (" ".join("%.8f" % v for v in got), " ".join("%.8f" % v for v in P2_LOWEST),
                                         "ok" if ok else "FAIL"))
+    # CF2's fifth state, whose start lay far above the lowest, on one process.
+    if args.np == 1:
+        got = states(args, deck(CF2, 5, units=" units=a", basis="6-31G&def2-universal-jkfit"), "CF2")
+        ok = len(got) == 5 and max(abs(a - b) for a, b in zip(got, CF2_LOWEST)) <= TOL
+        failed += 0 if ok else 1
+        print("CF2 n=5: %s against %s %s" % (" ".join("%.8f" % v for v in got),
+                                             " ".join("%.8f" % v for v in CF2_LOWEST), "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
