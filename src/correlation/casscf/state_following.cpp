@@ -23,7 +23,8 @@
 // Newton steps from it lower the state until it is root 0, 2.8 mEh below, in
 // 7 (capped at 0.01: at every one of 77, 2.4 mEh below). SO's (string route)
 // is one too (-0.0080, the orbitals' part positive): the steps, which carry
-// no CI response there, reach it to G = 1e-8, then G grows by 2.9 a step.
+// no CI response there, reach it to G = 1e-8, then G grows by 2.9 a step and
+// the state falls 2.1 mEh below it before it crosses root 0.
 #include "correlation/casscf/state_following.hpp"
 
 #include <cmath>
