@@ -15,6 +15,16 @@
 // as its energy moved by 5e-4. The old vector is therefore carried to the
 // new active orbitals first (carried_vector); below kSameState no root is
 // taken for it.
+// A crossing also ends runs whose peer converges, where the peer's point is
+// a saddle of the state's energy with the CI relaxed, and the way down from
+// it leads onto the lower root: HNS's second singlet (cc-pVDZ, CAS(4,4)),
+// E = -452.47978388 with G 1.4e-7 there, has two negative eigenvalues of that
+// Hessian (-0.0032, -0.00055; the orbitals' part alone, -0.00033), and the
+// Newton steps from it lower the state until it is root 0, 2.8 mEh below, in
+// 7 (capped at 0.01: at every one of 77, 2.4 mEh below). SO's (string route)
+// is one too (-0.0080, the orbitals' part positive): the steps, which carry
+// no CI response there, reach it to G = 1e-8, then G grows by 2.9 a step and
+// the state falls 2.1 mEh below it before it crosses root 0.
 #include "correlation/casscf/state_following.hpp"
 
 #include <cmath>
