@@ -148,7 +148,7 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach
     mpi_message(&left, 1, kMsgDouble, 0, 'b');
     if (left <= tight || (q == 0 && left <= kMultiplierResidual)) return;
     // The Hessian products hold only to the order of the average's own
-    // gradient left (SO triplet in 6-31G, CAS(6,6), states 0 and 1: the
+    // gradient left (SO triplet in 6-31G, CAS(4,6), states 0 and 1: the
     // residual wanders between 1e-8 and 6e-8 beside a gradient norm of
     // 1.3e-7 at convergence=1e-7, 1.6e-7 beside 8.1e-7 at 1e-6, and falls
     // below 1e-10 at 1e-9): a restart that does not halve the residual,
