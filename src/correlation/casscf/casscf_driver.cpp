@@ -129,12 +129,13 @@ constexpr double kMultiplierFloor = 1e-11;
 constexpr int kMultiplierRestarts = 16;
 
 // newton_subspace for the multipliers (no step limit), with the restarts;
-// the solution in "mc.Xvo".
-void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
+// the solution in "mc.Xvo". reach: the norm of the average's own orbital
+// gradient in these orbitals.
+void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach, int state) {
   using namespace rec::mc;
   double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
   int k = 0, q = 0, products = 0;
-  double x = 0, r = 0;
+  double x = 0, r = 0, best = 0;
   LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &tight, nullptr, &k, &q, 1, static_cast<int>(s.nx));
   if (q == 0) {
     // A gradient below the threshold from the start: no multipliers.
@@ -146,14 +147,25 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, int state) {
     double left = master ? r : 0.0;
     mpi_message(&left, 1, kMsgDouble, 0, 'b');
     if (left <= tight || (q == 0 && left <= kMultiplierResidual)) return;
+    // The Hessian products hold only to the order of the average's own
+    // gradient left (SO triplet in 6-31G, CAS(4,6), states 0 and 1: the
+    // residual wanders between 1e-8 and 6e-8 beside a gradient norm of
+    // 1.3e-7 at convergence=1e-7, 1.6e-7 beside 8.1e-7 at 1e-6, and falls
+    // below 1e-10 at 1e-9): a restart that does not halve the residual,
+    // below that norm, ends the solve as converged as the orbitals (the
+    // relaxed dipole 5e-8 au from the energy's field differences).
+    if (left <= reach && restart > 0 && left > 0.5 * best) return;
+    best = restart == 0 ? left : std::min(best, left);
     // No vector above the threshold but the residual still above
     // kMultiplierResidual (water's averaged singlets in cc-pVDZ, 2.5e-9 at
     // 1e-9): a tenth of the threshold, down to kMultiplierFloor, and again.
     const bool tighter = q == 0 && tight > kMultiplierFloor;
     if (tighter) tight = std::max(0.1 * tight, kMultiplierFloor);
-    if (restart == kMultiplierRestarts || (q == 0 && !tighter))
+    if (restart == kMultiplierRestarts || (q == 0 && !tighter)) {
+      if (left <= reach) return;
       stop_together(" CASSCF: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
                     " products\n", state, left, tight, products);
+    }
     if (master) {
       std::vector<double> v = read_doubles(kXvo, 0, s.nx);
       const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
@@ -870,11 +882,17 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // Its orbital gradient against the Hessian of the average (CI relaxed):
     // the multipliers kappa in "mc.Xvo", C1 = C kappa; the target's G, "W",
     // densities and two-particle density gain the first-order terms.
-    double gmax = 0;
+    double gmax = 0, reach = 0;
+    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+    if (master) {
+      const std::vector<double> g = read_doubles(kGvo, 0, nx);
+      reach = std::sqrt(dotseq(g.data(), g.data(), nx));
+    }
+    mpi_message(&reach, 1, kMsgDouble, 0, 'b');
     mcGvo(kGvo, kGno, Ca, &gmax, N, nc, no, U);
     // Converged multipliers in energy runs too: the relaxed density's dipole
     // is the derivative of the state's energy only with them.
-    multiplier_subspace(sub, threshold, sA);
+    multiplier_subspace(sub, threshold, reach, sA);
     mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
     YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
             kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
