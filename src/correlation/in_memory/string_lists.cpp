@@ -1,9 +1,14 @@
 // String ranks and change lists of the spin-orbital CI levels. The strings
 // of one length are walked in rank order by an odometer whose first
-// position turns fastest; a change list is built per call of a coupling
-// block, and its cost is of the order of the block's own work.
+// position turns fastest; a change list costs of the order of a coupling
+// block's own work, so a CI run keeps the lists its blocks walk (at most a
+// few MB: N2 CI(3) in STO-3G, every electron, keeps 26 lists, 4.1 MB).
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp.
 #include "correlation/in_memory/string_lists.hpp"
+
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "correlation/determinant_ci/string_space.hpp"
 #include "runtime/arena.hpp"
@@ -102,7 +107,42 @@ void changes_of(const int* s, int m, int N, int nout, int nin, F f) {
   }
 }
 
+// One kept list: the changes and the string starts of so_changes.
+struct KeptList {
+  std::vector<StringChange> change;
+  std::vector<int64_t> first;
+};
+
+// The open keep, keyed by (N, m, nout, nin); null while none is open.
+using KeptStore = std::map<int64_t, std::unique_ptr<KeptList>>;
+KeptStore* g_kept = nullptr;
+
+int64_t kept_key(int N, int m, int nout, int nin) { return ((int64_t{N} * (kMaxOrbitals + 1) + m) * 3 + nout) * 3 + nin; }
+
 }  // namespace
+
+KeptChanges::KeptChanges() : opened_(g_kept == nullptr) {
+  if (opened_) g_kept = new KeptStore;
+}
+
+KeptChanges::~KeptChanges() {
+  if (!opened_) return;
+  delete g_kept;
+  g_kept = nullptr;
+}
+
+StringChanges so_changes_kept(int N, int m, int nout, int nin) {
+  if (g_kept == nullptr) return so_changes(N, m, nout, nin);
+  std::unique_ptr<KeptList>& slot = (*g_kept)[kept_key(N, m, nout, nin)];
+  if (!slot) {
+    const StringChanges made = so_changes(N, m, nout, nin);
+    slot = std::make_unique<KeptList>();
+    slot->change.assign(made.change, made.change + made.first[made.strings]);
+    slot->first.assign(made.first, made.first + made.strings + 1);
+    arena_free(made.block);
+  }
+  return {nullptr, slot->change.data(), slot->first.data(), static_cast<int64_t>(slot->first.size()) - 1};
+}
 
 int64_t so_binomial(int x, int r) {
   if (r < 0 || x < r || x > kMaxOrbitals) return 0;

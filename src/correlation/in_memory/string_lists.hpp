@@ -37,6 +37,26 @@ struct StringChanges {
 };
 StringChanges so_changes(int N, int m, int nout, int nin);
 
+// The change lists of one CI run, built once: while a KeptChanges is open
+// (each CI driver opens one for its run), so_changes_kept hands out the
+// list of (N, m, nout, nin) made at its first use, kept on the heap until
+// the KeptChanges that opened the keep closes (one opened inside another
+// keeps nothing of its own). The products of a run walk the same few lists
+// every time, and building them was a tenth of a CI(3) product.
+class KeptChanges {
+ public:
+  KeptChanges();
+  ~KeptChanges();
+  KeptChanges(const KeptChanges&) = delete;
+  KeptChanges& operator=(const KeptChanges&) = delete;
+
+ private:
+  bool opened_;
+};
+// The kept list (block null) while a keep is open, else so_changes's (block
+// the caller's to free): the same changes in the same order either way.
+StringChanges so_changes_kept(int N, int m, int nout, int nin);
+
 // Every string of length m over N orbitals, m entries each, in rank order:
 // one arena block of C(N,m) m integers (at least one).
 int32_t* so_strings(int N, int m);
