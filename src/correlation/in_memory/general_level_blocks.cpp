@@ -124,10 +124,6 @@ void same_particles(double* Y, const double* X, int No, int Nv, int n, int po, i
   arena_free(parts.block != nullptr ? parts.block : t);
 }
 
-}  // namespace
-
-namespace {
-
 // The elements of the blocks between levels, each as its row (of the hole
 // change) and its place (of the particle change).
 // f(i,a) at i Nv + a: hole i in, particle a in.
@@ -240,8 +236,7 @@ void sCINNovov(double* Y, const double* ovov, const double* X, int No, int Nv, i
     for (int l = 0; l < No; ++l)
       for (int c = 0; c < Nv; ++c)
         for (int d = 0; d < Nv; ++d)
-          e[((int64_t{k} * No + l) * Nv + c) * Nv + d] =
-              ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + d)];
+          e[((int64_t{k} * No + l) * Nv + c) * Nv + d] = ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + d)];
   for (int64_t pc = 0; pc < changes; ++pc) at[pc] = parts.change[pc].out[0] * Nv + parts.change[pc].in[0];
   for (int64_t I = 0; I < holes.strings; ++I) {
     double* y = Y + I * nv;

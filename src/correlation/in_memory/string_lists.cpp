@@ -117,7 +117,9 @@ struct KeptList {
 using KeptStore = std::map<int64_t, std::unique_ptr<KeptList>>;
 KeptStore* g_kept = nullptr;
 
-int64_t kept_key(int N, int m, int nout, int nin) { return ((int64_t{N} * (kMaxOrbitals + 1) + m) * 3 + nout) * 3 + nin; }
+int64_t kept_key(int N, int m, int nout, int nin) {
+  return ((int64_t{N} * (kMaxOrbitals + 1) + m) * 3 + nout) * 3 + nin;
+}
 
 }  // namespace
 
