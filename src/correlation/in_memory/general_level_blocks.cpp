@@ -79,7 +79,7 @@ void cross(double* Y, const double* X, int No, int Nv, int n, int low, int ho, i
     couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[l] += v * X[h]; });
   else
     couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[h] += v * X[l]; });
-  arena_free(w.holes.block != nullptr ? w.holes.block : at);
+  arena_free(so_first_made({&w.holes, &w.particles}, at));
 }
 
 // Same-level blocks, gathering over the changes of the target's strings.
@@ -121,7 +121,7 @@ void same_particles(double* Y, const double* X, int No, int Nv, int n, int po, i
     for (int64_t A = 0; A < nv; ++A)
       for (int64_t pc = parts.first[A]; pc < parts.first[A + 1]; ++pc) y[A] += t[pc] * x[parts.change[pc].rank];
   }
-  arena_free(parts.block != nullptr ? parts.block : t);
+  arena_free(so_first_made({&parts}, t));
 }
 
 // The elements of the blocks between levels, each as its row (of the hole
@@ -252,7 +252,7 @@ void sCINNovov(double* Y, const double* ovov, const double* X, int No, int Nv, i
         }
     }
   }
-  arena_free(holes.block != nullptr ? holes.block : e);
+  arena_free(so_first_made({&holes, &parts}, e));
 }
 
 void sT1ov(double* T1, const double* R1, const double* eo, const double* ev, int No, int Nv) {

@@ -1,8 +1,9 @@
 // String ranks and change lists of the spin-orbital CI levels. The strings
 // of one length are walked in rank order by an odometer whose first
 // position turns fastest; a change list costs of the order of a coupling
-// block's own work, so a CI run keeps the lists its blocks walk (at most a
-// few MB: N2 CI(3) in STO-3G, every electron, keeps 26 lists, 4.1 MB).
+// block's own work, so a CI run keeps the lists its blocks walk (N2 CI(3)
+// in STO-3G, every electron: 26 lists, 4.1 MB; CI(4) of water in 6-31G:
+// 36 lists, 48 MiB; at most kKeptChangesBytes).
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp.
 #include "correlation/in_memory/string_lists.hpp"
 
@@ -113,8 +114,12 @@ struct KeptList {
   std::vector<int64_t> first;
 };
 
-// The open keep, keyed by (N, m, nout, nin); null while none is open.
-using KeptStore = std::map<int64_t, std::unique_ptr<KeptList>>;
+// The open keep: the lists keyed by (N, m, nout, nin), their bytes and the
+// most it keeps; null while none is open.
+struct KeptStore {
+  std::map<int64_t, std::unique_ptr<KeptList>> lists;
+  int64_t bytes, limit;
+};
 KeptStore* g_kept = nullptr;
 
 int64_t kept_key(int N, int m, int nout, int nin) {
@@ -123,8 +128,8 @@ int64_t kept_key(int N, int m, int nout, int nin) {
 
 }  // namespace
 
-KeptChanges::KeptChanges() : opened_(g_kept == nullptr) {
-  if (opened_) g_kept = new KeptStore;
+KeptChanges::KeptChanges(int64_t bytes) : opened_(g_kept == nullptr) {
+  if (opened_) g_kept = new KeptStore{{}, 0, bytes};
 }
 
 KeptChanges::~KeptChanges() {
@@ -135,15 +140,22 @@ KeptChanges::~KeptChanges() {
 
 StringChanges so_changes_kept(int N, int m, int nout, int nin) {
   if (g_kept == nullptr) return so_changes(N, m, nout, nin);
-  std::unique_ptr<KeptList>& slot = (*g_kept)[kept_key(N, m, nout, nin)];
-  if (!slot) {
+  const int64_t key = kept_key(N, m, nout, nin);
+  auto found = g_kept->lists.find(key);
+  if (found == g_kept->lists.end()) {
     const StringChanges made = so_changes(N, m, nout, nin);
-    slot = std::make_unique<KeptList>();
-    slot->change.assign(made.change, made.change + made.first[made.strings]);
-    slot->first.assign(made.first, made.first + made.strings + 1);
+    const int64_t changes = made.first[made.strings];
+    const int64_t bytes = changes * static_cast<int64_t>(sizeof(StringChange)) + (made.strings + 1) * 8;
+    if (g_kept->bytes + bytes > g_kept->limit) return made;
+    auto list = std::make_unique<KeptList>();
+    list->change.assign(made.change, made.change + changes);
+    list->first.assign(made.first, made.first + made.strings + 1);
     arena_free(made.block);
+    g_kept->bytes += bytes;
+    found = g_kept->lists.emplace(key, std::move(list)).first;
   }
-  return {nullptr, slot->change.data(), slot->first.data(), static_cast<int64_t>(slot->first.size()) - 1};
+  const KeptList& l = *found->second;
+  return {nullptr, l.change.data(), l.first.data(), static_cast<int64_t>(l.first.size()) - 1};
 }
 
 int64_t so_binomial(int x, int r) {

@@ -101,8 +101,8 @@ void uci_couple(double* Y, const double* X, const UciDims& d, int ka, int kb, co
             }
         }
     }
-  // The lists made here (none while the run keeps them) lie below the orbitals.
-  arena_free(ch[0].block != nullptr ? ch[0].block : orb);
+  // Any list made here in the arena lies below the orbitals.
+  arena_free(so_first_made({&ch[0], &ch[1], &ch[2], &ch[3]}, orb));
 }
 
 }  // namespace qv
