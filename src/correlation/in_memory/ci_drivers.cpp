@@ -359,6 +359,7 @@ void list_sd(const double* c, const Blocks& b, int64_t nov) {
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                  const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                  int No, int Nv, int state, int count, int* converged) {
+  const KeptChanges kept;  // the change lists of the blocks, built once for the run
   const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
@@ -601,6 +602,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
 double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                   const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                   int No, int Nv, int* converged) {
+  const KeptChanges kept;  // the change lists of the blocks, built once for the run
   const int64_t nov = static_cast<int64_t>(No) * Nv;
   const int64_t d = static_cast<int64_t>(No) * (No - 1) / 2 * (static_cast<int64_t>(Nv) * (Nv - 1) / 2);
   const int64_t d3 = so_binomial(No, 3) * so_binomial(Nv, 3);
@@ -856,6 +858,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                 int No, int Nv, int K, int nroot, int* converged) {
+  const KeptChanges kept;  // the change lists of the blocks, built once for the run
   const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
   Levels v{};
   v.Kc = K < No ? K : No;

@@ -1,9 +1,15 @@
 // String ranks and change lists of the spin-orbital CI levels. The strings
 // of one length are walked in rank order by an odometer whose first
-// position turns fastest; a change list is built per call of a coupling
-// block, and its cost is of the order of the block's own work.
+// position turns fastest; a change list costs of the order of a coupling
+// block's own work, so a CI run keeps the lists its blocks walk (N2 CI(3)
+// in STO-3G, every electron: 26 lists, 4.1 MB; CI(4) of water in 6-31G:
+// 36 lists, 48 MiB; at most kKeptChangesBytes).
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp.
 #include "correlation/in_memory/string_lists.hpp"
+
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "correlation/determinant_ci/string_space.hpp"
 #include "runtime/arena.hpp"
@@ -102,7 +108,55 @@ void changes_of(const int* s, int m, int N, int nout, int nin, F f) {
   }
 }
 
+// One kept list: the changes and the string starts of so_changes.
+struct KeptList {
+  std::vector<StringChange> change;
+  std::vector<int64_t> first;
+};
+
+// The open keep: the lists keyed by (N, m, nout, nin), their bytes and the
+// most it keeps; null while none is open.
+struct KeptStore {
+  std::map<int64_t, std::unique_ptr<KeptList>> lists;
+  int64_t bytes, limit;
+};
+KeptStore* g_kept = nullptr;
+
+int64_t kept_key(int N, int m, int nout, int nin) {
+  return ((int64_t{N} * (kMaxOrbitals + 1) + m) * 3 + nout) * 3 + nin;
+}
+
 }  // namespace
+
+KeptChanges::KeptChanges(int64_t bytes) : opened_(g_kept == nullptr) {
+  if (opened_) g_kept = new KeptStore{{}, 0, bytes};
+}
+
+KeptChanges::~KeptChanges() {
+  if (!opened_) return;
+  delete g_kept;
+  g_kept = nullptr;
+}
+
+StringChanges so_changes_kept(int N, int m, int nout, int nin) {
+  if (g_kept == nullptr) return so_changes(N, m, nout, nin);
+  const int64_t key = kept_key(N, m, nout, nin);
+  auto found = g_kept->lists.find(key);
+  if (found == g_kept->lists.end()) {
+    const StringChanges made = so_changes(N, m, nout, nin);
+    const int64_t changes = made.first[made.strings];
+    const int64_t bytes = changes * static_cast<int64_t>(sizeof(StringChange)) + (made.strings + 1) * 8;
+    if (g_kept->bytes + bytes > g_kept->limit) return made;
+    auto list = std::make_unique<KeptList>();
+    list->change.assign(made.change, made.change + changes);
+    list->first.assign(made.first, made.first + made.strings + 1);
+    arena_free(made.block);
+    g_kept->bytes += bytes;
+    found = g_kept->lists.emplace(key, std::move(list)).first;
+  }
+  const KeptList& l = *found->second;
+  return {nullptr, l.change.data(), l.first.data(), static_cast<int64_t>(l.first.size()) - 1};
+}
 
 int64_t so_binomial(int x, int r) {
   if (r < 0 || x < r || x > kMaxOrbitals) return 0;

@@ -4,6 +4,7 @@
 // putting some in, with their ranks and determinant signs.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 namespace qv {
 
@@ -36,6 +37,37 @@ struct StringChanges {
   int64_t strings;
 };
 StringChanges so_changes(int N, int m, int nout, int nin);
+
+// The change lists of one CI run, built once: while a KeptChanges is open
+// (each CI driver opens one for its run), so_changes_kept hands out the
+// list of (N, m, nout, nin) made at its first use, kept on the heap until
+// the KeptChanges that opened the keep closes (one opened inside another
+// keeps nothing of its own), up to bytes of lists; past them a list is made
+// per call as without a keep. The products of a run walk the same few lists
+// every time, and building them was a tenth of a CI(3) product.
+inline constexpr int64_t kKeptChangesBytes = int64_t{256} << 20;
+class KeptChanges {
+ public:
+  explicit KeptChanges(int64_t bytes = kKeptChangesBytes);
+  ~KeptChanges();
+  KeptChanges(const KeptChanges&) = delete;
+  KeptChanges& operator=(const KeptChanges&) = delete;
+
+ private:
+  bool opened_;
+};
+// The kept list (block null) while a keep is open and holds it, else
+// so_changes's (block the caller's to free): the same changes in the same
+// order either way.
+StringChanges so_changes_kept(int N, int m, int nout, int nin);
+// The block to free after a call that took lists of so_changes_kept in
+// this order and then scratch from the arena: the first list made in the
+// arena (its release frees every block after it), else scratch.
+inline void* so_first_made(std::initializer_list<const StringChanges*> lists, void* scratch) {
+  for (const StringChanges* l : lists)
+    if (l->block != nullptr) return l->block;
+  return scratch;
+}
 
 // Every string of length m over N orbitals, m entries each, in rank order:
 // one arena block of C(N,m) m integers (at least one).

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/string_lists.hpp"
 #include "correlation/in_memory/unrestricted_blocks.hpp"
 #include "correlation/in_memory/unrestricted_layout.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -291,6 +292,7 @@ int add_missed(const Uci& u, double* C, double* S, int nvec, int D, int V, int64
 
 double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
                 const double* AB, double* Eroots, int NoA, int NoB, int NvA, int NvB, int K, int D, int* converged) {
+  const KeptChanges kept;  // the change lists of the blocks, built once for the run
   Uci u{};
   u.d = {NoA, NoB, NvA, NvB};
   u.FA = FA;

@@ -21,7 +21,7 @@ void uci_couple(double* Y, const double* X, const UciDims& d, int ka, int kb, co
   }
   if (other[0] != other[1] || other[2] != other[3]) return;
   StringChanges ch[4];
-  for (int c = 0; c < 4; ++c) ch[c] = so_changes(range[c], len[c], mv.out[c], mv.in[c]);
+  for (int c = 0; c < 4; ++c) ch[c] = so_changes_kept(range[c], len[c], mv.out[c], mv.in[c]);
   const int64_t nw[4] = {so_binomial(range[0], len[0]), so_binomial(range[1], len[1]), so_binomial(range[2], len[2]),
                          so_binomial(range[3], len[3])};
   const int64_t no[4] = {so_binomial(range[0], other[0]), so_binomial(range[1], other[1]),
@@ -101,7 +101,8 @@ void uci_couple(double* Y, const double* X, const UciDims& d, int ka, int kb, co
             }
         }
     }
-  arena_free(ch[0].block);
+  // Any list made here in the arena lies below the orbitals.
+  arena_free(so_first_made({&ch[0], &ch[1], &ch[2], &ch[3]}, orb));
 }
 
 }  // namespace qv

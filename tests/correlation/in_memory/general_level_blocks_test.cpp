@@ -130,6 +130,48 @@ TEST_F(GeneralLevelBlocks, TransposesAndSymmetryAtHigherLevels) {
   }
 }
 
+// The change lists kept for a run (every one, and a keep too small for the
+// largest, whose lists are then made per call) give every block the bits it
+// gives without a keep, and each call leaves the arena as it found it.
+TEST_F(GeneralLevelBlocks, KeptChangeListsGiveTheSameBits) {
+  struct Row {
+    General g;
+    int d, kind;  // the source level n - d (negative: into n - |d| from n)
+    const char* name;
+  };
+  const Row rows[] = {{sCINNoo, 0, 0, "NNoo"},     {sCINNvv, 0, 1, "NNvv"},      {sCINNoooo, 0, 3, "NNoooo"},
+                      {sCINNvvvv, 0, 6, "NNvvvv"}, {sCINNovov, 0, 5, "NNovov"},  {sCIN1ov, 1, 2, "N1ov"},
+                      {sCI1Nov, -1, 2, "1Nov"},    {sCIN1ooov, 1, 7, "N1ooov"},  {sCI1Nooov, -1, 7, "1Nooov"},
+                      {sCIN1ovvv, 1, 8, "N1ovvv"}, {sCI1Novvv, -1, 8, "1Novvv"}, {sCIN2oovv, 2, 4, "N2oovv"},
+                      {sCI2Noovv, -2, 4, "2Noovv"}};
+  const int No = 5, Nv = 6, n = 3;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const LevelVec block = random_vec(block_size(r.kind, No, Nv), 81u + r.kind);
+    const int lower = n - (r.d < 0 ? -r.d : r.d);
+    const int64_t source = level_count(No, Nv, r.d < 0 ? n : lower), target = level_count(No, Nv, r.d < 0 ? lower : n);
+    const LevelVec x = random_vec(source, 9u);
+    auto product = [&]() {
+      LevelVec y(static_cast<size_t>(target > 0 ? target : 1), 0.5);
+      uint64_t before = 0, after = 0;
+      memm(&before, 0, 'm');
+      r.g(y.data(), block.data(), x.data(), No, Nv, n);
+      memm(&after, 0, 'm');
+      EXPECT_EQ(after, before);
+      return y;
+    };
+    const LevelVec plain = product();
+    for (const int64_t bytes : {kKeptChangesBytes, int64_t{4000}}) {
+      SCOPED_TRACE(bytes);
+      const KeptChanges kept(bytes);
+      for (int call = 0; call < 2; ++call) {
+        const LevelVec y = product();
+        for (size_t k = 0; k < y.size(); ++k) ASSERT_EQ(y[k], plain[k]) << k;
+      }
+    }
+  }
+}
+
 TEST_F(GeneralLevelBlocks, TwoHolesTwoParticles) {
   // No = Nv = 2, n = 2: one doubles element c; singles (i, a) at 2i + a.
   const int No = 2, Nv = 2;
