@@ -11,7 +11,10 @@
 // the CIS states), orthonormal in the closed-shell metric 2 x.y; each step
 // adds the principal direction of the n preconditioned residuals (one
 // product per step), and once they have converged, of those and of the
-// pairs watched above whose intervals reach below the n-th root. CIS2X sets the reference row of the
+// pairs watched above whose intervals reach below the n-th root; at
+// convergence the CIS states below the guard's retry bound over the dressed
+// states join the basis, and the iteration goes on until none is left
+// (a dressed state may grow from a CIS state far above the start's). CIS2X sets the reference row of the
 // subspace matrix to zero, so the reference is a state by itself with the
 // MP2 energy.
 //
@@ -19,7 +22,7 @@
 // matrix with the reference row, CIS2X's reference root against the MP2
 // energy by direct sums, 1-3 processes), tests/decks/correlation/
 // cis_lowest_roots.py (the lowest states for every count against the whole
-// dressed matrix).
+// dressed matrix; NO2+, whose sixth excited state the final check finds).
 #include "correlation/sd/methods/cis2_states.hpp"
 
 #include <algorithm>
@@ -115,8 +118,9 @@ struct Subspace {
 
 // The final check of the lowest-roots guard (numlib/numerics/root_guard.hpp):
 // a dressed state below the n-th may grow from a CIS state above the start's
-// (NO2+ in 6-31G: the seventh state from CIS state 11, which the dressing
-// lowers by 0.036 below the sixth's), so the CIS states below the retry bound
+// (NO2+ in 6-31G: the sixth excited state from CIS state 11, 0.053 above the
+// sixth CIS state, which the dressing lowers 0.036 while it raises the sixth
+// 0.055), so the CIS states below the retry bound
 // over the dressed excitation energies, each against the CIS energy of the
 // state that leads it, are found (more of them while the highest found lies
 // below the bound) and those not yet placed join the basis at nsub. Returns
@@ -150,10 +154,12 @@ int more_cis(const char* eo, const char* ev, const char* K, const char* J, doubl
     grow = master && found < nvo && cis[found - 1] < bound ? 1 : 0;
     mpi_message(&grow, 1, kMsgInt32, 0, 'b');
   }
+  // Room for the corrections of the n roots is kept unless the basis can hold the whole space.
+  const int most = Kmax > nvo ? Kmax : Kmax - n;
   int add = 0, first = placed;
   const double one = 1.0;
   for (;;) {
-    int take = master && placed < found && cis[placed] < bound && nsub + add < Kmax ? 1 : 0;
+    int take = master && placed < found && cis[placed] < bound && nsub + add < most ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
     if (take == 0) break;
     // Orthonormal to the basis in the metric 2 x.y; one the basis already
@@ -337,7 +343,7 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       continue;
     }
     mpi_message(&finished, 1, kMsgInt32, 0, 'b');
-    if (finished != 0 && found < nvo) {
+    if (finished != 0 && (found < nvo || placed < found)) {
       const int add = more_cis(eo, ev, K, J, thr, s, omega, cis, found, placed, nsub, n, Kmax, No, Nv);
       if (add > 0) {
         finished = 0;
