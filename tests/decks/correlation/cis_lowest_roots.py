@@ -20,11 +20,12 @@ the solvers skipped lay 1e-3 to 0.26 above; degenerate pairs of N2 must come who
   CIS0 (singles-doubles road, CIS singlets)  formaldehyde, N2, ethylene, methane
   CIS2 and CIS2X (CIS(2), the reference coupled and not)  formaldehyde, N2, ethylene
 
-Three counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
+Five counts alone, against the whole spectrum too: CIS (closed shell) CH2F2 n = 4, whose fourth singlet
 lies 0.098 hartree below its leading pair's diagonal, in a symmetry whose one start vector was never
 corrected (the fifth singlet, 5.2e-3 above, was printed), CIS (UHF) AlH3 n = 8 (3.2e-2) and CH3+ n = 7
 (4.5e-2 without the retry of configurations above the n-th root: its fifth root, 0.108 hartree below its
-leading diagonal).
+leading diagonal), and CIS2 and CIS2X NO2+ n = 6 (3.8e-2: its sixth state grows from CIS state 11,
+which the dressing lowers below the dressed state of CIS state 6).
 For CIS2 and CIS2X the whole spectrum is the reference and every single excitation (its roots are
 those of the whole dressed matrix), compared state by state from the reference's.
 Usage: cis_lowest_roots.py --binary PATH --data DIR
@@ -65,6 +66,8 @@ MOLECULES = {
     # retry, whose bound must reach 0.048 hartree above the 7th root found.
     "CH3+": ("1 1", ["6 0 0 0", "1 1.087 0 0", "1 -0.5435 0.94136961 0", "1 -0.5435 -0.94136961 0"]),
     # C-H 1.087 A: at n = 6 UHF CIS grew a space of 119 of its 120 pairs.
+    # Linear cation: the dressed state 0.00294245 (Ec) grows from CIS state 11 (0.036 hartree above the sixth).
+    "NO2+": ("1 1", ["8 0 0 -1.12", "7 0 0 0", "8 0 0 1.12"]),
     "methane 1.087": ("0 1", ["6 0 0 0", "1 0.62757974 0.62757974 0.62757974", "1 0.62757974 -0.62757974 -0.62757974",
                               "1 -0.62757974 0.62757974 -0.62757974", "1 -0.62757974 -0.62757974 0.62757974"]),
 }
@@ -83,6 +86,8 @@ SINGLE = [
     ("cis", False, "CH2F2", [4]),
     ("cis", True, "AlH3", [8]),
     ("cis", True, "CH3+", [7]),
+    ("cis2", False, "NO2+", [6]),
+    ("cis2x", False, "NO2+", [6]),
 ]
 TOL = 1e-6
 

@@ -11,7 +11,10 @@
 // the CIS states), orthonormal in the closed-shell metric 2 x.y; each step
 // adds the principal direction of the n preconditioned residuals (one
 // product per step), and once they have converged, of those and of the
-// pairs watched above whose intervals reach below the n-th root. CIS2X sets the reference row of the
+// pairs watched above whose intervals reach below the n-th root; at
+// convergence the CIS states below the guard's retry bound over the dressed
+// states join the basis, and the iteration goes on until none is left
+// (a dressed state may grow from a CIS state far above the start's). CIS2X sets the reference row of the
 // subspace matrix to zero, so the reference is a state by itself with the
 // MP2 energy.
 //
@@ -19,7 +22,7 @@
 // matrix with the reference row, CIS2X's reference root against the MP2
 // energy by direct sums, 1-3 processes), tests/decks/correlation/
 // cis_lowest_roots.py (the lowest states for every count against the whole
-// dressed matrix).
+// dressed matrix; NO2+, whose sixth excited state the final check finds).
 #include "correlation/sd/methods/cis2_states.hpp"
 
 #include <algorithm>
@@ -52,6 +55,9 @@ using namespace sd_rec;
 constexpr const char* kCisX = rec::ci::kCiX;
 constexpr const char* kCisY = rec::ci::kCiY;
 constexpr char kTimerCis2[] = "CIS(2) Energy";
+// A CIS vector the final check adds keeps at least this part of its norm
+// outside the basis, else the basis holds it already.
+constexpr double kApart = 1.0e-2;
 }  // namespace
 
 void r_HT_CIS2(const char* eo, const char* ev, const char* F, const char* L, const char* J, const char* K,
@@ -110,6 +116,83 @@ struct Subspace {
         p(Kmax + 1) {}
 };
 
+// The final check of the lowest-roots guard (numlib/numerics/root_guard.hpp):
+// a dressed state below the n-th may grow from a CIS state above the start's
+// (NO2+ in 6-31G: the sixth excited state from CIS state 11, 0.053 above the
+// sixth CIS state, which the dressing lowers 0.036 while it raises the sixth
+// 0.055), so the CIS states below the retry bound
+// over the dressed excitation energies, each against the CIS energy of the
+// state that leads it, are found (more of them while the highest found lies
+// below the bound) and those not yet placed join the basis at nsub. Returns
+// how many joined. Collective.
+int more_cis(const char* eo, const char* ev, const char* K, const char* J, double thr, Subspace& s,
+             std::vector<double>& omega, std::vector<double>& cis, int& found, int& placed, int nsub, int n, int Kmax,
+             int No, int Nv) {
+  const int nvo = No * Nv;
+  double bound = 0.0;
+  if (master) {
+    std::vector<double> lead(n - 1), w(n - 1);
+    for (int j = 1; j < n; ++j) {
+      const double* c = s.C.data() + static_cast<size_t>(j) * nsub;
+      int best = -1;
+      for (int i = 1; i < nsub; ++i)
+        if (!std::isnan(omega[i]) && (best < 0 || std::fabs(c[i]) > std::fabs(c[best]))) best = i;
+      w[j - 1] = s.e[j] - s.e[0];
+      lead[j - 1] = best < 0 ? w[j - 1] : omega[best];
+    }
+    bound = guard_retry_bound(lead.data(), w.data(), n - 1, w[n - 2]);
+  }
+  mpi_message(&bound, 1, kMsgDouble, 0, 'b');
+  int grow = master && cis[found - 1] < bound ? 1 : 0;
+  mpi_message(&grow, 1, kMsgInt32, 0, 'b');
+  while (grow != 0) {
+    found = std::min(nvo, found + std::max(kGuardMargin, found / 2));
+    cis.resize(found);
+    if (disk_inquire(kCis2More) != 0) disk_free(kCis2More);
+    rsd_alloc(kCis2More, Nv, No, 0, 0, found);
+    r_E_CIS(eo, ev, K, J, kCis2More, cis.data(), thr, No, Nv, found);
+    grow = master && found < nvo && cis[found - 1] < bound ? 1 : 0;
+    mpi_message(&grow, 1, kMsgInt32, 0, 'b');
+  }
+  // Room for the corrections of the n roots is kept unless the basis can hold the whole space.
+  const int most = Kmax > nvo ? Kmax : Kmax - n;
+  int add = 0, first = placed;
+  const double one = 1.0;
+  for (;;) {
+    int take = master && placed < found && cis[placed] < bound && nsub + add < most ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    if (take == 0) break;
+    // Orthonormal to the basis in the metric 2 x.y; one the basis already
+    // holds is left out.
+    const int i = nsub + add;
+    rsd_add_vo(kCisX, kCis2More, &one, i, placed, 1, 0.0, No, Nv);
+    rsd_dot_vo(kCisX, kCisX, s.p.data(), 0, i, i + 1, No, Nv);
+    int keep = 0;
+    if (master) {
+      double q = s.p[i];
+      for (int k = 0; k < i; ++k) q -= s.p[k] * s.p[k];
+      keep = q > kApart * s.p[i] ? 1 : 0;
+      if (keep != 0) {
+        s.p[i] = 1.0 / std::sqrt(q);
+        for (int k = 0; k < i; ++k) s.p[k] = -s.p[k] * s.p[i];
+        omega[i] = cis[placed];
+      }
+    }
+    mpi_message(&keep, 1, kMsgInt32, 0, 'b');
+    if (keep != 0) {
+      rsd_add_vo(kCisX, kCisX, s.p.data(), i, 0, i + 1, 0.0, No, Nv);
+      ++add;
+    }
+    ++placed;
+  }
+  if (master && placed > first) {
+    std::printf(" CIS(2): CIS states %d to %d lie below the bound %.8f, %d of them join\n", first + 1, placed, bound,
+                add);
+    std::fflush(stdout);
+  }
+  return add;
+}
+
 }  // namespace
 
 void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, const char* J, const char* K, double thr,
@@ -156,6 +239,12 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
     }
     rsd_add_vo(kCisX, kCisX, s.p.data(), i, 0, i + 1, 0.0, No, Nv);
   }
+  // The final check: the CIS energy of each basis vector that is a CIS state
+  // (master; NaN for the corrections), the CIS states found and those placed.
+  std::vector<double> omega(master ? Kmax + 1 : 1, std::nan(""));
+  if (master)
+    for (int i = 1; i < nstart && m > n - 1; ++i) omega[i] = cis[i - 1];
+  int found = m > n - 1 && n > 1 ? m : nvo, placed = found;
   int nsub = nstart, first = 0, last = nstart;
   int finished = 0, watching = 0;
   const int margin = std::max(nstart - n, 1);
@@ -254,6 +343,16 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       continue;
     }
     mpi_message(&finished, 1, kMsgInt32, 0, 'b');
+    if (finished != 0 && (found < nvo || placed < found)) {
+      const int add = more_cis(eo, ev, K, J, thr, s, omega, cis, found, placed, nsub, n, Kmax, No, Nv);
+      if (add > 0) {
+        finished = 0;
+        first = nsub;
+        nsub += add;
+        last = nsub;
+        continue;
+      }
+    }
     if (finished != 0 || nsub == Kmax) break;
     rsd_add_vo(kCisX, kCisX, cn.data(), nsub, nsub, nres, 0.0, No, Nv);
     nsub = std::min(nsub + 1, Kmax);
@@ -268,6 +367,7 @@ void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, cons
       std::fflush(stdout);
     }
   }
+  if (disk_inquire(kCis2More) != 0) disk_free(kCis2More);
   disk_free(Qvo);
   disk_free(Qvv);
   disk_free(Qoo);

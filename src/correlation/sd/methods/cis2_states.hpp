@@ -17,7 +17,8 @@ void r_HT_CIS2(const char* eo, const char* ev, const char* F, const char* L, con
 // The n lowest states (E[j] = Eref + e_j, master), their reference
 // coefficients into U0 (n doubles, master) and singles parts into U1 (n vo
 // vectors, which hold the n - 1 lowest CIS vectors on entry; the start
-// takes the guard's larger set of CIS vectors, found anew). couple = 1
+// takes the guard's larger set of CIS vectors, found anew, and the final
+// check those below the guard's retry bound over the states). couple = 1
 // (CIS2) keeps the reference coupled to the singles, 0 (CIS2X) decouples
 // it. The subspace holds at most n l vectors (No Nv + 1 when fewer); an
 // unconverged iteration prints one line and its last roots stand. X1, Y1

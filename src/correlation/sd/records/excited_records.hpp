@@ -14,6 +14,8 @@ inline constexpr const char* kCisH = "cis.H";
 // subspace vectors and their dressed products are the CI solvers' "ci.X"
 // and "ci.Y" (correlation/determinant_ci).
 inline constexpr const char* kU0 = "ci.U0";
+// The CIS vectors the final check of the CIS(2) states finds anew, beyond the start's (vo vectors).
+inline constexpr const char* kCis2More = "cis2.U";
 // The second state's singles and doubles and the pair's second-order doubles
 // of the CIS(2) transition densities (vo, vvoo).
 inline constexpr const char* kUvo = "ci.Uvo";
