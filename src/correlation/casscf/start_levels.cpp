@@ -1,0 +1,95 @@
+// The start orbitals of CASSCF and MCSCF made definite within each degenerate level.
+//
+// The SCF's orbitals of a degenerate level (CS2's pi pairs) are any rotation of one another, as
+// the rounding of the Fock matrix falls: a two-process SCF of CS2 cc-pVDZ took other members of
+// its HOMO and LUMO pairs than one process does, the CAS(2,2) started 7 mEh apart and ended at
+// two different minima, 1.4 mEh apart. Within each level the orbitals are turned onto the
+// eigenvectors of O = sum_k w_k M_k, M_k the dipole and second-moment matrices about the origin,
+// with weights no symmetry makes equal, so that O splits the levels of a point group's degenerate
+// representations; the eigenvectors are then fixed up to the rounding over the gaps of O, and
+// the sign by the first component whose size is within 1e-3 of the largest (equivalent atoms
+// give equal sizes, of which the rounding must not choose).
+// Tests: tests/decks/correlation/cas_degenerate_start.py.
+#include "correlation/casscf/start_levels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "scf/kernels/records.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kLevelWidth = 1e-6;  // Eh between neighbours of one level
+// No point group splits a one-centre shell into levels wider than 2l + 1;
+// a wider run is not a level (a guess with equal energies throughout).
+constexpr int kWidestLevel = 9;
+constexpr double kSignTie = 1e-3;
+// x, y, z, xx, yy, zz, xy, xz, yz
+constexpr double kMomentWeights[9] = {0.011, 0.017, 0.023, 1.0, 1.37, 1.81, 0.29, 0.43, 0.61};
+
+}  // namespace
+
+void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N) {
+  if (!master || N < 2) return;
+  const int64_t M = packed_size(N), NN = int64_t{N} * N;
+  std::vector<double> eps(N);
+  disk_read(e, 8 * f, eps.data(), 8 * int64_t{N});
+  std::vector<std::pair<int, int>> levels;
+  for (int i = 0; i < N;) {
+    int j = i + 1;
+    while (j < N && std::fabs(eps[j] - eps[j - 1]) < kLevelWidth) ++j;
+    if (j - i > 1 && j - i <= kWidestLevel) levels.emplace_back(i, j - i);
+    i = j;
+  }
+  if (levels.empty()) return;
+  std::vector<double> x(9 * M), O(M, 0.0), Cm(NN);
+  disk_read(hf::kSxyz, 0, x.data(), 8 * 9 * M);
+  for (int k = 0; k < 9; ++k)
+    for (int64_t p = 0; p < M; ++p) O[p] += kMomentWeights[k] * x[k * M + p];
+  disk_read(C, 8 * c, Cm.data(), 8 * NN);
+  std::vector<double> OC(N);
+  for (const auto& [i0, w] : levels) {
+    // O in the level, packed, then its eigenvectors V (column k at V + k w).
+    std::vector<double> A(packed_size(w)), V(w * w), lam(w), T(int64_t{N} * w, 0.0);
+    for (int b = 0; b < w; ++b) {
+      const double* cb = Cm.data() + int64_t{i0 + b} * N;
+      for (int m = 0; m < N; ++m) {
+        double s = 0.0;
+        for (int n = 0; n < N; ++n) s += O[packed_index(m, n)] * cb[n];
+        OC[m] = s;
+      }
+      for (int a = 0; a <= b; ++a) {
+        const double* ca = Cm.data() + int64_t{i0 + a} * N;
+        double s = 0.0;
+        for (int m = 0; m < N; ++m) s += ca[m] * OC[m];
+        A[packed_index(b, a)] = s;
+      }
+    }
+    diagm(A.data(), V.data(), lam.data(), w);
+    for (int k = 0; k < w; ++k) {
+      double* t = T.data() + int64_t{k} * N;
+      for (int a = 0; a < w; ++a) {
+        const double* ca = Cm.data() + int64_t{i0 + a} * N;
+        for (int m = 0; m < N; ++m) t[m] += V[k * w + a] * ca[m];
+      }
+      double big = 0.0;
+      for (int m = 0; m < N; ++m) big = std::max(big, std::fabs(t[m]));
+      int lead = 0;
+      while (std::fabs(t[lead]) < (1.0 - kSignTie) * big) ++lead;
+      if (t[lead] < 0.0)
+        for (int m = 0; m < N; ++m) t[m] = -t[m];
+    }
+    std::copy(T.begin(), T.end(), Cm.begin() + int64_t{i0} * N);
+  }
+  disk_write(C, 8 * c, Cm.data(), 8 * NN);
+}
+
+}  // namespace qv
