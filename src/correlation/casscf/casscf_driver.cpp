@@ -311,13 +311,26 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
   };
-  const double lowest = davidson_curvature(L, d.data(), nullptr, product,
-                                           {.most = kDavidson,
-                                            .first = kDavidsonStart,
-                                            .residual = kDavidsonResidual,
-                                            .solver = SubspaceSolver::kHouseholder,
-                                            .spread_start = true},
-                                           v.data());
+  CurvatureSearch search{.most = kDavidson,
+                         .first = kDavidsonStart,
+                         .residual = kDavidsonResidual,
+                         .solver = SubspaceSolver::kHouseholder,
+                         .spread_start = true};
+  double lowest = davidson_curvature(L, d.data(), nullptr, product, search, v.data());
+  if (lowest >= kSaddle) {
+    // Start orbitals of one frame for every degenerate level (definite_levels)
+    // keep the unit rotations in symmetry blocks, and the search from them
+    // may end on a zero curvature (N2 CAS(2,2) at 2.0 A: the turn of the
+    // whole frame about the axis, against -0.0988 along the way down): the
+    // spread start alone then searches once more.
+    std::vector<double> u(L);
+    search.first = 0;
+    const double again = davidson_curvature(L, d.data(), nullptr, product, search, u.data());
+    if (again < kSaddle) {
+      lowest = again;
+      v = u;
+    }
+  }
   if (way) std::copy(v.begin(), v.end(), way);
   return lowest;
 }
@@ -594,7 +607,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   // The SCF's rotation within a degenerate level depends on the process
   // count (CS2's pi pairs); the start within it does not.
-  definite_levels(Ca, 0, ea, 0, N);
+  definite_levels(Ca, 0, ea, 0, N, nc + na);
   orthCnn(S, Ca, N);
   // The start's orbital energies and the CI's roots in its orbitals, for
   // the line at the iteration limit.

@@ -4,11 +4,14 @@
 // the rounding of the Fock matrix falls: a two-process SCF of CS2 cc-pVDZ took other members of
 // its HOMO and LUMO pairs than one process does, the CAS(2,2) started 7 mEh apart and ended at
 // two different minima, 1.4 mEh apart. Within each level the orbitals are turned onto the
-// eigenvectors of O = sum_k w_k M_k, M_k the dipole and second-moment matrices about the origin,
-// with weights no symmetry makes equal, so that O splits the levels of a point group's degenerate
-// representations; the eigenvectors are then fixed up to the rounding over the gaps of O, and
-// the sign by the first component whose size is within 1e-3 of the largest (equivalent atoms
-// give equal sizes, of which the rounding must not choose).
+// eigenvectors of O = xx + 1.37 yy + 1.81 zz (the second-moment matrices about the origin),
+// whose weights split the levels of a linear molecule on any axis of the frame and of an atom's
+// p shell; the eigenvectors are then fixed up to the rounding over the gaps of O, and the sign
+// by the first component whose size is within 1e-3 of the largest (equivalent atoms give equal
+// sizes, of which the rounding must not choose). The members run outward from the frontier (O
+// descending in a level below it, ascending above), so that an active space cutting an
+// occupied and an empty level takes members of one shape from both, the pi_x and pi_x* of CS2
+// (the start 7 mEh lower than with pi_x and pi_y*, and Psi4's minimum from its RHF orbitals).
 // Tests: tests/decks/correlation/cas_degenerate_start.py.
 #include "correlation/casscf/start_levels.hpp"
 
@@ -32,12 +35,13 @@ constexpr double kLevelWidth = 1e-6;  // Eh between neighbours of one level
 // a wider run is not a level (a guess with equal energies throughout).
 constexpr int kWidestLevel = 9;
 constexpr double kSignTie = 1e-3;
-// x, y, z, xx, yy, zz, xy, xz, yz
-constexpr double kMomentWeights[9] = {0.011, 0.017, 0.023, 1.0, 1.37, 1.81, 0.29, 0.43, 0.61};
+// Of xx, yy, zz in the moment record (x, y, z, xx, yy, zz, xy, xz, yz).
+constexpr int kMomentXX = 3;
+constexpr double kMomentWeights[3] = {1.0, 1.37, 1.81};
 
 }  // namespace
 
-void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N) {
+void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N, int frontier) {
   if (!master || N < 2) return;
   const int64_t M = packed_size(N), NN = int64_t{N} * N;
   std::vector<double> eps(N);
@@ -52,8 +56,8 @@ void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N) 
   if (levels.empty()) return;
   std::vector<double> x(9 * M), O(M, 0.0), Cm(NN);
   disk_read(hf::kSxyz, 0, x.data(), 8 * 9 * M);
-  for (int k = 0; k < 9; ++k)
-    for (int64_t p = 0; p < M; ++p) O[p] += kMomentWeights[k] * x[k * M + p];
+  for (int k = 0; k < 3; ++k)
+    for (int64_t p = 0; p < M; ++p) O[p] += kMomentWeights[k] * x[(kMomentXX + k) * M + p];
   disk_read(C, 8 * c, Cm.data(), 8 * NN);
   std::vector<double> OC(N);
   for (const auto& [i0, w] : levels) {
@@ -74,8 +78,9 @@ void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N) 
       }
     }
     diagm(A.data(), V.data(), lam.data(), w);
+    const bool below = i0 + w <= frontier;
     for (int k = 0; k < w; ++k) {
-      double* t = T.data() + int64_t{k} * N;
+      double* t = T.data() + int64_t{below ? w - 1 - k : k} * N;
       for (int a = 0; a < w; ++a) {
         const double* ca = Cm.data() + int64_t{i0 + a} * N;
         for (int m = 0; m < N; ++m) t[m] += V[k * w + a] * ca[m];
