@@ -11,7 +11,10 @@
 // sizes, of which the rounding must not choose). The members run outward from the frontier (O
 // descending in a level below it, ascending above), so that an active space cutting an
 // occupied and an empty level takes members of one shape from both, the pi_x and pi_x* of CS2
-// (the start 7 mEh lower than with pi_x and pi_y*, and Psi4's minimum from its RHF orbitals).
+// (the start 7 mEh lower than with pi_x and pi_y*, and Psi4's solution from its RHF orbitals).
+// Members on the mirror planes of the axes keep the steps to that plane: CH3F 6-31G, CAS(6,6),
+// three states, whose E pair the active space cuts, converged 2.2 mEh (in the average) above the
+// symmetric point the SCF's own mixtures reached, so each neighbour pair is turned by 0.3 rad.
 // Tests: tests/decks/correlation/cas_degenerate_start.py.
 #include "correlation/casscf/start_levels.hpp"
 
@@ -38,6 +41,18 @@ constexpr double kSignTie = 1e-3;
 // Of xx, yy, zz in the moment record (x, y, z, xx, yy, zz, xy, xz, yz).
 constexpr int kMomentXX = 3;
 constexpr double kMomentWeights[3] = {1.0, 1.37, 1.81};
+
+constexpr double kLevelTurn = 0.3;  // rad
+
+// The sign that makes the first component within kSignTie of the largest positive.
+void fix_sign(double* t, int N) {
+  double big = 0.0;
+  for (int m = 0; m < N; ++m) big = std::max(big, std::fabs(t[m]));
+  int lead = 0;
+  while (std::fabs(t[lead]) < (1.0 - kSignTie) * big) ++lead;
+  if (t[lead] < 0.0)
+    for (int m = 0; m < N; ++m) t[m] = -t[m];
+}
 
 }  // namespace
 
@@ -78,20 +93,30 @@ void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N, 
       }
     }
     diagm(A.data(), V.data(), lam.data(), w);
-    const bool below = i0 + w <= frontier;
     for (int k = 0; k < w; ++k) {
-      double* t = T.data() + int64_t{below ? w - 1 - k : k} * N;
+      double* t = T.data() + int64_t{k} * N;
       for (int a = 0; a < w; ++a) {
         const double* ca = Cm.data() + int64_t{i0 + a} * N;
         for (int m = 0; m < N; ++m) t[m] += V[k * w + a] * ca[m];
       }
-      double big = 0.0;
-      for (int m = 0; m < N; ++m) big = std::max(big, std::fabs(t[m]));
-      int lead = 0;
-      while (std::fabs(t[lead]) < (1.0 - kSignTie) * big) ++lead;
-      if (t[lead] < 0.0)
-        for (int m = 0; m < N; ++m) t[m] = -t[m];
+      fix_sign(t, N);
     }
+    // Each neighbour pair turned by kLevelTurn, so that no member lies on a
+    // mirror plane of the frame's axes, which the steps would keep.
+    const double cs = std::cos(kLevelTurn), sn = std::sin(kLevelTurn);
+    for (int k = 0; k + 1 < w; ++k) {
+      double* t = T.data() + int64_t{k} * N;
+      double* u = t + N;
+      for (int m = 0; m < N; ++m) {
+        const double a = t[m], b = u[m];
+        t[m] = cs * a + sn * b;
+        u[m] = cs * b - sn * a;
+      }
+    }
+    for (int k = 0; k < w; ++k) fix_sign(T.data() + int64_t{k} * N, N);
+    if (i0 + w <= frontier)
+      for (int k = 0; k < w / 2; ++k)
+        std::swap_ranges(T.begin() + int64_t{k} * N, T.begin() + int64_t{k + 1} * N, T.begin() + int64_t{w - 1 - k} * N);
     std::copy(T.begin(), T.end(), Cm.begin() + int64_t{i0} * N);
   }
   disk_write(C, 8 * c, Cm.data(), 8 * NN);
