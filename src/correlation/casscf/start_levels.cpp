@@ -3,7 +3,7 @@
 // The SCF's orbitals of a degenerate level (CS2's pi pairs) are any rotation of one another, as
 // the rounding of the Fock matrix falls: a two-process SCF of CS2 cc-pVDZ took other members of
 // its HOMO and LUMO pairs than one process does, the CAS(2,2) started 7 mEh apart and ended at
-// two different minima, 1.4 mEh apart. Within each level the orbitals are turned onto the
+// two different solutions, 1.4 mEh apart. Within each level the orbitals are turned onto the
 // eigenvectors of O = xx + 1.37 yy + 1.81 zz (the second-moment matrices about the origin),
 // whose weights split the levels of a linear molecule on any axis of the frame and of an atom's
 // p shell; the eigenvectors are then fixed up to the rounding over the gaps of O, and the sign
@@ -15,7 +15,7 @@
 // Members on the mirror planes of the axes keep the steps to that plane: CH3F 6-31G, CAS(6,6),
 // three states, whose E pair the active space cuts, converged 2.2 mEh (in the average) above the
 // symmetric point the SCF's own mixtures reached, so each neighbour pair is turned by 0.3 rad.
-// Tests: tests/decks/correlation/cas_degenerate_start.py.
+// Tests: tests/decks/correlation/cas_cs2_degenerate_start, cas_average_lowest_roots.py (CH3F).
 #include "correlation/casscf/start_levels.hpp"
 
 #include <algorithm>
