@@ -322,9 +322,14 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     // keep the unit rotations in symmetry blocks, and the search from them
     // may end on a zero curvature (N2 CAS(2,2) at 2.0 A: the turn of the
     // whole frame about the axis, against -0.0988 along the way down): the
-    // spread start alone then searches once more.
+    // spread start alone then searches once more, with twice the space and
+    // a tenth of the residual (CS2 cc-pVDZ, CAS(2,2): at 1e-4 it ended at
+    // -0.000059 on one process and above the threshold on two; -0.001862 on
+    // both with these).
     std::vector<double> u(L);
     search.first = 0;
+    search.most = 2 * kDavidson;
+    search.residual = 0.1 * kDavidsonResidual;
     const double again = davidson_curvature(L, d.data(), nullptr, product, search, u.data());
     if (again < kSaddle) {
       lowest = again;
