@@ -35,6 +35,7 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/start_levels.hpp"
 #include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/record_access.hpp"
@@ -322,13 +323,31 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
   };
-  const double lowest = davidson_curvature(L, d.data(), nullptr, product,
-                                           {.most = kDavidson,
-                                            .first = kDavidsonStart,
-                                            .residual = kDavidsonResidual,
-                                            .solver = SubspaceSolver::kHouseholder,
-                                            .spread_start = true},
-                                           v.data());
+  CurvatureSearch search{.most = kDavidson,
+                         .first = kDavidsonStart,
+                         .residual = kDavidsonResidual,
+                         .solver = SubspaceSolver::kHouseholder,
+                         .spread_start = true};
+  double lowest = davidson_curvature(L, d.data(), nullptr, product, search, v.data());
+  if (lowest >= kSaddle) {
+    // Start orbitals of one frame for every degenerate level (definite_levels)
+    // keep the unit rotations in symmetry blocks, and the search from them
+    // may end on a zero curvature (N2 CAS(2,2) at 2.0 A: the turn of the
+    // whole frame about the axis, against -0.0988 along the way down): the
+    // spread start alone then searches once more, with twice the space and
+    // a tenth of the residual (CS2 cc-pVDZ, CAS(2,2): at 1e-4 it ended at
+    // -0.000059 on one process and above the threshold on two; -0.001862 on
+    // both with these).
+    std::vector<double> u(L);
+    search.first = 0;
+    search.most = 2 * kDavidson;
+    search.residual = 0.1 * kDavidsonResidual;
+    const double again = davidson_curvature(L, d.data(), nullptr, product, search, u.data());
+    if (again < kSaddle) {
+      lowest = again;
+      v = u;
+    }
+  }
   if (way) std::copy(v.begin(), v.end(), way);
   return lowest;
 }
@@ -417,15 +436,18 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
 // reached where the deck asked na = nb is named in a line of its own, unless
 // the run went again with the CI kept to the even parity, whose line names it. (An
 // excited state's energy may fall along a rotation towards a lower state's
-// solution: it is not checked.)
-void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed) {
+// solution: it is not checked.) The string CI's curvature is the relaxed
+// one, as an average's: without the CI response AlF cc-pVDZ, CAS(6,6), had
+// none negative at the point where the default route's is -0.000152.
+void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed, const char* H, double Enuc, double conv) {
   double n1 = 0.0, n2 = 0.0, S2 = 0.0;
   const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);
   const bool spin =
       s.na == s.nb && ci_spin_squared(rec::mc::kTCI, 0, NT, s.na, s.nb, s.no, s.K, s.restricted != 0, &S2);
   const char* name = spin ? spin_name(S2) : nullptr;
   const bool singlet = name && S2 < 1.0, triplet = name && !singlet;
-  const double lowest = casscf_curvature(s);
+  const bool strings = s.restricted && !s.explicit_ci;
+  const double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, nullptr) : casscf_curvature(s);
   if (!master) return;
   double E = 0.0;
   disk_read(rec::mc::kECI, 0, &E, 8);
@@ -555,7 +577,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // state's check instead.)
   const bool explicit_average = explicit_ci && R;
   const bool check_relaxed = (string_average || iterative || explicit_average) && !excited && iterations > 1;
-  const bool check_explicit = check_relaxed && NT <= kSaddleLayout;
+  // The string CI's ground state has the relaxed check too (check_saddle).
+  const bool string_ground = restricted && !explicit_ci && !R && sA == 0 && iterations > 1;
+  const bool check_explicit = (check_relaxed || string_ground) && NT <= kSaddleLayout;
   const bool turn_explicit = check_relaxed && string_average && NT <= kTurnLayout;
   const int roots = excited ? static_cast<int>(std::min<int64_t>(NT, m + 1)) : 0;
   const int mg = iterative ? std::max(m, guard_start_count(m, NT)) : excited && !explicit_ci ? std::max(m, roots) : m;
@@ -598,6 +622,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kXG, nxs + 1},        {kC0, NN}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
+  // The SCF's rotation within a degenerate level depends on the process
+  // count (CS2's pi pairs); the start within it does not.
+  definite_levels(Ca, 0, ea, 0, N, nc + na);
   orthCnn(S, Ca, N);
   // The start's orbital energies and the CI's roots in its orbitals, for
   // the line at the iteration limit.
@@ -863,7 +890,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     if (master) even_parity_line("CASSCF", spin, Et, S2, more, other, Es, take, done);
   }
-  if (ground) check_saddle(sub, NT, follow);
+  if (ground) check_saddle(sub, NT, follow, H, Enuc, conv);
   const bool relaxed = R && explicit_ci;
   if (R) {
     // The target state (or transition) in the averaged orbitals.

@@ -27,6 +27,7 @@
 
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/start_levels.hpp"
 #include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/symmetry_report.hpp"
@@ -402,6 +403,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     add_Xn(C, C2, C2, 0, 0, 0, 1.0, 0.0, int64_t{N} * N);
     add_Xn(e, C2, C2, 0, int64_t{N} * N, 0, 1.0, 0.0, N);
   }
+  // The SCF's rotation within a degenerate level depends on the process
+  // count; the start within it does not.
+  definite_levels(C, 0, e, 0, N, Nc + na);
   orthCnn(S, C, N);
   // The start orbitals, for a run kept to the even spin-flip parity.
   const bool one_even = Ns == 1 && na == nb;
@@ -779,6 +783,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       add_Xn(C, C2, C2, 0, 0, 0, 1.0, 0.0, nn);
       add_Xn(e, C2, C2, 0, nn, 0, 1.0, 0.0, N);
     }
+    definite_levels(C, 0, e, 0, N, Nc + na);
     orthCnn(S, C, N);
     quiet = unsaid = true;
     checks = false;
