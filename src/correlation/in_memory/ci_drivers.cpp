@@ -769,58 +769,6 @@ std::vector<double> level_diagonal(const Blocks& b, const Levels& v, int L) {
   return dg;
 }
 
-// The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
-// guard_add over the true diagonal dg): the determinants the ns roots
-// carried hardly hold whose diagonal lies below the retry bound of the
-// asked roots (guard_retry_bound: a root may lie below every diagonal
-// element of its own determinants by about as much as the roots found lie
-// below theirs) and, with probe, the lowest of a part of the space never
-// reached; each tried once over the levels (tested), as unit vectors
-// orthogonalised onto C after the J; returns how many. Held by the roots,
-// not by the whole subspace, whose corrections hold a part of most low
-// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
-// determinants the subspace held 0.6). Probes only in the first check of a
-// level: a restart may drop a probed symmetry's weight below the test, and
-// probes would go on.
-int add_missed(double* C, const double* S, int J, int ns, int m, int64_t NT, int64_t X, const double* w, int asked,
-               const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
-  const int room = m - J;
-  if (room <= 0) return 0;
-  std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
-  for (int k = 0; k < J; ++k) {
-    if (k < ns) guard_hold(C + k * NT, X, held.data());
-    if (!probe) continue;
-    guard_hold(C + k * NT, X, reach.data());
-    guard_hold(S + k * NT, X, reach.data());
-  }
-  for (int64_t p = 0; p < X; ++p)
-    if (tested[p] != 0) held[p] = reach[p] = 1.0;
-  for (int k = 0; k < asked; ++k) {
-    const double* c = C + k * NT;
-    int64_t at = 0;
-    for (int64_t p = 1; p < X; ++p)
-      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
-    lead[k] = dg[at];
-  }
-  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
-  int n = 0;
-  for (const int64_t p : guard_add(dg.data(), held.data(), reach.data(), X, bound, room)) {
-    tested[p] = 1;
-    double* x = C + (J + n) * NT;
-    clearn(x, X);
-    x[p] = 1.0;
-    for (int pass = 0; pass < 2; ++pass)
-      for (int i = 0; i < J + n; ++i) addn(x, C + i * NT, X, -dotseq(C + i * NT, x, X));
-    const double nrm = std::sqrt(dotseq(x, x, X));
-    if (nrm < 1e-4) continue;
-    scalen(x, X, 1.0 / nrm);
-    std::printf(" guard: determinant %lld (diagonal %12.8lf, bound %12.8lf) added\n", static_cast<long long>(p), dg[p],
-                bound);
-    ++n;
-  }
-  return n;
-}
-
 // The CIS roots (columns of V, energies e, n1 of them) that start the level
 // iteration: the asked and guard roots in CIS order, and those in the order
 // of their second-order estimate at level 2, e_r + c2.s2 with s2 the doubles
@@ -1017,7 +965,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.
         const int added = asked > 1 && checks < kGuardChecks
-                              ? add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested)
+                              ? im_add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested)
                               : 0;
         ++checks;
         if (added == 0) {

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "numlib/numerics/root_guard.hpp"
+#include "numlib/numerics/vector.hpp"  // dotseq
 #include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/process.hpp"
 
@@ -136,6 +139,50 @@ void im_dots(double* out, const double* V, int64_t stride, int m, const double* 
     for (int64_t k = 0; k < n; ++k) s += v[k] * y[k];
     out[c] = s;
   }
+}
+
+int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
+                  const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
+  const int room = room_end - nvec;
+  if (room <= 0) return 0;
+  std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
+  for (int k = 0; k < nvec; ++k) {
+    if (k < held_roots) guard_hold(C + k * stride, X, held.data());
+    if (!probe) continue;
+    guard_hold(C + k * stride, X, reach.data());
+    guard_hold(S + k * stride, X, reach.data());
+  }
+  for (int64_t p = 0; p < X; ++p)
+    if (tested[p] != 0) held[p] = reach[p] = 1.0;
+  for (int k = 0; k < asked; ++k) {
+    const double* c = C + k * stride;
+    int64_t at = 0;
+    for (int64_t p = 1; p < X; ++p)
+      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
+    lead[k] = dg[at];
+  }
+  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  int n = 0;
+  for (const int64_t p : guard_add(dg.data(), held.data(), reach.data(), X, bound, room)) {
+    tested[p] = 1;
+    double* x = C + (nvec + n) * stride;
+    std::fill(x, x + X, 0.0);
+    x[p] = 1.0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < nvec + n; ++i) {
+        const double* y = C + i * stride;
+        const double a = -dotseq(y, x, X);
+        for (int64_t q = 0; q < X; ++q) x[q] += a * y[q];
+      }
+    const double nrm = std::sqrt(dotseq(x, x, X));
+    if (nrm < 1e-4) continue;
+    const double scale = 1.0 / nrm;
+    for (int64_t q = 0; q < X; ++q) x[q] *= scale;
+    std::printf(" guard: determinant %lld (diagonal %12.8lf, bound %12.8lf) added\n", static_cast<long long>(p), dg[p],
+                bound);
+    ++n;
+  }
+  return n;
 }
 
 }  // namespace qv

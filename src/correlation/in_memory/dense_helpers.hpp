@@ -43,4 +43,21 @@ void im_rotate(double* V, const double* U, int m, int64_t stride, int64_t n, dou
 // dotseq adds them, four sums at once so that none waits on another's.
 void im_dots(double* out, const double* V, int64_t stride, int m, const double* y, int64_t n);
 
+// The lowest-roots guard at convergence of the in-memory CI words
+// (numlib/numerics/root_guard.hpp, guard_add over the true diagonal dg): the
+// determinants the held roots carried hardly hold whose diagonal lies below
+// the retry bound of the asked roots (guard_retry_bound: a root may lie below
+// every diagonal element of its own determinants by about as much as the
+// roots found lie below theirs) and, with probe, the lowest of a part of the
+// space never reached; each tried once over the levels (tested), as unit
+// vectors over the first X elements (vector k at C + k stride) orthogonalised
+// onto C after the nvec, at most up to room_end vectors; returns how many.
+// Held by the roots, not by the whole subspace, whose corrections hold a part
+// of most low determinants (CH3+ UCI(2), state=20: a pair skipped whose
+// leading determinants the subspace held 0.6). Probes only in the first check
+// of a level: a restart may drop a probed symmetry's weight below the test,
+// and probes would go on (N2).
+int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
+                  const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
+
 }  // namespace qv

@@ -234,60 +234,6 @@ std::vector<double> true_diagonal(const Uci& u, int L) {
   return dg;
 }
 
-// The lowest-roots guard at convergence (numlib/numerics/root_guard.hpp,
-// guard_add over the true diagonal dg): the determinants the D roots
-// carried hardly hold whose diagonal lies below the retry bound of the
-// asked roots (guard_retry_bound: a root may lie below every diagonal
-// element of its own determinants by about as much as the roots found lie
-// below theirs) and, with probe, the lowest of a part of the space never
-// reached; each tried once over the levels (tested), as unit vectors
-// orthogonalised onto C after the nvec; returns how many. Held by the roots,
-// not by the whole subspace, whose corrections hold a part of most low
-// determinants (CH3+ UCI(2), state=20: a pair skipped whose leading
-// determinants the subspace held 0.6). Probes only in the first check of a
-// level: a restart may drop a probed symmetry's weight below the test, and
-// probes would go on (N2).
-int add_missed(const Uci& u, double* C, double* S, int nvec, int D, int V, int64_t NK, int L, const double* w,
-               int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
-  const int64_t NL = u.off[L + 1];
-  const int room = V - nvec;
-  if (room <= 0) return 0;
-  std::vector<double> held(NL, 0.0), reach(NL, probe ? 0.0 : 1.0), lead(asked);
-  for (int v = 0; v < nvec; ++v) {
-    if (v < D) guard_hold(C + v * NK, NL, held.data());
-    if (!probe) continue;
-    guard_hold(C + v * NK, NL, reach.data());
-    guard_hold(S + v * NK, NL, reach.data());
-  }
-  for (int64_t p = 0; p < NL; ++p)
-    if (tested[p] != 0) held[p] = reach[p] = 1.0;
-  for (int r = 0; r < asked; ++r) {
-    const double* c = C + r * NK;
-    int64_t at = 0;
-    for (int64_t p = 1; p < NL; ++p)
-      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
-    lead[r] = dg[at];
-  }
-  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
-  const std::vector<int64_t> add = guard_add(dg.data(), held.data(), reach.data(), NL, bound, room);
-  int n = 0;
-  for (const int64_t p : add) {
-    tested[p] = 1;
-    double* c = C + (nvec + n) * NK;
-    clearn(c, NL);
-    c[p] = 1.0;
-    for (int pass = 0; pass < 2; ++pass)
-      for (int q = 0; q < nvec + n; ++q) addn(c, C + q * NK, NL, -dotseq(C + q * NK, c, NL));
-    const double nrm = std::sqrt(dotseq(c, c, NL));
-    if (nrm < 1e-4) continue;
-    scalen(c, NL, 1.0 / nrm);
-    std::printf(" guard: determinant %lld (diagonal %12.8lf, bound %12.8lf) added\n", static_cast<long long>(p), dg[p],
-                bound);
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
@@ -446,7 +392,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.
         const int added = asked > 1 && checks < kGuardChecks
-                              ? add_missed(u, C, S, nvec, D, V, NK, L, E, asked, dg, checks == 0, tested)
+                              ? im_add_missed(C, S, nvec, D, V, NK, u.off[L + 1], E, asked, dg, checks == 0, tested)
                               : 0;
         ++checks;
         if (added == 0) {
