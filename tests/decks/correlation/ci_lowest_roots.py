@@ -19,7 +19,11 @@ was skipped, below the CAS-CI's next level. The table:
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF),
                                                           singlet CH2 (n = 1..3: its triplet lies next),
-                                                          BF3 (n = 2, 3: a lone root, then a pair skipped)
+                                                          BF3 (n = 2, 3: a lone root, then a pair skipped),
+                                                          C2 and triplet B2 (ROHF; one root: a Pi state
+                                                          of singles below the reference came out,
+                                                          0.115 and 0.023 Eh above the ground state,
+                                                          whose symmetry no start vector had)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -88,6 +92,8 @@ MOLECULES = {
     "methyl cation": ("a", "1 1", ["6 0 0 0", "1 1.09 0 0", "1 -0.545 0.94396769 0", "1 -0.545 -0.94396769 0"]),
     "CF2": ("a", "0 1", ["6 0 0 0", "9 0 1.02997654 0.79318871", "9 0 -1.02997654 0.79318871"]),
     "C3": ("a", "0 1", ["6 0 0 -1.29", "6 0 0 0", "6 0 0 1.29"]),
+    "C2": ("a", "0 1", ["6 0 0 0.62125", "6 0 0 -0.62125"]),
+    "B2": ("a", "0 3", ["5 0 0 0.795", "5 0 0 -0.795"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -98,7 +104,8 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
-    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
+                      "C2", "B2"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
