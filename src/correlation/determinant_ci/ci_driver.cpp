@@ -139,6 +139,71 @@ struct Stream {
   }
 };
 
+// The one root's own check at convergence (its model space gives two start
+// vectors, of one symmetry at most pair): the determinants the iteration
+// never reached, by the weights of every trial vector and product (C2 in
+// STO-3G: the Pi pair of singles lies below the reference, and the root went
+// to a Pi state 0.115 Eh above the ground state, whose symmetry no product
+// holds); the lowest of them is tried when its diagonal lies below
+// guard_retry_bound of the root, one at a time, as each reaches a symmetry
+// whole. Before any, a determinant below the root that the root hardly holds
+// (the diagonal is the matrix's own, so it proves a lower root). Each comes
+// once (tried); returned on the master, the lowest first, at most room.
+std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, int Nb, int n, int K, const Stream& io,
+                                    int M, int nsolve, double root, const std::vector<int64_t>& tried, int room) {
+  using namespace rec::ci;
+  std::vector<double> held, reach;
+  if (master) {
+    held.resize(io.MT);
+    reach.resize(io.MT);
+  }
+  struct Low {
+    int64_t id = -1;
+    double d = 0;
+  };
+  std::vector<Low> missed;
+  Low unreached, lead;
+  double largest = -1;
+  const auto visit = [&](int64_t at, const double* d, int64_t size) {
+    std::fill(held.begin(), held.begin() + size, 0.0);
+    std::fill(reach.begin(), reach.begin() + size, 0.0);
+    const auto weigh = [&](const char* X, int count, std::vector<double>& w, bool first) {
+      for (int j = 0; j < count; ++j) {
+        disk_read(X, 8 * (j * io.NK + at), io.a, 8 * size);
+        for (int64_t p = 0; p < size; ++p) w[p] += io.a[p] * io.a[p];
+        if (first && j == 0)
+          for (int64_t p = 0; p < size; ++p)
+            if (std::fabs(io.a[p]) > largest) {
+              largest = std::fabs(io.a[p]);
+              lead = {at + p, d[p]};
+            }
+      }
+    };
+    weigh(kRitzVectors, nsolve, held, true);
+    weigh(kTrials, M, reach, false);
+    weigh(kTrialSigmas, M, reach, false);
+    for (int64_t p = 0; p < size; ++p) {
+      const int64_t id = at + p;
+      if (std::find(tried.begin(), tried.end(), id) != tried.end()) continue;
+      if (reach[p] < kGuardReached && (unreached.id < 0 || d[p] < unreached.d)) unreached = {id, d[p]};
+      if (d[p] < root && held[p] < kGuardHeld) {
+        auto at_k = std::find_if(missed.begin(), missed.end(), [&](const Low& l) { return l.d > d[p]; });
+        if (at_k - missed.begin() < room) {
+          missed.insert(at_k, {id, d[p]});
+          if (static_cast<int>(missed.size()) > room) missed.pop_back();
+        }
+      }
+    }
+  };
+  ciDn(one, two, Na, Nb, n, K, visit);
+  std::vector<int64_t> out;
+  if (!master) return out;
+  for (const Low& l : missed) out.push_back(l.id);
+  if (out.empty() && unreached.id >= 0 && unreached.d < guard_retry_bound(&lead.d, &root, 1, root))
+    out.push_back(unreached.id);
+  return out;
+}
+
 }  // namespace
 
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
@@ -239,6 +304,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   std::fill(flags, flags + 2 * nsolve + 2 * nstart, 0);
   int32_t M = nsolve, f = 0;
   bool converged = false, at_limit = false;
+  std::vector<int64_t> tried_dets;  // the determinants the one root's check added (master)
   for (int it = 0;; ++it) {
     for (int j = f; j < M; ++j) HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
     int32_t all = 0;
@@ -299,6 +365,10 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     if (!all)
       for (int s = 0; s < nsolve; ++s)
         if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K, reference[s] != 0);
+    // The one root's own check (collective: the diagonal is built again).
+    std::vector<int64_t> dets;
+    if (all && !restart && nstates == 1 && !even)
+      dets = one_root_added(one, two, Na, Nb, n, K, io, M, nsolve, master ? e[0] : 0.0, tried_dets, kGuardMargin);
     int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
     if (master) {
       // The start vectors that the roots carried hardly hold (guard_retry).
@@ -322,6 +392,8 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
             ++want;
           }
         }
+      if (want > 0) dets.clear();  // the start vectors first
+      want += static_cast<int>(dets.size());
       if (!all)
         for (int s = 0; s < nsolve; ++s) want += !flags[s];
       // Restart from the first count Ritz vectors: the subspace matrix is their energies.
@@ -351,7 +423,10 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         // guard ones as leave room, so that a start vector, whose Ritz value
         // lies above the converged guard roots, is among the roots carried
         // and is corrected (kept beside them, it was dropped at once).
-        const int keep = guard_keep(e, nsolve, nstates, want);
+        // A determinant of the one root's check takes the slot of the root's
+        // degenerate partner, if need be: a level above the root is not carried.
+        const int keep = dets.empty() ? guard_keep(e, nsolve, nstates, want)
+                                      : std::max(1, nsolve - static_cast<int>(dets.size()));
         restart(keep);
         first = keep;
         for (int r = 0; r < nstart && M < Lmax; ++r)
@@ -364,6 +439,22 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
               ++M;
             }
           }
+        for (const int64_t id : dets) {
+          if (M >= Lmax) break;
+          tried_dets.push_back(id);
+          for (int64_t c = 0; c < NK; c += MT) {
+            const int64_t len = std::min(MT, NK - c);
+            std::fill(io.a, io.a + len, 0.0);
+            if (id >= c && id < c + len) io.a[id - c] = 1.0;
+            disk_write(kCorrections, 8 * c, io.a, 8 * len);
+          }
+          if (io.add(kCorrections, 0, M, ov)) {
+            if (print >= 0)
+              std::printf(" determinant CI: determinant %lld is not held by the root; added\n",
+                          static_cast<long long>(id));
+            ++M;
+          }
+        }
         // Start vectors the subspace held already give their slots back to guard roots.
         for (int s = keep; s < nsolve && M < nsolve; ++s)
           if (io.add(kRitzVectors, s, M, ov)) ++M;

@@ -5,6 +5,7 @@
 // record lies at double s NK. Energies inside are relative to the reference.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace qv {
 
@@ -13,6 +14,10 @@ void HCInI(const char* sigma, const char* civ, const char* one, const char* two,
            int n, int K);
 // Diagonal of H - E0 over block (ia, ib) into d (master).
 void ciEn(double* d, const double* Fa, const double* Fb, const double* V, int Na, int Nb, int n, int ia, int ib);
+// The diagonal of H - E0 over every block (collective): visit(at, d, size) on
+// the master for each block, at its first determinant, d its size diagonal elements.
+void ciDn(const char* one, const char* two, int Na, int Nb, int n, int K,
+          const std::function<void(int64_t, const double*, int64_t)>& visit);
 // nroot start vectors into the output record from the M lowest diagonal
 // determinants; E0 and the nroot model-space energies (master).
 void E0CInI(const char* one, const char* two, const char* out, double* E0, double* energies, int Na, int Nb, int n,

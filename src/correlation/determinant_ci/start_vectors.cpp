@@ -89,6 +89,35 @@ void ciEn(double* d, const double* Fa, const double* Fb, const double* V, int Na
   arena_free(tab);
 }
 
+void ciDn(const char* one, const char* two, int Na, int Nb, int n, int K,
+          const std::function<void(int64_t, const double*, int64_t)>& visit) {
+  const CiBlockTable t = ciNT(Na, Nb, n, K);
+  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
+  double *scratch = nullptr, *y = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
+  double E0 = 0;
+  if (master) {
+    scratch = arena_alloc<double>(int64_t{t.MT} + 3 * np + nV);
+    y = scratch;
+    h = y + t.MT;
+    Fa = h + np;
+    Fb = Fa + np;
+    V = Fb + np;
+    disk_read(one, 0, h, 8 * np);
+    disk_read(two, 0, V, 8 * nV);
+  }
+  ciF0(Fa, Fb, &E0, h, V, Na, Nb, n);
+  for (int L = 0; L <= t.K; ++L)
+    for (int ib = 0; ib <= L; ++ib) {
+      const int ia = L - ib;
+      const int64_t size = t.size(ia, ib);
+      if (!size) continue;
+      ciEn(y, Fa, Fb, V, Na, Nb, n, ia, ib);
+      if (master) visit(t.at(ia, ib), y, size);
+    }
+  if (master) arena_free(scratch);
+  arena_free(t.base);
+}
+
 void E0CInI(const char* one, const char* two, const char* out, double* E0, double* energies, int Na, int Nb, int n,
             int K, int nroot, int M) {
   const CiBlockTable t = ciNT(Na, Nb, n, K);

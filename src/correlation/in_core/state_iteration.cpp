@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/in_core/driver_checks.hpp"
@@ -34,6 +35,48 @@ void print_values(const char* tag, const double* x, int n) {
   std::printf("%s", tag);
   for (int k = 0; k < n; ++k) std::printf(" %11.8lf", x[k]);
   std::printf("\n");
+}
+
+// Ritz vectors are orthonormal only as far as the space was: a space grown
+// near the dimension of the whole loses that by rounding, and each collapse
+// onto its Ritz vectors carried the loss on (C2's closed-shell CISD(I) check
+// in STO-3G, NE = 21 in 68: 1e-11 after the first collapse, 0.8 after the
+// fourth, and the zero combination came out as a state of energy 0). Where
+// the NE vectors of the collapse stray from orthonormal by more than kStray
+// they are made so again (Gram-Schmidt twice), their sigma vectors alike.
+constexpr double kStray = 1e-10;
+
+void orthonormal(const StateIteration& s, int NE, double* T, double* G) {
+  const int64_t L = s.L;
+  auto get = [&](const char* rec, int slot, double* x) { disk_read(rec, 8 * L * slot, x, 8 * L); };
+  auto put = [&](const char* rec, int slot, const double* x) { disk_write(rec, 8 * L * slot, x, 8 * L); };
+  std::vector<double> Y(L), Z(L);
+  double stray = 0.0;
+  for (int k = 0; k < NE && stray <= kStray; ++k) {
+    get(ic::kTN, k, T);
+    for (int l = 0; l <= k && stray <= kStray; ++l) {
+      get(ic::kTN, l, Y.data());
+      stray = std::max(stray, std::fabs(s.product(Y.data(), T) - (k == l ? 1.0 : 0.0)));
+    }
+  }
+  if (stray <= kStray) return;
+  for (int k = 0; k < NE; ++k) {
+    get(ic::kTN, k, T);
+    get(ic::kGN, k, G);
+    for (int twice = 0; twice < 2; ++twice)
+      for (int l = 0; l < k; ++l) {
+        get(ic::kTN, l, Y.data());
+        get(ic::kGN, l, Z.data());
+        const double x = s.product(Y.data(), T);
+        add(T, Y.data(), L, -x);
+        add(G, Z.data(), L, -x);
+      }
+    const double norm = std::sqrt(s.product(T, T));
+    scale(T, L, 1.0 / norm);
+    scale(G, L, 1.0 / norm);
+    put(ic::kTN, k, T);
+    put(ic::kGN, k, G);
+  }
 }
 
 }  // namespace
@@ -110,6 +153,7 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
         }
       m = done = NE;
       valid = 0;
+      orthonormal(s, NE, T, G);
     }
 
     // Corrections: G the residual, then each slot; T the correction.

@@ -427,7 +427,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
 
   // Each determinant and each start candidate is tried once in the final check.
   std::vector<char> tried(L, 0);
-  std::vector<char> tried_start(nstart, 0);
+  std::vector<char> tried_start(L, 0);
   // Start candidate k (0: the reference) as a vector.
   auto candidate = [&](double* x, int k) {
     clearn(x, L);
@@ -528,7 +528,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       ++m;
       done = 0;
     }
-    if (!done || nstart == nc) continue;
+    if (!done || !several) continue;
     // The start candidates the roots carried hardly hold (guard_retry: at any
     // energy, as a CIS energy may lie far above its CISD root: BF3, whose
     // second root comes from the thirteenth CIS root, 0.11 Eh above it).
@@ -536,10 +536,25 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // leave room (guard_keep), then the candidates, then the guard roots
     // again while the candidates leave slots; the roots carried grow to hold
     // them, so that they are corrected rather than dropped at the collapse.
+    // Past the first nstart, the candidates up to the retry bound (as CI(K)
+    // takes its determinants: CO+ and triplet B2 from UHF, a pair or a root
+    // led by a CIS root far past them, 1.4e-3 and 3.1e-2 Eh below the root
+    // given), as many rounds as they take, the guard roots giving way.
+    std::vector<double> lead(top + 1);
+    for (int r = 0; r <= top; ++r) {
+      const double* c = C + r * L;
+      int64_t at = 0;
+      for (int64_t p = 1; p < L; ++p)
+        if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
+      lead[r] = diagonal[at];
+    }
+    const double bound = guard_retry_bound(lead.data(), lam, top + 1, lam[top]);
     std::vector<int> want;
     std::vector<double> x(L);
-    for (int k = 0; k < nstart; ++k) {
+    const int room = nstart - guard_widen(lam, nc, top + 1);
+    for (int64_t k = 0; k < L && static_cast<int>(want.size()) < room; ++k) {
       if (tried_start[k]) continue;
+      if (k >= nstart && (k == 0 ? 0.0 : level(rank[k - 1])) >= bound) break;
       candidate(x.data(), k);
       double weight = 0.0;
       for (int r = 0; r < nc; ++r) {
@@ -547,7 +562,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
         weight += o * o;
       }
       const double at = k == 0 ? 0.0 : level(rank[k - 1]);
-      if (guard_retry(at, weight, false, top + 1, lam[top])) want.push_back(k);
+      if (guard_retry(at, weight, false, top + 1, lam[top])) want.push_back(static_cast<int>(k));
     }
     if (want.empty()) continue;
     const int keep = guard_keep(lam, nc, top + 1, static_cast<int>(want.size()));

@@ -19,13 +19,20 @@ was skipped, below the CAS-CI's next level. The table:
   CI(2), determinant CI over a frozen core, "state=0 n"   N2 (degenerate pairs), ethylene,
                                                           formaldehyde, triplet CH2 and H2O+ (ROHF),
                                                           singlet CH2 (n = 1..3: its triplet lies next),
-                                                          BF3 (n = 2, 3: a lone root, then a pair skipped)
+                                                          BF3 (n = 2, 3: a lone root, then a pair skipped),
+                                                          C2 and triplet B2 (ROHF; one root: a Pi state
+                                                          of singles below the reference came out,
+                                                          0.115 and 0.023 Eh above the ground state,
+                                                          whose symmetry no start vector had)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
                                                           (n = 2: its lowest triplet, from the
                                                           thirteenth CIS root, came out as the next
-                                                          one, an E' triplet 1.9e-3 above); CI(2) and
+                                                          one, an E' triplet 1.9e-3 above), CO+ and
+                                                          triplet B2 (UHF; n = 3, 4: a root led by a
+                                                          CIS root past the start candidates, 1.4e-3
+                                                          and 3.1e-2 Eh); CI(2) and
                                                           UCI(2) also singlet CH2 (n = 1..3, its UHF
                                                           reference unstable: a triplet lies below it);
                                                           UCI(2) also CH3+ (n = 7: its root, led by
@@ -88,6 +95,9 @@ MOLECULES = {
     "methyl cation": ("a", "1 1", ["6 0 0 0", "1 1.09 0 0", "1 -0.545 0.94396769 0", "1 -0.545 -0.94396769 0"]),
     "CF2": ("a", "0 1", ["6 0 0 0", "9 0 1.02997654 0.79318871", "9 0 -1.02997654 0.79318871"]),
     "C3": ("a", "0 1", ["6 0 0 -1.29", "6 0 0 0", "6 0 0 1.29"]),
+    "C2": ("a", "0 1", ["6 0 0 0.62125", "6 0 0 -0.62125"]),
+    "B2": ("a", "0 3", ["5 0 0 0.795", "5 0 0 -0.795"]),
+    "CO+": ("a", "1 2", ["6 0 0 0", "8 0 0 1.115"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -98,8 +108,9 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
-    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3"]),
+    ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
+                      "C2", "B2"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation"]),
@@ -132,7 +143,12 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("mem", "ci(2)", "methyl cation"): [13],
               ("gci", "P2"): range(5, 6),
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
-              ("gci", "gci_disk", "C3"): range(2, 3)}
+              ("gci", "gci_disk", "C3"): range(2, 3),
+              ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3]}
+# The in-memory CISD of CO+ and of triplet B2 (UHF) against fewer roots of their own (CO+'s twelve end with
+# a guard root not converged): n = 3 and 4, whose root (a pair of CO+, a lone root of B2) is led by a CIS root
+# far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out.
+MEM_REFERENCE = {"CO+": 8, "B2": 6}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
@@ -174,6 +190,8 @@ def reference(kind, word, molecule=None):
         return "det0", "ci(2)", 4
     if kind == "count":
         return "mem", word, 12
+    if kind == "mem" and word == "cisd" and molecule in MEM_REFERENCE:
+        return "mem", word, MEM_REFERENCE[molecule]
     if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
