@@ -683,8 +683,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     };
     const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
-    if (open > 0.0 && kth.root == IE - 1) ic_not_converged("r_ECCSDSD");
-    if (kth.root != IE - 1) {
+    const bool again = kth.root != IE - 1 || !kth.off.empty();
+    if (open > 0.0 && !again) ic_not_converged("r_ECCSDSD");
+    if (again) {
       if (kth.off.empty())
         std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
                     kth.root + 1);

@@ -4,6 +4,7 @@
 #include "correlation/in_core/state_diis.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,11 @@ namespace {
 
 // The runs that converge within kRestartFrom passes keep their iteration.
 constexpr int kRestartFrom = 64, kRestartEvery = 16;
+// Two distinct states whose singles (the first blocks, by the plain dot
+// product) meet at a cosine above this in magnitude share one direction
+// of their start roots' plane: vinylidene's from CIS roots 4 and 6, 0.990,
+// where those of the lowest-roots molecules reach 0.45.
+constexpr double kParallel = 0.9;
 
 }  // namespace
 
@@ -31,6 +37,17 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
     prmat(V, n, shown, 0);
   }
   std::fflush(stdout);
+}
+
+std::vector<std::array<int, 2>> parallel_pairs(const std::vector<const double*>& x, int64_t n1) {
+  std::vector<std::array<int, 2>> pairs;
+  const int m = static_cast<int>(x.size());
+  for (int a = 0; a < m; ++a)
+    for (int b = a + 1; b < m; ++b) {
+      const double ab = dot(x[a], x[b], n1), aa = dot(x[a], x[a], n1), bb = dot(x[b], x[b], n1);
+      if (std::abs(ab) > kParallel * std::sqrt(aa * bb)) pairs.push_back({a, b});
+    }
+  return pairs;
 }
 
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
@@ -193,6 +210,27 @@ KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64
     for (const Followed& f : found) off.push_back(FoundState{f.E, 0.0, 0.0, f.x});
     const double Eo = follow_off(j, off);
     if (std::isfinite(Eo) && !seen()) found.push_back(Followed{Eo, j, std::vector<double>(X, X + L), off});
+  }
+  // Two start roots may lead to two distinct states of nearly one
+  // direction in singles and hide a third in the other direction of their
+  // plane (vinylidene's CIS roots 4 and 6 lead to 0.38635 and 0.40797, both
+  // mixes of 5a->8a and 7a->9a of one sign; the other sign's state, its
+  // sixth singlet at 0.50950, no root leads to): each root of such a pair,
+  // the asked one too, is followed once more from the part the states
+  // found leave.
+  if (follow_off) {
+    std::vector<const double*> x;
+    for (const Followed& f : found) x.push_back(f.x.data());
+    std::vector<int> roots;
+    for (const std::array<int, 2>& p : parallel_pairs(x, n))
+      for (const int a : p)
+        if (std::find(roots.begin(), roots.end(), found[a].root) == roots.end()) roots.push_back(found[a].root);
+    for (const int j : roots) {
+      std::vector<FoundState> off;
+      for (const Followed& f : found) off.push_back(FoundState{f.E, 0.0, 0.0, f.x});
+      const double Eo = follow_off(j, off);
+      if (std::isfinite(Eo) && !seen()) found.push_back(Followed{Eo, j, std::vector<double>(X, X + L), off});
+    }
   }
   const std::vector<double> kept = found[0].x;
   std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });

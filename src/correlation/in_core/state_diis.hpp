@@ -10,6 +10,7 @@
 // the same iteration with a line of its own and no weights printed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -93,6 +94,12 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
+
+// The pairs (a < b) of the vectors x whose first n1 doubles meet at a
+// cosine of more than kParallel in magnitude: two states of nearly one
+// direction in singles, which leave another direction of their start
+// roots' plane to a state no root leads to.
+std::vector<std::array<int, 2>> parallel_pairs(const std::vector<const double*>& x, int64_t n1);
 
 // The state of start root k - 1 (of the n ascending e; energy E, its vector
 // the L doubles of X) need not be the k-th lowest, as correlation need not
