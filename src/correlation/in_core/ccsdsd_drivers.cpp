@@ -517,8 +517,14 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     return state_settled(check, ring, X, Sg, V + Ns * j, Ns, off, off != nullptr ? *off : none);
   };
+  auto follow_held = [&](int j, const std::vector<FoundState>& held) {
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    double weight[2];
+    return state_subspace(check, X, Sg, diagonal.data(), weight, &held);
+  };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
-                             X, now, found))
+                             X, now, found, follow_held))
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

@@ -69,7 +69,8 @@ weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh sin
 CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
 seventh singlet from CIS root 8. R_CCSDSD's sixth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
 its CIS roots 4 and 6 lead to two singlets of nearly one direction in singles and hid the third, which
-no root leads to; it printed the seventh instead.
+no root leads to; it printed the seventh instead. U_CCSDSD's eleventh state of vinylidene against the
+peer's: a CIS root whose state is mostly doubles hid the state of its singles.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -251,14 +252,17 @@ FULL_STATE = [
 ]
 # A one-state word's state against the peer's: word, molecule, the deck's "state", the peer's excitation
 # energy and its CCSD correlation energy (the words print their sum). Psi4 1.3.2 EOM-CCSD, RHF, C1,
-# 18 roots, frozen core, "puream true", STO-3G: vinylidene's singlets 0.14662743, 0.16052263,
+# 12 roots, frozen core, "puream true", STO-3G: vinylidene's singlets 0.14662743, 0.16052263,
 # 0.31130280, 0.38635177, 0.39207707, 0.39648422, 0.40797387, 0.50950354, 0.51508725, 0.52176033,
-# 0.54194239, of which the fifth, sixth and tenth are doubles (singles 0.13 to 0.16), the states no CIS
+# 0.54194239, 0.57154611, of which the fifth, sixth, tenth and twelfth are doubles (singles 0.13 to 0.16), the states no CIS
 # root leads to. Its CIS roots 4 and 6 lead to 0.38635 and 0.40797, both mixes of 5a->8a and 7a->9a
 # of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state was the 0.51509 and its
-# seventh the 0.54194.
+# seventh the 0.54194. U_CCSDSD's eleventh state of the 11 (the last line), against the peer's UHF
+# EOM-CCSD (its singlets and triplets; A1 0.37707873, 0.38635177, 0.40797387, 0.50950354): CIS root 8
+# leads to 0.38635, singles 0.39, and no root to the 0.40797 of the same mix; it printed 0.50950 there.
 PEER_STATE = [
     ("R_CCSDSD", "vinylidene", "6 7", 0.5095035442, -0.1364238639),
+    ("U_CCSDSD", "vinylidene", "1 12", 0.4079738659, -0.1364238641),
 ]
 TOL = 2e-6
 
