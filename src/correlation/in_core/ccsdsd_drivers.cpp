@@ -344,8 +344,41 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = false;
     return omega;
   };
-  if (NE > 1 &&
-      lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
+  // The held follow of lower_states by the unrestricted states' subspace
+  // iteration over C = (X1, X2 + T1^X1): its diagonal ev_a - eo_i and
+  // ev_a + ev_b - eo_i - eo_j, X = C less T1^C1, H C the sigma of that X.
+  std::vector<double> diagonal(L);
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t bb = 0; bb < v; ++bb)
+        for (int64_t a = 0; a < v; ++a)
+          diagonal[Ns + a + v * (bb + v * (i + o * j))] =
+              b.Fvv[a * (v + 1)] + b.Fvv[bb * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+  StateDiis held_check = check;
+  held_check.diagonal = diagonal.data();
+  held_check.sigma = [&](const double* x, double* g) -> const double* {
+    if (x != X) copy(X, x, L);
+    const double* C = sigma(nullptr, nullptr);
+    if (g != Sg) copy(g, Sg, L);
+    return C;
+  };
+  held_check.unmap = [&](const double* C, double* x) {
+    copy(x, C, L);
+    sci_S2T11(x + Ns, T1, C, -1.0, No, Nv);
+  };
+  auto follow_held = [&](int j, const std::vector<FoundState>& held) {
+    quiet = true;
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    double weight[2];
+    const double omega = state_subspace(held_check, X, Sg, diagonal.data(), weight, &held);
+    quiet = false;
+    return omega;
+  };
+  if (NE > 1 && lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X,
+                             now, found, follow_held))
     for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
