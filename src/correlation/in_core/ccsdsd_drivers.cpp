@@ -16,7 +16,8 @@
 // blocks, its alpha-beta doubles stored once and weighted 1; where its DIIS
 // steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
 // eighth creeping at 1.3e-5), the state is taken by state_settled's
-// subspace iteration over C, the states found held in it. The
+// subspace iteration over C, the states found held in it; both spin cases
+// take it for the root of a state of mostly doubles (lower_states). The
 // closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD).
