@@ -69,8 +69,8 @@ weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh sin
 CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
 seventh singlet from CIS root 8. R_CCSDSD's sixth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
 its CIS roots 4 and 6 lead to two singlets of nearly one direction in singles and hid the third, which
-no root leads to; it printed the seventh instead. U_CCSDSD's eleventh state of vinylidene against the
-peer's: a CIS root whose state is mostly doubles hid the state of its singles.
+no root leads to; it printed the seventh instead. U_CCSDSD's eleventh and twelfth states of vinylidene
+against the peer's: a CIS root whose state is mostly doubles hid the state of its singles.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -257,12 +257,15 @@ FULL_STATE = [
 # 0.54194239, 0.57154611, of which the fifth, sixth, tenth and twelfth are doubles (singles 0.13 to 0.16), the states no CIS
 # root leads to. Its CIS roots 4 and 6 lead to 0.38635 and 0.40797, both mixes of 5a->8a and 7a->9a
 # of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state was the 0.51509 and its
-# seventh the 0.54194. U_CCSDSD's eleventh state of the 11 (the last line), against the peer's UHF
-# EOM-CCSD (its singlets and triplets; A1 0.37707873, 0.38635177, 0.40797387, 0.50950354): CIS root 8
-# leads to 0.38635, singles 0.39, and no root to the 0.40797 of the same mix; it printed 0.50950 there.
+# seventh the 0.54194. U_CCSDSD's last two of 12 states against the peer's UHF EOM-CCSD (C1, 16 roots,
+# singlets and triplets: 0.04561207, 0.13547690, 0.14662743, 0.16052263, 0.22534675, 0.25428327,
+# 0.31130280, 0.33476480, 0.33518813, 0.37707873, 0.38635177, 0.39207707, 0.39357634, 0.39648422,
+# 0.40797387, 0.44761931; the ninth, twelfth to fourteenth doubles no CIS root leads to): CIS root 8
+# leads to 0.38635, singles 0.39, and no root to the 0.40797 of the same mix, nor to the triplet
+# 0.44762 behind the doubles triplet 0.33476 of root 10; it printed 0.50950 and 0.51509 there.
 PEER_STATE = [
-    ("R_CCSDSD", "vinylidene", "6 7", 0.5095035442, -0.1364238639),
-    ("U_CCSDSD", "vinylidene", "1 12", 0.4079738659, -0.1364238641),
+    ("R_CCSDSD", "vinylidene", "6 7", (0.5095035442,), -0.1364238639),
+    ("U_CCSDSD", "vinylidene", "1 13", (0.4079738664, 0.4476193066), -0.1364238641),
 ]
 TOL = 2e-6
 
@@ -404,9 +407,15 @@ def full_state(data, word, molecule, state, root, tol=TOL):
         "  FAILED" if bad else "")], int(bad)
 
 
-def peer_state(data, word, molecule, state, excitation, correlation):
-    lines, bad = full_state(data, word, molecule, state, excitation + correlation)
-    return [lines[0].replace("full diagonalisation", "the peer's")], bad
+def peer_state(data, word, molecule, state, excitations, correlation):
+    """The last len(excitations) " St." lines against the peer's excitations plus its correlation energy."""
+    status, report = run_deck(data, deck_of(word, state, molecule))
+    got = states(report, len(excitations)) if status == 0 else []
+    want = [x + correlation for x in excitations]
+    bad = len(got) != len(want) or max(abs(a - b) for a, b in zip(got, want)) > TOL
+    return ["%s %s, state=%s: %s, the peer's %s%s" % (
+        word, molecule, state, " ".join("%.8f" % x for x in got) if got else "status %d" % status,
+        " ".join("%.10f" % x for x in want), "  FAILED" if bad else "")], int(bad)
 
 
 def status_rule(data):
