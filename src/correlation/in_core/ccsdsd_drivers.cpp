@@ -16,7 +16,8 @@
 // blocks, its alpha-beta doubles stored once and weighted 1; where its DIIS
 // steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
 // eighth creeping at 1.3e-5), the state is taken by state_settled's
-// subspace iteration over C, the states found held in it. The
+// subspace iteration over C, the states found held in it; both spin cases
+// take it for the root of a state of mostly doubles (lower_states). The
 // closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD).
@@ -344,8 +345,41 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = false;
     return omega;
   };
-  if (NE > 1 &&
-      lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X, now, found))
+  // The held follow of lower_states by the unrestricted states' subspace
+  // iteration over C = (X1, X2 + T1^X1): its diagonal ev_a - eo_i and
+  // ev_a + ev_b - eo_i - eo_j, X = C less T1^C1, H C the sigma of that X.
+  std::vector<double> diagonal(L);
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t bb = 0; bb < v; ++bb)
+        for (int64_t a = 0; a < v; ++a)
+          diagonal[Ns + a + v * (bb + v * (i + o * j))] =
+              b.Fvv[a * (v + 1)] + b.Fvv[bb * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+  StateDiis held_check = check;
+  held_check.diagonal = diagonal.data();
+  held_check.sigma = [&](const double* x, double* g) -> const double* {
+    if (x != X) copy(X, x, L);
+    const double* C = sigma(nullptr, nullptr);
+    if (g != Sg) copy(g, Sg, L);
+    return C;
+  };
+  held_check.unmap = [&](const double* C, double* x) {
+    copy(x, C, L);
+    sci_S2T11(x + Ns, T1, C, -1.0, No, Nv);
+  };
+  auto follow_held = [&](int j, const std::vector<FoundState>& held) {
+    quiet = true;
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    double weight[2];
+    const double omega = state_subspace(held_check, X, Sg, diagonal.data(), weight, &held);
+    quiet = false;
+    return omega;
+  };
+  if (NE > 1 && lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X,
+                             now, found, follow_held))
     for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
@@ -517,8 +551,14 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   auto follow = [&](int j, const std::vector<FoundState>* off) {
     return state_settled(check, ring, X, Sg, V + Ns * j, Ns, off, off != nullptr ? *off : none);
   };
+  auto follow_held = [&](int j, const std::vector<FoundState>& held) {
+    clear(X, L, 0.0);
+    copy(X, V + Ns * j, Ns);
+    double weight[2];
+    return state_subspace(check, X, Sg, diagonal.data(), weight, &held);
+  };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
-                             X, now, found))
+                             X, now, found, follow_held))
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
@@ -683,8 +723,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     };
     const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
-    if (open > 0.0 && kth.root == IE - 1) ic_not_converged("r_ECCSDSD");
-    if (kth.root != IE - 1) {
+    const bool again = kth.root != IE - 1 || !kth.off.empty();
+    if (open > 0.0 && !again) ic_not_converged("r_ECCSDSD");
+    if (again) {
       if (kth.off.empty())
         std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
                     kth.root + 1);

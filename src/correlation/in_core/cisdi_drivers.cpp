@@ -649,7 +649,10 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   s.L = L;
   s.converged = 1e-12;
   s.keep = 1e-13;
-  s.most = kMost;
+  // A space of 2 NE vectors collapses every pass: the HO2 doublet's
+  // twelfth state, with no memory of its corrections, crept from g 1.5e-10
+  // to 2.6e-12 over passes 325 to 1024; grown to 3 NE first, 79 passes.
+  s.most = 2 * NE >= kMost ? 3 * NE : kMost;
   // Satellites (mostly 2h1p) converge slowly: the NO doublet's ten states take 291 passes.
   s.passes = 1024;
   s.product = [&](const double* x, const double* y) {

@@ -4,6 +4,7 @@
 #include "correlation/in_core/state_diis.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,14 @@ namespace {
 
 // The runs that converge within kRestartFrom passes keep their iteration.
 constexpr int kRestartFrom = 64, kRestartEvery = 16;
+// Two distinct states whose singles (the first blocks, by the plain dot
+// product) meet at a cosine above this in magnitude share one direction
+// of their start roots' plane: vinylidene's from CIS roots 4 and 6, 0.990,
+// where those of the lowest-roots molecules reach 0.45.
+constexpr double kParallel = 0.9;
+// A state whose singles hold less than this fraction of its norm is mostly
+// doubles (vinylidene's 0.38635 from CIS root 8, 0.39).
+constexpr double kMostlyDoubles = 0.5;
 
 }  // namespace
 
@@ -31,6 +40,17 @@ void state_guess(double* H, double* V, double* e, int n, int shown, bool vectors
     prmat(V, n, shown, 0);
   }
   std::fflush(stdout);
+}
+
+std::vector<std::array<int, 2>> parallel_pairs(const std::vector<const double*>& x, int64_t n1) {
+  std::vector<std::array<int, 2>> pairs;
+  const int m = static_cast<int>(x.size());
+  for (int a = 0; a < m; ++a)
+    for (int b = a + 1; b < m; ++b) {
+      const double ab = dot(x[a], x[b], n1), aa = dot(x[a], x[a], n1), bb = dot(x[b], x[b], n1);
+      if (std::abs(ab) > kParallel * std::sqrt(aa * bb)) pairs.push_back({a, b});
+    }
+  return pairs;
 }
 
 double state_diis(const StateDiis& s, DiisRing& ring, double* x, double* g) {
@@ -95,7 +115,8 @@ double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
-                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found) {
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
+                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held) {
   // The start count's roots, then whole levels past them: the message names
   // the first window when the states kept come from its roots alone.
   const int first = guard_widen(e, n, guard_start_count(asked, n));
@@ -107,16 +128,22 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
     return false;
   };
   // Two start roots may lead to one state: the later leaves its place.
+  // `from` holds each state's start root.
   std::vector<FoundState> distinct;
+  std::vector<int> from;
   bool twice = false;
   for (size_t i = 0; i < found.size(); ++i) {
     if (!seen(found[i].x.data(), distinct)) {
       distinct.push_back(found[i]);
+      from.push_back(static_cast<int>(i));
       continue;
     }
     twice = true;
     const double E = follow(static_cast<int>(i), &distinct);
-    if (std::isfinite(E) && !seen(X, distinct)) distinct.push_back(now(E));
+    if (std::isfinite(E) && !seen(X, distinct)) {
+      distinct.push_back(now(E));
+      from.push_back(static_cast<int>(i));
+    }
   }
   found.swap(distinct);
   double top = -1e300;
@@ -136,8 +163,29 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
     }
     if (!std::isfinite(E) || (!free && E >= top - tol) || seen(X, found)) continue;
     found.push_back(now(E));
+    from.push_back(j);
     lower = lower || E < top - tol;
     if (j >= first && !free) beyond = std::min(beyond, E);
+  }
+  // A start root whose state is mostly doubles leaves most of its singles
+  // to another state of nearly the same singles, which the root's start,
+  // drawn to the first, does not reach (vinylidene's U_CCSDSD: CIS root 8
+  // leads to 0.38635, singles 0.39, and no root to the 0.40797 of the same
+  // mix of 5a->8a and 7a->9a): the root is followed once more with the
+  // states found held in the space, deflated.
+  bool shared = false;
+  if (follow_held) {
+    const size_t before = found.size();
+    for (size_t k = 0; k < before; ++k) {
+      if (!(found[k].t1 < kMostlyDoubles * std::hypot(found[k].t1, found[k].t2))) continue;
+      const double E = follow_held(from[k], found);
+      const bool free = static_cast<int>(found.size()) < asked;
+      if (!std::isfinite(E) || (!free && E >= top - tol) || seen(X, found)) continue;
+      found.push_back(now(E));
+      from.push_back(from[k]);
+      shared = true;
+      lower = lower || E < top - tol;
+    }
   }
   if (static_cast<int>(found.size()) < asked) {
     std::printf(" %s: %d distinct states of the %d asked from %d start roots\n", driver, static_cast<int>(found.size()),
@@ -146,10 +194,15 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   }
   bool ascending = true;
   for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - tol;
-  if (!lower && !twice && ascending) return false;
+  if (!lower && !twice && !shared && ascending) return false;
   std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
   found.resize(asked);
-  if (twice)
+  if (shared)
+    std::printf(
+        " A start root of a state of mostly doubles leads to another state of its singles: the lowest %d "
+        "in energy order\n",
+        asked);
+  else if (twice)
     std::printf(" Two of the first %d %s lead to one state: the lowest %d distinct in energy order\n", asked, what,
                 asked);
   else if (lower)
@@ -193,6 +246,27 @@ KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64
     for (const Followed& f : found) off.push_back(FoundState{f.E, 0.0, 0.0, f.x});
     const double Eo = follow_off(j, off);
     if (std::isfinite(Eo) && !seen()) found.push_back(Followed{Eo, j, std::vector<double>(X, X + L), off});
+  }
+  // Two start roots may lead to two distinct states of nearly one
+  // direction in singles and hide a third in the other direction of their
+  // plane (vinylidene's CIS roots 4 and 6 lead to 0.38635 and 0.40797, both
+  // mixes of 5a->8a and 7a->9a of one sign; the other sign's state, its
+  // sixth singlet at 0.50950, no root leads to): each root of such a pair,
+  // the asked one too, is followed once more from the part the states
+  // found leave.
+  if (follow_off) {
+    std::vector<const double*> x;
+    for (const Followed& f : found) x.push_back(f.x.data());
+    std::vector<int> roots;
+    for (const std::array<int, 2>& p : parallel_pairs(x, n))
+      for (const int a : p)
+        if (std::find(roots.begin(), roots.end(), found[a].root) == roots.end()) roots.push_back(found[a].root);
+    for (const int j : roots) {
+      std::vector<FoundState> off;
+      for (const Followed& f : found) off.push_back(FoundState{f.E, 0.0, 0.0, f.x});
+      const double Eo = follow_off(j, off);
+      if (std::isfinite(Eo) && !seen()) found.push_back(Followed{Eo, j, std::vector<double>(X, X + L), off});
+    }
   }
   const std::vector<double> kept = found[0].x;
   std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });

@@ -10,6 +10,7 @@
 // the same iteration with a line of its own and no weights printed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -78,7 +79,11 @@ struct FoundState {
 // that leads to a state already found is followed once more from the part
 // of its start vector that the found states' first blocks leave (`follow`
 // with them: start_off), which reaches a state its degenerate partners
-// hid (over spin orbitals a singlet among a triplet's components).
+// hid (over spin orbitals a singlet among a triplet's components). With
+// `follow_held` (start root j as it is, the states given held in the space;
+// NaN unconverged), the start root of a state whose singles are less than
+// half its norm is followed once more that way: the state of mostly doubles
+// leaves its root's singles to another state it hid.
 // The first n1 doubles of x (a start vector) made orthogonal to those of
 // the states `off` and normalised; false when less than 1/100 is left.
 bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
@@ -92,7 +97,14 @@ double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
-                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found);
+                  const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
+                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held = {});
+
+// The pairs (a < b) of the vectors x whose first n1 doubles meet at a
+// cosine of more than kParallel in magnitude: two states of nearly one
+// direction in singles, which leave another direction of their start
+// roots' plane to a state no root leads to.
+std::vector<std::array<int, 2>> parallel_pairs(const std::vector<const double*>& x, int64_t n1);
 
 // The state of start root k - 1 (of the n ascending e; energy E, its vector
 // the L doubles of X) need not be the k-th lowest, as correlation need not

@@ -203,7 +203,17 @@ bool state_iteration(const StateIteration& s, int NE, double* E, const std::func
     // With no correction kept the space cannot grow: the run ends either way.
     if (converged || m == before) break;
   }
-  if (!converged && s.stop) ic_not_converged(s.driver);
+  if (!converged && s.stop) {
+    // The " g:" lines print to 1e-8, far above the thresholds: the roots
+    // short of it and their residuals in e-format.
+    const int tested = s.asked > 0 ? std::min(s.asked, NE) : NE;
+    std::printf(" %s: %s above %.1e:", s.driver, s.norms ? "residual norms" : "squared residual norms", s.converged);
+    for (int k = 0; k < tested; ++k)
+      if (g[k] > s.converged) std::printf(" root %d g=%.2e", k + 1, g[k]);
+    std::printf("\n");
+    std::fflush(stdout);
+    ic_not_converged(s.driver);
+  }
   // The Ritz vectors of the last pass in slots 0 to NE - 1.
   if (m > NE || done > NE)
     for (const char* rec : {ic::kTN, ic::kGN})

@@ -37,8 +37,9 @@ inline int state_slots(const StateIteration& s, int NE) { return s.most > 2 * NE
 // to NE - 1 of "ci_TN" (created with "ci_GN" by the caller); E receives the
 // NE energies of the last diagonalisation, each passed to `seen` too. Ritz
 // vectors are left in slots 0 to NE - 1. A run that ends short of the
-// threshold stops with the driver's not-converged line (ic_not_converged)
-// unless s.stop is false; true means it converged.
+// threshold stops with the driver's not-converged line (ic_not_converged),
+// after one naming the roots short of it with their residuals, unless
+// s.stop is false; true means it converged.
 bool state_iteration(const StateIteration& s, int NE, double* E, const std::function<void(const double*)>& seen);
 
 // The spin-orbital guess: slot 0 of "ci_TN" the reference, slots 1 to

@@ -67,7 +67,10 @@ whose DIIS steps drifted among the 2h1p satellites (LiF's fifth stopped not conv
 passes; N2's fifth stopped on the satellite at 1.02230, hole weight 0.22, for the root at 1.33097 of
 weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh singlet of H2O2, whose
 CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
-seventh singlet from CIS root 8.
+seventh singlet from CIS root 8. R_CCSDSD's sixth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
+its CIS roots 4 and 6 lead to two singlets of nearly one direction in singles and hid the third, which
+no root leads to; it printed the seventh instead. U_CCSDSD's eleventh and twelfth states of vinylidene
+against the peer's: a CIS root whose state is mostly doubles hid the state of its singles.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -80,7 +83,8 @@ The status rule: a run ends non-zero only for a state not converged. Water's 8 s
 S_CCSDSDI (its seventh, a 2h1p satellite, stalled at 5e-6), the 5 of R_CISDI and 3 to 8 of
 R_CISDSD_T with every electron correlated (residuals held at 2e-6 by rounding the doubles
 lost), and the 10 of U_CCSDSD and 8 of U_CISDI used to stop not converged: their rows above
-must end with status 0. So must U_CCSDSD on the water cation with 6 states and on triplet methylene
+must end with status 0; so must U_CISDI's 12 states of the HO2 doublet, which stopped not converged
+with every residual printed as 0.00000000 (its twelfth crept at 2.6e-12, squared). So must U_CCSDSD on the water cation with 6 states and on triplet methylene
 with 12, whose fifth and eleventh stalled at the DIIS pass limit (residual 5e-4, falling slowly) and
 stopped not converged: the subspace iteration from the same start converges them, the states of the
 runs with two more. R_CCSDSDI for the sixth hole of H2O2, whose weight four roots share (0.21, 0.22,
@@ -121,6 +125,10 @@ MOLECULES = {
     "LiF": ("a", "0 1", ["3 0 0 0", "9 0 0 1.564"]),
     "F2": ("a", "0 1", ["9 0 0 0.706", "9 0 0 -0.706"]),
     "H2O2": ("a", "0 1", ["8 0 0.7375 0", "8 0 -0.7375 0", "1 0.47476 0.81699 0.81901", "1 0.47476 -0.81699 -0.81901"]),
+    # C=C 1.30, C-H 1.09 A, HCH 118 degrees; O-O 1.33, O-H 0.97 A, OOH 104 degrees.
+    "vinylidene": ("a", "0 1", ["6 0 0 0", "6 0 0 1.30", "1 0 0.9343123577653025 -0.5613915016519591",
+                                "1 0 -0.9343123577653025 -0.5613915016519591"]),
+    "HO2": ("a", "0 2", ["8 0 0 0", "8 0 0 1.33", "1 0 0.9411868544877166 -0.2346642387316779"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -197,6 +205,9 @@ TABLE = [
     ("S_CISDTI", 0, "NH3+", (4,), 7, lambda n: n, DIGITS),
     # The water cation's CISDTQ(I) third state (2h1p and up) was skipped with no check for n = 3 to 6.
     ("S_CISDTQI", 0, "water cation", (3,), 6, lambda n: n, DIGITS),
+    # The HO2 doublet's 12 states stopped not converged, every " g:" printed 0.00000000: its twelfth
+    # crept at 2.6e-12 (squared) after 1024 passes in a space of 24 that collapsed every pass.
+    ("U_CISDI", 0, "HO2", (11,), 12, lambda n: n, DIGITS),
     # Planar NH3+'s fifth CISDTQ(I) state, as slow as its CISDT(I) one, stopped 3e-8 high for n = 4.
     ("S_CISDTQI", 0, "NH3+", (4,), 7, lambda n: n, DIGITS),
     ("R_CISDSD_T", 0, "water", range(1, 7), 8, lambda n: n),
@@ -238,6 +249,23 @@ FULL_STATE = [
     ("R_CCSDSDI", "N2", "5 5", 1.3309746925, DIGITS),
     ("R_CCSDSDI", "formaldehyde", "6 6", 1.1496981507, DIGITS),
     ("R_CCSDSD", "H2O2", "7 8", 0.4681821944, DIGITS),
+]
+# A one-state word's state against the peer's: word, molecule, the deck's "state", the peer's excitation
+# energy and its CCSD correlation energy (the words print their sum). Psi4 1.3.2 EOM-CCSD, RHF, C1,
+# 12 roots, frozen core, "puream true", STO-3G: vinylidene's singlets 0.14662743, 0.16052263,
+# 0.31130280, 0.38635177, 0.39207707, 0.39648422, 0.40797387, 0.50950354, 0.51508725, 0.52176033,
+# 0.54194239, 0.57154611, of which the fifth, sixth, tenth and twelfth are doubles (singles 0.13 to 0.16), the states no CIS
+# root leads to. Its CIS roots 4 and 6 lead to 0.38635 and 0.40797, both mixes of 5a->8a and 7a->9a
+# of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state was the 0.51509 and its
+# seventh the 0.54194. U_CCSDSD's last two of 12 states against the peer's UHF EOM-CCSD (C1, 16 roots,
+# singlets and triplets: 0.04561207, 0.13547690, 0.14662743, 0.16052263, 0.22534675, 0.25428327,
+# 0.31130280, 0.33476480, 0.33518813, 0.37707873, 0.38635177, 0.39207707, 0.39357634, 0.39648422,
+# 0.40797387, 0.44761931; the ninth, twelfth to fourteenth doubles no CIS root leads to): CIS root 8
+# leads to 0.38635, singles 0.39, and no root to the 0.40797 of the same mix, nor to the triplet
+# 0.44762 behind the doubles triplet 0.33476 of root 10; it printed 0.50950 and 0.51509 there.
+PEER_STATE = [
+    ("R_CCSDSD", "vinylidene", "6 7", (0.5095035442,), -0.1364238639),
+    ("U_CCSDSD", "vinylidene", "1 13", (0.4079738664, 0.4476193066), -0.1364238641),
 ]
 TOL = 2e-6
 
@@ -379,6 +407,17 @@ def full_state(data, word, molecule, state, root, tol=TOL):
         "  FAILED" if bad else "")], int(bad)
 
 
+def peer_state(data, word, molecule, state, excitations, correlation):
+    """The last len(excitations) " St." lines against the peer's excitations plus its correlation energy."""
+    status, report = run_deck(data, deck_of(word, state, molecule))
+    got = states(report, len(excitations)) if status == 0 else []
+    want = [x + correlation for x in excitations]
+    bad = len(got) != len(want) or max(abs(a - b) for a, b in zip(got, want)) > TOL
+    return ["%s %s, state=%s: %s, the peer's %s%s" % (
+        word, molecule, state, " ".join("%.8f" % x for x in got) if got else "status %d" % status,
+        " ".join("%.10f" % x for x in want), "  FAILED" if bad else "")], int(bad)
+
+
 def status_rule(data):
     """A state the run cannot give: status 1 and the line that says why."""
     lines, failures = [], 0
@@ -415,6 +454,7 @@ def main():
         if args.share != "hcn":
             jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
             jobs += [pool.submit(full_state, args.data, *row) for row in FULL_STATE]
+            jobs += [pool.submit(peer_state, args.data, *row) for row in PEER_STATE]
         jobs += [pool.submit(levels, args.data, *row) for row in LEVELS if take(row[1])]
         for job in jobs:
             lines, bad = job.result()
