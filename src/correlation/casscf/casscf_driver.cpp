@@ -278,6 +278,10 @@ constexpr double kSaddle = -1e-5;
 constexpr int kDavidson = 24;
 constexpr int kDavidsonStart = 4;
 constexpr double kDavidsonResidual = 1e-4;
+// A negative estimate's residual at most (its error about the square over
+// the gap to the next curvature), after at most kCurvatureRestarts restarts.
+constexpr double kCurvatureResidual = 1e-5;
+constexpr int kCurvatureRestarts = 8;
 
 // The two natural occupations of a state of na = nb nearest 1 when both lie
 // within kSingly of it (an open-shell singlet or an Ms = 0 triplet made of a
@@ -328,7 +332,8 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
                          .residual = kDavidsonResidual,
                          .solver = SubspaceSolver::kHouseholder,
                          .spread_start = true};
-  double lowest = davidson_curvature(L, d.data(), nullptr, product, search, v.data());
+  double residual = 0.0;
+  double lowest = davidson_curvature(L, d.data(), nullptr, product, search, v.data(), &residual);
   if (lowest >= kSaddle) {
     // Start orbitals of one frame for every degenerate level (definite_levels)
     // keep the unit rotations in symmetry blocks, and the search from them
@@ -342,11 +347,27 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     search.first = 0;
     search.most = 2 * kDavidson;
     search.residual = 0.1 * kDavidsonResidual;
-    const double again = davidson_curvature(L, d.data(), nullptr, product, search, u.data());
+    double left = 0.0;
+    const double again = davidson_curvature(L, d.data(), nullptr, product, search, u.data(), &left);
     if (again < kSaddle) {
       lowest = again;
+      residual = left;
       v = u;
     }
+  }
+  // A negative estimate is printed, so its search restarts from its own
+  // vector until the residual is below kCurvatureResidual: AlF cc-pVDZ,
+  // CAS(6,6), ended its first search full at a residual of 5.6e-3, -0.000157
+  // on one process and -0.000151 on two. Each restart keeps the estimate's
+  // vector, so the estimate only falls.
+  for (int restart = 0; lowest < kSaddle && residual > kCurvatureResidual && restart < kCurvatureRestarts; ++restart) {
+    const std::vector<double> start = v;
+    const CurvatureSearch again{.most = 2 * kDavidson,
+                                .first = 0,
+                                .residual = kCurvatureResidual,
+                                .solver = SubspaceSolver::kHouseholder,
+                                .start = start.data()};
+    lowest = davidson_curvature(L, d.data(), nullptr, product, again, v.data(), &residual);
   }
   if (way) std::copy(v.begin(), v.end(), way);
   return lowest;
@@ -438,7 +459,7 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
 // excited state's energy may fall along a rotation towards a lower state's
 // solution: it is not checked.) The string CI's curvature is the relaxed
 // one, as an average's: without the CI response AlF cc-pVDZ, CAS(6,6), had
-// none negative at the point where the default route's is -0.000152.
+// none negative at the point where the default route's is -0.000190.
 void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed, const char* H, double Enuc, double conv) {
   double n1 = 0.0, n2 = 0.0, S2 = 0.0;
   const bool pair = singly_occupied_pair(rec::mc::kD0oo, s.no, s.na, s.nb, &n1, &n2);

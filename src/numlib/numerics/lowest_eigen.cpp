@@ -30,13 +30,17 @@
 // point of exact symmetry the unit starts may all lie in one symmetry block
 // (N2 CAS(2,2) at 2.0 A: the totally symmetric one), and the space never
 // leaves the blocks of its starts; the spread start, a pseudo-random share
-// of every live element, lets it find a symmetry-breaking lowest root.
+// of every live element, lets it find a symmetry-breaking lowest root. A
+// search may begin at a given vector (a restart from its last Ritz vector,
+// which keeps the estimate from rising) and gives the residual norm it ended
+// at, so that a caller can go on until the estimate it prints is converged.
 //
 // Tests: tests/numlib/numerics/lowest_eigen_test.cpp (against diagm on
 // matrices with prescribed spectra, degenerate and near-degenerate roots,
 // a block-diagonal matrix whose lowest root is in a block no start vector
 // touches; the lowest curvature against diagm, by Davidson and Krylov,
-// and by davidson_curvature with a space capped by the live elements).
+// by davidson_curvature with a space capped by the live elements, and
+// restarted from its own vector down to diagm's lowest root).
 #include "numlib/numerics/lowest_eigen.hpp"
 
 #include <algorithm>
@@ -357,6 +361,35 @@ void FlatCurvatureSpace::correct(double theta) {
   }
 }
 
+namespace {
+
+// davidson_curvature's space: the flat one with a given vector before its
+// start vectors, keeping the residual norm of each Ritz pair.
+class KeptSpace : public FlatCurvatureSpace {
+ public:
+  KeptSpace(int64_t n, int first, double* B, double* AB, double* t, double* v, const double* d, const char* live,
+            Product product, bool spread, const double* start)
+      : FlatCurvatureSpace(n, first, B, AB, t, v, d, live, dotseq, std::move(product), spread), start_(start) {}
+  void trial_start(int q) override {
+    if (start_ == nullptr)
+      FlatCurvatureSpace::trial_start(q);
+    else if (q == 0)
+      std::copy(start_, start_ + n_, t_);
+    else
+      FlatCurvatureSpace::trial_start(q - 1);
+  }
+  void ritz(const double* c, int nb, double theta) override {
+    FlatCurvatureSpace::ritz(c, nb, theta);
+    residual = std::sqrt(dotseq(t_, t_, n_));
+  }
+  double residual = 0.0;
+
+ private:
+  const double* start_;
+};
+
+}  // namespace
+
 void largest_positive(double* v, int64_t n) {
   int64_t big = 0;
   for (int64_t k = 1; k < n; ++k)
@@ -366,23 +399,26 @@ void largest_positive(double* v, int64_t n) {
 }
 
 double davidson_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
-                          const CurvatureSearch& p, double* v) {
+                          const CurvatureSearch& p, double* v, double* residual) {
   int64_t nlive = n;
   if (live != nullptr) {
     nlive = 0;
     for (int64_t k = 0; k < n; ++k) nlive += live[k];
   }
+  if (residual) *residual = 0.0;
   const int most = static_cast<int>(std::min<int64_t>(nlive, p.most));
   if (most < 1) return 0.0;
-  const int first = std::min(most, p.first);
-  const bool spread = p.spread_start && first < most;
+  const int given = p.start ? 1 : 0;
+  const int first = std::min(most - given, p.first);
+  const bool spread = p.spread_start && given + first < most;
   std::vector<double> B(most * n), AB(most * n), t(n);
-  FlatCurvatureSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, dotseq, product, spread);
+  KeptSpace space(n, first, B.data(), AB.data(), t.data(), v, d, live, product, spread, p.start);
   CurvatureSearch q = p;
   q.most = most;
-  q.first = spread ? first + 1 : first;
+  q.first = given + (spread ? first + 1 : first);
   const double theta = lowest_curvature(space, q);
   largest_positive(v, n);
+  if (residual) *residual = space.residual;
   return theta;
 }
 

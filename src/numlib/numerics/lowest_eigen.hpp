@@ -62,6 +62,7 @@ struct CurvatureSearch {
   SubspaceSolver solver = SubspaceSolver::kJacobi;
   bool start_sign = false;  // v's sign makes the first start vector's share positive
   bool spread_start = false;  // davidson_curvature: one start vector more, a share of every live element
+  const double* start = nullptr;  // davidson_curvature: a vector of n before the others (a restart from it)
 };
 
 // The lowest eigenvalue of the symmetrised projection (b_i . A b_j + b_j .
@@ -111,9 +112,10 @@ void largest_positive(double* v, int64_t n);
 // the preconditioner's diagonal d, the product b -> A b; at most p.most
 // vectors and no more than the live elements, p.first of them (no more than
 // that) the unit start vectors, and with p.spread_start the spread one
-// beside them while there is room. v (n) gets its vector, largest element positive;
-// 0 (v untouched) when nothing is live.
+// beside them while there is room, with p.start that vector first. v (n) gets its vector, largest
+// element positive, and residual (when given) the norm of its residual as the search ended
+// (0 when nothing is live, v untouched).
 double davidson_curvature(int64_t n, const double* d, const char* live, const FlatCurvatureSpace::Product& product,
-                          const CurvatureSearch& p, double* v);
+                          const CurvatureSearch& p, double* v, double* residual = nullptr);
 
 }  // namespace qv

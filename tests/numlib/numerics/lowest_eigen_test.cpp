@@ -345,6 +345,52 @@ TEST_F(LowestEigenTest, SpreadStartReachesABlockTheUnitStartsMiss) {
   EXPECT_GT(full, ee[0] - 1e-12);
 }
 
+TEST_F(LowestEigenTest, SearchRestartedFromItsVectorConverges) {
+  // A dense matrix whose lowest root a space of 6 vectors does not reach:
+  // the residual davidson_curvature gives is |A v - theta v| of its own v
+  // (computed here from packed products), and searches restarted from v
+  // (p.start) lower the estimate every time, down to diagm's lowest root.
+  const int n = 60;
+  dvec A(qv::packed_size(n)), d(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j)
+      A[packed_index(i, j)] = i == j ? 0.02 * i - 0.3 : 0.05 * std::sin(1.0 + 3.0 * i + 7.0 * j);
+  for (int i = 0; i < n; ++i) d[i] = A[packed_index(i, i)];
+  dvec B = A, W(int64_t{n} * n), e(n);
+  qv::diagm(B.data(), W.data(), e.data(), n);
+  const qv::FlatCurvatureSpace::Product product = [&](const double* b, double* y) {
+    qv::packed_products(A.data(), b, y, n, 1);
+  };
+  const auto left = [&](const dvec& v, double theta) {
+    dvec Av(n);
+    qv::packed_products(A.data(), v.data(), Av.data(), n, 1);
+    double r = 0;
+    for (int i = 0; i < n; ++i) r += (Av[i] - theta * v[i]) * (Av[i] - theta * v[i]);
+    return std::sqrt(r);
+  };
+  dvec v(n);
+  double residual = -1.0;
+  double theta = qv::davidson_curvature(n, d.data(), nullptr, product,
+                                        {.most = 6, .first = 2, .residual = 1e-10, .spread_start = true}, v.data(),
+                                        &residual);
+  EXPECT_GT(residual, 1e-3);
+  EXPECT_NEAR(residual, left(v, theta), 1e-12);
+  int restarts = 0;
+  while (residual > 1e-7 && restarts < 40) {
+    const dvec start = v;
+    const double next = qv::davidson_curvature(
+        n, d.data(), nullptr, product, {.most = 6, .first = 0, .residual = 1e-10, .start = start.data()}, v.data(),
+        &residual);
+    EXPECT_LE(next, theta + 1e-14);
+    EXPECT_NEAR(residual, left(v, next), 1e-12);
+    theta = next;
+    ++restarts;
+  }
+  EXPECT_GT(restarts, 1);
+  EXPECT_LT(residual, 1e-7);
+  EXPECT_NEAR(theta, e[0], 1e-12);
+}
+
 TEST_F(LowestEigenTest, LowestCurvatureOfNoSpaceIsZero) {
   dvec B(4), AB(4), t(4), v(4), d(4, 1.0);
   qv::FlatCurvatureSpace space(4, 1, B.data(), AB.data(), t.data(), v.data(), d.data(), nullptr, qv::dotseq,
