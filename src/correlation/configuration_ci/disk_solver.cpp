@@ -34,6 +34,8 @@ namespace qv {
 namespace {
 
 constexpr int kVectorsPerRoot = 32;
+// A full subspace restarts from the roots carried at most this often, as the in-core solver's.
+constexpr int kRestarts = 2;
 
 // Calls visit(entry) for the entries of this process's share until one lies
 // beyond n (max(i, j) >= n), which ends the reading.
@@ -117,9 +119,21 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   double* block = nullptr;
   if (master) block = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0 + nroots * NT);
   gciHnnI(HI, block, NT0);
+  // The roots carried from the start: the asked ones and guard roots of the
+  // reference space, as the in-core solver carries (C2 in STO-3G, four
+  // roots over o and f: from the four alone the final checks took other
+  // configurations first, and two idle passes ended them with the fourth
+  // root 5.2e-2 Eh high); a guard root costs its start product unless its
+  // residual reaches below the asked ones.
+  int32_t carried = nroots;
+  std::vector<double> guard;  // master: the guard roots over the whole list
   if (master) {
     double *V = block + packed_size(NT0), *e = V + int64_t{NT0} * NT0, *t = e + NT0;
     diagm(block, V, e, NT0);
+    if (NT0 < NT) carried = guard_widen(e, NT0, guard_carry_count(nroots, NT0));
+    guard.assign(int64_t{carried - nroots} * NT, 0.0);
+    for (int r = nroots; r < carried; ++r)
+      std::copy(V + int64_t{r} * NT0, V + int64_t{r + 1} * NT0, guard.begin() + int64_t{r - nroots} * NT);
     std::fill(t, t + nroots * NT, 0.0);
     for (int r = 0; r < nroots; ++r) {
       e[r] += E0;
@@ -152,13 +166,15 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       disk_read(T, 8 * r * NT, buf, 8 * NT);
       disk_write(X, 8 * r * NT, buf, 8 * NT);
     }
+    for (int r = nroots; r < carried; ++r) disk_write(X, 8 * r * NT, guard.data() + int64_t{r - nroots} * NT, 8 * NT);
     arena_free(buf);
   }
+  mpi_message(&carried, 1, kMsgInt32, 0, 'b');
   gciEnI(HI, A, NT);
-  // The roots carried: the asked ones, and those the final check adds.
-  int n = 0, k = nroots, nsolve = nroots;
+  // The roots carried: the asked ones and their guard roots, and those the final check adds.
+  int n = 0, k = carried, nsolve = carried;
   bool done = false;
-  int idle = 0;
+  int idle = 0, restarts = 0;
   std::vector<int64_t> tried;  // the configurations the final checks added, ascending
   std::vector<double> before;
   for (int it = 0;; ++it) {
@@ -239,10 +255,22 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         ++accepted;
       }
       // The energies of the final check, before the asked ones take E0.
+      // A full subspace restarts from the roots carried, the corrections after
+      // them (orthogonal to the subspace, so to its Ritz vectors): C2 in
+      // STO-3G, one root, found its way to the ground state past the final
+      // check and ran out at 32 vectors (g 2e-2).
+      const bool full = accepted > 0 && m + accepted + nroots > Lmax && restarts < kRestarts;
       std::vector<double> theta;
-      if (accepted == 0 && !done) theta.assign(lambda, lambda + nsolve);
+      if ((accepted == 0 && !done) || full) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
-      for (int a = 0; a < accepted; ++a) disk_write(X, 8 * (m + a) * NT, R1 + a * NT, 8 * NT);
+      int at = m;
+      if (full) {
+        ++restarts;
+        restart_subspace(X, Y, rec::gci::kGw, V, Hs, theta.data(), m, nsolve, nsolve, NT);
+        disk_free(rec::gci::kGw);
+        at = nsolve;
+      }
+      for (int a = 0; a < accepted; ++a) disk_write(X, 8 * (at + a) * NT, R1 + a * NT, 8 * NT);
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
       arena_free(R1);
       std::printf(" it. %2d, N=%3d: E=", it, m);
@@ -250,7 +278,8 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
       std::printf(", g=");
       for (int r = 0; r < nroots; ++r) std::printf(" %8.6lf", g[r]);
       std::printf("\n");
-      n = m;
+      if (full) std::printf(" configuration-list CI: the subspace restarts from the %d roots carried\n", nsolve);
+      n = at;
       k = accepted;
       // As in the in-core solver, the check repeats at every convergence.
       if (k == 0 && !done && *std::max_element(g, g + follow) <= conv)

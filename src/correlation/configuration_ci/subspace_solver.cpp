@@ -61,20 +61,6 @@ double project_out(const char* X, double* ov, int at, int64_t NT) {
   return std::sqrt(nu);
 }
 
-// X and Y restart from the keep Ritz vectors (V, n x n column-wise, lambda) of the
-// n vectors and their products, through record W (width vectors); Hs (packed) is
-// the restart's matrix, zero beyond them.
-void restart_subspace(const char* X, const char* Y, const char* W, const double* V, double* Hs, const double* lambda,
-                      int n, int keep, int width, int64_t NT) {
-  disk_alloc(W, 8 * int64_t{width} * NT);
-  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
-  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
-  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
-  std::fill(Hs, Hs + packed_size(width), 0.0);
-  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
-}
-
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
 struct Hamiltonian {
   void (*dense)(const void* self, const char* A, int NT0);
@@ -296,6 +282,17 @@ struct SpinOrbital {
 };
 
 }  // namespace
+
+void restart_subspace(const char* X, const char* Y, const char* W, const double* V, double* Hs, const double* lambda,
+                      int n, int keep, int width, int64_t NT) {
+  disk_alloc(W, 8 * int64_t{width} * NT);
+  gci_add(W, X, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(X, W, &kOne, t, t, 1, 1, NT, 0);
+  gci_add(W, Y, V, 0, 0, keep, n, NT, 0);
+  for (int t = 0; t < keep; ++t) gci_add(Y, W, &kOne, t, t, 1, 1, NT, 0);
+  std::fill(Hs, Hs + packed_size(width), 0.0);
+  for (int t = 0; t < keep; ++t) Hs[packed_size(t) + t] = lambda[t];
+}
 
 void gci_add(const char* X, const char* Y, const double* C, int ix, int iy, int nx, int ny, int64_t len, int acc) {
   if (nx <= 0 || len <= 0) return;

@@ -16,6 +16,11 @@ namespace qv {
 void gci_add(const char* X, const char* Y, const double* C, int ix, int iy, int nx, int ny, int64_t len, int acc);
 // S[j ny + i] = x_{ix+j} . y_{iy+i}. Master.
 void gci_dot(const char* X, const char* Y, double* S, int ix, int iy, int nx, int ny, int64_t len);
+// X and Y restart from the keep Ritz vectors (V, n x n column-wise, lambda) of the
+// n vectors and their products, through record W (width vectors); Hs (packed) is
+// the restart's matrix, zero beyond them. Master.
+void restart_subspace(const char* X, const char* Y, const char* W, const double* V, double* Hs, const double* lambda,
+                      int n, int keep, int width, int64_t NT);
 // x_ix = y_iy / (d + s) element by element, d the vector of record D. Master.
 void gci_div(const char* X, const char* Y, const char* D, int ix, int iy, int64_t len, double s);
 

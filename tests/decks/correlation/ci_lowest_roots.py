@@ -64,6 +64,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           one hole in o, lies below the lone root that
                                                           came out, 7.4e-2 above, while the final check
                                                           added configurations once)
+  GCI_DISK, "state=0 n", n = 1, 4 (against nine roots     C2 (D*h: the fourth root, 5.2e-2 Eh high,
+  of GCI)                                                 and one root not converged: the roots
+                                                          carried held no guard root)
 
 Usage: ci_lowest_roots.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -103,7 +106,8 @@ MOLECULES = {
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
-              "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2"}
+              "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
+              "C2": "core=2 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
@@ -120,7 +124,7 @@ TABLE = [
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
-    ("gci", "gci_disk", ["P2", "CF2", "C3"]),
+    ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
 ]
 COUNTS = {"count": range(2, 7)}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
@@ -144,7 +148,12 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "P2"): range(5, 6),
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
               ("gci", "gci_disk", "C3"): range(2, 3),
-              ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3]}
+              ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3],
+              ("gci", "gci_disk", "C2"): [1, 4]}
+# GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
+# reference space alone, had their final checks take other configurations first, and two idle passes ended
+# them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
+GCI_BY_IN_CORE = {"C2": 9}
 # The in-memory CISD of CO+ and of triplet B2 (UHF) against fewer roots of their own (CO+'s twelve end with
 # a guard root not converged): n = 3 and 4, whose root (a pair of CO+, a lone root of B2) is led by a CIS root
 # far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out.
@@ -199,6 +208,8 @@ def reference(kind, word, molecule=None):
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
     if kind == "gci" and molecule in BRACKETED:
         return BRACKETED[molecule]
+    if kind == "gci" and word == "gci_disk" and molecule in GCI_BY_IN_CORE:
+        return kind, "gci", GCI_BY_IN_CORE[molecule]
     if kind == "gci" and molecule in GCI_REFERENCE:
         return kind, word, GCI_REFERENCE[molecule]
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)
