@@ -3,8 +3,9 @@
 // the CI, the generalised Fock matrix from the averaged densities, the
 // gradient, then a quasi-Newton step or, once converged (or at the last
 // pass but one), natural orbitals and a final pass with a fresh CI start.
-// The first time the gradient falls below kSaddleGate (again after each
-// turn, and at convergence from more start vectors), Davidson's method
+// The first time the steps stall with the gradient below kSaddleGate (again
+// after each turn, and at convergence from more start vectors; there, where
+// none is found, once more from a spread start alone), Davidson's method
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged to
@@ -63,15 +64,24 @@ constexpr char kTimerIT[] = "Integral Transformation";
 constexpr char kTimerCI[] = "Configuration Interaction";
 constexpr char kTimerMC[] = "MCSCF Calculation";
 constexpr double kStepLimit = 0.25;
-// The saddle check: made once the gradient falls below kSaddleGate (again
-// after each turn, at most kTurns turns, and at the convergence of one
-// state); a lowest curvature below kSaddle (gradient units per radian; at
-// the converged point kSaddleConverged) is negative, zero modes and the
+// The saddle check: made once the gradient falls below kSaddleGate at a
+// step that changed the energy by less than kStall (again after each turn,
+// at most kTurns turns, and at the convergence of one state); a lowest
+// curvature below kSaddle (gradient units per radian; at the converged
+// point kSaddleConverged) is negative, zero modes and the
 // differences' own error lying far above it. Hessian products by forward
 // differences of the gradient over kDifference radians; Davidson's subspace
 // (at most kDavidson vectors from kDavidsonStart unit rotations, ended at a
 // residual norm of kDavidsonResidual); the angles tried along the rotation.
 constexpr double kSaddleGate = 1e-3;
+// A point judged before convergence is one where the steps stall: a
+// negative curvature where the energy still falls is no saddle but a slope
+// the steps are crossing. BF at 1.267 A, CAS(6,6) in cc-pVDZ from the RHF
+// orbitals, judged at g = 6.1e-4 while the energy fell 3.6e-5 a step
+// (-124.1542619, curvature -0.0309): turned, the steps ended at the
+// minimum -124.1769689, 29.9 mEh above the one they reach untouched
+// (-124.2069051, as the CASSCF from the same orbitals).
+constexpr double kStall = 1e-6;
 constexpr int kTurns = 4;
 constexpr double kSaddle = -1e-3;
 constexpr double kDifference = 1e-4;
@@ -107,6 +117,9 @@ constexpr int kFinalStart = 8;
 // active pi* orbital 1.99 occupied), 27.9 mEh above the minimum that CASSCF
 // reaches from the same orbitals.
 constexpr double kSaddleConverged = -1e-5;
+// The converged point's second search, from the spread start alone.
+constexpr int kAgainVectors = 2 * kDavidson;
+constexpr double kAgainResidual = 0.1 * kDavidsonResidual;
 // A second start's solution stands where it lies this much lower: the same
 // minimum reached from two starts differs by rounding only.
 constexpr double kLowerBy = 1e-7;
@@ -143,11 +156,13 @@ void rotation_step(int Nc, int No, int Nv) {
 }
 
 // The rotation space of the orbitals in record C: Nc core, No active and
-// Nv virtual orbitals of N, L rotations.
+// Nv virtual orbitals of N, L rotations; Z the preconditioner of the
+// saddle checks.
 struct RotationSpace {
   const char* C;
   int N, Nc, No, Nv;
   int64_t L;
+  const char* Z;
 };
 
 // The orbitals turned by the rotation y (L values, every process).
@@ -225,10 +240,11 @@ double decided_curvature(int64_t n, const double* d, const char* live, const Fla
 // print), tprod the CI tolerance of the products; print is the print level
 // of the CI of the check's own passes (-1: quiet); line whether a turn is
 // said in its line; below the value under which both curvatures (the
-// differences' and the energies') must lie for a saddle.
+// differences' and the energies') must lie for a saddle; again whether a
+// search that finds none goes once more from the spread start alone.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
-                  int starts, int print, bool line, double below) {
+                  int starts, int print, bool line, double below, bool again) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -251,7 +267,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     disk_read(s.C, 0, keepC.data(), 8 * nn);
     disk_read(kMcX, 0, keepX.data(), 8 * L);
     disk_read(kMcG, 0, g0.data(), 8 * L);
-    disk_read(kMcZ, 0, diag.data(), 8 * L);
+    disk_read(s.Z, 0, diag.data(), 8 * L);
   }
   mpi_message(g0.data(), L, kMsgDouble, 0, 'b');
   mpi_message(diag.data(), L, kMsgDouble, 0, 'b');
@@ -270,7 +286,25 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // the unit rotations and a spread start (which reaches the symmetry blocks
   // the unit ones may all miss at a symmetric point); every process runs the
   // same arithmetic on the same broadcast products.
-  const double lowest = decided_curvature(L, diag.data(), live.data(), product, starts, below, v.data());
+  double lowest = decided_curvature(L, diag.data(), live.data(), product, starts, below, v.data());
+  if (again && !(lowest < below)) {
+    // The unit rotations of a point whose degenerate levels the active space
+    // cuts lie in symmetry blocks, and the search from them may end on the
+    // zero curvature of a turn of the whole frame about the axis: the spread
+    // start alone searches once more, with more room and a tighter residual.
+    // CS2 at 1.553 A, CAS(2,2) in cc-pVDZ from the RHF orbitals: converged
+    // at -832.9380231496, where the first search ended at 0 (residual within
+    // 1e-4) and this one finds the way down of the CASSCF's line.
+    std::vector<double> u(std::max<int64_t>(L, 1));
+    const double second = davidson_curvature(L, diag.data(), live.data(), product,
+                                             {.most = kAgainVectors,
+                                              .first = 0,
+                                              .residual = kAgainResidual,
+                                              .solver = SubspaceSolver::kHouseholder,
+                                              .spread_start = true},
+                                             u.data());
+    if (second < below) lowest = second, v = u;
+  }
   // The energies either side confirm the curvature the gradient's
   // differences give.
   double along = 0.0;
@@ -392,9 +426,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
                 Nv, static_cast<long long>(NT));
     std::fflush(stdout);
     const std::pair<const char*, int64_t> made[] = {
-        {kCiT, Nr * NT}, {kCiE, Nr},    {kCiDw, I},   {kCiPw, II},    {kCiH, I},         {kCiR, II},
-        {kCiDaw, I},     {kCiDbw, I},   {kMcFc, P},   {kMcFo, P},     {kMcDc, P},        {kMcDo, P},
-        {kMcGno, n * n}, {kMcG, 3 * L}, {kMcX, L},    {kMcZ, 2 * L * std::max(Niter, 1)}};
+        {kCiT, Nr * NT}, {kCiE, Nr},    {kCiDw, I},  {kCiPw, II},
+        {kCiH, I},       {kCiR, II},    {kCiDaw, I}, {kCiDbw, I},
+        {kMcFc, P},      {kMcFo, P},    {kMcDc, P},  {kMcDo, P},
+        {kMcGno, n * n}, {kMcG, 3 * L}, {kMcX, L},   {kMcZ, 2 * L * std::max(Niter, 1)},
+        {kMcZd, L}};
     for (const auto& [name, count] : made) disk_alloc(name, 8 * std::max<int64_t>(count, 1));
   }
   for (const char* t : {kTimerIT, kTimerCI, kTimerMC}) timer(t, '0');
@@ -505,16 +541,14 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     FnnooI(kMcFo, Rnnoo, Rnono, kCiDw, N, No);
     timer(kTimerIT, '+');
     mcGnoI(kMcGno, kMcFc, kMcFo, C, kCiDw, N, Nc, No);
-    // One excited state alone (and the average that leads to it) has its
-    // preconditioner weighted by the active occupations; the other runs keep
-    // the plain differences.
-    std::vector<double> occ(master && excited && first ? No : 0);
+    // The preconditioner is weighted by the active occupations.
+    std::vector<double> occ(master && first ? No : 0);
     if (!occ.empty()) {
       std::vector<double> gamma(I);
       disk_read(kCiDw, 0, gamma.data(), 8 * I);
       for (int t = 0; t < No; ++t) occ[t] = gamma[packed_size(t) + t];
     }
-    mcGvoI(kMcG, kMcZ, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first, occ.empty() ? nullptr : occ.data());
+    mcGvoI(kMcG, kMcZ, kMcZd, kMcGno, kMcFo, C, e, &g, N, Nc, No, na, nb, first, occ.empty() ? nullptr : occ.data());
     double E = 0.0;
     if (master) {
       std::vector<double> roots(Nr);
@@ -527,7 +561,17 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // Rotations within an occupation group (all active pairs at the full
   // level, where mcCno keeps one group) leave the energy as it is.
   const bool groups = K < std::min(nb, No - nb) + std::min(na, No - na);
-  const RotationSpace space{C, N, Nc, No, Nv, L};
+  // The steps' preconditioner has the differences weighted by the active
+  // occupations: the curvature of a rotation into an active orbital of
+  // occupation n_t carries 1 - n_t/2, which the plain differences leave
+  // out. AlF at 1.654 A, CAS(6,6) in cc-pVDZ from the RHF orbitals (n_t
+  // 1.98, 1.98, 1.93): 330 iterations with the plain ones, 90 of them to
+  // converge at the symmetric saddle, the gradient hanging near 1e-5 for
+  // 50; with these 33 to the saddle and 100 in all. The saddle checks'
+  // searches start from the plain differences (one excited state's from the
+  // weighted ones, as before): from the weighted, the converged check of
+  // that saddle ended at a positive curvature.
+  const RotationSpace space{C, N, Nc, No, Nv, L, excited ? kMcZ : kMcZd};
   const std::vector<char> live = live_rotations(space, groups, na, nb);
   const double tprod = std::min(0.1 * tau, kProductCI);
   // The largest gradient element at which the steps stop.
@@ -537,7 +581,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   auto optimise = [&](int* used) {
     int counter = 0, turns = 0;
     bool final = false, converged = false, armed = checks, fresh = false, checked = !checks;
-    double Eprev = 0.0;
+    double Eprev = 0.0, Elast = 0.0;
     int i = 0;
     for (; i < Niter;) {
       const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
@@ -565,6 +609,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         std::fflush(stdout);
         Eprev = E;
       }
+      // Whether the last step left the energy as it was (every process).
+      int32_t still = master && i > 0 && std::abs(E - Elast) < kStall ? 1 : 0;
+      mpi_message(&still, 1, kMsgInt32, 0, 'b');
+      Elast = E;
       if (final) {
         // The natural orbitals and a fresh CI start leave a converged energy
         // as it was; where they do not (the fresh CI found another state, or
@@ -587,9 +635,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         ++i;
         continue;
       }
-      if (armed && !excited && g < kSaddleGate) {
+      if (armed && !excited && g < kSaddleGate && still) {
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, false)) {
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
           if (turns == kTurns && unsaid) {
@@ -623,7 +671,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         std::vector<double> density(master ? I : 0), vectors(master && following ? Nr * NT : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
         if (master && following) disk_read(kCiT, 0, vectors.data(), 8 * Nr * NT);
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true)) {
           if (master && following) disk_write(kCiT, 0, vectors.data(), 8 * Nr * NT);
           if (turns == kTurns && unsaid) {
             *used = Niter;
@@ -847,8 +895,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   for (const char* tm : {kTimerIT, kTimerCI, kTimerMC}) timer(tm, 'r');
   for (const char* r : {Poooo, Roooo, Rnooo, Rnnoo, Rnono, Rnnno}) disk_free(r);
   if (master)
-    for (const char* r : {kMcZ, kMcX, kMcG, kMcGno, kMcDo, kMcDc, kMcFo, kMcFc, kCiDbw, kCiDaw, kCiR, kCiH, kCiPw,
-                          kCiDw, kCiE, kCiT})
+    for (const char* r : {kMcZd, kMcZ, kMcX, kMcG, kMcGno, kMcDo, kMcDc, kMcFo, kMcFc, kCiDbw, kCiDaw, kCiR, kCiH,
+                          kCiPw, kCiDw, kCiE, kCiT})
       disk_free(r);
 }
 

@@ -3,9 +3,10 @@
 // occupied ones (na, nb active electrons), alternated with quasi-Newton
 // rotations of the orbitals (|element| <= 0.25) until the largest gradient
 // element is below tau; then natural active orbitals and one final pass.
-// Near a stationary point the lowest orbital-rotation curvature is sought;
-// where it is negative (a saddle, which symmetric orbitals reach and only
-// rounding noise would leave) one line is printed and the orbitals turn
+// Where the steps stall near a stationary point, and at convergence, the
+// lowest orbital-rotation curvature is sought; where it is negative (a
+// saddle, which symmetric orbitals reach and only rounding noise would
+// leave) one line is printed and the orbitals turn
 // along it before the rotations go on. One state of na = nb converged to an
 // Ms = 0 triplet runs again from the start orbitals with the CI kept to the
 // even spin-flip parity; the lower solution stands, said in one line.

@@ -81,8 +81,8 @@ void mcGnoI(const char* Gno, const char* Fc, const char* Fo, const char* C, cons
   write(Gno, n * Nc, Ga, n * No);
 }
 
-void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const char* C, const char* e, double* g,
-            int N, int Nc, int No, int na, int nb, int first, const double* occupations) {
+void mcGvoI(const char* G, const char* Z, const char* Zd, const char* Gno, const char* F, const char* C, const char* e,
+            double* g, int N, int Nc, int No, int na, int nb, int first, const double* occupations) {
   const int Nv = N - Nc - No;
   const int64_t n = N, I = packed_size(No), L = int64_t{Nc} * No + I + int64_t{Nc} * Nv + int64_t{No} * Nv;
   double gmax = 0.0;
@@ -124,20 +124,27 @@ void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const 
     for (int64_t k = 0; k < L; ++k) gmax = std::max(gmax, std::abs(X[k]));
     if (first != 0) {
       // 1 / (d + s) per block, s lifting the smallest difference of the block to 1/8.
-      Vec A(std::max<int64_t>(L, 1));
+      Vec A(std::max<int64_t>(L, 1)), Ad(std::max<int64_t>(L, 1));
       int64_t at = 0;
       // With floor > 0 each difference is raised to the floor alone instead.
-      auto block = [&](int rows, int cols, auto diff, bool triangle, double floor = 0.0) {
+      // Ad keeps the plain differences of the block (plain, as A has them
+      // where no occupations are given).
+      auto block = [&](int rows, int cols, auto diff, auto plain, bool triangle, double floor = 0.0) {
         const int64_t start = at;
-        double m = 1e300;
+        double m = 1e300, md = 1e300;
         for (int q = 0; q < cols; ++q)
           for (int p = 0; p < (triangle ? q + 1 : rows); ++p) {
             A[at] = diff(p, q);
+            Ad[at] = plain(p, q);
             m = std::min(m, A[at]);
+            md = std::min(md, Ad[at]);
             ++at;
           }
-        const double s = m > 0.125 ? 0.0 : 0.125 - m;
-        for (int64_t k = start; k < at; ++k) A[k] = 1.0 / (floor > 0.0 ? std::max(A[k], floor) : A[k] + s);
+        const double s = m > 0.125 ? 0.0 : 0.125 - m, sd = md > 0.125 ? 0.0 : 0.125 - md;
+        for (int64_t k = start; k < at; ++k) {
+          A[k] = 1.0 / (floor > 0.0 ? std::max(A[k], floor) : A[k] + s);
+          Ad[k] = 1.0 / (Ad[k] + sd);
+        }
       };
       const double* ec = eps.data();
       const double* ea = ec + Nc;
@@ -147,23 +154,31 @@ void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const 
       // (1 - n_t/2)(f_t - e_i) into an active orbital, f_t = C_t^T F C_t, and
       // (n_t/2) e_a - C_t^T G_t out of it. One excited state's active
       // orbitals lie far from 2 and 0 (HOF 6-31G, CAS(4,4), state 1: 251
-      // iterations with the plain differences, 122 with these).
+      // iterations with the plain differences, 122 with these); a ground
+      // state's near 2 (AlF cc-pVDZ, CAS(6,6), 1.98 and 1.93: 330 and 100).
       const double* o = occupations;
+      const auto ca = [&](int t, int i) { return ea[t] - ec[i]; };
+      const auto av = [&](int a, int t) { return ev[a] - ea[t]; };
       if (o == nullptr) {
-        block(No, Nc, [&](int t, int i) { return ea[t] - ec[i]; }, false);
+        block(No, Nc, ca, ca, false);
       } else {
         Vec ft(std::max(No, 1));
         for (int t = 0; t < No; ++t) ft[t] = sandwich(f, Cact + n * t, N, 1)[0];
-        block(No, Nc, [&](int t, int i) { return (1.0 - 0.5 * o[t]) * (ft[t] - ec[i]); }, false, kOccupiedFloor);
+        const auto weighted = [&](int t, int i) { return (1.0 - 0.5 * o[t]) * (ft[t] - ec[i]); };
+        block(No, Nc, weighted, ca, false, kOccupiedFloor);
       }
       // The active pairs run t >= u with t slow: (t, u) at t(t+1)/2 + u.
-      block(No, No, [&](int u, int t) { return ea[t] - ea[u]; }, true);
-      block(Nv, Nc, [&](int a, int i) { return ev[a] - ec[i]; }, false);
+      const auto aa = [&](int u, int t) { return ea[t] - ea[u]; };
+      const auto cv = [&](int a, int i) { return ev[a] - ec[i]; };
+      block(No, No, aa, aa, true);
+      block(Nv, Nc, cv, cv, false);
+      const auto weighted = [&](int a, int t) { return 0.5 * o[t] * ev[a] - ea[t]; };
       if (o == nullptr)
-        block(Nv, No, [&](int a, int t) { return ev[a] - ea[t]; }, false);
+        block(Nv, No, av, av, false);
       else
-        block(Nv, No, [&](int a, int t) { return 0.5 * o[t] * ev[a] - ea[t]; }, false, kOccupiedFloor);
+        block(Nv, No, weighted, av, false, kOccupiedFloor);
       write(Z, 0, A, L);
+      if (Zd != nullptr) write(Zd, 0, Ad, L);
     }
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');

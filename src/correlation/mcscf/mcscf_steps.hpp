@@ -13,7 +13,8 @@
 //           first != 0: core and virtual orbitals canonical first, the active
 //           energies C_t^T G_t, and the preconditioner 1 / (d + s) per block;
 //           with occupations (master, the No active ones) the differences of the
-//           core-active and active-virtual blocks weighted by them
+//           core-active and active-virtual blocks weighted by them, the plain
+//           ones into Zd where given
 //   mcCno   active natural orbitals within the groups (one group at the full
 //           level), occupations printed (with print)
 //   mcWnn   D = 2 C_c C_c^T + C_a gamma C_a^T, Do = D / 2, Da and Db likewise per
@@ -25,8 +26,8 @@
 namespace qv {
 
 void mcGnoI(const char* Gno, const char* Fc, const char* Fo, const char* C, const char* gamma, int N, int Nc, int No);
-void mcGvoI(const char* G, const char* Z, const char* Gno, const char* F, const char* C, const char* e, double* g,
-            int N, int Nc, int No, int na, int nb, int first, const double* occupations = nullptr);
+void mcGvoI(const char* G, const char* Z, const char* Zd, const char* Gno, const char* F, const char* C, const char* e,
+            double* g, int N, int Nc, int No, int na, int nb, int first, const double* occupations = nullptr);
 void mcCno(const char* C, const char* gamma, int N, int Nc, int No, int na, int nb, int K, bool print = true);
 void mcWnn(const char* Do, const char* Da, const char* Db, const char* D, const char* W, const char* gamma_a,
            const char* gamma_b, const char* gamma, const char* Gno, const char* C, int N, int Nc, int No);

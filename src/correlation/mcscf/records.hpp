@@ -9,7 +9,8 @@
 // half the total density (packed P each); the generalised Fock matrix in
 // mixed form (N x N, column p for orbital p < Nc + No); gradient with the
 // previous gradient and quasi-Newton product (3 L); step (L);
-// preconditioner and stored update pairs (2 L Niter). The core Fock matrix
+// preconditioner and stored update pairs (2 L Niter); the plain orbital-energy
+// differences' preconditioner (L), which the saddle checks take. The core Fock matrix
 // and core density take the names of conventional/records.hpp.
 // Sliced on every process, in the layouts of range_transforms.hpp over the
 // active orbitals: (nn|n t), (nn|t t), (n t|n t), (n t|t t), (t t|t t) and
@@ -37,6 +38,7 @@ inline constexpr const char* kMcGno = rec::mc::kGno;
 inline constexpr const char* kMcG = "mc.G";
 inline constexpr const char* kMcX = "mc.X";
 inline constexpr const char* kMcZ = "mc.Z";
+inline constexpr const char* kMcZd = "mc.Zd";
 // Made and freed within one orbital step: the step in the layout of mcXvo
 // (core-active, active pairs t > u only, core-virtual, active-virtual).
 inline constexpr const char* kMcXr = "mc.Xr";
