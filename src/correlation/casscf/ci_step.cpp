@@ -63,7 +63,8 @@ constexpr double kScreen = 1e-4;
 
 // How far (a fraction of the gap between the last root averaged and the
 // last root carried, at the last check from the start vectors) the carried
-// roots may move before the check runs from its start vectors again: a root
+// roots may move against the last averaged one before the check runs from
+// its start vectors again: a root
 // of a kind none of them holds lay above the gap there, and reaches the
 // averaged ones only after moving across it, as the carried roots move with
 // the same orbitals.
@@ -92,7 +93,8 @@ constexpr double kCarriedDrift = 0.25;
 // search. A root of another kind than those carried reaches the m averaged
 // only by crossing the carried guard roots: where the carried roots moved
 // by more than kCarriedDrift of that gap since the start vectors last ran,
-// they run again. Collective.
+// counted against the last averaged root (roots that move together cross
+// nothing), they run again. Collective.
 void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
                   double E0, double threshold, double screen, int mode, const double* weights, int na, int nb, int no,
                   int K, int m, int sA, int sB) {
@@ -160,7 +162,8 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
     if (master) {
       const std::vector<double> was = read_doubles(kCheckCarry, 0, n), now = read_doubles(kCheckECI, 0, n);
       double drift = 0;
-      for (int k = 0; k < n; ++k) drift = std::max(drift, std::fabs(now[k] - was[k]));
+      for (int k = 0; k < n; ++k)
+        drift = std::max(drift, std::fabs((now[k] - was[k]) - (now[m - 1] - was[m - 1])));
       start = drift > kCarriedDrift * (was[n - 1] - was[m - 1]);
     }
     mpi_message(&start, 1, kMsgInt32, 0, 'b');
