@@ -645,7 +645,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   bool following = false;
   // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
   std::vector<double> last_active;
-  const std::vector<double> Sp = excited && master ? read_doubles(S, 0, M) : std::vector<double>{};
+  // The string CI of an average restarts from vectors over the active
+  // orbitals of its last CI, which the canonical step turns (signs, and
+  // within degenerate levels): they are carried to the new ones first.
+  const bool carry = string_average && !excited;
+  std::vector<double> ci_active;
+  const std::vector<double> Sp = (excited || carry) && master ? read_doubles(S, 0, M) : std::vector<double>{};
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
@@ -658,6 +663,15 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       ran = i + 1;
       std::vector<double> old;
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
+      if (carry && master) {
+        std::vector<double> now = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
+        if (i > 0) {
+          const std::vector<double> T = active_overlap(now, Sp, ci_active, N, no);
+          carry_vectors(kTCI, 0, mg, T, NT, na, nb, no, K, restricted != 0);
+          if (carried) carry_vectors(kCheckCarry, check_roots(m, NT), check_roots(m, NT), T, NT, na, nb, no, K, true);
+        }
+        ci_active = std::move(now);
+      }
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R),
