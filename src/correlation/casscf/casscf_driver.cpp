@@ -668,7 +668,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         if (i > 0) {
           const std::vector<double> T = active_overlap(now, Sp, ci_active, N, no);
           carry_vectors(kTCI, 0, mg, T, NT, na, nb, no, K, restricted != 0);
-          if (carried) carry_vectors(kCheckCarry, check_roots(m, NT), check_roots(m, NT), T, NT, na, nb, no, K, true);
+          if (carried) carry_vectors(kCheckCarry, check_roots(m, NT), check_roots(m, NT), T, NT, na, nb, no, K,
+                                       restricted != 0);
         }
         ci_active = std::move(now);
       }

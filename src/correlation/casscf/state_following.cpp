@@ -154,8 +154,8 @@ std::vector<double> active_overlap(const std::vector<double>& now, const std::ve
   return T;
 }
 
-void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na,
-                   int nb, int no, int K, bool level) {
+void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
+                   int no, int K, bool level) {
   std::vector<std::vector<double>> v(count);
   for (int r = 0; r < count; ++r) {
     v[r] = carried_vector(casscf::read_doubles(civ, first + int64_t{r} * NT, NT), T, NT, na, nb, no, K, level);
