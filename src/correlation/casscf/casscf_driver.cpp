@@ -640,7 +640,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
-                 {kXG, nxs + 1},        {kC0, NN}};
+                 {kXG, nxs + 1},        {kC0, NN},
+                 {kCheckCarry, string_average ? check_roots(m, NT) * (NT + 1) : 1}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   // The SCF's rotation within a degenerate level depends on the process
@@ -665,9 +666,16 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   bool following = false;
   // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
   std::vector<double> last_active;
-  const std::vector<double> Sp = excited && master ? read_doubles(S, 0, M) : std::vector<double>{};
+  // The string CI of an average restarts from vectors over the active
+  // orbitals of its last CI, which the canonical step turns (signs, and
+  // within degenerate levels): they are carried to the new ones first.
+  const bool carry = string_average && !excited;
+  std::vector<double> ci_active;
+  const std::vector<double> Sp = (excited || carry) && master ? read_doubles(S, 0, M) : std::vector<double>{};
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
+    // The check of a string-CI average carries its roots once it has run from its start vectors.
+    bool carried = false;
     converged = 0;
     int crawl = 0, stretched = 0;
     double gprev = 0;
@@ -676,9 +684,21 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       ran = i + 1;
       std::vector<double> old;
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
+      if (carry && master) {
+        std::vector<double> now = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
+        if (i > 0) {
+          const std::vector<double> T = active_overlap(now, Sp, ci_active, N, no);
+          carry_vectors(kTCI, 0, mg, T, NT, na, nb, no, K, restricted != 0);
+          if (carried) carry_vectors(kCheckCarry, check_roots(m, NT), check_roots(m, NT), T, NT, na, nb, no, K,
+                                       restricted != 0);
+        }
+        ci_active = std::move(now);
+      }
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
-              sub.quiet ? -1 : last * (1 - R), !string_average ? 0 : last ? kLowestFinal : kLowestScreened, sub.even);
+              sub.quiet ? -1 : last * (1 - R),
+              !string_average ? 0 : last ? kLowestFinal : carried ? kLowestCarried : kLowestScreened, sub.even);
+      carried = carried || (string_average && !last && i > 0);
       std::vector<double> active;
       if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
       if (following) {

@@ -10,6 +10,7 @@
 #include "correlation/casscf/ci_step.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/fci/iterative_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/root_guard.hpp"
 
 namespace qv {
 
@@ -59,6 +61,15 @@ constexpr double kLowerRoot = 1e-6;
 // at the next iterations.
 constexpr double kScreen = 1e-4;
 
+// How far (a fraction of the gap between the last root averaged and the
+// last root carried, at the last check from the start vectors) the carried
+// roots may move against the last averaged one before the check runs from
+// its start vectors again: a root
+// of a kind none of them holds lay above the gap there, and reaches the
+// averaged ones only after moving across it, as the carried roots move with
+// the same orbitals.
+constexpr double kCarriedDrift = 0.25;
+
 // The string CI restarted from the roots of the last iteration keeps to
 // their spaces: a correction has its residual's spin-flip parity and
 // symmetry, so a root of another kind that crossed below the m-th during
@@ -67,29 +78,46 @@ constexpr double kScreen = 1e-4;
 // has grown into it, which depends on the process count (ClCN 6-31G, CAS(6,6),
 // four states: on two processes a pair of another kind came in at iteration
 // 3, on one at iteration 16, when the orbitals had gone on to another
-// solution of the average, 9.5 mEh higher). The CI from its own start
-// vectors in the same orbitals, with its guard, says whether the m held are
-// the lowest; where it finds a lower root its roots, energies and densities
-// replace those of the restart, and the orbital gradient of the new average
-// tells the iterations to go on. With a screen above the threshold it first
-// converges to the screen alone (a Ritz value bounds its root from above,
-// so one below a root held is a lower root still), and only a lower root
-// found there is converged to the threshold, from the screen's vectors.
-// Collective.
+// solution of the average, 9.5 mEh higher). A CI of more roots in the same
+// orbitals says whether the m held are the lowest; where it finds a lower
+// root its roots, energies and densities replace those of the restart, and
+// the orbital gradient of the new average tells the iterations to go on.
+// In the last orbitals it runs from its own start vectors, with its guard,
+// to the threshold. Before them it converges to a screen alone (a Ritz
+// value bounds its root from above, so one below a root held is a lower
+// root still), and only a lower root found there is converged to the
+// threshold, from the screen's vectors; and it carries check_roots roots
+// (the m and guard roots of every kind the start vectors reach below them)
+// from one iteration to the next, restarted from their last vectors, which
+// costs a few products of each where the start vectors cost the whole
+// search. A root of another kind than those carried reaches the m averaged
+// only by crossing the carried guard roots: where the carried roots moved
+// by more than kCarriedDrift of that gap since the start vectors last ran,
+// counted against the last averaged root (roots that move together cross
+// nothing), they run again. Collective.
 void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
-                  double E0, double threshold, double screen, const double* weights, int na, int nb, int no, int K,
-                  int m, int sA, int sB) {
+                  double E0, double threshold, double screen, int mode, const double* weights, int na, int nb, int no,
+                  int K, int m, int sA, int sB) {
   using namespace rec::mc;
   int64_t NT = 0;
   int32_t MT = 0;
   ciNT_size(na, nb, no, K, &NT, &MT);
   const int64_t Y = packed_size(no);
+  // The final check solves for the m roots; the others for the carried ones.
+  const int n = mode == kLowestFinal ? m : check_roots(m, NT);
   const struct {
     const char* name;
     int64_t size;
-  } records[] = {{kCheckD, Y}, {kCheckP, packed_size(Y)}, {kCheckTCI, int64_t{m} * NT}, {kCheckECI, m}};
+  } records[] = {{kCheckD, Y}, {kCheckP, packed_size(Y)}, {kCheckTCI, int64_t{n} * NT}, {kCheckECI, n}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
+  // The carried roots have no weight in the check's densities.
+  std::vector<double> wn;
+  if (master) {
+    wn.assign(weights, weights + m);
+    wn.resize(n, 0.0);
+  }
+  const double* wc = master ? wn.data() : nullptr;
   // The first root of the check below the one held, or -1 (master).
   const auto first_lower = [&]() {
     const std::vector<double> held = read_doubles(ECI, 0, m), fresh = read_doubles(kCheckECI, 0, m);
@@ -98,8 +126,55 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
     return -1;
   };
   const bool screened = screen > threshold;
-  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, screened ? screen : threshold, kCheckTCI, kCheckECI, &E0, weights,
-        na, nb, no, K, m, sA, sB, 0, -1);
+  const double first = screened ? screen : threshold;
+  int32_t start = mode != kLowestCarried;
+  if (!start) {
+    // The m roots held, converged in these orbitals, and the carried guard
+    // roots made orthonormal to them (a restart takes its vectors as they
+    // are); a guard the held roots mostly take (a swap of roots) sends the
+    // check to the start vectors.
+    if (master) {
+      std::vector<double> v = read_doubles(TCI, 0, int64_t{m} * NT);
+      v.resize(int64_t{n} * NT);
+      disk_read(kCheckCarry, 8 * (n + int64_t{m} * NT), v.data() + int64_t{m} * NT, 8 * int64_t{n - m} * NT);
+      for (int g = m; g < n && !start; ++g) {
+        double* x = v.data() + int64_t{g} * NT;
+        for (int pass = 0; pass < 2; ++pass)
+          for (int j = 0; j < g; ++j) {
+            const double* y = v.data() + int64_t{j} * NT;
+            double s = 0;
+            for (int64_t k = 0; k < NT; ++k) s += y[k] * x[k];
+            for (int64_t k = 0; k < NT; ++k) x[k] -= s * y[k];
+          }
+        double norm = 0;
+        for (int64_t k = 0; k < NT; ++k) norm += x[k] * x[k];
+        norm = std::sqrt(norm);
+        if (norm < kGuardHeld) start = 1;
+        for (int64_t k = 0; k < NT; ++k) x[k] /= norm;
+      }
+      write_doubles(kCheckTCI, 0, v);
+    }
+    mpi_message(&start, 1, kMsgInt32, 0, 'b');
+  }
+  if (!start) {
+    ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, first, kCheckTCI, kCheckECI, &E0, wc, na, nb, no, K, n, sA, sB,
+          1, -1);
+    if (master) {
+      const std::vector<double> was = read_doubles(kCheckCarry, 0, n), now = read_doubles(kCheckECI, 0, n);
+      double drift = 0;
+      for (int k = 0; k < n; ++k)
+        drift = std::max(drift, std::fabs((now[k] - was[k]) - (now[m - 1] - was[m - 1])));
+      start = drift > kCarriedDrift * (was[n - 1] - was[m - 1]);
+    }
+    mpi_message(&start, 1, kMsgInt32, 0, 'b');
+  }
+  if (start)
+    ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, first, kCheckTCI, kCheckECI, &E0, wc, na, nb, no, K, n, sA, sB,
+          0, -1);
+  if (master && mode != kLowestFinal) {
+    if (start) disk_write(kCheckCarry, 0, read_doubles(kCheckECI, 0, n).data(), 8 * int64_t{n});
+    disk_copy(kCheckCarry, kCheckTCI, 8 * int64_t{n}, 0, 8 * int64_t{n} * NT);
+  }
   int32_t lower = master ? first_lower() : -1;
   if (screened) {
     mpi_message(&lower, 1, kMsgInt32, 0, 'b');
@@ -112,8 +187,9 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
   if (master) {
     if (lower >= 0) {
       const std::vector<double> held = read_doubles(ECI, 0, m), fresh = read_doubles(kCheckECI, 0, m);
-      std::printf(" CASSCF: the CI from its start vectors finds root %d at %.8lf, below %.8lf of the roots held;"
-                  " the average takes its roots\n", lower + 1, fresh[lower], held[lower]);
+      std::printf(" CASSCF: the CI %s finds root %d at %.8lf, below %.8lf of the roots held;"
+                  " the average takes its roots\n", start ? "from its start vectors" : "of the carried roots",
+                  lower + 1, fresh[lower], held[lower]);
       std::fflush(stdout);
       write_doubles(D, 0, read_doubles(kCheckD, 0, Y));
       write_doubles(P, 0, read_doubles(kCheckP, 0, packed_size(Y)));
@@ -125,6 +201,8 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
 }
 
 }  // namespace
+
+int check_roots(int m, int64_t NT) { return guard_start_count(m, NT); }
 
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
                                  int n) {
@@ -319,8 +397,8 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
           sB, restart, print, even);
     if (lowest && restart)
-      lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, lowest == kLowestScreened ? kScreen : threshold, weights,
-                   na, nb, no, K, m, sA, sB);
+      lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, lowest == kLowestFinal ? threshold : kScreen, lowest,
+                   weights, na, nb, no, K, m, sA, sB);
     if (master) {
       disk_free(rec::mc::kCiDb);
       disk_free(rec::mc::kCiDa);

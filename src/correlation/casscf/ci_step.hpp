@@ -36,17 +36,26 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
                                  int n);
 
+// The roots the check of an average of m in a space of NT carries from one
+// iteration to the next: the m and guard roots above them (guard_start_count);
+// the record kCheckCarry holds n + n NT doubles for n of them.
+int check_roots(int m, int64_t NT);
+
 // The whole step (collective); records as named by the caller. The CI runs
 // by the explicit matrix (explicit flag: over the level layout to level K
 // with the restricted flag, else the complete one), else by the string CI
 // (restricted flag), else by the iterative full CI. With lowest the string
-// CI restarted from the CI record is checked against its own start vectors,
-// whose roots it takes where they lie lower: kLowestFinal at the CI's own
-// threshold (the last orbitals), kLowestScreened first at a looser one (the
-// iterations before), converged further only where it finds a lower root.
+// CI restarted from the CI record is checked against a CI of more roots,
+// whose roots it takes where they lie lower: kLowestFinal from its own start
+// vectors at the CI's own threshold (the last orbitals); before them at a
+// looser one, converged further only where it finds a lower root,
+// kLowestScreened from the start vectors (the first check of a run, whose
+// roots go to kCheckCarry), kLowestCarried from the roots of kCheckCarry,
+// and from the start vectors again where its roots moved too far.
 // With even the string CI keeps to the even spin-flip parity (ECInI).
 constexpr int kLowestFinal = 1;
 constexpr int kLowestScreened = 2;
+constexpr int kLowestCarried = 3;
 void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,

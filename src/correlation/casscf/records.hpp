@@ -15,6 +15,11 @@ inline constexpr const char* kCheckD = "ci.check.D";
 inline constexpr const char* kCheckP = "ci.check.P";
 inline constexpr const char* kCheckTCI = "ci.check.TCI";
 inline constexpr const char* kCheckECI = "ci.check.ECI";
+// Made and freed by ECASSCF for a string-CI average, written and read by the
+// check before the last orbitals: the energies of the roots of its last
+// check from the start vectors (n, check_roots), then the vectors of the
+// roots of its last check (n NT), from which the next one restarts.
+inline constexpr const char* kCheckCarry = "ci.check.carry";
 // Made and freed by string_ci_response: two vectors (2 NT: the first-order
 // vector and its state), one sigma vector (NT) and the alpha and beta
 // densities its transition densities write beside the total (Y each).

@@ -141,6 +141,37 @@ std::vector<double> carried_vector(const std::vector<double>& old, const std::ve
   return out;
 }
 
+std::vector<double> active_overlap(const std::vector<double>& now, const std::vector<double>& S,
+                                   const std::vector<double>& before, int N, int no) {
+  std::vector<double> T(int64_t{no} * no);
+  for (int t = 0; t < no; ++t)
+    for (int u = 0; u < no; ++u) {
+      double s = 0;
+      for (int p = 0; p < N; ++p)
+        for (int q = 0; q < N; ++q) s += now[int64_t{t} * N + p] * S[packed_index(p, q)] * before[int64_t{u} * N + q];
+      T[int64_t{t} * no + u] = s;
+    }
+  return T;
+}
+
+void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
+                   int no, int K, bool level) {
+  std::vector<std::vector<double>> v(count);
+  for (int r = 0; r < count; ++r) {
+    v[r] = carried_vector(casscf::read_doubles(civ, first + int64_t{r} * NT, NT), T, NT, na, nb, no, K, level);
+    // Orthonormal to the ones before (twice: once leaves the rounding of a large overlap).
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < r; ++j) {
+        const double o = dotseq(v[j].data(), v[r].data(), NT);
+        for (int64_t k = 0; k < NT; ++k) v[r][k] -= o * v[j][k];
+      }
+    const double norm = std::sqrt(dotseq(v[r].data(), v[r].data(), NT));
+    if (norm > 0.0)
+      for (double& x : v[r]) x /= norm;
+    casscf::write_doubles(civ, first + int64_t{r} * NT, v[r]);
+  }
+}
+
 int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t NT, int roots, double* overlap) {
   double found[2] = {-1.0, 0.0};
   if (master) {

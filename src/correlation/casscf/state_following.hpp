@@ -16,6 +16,15 @@ namespace qv {
 // old as it is where the complete layout is too large to carry. Master.
 std::vector<double> carried_vector(const std::vector<double>& old, const std::vector<double>& T, int64_t NT, int na,
                                    int nb, int no, int K, bool level);
+// T[t no + u] = <now_t|S|before_u> of two sets of no active orbitals (N
+// coefficients each, orbital t at t N; S packed). Master.
+std::vector<double> active_overlap(const std::vector<double>& now, const std::vector<double>& S,
+                                   const std::vector<double>& before, int N, int no);
+// The count vectors of civ from double first (NT doubles each) carried to the
+// active orbitals T was made for (carried_vector) and made orthonormal in
+// their order, in place: a restart takes its vectors as they are. Master.
+void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
+                   int no, int K, bool level);
 // The root of the CI record civ (roots vectors of NT doubles) most like old,
 // the state's vector of the last iteration (the master's counts): -1 where
 // none has |<old|c_r>| above one half. Collective; the root and its overlap
