@@ -290,8 +290,10 @@ constexpr double kReach = 3.0;
 // 0.050 above the lowest start (which ends at -122.1745, the fault of n = 3
 // to 6), whose mixing with their partner below has curvature -0.21 at a
 // gradient of 3.7e-3: a predicted fall of 0.052 (its divided fall 1e-5).
-// The window is twice that gap; the deck's runs probe 3 to 50 candidates a
-// run (N2, CH3F, P2, CF2), none of which a reach then takes as a start.
+// The window is twice that gap. The lowest-roots deck's runs probe 5 to 53
+// directions of 3 to 23 candidates a run (CF2, CH3F, P2, N2; within the
+// noise of their time), none then solved: where a reach lies below the
+// lowest start (CF2's state 3, P2's 4) it lies above the lowest end.
 constexpr double kSaddleWindow = 0.1;
 // A later start is left once it turns onto the best end (overlap squared
 // above kSamePoint) or lies kDropAbove over it with a gradient below
