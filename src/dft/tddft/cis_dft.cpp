@@ -275,6 +275,26 @@ constexpr double kStartWindow = 5.0e-3;
 // qualifies in the lowest-roots deck's runs, whose steps are unchanged (at
 // 4 its N2 12-state run solves six far starts more, to the same states).
 constexpr double kReach = 3.0;
+// A start's gradient tells nothing of a saddle held by symmetry: along its
+// soft directions (the turns of the orbital pairs it holds, its mixing with
+// its partners) the gradient is zero. So the candidates that are stationary
+// as the joint iterations left them (gradient at most kJointThreshold) and
+// lie less than kSaddleWindow above the lowest start have their curvature
+// along those directions probed (one forward difference each, all in one
+// evaluation); a lowest curvature c below -kNegative (half-energy units)
+// predicts a fall of |c| / 4, the energy being periodic along such a turn
+// with the start and its image (or partner) a quarter period apart at its
+// maxima, E = A + B cos 4 theta, c = -8 B, the fall 2 B. It stands beside
+// the divided fall in the start's reach, the larger taken. BF STO-3G:
+// state 3 (-122.2317 Eh) is reached from a pair of starts at -122.1243 Eh,
+// 0.050 above the lowest start (which ends at -122.1745, the fault of n = 3
+// to 6), whose mixing with their partner below has curvature -0.21 at a
+// gradient of 3.7e-3: a predicted fall of 0.052 (its divided fall 1e-5).
+// The window is twice that gap. The lowest-roots deck's runs probe 5 to 53
+// directions of 3 to 23 candidates a run (CF2, CH3F, P2, N2; within the
+// noise of their time), none then solved: where a reach lies below the
+// lowest start (CF2's state 3, P2's 4) it lies above the lowest end.
+constexpr double kSaddleWindow = 0.1;
 // A later start is left once it turns onto the best end (overlap squared
 // above kSamePoint) or lies kDropAbove over it with a gradient below
 // kDropGradient: what its steps can still lower is far less (the turns'
@@ -442,6 +462,27 @@ bool extend(std::vector<double>* V, int* m, std::vector<double> y, int64_t L, do
   return true;
 }
 
+// Appends to the m orthonormal vectors of V the soft directions of the
+// state x (the turns of the orbital pairs it holds, then its mixing with
+// the partners `with`), tangent to the nz fixed states Z and to x, each
+// where the share `left` of it is left outside those before it.
+void extend_soft(std::vector<double>* V, int* m, const double* x, const std::vector<double>& with,
+                 const std::vector<double>& Z, int nz, const std::vector<OrbitalPair>& pairs, int n, int v,
+                 double left) {
+  const int64_t L = int64_t{n} * v;
+  for (const OrbitalPair& o : pairs) {
+    if (pair_weight(x, o, n, v) < kPairHeld) continue;
+    std::vector<double> y = pair_turn(x, o, n, v);
+    tangent(y.data(), Z, nz, x, L);
+    extend(V, m, y, L, left);
+  }
+  for (size_t j = 0; j < with.size() / L; ++j) {
+    std::vector<double> y(with.begin() + j * L, with.begin() + (j + 1) * L);
+    tangent(y.data(), Z, nz, x, L);
+    extend(V, m, y, L, left);
+  }
+}
+
 // t turned by theta within the pair's two orbitals.
 void pair_rotate(double* t, const OrbitalPair& o, double theta, int n, int v) {
   const double cs = std::cos(theta), sn = std::sin(theta);
@@ -602,6 +643,63 @@ std::vector<int> scan_evaluate(const Evaluate& evaluate, const std::vector<doubl
   return copy_of;
 }
 
+// The candidates of S (count ns, energies E) other than `at` within
+// kPartnerWindow of its energy: its partners.
+std::vector<double> partner_states(const std::vector<double>& S, const std::vector<double>& E, int ns, int at,
+                                   int64_t L) {
+  std::vector<double> with;
+  for (int j = 0; j < ns; ++j)
+    if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
+      with.insert(with.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+  return with;
+}
+
+// The falls the candidates `probed` of S (energies E, whole gradients G,
+// the first ns not images) predict along their soft directions, tangent to
+// the nz fixed states Z: |c| / 4 of the lowest curvature c where it lies
+// below -kNegative (kSaddleWindow), else 0. The Hessian products are
+// forward differences of the gradient (kProbe), all in one evaluation.
+std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>& probed, const std::vector<double>& S,
+                               const std::vector<double>& E, const std::vector<double>& G, int ns,
+                               const std::vector<double>& Z, int nz, const std::vector<OrbitalPair>& pairs, int n,
+                               int v) {
+  const int64_t L = int64_t{n} * v;
+  std::vector<double> V, P, falls(probed.size(), 0.0);
+  std::vector<int> first(probed.size() + 1, 0);
+  int m = 0;
+  for (size_t k = 0; k < probed.size(); ++k) {
+    const double* x = S.data() + probed[k] * L;
+    std::vector<double> own;
+    int mk = 0;
+    extend_soft(&own, &mk, x, partner_states(S, E, ns, probed[k], L), Z, nz, pairs, n, v, kIndependent);
+    V.insert(V.end(), own.begin(), own.end());
+    for (int j = 0; j < mk; ++j) {
+      const size_t at = P.size();
+      P.insert(P.end(), x, x + L);
+      add(P.data() + at, own.data() + j * L, L, kProbe);
+    }
+    m += mk;
+    first[k + 1] = m;
+  }
+  if (m == 0) return falls;
+  std::vector<double> Ep, Gp;
+  evaluate(P, &Ep, &Gp);
+  for (size_t k = 0; k < probed.size(); ++k) {
+    const double* x = S.data() + probed[k] * L;
+    const double* h = G.data() + probed[k] * L;
+    const double xh = dot(x, h, L);
+    double lowest = HUGE_VAL;
+    for (int j = first[k]; j < first[k + 1]; ++j) {
+      const double* y = V.data() + int64_t{j} * L;
+      double c = -xh;
+      for (int64_t q = 0; q < L; ++q) c += y[q] * (Gp[j * L + q] - h[q]) / kProbe;
+      lowest = std::min(lowest, c);
+    }
+    if (lowest < -kNegative) falls[k] = -0.25 * lowest;
+  }
+  return falls;
+}
+
 // One state's Newton solve (master).
 struct Polished {
   std::vector<double> x;
@@ -728,18 +826,7 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
     // The soft turns and partners, where kept products are only those the
     // kept directions leave out by kCandidateLeft (the soft ones age out of
     // the kept set, and a saddle is told by them).
-    const double outside = kept > 0 ? kCandidateLeft : kIndependent;
-    for (const OrbitalPair& o : pairs) {
-      if (pair_weight(x.data(), o, n, v) < kPairHeld) continue;
-      std::vector<double> y = pair_turn(x.data(), o, n, v);
-      tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L, outside);
-    }
-    for (size_t j = 0; j < partners.size() / L; ++j) {
-      std::vector<double> y(partners.begin() + j * L, partners.begin() + (j + 1) * L);
-      tangent(y.data(), Z, nz, x.data(), L);
-      extend(&V, &m, y, L, outside);
-    }
+    extend_soft(&V, &m, x.data(), partners, Z, nz, pairs, n, v, kept > 0 ? kCandidateLeft : kIndependent);
     const int turns = m - kept;
     auto divided = [&](const std::vector<double>& y) {
       std::vector<double> z(L);
@@ -1415,9 +1502,29 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         std::vector<int> starts;
         for (int j = 0; j < ns + nt; ++j) starts.push_back(j);
         std::stable_sort(starts.begin(), starts.end(), [&](int a, int b) { return E[a] < E[b]; });
-        std::vector<double> reach(ns + nt);
+        std::vector<double> reach(ns + nt), saddle;  // saddle: the soft curvature that set the reach, else 0
         for (int j = 0; j < ns + nt; ++j)
           reach[j] = E[j] - kReach * divided_fall(G.data() + j * L, S.data() + j * L, Z, rk, D, L);
+        {
+          // The stationary candidates above the window but within kSaddleWindow: their soft directions probed.
+          std::vector<int> probed;
+          saddle.assign(ns + nt, 0.0);
+          for (const int j : starts) {
+            const double above = E[j] - E[starts[0]];
+            if (above < kStartWindow || !(above < kSaddleWindow) || reach[j] < E[starts[0]]) continue;
+            std::vector<double> r(G.begin() + j * L, G.begin() + (j + 1) * L);
+            tangent(r.data(), Z, rk, S.data() + j * L, L);
+            if (dot(r.data(), r.data(), L) <= kJointThreshold * kJointThreshold) probed.push_back(j);
+          }
+          std::vector<double> falls;
+          if (!probed.empty()) falls = soft_falls(evaluate, probed, S, E, G, ns, Z, rk, pairs_of_orbitals, n, v);
+          for (size_t k = 0; k < probed.size(); ++k) {
+            const int j = probed[k];
+            if (!(E[j] - kReach * falls[k] < reach[j])) continue;
+            reach[j] = E[j] - kReach * falls[k];
+            saddle[j] = -4.0 * falls[k];
+          }
+        }
         std::vector<int> far;
         for (const int j : starts)
           if (!(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
@@ -1452,13 +1559,13 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (const double e : begun) image = image || std::fabs(E[at] - e) < kRounding;
           if (image) continue;
           begun.push_back(E[at]);
-          if (k >= near)
+          if (k >= near && saddle[at] < 0.0)
+            std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf (a saddle of its"
+                        " soft directions, curvature %10.3e)\n", rk + 1, E[at], reach[at], saddle[at]);
+          else if (k >= near)
             std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf\n", rk + 1, E[at],
                         reach[at]);
-          std::vector<double> with;
-          for (int j = 0; j < ns; ++j)
-            if (j != at && std::fabs(E[j] - E[at]) < kPartnerWindow)
-              with.insert(with.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+          std::vector<double> with = partner_states(S, E, ns, at, L);
           // A start on a saddle is solved down both sides of its first step,
           // the other after: which side the step takes hangs on the gradient's
           // small part along the negative curvature, which differs with the

@@ -40,6 +40,11 @@ CF2 6-31G (exact C2v) n = 5 on one process, against the five lowest of its 12-st
 that run, 25 s; main's 12- and 16-state runs and a generic orientation's agree): the start that
 leads to the fifth state lay 0.049 Eh above the lowest start, outside the window of starts solved,
 once states 3 and 4 had been solved, and n = 5 to 7 ended state 5 at -236.95808420 (the sixth).
+BF STO-3G n = 3 on one process, against the three lowest of its 16-state run (taken from that run, 34 s;
+the molecule turned end over end and to a generic orientation gives the same): state 3 (-122.23170892)
+is reached only from starts 0.05 Eh above the lowest, stationary as the joint iterations left them,
+where mixing with their partners has a curvature of -0.2 that their gradient does not show, and n = 3
+to 6 ended state 3 at -122.17448098, the minimum the lowest start leads to.
 """
 import os
 import re
@@ -71,6 +76,9 @@ P2 = [" 15 0 0 0.945", " 15 0 0 -0.945"]
 CF2 = [" 6 0 0 0", " 9 0 1.02997654 0.79318871", " 9 0 -1.02997654 0.79318871"]
 # Eh: CF2 6-31G states 1 to 5 of the 12-state run on one process.
 CF2_LOWEST = [-237.24169562, -237.02971556, -237.02261191, -237.02162102, -236.99177114]
+BF = [" 5 0 0 0", " 9 0 0 1.267"]
+# Eh: BF STO-3G states 1 to 3 of the 16-state run on one process.
+BF_LOWEST = [-122.52796238, -122.52796238, -122.23170892]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -148,6 +156,13 @@ def main():
         failed += 0 if ok else 1
         print("CF2 n=5: %s against %s %s" % (" ".join("%.8f" % v for v in got),
                                              " ".join("%.8f" % v for v in CF2_LOWEST), "ok" if ok else "FAIL"))
+    # BF's third state, whose starts sit on saddles of their partners' mixing, on one process.
+    if args.np == 1:
+        got = states(args, deck(BF, 3, units=" units=a", basis="STO-3G&def2-universal-jkfit"), "BF")
+        ok = len(got) == 3 and max(abs(a - b) for a, b in zip(got, BF_LOWEST)) <= TOL
+        failed += 0 if ok else 1
+        print("BF n=3: %s against %s %s" % (" ".join("%.8f" % v for v in got),
+                                            " ".join("%.8f" % v for v in BF_LOWEST), "ok" if ok else "FAIL"))
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
