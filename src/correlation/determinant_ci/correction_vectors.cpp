@@ -99,21 +99,9 @@ int64_t first_order_block(double* y, const double* x, const double* Fa, const do
 void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K,
            bool reference) {
   const CiBlockTable t = ciNT(Na, Nb, n, K);
-  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
-  double *block = nullptr, *x = nullptr, *y = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
-  if (master) {
-    block = arena_alloc<double>(2 * int64_t{t.MT} + 3 * np + nV);
-    x = block;
-    y = x + t.MT;
-    h = y + t.MT;
-    Fa = h + np;
-    Fb = Fa + np;
-    V = Fb + np;
-    disk_read(one, 0, h, 8 * np);
-    disk_read(two, 0, V, 8 * nV);
-  }
   double e0 = 0;
-  ciF0(Fa, Fb, &e0, h, V, Na, Nb, n);
+  const CiPassBlock w = ci_pass_block(one, two, t.MT, 2, &e0, Na, Nb, n);
+  double *block = w.block, *x = w.chunk[0], *y = w.chunk[1], *Fa = w.Fa, *Fb = w.Fb;
   const int64_t base = int64_t{s} * t.NK;
   if (master) {
     y[0] = 0;

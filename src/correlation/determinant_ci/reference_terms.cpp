@@ -9,12 +9,31 @@
 #include "correlation/determinant_ci/reference_terms.hpp"
 
 #include "correlation/determinant_ci/packed_index.hpp"
+#include "runtime/arena.hpp"
 #include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
 
 namespace qv {
 
 using ci::pair;
 using ci::vi;
+
+CiPassBlock ci_pass_block(const char* one, const char* two, int64_t MT, int chunks, double* E0, int Na, int Nb, int n) {
+  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
+  CiPassBlock b;
+  if (master) {
+    b.block = arena_alloc<double>(chunks * MT + 3 * np + nV);
+    for (int c = 0; c < chunks; ++c) b.chunk[c] = b.block + c * MT;
+    b.h = b.block + chunks * MT;
+    b.Fa = b.h + np;
+    b.Fb = b.Fa + np;
+    b.V = b.Fb + np;
+    disk_read(one, 0, b.h, 8 * np);
+    disk_read(two, 0, b.V, 8 * nV);
+  }
+  ciF0(b.Fa, b.Fb, E0, b.h, b.V, Na, Nb, n);
+  return b;
+}
 
 void ciF0(double* Fa, double* Fb, double* E0, const double* h, const double* V, int Na, int Nb, int n) {
   if (!master) return;

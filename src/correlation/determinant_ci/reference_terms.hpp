@@ -1,12 +1,23 @@
 // The reference determinant of the active space: its energy and Fock
 // matrices, and the completion of densities accumulated relative to it.
 #pragma once
+#include <cstdint>
 
 namespace qv {
 
 // E0 and the alpha and beta Fock matrices (packed, n(n+1)/2) of the reference
 // from h (packed) and V (pairs of pairs); master only, elsewhere it returns at once.
 void ciF0(double* Fa, double* Fb, double* E0, const double* h, const double* V, int Na, int Nb, int n);
+// The master's work block of a pass over the CI blocks: `chunks` vectors of
+// MT doubles, then h and V read from their records and Fa and Fb made from
+// them with E0 (ciF0; every process calls, the pointers are the master's).
+// Freed by the caller with arena_free(block), on the master.
+struct CiPassBlock {
+  double* block = nullptr;
+  double* chunk[2] = {nullptr, nullptr};
+  double *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
+};
+CiPassBlock ci_pass_block(const char* one, const char* two, int64_t MT, int chunks, double* E0, int Na, int Nb, int n);
 // Adds the reference cross terms (and, with full, the reference's own terms)
 // to densities summed relative to the reference, then turns the sums into
 // averages (the stored form); master only.

@@ -20,21 +20,8 @@ void HCInI(const char* sigma, const char* civ, const char* one, const char* two,
            int n, int K) {
   const ci::StringListScope lists;
   const CiBlockTable t = ciNT(Na, Nb, n, K);
-  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
-  double *y = nullptr, *x = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
-  double* block = nullptr;
-  if (master) {
-    block = arena_alloc<double>(2 * int64_t{t.MT} + 3 * np + nV);
-    y = block;
-    x = y + t.MT;
-    h = x + t.MT;
-    Fa = h + np;
-    Fb = Fa + np;
-    V = Fb + np;
-    disk_read(one, 0, h, 8 * np);
-    disk_read(two, 0, V, 8 * nV);
-  }
-  ciF0(Fa, Fb, E0, h, V, Na, Nb, n);
+  const CiPassBlock w = ci_pass_block(one, two, t.MT, 2, E0, Na, Nb, n);
+  double *block = w.block, *y = w.chunk[0], *x = w.chunk[1], *Fa = w.Fa, *Fb = w.Fb, *V = w.V;
   const int64_t base = int64_t{s} * t.NK;
   auto at = [&](int ia, int ib) { return 8 * (base + t.at(ia, ib)); };
   auto io = [&](const char* rec, double* buf, int ia, int ib, bool write) {

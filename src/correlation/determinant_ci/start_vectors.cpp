@@ -8,6 +8,7 @@
 //   + sum J(i,j) - sum J(a,j) - sum J(i,b) + sum J(a,b)                (alpha i, a; beta j, b).
 // Checked against the explicit Hamiltonian's diagonal and eigenvalues.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "correlation/determinant_ci/block_walk.hpp"
@@ -36,6 +37,20 @@ double spin_part(const int16_t* h, const int16_t* p, int k, const double* e, con
     for (int y = 0; y < k; ++y) v -= G[h[x] * n + p[y]];
   }
   return v;
+}
+
+// visit(at, d, size) on the master with the diagonal d of each block of t in
+// turn (scratch y of MT doubles, the master's), ciEn collective.
+void each_diagonal(const CiBlockTable& t, double* y, const double* Fa, const double* Fb, const double* V, int Na,
+                   int Nb, int n, const std::function<void(int64_t, const double*, int64_t)>& visit) {
+  for (int L = 0; L <= t.K; ++L)
+    for (int ib = 0; ib <= L; ++ib) {
+      const int ia = L - ib;
+      const int64_t size = t.size(ia, ib);
+      if (!size) continue;
+      ciEn(y, Fa, Fb, V, Na, Nb, n, ia, ib);
+      if (master) visit(t.at(ia, ib), y, size);
+    }
 }
 
 }  // namespace
@@ -92,29 +107,10 @@ void ciEn(double* d, const double* Fa, const double* Fb, const double* V, int Na
 void ciDn(const char* one, const char* two, int Na, int Nb, int n, int K,
           const std::function<void(int64_t, const double*, int64_t)>& visit) {
   const CiBlockTable t = ciNT(Na, Nb, n, K);
-  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
-  double *scratch = nullptr, *y = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
   double E0 = 0;
-  if (master) {
-    scratch = arena_alloc<double>(int64_t{t.MT} + 3 * np + nV);
-    y = scratch;
-    h = y + t.MT;
-    Fa = h + np;
-    Fb = Fa + np;
-    V = Fb + np;
-    disk_read(one, 0, h, 8 * np);
-    disk_read(two, 0, V, 8 * nV);
-  }
-  ciF0(Fa, Fb, &E0, h, V, Na, Nb, n);
-  for (int L = 0; L <= t.K; ++L)
-    for (int ib = 0; ib <= L; ++ib) {
-      const int ia = L - ib;
-      const int64_t size = t.size(ia, ib);
-      if (!size) continue;
-      ciEn(y, Fa, Fb, V, Na, Nb, n, ia, ib);
-      if (master) visit(t.at(ia, ib), y, size);
-    }
-  if (master) arena_free(scratch);
+  const CiPassBlock w = ci_pass_block(one, two, t.MT, 1, &E0, Na, Nb, n);
+  each_diagonal(t, w.chunk[0], w.Fa, w.Fb, w.V, Na, Nb, n, visit);
+  if (master) arena_free(w.block);
   arena_free(t.base);
 }
 
@@ -123,55 +119,41 @@ void E0CInI(const char* one, const char* two, const char* out, double* E0, doubl
   const CiBlockTable t = ciNT(Na, Nb, n, K);
   const int m = static_cast<int>(std::min<int64_t>(t.NK, M));
   int32_t* list = arena_alloc<int32_t>(m);
-  const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
   double *space = nullptr, *vec = nullptr, *val = nullptr, *Hm = nullptr, *diag = nullptr;
-  double *scratch = nullptr, *y = nullptr, *x = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
   if (master) {
     space = arena_alloc<double>(packed_size(m) + int64_t{m} * m + 2 * int64_t{m});
     vec = space;
     val = vec + int64_t{m} * m;
     Hm = val + m;
     diag = Hm + packed_size(m);
-    scratch = arena_alloc<double>(2 * int64_t{t.MT} + 3 * np + nV);
-    y = scratch;
-    x = y + t.MT;
-    h = x + t.MT;
-    Fa = h + np;
-    Fb = Fa + np;
-    V = Fb + np;
-    disk_read(one, 0, h, 8 * np);
-    disk_read(two, 0, V, 8 * nV);
   }
-  ciF0(Fa, Fb, E0, h, V, Na, Nb, n);
+  // Freed with space.
+  const CiPassBlock w = ci_pass_block(one, two, t.MT, 2, E0, Na, Nb, n);
+  double *y = w.chunk[0], *x = w.chunk[1];
+  const double *Fa = w.Fa, *Fb = w.Fb, *V = w.V;
   std::fill(list, list + m, -1);
-  for (int L = 0; L <= t.K; ++L)
-    for (int ib = 0; ib <= L; ++ib) {
-      const int ia = L - ib;
-      const int64_t size = t.size(ia, ib);
-      if (!size) continue;
-      ciEn(y, Fa, Fb, V, Na, Nb, n, ia, ib);
-      if (!master) continue;
-      for (int64_t p = 0; p < size; ++p) {
-        const int32_t id = static_cast<int32_t>(t.at(ia, ib) + p);
-        const double v = y[p];
-        for (int k = 0; k < m; ++k) {
-          if (list[k] < 0) {
-            list[k] = id;
-            diag[k] = v;
-            break;
+  each_diagonal(t, y, Fa, Fb, V, Na, Nb, n, [&](int64_t at, const double* d, int64_t size) {
+    for (int64_t p = 0; p < size; ++p) {
+      const int32_t id = static_cast<int32_t>(at + p);
+      const double v = d[p];
+      for (int k = 0; k < m; ++k) {
+        if (list[k] < 0) {
+          list[k] = id;
+          diag[k] = v;
+          break;
+        }
+        if (diag[k] > v) {
+          for (int j = m - 1; j > k; --j) {
+            list[j] = list[j - 1];
+            diag[j] = diag[j - 1];
           }
-          if (diag[k] > v) {
-            for (int j = m - 1; j > k; --j) {
-              list[j] = list[j - 1];
-              diag[j] = diag[j - 1];
-            }
-            list[k] = id;
-            diag[k] = v;
-            break;
-          }
+          list[k] = id;
+          diag[k] = v;
+          break;
         }
       }
     }
+  });
   if (master) {
     std::fill(Hm, Hm + packed_size(m), 0.0);
     if (m == t.NK)
