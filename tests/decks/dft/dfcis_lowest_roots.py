@@ -105,6 +105,16 @@ def states(args, lines, label):
     return [float(v) for v in STATE.findall(report)]
 
 
+
+def lowest_row(args, name, atoms, n, lowest, units, basis=None):
+    """One run of n states against the n lowest given; 1 when it fails (printed either way)."""
+    kw = {"units": units} if basis is None else {"units": units, "basis": basis}
+    got = states(args, deck(atoms, n, **kw), name)
+    ok = len(got) == n and max(abs(a - b) for a, b in zip(got, lowest)) <= TOL
+    print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
+                                         " ".join("%.8f" % v for v in lowest[:n]), "ok" if ok else "FAIL"))
+    return 0 if ok else 1
+
 def main():
     args = deck_script.arguments()
     failed = 0
@@ -144,25 +154,13 @@ def main():
     print("CH3F n=%d: %s against %.8f %s" % (len(got), " ".join("%.8f" % v for v in got), CH3F_STATE1,
                                               "ok" if ok else "FAIL"))
     # P2's six lowest, the same on one process and two.
-    got = states(args, deck(P2, 6, units=" units=a"), "P2")
-    ok = len(got) == 6 and max(abs(a - b) for a, b in zip(got, P2_LOWEST)) <= TOL
-    failed += 0 if ok else 1
-    print("P2 n=6: %s against %s %s" % (" ".join("%.8f" % v for v in got), " ".join("%.8f" % v for v in P2_LOWEST),
-                                        "ok" if ok else "FAIL"))
+    failed += lowest_row(args, "P2", P2, 6, P2_LOWEST, " units=a")
     # CF2's fifth state, whose start lay far above the lowest, on one process.
     if args.np == 1:
-        got = states(args, deck(CF2, 5, units=" units=a", basis="6-31G&def2-universal-jkfit"), "CF2")
-        ok = len(got) == 5 and max(abs(a - b) for a, b in zip(got, CF2_LOWEST)) <= TOL
-        failed += 0 if ok else 1
-        print("CF2 n=5: %s against %s %s" % (" ".join("%.8f" % v for v in got),
-                                             " ".join("%.8f" % v for v in CF2_LOWEST), "ok" if ok else "FAIL"))
+        failed += lowest_row(args, "CF2", CF2, 5, CF2_LOWEST, " units=a", "6-31G&def2-universal-jkfit")
     # BF's third state, whose starts sit on saddles of their partners' mixing, on one process.
     if args.np == 1:
-        got = states(args, deck(BF, 3, units=" units=a", basis="STO-3G&def2-universal-jkfit"), "BF")
-        ok = len(got) == 3 and max(abs(a - b) for a, b in zip(got, BF_LOWEST)) <= TOL
-        failed += 0 if ok else 1
-        print("BF n=3: %s against %s %s" % (" ".join("%.8f" % v for v in got),
-                                            " ".join("%.8f" % v for v in BF_LOWEST), "ok" if ok else "FAIL"))
+        failed += lowest_row(args, "BF", BF, 3, BF_LOWEST, " units=a", "STO-3G&def2-universal-jkfit")
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
