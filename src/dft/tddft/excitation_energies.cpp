@@ -468,9 +468,11 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   // degenerate set of differences; G: the roots solved for, the asked ones
   // and the guard roots above them.
   int KG[2] = {0, 0};
+  double lowest = 0.0;
   if (master) {
     std::vector<double> d = pair_differences(orb, N, Na, Nb, closed);
     std::sort(d.begin(), d.end());
+    lowest = d[0];
     KG[0] = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
     // The guard margin counts whole levels of the differences (on a linear
     // molecule a level is a pair or four, eight with separate spins, and a
@@ -479,6 +481,14 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
     KG[1] = guard_check_count(d.data(), L, F, L);
   }
   mpi_message(KG, 2, kMsgInt32, 0, 'b');
+  mpi_message(&lowest, 1, kMsgDouble, 0, 'b');
+  // The squared problem takes (A - B)^(1/2), the root of the differences on
+  // its diagonal: an occupied orbital above a virtual one (C2 in cc-pVDZ
+  // with PBE, -0.00066 Eh) made every root NaN until the iteration limit.
+  if (!(lowest > 0.0))
+    stopf(" theory TDDFT: the Kohn-Sham reference has an occupied orbital above a virtual one (orbital-energy"
+          " difference %.7f Eh); the response needs every difference positive\n",
+          lowest);
   const int K0 = KG[0], G = KG[1];
   const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
