@@ -486,9 +486,9 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   // its diagonal: an occupied orbital above a virtual one (C2 in cc-pVDZ
   // with PBE, -0.00066 Eh) made every root NaN until the iteration limit.
   if (!(lowest > 0.0))
-    stopf(" theory TDDFT: the Kohn-Sham reference has an occupied orbital above a virtual one (orbital-energy"
-          " difference %.7f Eh); the response needs every difference positive\n",
-          lowest);
+    stop_together(" theory TDDFT: the Kohn-Sham reference has an occupied orbital above a virtual one"
+                  " (orbital-energy difference %.7f Eh); the response needs every difference positive\n",
+                  lowest);
   const int K0 = KG[0], G = KG[1];
   const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
