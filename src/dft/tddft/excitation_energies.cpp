@@ -206,11 +206,25 @@ int clean_appended(int K, int X, int L) {
 // Collective, once the F roots asked have converged in K vectors: the
 // check that no lower root was left out. The guard roots F .. G-1 of the
 // space whose Ritz value less its residual norm reaches below the F-th root
-// (so that a root there may lie below it) are refined first; then the
-// missed configurations are added. Returns the vectors appended to td.XK
-// (0: the roots stand; -1: Kmax leaves no room for them).
+// (so that a root there may lie below it) are refined first, and with
+// separate spins (follow not null) so, to the threshold, is every guard root
+// below *follow (one past the last refined before, kept by the caller); then
+// the missed configurations are added. Why: an interval says only that some
+// root lies within it, not that the pair's own root does, and with separate
+// spins each start configuration is half a singlet and half a triplet of one
+// spatial pair: the corrections serve the lower (the triplet), and the
+// singlet's Ritz vector, built of them, lies far above its root while its
+// interval soon clears the F-th. SO2 in 6-31G with restrict=0 and PBE, n = 6:
+// the singlet at 0.23673 Eh (its leading pairs in the start space, the pairs
+// it mixes with not) lay among Ritz values near 0.31 Eh whose intervals
+// cleared after one refinement at residuals of 2e-2 Eh^2, and the run gave
+// 0.25361 Eh as the sixth root. A closed shell keeps the interval alone:
+// following to the threshold cost the caffeine benchmark a quarter of its
+// time, and no closed shell is known where it changed a root.
+// Returns the vectors appended to td.XK (0: the roots stand; -1: Kmax
+// leaves no room for them).
 int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, int K0, int* K, int Kmax, int L,
-                int blk, double thr) {
+                int blk, double thr, int* follow) {
   int open = 0;
   // A space of every pair holds the exact roots: nothing lower was left out.
   if (*K >= L) return 0;
@@ -222,8 +236,9 @@ int guard_roots(std::vector<double>& Eg, std::vector<double>& gg, int F, int G, 
     SecEq1(td::kX, td::kXK, td::kYK, td::kE0, td::kH, Eg.data(), gg.data(), &thr, K, &none, L, G, blk, 2, *K);
     if (master)
       for (int k = F; k < G; ++k)
-        if (Eg[k] - gg[k] < Eg[F - 1]) open = k + 1;
+        if (Eg[k] - gg[k] < Eg[F - 1] || (follow != nullptr && k < *follow && gg[k] > thr)) open = k + 1;
     mpi_message(&open, 1, kMsgInt32, 0, 'b');
+    if (follow != nullptr) *follow = std::max(*follow, open);
   }
   if (open > 0) {
     int X = 0;
@@ -453,9 +468,11 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   // degenerate set of differences; G: the roots solved for, the asked ones
   // and the guard roots above them.
   int KG[2] = {0, 0};
+  double lowest = 0.0;
   if (master) {
     std::vector<double> d = pair_differences(orb, N, Na, Nb, closed);
     std::sort(d.begin(), d.end());
+    lowest = d[0];
     KG[0] = guard_widen(d.data(), L, std::max(std::min(2 * F, L), guard_start_count(F, L)));
     // The guard margin counts whole levels of the differences (on a linear
     // molecule a level is a pair or four, eight with separate spins, and a
@@ -464,6 +481,14 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
     KG[1] = guard_check_count(d.data(), L, F, L);
   }
   mpi_message(KG, 2, kMsgInt32, 0, 'b');
+  mpi_message(&lowest, 1, kMsgDouble, 0, 'b');
+  // The squared problem takes (A - B)^(1/2), the root of the differences on
+  // its diagonal: an occupied orbital above a virtual one (C2 in cc-pVDZ
+  // with PBE, -0.00066 Eh) made every root NaN until the iteration limit.
+  if (!(lowest > 0.0))
+    stop_together(" theory TDDFT: the Kohn-Sham reference has an occupied orbital above a virtual one"
+                  " (orbital-energy difference %.7f Eh); the response needs every difference positive\n",
+                  lowest);
   const int K0 = KG[0], G = KG[1];
   const int iterations = std::max(scf.iterations[0], 0);
   const int Kmax = static_cast<int>(std::min<int64_t>(L, K0 + int64_t{F} * (iterations + 1)));
@@ -501,7 +526,8 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
   }
   const XcResponseRecords xr{r.molecule, r.basis, r.fit, r.grid, r.invA, r.da, r.db, r.grid_w};
   std::vector<double> E(F, 0.0), g(F, 0.0), R(3 * int64_t{F}, 0.0), Eg(G, 0.0), gg(G, 0.0);
-  int K = 0, X = K0, restarts = 0;
+  // follow: one past the guard roots refined so far, which the check converges (separate spins).
+  int K = 0, X = K0, restarts = 0, follow = F;
   // carried: the products of the vectors a restart kept are made already.
   bool full = false, unchecked = false, carried = false, stalled = false;
   for (int it = 0;; ++it) {
@@ -532,7 +558,7 @@ void ETDDFa(const FittedScfRecords& r, const rec::ScfSettings& scf, const Functi
       break;
     }
     if (X == 0) {
-      X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr);
+      X = guard_roots(Eg, gg, F, G, K0, &K, Kmax, L, blk, thr, closed != 0 ? nullptr : &follow);
       if (X == 0) break;
       if (X < 0) {
         // No room left for the check: restart from the start vectors and

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # deck test: deck.tddft_lowest_roots timeout=300 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
-"""TDDFT asked for n states gives the n lowest roots: n = 2..6 (CO2 5..7) against every root of the same run.
+"""TDDFT asked for n states gives the n lowest roots: n = 2..6 (CO2 5..7, SO2 6) against every root of the same run.
 
 With as many states as occupied-virtual pairs the Davidson space is the whole space, so that run is a
 full diagonalisation of the same squared response matrix on the same grid and fit; the states of
@@ -17,7 +17,11 @@ pi-pi* part in the start space, its Ritz value far up) and gave 0.46281 Eh. The 
 lie 1e-2 Eh off (CO2's 4e-3). Methane 6-31G at n = 4 grows its space to all 60 pairs, where the roots
 are exact: the guard's check found no room for itself there and the run used to stop with no result;
 at n = 2 its 42 vectors (14 iterations) leave no room for the check once the roots converge, and the
-space restarts from the start and Ritz vectors (the run used to stop there too). And `state=0,2` puts the ground
+space restarts from the start and Ritz vectors (the run used to stop there too). SO2 6-31G with restrict=0
+(a closed shell over separate spins: singlets and triplets) at n = 6 skipped the singlet at 0.23672728 Eh
+(its leading pairs in the start space, its Ritz value near 0.31 Eh, whose interval cleared the sixth root
+after one refinement; NWChem 7.0.2, exact density, has it at 0.23681 Eh, its third singlet) and gave
+0.25360518 Eh, 1.7e-2 Eh off. And `state=0,2` puts the ground
 state's energy in the result block (the first state's total less its excitation, printed to 1e-6).
 """
 import os
@@ -34,6 +38,7 @@ CATION = [" charge=1", " multiplicity=2"]
 CO2 = [" 6  0.0  0.0  0.0", " 8  0.0  0.0  1.160", " 8  0.0  0.0 -1.160"]
 CH4 = [" 6  0.0  0.0  0.0", " 1  0.62757974  0.62757974  0.62757974", " 1  0.62757974 -0.62757974 -0.62757974",
        " 1 -0.62757974  0.62757974 -0.62757974", " 1 -0.62757974 -0.62757974  0.62757974"]
+SO2 = [" 16  0.0  0.0  0.0", " 8  1.2349  0.0  0.7226", " 8 -1.2349  0.0  0.7226"]
 WATER = [" 8  0.0  -0.0757914  0.0264589", " 1  0.8668142  0.6014327  0.0", " 1 -0.8668142  0.6543505 -0.0529177"]
 # name, atoms, $scf keys, occupied-virtual pairs (alpha plus beta with restrict=0), orbital set, molecule
 # lines, the counts n asked. The water cation in STO-3G has 22 pairs, so that the subspace may grow to the whole space:
@@ -43,7 +48,8 @@ CASES = [("ethylene", ETHYLENE, "", 144, "6-31G", [], range(2, 7)),
          ("N2 restrict=0", N2, " restrict=0", 126, "6-31G", [], range(2, 7)),
          ("water cation STO-3G", WATER, " restrict=0", 22, "STO-3G", CATION, range(2, 7)),
          ("CO2", CO2, "", 176, "6-31G", [], range(5, 8)),
-         ("methane iterations=14", CH4, " iterations=14", 60, "6-31G", [], [2, 4])]
+         ("methane iterations=14", CH4, " iterations=14", 60, "6-31G", [], [2, 4]),
+         ("SO2 restrict=0", SO2, " restrict=0", 480, "6-31G", [], [6])]
 STATE = re.compile(r"^ state +\d+: E = +(\S+)$", re.M)
 TOL = 1e-6
 
