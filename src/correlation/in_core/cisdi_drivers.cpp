@@ -127,6 +127,8 @@ void cells_2h1p(std::vector<Cell>& c, int64_t at, const std::vector<double>& fa,
 struct Check {
   int holes = 0;            // hole vectors NE to holes - 1
   std::vector<int64_t> at;  // the cells, ascending by diagonal
+  std::vector<int64_t> next;  // the cells past those, ascending, for a check that found lower states
+  std::vector<double> next_e;  // their diagonals
   int group = 0;            // the start vectors one wider set takes at most (start_states)
   double loose = 0.0;       // above 0: the wider set's threshold (squared residuals), not loose()
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
@@ -164,7 +166,24 @@ Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
   for (int level = 0; (level < std::max(kGuardMargin, NE / 2) || m < kCellsPerState * NE) && m < n; ++level)
     m = guard_widen(e.data(), n, m + 1);
   for (int k = 0; k < m; ++k) c.at.push_back(cells[k].at);
+  for (int k = m; k < n; ++k) {
+    c.next.push_back(cells[k].at);
+    c.next_e.push_back(cells[k].e);
+  }
   return c;
+}
+
+// The next batch of cells for a check again: whole levels from c.next, as
+// many as the first check took (at least a level), taken off c.next.
+std::vector<int64_t> next_cells(Check& c) {
+  const int n = static_cast<int>(c.next.size());
+  const int want = std::max<int>(1, static_cast<int>(c.at.size()));
+  int m = 0;
+  while (m < n && m < want) m = guard_widen(c.next_e.data(), n, m + 1);
+  std::vector<int64_t> batch(c.next.begin(), c.next.begin() + m);
+  c.next.erase(c.next.begin(), c.next.begin() + m);
+  c.next_e.erase(c.next_e.begin(), c.next_e.begin() + m);
+  return batch;
 }
 
 // The 2h1p cells of one set of holes (same: both holes of a cell over one
@@ -226,72 +245,91 @@ StateIteration check_iteration(const StateIteration& s, int m) {
 // store holds fewer start vectors than the check has (c.group), they join
 // the NE a set at a time, each set's vectors dropped after its comparison,
 // and a set that replaces the NE leaves the next ones its states to beat.
-void lower_states(const StateIteration& s, const Holes& h, const Check& c, int NE, double* E,
+// A check that found lower states comes again with the next cells (whole
+// levels, as many as the first took), at most kCheckRounds times, until one
+// finds none: Li2H2 in STO-3G, S_CISDI, five states: the first check's cells
+// reached a 2h1p state at 0.51156 below the fifth, and the fourfold level at
+// 0.50474, whose cells lie past them (0.7887 Eh by their diagonal against
+// 0.7843), came out with none of its members.
+constexpr int kCheckRounds = 4;
+
+void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, double* E,
                   const std::function<void(const double*)>& seen) {
   const int64_t L = s.L;
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
-  const int wide = std::max(c.holes, NE), extra = wide - NE + static_cast<int>(c.at.size());
-  bool replaced = false;
-  for (int first = 0; first < extra; first += c.group) {
-    int m = NE;
-    s.load();
-    for (int j = first; j < std::min(extra, first + c.group); ++j) {
-      clear(x.data(), L, 0.0);
-      if (j < wide - NE) {
-        copy(x.data(), h.V.data() + int64_t{h.N} * (NE + j), h.N);
-      } else {
-        clear(u.data(), L, 0.0);
-        u[c.at[j - (wide - NE)]] = 1.0;
-        s.precondition(u.data(), x.data());
-      }
-      const double start = std::sqrt(s.product(x.data(), x.data()));
-      if (!(start > 0.0)) continue;
-      scale(x.data(), L, 1.0 / start);
-      // Twice: the hole vectors lie mostly in the converged space's holes.
-      for (int twice = 0; twice < 2; ++twice)
-        for (int l = 0; l < m; ++l) {
-          disk_read(ic::kTN, 8 * L * l, y.data(), 8 * L);
-          add(x.data(), y.data(), L, -s.product(y.data(), x.data()));
+  const int wide = std::max(c.holes, NE);
+  // One check: the hole vectors from NE to holes - 1 and the cells given.
+  const auto check = [&](int holes, const std::vector<int64_t>& cells) {
+    const int extra = holes + static_cast<int>(cells.size());
+    bool replaced = false;
+    for (int first = 0; first < extra; first += c.group) {
+      int m = NE;
+      s.load();
+      for (int j = first; j < std::min(extra, first + c.group); ++j) {
+        clear(x.data(), L, 0.0);
+        if (j < holes) {
+          copy(x.data(), h.V.data() + int64_t{h.N} * (NE + j), h.N);
+        } else {
+          clear(u.data(), L, 0.0);
+          u[cells[j - holes]] = 1.0;
+          s.precondition(u.data(), x.data());
         }
-      const double norm = std::sqrt(s.product(x.data(), x.data()));
-      if (norm < 1e-3) continue;
-      scale(x.data(), L, 1.0 / norm);
-      disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
-      ++m;
-    }
-    s.unload();
-    if (m == NE) continue;
-    StateIteration w = check_iteration(s, m);
-    if (c.loose > 0.0) w.converged = c.loose;
-    std::vector<double> e(m);
-    state_iteration(w, m, e.data(), [](const double*) {});
-    bool lower = false;
-    for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
-    if (lower) {
-      // On from the wider set's Ritz vectors to the threshold on its lowest NE.
-      w.asked = NE;
-      w.converged = s.converged;
-      w.passes = s.passes;
-      w.stop = true;
+        const double start = std::sqrt(s.product(x.data(), x.data()));
+        if (!(start > 0.0)) continue;
+        scale(x.data(), L, 1.0 / start);
+        // Twice: the hole vectors lie mostly in the converged space's holes.
+        for (int twice = 0; twice < 2; ++twice)
+          for (int l = 0; l < m; ++l) {
+            disk_read(ic::kTN, 8 * L * l, y.data(), 8 * L);
+            add(x.data(), y.data(), L, -s.product(y.data(), x.data()));
+          }
+        const double norm = std::sqrt(s.product(x.data(), x.data()));
+        if (norm < 1e-3) continue;
+        scale(x.data(), L, 1.0 / norm);
+        disk_write(ic::kTN, 8 * L * m, x.data(), 8 * L);
+        ++m;
+      }
+      s.unload();
+      if (m == NE) continue;
+      StateIteration w = check_iteration(s, m);
+      if (c.loose > 0.0) w.converged = c.loose;
+      std::vector<double> e(m);
       state_iteration(w, m, e.data(), [](const double*) {});
-      lower = false;
+      bool lower = false;
       for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
+      if (lower) {
+        // On from the wider set's Ritz vectors to the threshold on its lowest NE.
+        w.asked = NE;
+        w.converged = s.converged;
+        w.passes = s.passes;
+        w.stop = true;
+        state_iteration(w, m, e.data(), [](const double*) {});
+        lower = false;
+        for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
+      }
+      if (!lower) {
+        for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+        continue;
+      }
+      for (int k = 0; k < NE; ++k) {
+        E[k] = e[k];
+        disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+      }
+      replaced = true;
     }
-    if (!lower) {
-      for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
-      continue;
-    }
-    for (int k = 0; k < NE; ++k) {
-      E[k] = e[k];
-      disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
-    }
-    replaced = true;
+    return replaced;
+  };
+  if (!check(wide - NE, c.at)) return;
+  int cells = static_cast<int>(c.at.size());
+  for (int round = 1; round < kCheckRounds && !c.next.empty(); ++round) {
+    const std::vector<int64_t> more = next_cells(c);
+    cells += static_cast<int>(more.size());
+    if (!check(0, more)) break;
   }
-  if (!replaced) return;
   std::printf(" Holes %d to %d and %d higher configurations lead to states below those of the first %d: the lowest %d"
               " in energy order\n",
-              NE + 1, wide, static_cast<int>(c.at.size()), NE, NE);
+              NE + 1, wide, cells, NE, NE);
   seen(E);
   std::printf(" E:");
   for (int k = 0; k < NE; ++k) std::printf(" %11.8lf", E[k]);
