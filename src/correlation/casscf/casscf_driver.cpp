@@ -14,7 +14,9 @@
 // by its CI vector, a crossing with another root ending the run in one
 // line; one state of the string CI converged to an Ms = 0 triplet goes
 // again with the CI kept to the even spin-flip parity, and the lower
-// solution stands. The iterative complete-space CI
+// solution stands; so does a converged ground state of one determinant
+// with empty active orbitals, again from the pair natural orbitals of its
+// occupied ones (pair_orbitals.cpp). The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step).

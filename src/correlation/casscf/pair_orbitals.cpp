@@ -3,11 +3,11 @@
 //
 // A high-spin determinant with its singly occupied orbitals active (triplet
 // SiH2 6-31G, CAS(2,4)) is stationary whenever the empty active orbitals c, d
-// are ones the occupied pair a, b does not reach: <ab||cp> = <ab||dp> = 0 for
-// every empty p (at C2v, both of a symmetry no pair product of the virtuals
-// matches). The CI stays one determinant, the gradient vanishes and the
-// relaxed Hessian has no curvature below -1.2e-6 (its lowest, -4.5e-6 Eh/rad^2
-// by differences): the energy falls only when both c and d turn at once,
+// are ones the occupied pair a, b (nearly) does not reach: <ab||cp> and
+// <ab||dp> vanish for every empty p. The CI stays one determinant, the gradient vanishes and the
+// lowest CI-relaxed curvature is -1.1e-6 in the Hessian's units (-4.5e-6
+// Eh/rad^2 by energy differences, the next ones zero): the energy falls
+// only when both c and d turn at once,
 // <ab||c'd'> = sin(x) sin(y) <ab||ef>, at fourth order, which no second-order
 // check sees. So such a point goes again with the empty active orbitals
 // turned onto the pair natural orbitals (those the first-order doubles of the
@@ -16,7 +16,9 @@
 // occupied active spin orbitals, p, q in the empty active and external
 // orbitals (beta excitations into the singly occupied ones left out, as the
 // new active orbitals come from the empty space only), and the virtual density
-// D_pq = sum over pairs and r of t_pr t_qr, alpha and beta added.
+// D_pq = sum over pairs and r of t_pr t_qr, alpha and beta added (second-order
+// perturbation theory as an orbital generator for MCSCF: H. J. Aa. Jensen, P.
+// Jorgensen, H. Agren, J. Olsen, J. Chem. Phys. 88, 3834 (1988)).
 // Test: tests/decks/correlation/cas_sih2_triplet_pair_start (Psi4's energy).
 #include "correlation/casscf/pair_orbitals.hpp"
 
@@ -55,7 +57,8 @@ double pair_natural_start(const char* C, const char* D, const char* Kt, const ch
     else return -1.0;
   }
   const int nd = static_cast<int>(two.size()), ns = static_cast<int>(one.size());
-  if (none.empty() || ns != na - nb || 2 * nd + ns != na + nb) return -1.0;
+  // Without external orbitals the pair orbitals span the empty active ones again.
+  if (none.empty() || ns != na - nb || 2 * nd + ns != na + nb || N == nc + no) return -1.0;
   const std::vector<double> c = read_doubles(C, 0, NN), f = read_doubles(F, 0, packed_size(N));
   // The occupied natural orbitals (alpha: all, beta: the first nd) in the AO basis.
   const int no_occ = nd + ns;
