@@ -14,7 +14,9 @@
 // by its CI vector, a crossing with another root ending the run in one
 // line; one state of the string CI converged to an Ms = 0 triplet goes
 // again with the CI kept to the even spin-flip parity, and the lower
-// solution stands. The iterative complete-space CI
+// solution stands; so does a converged ground state of one determinant
+// with empty active orbitals, again from the pair natural orbitals of its
+// occupied ones (pair_orbitals.cpp). The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step).
@@ -33,6 +35,7 @@
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/casscf/pair_orbitals.hpp"
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/start_levels.hpp"
@@ -251,6 +254,9 @@ double stretch_step(const SubspaceInputs& s, const StretchInputs& t, int64_t NT)
 // The second start's turn: far above the rounding of sums over processes
 // (1e-15), far below any threshold.
 constexpr double kPush = 1e-8;
+// A solution from the pair natural orbitals stands when it is this much
+// (Eh) below the one-determinant point: far above the convergence's noise.
+constexpr double kLower = 1e-8;
 
 // At a structure of higher symmetry than its state (an average of states
 // whose energy has a cusp there) the symmetric orbitals may be a saddle whose
@@ -930,6 +936,55 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       converged = last = 1;
     }
     if (master) even_parity_line("CASSCF", spin, Et, S2, more, other, Es, take, done);
+  }
+  // A converged ground state of one determinant with empty active orbitals
+  // may be a stationary point whose way down turns two of them at once, at
+  // fourth order (pair_orbitals.cpp): the iterations go once more, quiet,
+  // from its empty active orbitals turned onto the pair natural orbitals, and
+  // the lower solution stands; the point's own orbitals are put back and its
+  // last CI made again.
+  int32_t whole = 0;
+  std::vector<double> c1, e1, v1;
+  double E1 = 0.0, most = 0.0;
+  if (ground && restart && master) {
+    c1 = read_doubles(Ca, 0, NN);
+    e1 = read_doubles(ea, 0, N);
+    v1 = read_doubles(kTCI, 0, NT);
+    E1 = read_doubles(kECI, 0, 1)[0];
+    most = pair_natural_start(Ca, kD0oo, kRnono, kF0nno, N, nc, no, na, nb);
+    whole = most >= 0.0 ? 1 : 0;
+  }
+  mpi_message(&whole, 1, kMsgInt32, 0, 'b');
+  if (whole) {
+    SubspaceInputs pair_sub = sub;
+    pair_sub.quiet = true;
+    iterate(pair_sub);
+    double Ep = 0.0;
+    if (master) Ep = read_doubles(kECI, 0, 1)[0];
+    int32_t take = master && converged && Ep < E1 - kLower ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    const bool done = converged != 0;
+    if (!take) {
+      if (master) {
+        write_doubles(Ca, 0, c1);
+        write_doubles(ea, 0, e1);
+        write_doubles(kTCI, 0, v1);
+      }
+      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
+      double gmax = 0;
+      mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+      mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+      converged = last = 1;
+    }
+    if (master) {
+      std::printf(" CASSCF: converged to one determinant, E=%.10lf, whose empty active orbitals correlate nothing;"
+                  " again from the pair natural orbitals of its occupied ones (largest occupation %.2e): ", E1, most);
+      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ep, Ep - E1);
+      else if (done) std::printf("E=%.10lf, not lower: the determinant stands\n", Ep);
+      else std::printf("not converged: the determinant stands\n");
+      std::fflush(stdout);
+    }
   }
   if (ground) check_saddle(sub, NT, follow, H, Enuc, conv);
   const bool relaxed = R && explicit_ci;
