@@ -15,7 +15,7 @@
 // states are spin-orbital states),
 // tests/decks/correlation/s_bench_water_cisdsd*.in, r_bench_f2o_cisdsd_t.in
 // (the closed shell's roots, one reached late, against a full
-// diagonalisation).
+// diagonalisation), bench_lowest_roots.py (C2's pair of mostly doubles).
 #include "correlation/in_core/cisdsd_drivers.hpp"
 
 #include <algorithm>
@@ -46,6 +46,7 @@
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/canonical_eigen.hpp"
+#include "correlation/in_core/doubles_starts.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/step_diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -794,15 +795,70 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   lines();
   // The check that no lower root was missed, as the spin-orbital form's: the
   // singlet CIS roots of whole levels past the asked (guard_check_count)
-  // join the converged space in a store of their own, the wider set is
-  // solved quietly to a loose threshold, and a Ritz value below a converged
-  // root proves that root was not the lowest.
+  // and the doubles of low orbital-energy diagonal the states hardly hold
+  // (doubles_starts: a state led by doubles comes from CIS roots far past
+  // those levels, C2's 1Delta_g pair from roots 12 to 16) join the
+  // converged space in a store of their own, the wider set is solved
+  // quietly to a loose threshold, and a Ritz value below a converged root
+  // proves that root was not the lowest.
   const int wide = guard_check_count(ecis, n1, NE, n1);
+  // A doubles position stands for its pair x(a,b;i,j) = x(b,a;j,i) once.
+  std::vector<double> d2(Nd, INFINITY);
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i <= j; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          if (i < j || a <= b)
+            d2[a + v * (b + v * (i + o * j))] =
+                w.Fvv[a * (v + 1)] + w.Fvv[b * (v + 1)] - w.Foo[i * (o + 1)] - w.Foo[j * (o + 1)];
+  // The unit doubles vector of position p, to a norm of 1.
+  auto unit = [&](int64_t p, double* x) {
+    const int64_t a = p % v, b = p / v % v, i = p / vv % o, j = p / (vv * o);
+    clear(x, L, 0.0);
+    x[1 + Ns + p] = x[1 + Ns + b + v * (a + v * (j + o * i))] = 1.0;
+    scale(x, L, 1.0 / std::sqrt(w.product(x, x)));
+  };
+  // Each state led by its reference, singles or doubles (the block of
+  // largest weight), by the element of largest magnitude there.
+  std::vector<double> lead(NE), energy(NE);
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    const double* t = kept.data() + 4 * k;
+    energy[k] = t[0];
+    lead[k] = 0.0;
+    if (t[2] >= t[1] && t[2] >= t[3]) {
+      const int64_t p =
+          std::max_element(xk + 1, xk + 1 + Ns, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
+          (xk + 1);
+      lead[k] = w.Fvv[p % v * (v + 1)] - w.Foo[p / v * (o + 1)];
+    } else if (t[3] > t[1]) {
+      const double* x2 = xk + 1 + Ns;
+      int64_t p = 0;
+      for (int64_t q = 0; q < Nd; ++q)
+        if (std::isfinite(d2[q]) && std::abs(x2[q]) > std::abs(x2[p])) p = q;
+      lead[k] = d2[p];
+    }
+  }
+  // The weight of the unit doubles vector of p in the states.
+  std::vector<double> u(L);
+  auto held = [&](int64_t p) {
+    unit(p, u.data());
+    double sum = 0.0;
+    for (int k = 0; k < NE; ++k) {
+      const double* xk = X + L * k;
+      const double uk = w.product(u.data(), xk);
+      sum += uk * uk / w.product(xk, xk);
+    }
+    return sum;
+  };
+  const std::vector<int64_t> doubles = doubles_starts(d2.data(), Nd, doubles_bound(lead.data(), energy.data(), NE),
+                                                      std::max(kGuardMargin, NE / 2), held);
+  const int K = static_cast<int>(doubles.size()), roots = wide + K;
   double* wx = nullptr;
-  if (wide > NE) {
-    const int most = 4 * wide;
+  if (roots > NE) {
+    const int most = 4 * roots;
     const int64_t ML = int64_t{most} * L, MM = int64_t{most} * most;
-    const int64_t xsize[9] = {ML, ML, ML, ML, MM, MM, 2 * packed_size(most), 2 * MM, 2 * int64_t{most} + wide};
+    const int64_t xsize[9] = {ML, ML, ML, ML, MM, MM, 2 * packed_size(most), 2 * MM, 2 * int64_t{most} + roots};
     double* q[9];
     wx = arena_carve(q, 9, [&](int k) { return xsize[k]; });
     copy(q[0], X, L * n);
@@ -811,14 +867,22 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     X = q[0], Hv = q[1], Sv = q[2], rot = q[3], S = q[4], H = q[5], Sp = q[6], Hp = q[6] + packed_size(most);
     U = q[7], scratch = q[7] + MM, e = q[8], s = q[8] + most, g = q[8] + 2 * most;
     for (int j = NE; j < wide; ++j) start(n + j - NE, j);
+    for (int k = 0; k < K; ++k) unit(doubles[k], X + L * (n + wide - NE + k));
     fresh = n;
-    n += wide - NE;
-    iterate(wide, wide, most, false, kLoose, kCheckPasses);
+    n += roots - NE;
+    iterate(roots, roots, most, false, kLoose, kCheckPasses);
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
-      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      if (!iterate(wide, NE, most, false, kConverged, kRootPasses)) ic_not_converged(driver);
+      if (K == 0)
+        std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      else if (wide > NE)
+        std::printf(
+            " CIS roots %d to %d and the lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", NE,
+            wide - 1, K, NE);
+      else
+        std::printf(" The lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", K, NE);
+      if (!iterate(roots, NE, most, false, kConverged, kRootPasses)) ic_not_converged(driver);
       lines();
     }
   }

@@ -40,7 +40,10 @@ its eighth decimal: within DIGITS, one unit of it, which two values rounded on e
 may differ by. The coupled-cluster states' energies err to first order in their residuals: at 1e-6
 they were off by one or two units of it.
   R_CISDSD_T          the ground state and n - 1 singlets, from the singlet CIS roots (water,
-                      formaldehyde, N2, whose Pi pair it skipped for n = 2, 3)
+                      formaldehyde, N2, whose Pi pair it skipped for n = 2, 3; C2, whose pair of
+                      mostly doubles at -0.01160 it skipped for n = 5 and up, its many-state run
+                      too, against a full diagonalisation: no CIS root within the margin leads
+                      to it, its lowest doubles do)
 
 The one-state words print state k alone; state k of each, k = 1 to 8 at most, must be the k-th lowest of
 the states the word gives for every k up to a larger count (a degenerate partner counted), and where
@@ -112,6 +115,7 @@ MOLECULES = {
     "water": ("b", "0 1", WATER),
     "water cation": ("b", "1 2", WATER),
     "N2": ("a", "0 1", ["7 0 0 0", "7 0 0 1.098"]),
+    "C2": ("a", "0 1", ["6 0 0 0.62125", "6 0 0 -0.62125"]),
     "CO": ("a", "0 1", ["6 0 0 0", "8 0 0 1.128"]),
     "methylene": ("a", "0 3", ["6 0 0 0", "1 0 0.9893 0.6203", "1 0 -0.9893 0.6203"]),
     "formaldehyde": ("a", "0 1", ["6 0 0 0", "8 0 0 1.205", "1 0 0.940 -0.585", "1 0 -0.940 -0.585"]),
@@ -135,8 +139,13 @@ MOLECULES = {
 # whose quartet at 0.44729 (four components, 2h1p alone) no hole leads to; unrestricted CISD(I) of
 # the NO doublet; the closed shell's CISD(I) of HCN, whose lowest state comes from its second hole
 # pair; spin-orbital CISDT(I) of NO and of HCN, CISDTQ(I) of the water cation (its explicit matrix the
-# same by the level kernels before and after they were made faster).
+# same by the level kernels before and after they were made faster); the closed shell's CISDSD cut
+# after triples of C2 (the word's metric and sigma images on the reference, 16 singles and the 136
+# pairs of doubles x(a,b;i,j) = x(b,a;j,i), 153 columns, canonical orthogonalisation), whose pair at
+# -0.01160392 (mostly pi^2 -> 3sigma_g^2) its CIS roots past the margin alone reached.
 FULL = {
+    ("R_CISDSD_T", "C2"): (-0.21535168, -0.12804460, -0.12804460, -0.01549192, -0.01160392, -0.01160392,
+                           0.04847407, 0.06172273, 0.06172273, 0.13103045, 0.13465527, 0.15548687),
     ("S_CISDI", "HOCl"): (0.2837332637, 0.2837332637, 0.3495195512, 0.3495195512, 0.4212312637, 0.4212312637,
                           0.4371875568, 0.4371875568, 0.4472946178, 0.4472946178),
     ("U_CISDI", "NO"): (0.2354574429, 0.4595040776, 0.4708374820, 0.4835687382, 0.4881526888, 0.5150785599,
@@ -214,6 +223,8 @@ TABLE = [
     ("R_CISDSD_T", 0, "water, all electrons", range(2, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "N2", range(1, 7), 8, lambda n: n),
     ("R_CISDSD_T", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
+    # C2's pair of mostly doubles at -0.01160 was skipped for n = 5 to 12 (its 0.04847 printed as state 4).
+    ("R_CISDSD_T", 0, "C2", (5,), 12, lambda n: n),
 ]
 # The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
 # for k, and the reference: another solver's run (word, count) whose one-component states are the
