@@ -8,10 +8,13 @@
 // none is found, once more from a spread start alone), Davidson's method
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
-// orbitals turn along it and the steps start afresh. One state converged to
-// an Ms = 0 triplet where na = nb runs again from the start orbitals with
-// the CI kept to the even spin-flip parity, and the lower of the two ends
-// the run; so does a second start's (the SCF orbitals after the guess).
+// orbitals turn along it and the steps start afresh. One state converged
+// with whole active occupations turns its empty active orbitals into the
+// external ones and converges again, quiet, the lower solution standing.
+// One state converged to an Ms = 0 triplet where na = nb runs again from
+// the start orbitals with the CI kept to the even spin-flip parity, and the
+// lower of the two ends the run; so does a second start's (the SCF orbitals
+// after the guess).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
 // saddle of its own energy; a crossing ends the run in one line.
