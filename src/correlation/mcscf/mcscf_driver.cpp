@@ -779,8 +779,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     if (flat) {
       const int64_t nn = int64_t{N} * N;
       const double E1 = weighted();
-      const std::pair<const char*, int64_t> kept[] = {{C, nn},     {e, N},       {kCiDw, I},   {kCiDaw, I},
-                                                      {kCiDbw, I}, {kCiPw, II},  {kMcGno, nn}, {kMcDc, P},
+      const std::pair<const char*, int64_t> kept[] = {{C, nn},         {e, N},      {kCiDw, I},   {kCiDaw, I},
+                                                      {kCiDbw, I},     {kCiPw, II}, {kMcGno, nn}, {kMcDc, P},
                                                       {kCiT, Nr * NT}, {kCiE, Nr}};
       std::vector<std::vector<double>> keep;
       std::vector<double> keepE(master ? Ns : 0);
@@ -792,15 +792,15 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         std::copy(energy, energy + Ns, keepE.begin());
       }
-      // The same turn on every process: a fixed integer sequence.
+      // The same turn on every process: a fixed linear congruential sequence,
+      // its top 24 bits over 2^24 in [0, 1).
       std::vector<double> x(std::max<int64_t>(L, 1), 0.0);
       const int64_t av = int64_t{Nc} * No + I + int64_t{Nc} * Nv;
       uint32_t r = 1;
       for (int t = 0; t < No; ++t)
         for (int a = 0; a < Nv; ++a) {
           r = r * 1664525u + 1013904223u;
-          if (empty[t])
-            x[av + a + int64_t{Nv} * t] = kProbe * (2.0 * (r >> 8) / 16777216.0 - 1.0);
+          if (empty[t]) x[av + a + int64_t{Nv} * t] = kProbe * (2.0 * (r >> 8) / 16777216.0 - 1.0);
         }
       turn_orbitals(space, x);
       quiet = unsaid = true;
