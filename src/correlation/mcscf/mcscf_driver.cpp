@@ -8,10 +8,13 @@
 // none is found, once more from a spread start alone), Davidson's method
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
-// orbitals turn along it and the steps start afresh. One state converged to
-// an Ms = 0 triplet where na = nb runs again from the start orbitals with
-// the CI kept to the even spin-flip parity, and the lower of the two ends
-// the run; so does a second start's (the SCF orbitals after the guess).
+// orbitals turn along it and the steps start afresh. One state converged
+// with whole active occupations turns its empty active orbitals into the
+// external ones and converges again, quiet, the lower solution standing.
+// One state converged to an Ms = 0 triplet where na = nb runs again from
+// the start orbitals with the CI kept to the even spin-flip parity, and the
+// lower of the two ends the run; so does a second start's (the SCF orbitals
+// after the guess).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
 // saddle of its own energy; a crossing ends the run in one line.
@@ -123,6 +126,11 @@ constexpr double kAgainResidual = 0.1 * kDavidsonResidual;
 // A second start's solution stands where it lies this much lower: the same
 // minimum reached from two starts differs by rounding only.
 constexpr double kLowerBy = 1e-7;
+// Active occupations this close to 0, 1 or 2 (and off-diagonal densities
+// this close to 0) are whole; the largest element of the turn of the empty
+// active orbitals into the external ones (radians).
+constexpr double kWhole = 1e-6;
+constexpr double kProbe = 0.3;
 // The CI's residual against the gradient where occupation groups are kept:
 // the rotations between groups map the CI vector partly into its own space,
 // so that their gradient is off to first order in the residual (elsewhere,
@@ -735,6 +743,98 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   }
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   following = false;
+  if (!excited && Ns == 1 && Niter > 1 && Nv > 0) {
+    // A converged state whose active occupations are all whole (0, 1 or 2)
+    // holds no correlation in its active space: each rotation of an empty
+    // active orbital into an external one leaves the energy and the CI as
+    // they are to second order, so that no curvature check sees a way down
+    // where it lies along a pair of such turns only (S2 triplet in 6-31G at
+    // 1.89 A, CAS(2,4): converged at the ROHF determinant -794.9323654562,
+    // lowest curvature 2e-9, the correlating pi_u pair outside; the minimum
+    // -794.9328058601 lies beside it). The empty active orbitals turn into
+    // the external ones along a pseudo-random rotation, which keeps the
+    // determinant and so lowers or keeps the energy, and the steps go once
+    // more, quiet, from there: the lower converged solution stands, the first
+    // kept as its records hold it otherwise.
+    // The whole point's empty active orbitals (every process); none where
+    // any occupation or coupling is fractional.
+    std::vector<int32_t> empty(No + 1, 0);
+    if (master) {
+      std::vector<double> gamma(I);
+      disk_read(kCiDw, 0, gamma.data(), 8 * I);
+      bool whole = true;
+      for (int t = 0; t < No; ++t)
+        for (int u = 0; u <= t; ++u) {
+          const double d = gamma[packed_size(t) + u];
+          if (u < t)
+            whole = whole && std::abs(d) < kWhole;
+          else
+            whole = whole && std::min({std::abs(d), std::abs(d - 1.0), std::abs(d - 2.0)}) < kWhole;
+          if (u == t && std::abs(d) < kWhole) empty[t] = empty[No] = 1;
+        }
+      if (!whole) empty[No] = 0;
+    }
+    mpi_message(empty.data(), No + 1, kMsgInt32, 0, 'b');
+    const bool flat = empty[No] != 0;
+    if (flat) {
+      const int64_t nn = int64_t{N} * N;
+      const double E1 = weighted();
+      const std::pair<const char*, int64_t> kept[] = {{C, nn},         {e, N},      {kCiDw, I},   {kCiDaw, I},
+                                                      {kCiDbw, I},     {kCiPw, II}, {kMcGno, nn}, {kMcDc, P},
+                                                      {kCiT, Nr * NT}, {kCiE, Nr}};
+      std::vector<std::vector<double>> keep;
+      std::vector<double> keepE(master ? Ns : 0);
+      const double tt = tlast;
+      if (master) {
+        for (const auto& [name, count] : kept) {
+          keep.emplace_back(count);
+          disk_read(name, 0, keep.back().data(), 8 * count);
+        }
+        std::copy(energy, energy + Ns, keepE.begin());
+      }
+      // The same turn on every process: a fixed linear congruential sequence,
+      // its top 24 bits over 2^24 in [0, 1).
+      std::vector<double> x(std::max<int64_t>(L, 1), 0.0);
+      const int64_t av = int64_t{Nc} * No + I + int64_t{Nc} * Nv;
+      uint32_t r = 1;
+      for (int t = 0; t < No; ++t)
+        for (int a = 0; a < Nv; ++a) {
+          r = r * 1664525u + 1013904223u;
+          if (empty[t]) x[av + a + int64_t{Nv} * t] = kProbe * (2.0 * (r >> 8) / 16777216.0 - 1.0);
+        }
+      turn_orbitals(space, x);
+      quiet = unsaid = true;
+      int more = 0;
+      bool done = optimise(&more);
+      quiet = unsaid = false;
+      const double E2 = weighted();
+      int32_t take = master && done && E2 < E1 - kLowerBy ? 1 : 0;
+      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      if (take) {
+        pass(0, tlast, 0, 1);
+        if (master) {
+          std::printf(" MCSCF: converged at E=%.10lf with whole active occupations (no correlation in the active"
+                      " space); from its empty active orbitals turned into the external ones the steps end lower,"
+                      " E=%.10lf (%d iterations): taken\n",
+                      E1, weighted(), more);
+          std::fflush(stdout);
+        }
+      } else {
+        if (master && !done && E2 < E1 - kLowerBy) {
+          std::printf(" MCSCF: converged at E=%.10lf with whole active occupations (no correlation in the active"
+                      " space), a saddle point: from its empty active orbitals turned into the external ones the"
+                      " steps reached E=%.10lf unconverged in %d iterations\n",
+                      E1, E2, more);
+          std::fflush(stdout);
+        }
+        if (master) {
+          for (size_t k = 0; k < keep.size(); ++k) disk_write(kept[k].first, 0, keep[k].data(), 8 * kept[k].second);
+          std::copy(keepE.begin(), keepE.end(), energy);
+        }
+        tlast = tt;
+      }
+    }
+  }
   if (!excited && Ns > 1 && Niter > 1) {
     // A converged average whose last state and the root above it are one
     // degenerate level holds one of its states and not the other (as
