@@ -25,7 +25,9 @@
 // decide; for two roots or more a converged level adds the determinants its
 // vectors hardly hold whose true diagonal lies below the retry bound
 // (guard_retry_bound, guard_add; in the first check also a probe of a
-// symmetry never reached) and converges again, until a check adds nothing.
+// symmetry never reached) and converges again, a pair past the roots carried
+// whose interval reaches below the asked ones corrected too once a check has
+// added (guard_watch), until a check adds nothing.
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).

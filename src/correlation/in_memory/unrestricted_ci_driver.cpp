@@ -8,7 +8,9 @@
 // more a converged level adds the determinants its vectors hardly hold whose
 // true diagonal lies below the retry bound (guard_retry_bound, guard_add; in
 // the first check also a probe of a symmetry never reached) and converges
-// again, until a check adds nothing.
+// again, a pair past the roots carried whose interval reaches below the asked
+// ones corrected too once a check has added (guard_watch), until a check adds
+// nothing.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
