@@ -25,7 +25,9 @@
 // decide; for two roots or more a converged level adds the determinants its
 // vectors hardly hold whose true diagonal lies below the retry bound
 // (guard_retry_bound, guard_add; in the first check also a probe of a
-// symmetry never reached) and converges again, until a check adds nothing.
+// symmetry never reached) and converges again, a pair past the roots carried
+// whose interval reaches below the asked ones corrected too once a check has
+// added (guard_watch), until a check adds nothing.
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -945,15 +947,28 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       im_rotate(S, Y, J, NT, X, rows.data());
       M = J + ns <= m ? J : m - ns;
       J = M;
-      for (int k = 0; k < ns; ++k) {
+      // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
+      // determinant lies far above its root (triplet B2 CI(3): a triple of diagonal -0.089 leads a root at
+      // -0.140, above the twelve roots carried at -0.116 until corrected, and was never corrected).
+      const int pairs = checks > 0 ? M : ns;
+      for (int k = 0; k < pairs; ++k) {
         double* r = Sv(J);
         copyn(r, Sv(k), X);
         addn(r, Cv(k), X, -E[k]);
         g[k] = std::sqrt(dotseq(r, r, X));
       }
-      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
+      // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, ns, asked);
-      for (int k = 0; k < follow; ++k) {
+      std::vector<int> fix(follow);
+      for (int k = 0; k < follow; ++k) fix[k] = k;
+      int watched = 0;
+      for (const int k : guard_watch(E, g, pairs, asked, kCiLevelResidual, pairs))
+        if (k >= ns && watched < m - J - follow) {
+          fix.push_back(k);
+          ++watched;
+        }
+      for (const int k : fix) {
         if (g[k] < kCiLevelResidual) continue;
         double* r = Sv(J);
         copyn(r, Sv(k), X);
@@ -976,6 +991,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // above its value at first, among the guard roots (CH3+ UCI(2), state=16).
       int open = 0;
       for (int k = 0; k < (asked > 1 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
+      open += watched;
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.

@@ -8,7 +8,9 @@
 // more a converged level adds the determinants its vectors hardly hold whose
 // true diagonal lies below the retry bound (guard_retry_bound, guard_add; in
 // the first check also a probe of a symmetry never reached) and converges
-// again, until a check adds nothing.
+// again, a pair past the roots carried whose interval reaches below the asked
+// ones corrected too once a check has added (guard_watch), until a check adds
+// nothing.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
@@ -354,15 +356,27 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       im_rotate(S, U, nvec, NK, NL, rows.data());
       const int keep = D + nvec > V ? 3 * D : nvec;
       nvec = keep;
-      for (int r = 0; r < D; ++r) {
+      // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
+      // determinant lies far above its root, and uncorrected it never comes down (CI(3) of triplet B2).
+      const int pairs = checks > 0 ? nvec : D;
+      for (int r = 0; r < pairs; ++r) {
         double* R = Sv(nvec);
         copyn(R, Sv(r), NL);
         addn(R, Cv(r), NL, -E[r]);
         g[r] = std::sqrt(dotseq(R, R, NL));
       }
-      // Corrected: the asked roots and a guard root whose residual reaches below them.
+      // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
+      // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, D, asked);
-      for (int r = 0; r < follow; ++r) {
+      std::vector<int> fix(follow);
+      for (int r = 0; r < follow; ++r) fix[r] = r;
+      int watched = 0;
+      for (const int r : guard_watch(E, g, pairs, asked, kUciLevelResidual, pairs))
+        if (r >= D && watched < V - nvec - follow) {
+          fix.push_back(r);
+          ++watched;
+        }
+      for (const int r : fix) {
         if (g[r] < kUciLevelResidual) continue;
         double* R = Sv(nvec);
         copyn(R, Sv(r), NL);
@@ -388,6 +402,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // above its value at first, among the guard roots (CH3+, state=16).
       int open = 0;
       for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
+      open += watched;
       if (nvec == keep || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.

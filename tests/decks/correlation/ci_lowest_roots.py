@@ -44,7 +44,10 @@ was skipped, below the CAS-CI's next level. The table:
                                                           roots whose levels are the determinant
                                                           CI(2)'s: the level of doubles at 0.52 Eh
                                                           and the next skipped, 0.107 Eh)
-  CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2
+  CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2; CI(3)
+                                                          also triplet B2 (UHF, n = 7: its root, led by
+                                                          a triple whose Ritz value lay above the roots
+                                                          carried until corrected, was skipped, 1.5e-2)
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
@@ -118,7 +121,7 @@ TABLE = [
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation"]),
-    ("mem", "ci(3)", ["N2", "water"]),
+    ("mem", "ci(3)", ["N2", "water", "B2"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
@@ -148,7 +151,7 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "P2"): range(5, 6),
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
               ("gci", "gci_disk", "C3"): range(2, 3),
-              ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3],
+              ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("gci", "gci_disk", "C2"): [1, 4]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
@@ -156,8 +159,10 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
 GCI_BY_IN_CORE = {"C2": 9}
 # The in-memory CISD of CO+ and of triplet B2 (UHF) against fewer roots of their own (CO+'s twelve end with
 # a guard root not converged): n = 3 and 4, whose root (a pair of CO+, a lone root of B2) is led by a CIS root
-# far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out.
-MEM_REFERENCE = {"CO+": 8, "B2": 6}
+# far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out. The in-memory CI(3) of
+# triplet B2 against its own eight roots (they agree with its fourteen to 2e-9, and those of them that are
+# Ms = 1 states, roots 1, 2 and 7, with UCI(3)'s to 1e-8): n = 7 alone (6 s), whose root is led by a triple.
+MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
@@ -199,8 +204,8 @@ def reference(kind, word, molecule=None):
         return "det0", "ci(2)", 4
     if kind == "count":
         return "mem", word, 12
-    if kind == "mem" and word == "cisd" and molecule in MEM_REFERENCE:
-        return "mem", word, MEM_REFERENCE[molecule]
+    if kind == "mem" and (word, molecule) in MEM_REFERENCE:
+        return "mem", word, MEM_REFERENCE[(word, molecule)]
     if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
