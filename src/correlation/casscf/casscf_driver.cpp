@@ -888,6 +888,21 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
   mpi_message(&ground, 1, kMsgInt32, 0, 'b');
+  // A point's orbitals, energies and CI vector (the master's) put back after
+  // a rerun that did not stand, its last CI made again from them.
+  const auto put_back = [&](const std::vector<double>& c, const std::vector<double>& e, const std::vector<double>& v) {
+    if (master) {
+      write_doubles(Ca, 0, c);
+      write_doubles(ea, 0, e);
+      write_doubles(kTCI, 0, v);
+    }
+    GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+            kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
+    double gmax = 0;
+    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+    mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+    converged = last = 1;
+  };
   // The string CI's one state is its lowest root of either spin-flip
   // parity: an Ms = 0 triplet may be the lowest root in its own orbitals
   // only (N2 at 2 A, CAS(6,6) in cc-pVDZ: 10.5 mEh above the singlet the
@@ -922,19 +937,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int32_t take = master && converged && Es < Et ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
     const bool done = converged != 0;
-    if (!take) {
-      if (master) {
-        write_doubles(Ca, 0, c);
-        write_doubles(ea, 0, e);
-        write_doubles(kTCI, 0, v);
-      }
-      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
-      double gmax = 0;
-      mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
-      mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
-      converged = last = 1;
-    }
+    if (!take) put_back(c, e, v);
     if (master) even_parity_line("CASSCF", spin, Et, S2, more, other, Es, take, done);
   }
   // A converged ground state of one determinant with empty active orbitals
@@ -964,19 +967,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int32_t take = master && converged && Ep < E1 - kLower ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
     const bool done = converged != 0;
-    if (!take) {
-      if (master) {
-        write_doubles(Ca, 0, c1);
-        write_doubles(ea, 0, e1);
-        write_doubles(kTCI, 0, v1);
-      }
-      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
-      double gmax = 0;
-      mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
-      mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
-      converged = last = 1;
-    }
+    if (!take) put_back(c1, e1, v1);
     if (master) {
       std::printf(" CASSCF: converged to one determinant, E=%.10lf, whose empty active orbitals correlate nothing;"
                   " again from the pair natural orbitals of its occupied ones (largest occupation %.2e): ", E1, most);
