@@ -960,14 +960,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
       // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, ns, asked);
-      std::vector<int> fix(follow);
-      for (int k = 0; k < follow; ++k) fix[k] = k;
-      int watched = 0;
-      for (const int k : guard_watch(E, g, pairs, asked, kCiLevelResidual, pairs))
-        if (k >= ns && watched < m - J - follow) {
-          fix.push_back(k);
-          ++watched;
-        }
+      const std::vector<int> fix = im_corrected(E, g, ns, pairs, asked, kCiLevelResidual, m - J - follow);
       for (const int k : fix) {
         if (g[k] < kCiLevelResidual) continue;
         double* r = Sv(J);
@@ -991,7 +984,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // above its value at first, among the guard roots (CH3+ UCI(2), state=16).
       int open = 0;
       for (int k = 0; k < (asked > 1 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
-      open += watched;
+      open += static_cast<int>(fix.size()) - follow;
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.

@@ -141,6 +141,20 @@ void im_dots(double* out, const double* V, int64_t stride, int m, const double* 
   }
 }
 
+std::vector<int> im_corrected(const double* E, const double* g, int carried, int pairs, int asked, double tol,
+                              int room) {
+  const int follow = guard_follow(E, g, carried, asked);
+  std::vector<int> fix(follow);
+  for (int k = 0; k < follow; ++k) fix[k] = k;
+  int watched = 0;
+  for (const int k : guard_watch(E, g, pairs, asked, tol, pairs))
+    if (k >= carried && watched < room) {
+      fix.push_back(k);
+      ++watched;
+    }
+  return fix;
+}
+
 int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int room = room_end - nvec;

@@ -57,6 +57,16 @@ void im_dots(double* out, const double* V, int64_t stride, int m, const double* 
 // leading determinants the subspace held 0.6). Probes only in the first check
 // of a level: a restart may drop a probed symmetry's weight below the test,
 // and probes would go on (N2).
+// The pairs a level's iteration corrects, of the pairs known (E and the
+// residual norms g, ascending): the asked ones and a guard root of the
+// carried whose residual reaches below them (guard_follow), then, the
+// lowest lower ends first, the pairs past the carried whose interval reaches
+// below the asked ones with a residual above tol (guard_watch), at most room
+// of those: a check's determinant whose Ritz value lies past the roots
+// carried is corrected on to its root (triplet B2, CI(3), state=6).
+std::vector<int> im_corrected(const double* E, const double* g, int carried, int pairs, int asked, double tol,
+                              int room);
+
 int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
 

@@ -368,14 +368,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
       // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, D, asked);
-      std::vector<int> fix(follow);
-      for (int r = 0; r < follow; ++r) fix[r] = r;
-      int watched = 0;
-      for (const int r : guard_watch(E, g, pairs, asked, kUciLevelResidual, pairs))
-        if (r >= D && watched < V - nvec - follow) {
-          fix.push_back(r);
-          ++watched;
-        }
+      const std::vector<int> fix = im_corrected(E, g, D, pairs, asked, kUciLevelResidual, V - nvec - follow);
       for (const int r : fix) {
         if (g[r] < kUciLevelResidual) continue;
         double* R = Sv(nvec);
@@ -402,7 +395,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // above its value at first, among the guard roots (CH3+, state=16).
       int open = 0;
       for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
-      open += watched;
+      open += static_cast<int>(fix.size()) - follow;
       if (nvec == keep || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
         // a batch may not hold every determinant below it.
