@@ -21,6 +21,7 @@
 #include "runtime/timer.hpp"
 #include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/casscf/state_following.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -137,21 +138,7 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
       std::vector<double> v = read_doubles(TCI, 0, int64_t{m} * NT);
       v.resize(int64_t{n} * NT);
       disk_read(kCheckCarry, 8 * (n + int64_t{m} * NT), v.data() + int64_t{m} * NT, 8 * int64_t{n - m} * NT);
-      for (int g = m; g < n && !start; ++g) {
-        double* x = v.data() + int64_t{g} * NT;
-        for (int pass = 0; pass < 2; ++pass)
-          for (int j = 0; j < g; ++j) {
-            const double* y = v.data() + int64_t{j} * NT;
-            double s = 0;
-            for (int64_t k = 0; k < NT; ++k) s += y[k] * x[k];
-            for (int64_t k = 0; k < NT; ++k) x[k] -= s * y[k];
-          }
-        double norm = 0;
-        for (int64_t k = 0; k < NT; ++k) norm += x[k] * x[k];
-        norm = std::sqrt(norm);
-        if (norm < kGuardHeld) start = 1;
-        for (int64_t k = 0; k < NT; ++k) x[k] /= norm;
-      }
+      if (orthonormal_after(v.data(), NT, m, n) < kGuardHeld) start = 1;
       write_doubles(kCheckTCI, 0, v);
     }
     mpi_message(&start, 1, kMsgInt32, 0, 'b');

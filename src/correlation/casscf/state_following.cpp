@@ -27,6 +27,7 @@
 // the state falls 2.1 mEh below it before it crosses root 0.
 #include "correlation/casscf/state_following.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -154,22 +155,34 @@ std::vector<double> active_overlap(const std::vector<double>& now, const std::ve
   return T;
 }
 
-void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
-                   int no, int K, bool level) {
-  std::vector<std::vector<double>> v(count);
-  for (int r = 0; r < count; ++r) {
-    v[r] = carried_vector(casscf::read_doubles(civ, first + int64_t{r} * NT, NT), T, NT, na, nb, no, K, level);
-    // Orthonormal to the ones before (twice: once leaves the rounding of a large overlap).
+double orthonormal_after(double* v, int64_t NT, int first, int count) {
+  double least = HUGE_VAL;
+  for (int r = first; r < count; ++r) {
+    double* x = v + int64_t{r} * NT;
     for (int pass = 0; pass < 2; ++pass)
       for (int j = 0; j < r; ++j) {
-        const double o = dotseq(v[j].data(), v[r].data(), NT);
-        for (int64_t k = 0; k < NT; ++k) v[r][k] -= o * v[j][k];
+        const double* y = v + int64_t{j} * NT;
+        const double o = dotseq(y, x, NT);
+        for (int64_t k = 0; k < NT; ++k) x[k] -= o * y[k];
       }
-    const double norm = std::sqrt(dotseq(v[r].data(), v[r].data(), NT));
+    const double norm = std::sqrt(dotseq(x, x, NT));
+    least = std::min(least, norm);
     if (norm > 0.0)
-      for (double& x : v[r]) x /= norm;
-    casscf::write_doubles(civ, first + int64_t{r} * NT, v[r]);
+      for (int64_t k = 0; k < NT; ++k) x[k] /= norm;
   }
+  return least;
+}
+
+void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
+                   int no, int K, bool level) {
+  std::vector<double> v(int64_t{count} * NT);
+  for (int r = 0; r < count; ++r) {
+    const std::vector<double> c =
+        carried_vector(casscf::read_doubles(civ, first + int64_t{r} * NT, NT), T, NT, na, nb, no, K, level);
+    std::copy(c.begin(), c.end(), v.begin() + int64_t{r} * NT);
+  }
+  orthonormal_after(v.data(), NT, 0, count);
+  casscf::write_doubles(civ, first, v);
 }
 
 int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t NT, int roots, double* overlap) {

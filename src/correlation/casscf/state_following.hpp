@@ -25,6 +25,11 @@ std::vector<double> active_overlap(const std::vector<double>& now, const std::ve
 // their order, in place: a restart takes its vectors as they are. Master.
 void carry_vectors(const char* civ, int64_t first, int count, const std::vector<double>& T, int64_t NT, int na, int nb,
                    int no, int K, bool level);
+// Vectors first to count - 1 of v (NT doubles each, vector r at r NT) made
+// orthonormal to every one before them in place (Gram-Schmidt twice: once
+// leaves the rounding of a large overlap), a vector with nothing left kept
+// at zero; returns the least norm a vector had left before its scaling.
+double orthonormal_after(double* v, int64_t NT, int first, int count);
 // The root of the CI record civ (roots vectors of NT doubles) most like old,
 // the state's vector of the last iteration (the master's counts): -1 where
 // none has |<old|c_r>| above one half. Collective; the root and its overlap

@@ -851,7 +851,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     }
     return sum;
   };
-  const std::vector<int64_t> doubles = doubles_starts(d2.data(), Nd, doubles_bound(lead.data(), energy.data(), NE),
+  const std::vector<int64_t> doubles = doubles_starts(d2.data(), Nd, guard_retry_bound(lead.data(), energy.data(), NE, energy[NE - 1]),
                                                       std::max(kGuardMargin, NE / 2), held);
   const int K = static_cast<int>(doubles.size()), roots = wide + K;
   double* wx = nullptr;

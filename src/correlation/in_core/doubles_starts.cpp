@@ -11,10 +11,6 @@
 
 namespace qv {
 
-double doubles_bound(const double* lead, const double* E, int n) {
-  return n > 0 ? guard_retry_bound(lead, E, n, E[n - 1]) : -INFINITY;
-}
-
 std::vector<int64_t> doubles_starts(const double* d, int64_t n, double bound, int levels,
                                     const std::function<double(int64_t)>& held) {
   std::vector<int64_t> order;

@@ -3,7 +3,9 @@
 // roots that do lead to it may lie far past the check's levels of them
 // (C2's 1Delta_g pair of pi^2 -> 3sigma_g^2, reached from CIS roots 12 to
 // 16 alone). The doubles of low orbital-energy diagonal that the states
-// found hardly hold start it directly, up to the guard's retry bound.
+// found hardly hold start it directly, up to the guard's retry bound
+// (guard_retry_bound of the states, each by the orbital-energy diagonal of
+// its configuration of largest weight).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace qv {
-
-// The retry bound (guard_retry_bound) of n states of energies E, each led by
-// the configuration of largest weight, lead[k] its orbital-energy diagonal
-// on the scale of E (the reference 0).
-double doubles_bound(const double* lead, const double* E, int n);
 
 // The doubles start configurations: of the n positions with orbital-energy
 // diagonal d (positions not to take: d infinite), those below `bound` whose
