@@ -647,7 +647,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1},        {kC0, NN},
-                 {kCheckCarry, string_average ? check_roots(m, NT) * (NT + 1) : 1}};
+                 {kCheckCarry, string_average ? check_roots(mg, NT) * (NT + 1) : 1}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
   // The SCF's rotation within a degenerate level depends on the process
@@ -704,7 +704,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R),
               !string_average ? 0 : last ? kLowestFinal : carried ? kLowestCarried : kLowestScreened, sub.even);
-      carried = carried || (string_average && !last && i > 0);
+      carried = carried || (carry && !last && i > 0);
       std::vector<double> active;
       if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
       if (following) {
