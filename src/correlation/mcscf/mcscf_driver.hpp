@@ -17,6 +17,10 @@
 // lowest) starts from C2 where given, converges the equal-weight average of
 // the states up to it and then the state from those orbitals, followed by
 // its CI vector: where it becomes another root the run ends in one line.
+// With na = nb the states of an average, or the excited one, are the CI's
+// roots of the even spin-flip parity (singlets, quintets); where it holds
+// fewer even roots than the states it solves for more, up to the whole
+// space, which alone holding too few ends the run in one line.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted
