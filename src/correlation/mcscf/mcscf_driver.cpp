@@ -375,6 +375,16 @@ int excited_state_alone(const double* weights, int S) {
   return alone && one > 0 ? one : 0;
 }
 
+int64_t even_root_count(int na, int nb, int No, int K) {
+  CiFlipMap flip;
+  if (!ci_flip_map(na, nb, No, K, true, &flip)) return -1;
+  // One of each pair of flip partners, and each determinant that is its own
+  // partner (its sign +1: even).
+  int64_t count = 0;
+  for (int64_t q = 0; q < static_cast<int64_t>(flip.partner.size()); ++q) count += flip.partner[q] >= q ? 1 : 0;
+  return count;
+}
+
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,

@@ -29,6 +29,8 @@
 // mcscf/records.hpp. Collective. Checks: tests/decks/correlation/mcscf_old_*.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
@@ -39,5 +41,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
 // The state that the weights (S of them) put alone, weight 1 on it and none
 // on the others, where it lies above the lowest; else 0.
 int excited_state_alone(const double* weights, int S);
+// The roots of the even spin-flip parity that the CI space of na = nb
+// electrons in No orbitals to level K holds, which bound the states of an
+// average; -1 where the states are not counted so (na != nb, or a space
+// past the flip map's layout).
+int64_t even_root_count(int na, int nb, int No, int K);
 
 }  // namespace qv
