@@ -192,28 +192,45 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
 int check_roots(int m, int64_t NT) { return guard_start_count(m, NT); }
 
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
-                                 int n) {
+                                 int n, const CiFlip* even) {
   using namespace rec::mc;
   int64_t NT = 0;
   int32_t MT = 0;
   ciNT_size(na, nb, no, K, &NT, &MT);
   const int64_t Y = packed_size(no);
-  const struct {
-    const char* name;
-    int64_t size;
-  } records[] = {{kCiDa, int64_t{no} * no}, {kCiDb, int64_t{no} * no}, {kCheckD, Y},
-                 {kCheckP, packed_size(Y)},  {kCheckTCI, n * NT},        {kCheckECI, n}};
-  if (master)
-    for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
-  const double zero = 0.0;
-  ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &zero, nullptr, na, nb, no, K, n, 0,
-        0, 0, -1);
   std::vector<double> e;
-  if (master) {
-    e = read_doubles(kCheckECI, 0, n);
-    for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  for (int32_t count = n;;) {
+    const struct {
+      const char* name;
+      int64_t size;
+    } records[] = {{kCiDa, int64_t{no} * no}, {kCiDb, int64_t{no} * no}, {kCheckD, Y},
+                   {kCheckP, packed_size(Y)},  {kCheckTCI, count * NT},    {kCheckECI, count}};
+    if (master)
+      for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
+    const double zero = 0.0;
+    ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &zero, nullptr, na, nb, no, K,
+          count, 0, 0, 0, -1);
+    int32_t more = 0;
+    if (master) {
+      e = read_doubles(kCheckECI, 0, count);
+      if (even) {
+        // The roots of the even parity: v[partner] = sign v summed over the vector.
+        std::vector<double> kept;
+        for (int r = 0; r < count && static_cast<int>(kept.size()) < n; ++r) {
+          const std::vector<double> v = read_doubles(kCheckTCI, r * NT, NT);
+          double p = 0.0;
+          for (int64_t q = 0; q < NT; ++q) p += even->sign[q] * v[q] * v[even->partner[q]];
+          if (p > 0.0) kept.push_back(e[r]);
+        }
+        e = kept;
+        if (static_cast<int>(e.size()) < n && count < NT) more = static_cast<int32_t>(std::min<int64_t>(NT, 2 * int64_t{count}));
+      }
+      for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+    }
+    mpi_message(&more, 1, kMsgInt32, 0, 'b');
+    if (more == 0) return e;
+    count = more;
   }
-  return e;
 }
 
 void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const char* C, double* E, int N, int nc,

@@ -32,9 +32,12 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
 // The n lowest roots of the string CI over the active integrals Hoo and
 // Roooo (as GCASSCF makes them) from its own start vectors, to the residual
 // threshold, relative to the inactive energy, on the master (collective):
-// what an average of fewer states leaves above its last.
+// what an average of fewer states leaves above its last. With even (its
+// arrays on the master) the n lowest of the even spin-flip parity, the CI
+// solving for twice the roots until it holds n of them (fewer where the
+// whole space holds fewer).
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
-                                 int n);
+                                 int n, const CiFlip* even = nullptr);
 
 // The roots the check of an average of m in a space of NT carries from one
 // iteration to the next: the m and guard roots above them (guard_start_count);

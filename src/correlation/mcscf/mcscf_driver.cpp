@@ -17,7 +17,9 @@
 // after the guess).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
-// saddle of its own energy; a crossing ends the run in one line.
+// saddle of its own energy; a crossing ends the run in one line. With na =
+// nb the states of an average (or that excited state) are the CI's even
+// roots, the CI solving for twice the roots where it holds too few.
 // Master records are made in the order of mcscf/records.hpp and freed in
 // reverse; the sliced records live from the first pass to the end.
 #include "correlation/mcscf/mcscf_driver.hpp"
@@ -373,6 +375,16 @@ int excited_state_alone(const double* weights, int S) {
   return alone && one > 0 ? one : 0;
 }
 
+int64_t even_root_count(int na, int nb, int No, int K) {
+  CiFlipMap flip;
+  if (!ci_flip_map(na, nb, No, K, true, &flip)) return -1;
+  // One of each pair of flip partners, and each determinant that is its own
+  // partner (its sign +1: even).
+  int64_t count = 0;
+  for (int64_t q = 0; q < static_cast<int64_t>(flip.partner.size()); ++q) count += flip.partner[q] >= q ? 1 : 0;
+  return count;
+}
+
 void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
@@ -410,10 +422,14 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // (-174.59619002, the string route's), and AlH's average of its ground
   // state and the triplet went on beside a pi orbital. The CI solves for
   // twice the states and one more, of either parity, and the states are its
-  // even roots in order (even_states).
+  // even roots in order (even_states). So are an average's, its CI solving
+  // for the states alone at first: SiO 6-31G, CAS(4,4), states 0 and 1 used
+  // to average the singlet ground state with an Ms = 0 triplet. Where the CI
+  // holds too few even roots it solves for twice as many, up to the whole
+  // space (HCP 6-31G, CAS(4,4): four triplets below the second singlet).
   CiFlipMap states_flip;
-  const bool parity = excited && ci_flip_map(na, nb, No, K, true, &states_flip);
-  const int Nr = !excited ? Ns : static_cast<int>(std::min<int64_t>(NT, parity ? 2 * Ns + 1 : Ns + 1));
+  const bool parity = (excited || Ns > 1) && ci_flip_map(na, nb, No, K, true, &states_flip);
+  int Nr = !excited ? Ns : static_cast<int>(std::min<int64_t>(NT, parity ? 2 * Ns + 1 : Ns + 1));
   // The weights of the states in force (master), the CI root of each state
   // and the state of each root (-1: odd), on every process, and the weights
   // of the roots the CI's densities take (master).
@@ -429,6 +445,19 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   };
   spread();
   const double* wf = master ? w.data() : nullptr;
+  // The records of the CI's roots: kCiT and kCiE while they hold them (cap
+  // roots), the grown pair past that.
+  const char* ciT = kCiT;
+  const char* ciE = kCiE;
+  int cap = Nr;
+  // The CI's root count set to count (the weights spread again; master).
+  auto hold_roots = [&](int count) {
+    Nr = count;
+    rank.resize(Nr);
+    if (master) w.resize(Nr);
+    wf = master ? w.data() : nullptr;
+    spread();
+  };
   if (master) {
     std::printf("\n MCSCF Calculation:\n Nc = %3d, No = %2d, Na = %2d, Nb = %2d, Nv = %3d, NT=%lld\n", Nc, No, na, nb,
                 Nv, static_cast<long long>(NT));
@@ -474,15 +503,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   double tlast = 0.0;
   // The states of the CI just made, its even roots in order (parity): where
   // they are other roots than the densities took, the densities are made
-  // again from them, as the CI makes them. Collective.
-  auto even_states = [&] {
+  // again from them, as the CI makes them. Collective; the even roots the CI
+  // holds where fewer than the states (nothing made), else Ns.
+  auto even_states = [&]() -> int {
     int32_t head[2] = {0, 0};  // even roots, whether the states moved
     if (master) {
       const CiFlip f = states_flip.view();
       std::vector<double> v(NT);
       std::fill(rank.begin(), rank.end(), -1);
       for (int r = 0; r < Nr; ++r) {
-        disk_read(kCiT, 8 * int64_t{r} * NT, v.data(), 8 * NT);
+        disk_read(ciT, 8 * int64_t{r} * NT, v.data(), 8 * NT);
         double p = 0.0;
         for (int64_t q = 0; q < NT; ++q) p += f.sign[q] * v[q] * v[f.partner[q]];
         if (p > 0.0) rank[r] = head[0]++;
@@ -494,28 +524,57 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
     }
     mpi_message(head, 2, kMsgInt32, 0, 'b');
-    if (head[0] < Ns)
-      stop_together(" MCSCF: state %d alone: %d of the %d lowest roots of the CI are of the even spin-flip parity, fewer"
-                    " than the %d states\n", sk, head[0], Nr, Ns);
+    if (head[0] < Ns && Nr == NT)
+      stop_together(" MCSCF: the CI's space of %lld determinants holds %d roots of the even spin-flip parity, fewer"
+                    " than the %d states\n", static_cast<long long>(NT), head[0], Ns);
+    if (head[0] < Ns) return head[0];
     mpi_message(pick.data(), Ns, kMsgInt32, 0, 'b');
     mpi_message(rank.data(), Nr, kMsgInt32, 0, 'b');
-    if (!head[1]) return;
+    if (!head[1]) return Ns;
     spread();
     double factor = 0.0;
     for (int r = 0; r < Nr; ++r) {
       double wr = master ? w[r] : 0.0;
       mpi_message(&wr, 1, kMsgDouble, 0, 'b');
-      DCInI(kCiT, kCiDaw, kCiDbw, kCiDw, kCiPw, 0, wr, factor, r, r, na, nb, No, K);
+      DCInI(ciT, kCiDaw, kCiDbw, kCiDw, kCiPw, 0, wr, factor, r, r, na, nb, No, K);
       if (wr != 0) factor = 1;
     }
+    return Ns;
+  };
+  // The CI of twice the roots (at most the whole space) where found holds
+  // fewer even roots than the states: the records grow where they hold too
+  // few, at the top of the store, the pass's sliced density record made
+  // first (the first pass makes it after the CI), so that the pair lies
+  // above every record the run keeps. Collective.
+  auto more_roots = [&](int found) {
+    const int count = static_cast<int>(std::min<int64_t>(NT, 2 * int64_t{Nr}));
+    if (master && !quiet) {
+      std::printf(" MCSCF: %d of the %d lowest roots of the CI are of the even spin-flip parity, fewer than the %d"
+                  " states: the CI solves for %d roots\n", found, Nr, Ns, count);
+      std::fflush(stdout);
+    }
+    if (count > cap) {
+      if (!disk_inquire(Poooo)) PooooI1(kCiPw, Poooo, 0, No);
+      if (master) {
+        if (ciT == kCiTg) disk_free(kCiEg);
+        disk_alloc(kCiTg, 8 * count * NT);
+        disk_alloc(kCiEg, 8 * int64_t{count});
+      }
+      ciT = kCiTg;
+      ciE = kCiEg;
+      cap = count;
+    }
+    hold_roots(count);
   };
   // The CI printout numbers its roots of either parity: which of them are
   // the states the run counts is said below it (master).
   auto skipped_roots_line = [&] {
     if (!master) return;
+    const int odd = static_cast<int>(std::count(rank.begin(), rank.end(), -1));
+    // An average whose states are the CI's lowest roots says nothing.
+    if (odd == 0 && !excited) return;
     std::printf(" MCSCF: the states are the CI's roots of the even spin-flip parity:");
     for (int k = 0; k < Ns; ++k) std::printf("%s state %d = CI State %d", k > 0 ? "," : "", k, pick[k]);
-    const int odd = static_cast<int>(std::count(rank.begin(), rank.end(), -1));
     if (odd > 0) {
       std::printf("; CI State%s", odd > 1 ? "s" : "");
       for (int r = 0, said = 0; r < Nr; ++r)
@@ -538,9 +597,14 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     RooooI1(kCiR, Roooo, No);
     timer(kTimerIT, '+');
     timer(kTimerCI, '-');
-    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, kCiT, kCiE, &E0, wf, na, nb, No, K, Nr, -1, -1, restart,
+    ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, ciT, ciE, &E0, wf, na, nb, No, K, Nr, -1, -1, restart,
           quiet ? -1 : print, even);
-    if (parity) even_states();
+    // Too few even roots: the CI of more from its own start vectors.
+    for (int found = parity ? even_states() : Ns; found < Ns; found = even_states()) {
+      more_roots(found);
+      ECInI(kCiH, kCiR, kCiDaw, kCiDbw, kCiDw, kCiPw, t, ciT, ciE, &E0, wf, na, nb, No, K, Nr, -1, -1, 0,
+            quiet ? -1 : print, even);
+    }
     if (parity && !quiet && print > 0) skipped_roots_line();
     timer(kTimerCI, '+');
     timer(kTimerIT, '-');
@@ -560,7 +624,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     double E = 0.0;
     if (master) {
       std::vector<double> roots(Nr);
-      disk_read(kCiE, 0, roots.data(), 8 * int64_t{Nr});
+      disk_read(ciE, 0, roots.data(), 8 * int64_t{Nr});
       for (int k = 0; k < Ns; ++k) energy[k] = roots[pick[k]];
       for (int k = 0; k < Ns; ++k) E += ws[k] * energy[k];
     }
@@ -599,14 +663,14 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       // same states, the energy being invariant under those turns).
       const bool compare = following && !final;
       std::vector<double> old(compare && master ? NT : 0);
-      if (compare && master) disk_read(kCiT, 8 * int64_t{pick[sk]} * NT, old.data(), 8 * NT);
+      if (compare && master) disk_read(ciT, 8 * int64_t{pick[sk]} * NT, old.data(), 8 * NT);
       const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
       if (compare) {
         double overlap = 0.0;
-        const int32_t j = followed_root(kCiT, old, NT, Nr, &overlap);
+        const int32_t j = followed_root(ciT, old, NT, Nr, &overlap);
         if (j >= 0 && j != pick[sk]) {
           std::vector<double> roots(Nr, 0.0);
-          if (master) disk_read(kCiE, 0, roots.data(), 8 * int64_t{Nr});
+          if (master) disk_read(ciE, 0, roots.data(), 8 * int64_t{Nr});
           crossed_root_stop("MCSCF", sk, rank[j], i, overlap, roots[j], roots[pick[sk]]);
         }
       }
@@ -678,9 +742,19 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         checked = true;
         std::vector<double> density(master ? I : 0), vectors(master && following ? Nr * NT : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
-        if (master && following) disk_read(kCiT, 0, vectors.data(), 8 * Nr * NT);
+        if (master && following) disk_read(ciT, 0, vectors.data(), 8 * Nr * NT);
+        // The saddle's roots and their states, which its passes may grow and
+        // reorder (NO+ 6-31G, CAS(4,4), state 1: its followed vector read
+        // from another root's slot, a triplet, after the turn).
+        const int held = Nr;
+        const std::vector<int32_t> held_pick = pick, held_rank = rank;
         if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true)) {
-          if (master && following) disk_write(kCiT, 0, vectors.data(), 8 * Nr * NT);
+          if (following) {
+            pick = held_pick;
+            hold_roots(held);
+            rank = held_rank;
+          }
+          if (master && following) disk_write(ciT, 0, vectors.data(), 8 * Nr * NT);
           if (turns == kTurns && unsaid) {
             *used = Niter;
             return false;
@@ -839,15 +913,17 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     // A converged average whose last state and the root above it are one
     // degenerate level holds one of its states and not the other (as
     // CASSCF's line says): the CI of the final orbitals solves for the next
-    // root too, from its own start vectors.
+    // root too, from its own start vectors (of the states' parity).
     int32_t last = -1;
     if (master)
       for (int k = 0; k < Ns; ++k)
         if (ws[k] != 0.0) last = k;
     mpi_message(&last, 1, kMsgInt32, 0, 'b');
     if (last >= 0 && last + 1 < NT) {
-      const std::vector<double> roots = string_roots(kCiH, kCiR, tlast, na, nb, No, K, last + 2);
-      if (master && std::abs(roots[last + 1] - roots[last]) < kDegenerate) {
+      const CiFlip view = states_flip.view();
+      const std::vector<double> roots =
+          string_roots(kCiH, kCiR, tlast, na, nb, No, K, last + 2, parity ? &view : nullptr);
+      if (master && static_cast<int>(roots.size()) == last + 2 && std::abs(roots[last + 1] - roots[last]) < kDegenerate) {
         std::printf(" MCSCF: the converged average of %d states cuts a degenerate level of its CI (roots %d and %d,"
                     " E=%.8lf): it holds one of the level's states and not the other, and its density does not keep"
                     " the symmetry\n", last + 1, last + 1, last + 2, energy[last]);
@@ -986,13 +1062,15 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   if (parity && master) {
     // The states' vectors in their own slots, for the spin line.
     std::vector<double> v(Ns * NT);
-    for (int k = 0; k < Ns; ++k) disk_read(kCiT, 8 * int64_t{pick[k]} * NT, v.data() + k * NT, 8 * NT);
-    disk_write(kCiT, 0, v.data(), 8 * Ns * NT);
+    for (int k = 0; k < Ns; ++k) disk_read(ciT, 8 * int64_t{pick[k]} * NT, v.data() + k * NT, 8 * NT);
+    disk_write(ciT, 0, v.data(), 8 * Ns * NT);
   }
-  states_spin_line(kCiT, NT, na, nb, No, K, true, Ns, weights);
+  states_spin_line(ciT, NT, na, nb, No, K, true, Ns, weights);
   state_broken_symmetry("MCSCF", S, D, N);
   timer(kTimerMC, '+');
   for (const char* tm : {kTimerIT, kTimerCI, kTimerMC}) timer(tm, 'r');
+  if (master && ciT == kCiTg)
+    for (const char* r : {kCiEg, kCiTg}) disk_free(r);
   for (const char* r : {Poooo, Roooo, Rnooo, Rnnoo, Rnono, Rnnno}) disk_free(r);
   if (master)
     for (const char* r : {kMcZd, kMcZ, kMcX, kMcG, kMcGno, kMcDo, kMcDc, kMcFo, kMcFc, kCiDbw, kCiDaw, kCiR, kCiH,

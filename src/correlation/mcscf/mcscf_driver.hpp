@@ -17,6 +17,10 @@
 // lowest) starts from C2 where given, converges the equal-weight average of
 // the states up to it and then the state from those orbitals, followed by
 // its CI vector: where it becomes another root the run ends in one line.
+// With na = nb the states of an average, or the excited one, are the CI's
+// roots of the even spin-flip parity (singlets, quintets); where it holds
+// fewer even roots than the states it solves for more, up to the whole
+// space, which alone holding too few ends the run in one line.
 // On return the master's energy[0 .. S-1] holds the state energies of the
 // last CI (hartree, with enuc and the core energy); "C" and "e" the final
 // orbitals and energies; D, Da, Db, W the densities and the energy-weighted
@@ -24,6 +28,8 @@
 // two-particle density for the gradient. The sliced names are those of
 // mcscf/records.hpp. Collective. Checks: tests/decks/correlation/mcscf_old_*.
 #pragma once
+
+#include <cstdint>
 
 namespace qv {
 
@@ -35,5 +41,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
 // The state that the weights (S of them) put alone, weight 1 on it and none
 // on the others, where it lies above the lowest; else 0.
 int excited_state_alone(const double* weights, int S);
+// The roots of the even spin-flip parity that the CI space of na = nb
+// electrons in No orbitals to level K holds, which bound the states of an
+// average; -1 where the states are not counted so (na != nb, or a space
+// past the flip map's layout).
+int64_t even_root_count(int na, int nb, int No, int K);
 
 }  // namespace qv

@@ -39,6 +39,13 @@ inline constexpr const char* kMcG = "mc.G";
 inline constexpr const char* kMcX = "mc.X";
 inline constexpr const char* kMcZ = "mc.Z";
 inline constexpr const char* kMcZd = "mc.Zd";
+// Made at the top of the store where the states need more roots than the
+// first count (averages and one excited state of as many alpha as beta
+// electrons, counted among the even roots): the CI vectors (count NT) and
+// energies (count) of the grown count, in place of kCiT and kCiE to the end
+// of the run; grown again in place, freed before the sliced records.
+inline constexpr const char* kCiTg = "ci.Tg";
+inline constexpr const char* kCiEg = "ci.Eg";
 // Made and freed within one orbital step: the step in the layout of mcXvo
 // (core-active, active pairs t > u only, core-virtual, active-virtual).
 inline constexpr const char* kMcXr = "mc.Xr";

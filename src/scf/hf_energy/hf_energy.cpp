@@ -89,6 +89,11 @@ void mcscf_checks(const int32_t* mc, double conv, int nstates) {
   if (nstates > nk)
     stop_together(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
                   static_cast<long long>(nk));
+  // Several states of as many alpha as beta electrons are counted among the even roots.
+  const int64_t even = nstates > 1 ? even_root_count(mc[2], mc[3], mc[4], mc[5]) : -1;
+  if (even >= 0 && nstates > even)
+    stop_together(" $control state: %d states asked for, the CI space has %lld of the even spin-flip parity (singlets,"
+                  " quintets)\n", nstates, static_cast<long long>(even));
 }
 
 // What the CASSCF of "$mcscf" cannot do, refused before any integral.
