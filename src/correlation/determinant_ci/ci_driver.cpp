@@ -147,7 +147,11 @@ struct Stream {
 // holds); the lowest of them is tried when its diagonal lies below
 // guard_retry_bound of the root, one at a time, as each reaches a symmetry
 // whole. Before any, a determinant below the root that the root hardly holds
-// (the diagonal is the matrix's own, so it proves a lower root). Each comes
+// (the diagonal is the matrix's own, so it proves a lower root), and next the
+// first determinant, the reference, where the root hardly holds it (BN in
+// STO-3G: the subspace held a little of it, so the iteration had reached it,
+// but the root went to the Pi state 0.066 Eh above the ground state, the
+// Sigma vectors' Ritz values lying above it and never corrected). Each comes
 // once (tried); returned on the master, the lowest first, at most room.
 std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, int Nb, int n, int K, const Stream& io,
                                     int M, int nsolve, double root, const std::vector<int64_t>& tried, int room) {
@@ -163,7 +167,7 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
   };
   std::vector<Low> missed;
   Low unreached, lead;
-  double largest = -1;
+  double largest = -1, held_first = 1.0;
   const auto visit = [&](int64_t at, const double* d, int64_t size) {
     std::fill(held.begin(), held.begin() + size, 0.0);
     std::fill(reach.begin(), reach.begin() + size, 0.0);
@@ -182,6 +186,7 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
     weigh(kRitzVectors, nsolve, held, true);
     weigh(kTrials, M, reach, false);
     weigh(kTrialSigmas, M, reach, false);
+    if (at == 0) held_first = held[0];
     for (int64_t p = 0; p < size; ++p) {
       const int64_t id = at + p;
       if (std::find(tried.begin(), tried.end(), id) != tried.end()) continue;
@@ -199,6 +204,8 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
   std::vector<int64_t> out;
   if (!master) return out;
   for (const Low& l : missed) out.push_back(l.id);
+  if (out.empty() && held_first < kGuardHeld && std::find(tried.begin(), tried.end(), 0) == tried.end())
+    out.push_back(0);
   if (out.empty() && unreached.id >= 0 && unreached.d < guard_retry_bound(&lead.d, &root, 1, root))
     out.push_back(unreached.id);
   return out;

@@ -23,7 +23,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           C2 and triplet B2 (ROHF; one root: a Pi state
                                                           of singles below the reference came out,
                                                           0.115 and 0.023 Eh above the ground state,
-                                                          whose symmetry no start vector had)
+                                                          whose symmetry no start vector had), BN (one
+                                                          root: the same Pi state, 0.066 Eh high, though
+                                                          the subspace held a little of the reference)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -104,6 +106,7 @@ MOLECULES = {
     "C2": ("a", "0 1", ["6 0 0 0.62125", "6 0 0 -0.62125"]),
     "B2": ("a", "0 3", ["5 0 0 0.795", "5 0 0 -0.795"]),
     "CO+": ("a", "1 2", ["6 0 0 0", "8 0 0 1.115"]),
+    "BN": ("a", "0 1", ["5 0 0 0", "7 0 0 1.281"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -116,7 +119,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
-                      "C2", "B2"]),
+                      "C2", "B2", "BN"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
