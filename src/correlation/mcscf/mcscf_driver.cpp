@@ -4,8 +4,8 @@
 // gradient, then a quasi-Newton step or, once converged (or at the last
 // pass but one), natural orbitals and a final pass with a fresh CI start.
 // The first time the steps stall with the gradient below kSaddleGate (again
-// after each turn, and at convergence from more start vectors; there, where
-// none is found, once more from a spread start alone), Davidson's method
+// after each turn, and at convergence from more start vectors; where none
+// is found, once more from a spread start alone), Davidson's method
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "correlation/casscf/ci_step.hpp"
+#include "correlation/casscf/pair_orbitals.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/start_levels.hpp"
 #include "correlation/casscf/state_following.hpp"
@@ -127,10 +128,8 @@ constexpr double kAgainResidual = 0.1 * kDavidsonResidual;
 // minimum reached from two starts differs by rounding only.
 constexpr double kLowerBy = 1e-7;
 // Active occupations this close to 0, 1 or 2 (and off-diagonal densities
-// this close to 0) are whole; the largest element of the turn of the empty
-// active orbitals into the external ones (radians).
+// this close to 0) are whole.
 constexpr double kWhole = 1e-6;
-constexpr double kProbe = 0.3;
 // The CI's residual against the gradient where occupation groups are kept:
 // the rotations between groups map the CI vector partly into its own space,
 // so that their gradient is off to first order in the residual (elsewhere,
@@ -249,10 +248,13 @@ double decided_curvature(int64_t n, const double* d, const char* live, const Fla
 // of the CI of the check's own passes (-1: quiet); line whether a turn is
 // said in its line; below the value under which both curvatures (the
 // differences' and the energies') must lie for a saddle; again whether a
-// search that finds none goes once more from the spread start alone.
+// search that finds none goes once more from the spread start alone; kept
+// the CI doubles (record kCiT) that second search, where it finds none
+// too, puts back as the first left them (0: none), so that the steps go on
+// as from the first search alone.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
-                  int starts, int print, bool line, double below, bool again) {
+                  int starts, int print, bool line, double below, bool again, int64_t kept) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -303,7 +305,8 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     // CS2 at 1.553 A, CAS(2,2) in cc-pVDZ from the RHF orbitals: converged
     // at -832.9380231496, where the first search ended at 0 (residual within
     // 1e-4) and this one finds the way down of the CASSCF's line.
-    std::vector<double> u(std::max<int64_t>(L, 1));
+    std::vector<double> u(std::max<int64_t>(L, 1)), keepT(master ? kept : 0);
+    if (master && kept > 0) disk_read(kCiT, 0, keepT.data(), 8 * kept);
     const double second = davidson_curvature(L, diag.data(), live.data(), product,
                                              {.most = kAgainVectors,
                                               .first = 0,
@@ -312,6 +315,8 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
                                               .spread_start = true},
                                              u.data());
     if (second < below) lowest = second, v = u;
+    else if (master && kept > 0)
+      disk_write(kCiT, 0, keepT.data(), 8 * kept);
   }
   // The energies either side confirm the curvature the gradient's
   // differences give.
@@ -644,8 +649,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         continue;
       }
       if (armed && !excited && g < kSaddleGate && still) {
+        // Searched once more from the spread start alone where the unit
+        // rotations find no way down, as at convergence: ClF at 1.628 A,
+        // CAS(4,4) in 6-31G from the default start, stalled at the axial
+        // saddle -558.7780528 (g = 4e-5), where they ended at +0.00071 and
+        // the lowest is -0.0077; unturned, the steps crept off it by rounding
+        // only and took 139 iterations to the minimum -558.8387186, 95 turned.
+        // Where that search finds none either, the CI vectors are put back, so
+        // that the steps go on as before.
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, false)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, true, Nr * NT)) {
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
           if (turns == kTurns && unsaid) {
@@ -679,7 +692,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         std::vector<double> density(master ? I : 0), vectors(master && following ? Nr * NT : 0);
         if (master) disk_read(kCiDw, 0, density.data(), 8 * I);
         if (master && following) disk_read(kCiT, 0, vectors.data(), 8 * Nr * NT);
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true, 0)) {
           if (master && following) disk_write(kCiT, 0, vectors.data(), 8 * Nr * NT);
           if (turns == kTurns && unsaid) {
             *used = Niter;
@@ -752,10 +765,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     // 1.89 A, CAS(2,4): converged at the ROHF determinant -794.9323654562,
     // lowest curvature 2e-9, the correlating pi_u pair outside; the minimum
     // -794.9328058601 lies beside it). The empty active orbitals turn into
-    // the external ones along a pseudo-random rotation, which keeps the
-    // determinant and so lowers or keeps the energy, and the steps go once
-    // more, quiet, from there: the lower converged solution stands, the first
-    // kept as its records hold it otherwise.
+    // the external ones along a pseudo-random rotation (empty_active_turn,
+    // the turn CASSCF's rerun takes after its pair natural orbitals), which
+    // keeps the determinant and so lowers or keeps the energy, and the steps
+    // go once more, quiet, from there: the lower converged solution stands,
+    // the first kept as its records hold it otherwise.
     // The whole point's empty active orbitals (every process); none where
     // any occupation or coupling is fractional.
     std::vector<int32_t> empty(No + 1, 0);
@@ -792,16 +806,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         std::copy(energy, energy + Ns, keepE.begin());
       }
-      // The same turn on every process: a fixed linear congruential sequence,
-      // its top 24 bits over 2^24 in [0, 1).
+      // The same turn on every process (as CASSCF's rerun takes it).
       std::vector<double> x(std::max<int64_t>(L, 1), 0.0);
-      const int64_t av = int64_t{Nc} * No + I + int64_t{Nc} * Nv;
-      uint32_t r = 1;
-      for (int t = 0; t < No; ++t)
-        for (int a = 0; a < Nv; ++a) {
-          r = r * 1664525u + 1013904223u;
-          if (empty[t]) x[av + a + int64_t{Nv} * t] = kProbe * (2.0 * (r >> 8) / 16777216.0 - 1.0);
-        }
+      empty_active_turn(x.data(), L, empty.data(), No, Nv);
       turn_orbitals(space, x);
       quiet = unsaid = true;
       int more = 0;
