@@ -30,8 +30,11 @@
 // 0.001 occupied have curvatures a thousandth of the rest. So the empty
 // active orbitals are turned into the external ones by empty_active_turn
 // first, along a fixed pseudo-random rotation (largest element kTurn),
-// which keeps the determinant and breaks every symmetry; MCSCF's rerun at a
-// one-determinant point takes the same turn from its natural orbitals.
+// which keeps the determinant and breaks every symmetry. MCSCF's rerun at a
+// one-determinant point takes the same start (from its own integrals) and
+// the same turn: the same energies on S2 (6-31G, cc-pVDZ) and SiH2 triplets
+// as from its natural orbitals turned alone, in 99, 143 and 50 iterations
+// against 123, 128 and 66.
 // Test: tests/decks/correlation/cas_sih2_triplet_pair_start (Psi4's energy),
 // cas_s2_triplet_pair_turn_ccpvdz (the minimum by energy differences).
 #include "correlation/casscf/pair_orbitals.hpp"

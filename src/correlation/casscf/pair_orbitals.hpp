@@ -8,7 +8,7 @@
 
 namespace qv {
 
-// Master only, no messages. When the averaged active density D (packed no x no) has natural
+// Master only, no messages (CASSCF and MCSCF). When the averaged active density D (packed no x no) has natural
 // occupations all within 1e-6 of 0, 1 or 2 (one determinant: the doubly and the na - nb
 // singly occupied ones alpha) with at least one empty, the orbitals C (N x N, orbital k at
 // k N; nc inactive, no active) become: the occupied natural orbitals first, then the natural

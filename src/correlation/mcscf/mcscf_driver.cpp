@@ -9,8 +9,9 @@
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged
-// with whole active occupations turns its empty active orbitals into the
-// external ones and converges again, quiet, the lower solution standing.
+// with whole active occupations takes the pair natural orbitals of its
+// occupied ones for its empty active ones, turns them into the external
+// ones and converges again, quiet, the lower solution standing.
 // One state converged to an Ms = 0 triplet where na = nb runs again from
 // the start orbitals with the CI kept to the even spin-flip parity, and the
 // lower of the two ends the run; so does a second start's (the SCF orbitals
@@ -41,6 +42,7 @@
 #include "correlation/conventional/range_transforms.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/second_quarter.hpp"
+#include "correlation/conventional/slices.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
@@ -160,6 +162,27 @@ void rotation_step(int Nc, int No, int Nv) {
   std::copy(x.begin() + ca + I, x.begin() + L, y.begin() + at);
   disk_alloc(kMcXr, 8 * std::max<int64_t>(Lr, 1));
   disk_write(kMcXr, 0, y.data(), 8 * Lr);
+}
+
+// The (mu u|la t) blocks of the sliced record Rnono (slice t, the active
+// orbital t, at mu + N la + N N u) gathered into the master record kMcKt in
+// the layout of pair_natural_start. Collective.
+void gather_pair_integrals(int N, int No) {
+  const int64_t nn = int64_t{N} * N, block = nn * No;
+  std::vector<double> slice(block), out(master ? packed_size(No) * nn : 0);
+  for (int t = 0; t < No; ++t) {
+    const int owner = slice_owner(t, Nproc);
+    if (Iproc == owner) disk_read(kRnono, 8 * slice_position(t, Nproc) * block, slice.data(), 8 * block);
+    mpi_message(slice.data(), block, kMsgDouble, owner, 'b');
+    if (!master) continue;
+    for (int u = 0; u <= t; ++u)
+      for (int m = 0; m < N; ++m)
+        for (int l = 0; l < N; ++l)
+          out[packed_index(t, u) * nn + int64_t{m} * N + l] = slice[m + int64_t{N} * l + nn * u];
+  }
+  if (!master) return;
+  disk_alloc(kMcKt, 8 * std::max<int64_t>(out.size(), 1));
+  disk_write(kMcKt, 0, out.data(), 8 * static_cast<int64_t>(out.size()));
 }
 
 // The rotation space of the orbitals in record C: Nc core, No active and
@@ -764,12 +787,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     // where it lies along a pair of such turns only (S2 triplet in 6-31G at
     // 1.89 A, CAS(2,4): converged at the ROHF determinant -794.9323654562,
     // lowest curvature 2e-9, the correlating pi_u pair outside; the minimum
-    // -794.9328058601 lies beside it). The empty active orbitals turn into
-    // the external ones along a pseudo-random rotation (empty_active_turn,
-    // the turn CASSCF's rerun takes after its pair natural orbitals), which
-    // keeps the determinant and so lowers or keeps the energy, and the steps
-    // go once more, quiet, from there: the lower converged solution stands,
-    // the first kept as its records hold it otherwise.
+    // -794.9328058601 lies beside it). As in CASSCF's rerun, the empty
+    // active orbitals become the pair natural orbitals of the occupied ones
+    // (pair_orbitals.cpp) and turn into the external ones along a fixed
+    // pseudo-random rotation (empty_active_turn), which keeps the determinant
+    // and so lowers or keeps the energy, and the steps go once more, quiet,
+    // from there: the lower converged solution stands, the first kept as its
+    // records hold it otherwise.
     // The whole point's empty active orbitals (every process); none where
     // any occupation or coupling is fractional.
     std::vector<int32_t> empty(No + 1, 0);
@@ -806,7 +830,19 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         std::copy(energy, energy + Ns, keepE.begin());
       }
-      // The same turn on every process (as CASSCF's rerun takes it).
+      // The empty active orbitals onto the pair natural orbitals of the
+      // occupied ones, which follow them, as CASSCF's rerun takes them
+      // (pair_orbitals.cpp), where the point is one determinant of na - nb
+      // singly occupied orbitals; then the same turn on every process.
+      gather_pair_integrals(N, No);
+      int32_t paired = 0;
+      if (master) {
+        paired = pair_natural_start(C, kCiDw, kMcKt, kMcFo, N, Nc, No, na, nb) >= 0.0 ? 1 : 0;
+        disk_free(kMcKt);
+      }
+      mpi_message(&paired, 1, kMsgInt32, 0, 'b');
+      if (paired)
+        for (int t = 0; t < No; ++t) empty[t] = t >= na ? 1 : 0;
       std::vector<double> x(std::max<int64_t>(L, 1), 0.0);
       empty_active_turn(x.data(), L, empty.data(), No, Nv);
       turn_orbitals(space, x);
