@@ -943,9 +943,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // A converged ground state of one determinant with empty active orbitals
   // may be a stationary point whose way down turns two of them at once, at
   // fourth order (pair_orbitals.cpp): the iterations go once more, quiet,
-  // from its empty active orbitals turned onto the pair natural orbitals, and
-  // the lower solution stands; the point's own orbitals are put back and its
-  // last CI made again.
+  // from its empty active orbitals turned onto the pair natural orbitals and
+  // then by the fixed turn into the external ones, and the lower solution
+  // stands; the point's own orbitals are put back and its last CI made again.
   int32_t whole = 0;
   std::vector<double> c1, e1, v1;
   double E1 = 0.0, most = 0.0;
@@ -956,12 +956,22 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     E1 = read_doubles(kECI, 0, 1)[0];
     most = pair_natural_start(Ca, kD0oo, kRnono, kF0nno, N, nc, no, na, nb);
     whole = most >= 0.0 ? 1 : 0;
+    if (whole) {
+      // The pair natural orbitals follow the na occupied ones.
+      std::vector<int32_t> empty(no, 0);
+      for (int t = na; t < no; ++t) empty[t] = 1;
+      std::vector<double> x(nx, 0.0);
+      empty_active_turn(x.data(), nx, empty.data(), no, N - nc - no);
+      write_doubles(kXvo, 0, x);
+    }
   }
   mpi_message(&whole, 1, kMsgInt32, 0, 'b');
+  if (whole) mcXvo(kXvo, Ca, N, nc, no, U);
   if (whole) {
     SubspaceInputs pair_sub = sub;
     pair_sub.quiet = true;
     iterate(pair_sub);
+    const int more = ran;
     double Ep = 0.0;
     if (master) Ep = read_doubles(kECI, 0, 1)[0];
     int32_t take = master && converged && Ep < E1 - kLower ? 1 : 0;
@@ -969,10 +979,15 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     const bool done = converged != 0;
     if (!take) put_back(c1, e1, v1);
     if (master) {
-      std::printf(" CASSCF: converged to one determinant, E=%.10lf, whose empty active orbitals correlate nothing;"
-                  " again from the pair natural orbitals of its occupied ones (largest occupation %.2e): ", E1, most);
-      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ep, Ep - E1);
-      else if (done) std::printf("E=%.10lf, not lower: the determinant stands\n", Ep);
+      std::printf(
+          " CASSCF: converged to one determinant, E=%.10lf, whose empty active orbitals correlate nothing;"
+          " again from the pair natural orbitals of its occupied ones (largest occupation %.2e), turned into the"
+          " external ones: ",
+          E1, most);
+      if (take)
+        std::printf("E=%.10lf, %.10lf lower (%d iterations), stands\n", Ep, Ep - E1, more);
+      else if (done)
+        std::printf("E=%.10lf, not lower (%d iterations): the determinant stands\n", Ep, more);
       else std::printf("not converged: the determinant stands\n");
       std::fflush(stdout);
     }

@@ -19,7 +19,24 @@
 // D_pq = sum over pairs and r of t_pr t_qr, alpha and beta added (second-order
 // perturbation theory as an orbital generator for MCSCF: H. J. Aa. Jensen, P.
 // Jorgensen, H. Agren, J. Olsen, J. Chem. Phys. 88, 3834 (1988)).
-// Test: tests/decks/correlation/cas_sih2_triplet_pair_start (Psi4's energy).
+// The pair natural orbitals keep the point group of the determinant, so the
+// iterations from them keep it too and may converge at a symmetric saddle
+// whose way down breaks it: S2 triplet at 1.89 A, CAS(2,4) in cc-pVDZ,
+// converged from them at -795.0512175350, a saddle of two lowest CI-relaxed
+// curvatures -0.000222 Eh/rad^2 (a degenerate pair: the empty active pi pair
+// turned into an external one), the minimum -795.0514458625 beside it (its
+// lowest +0.000234; both by energy differences on a peer's integrals). Its
+// second-order check misses that way down: the rotations into orbitals
+// 0.001 occupied have curvatures a thousandth of the rest. So the empty
+// active orbitals are turned into the external ones by empty_active_turn
+// first, along a fixed pseudo-random rotation (largest element kTurn),
+// which keeps the determinant and breaks every symmetry. MCSCF's rerun at a
+// one-determinant point takes the same start (from its own integrals) and
+// the same turn: the same energies on S2 (6-31G, cc-pVDZ) and SiH2 triplets
+// as from its natural orbitals turned alone, in 99, 143 and 50 iterations
+// against 123, 128 and 66.
+// Test: tests/decks/correlation/cas_sih2_triplet_pair_start (Psi4's energy),
+// cas_s2_triplet_pair_turn_ccpvdz (the minimum by energy differences).
 #include "correlation/casscf/pair_orbitals.hpp"
 
 #include <algorithm>
@@ -39,6 +56,9 @@ constexpr double kWhole = 1e-6;
 // Pair denominators are at most this (Eh, negative): an empty orbital below
 // an occupied one does not blow an amplitude up.
 constexpr double kLeastGap = -0.05;
+// The largest element of the turn of the empty active orbitals (radians): 0.1,
+// 0.3 and 0.6 give MCSCF the same energies on S2 and SiH2 triplets.
+constexpr double kTurn = 0.3;
 }  // namespace
 
 double pair_natural_start(const char* C, const char* D, const char* Kt, const char* F, int N, int nc, int no, int na,
@@ -172,6 +192,17 @@ double pair_natural_start(const char* C, const char* D, const char* Kt, const ch
   }
   write_doubles(C, 0, out);
   return occupation[w - 1];
+}
+
+void empty_active_turn(double* x, int64_t length, const int32_t* empty, int no, int nv) {
+  // A fixed linear congruential sequence, its top 24 bits over 2^24 in [0, 1).
+  const int64_t at = length - int64_t{no} * nv;
+  uint32_t r = 1;
+  for (int t = 0; t < no; ++t)
+    for (int a = 0; a < nv; ++a) {
+      r = r * 1664525u + 1013904223u;
+      if (empty[t]) x[at + a + int64_t{nv} * t] = kTurn * (2.0 * (r >> 8) / 16777216.0 - 1.0);
+    }
 }
 
 }  // namespace qv

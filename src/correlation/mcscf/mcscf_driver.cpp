@@ -4,13 +4,14 @@
 // gradient, then a quasi-Newton step or, once converged (or at the last
 // pass but one), natural orbitals and a final pass with a fresh CI start.
 // The first time the steps stall with the gradient below kSaddleGate (again
-// after each turn, and at convergence from more start vectors; there, where
-// none is found, once more from a spread start alone), Davidson's method
+// after each turn, and at convergence from more start vectors; where none
+// is found, once more from a spread start alone), Davidson's method
 // on Hessian products by differences of the gradient finds the lowest
 // curvature; when it and the energies either side say negative, the
 // orbitals turn along it and the steps start afresh. One state converged
-// with whole active occupations turns its empty active orbitals into the
-// external ones and converges again, quiet, the lower solution standing.
+// with whole active occupations takes the pair natural orbitals of its
+// occupied ones for its empty active ones, turns them into the external
+// ones and converges again, quiet, the lower solution standing.
 // One state converged to an Ms = 0 triplet where na = nb runs again from
 // the start orbitals with the CI kept to the even spin-flip parity, and the
 // lower of the two ends the run; so does a second start's (the SCF orbitals
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "correlation/casscf/ci_step.hpp"
+#include "correlation/casscf/pair_orbitals.hpp"
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/start_levels.hpp"
 #include "correlation/casscf/state_following.hpp"
@@ -42,6 +44,7 @@
 #include "correlation/conventional/range_transforms.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/second_quarter.hpp"
+#include "correlation/conventional/slices.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
@@ -129,10 +132,8 @@ constexpr double kAgainResidual = 0.1 * kDavidsonResidual;
 // minimum reached from two starts differs by rounding only.
 constexpr double kLowerBy = 1e-7;
 // Active occupations this close to 0, 1 or 2 (and off-diagonal densities
-// this close to 0) are whole; the largest element of the turn of the empty
-// active orbitals into the external ones (radians).
+// this close to 0) are whole.
 constexpr double kWhole = 1e-6;
-constexpr double kProbe = 0.3;
 // The CI's residual against the gradient where occupation groups are kept:
 // the rotations between groups map the CI vector partly into its own space,
 // so that their gradient is off to first order in the residual (elsewhere,
@@ -163,6 +164,27 @@ void rotation_step(int Nc, int No, int Nv) {
   std::copy(x.begin() + ca + I, x.begin() + L, y.begin() + at);
   disk_alloc(kMcXr, 8 * std::max<int64_t>(Lr, 1));
   disk_write(kMcXr, 0, y.data(), 8 * Lr);
+}
+
+// The (mu u|la t) blocks of the sliced record Rnono (slice t, the active
+// orbital t, at mu + N la + N N u) gathered into the master record kMcKt in
+// the layout of pair_natural_start. Collective.
+void gather_pair_integrals(int N, int No) {
+  const int64_t nn = int64_t{N} * N, block = nn * No;
+  std::vector<double> slice(block), out(master ? packed_size(No) * nn : 0);
+  for (int t = 0; t < No; ++t) {
+    const int owner = slice_owner(t, Nproc);
+    if (Iproc == owner) disk_read(kRnono, 8 * slice_position(t, Nproc) * block, slice.data(), 8 * block);
+    mpi_message(slice.data(), block, kMsgDouble, owner, 'b');
+    if (!master) continue;
+    for (int u = 0; u <= t; ++u)
+      for (int m = 0; m < N; ++m)
+        for (int l = 0; l < N; ++l)
+          out[packed_index(t, u) * nn + int64_t{m} * N + l] = slice[m + int64_t{N} * l + nn * u];
+  }
+  if (!master) return;
+  disk_alloc(kMcKt, 8 * std::max<int64_t>(out.size(), 1));
+  disk_write(kMcKt, 0, out.data(), 8 * static_cast<int64_t>(out.size()));
 }
 
 // The rotation space of the orbitals in record C: Nc core, No active and
@@ -251,10 +273,13 @@ double decided_curvature(int64_t n, const double* d, const char* live, const Fla
 // of the CI of the check's own passes (-1: quiet); line whether a turn is
 // said in its line; below the value under which both curvatures (the
 // differences' and the energies') must lie for a saddle; again whether a
-// search that finds none goes once more from the spread start alone.
+// search that finds none goes once more from the spread start alone; kept
+// the CI doubles (record ci, the roots held) that second search, where it finds none
+// too, puts back as the first left them (0: none), so that the steps go on
+// as from the first search alone.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
-                  int starts, int print, bool line, double below, bool again) {
+                  int starts, int print, bool line, double below, bool again, const char* ci, int64_t kept) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -305,7 +330,8 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     // CS2 at 1.553 A, CAS(2,2) in cc-pVDZ from the RHF orbitals: converged
     // at -832.9380231496, where the first search ended at 0 (residual within
     // 1e-4) and this one finds the way down of the CASSCF's line.
-    std::vector<double> u(std::max<int64_t>(L, 1));
+    std::vector<double> u(std::max<int64_t>(L, 1)), keepT(master ? kept : 0);
+    if (master && kept > 0) disk_read(ci, 0, keepT.data(), 8 * kept);
     const double second = davidson_curvature(L, diag.data(), live.data(), product,
                                              {.most = kAgainVectors,
                                               .first = 0,
@@ -314,6 +340,8 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
                                               .spread_start = true},
                                              u.data());
     if (second < below) lowest = second, v = u;
+    else if (master && kept > 0)
+      disk_write(ci, 0, keepT.data(), 8 * kept);
   }
   // The energies either side confirm the curvature the gradient's
   // differences give.
@@ -708,8 +736,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         continue;
       }
       if (armed && !excited && g < kSaddleGate && still) {
+        // Searched once more from the spread start alone where the unit
+        // rotations find no way down, as at convergence: ClF at 1.628 A,
+        // CAS(4,4) in 6-31G from the default start, stalled at the axial
+        // saddle -558.7780528 (g = 4e-5), where they ended at +0.00071 and
+        // the lowest is -0.0077; unturned, the steps crept off it by rounding
+        // only and took 139 iterations to the minimum -558.8387186, 95 turned.
+        // Where that search finds none either, the CI vectors are put back, so
+        // that the steps go on as before.
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, false)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, true, ciT, Nr * NT)) {
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
           if (turns == kTurns && unsaid) {
@@ -748,7 +784,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // from another root's slot, a triplet, after the turn).
         const int held = Nr;
         const std::vector<int32_t> held_pick = pick, held_rank = rank;
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true, nullptr, 0)) {
           if (following) {
             pick = held_pick;
             hold_roots(held);
@@ -825,11 +861,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     // where it lies along a pair of such turns only (S2 triplet in 6-31G at
     // 1.89 A, CAS(2,4): converged at the ROHF determinant -794.9323654562,
     // lowest curvature 2e-9, the correlating pi_u pair outside; the minimum
-    // -794.9328058601 lies beside it). The empty active orbitals turn into
-    // the external ones along a pseudo-random rotation, which keeps the
-    // determinant and so lowers or keeps the energy, and the steps go once
-    // more, quiet, from there: the lower converged solution stands, the first
-    // kept as its records hold it otherwise.
+    // -794.9328058601 lies beside it). As in CASSCF's rerun, the empty
+    // active orbitals become the pair natural orbitals of the occupied ones
+    // (pair_orbitals.cpp) and turn into the external ones along a fixed
+    // pseudo-random rotation (empty_active_turn), which keeps the determinant
+    // and so lowers or keeps the energy, and the steps go once more, quiet,
+    // from there: the lower converged solution stands, the first kept as its
+    // records hold it otherwise.
     // The whole point's empty active orbitals (every process); none where
     // any occupation or coupling is fractional.
     std::vector<int32_t> empty(No + 1, 0);
@@ -866,16 +904,21 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         }
         std::copy(energy, energy + Ns, keepE.begin());
       }
-      // The same turn on every process: a fixed linear congruential sequence,
-      // its top 24 bits over 2^24 in [0, 1).
+      // The empty active orbitals onto the pair natural orbitals of the
+      // occupied ones, which follow them, as CASSCF's rerun takes them
+      // (pair_orbitals.cpp), where the point is one determinant of na - nb
+      // singly occupied orbitals; then the same turn on every process.
+      gather_pair_integrals(N, No);
+      int32_t paired = 0;
+      if (master) {
+        paired = pair_natural_start(C, kCiDw, kMcKt, kMcFo, N, Nc, No, na, nb) >= 0.0 ? 1 : 0;
+        disk_free(kMcKt);
+      }
+      mpi_message(&paired, 1, kMsgInt32, 0, 'b');
+      if (paired)
+        for (int t = 0; t < No; ++t) empty[t] = t >= na ? 1 : 0;
       std::vector<double> x(std::max<int64_t>(L, 1), 0.0);
-      const int64_t av = int64_t{Nc} * No + I + int64_t{Nc} * Nv;
-      uint32_t r = 1;
-      for (int t = 0; t < No; ++t)
-        for (int a = 0; a < Nv; ++a) {
-          r = r * 1664525u + 1013904223u;
-          if (empty[t]) x[av + a + int64_t{Nv} * t] = kProbe * (2.0 * (r >> 8) / 16777216.0 - 1.0);
-        }
+      empty_active_turn(x.data(), L, empty.data(), No, Nv);
       turn_orbitals(space, x);
       quiet = unsaid = true;
       int more = 0;

@@ -49,6 +49,9 @@ inline constexpr const char* kCiEg = "ci.Eg";
 // Made and freed within one orbital step: the step in the layout of mcXvo
 // (core-active, active pairs t > u only, core-virtual, active-virtual).
 inline constexpr const char* kMcXr = "mc.Xr";
+// Made and freed within the rerun at whole active occupations: (mu u|la t) for
+// the active pairs t >= u, at N N tu + mu N + la (pair_natural_start's layout).
+inline constexpr const char* kMcKt = "mc.Kt";
 
 // Made by the caller: the SCF orbitals (N x N) and their energies (N), the
 // second start of a run whose first is the initial guess.
