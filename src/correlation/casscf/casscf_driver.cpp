@@ -453,6 +453,14 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
   return lowest;
 }
 
+// The lowest curvature of a converged ground state, the string CI's relaxed (collective, on every process).
+double ground_curvature(const SubspaceInputs& s, int64_t NT, const char* H, double Enuc, double conv) {
+  const bool strings = s.restricted && !s.explicit_ci;
+  double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, nullptr) : casscf_curvature(s);
+  mpi_message(&lowest, 1, kMsgDouble, 0, 'b');
+  return lowest;
+}
+
 // A converged ground state whose lowest curvature is negative is a saddle
 // point: a lower solution lies beside it (a singlet with a singly occupied
 // active pair is the common case, the pair doubly occupied and empty lying
@@ -473,8 +481,7 @@ void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed, const char
       s.na == s.nb && ci_spin_squared(rec::mc::kTCI, 0, NT, s.na, s.nb, s.no, s.K, s.restricted != 0, &S2);
   const char* name = spin ? spin_name(S2) : nullptr;
   const bool singlet = name && S2 < 1.0, triplet = name && !singlet;
-  const bool strings = s.restricted && !s.explicit_ci;
-  const double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, nullptr) : casscf_curvature(s);
+  const double lowest = ground_curvature(s, NT, H, Enuc, conv);
   if (!master) return;
   double E = 0.0;
   disk_read(rec::mc::kECI, 0, &E, 8);
@@ -654,6 +661,32 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // count (CS2's pi pairs); the start within it does not.
   definite_levels(Ca, 0, ea, 0, N, nc + na);
   orthCnn(S, Ca, N);
+  const bool restart = iterations > 1;
+  // A start space that cuts a degenerate level breaks the symmetry by the
+  // cut alone: of the spaces of whole levels near the frontier the run
+  // starts from the one of the lowest CI in these orbitals (SiS 6-31G: from
+  // the cut space a saddle 5.6 mEh above the minimum; linear C3 cc-pVDZ,
+  // CAS(6,6): 5.0 mEh lower than from the cut space, Psi4's point in D2h).
+  // The cut start is kept for a ground state that converges to a saddle
+  // from there. A CI of one iteration keeps the space it is given, and so
+  // does an average, whose states may hold the level's members together and
+  // whose saddles its own check turns (CH3F 6-31G, CAS(6,6), three states:
+  // from the whole levels not converged in 100 iterations, from the cut
+  // space at the symmetric point), and a CI below the full level, whose
+  // energy the rotations among the active orbitals change (the NH triplet in
+  // 6-31G, level 1: from the whole levels not converged in 100 iterations).
+  std::vector<double> cut_c, cut_e;
+  if (master && restart) {
+    cut_c = read_doubles(Ca, 0, NN);
+    cut_e = read_doubles(ea, 0, N);
+  }
+  const bool moved = restart && !R && sA == 0 && !U &&
+    choose_start_space(Ca, ea, N, nc, no, nc + na, [&] {
+      GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+              kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 0,
+              restricted && !explicit_ci ? -1 : 0);
+      return master ? read_doubles(kECI, 0, 1)[0] : 0.0;
+    });
   // The start's orbital energies and the CI's roots in its orbitals, for
   // the line at the iteration limit.
   const std::vector<double> e_start = master ? read_doubles(ea, 0, N) : std::vector<double>{};
@@ -662,7 +695,6 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // of the average first.
   const SubspaceInputs sub{integrals, Ca, excited ? wguard : weights, N, nc, no, na, nb, K, excited ? mg : m, U, restricted,
                            explicit_ci, nx, nxs};
-  const bool restart = iterations > 1;
   if (master && restart) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
   int32_t last = 0, converged = 0;
   double threshold = 0.1 * conv;
@@ -903,6 +935,65 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
     converged = last = 1;
   };
+  // A ground state from the start space of whole levels at a saddle: the
+  // symmetric point its way down leaves is not the minimum, which breaks the
+  // symmetry anyway (BeO STO-3G: the sigma-sigma* saddle 12 mEh above the
+  // minimum off the axis; linear C3 6-31G, 5.6 mEh). The iterations go once
+  // more, quiet, from the cut start (the second start turned as at the
+  // first), and the lower solution stands; the saddle's own point is put
+  // back and its last CI made again.
+  int32_t back = 0;
+  double cut_lowest = 0.0;
+  if (ground && moved) {
+    cut_lowest = ground_curvature(sub, NT, H, Enuc, conv);
+    back = cut_lowest < kSaddle ? 1 : 0;
+  }
+  if (back) {
+    std::vector<double> c, e, v, c0;
+    double Ew = 0.0;
+    if (master) {
+      c = read_doubles(Ca, 0, NN);
+      e = read_doubles(ea, 0, N);
+      v = read_doubles(kTCI, 0, NT);
+      c0 = read_doubles(kC0, 0, NN);
+      Ew = read_doubles(kECI, 0, 1)[0];
+      write_doubles(Ca, 0, cut_c);
+      write_doubles(ea, 0, cut_e);
+      write_doubles(kC0, 0, cut_c);
+    }
+    SubspaceInputs cut_sub = sub;
+    cut_sub.quiet = true;
+    iterate(cut_sub);
+    int32_t turn = converged;
+    mpi_message(&turn, 1, kMsgInt32, 0, 'b');
+    if (turn) {
+      casDnn(D, kD0oo, Ca, N, nc, no);
+      if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
+      turn = cas_broken_symmetry(S, D, N, false) ? 1 : 0;
+    }
+    if (turn) {
+      if (master) add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
+      push_orbitals(kXvo, Ca, N, nc, no, U, nx);
+      iterate(cut_sub);
+    }
+    double Ec = 0.0;
+    if (master) Ec = read_doubles(kECI, 0, 1)[0];
+    int32_t take = master && converged && Ec < Ew - kLower ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    const bool done = converged != 0;
+    if (!take) {
+      put_back(c, e, v);
+      if (master) write_doubles(kC0, 0, c0);
+    }
+    if (master) {
+      std::printf(" CASSCF: from the start space of whole levels converged to a saddle point, E=%.10lf with"
+                  " orbital-rotation curvature %.6lf; again from the start space that cuts the level: ", Ew, cut_lowest);
+      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ec, Ec - Ew);
+      else if (done) std::printf("E=%.10lf, not lower: the saddle point stands\n", Ec);
+      else std::printf("not converged: the saddle point stands\n");
+      std::fflush(stdout);
+    }
+  }
   // The string CI's one state is its lowest root of either spin-flip
   // parity: an Ms = 0 triplet may be the lowest root in its own orbitals
   // only (N2 at 2 A, CAS(6,6) in cc-pVDZ: 10.5 mEh above the singlet the

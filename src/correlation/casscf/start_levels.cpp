@@ -15,16 +15,28 @@
 // Members on the mirror planes of the axes keep the steps to that plane: CH3F 6-31G, CAS(6,6),
 // three states, whose E pair the active space cuts, converged 2.2 mEh (in the average) above the
 // symmetric point the SCF's own mixtures reached, so each neighbour pair is turned by 0.3 rad.
-// Tests: tests/decks/correlation/cas_cs2_degenerate_start, cas_average_lowest_roots.py (CH3F).
+// An active space around the frontier that cuts a level breaks the symmetry by the cut alone
+// (SiS 6-31G, CAS(2,2): sigma and one pi* member, a saddle 5.6 mEh above the minimum): the
+// start spaces of whole levels fill its occupied and empty sides outward from the frontier,
+// a level wider than the places left passed over, and a side that cuts a level tries its
+// last level replaced by the next two of its width (linear C3 cc-pVDZ, CAS(6,6): the sigma_u
+// the fill reaches first leads 7.8 mEh above the lowest point); of them the one whose CI in
+// the start orbitals is lowest is taken.
+// Tests: tests/decks/correlation/cas_cs2_degenerate_start, cas_average_lowest_roots.py (CH3F),
+// cas_sis_whole_level_start_631g, cas_c2_whole_level_start_ccpvdz, cas_beo_axis_sto3g;
+// tests/correlation/casscf/start_levels_test.cpp (the spaces counted by hand).
 #include "correlation/casscf/start_levels.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "scf/kernels/records.hpp"
@@ -43,6 +55,8 @@ constexpr int kMomentXX = 3;
 constexpr double kMomentWeights[3] = {1.0, 1.37, 1.81};
 
 constexpr double kLevelTurn = 0.3;  // rad
+// Runs of one width tried in place of the last of a side that cuts a level.
+constexpr int kAlternatives = 2;
 
 // The sign that makes the first component within kSignTie of the largest positive.
 void fix_sign(double* t, int N) {
@@ -54,6 +68,39 @@ void fix_sign(double* t, int N) {
     for (int m = 0; m < N; ++m) t[m] = -t[m];
 }
 
+// The runs of orbitals of one level in eps (start, width), every orbital in one; a run wider
+// than kWidestLevel is single orbitals.
+std::vector<std::pair<int, int>> level_runs(const std::vector<double>& eps) {
+  std::vector<std::pair<int, int>> runs;
+  const int N = static_cast<int>(eps.size());
+  for (int i = 0; i < N;) {
+    int j = i + 1;
+    while (j < N && std::fabs(eps[j] - eps[j - 1]) < kLevelWidth) ++j;
+    if (j - i > kWidestLevel)
+      for (int k = i; k < j; ++k) runs.emplace_back(k, 1);
+    else
+      runs.emplace_back(i, j - i);
+    i = j;
+  }
+  return runs;
+}
+
+// The orbitals of whole runs, taken outward from the frontier (runs[first], then step by
+// step), a run wider than the places left passed over, until `places` are held; empty when
+// the runs end first.
+std::vector<int> whole_runs(const std::vector<std::pair<int, int>>& runs, int first, int step, int places) {
+  std::vector<int> taken;
+  for (int r = first; places > 0 && r >= 0 && r < static_cast<int>(runs.size()); r += step) {
+    const auto [i, w] = runs[r];
+    if (w > places) continue;
+    for (int k = i; k < i + w; ++k) taken.push_back(k);
+    places -= w;
+  }
+  if (places > 0) taken.clear();
+  std::sort(taken.begin(), taken.end());
+  return taken;
+}
+
 }  // namespace
 
 void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N, int frontier) {
@@ -62,12 +109,8 @@ void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N, 
   std::vector<double> eps(N);
   disk_read(e, 8 * f, eps.data(), 8 * int64_t{N});
   std::vector<std::pair<int, int>> levels;
-  for (int i = 0; i < N;) {
-    int j = i + 1;
-    while (j < N && std::fabs(eps[j] - eps[j - 1]) < kLevelWidth) ++j;
-    if (j - i > 1 && j - i <= kWidestLevel) levels.emplace_back(i, j - i);
-    i = j;
-  }
+  for (const auto& run : level_runs(eps))
+    if (run.second > 1) levels.push_back(run);
   if (levels.empty()) return;
   std::vector<double> x(9 * M), O(M, 0.0), Cm(NN);
   disk_read(hf::kSxyz, 0, x.data(), 8 * 9 * M);
@@ -120,6 +163,116 @@ void definite_levels(const char* C, int64_t c, const char* e, int64_t f, int N, 
     std::copy(T.begin(), T.end(), Cm.begin() + int64_t{i0} * N);
   }
   disk_write(C, 8 * c, Cm.data(), 8 * NN);
+}
+
+std::vector<std::vector<int>> start_spaces(const std::vector<double>& eps, int nc, int no, int frontier) {
+  const int N = static_cast<int>(eps.size());
+  if (no < 1 || nc < 0 || nc + no > N || frontier < nc || frontier > nc + no) return {};
+  const std::vector<std::pair<int, int>> runs = level_runs(eps);
+  const int R = static_cast<int>(runs.size());
+  // The run each boundary falls in, cut when it starts below the boundary.
+  const auto cut = [&](int b) {
+    for (const auto& [i, w] : runs)
+      if (i < b && b < i + w) return true;
+    return false;
+  };
+  if (cut(frontier) || (!cut(nc) && !cut(nc + no))) return {};
+  int above = 0;  // the first run above the frontier
+  while (above < R && runs[above].first < frontier) ++above;
+  // The choices of one side: its whole runs outward from the frontier, and
+  // where its outer boundary cuts a run, the fills whose last run is one of
+  // the next kAlternatives of the same width instead (C3 cc-pVDZ: the sigma_u
+  // the fill reaches first lies 0.3 mEh below a sigma_g).
+  const auto choices = [&](int first, int step, int places, bool is_cut) {
+    std::vector<std::vector<int>> out;
+    if (places == 0) return std::vector<std::vector<int>>{{}};
+    const std::vector<int> fill = whole_runs(runs, first, step, places);
+    if (fill.empty()) return out;
+    out.push_back(fill);
+    if (!is_cut) return out;
+    // The run the fill took last: the one outermost in the step's direction.
+    const int edge = step > 0 ? fill.back() : fill.front();
+    int last = first;
+    while (!(runs[last].first <= edge && edge < runs[last].first + runs[last].second)) last += step;
+    const int w = runs[last].second;
+    int found = 0;
+    for (int r = last + step; found < kAlternatives && r >= 0 && r < R; r += step) {
+      if (runs[r].second != w) continue;
+      std::vector<int> other;
+      for (const int k : fill)
+        if (k < runs[last].first || k >= runs[last].first + w) other.push_back(k);
+      for (int k = runs[r].first; k < runs[r].first + w; ++k) other.push_back(k);
+      std::sort(other.begin(), other.end());
+      out.push_back(other);
+      ++found;
+    }
+    return out;
+  };
+  const auto occupied = choices(above - 1, -1, frontier - nc, cut(nc));
+  const auto empty = choices(above, 1, nc + no - frontier, cut(nc + no));
+  if (occupied.empty() || empty.empty()) return {};
+  std::vector<std::vector<int>> orders;
+  for (const auto& o : occupied)
+    for (const auto& v : empty) {
+      // The occupied orbitals left out, the active ones, the empty ones left out.
+      std::vector<char> active(N, 0);
+      for (const int k : o) active[k] = 1;
+      for (const int k : v) active[k] = 1;
+      std::vector<int> order;
+      for (int k = 0; k < frontier; ++k)
+        if (!active[k]) order.push_back(k);
+      order.insert(order.end(), o.begin(), o.end());
+      order.insert(order.end(), v.begin(), v.end());
+      for (int k = frontier; k < N; ++k)
+        if (!active[k]) order.push_back(k);
+      orders.push_back(order);
+    }
+  return orders;
+}
+
+bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int frontier,
+                        const std::function<double()>& ci_energy) {
+  std::vector<double> eps, Cm;
+  std::vector<std::vector<int>> orders;
+  if (master) {
+    eps.resize(N);
+    disk_read(e, 0, eps.data(), 8 * int64_t{N});
+    orders = start_spaces(eps, nc, no, frontier);
+  }
+  int32_t n = static_cast<int32_t>(orders.size());
+  mpi_message(&n, 1, kMsgInt32, 0, 'b');
+  if (n < 1) return false;
+  const int64_t NN = int64_t{N} * N;
+  std::vector<double> Cn(master ? NN : 0);
+  if (master) {
+    Cm.resize(NN);
+    disk_read(C, 0, Cm.data(), 8 * NN);
+  }
+  const auto put = [&](const std::vector<int>& order) {
+    for (int k = 0; k < N; ++k) std::copy_n(Cm.begin() + int64_t{order[k]} * N, N, Cn.begin() + int64_t{k} * N);
+    disk_write(C, 0, Cn.data(), 8 * NN);
+  };
+  std::vector<double> E(n, 0.0);
+  for (int c = 0; c < n; ++c) {
+    if (master) put(orders[c]);
+    E[c] = ci_energy();
+  }
+  if (!master) return true;
+  int best = 0;
+  for (int c = 1; c < n; ++c)
+    if (E[c] < E[best]) best = c;
+  put(orders[best]);
+  std::vector<double> en(N);
+  for (int k = 0; k < N; ++k) en[k] = eps[orders[best][k]];
+  disk_write(e, 0, en.data(), 8 * int64_t{N});
+  std::printf(
+      " CASSCF: orbitals %d to %d cut a degenerate level of the start orbitals; of %d spaces of whole levels"
+      " outward from the frontier the CI in the start orbitals is lowest in orbitals",
+      nc + 1, nc + no, n);
+  for (int k = nc; k < nc + no; ++k) std::printf(" %d", orders[best][k] + 1);
+  std::printf(" (E=%.10lf), the start space\n", E[best]);
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace qv
