@@ -1,7 +1,9 @@
 // The doubles start configurations of the lowest-roots checks of the
 // in-core state words (see the header).
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
-// CISDSD of C2 against a full diagonalisation).
+// CISDSD of C2, the CCSDSD states of C2, triplet methylene and vinylidene,
+// the spin-orbital CISDSD of triplet methylene, against full
+// diagonalisations).
 #include "correlation/in_core/doubles_starts.hpp"
 
 #include <algorithm>

@@ -5,7 +5,8 @@
 // 16 alone). The doubles of low orbital-energy diagonal that the states
 // found hardly hold start it directly, up to the guard's retry bound
 // (guard_retry_bound of the states, each by the orbital-energy diagonal of
-// its configuration of largest weight).
+// its configuration of largest weight). The non-symmetric CCSDSD states
+// take them into one joint subspace with the states found (joint_states).
 #pragma once
 
 #include <cstdint>

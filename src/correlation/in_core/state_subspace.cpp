@@ -13,12 +13,17 @@
 // in-core drivers' vectors and products. The states found may be held in
 // the space, deflated (their block of G apart): the spin-orbital and
 // unrestricted CCSDSD(I) states where DIIS stalls (state_settled), whose
-// start may lead back to a state found or to its degenerate partner.
+// start may lead back to a state found or to its degenerate partner. The
+// lowest roots of one space over many starts together (lowest_subspace)
+// serve the lowest-states check of CCSDSD: a state of mostly doubles holds
+// little of any one start.
 // Tests: tests/correlation/in_core/iteration_passes_test.cpp (a root of a
 // non-symmetric matrix of known spectrum reached from its start, the
-// start's weights), tests/decks/correlation/bench_lowest_roots.py (the
-// R_CCSDSDI states of inner-valence holes against a full diagonalisation,
-// the hole whose weight several roots share).
+// start's weights; the lowest three from a start that holds almost none of
+// them), tests/decks/correlation/bench_lowest_roots.py (the R_CCSDSDI
+// states of inner-valence holes against a full diagonalisation, the hole
+// whose weight several roots share; the CCSDSD states of C2 against full
+// diagonalisations).
 #include "correlation/in_core/state_subspace.hpp"
 
 #include <algorithm>

@@ -24,8 +24,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it;
                       against full diagonalisations: C2, whose states of mostly doubles at -0.07962 (a
                       pair), -0.07795, -0.05615 and -0.03099 it skipped from n = 7 on, triplet
-                      methylene's 0.59904 and 0.66365 (12 and 14 states) and vinylidene's 0.09251
-                      (singles 0.01; n = 7 and 13): no CIS root within the margin leads to them, one
+                      methylene's 0.59904 and 0.66365 (12 and 14 states) and vinylidene's sixth,
+                      0.09251, of doubles alone (n = 7): no CIS root within the margin leads to them, one
                       subspace over the states found and the lowest doubles does)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
                       BH3's six with state=1 7, once refused)
@@ -213,9 +213,9 @@ TABLE = [
     ("U_CCSDSD", 1, "methylene", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "methylene", (12,), 14, lambda n: n - 1, DIGITS),
     # C2's pair of mostly doubles at -0.07962 was skipped for n = 7 and up (0.02974 printed as state 6);
-    # vinylidene's 0.09251 (singles 0.01) for n = 7 (its sixth state); C2's sixfold -0.07962 by S_CCSDSD.
+    # vinylidene's 0.09251 (doubles alone) for n = 7 (its sixth state); C2's sixfold -0.07962 by S_CCSDSD.
     ("U_CCSDSD", 1, "C2", (7,), 14, lambda n: n - 1, DIGITS),
-    ("U_CCSDSD", 1, "vinylidene", (7,), 13, lambda n: n - 1, DIGITS),
+    ("U_CCSDSD", 1, "vinylidene", (), 7, lambda n: n - 1, DIGITS),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
@@ -302,9 +302,9 @@ FULL_STATE = [
 # 0.54194239, 0.57154611, of which the fifth, sixth, tenth and twelfth are doubles (singles 0.13 to 0.16), the states no CIS
 # root leads to. Its CIS roots 4 and 6 lead to 0.38635 and 0.40797, both mixes of 5a->8a and 7a->9a
 # of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state was the 0.51509 and its
-# seventh the 0.54194. (U_CCSDSD's 12 states of vinylidene are a TABLE row against a full
-# diagonalisation: the peer's UHF EOM-CCSD, 16 roots from its singles guess, has no 0.22893 of singles
-# 0.01, the full diagonalisation's sixth.)
+# seventh the 0.54194. (U_CCSDSD's states of vinylidene are a TABLE row against a full
+# diagonalisation: the peer's UHF EOM-CCSD, 16 roots from its singles guess, has no 0.22893, of
+# doubles alone, the full diagonalisation's sixth.)
 PEER_STATE = [
     ("R_CCSDSD", "vinylidene", "6 7", (0.5095035442,), -0.1364238639),
 ]
