@@ -126,6 +126,7 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
 std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<FoundState>& found,
                                      const std::vector<std::vector<double>>& doubles, int roots, int passes,
                                      double loose, double* x, double* g, const std::function<FoundState(double)>& now) {
+  if (found.empty()) return {};
   std::vector<std::vector<double>> starts;
   for (const FoundState& f : found) starts.push_back(f.x);
   starts.insert(starts.end(), doubles.begin(), doubles.end());
