@@ -17,8 +17,12 @@
 // steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
 // eighth creeping at 1.3e-5), the state is taken by state_settled's
 // subspace iteration over C, the states found held in it; both spin cases
-// take it for the root of a state of mostly doubles (lower_states). The
-// closed-shell driver solves one state on r_ECCSD's coefficients, its right
+// take it for the root of a state of mostly doubles (lower_states). Their
+// check that no lower state was missed also takes one joint subspace over
+// the states found and the unit doubles of low diagonal they hardly hold
+// (joint_states), whose roots lead to the states of mostly doubles no CIS
+// root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099).
+// The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD).
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons,
@@ -28,10 +32,10 @@
 // of the state's energy), tests/decks/correlation/[rsu]_bench_*ccsdsd*.in.
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -56,6 +60,7 @@
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/in_core/diis_ring.hpp"
+#include "correlation/in_core/doubles_starts.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/state_subspace.hpp"
@@ -75,6 +80,11 @@ constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
 // The spin-orbital states' limit (H2O2's eighteenth excited state is at g
 // 3.5e-6 after 128 passes; its 21 lowest all converge within 1024).
 constexpr int kSpinStatePasses = 1024;
+// The joint subspace of the lowest-states check (joint_states): its
+// passes and the residual its Ritz vectors stop at, starts for the states'
+// own iteration.
+constexpr int kJointPasses = 32;
+constexpr double kJointLoose = 1e-3;
 // The pairs a state's ring widens to when it restarts (state_diis).
 constexpr int kWide = 16;
 // A state's energy, a quotient of the non-symmetric Jacobian on one side,
@@ -378,8 +388,24 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = false;
     return omega;
   };
+  // One subspace over the states found and the unit doubles of low
+  // diagonal that they hardly hold.
+  const std::vector<DoublesBlock> blocks{{Ns, o, v, true}};
+  const std::vector<double> pairs = pair_diagonal(blocks, diagonal.data(), L);
+  StateDiis paired = held_check;
+  paired.diagonal = pairs.data();
+  auto joint = [&](const std::vector<FoundState>& states, int* starts) {
+    const std::vector<std::vector<double>> doubles =
+        unit_doubles(blocks, diagonal.data(), L, Ns, states, std::max(kGuardMargin, NE - 1), product);
+    *starts = static_cast<int>(doubles.size());
+    quiet = true;
+    std::vector<FoundState> added =
+        joint_states(paired, states, doubles, NE - 1, kJointPasses, kJointLoose, X, Sg, now);
+    quiet = false;
+    return added;
+  };
   if (NE > 1 && lower_states(driver, e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow, X,
-                             now, found, follow_held))
+                             now, found, follow_held, joint))
     for (k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
@@ -557,8 +583,20 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     double weight[2];
     return state_subspace(check, X, Sg, diagonal.data(), weight, &held);
   };
+  // One subspace over the states found and the unit doubles of low
+  // diagonal, same-spin and opposite-spin, that they hardly hold.
+  const std::vector<DoublesBlock> blocks{{o[2], Noa, Nva, true}, {o[3], Nob, Nvb, true}, {o[4], 1, dab, false}};
+  const std::vector<double> pairs = pair_diagonal(blocks, diagonal.data(), L);
+  StateDiis paired = check;
+  paired.diagonal = pairs.data();
+  auto joint = [&](const std::vector<FoundState>& states, int* starts) {
+    const std::vector<std::vector<double>> doubles =
+        unit_doubles(blocks, diagonal.data(), L, Ns, states, std::max(kGuardMargin, NE - 1), product);
+    *starts = static_cast<int>(doubles.size());
+    return joint_states(paired, states, doubles, NE - 1, kJointPasses, kJointLoose, X, Sg, now);
+  };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
-                             X, now, found, follow_held))
+                             X, now, found, follow_held, joint))
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

@@ -494,28 +494,92 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   // correlation moves one farther down than a margin of roots reaches) join
   // the converged space and the wider set is solved quietly, once. Its Ritz
   // values bound its roots from above: one below a converged root proves
-  // that root was not the lowest.
+  // that root was not the lowest. The doubles of low orbital-energy
+  // diagonal the states hardly hold (doubles_starts, as the closed shell's
+  // check takes them) join it too: C2's pair of mostly pi^2 -> 3sigma_g^2
+  // comes from no CIS root of those levels.
   const int wide = guard_check_count(ecis, n1, NE, M / 2);
-  if (wide > NE && 2 * wide <= M) {
+  // A doubles position a < b, i < j stands for its four signed elements.
+  std::vector<double> d2(Nd, INFINITY);
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < j; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < b; ++a)
+          d2[a + v * (b + v * (i + o * j))] =
+              w.Fvv[a * (v + 1)] + w.Fvv[b * (v + 1)] - w.Foo[i * (o + 1)] - w.Foo[j * (o + 1)];
+  // The unit doubles vector of position p, to a norm of 1.
+  auto unit = [&](int64_t p, double* x) {
+    const int64_t a = p % v, b = p / v % v, i = p / vv % o, j = p / (vv * o);
+    clear(x, L, 0.0);
+    double* x2 = x + 1 + Ns;
+    x2[p] = x2[b + v * (a + v * (j + o * i))] = 1.0;
+    x2[b + v * (a + v * (i + o * j))] = x2[a + v * (b + v * (j + o * i))] = -1.0;
+    scale(x, L, 1.0 / std::sqrt(w.weighted(x, x)));
+  };
+  // Each state led by its reference, singles or doubles (the block of
+  // largest weight), by the element of largest magnitude there.
+  std::vector<double> lead(NE), energy(NE);
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    const double* t = kept + 4 * k;
+    energy[k] = t[0];
+    lead[k] = 0.0;
+    if (t[2] >= t[1] && t[2] >= t[3]) {
+      const int64_t p =
+          std::max_element(xk + 1, xk + 1 + Ns, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
+          (xk + 1);
+      lead[k] = w.Fvv[p % v * (v + 1)] - w.Foo[p / v * (o + 1)];
+    } else if (t[3] > t[1]) {
+      const double* x2 = xk + 1 + Ns;
+      int64_t p = 0;
+      for (int64_t q = 0; q < Nd; ++q)
+        if (std::isfinite(d2[q]) && std::abs(x2[q]) > std::abs(x2[p])) p = q;
+      lead[k] = d2[p];
+    }
+  }
+  std::vector<double> u(L);
+  auto held = [&](int64_t p) {
+    unit(p, u.data());
+    double sum = 0.0;
+    for (int k = 0; k < NE; ++k) {
+      const double* xk = X + L * k;
+      const double uk = w.weighted(u.data(), xk);
+      sum += uk * uk / w.weighted(xk, xk);
+    }
+    return sum;
+  };
+  const std::vector<int64_t> doubles =
+      doubles_starts(d2.data(), Nd, guard_retry_bound(lead.data(), energy.data(), NE, energy[NE - 1]),
+                     std::max(kGuardMargin, NE / 2), held);
+  const int D = 2 * (wide + static_cast<int>(doubles.size())) <= M ? static_cast<int>(doubles.size()) : 0;
+  if (wide + D > NE && 2 * (wide + D) <= M) {
     const int K = wide - NE;
     // Corrections a loose pass left have no images yet; past the room, the
     // Ritz vectors of the roots held alone.
     n = fresh;
-    if (n + K > M) n = NE;
+    if (n + K + D > M) n = NE;
     for (int j = 0; j < K; ++j) {
       double* xj = X + L * (n + j);
       clear(xj, L, 0.0);
       copy(xj, cis + int64_t{n1} * (NE + j), n1);
     }
+    for (int j = 0; j < D; ++j) unit(doubles[j], X + L * (n + K + j));
     fresh = n;
-    n += K;
+    n += K + D;
     // To a loose threshold over every root of it: the bound needs no
     // converged vectors, and each Ritz value then lies within about the
     // square of its residual above its root, so the lowest n of the set are
     // known; only they (a degenerate set whole) converge on from there.
     iterate(wide, wide, false, kLoose);
     if (below()) {
-      std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      if (D == 0)
+        std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+      else if (wide > NE)
+        std::printf(
+            " CIS roots %d to %d and the lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", NE,
+            wide - 1, D, NE);
+      else
+        std::printf(" The lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", D, NE);
       if (!iterate(guard_widen(e, wide, NE), NE, false, kConverged)) ic_not_converged(driver);
       lines(kept);
     }

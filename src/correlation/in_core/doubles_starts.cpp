@@ -1,15 +1,27 @@
 // The doubles start configurations of the lowest-roots checks of the
 // in-core state words (see the header).
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
-// CISDSD of C2 against a full diagonalisation).
+// CISDSD of C2, the CCSDSD states of C2, triplet methylene and vinylidene,
+// the spin-orbital CISDSD of triplet methylene, against full
+// diagonalisations).
 #include "correlation/in_core/doubles_starts.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "correlation/in_core/state_subspace.hpp"
 #include "numlib/numerics/root_guard.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
+
+namespace {
+
+// Hartree: a root of the joint space this far above the asked-th state
+// found is not followed (its energy at the loose residual errs far less).
+constexpr double kJointAbove = 1e-2;
+
+}  // namespace
 
 std::vector<int64_t> doubles_starts(const double* d, int64_t n, double bound, int levels,
                                     const std::function<double(int64_t)>& held) {
@@ -33,6 +45,114 @@ std::vector<int64_t> doubles_starts(const double* d, int64_t n, double bound, in
     take.push_back(p);
   }
   return take;
+}
+
+std::vector<double> pair_diagonal(const std::vector<DoublesBlock>& blocks, const double* D, int64_t L) {
+  std::vector<double> d(D, D + L);
+  for (const DoublesBlock& b : blocks)
+    if (b.same)
+      for (int64_t j = 0; j < b.no; ++j)
+        for (int64_t i = 0; i < b.no; ++i)
+          for (int64_t c = 0; c < b.nv; ++c)
+            for (int64_t a = 0; a < b.nv; ++a)
+              if (a == c || i == j) d[b.at + a + b.nv * (c + b.nv * (i + b.no * j))] = INFINITY;
+  return d;
+}
+
+std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& blocks, const double* D, int64_t L,
+                                              int64_t n1, const std::vector<FoundState>& found, int levels,
+                                              const std::function<double(const double*, const double*)>& product) {
+  // The diagonal of the distinct pairs, infinite elsewhere.
+  std::vector<double> d(L, INFINITY);
+  for (const DoublesBlock& b : blocks) {
+    if (!b.same) {
+      for (int64_t p = b.at; p < b.at + b.no * b.nv; ++p) d[p] = D[p];
+      continue;
+    }
+    for (int64_t j = 0; j < b.no; ++j)
+      for (int64_t i = 0; i < j; ++i)
+        for (int64_t c = 0; c < b.nv; ++c)
+          for (int64_t a = 0; a < c; ++a) {
+            const int64_t p = b.at + a + b.nv * (c + b.nv * (i + b.no * j));
+            d[p] = D[p];
+          }
+  }
+  auto unit = [&](int64_t p) {
+    std::vector<double> u(L, 0.0);
+    u[p] = 1.0;
+    for (const DoublesBlock& b : blocks) {
+      if (!b.same || p < b.at || p >= b.at + b.no * b.no * b.nv * b.nv) continue;
+      const int64_t q = p - b.at, a = q % b.nv, c = q / b.nv % b.nv, i = q / (b.nv * b.nv) % b.no,
+                    j = q / (b.nv * b.nv * b.no);
+      auto at = [&](int64_t a_, int64_t c_, int64_t i_, int64_t j_) {
+        return b.at + a_ + b.nv * (c_ + b.nv * (i_ + b.no * j_));
+      };
+      u[at(c, a, i, j)] = u[at(a, c, j, i)] = -1.0;
+      u[at(c, a, j, i)] = 1.0;
+    }
+    scale(u.data(), L, 1.0 / std::sqrt(product(u.data(), u.data())));
+    return u;
+  };
+  std::vector<double> lead, energy;
+  for (const FoundState& f : found) {
+    const double* x = f.x.data();
+    const bool singles = f.t1 >= f.t2;
+    int64_t p = singles ? 0 : n1;
+    for (int64_t q = p; q < (singles ? n1 : L); ++q)
+      if (std::abs(x[q]) > std::abs(x[p])) p = q;
+    lead.push_back(D[p]);
+    energy.push_back(f.E);
+  }
+  double top = -INFINITY;
+  for (const double e : energy) top = std::max(top, e);
+  auto held = [&](int64_t p) {
+    const std::vector<double> u = unit(p);
+    double sum = 0.0;
+    for (const FoundState& f : found) {
+      const double o = product(u.data(), f.x.data());
+      sum += o * o / product(f.x.data(), f.x.data());
+    }
+    return sum;
+  };
+  std::vector<std::vector<double>> starts;
+  if (found.empty()) return starts;
+  for (const int64_t p :
+       doubles_starts(d.data(), L, guard_retry_bound(lead.data(), energy.data(), static_cast<int>(found.size()), top),
+                      levels, held))
+    starts.push_back(unit(p));
+  return starts;
+}
+
+std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<FoundState>& found,
+                                     const std::vector<std::vector<double>>& doubles, int roots, int passes,
+                                     double loose, double* x, double* g, const std::function<FoundState(double)>& now) {
+  if (found.empty()) return {};
+  std::vector<std::vector<double>> starts;
+  for (const FoundState& f : found) starts.push_back(f.x);
+  starts.insert(starts.end(), doubles.begin(), doubles.end());
+  auto seen = [&](const double* v, const std::vector<FoundState>& states) {
+    const double vv = s.product(v, v);
+    for (const FoundState& f : states)
+      if (std::abs(s.product(v, f.x.data())) >= 0.5 * std::sqrt(vv * s.product(f.x.data(), f.x.data()))) return true;
+    return false;
+  };
+  // The asked-th lowest state found: a root of the joint space far above
+  // it is not followed.
+  std::vector<double> energy;
+  for (const FoundState& f : found) energy.push_back(f.E);
+  std::sort(energy.begin(), energy.end());
+  const double top = energy[std::min(energy.size(), static_cast<size_t>(roots)) - 1];
+  std::vector<FoundState> held = found, added;
+  for (const FoundState& c : lowest_subspace(s, starts, roots + std::max(kGuardMargin, roots / 2), passes, loose)) {
+    if (c.E > top + kJointAbove || seen(c.x.data(), held)) continue;
+    copy(x, c.x.data(), s.L);
+    double weight[2];
+    const double E = state_subspace(s, x, g, s.diagonal, weight, &held);
+    if (!std::isfinite(E) || seen(x, held)) continue;
+    held.push_back(now(E));
+    added.push_back(held.back());
+  }
+  return added;
 }
 
 }  // namespace qv

@@ -116,7 +116,8 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
-                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held) {
+                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held,
+                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint) {
   // The start count's roots, then whole levels past them: the message names
   // the first window when the states kept come from its roots alone.
   const int first = guard_widen(e, n, guard_start_count(asked, n));
@@ -187,6 +188,19 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
       lower = lower || E < top - tol;
     }
   }
+  // The states of one subspace over those found and the driver's doubles
+  // starts (C2's U_CCSDSD pair of mostly doubles at -0.07962, which no CIS
+  // root of the margin leads to).
+  bool doubled = false;
+  int starts = 0;
+  if (joint)
+    for (FoundState& f : joint(found, &starts)) {
+      const bool free = static_cast<int>(found.size()) < asked;
+      if ((!free && f.E >= top - tol) || seen(f.x.data(), found)) continue;
+      doubled = doubled || f.E < top - tol;
+      found.push_back(std::move(f));
+      from.push_back(-1);
+    }
   if (static_cast<int>(found.size()) < asked) {
     std::printf(" %s: %d distinct states of the %d asked from %d start roots\n", driver, static_cast<int>(found.size()),
                 asked, n);
@@ -194,7 +208,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   }
   bool ascending = true;
   for (int k = 1; k < asked; ++k) ascending = ascending && found[k].E >= found[k - 1].E - tol;
-  if (!lower && !twice && !shared && ascending) return false;
+  if (!lower && !twice && !shared && !doubled && ascending) return false;
   std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& b) { return a.E < b.E; });
   found.resize(asked);
   if (shared)
@@ -205,6 +219,11 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   else if (twice)
     std::printf(" Two of the first %d %s lead to one state: the lowest %d distinct in energy order\n", asked, what,
                 asked);
+  else if (doubled)
+    std::printf(
+        " The states found and the lowest %d doubles hold states below those of the first %d %s: the lowest "
+        "%d in energy order\n",
+        starts, asked, what, asked);
   else if (lower)
     std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
                 asked + 1, beyond <= found.back().E ? wide : first, asked, asked);

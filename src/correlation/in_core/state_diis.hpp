@@ -83,7 +83,11 @@ struct FoundState {
 // `follow_held` (start root j as it is, the states given held in the space;
 // NaN unconverged), the start root of a state whose singles are less than
 // half its norm is followed once more that way: the state of mostly doubles
-// leaves its root's singles to another state it hid.
+// leaves its root's singles to another state it hid. With `joint` (the
+// states found to new converged states, their vectors from the driver's
+// doubles starts, the count of those starts left in its int), the states
+// it gives are taken as the roots past the asked are: a state led by
+// doubles may come from no CIS root of the margin at all.
 // The first n1 doubles of x (a start vector) made orthogonal to those of
 // the states `off` and normalised; false when less than 1/100 is left.
 bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
@@ -98,7 +102,8 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
-                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held = {});
+                  const std::function<double(int, const std::vector<FoundState>&)>& follow_held = {},
+                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint = {});
 
 // The pairs (a < b) of the vectors x whose first n1 doubles meet at a
 // cosine of more than kParallel in magnitude: two states of nearly one

@@ -13,12 +13,17 @@
 // in-core drivers' vectors and products. The states found may be held in
 // the space, deflated (their block of G apart): the spin-orbital and
 // unrestricted CCSDSD(I) states where DIIS stalls (state_settled), whose
-// start may lead back to a state found or to its degenerate partner.
+// start may lead back to a state found or to its degenerate partner. The
+// lowest roots of one space over many starts together (lowest_subspace)
+// serve the lowest-states check of CCSDSD: a state of mostly doubles holds
+// little of any one start.
 // Tests: tests/correlation/in_core/iteration_passes_test.cpp (a root of a
 // non-symmetric matrix of known spectrum reached from its start, the
-// start's weights), tests/decks/correlation/bench_lowest_roots.py (the
-// R_CCSDSDI states of inner-valence holes against a full diagonalisation,
-// the hole whose weight several roots share).
+// start's weights; the lowest three from a start that holds almost none of
+// them), tests/decks/correlation/bench_lowest_roots.py (the R_CCSDSDI
+// states of inner-valence holes against a full diagonalisation, the hole
+// whose weight several roots share; the CCSDSD states of C2 against full
+// diagonalisations).
 #include "correlation/in_core/state_subspace.hpp"
 
 #include <algorithm>
@@ -45,6 +50,13 @@ constexpr double kSmallDenominator = 1e-4;
 constexpr double kHeldDependent = 1e-4;
 // A correction whose part outside V is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
+// lowest_subspace: roots of G whose real parts lie closer than this form
+// one level (a degenerate pair splits by about this much in a space not yet
+// converged), the inverse iterations per level, and the part of a start or
+// correction outside V below which it adds nothing (relative).
+constexpr double kLevelSpread = 1e-3;
+constexpr int kInverseSteps = 4;
+constexpr double kJointDependent = 1e-3;
 
 // The right eigenvector y of G (m x m) of the target root: the one whose
 // vector V y overlaps most with the start (h_k = <v_k|start>); returns its
@@ -200,6 +212,65 @@ double deflated_eigenpair(const std::vector<double>& G, const std::vector<double
   }
   for (int l = 0; l < n; ++l) y[nh + l] = y2[l];
   return E;
+}
+
+// The LU factors of A - shift (m x m, column-major) with row pivots, tiny
+// pivots held at 1e-15 of the largest element: inverse iteration at an
+// eigenvalue itself.
+struct ShiftedLu {
+  int m;
+  std::vector<double> A;
+  std::vector<int> pivot;
+  ShiftedLu(const std::vector<double>& G, int m_, double shift) : m(m_), A(G), pivot(m_) {
+    double big = 0.0;
+    for (const double v : A) big = std::max(big, std::abs(v));
+    const double tiny = 1e-15 * std::max(big, 1.0);
+    for (int k = 0; k < m; ++k) A[k + static_cast<size_t>(m) * k] -= shift;
+    for (int k = 0; k < m; ++k) {
+      int p = k;
+      for (int i = k + 1; i < m; ++i)
+        if (std::abs(at(i, k)) > std::abs(at(p, k))) p = i;
+      pivot[k] = p;
+      if (p != k)
+        for (int c = 0; c < m; ++c) std::swap(at(k, c), at(p, c));
+      if (std::abs(at(k, k)) < tiny) at(k, k) = at(k, k) < 0.0 ? -tiny : tiny;
+      for (int i = k + 1; i < m; ++i) {
+        const double f = at(i, k) /= at(k, k);
+        if (f == 0.0) continue;
+        for (int c = k + 1; c < m; ++c) at(i, c) -= f * at(k, c);
+      }
+    }
+  }
+  double& at(int i, int j) { return A[i + static_cast<size_t>(m) * j]; }
+  void solve(double* z) {
+    for (int k = 0; k < m; ++k) {
+      std::swap(z[k], z[pivot[k]]);
+      for (int i = k + 1; i < m; ++i) z[i] -= at(i, k) * z[k];
+    }
+    for (int k = m - 1; k >= 0; --k) {
+      double v = z[k];
+      for (int c = k + 1; c < m; ++c) v -= at(k, c) * z[c];
+      z[k] = v / at(k, k);
+    }
+  }
+};
+
+// The columns of Y (m x k) made orthonormal in place; false when one is
+// left with too little.
+bool orthonormal_columns(std::vector<double>& Y, int m, int k) {
+  for (int j = 0; j < k; ++j) {
+    double* y = Y.data() + static_cast<size_t>(m) * j;
+    const double before = std::sqrt(dot(y, y, m));
+    for (int twice = 0; twice < 2; ++twice)
+      for (int l = 0; l < j; ++l) {
+        const double* u = Y.data() + static_cast<size_t>(m) * l;
+        add(y, u, m, -dot(u, y, m));
+      }
+    const double n = std::sqrt(dot(y, y, m));
+    if (!(n > 1e-10 * before)) return false;
+    scale(y, m, 1.0 / n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -393,6 +464,140 @@ double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double
   if (off != nullptr) start_off(x, n1, *off);
   double weight[2];
   return state_subspace(s, x, g, s.diagonal, weight, held.empty() ? nullptr : &held);
+}
+
+std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<std::vector<double>>& starts, int roots,
+                                        int passes, double loose) {
+  const int64_t L = s.L;
+  std::vector<std::vector<double>> V, W;
+  std::vector<double> g(L), xs(L), c(L);
+  // u (c form) and its image hu made orthogonal to V (W alike) and
+  // normalised into V, W; false when too little of u is left.
+  auto take = [&](std::vector<double>& u, std::vector<double>& hu) {
+    const double before = std::sqrt(s.product(u.data(), u.data()));
+    for (int twice = 0; twice < 2; ++twice)
+      for (size_t k = 0; k < V.size(); ++k) {
+        const double p = s.product(V[k].data(), u.data());
+        add(u.data(), V[k].data(), L, -p);
+        add(hu.data(), W[k].data(), L, -p);
+      }
+    const double n = std::sqrt(s.product(u.data(), u.data()));
+    if (!(n > kJointDependent * before)) return false;
+    scale(u.data(), L, 1.0 / n);
+    scale(hu.data(), L, 1.0 / n);
+    V.push_back(u);
+    W.push_back(hu);
+    return true;
+  };
+  // A start x: its c and H c from one sigma.
+  for (const std::vector<double>& x : starts) {
+    xs = x;
+    const double* m = s.sigma(xs.data(), g.data());
+    std::vector<double> u(m, m + L), hu(g);
+    take(u, hu);
+  }
+  // A correction t (c form): made orthogonal to V first, then H on it.
+  auto correction = [&](std::vector<double>& t) {
+    const double before = std::sqrt(s.product(t.data(), t.data()));
+    for (int twice = 0; twice < 2; ++twice)
+      for (const std::vector<double>& v : V) add(t.data(), v.data(), L, -s.product(v.data(), t.data()));
+    const double n = std::sqrt(s.product(t.data(), t.data()));
+    if (!(n > kJointDependent * before)) return false;
+    scale(t.data(), L, 1.0 / n);
+    if (s.unmap) {
+      s.unmap(t.data(), xs.data());
+      s.sigma(xs.data(), g.data());
+    } else {
+      s.sigma(t.data(), g.data());
+    }
+    V.push_back(t);
+    W.push_back(g);
+    return true;
+  };
+  std::vector<FoundState> kept;
+  const int most = std::max(kMaxSubspace, 4 * roots);
+  for (int pass = 0; pass < passes && !V.empty(); ++pass) {
+    const int m = static_cast<int>(V.size());
+    const size_t M = m;
+    std::vector<double> G(M * M), wr, wi;
+    for (int l = 0; l < m; ++l)
+      for (int k = 0; k < m; ++k) G[k + M * l] = s.product(V[k].data(), W[l].data());
+    general_eigenvalues(G, m, wr, wi);
+    std::vector<int> order(m);
+    for (int k = 0; k < m; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return wr[a] < wr[b]; });
+    int count = std::min(roots, m);
+    if (count < m && wi[order[count - 1]] != 0.0 && wr[order[count]] == wr[order[count - 1]]) ++count;
+    // Each level's invariant space of G (Y, its block Gk = Y^T G Y), the
+    // vectors V Y, their residuals W Y - V Y Gk.
+    kept.clear();
+    std::vector<std::vector<double>> fix;
+    for (int first = 0; first < count;) {
+      int end = first + 1;
+      while (end < count && wr[order[end]] - wr[order[end - 1]] < kLevelSpread) ++end;
+      const int k = end - first;
+      const size_t K = k;
+      double shift = 0.0;
+      for (int j = first; j < end; ++j) shift += wr[order[j]] / k;
+      ShiftedLu lu(G, m, shift);
+      std::vector<double> Y(M * k);
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < m; ++i) Y[i + M * j] = std::cos(0.7 * (i + 1) * (j + 1) + j);
+      bool whole = orthonormal_columns(Y, m, k);
+      for (int step = 0; step < kInverseSteps && whole; ++step) {
+        for (int j = 0; j < k; ++j) lu.solve(Y.data() + M * j);
+        whole = orthonormal_columns(Y, m, k);
+      }
+      first = end;
+      if (!whole) continue;
+      std::vector<double> GY(M * k, 0.0), Gk(size_t{K} * K, 0.0);
+      for (int j = 0; j < k; ++j)
+        for (int l = 0; l < m; ++l)
+          for (int i = 0; i < m; ++i) GY[i + M * j] += G[i + M * l] * Y[l + M * j];
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) Gk[i + K * j] = dot(Y.data() + M * i, GY.data() + M * j, m);
+      for (int j = 0; j < k; ++j) {
+        std::vector<double> x(L, 0.0), r(L, 0.0);
+        for (int l = 0; l < m; ++l) {
+          const double y = Y[l + M * j], gy = GY[l + M * j];
+          add(x.data(), V[l].data(), L, y);
+          add(r.data(), W[l].data(), L, y);
+          add(r.data(), V[l].data(), L, -gy);
+        }
+        const double E = Gk[j + K * j];
+        if (std::sqrt(s.product(r.data(), r.data())) > loose) {
+          for (int64_t p = 0; p < L; ++p) {
+            double d = s.diagonal[p] - E;
+            if (std::abs(d) < kSmallDenominator) d = d < 0.0 ? -kSmallDenominator : kSmallDenominator;
+            r[p] = -r[p] / d;
+          }
+          fix.push_back(std::move(r));
+        }
+        kept.push_back(FoundState{E, 0.0, 0.0, std::move(x)});
+      }
+    }
+    if (fix.empty() || pass + 1 == passes) break;
+    // A restart from the vectors kept, their images formed again.
+    if (m + static_cast<int>(fix.size()) > most) {
+      std::vector<std::vector<double>> from;
+      for (const FoundState& f : kept) from.push_back(f.x);
+      V.clear();
+      W.clear();
+      for (std::vector<double>& u : from) correction(u);
+    }
+    bool grew = false;
+    for (std::vector<double>& t : fix) grew = correction(t) || grew;
+    if (!grew) break;
+  }
+  // The vectors in x form, of unit norm.
+  for (FoundState& f : kept) {
+    if (s.unmap) {
+      c = f.x;
+      s.unmap(c.data(), f.x.data());
+    }
+    scale(f.x.data(), L, 1.0 / std::sqrt(s.product(f.x.data(), f.x.data())));
+  }
+  return kept;
 }
 
 }  // namespace qv

@@ -34,4 +34,18 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
 double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double* g, const double* v, int64_t n1,
                      const std::vector<FoundState>* off, const std::vector<FoundState>& held);
 
+// The lowest `roots` roots of the same non-symmetric H by one subspace
+// iteration from all the starts (x form, each a vector of s.L doubles)
+// together: each pass the eigenvalues of G by their real parts, the
+// lowest `roots` of them (a complex pair whole) in levels (kLevelSpread
+// apart), each level's invariant space of G by inverse iteration, its
+// residuals over the vectors c the sigma returns and their shifted
+// corrections -r / (D - E) over s.diagonal; until every residual is at most
+// `loose` or `passes` are done (quietly, no stop). The vectors (x form,
+// unit norm) of those roots are returned, each with the diagonal element of
+// its level's block as its energy: starts for the one-state iteration
+// (state_subspace), not states.
+std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<std::vector<double>>& starts, int roots,
+                                        int passes, double loose);
+
 }  // namespace qv

@@ -250,6 +250,60 @@ TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
   }
 }
 
+// One joint subspace (lowest_subspace) from a start that holds almost
+// nothing of the lowest roots, the unit vector of the last position, reaches
+// the lowest three of the degenerate-pair matrix (-1, 0.5, 0.5: both of the
+// pair, two independent vectors) and of the non-symmetric Q T Q (-1, 0.5,
+// 1.2), each vector an eigenvector of unit norm.
+TEST(StateSubspace, LowestRootsOfOneJointSpace) {
+  const Model m;
+  const double mu[n] = {-1.0, 0.5, 0.5, 2.0, 3.0, 4.5};
+  std::vector<double> P(n * n, 0.0), T(n * n, 0.0), QT(n * n, 0.0), A(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) P[i * n + j] += m.Q[i * n + k] * mu[k] * m.Q[j * n + k];
+  for (int i = 0; i < n; ++i) {
+    T[i * n + i] = lambda[i];
+    for (int j = i + 1; j < n; ++j) T[i * n + j] = 0.05 * (1 + i + 2 * j) / n;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) QT[i * n + j] += m.Q[i * n + k] * T[k * n + j];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) A[i * n + j] += QT[i * n + k] * m.Q[k * n + j];
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  for (const bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "degenerate pair" : "non-symmetric");
+    const std::vector<double>& H = pair ? P : A;
+    auto sigma = [&](const double* x, double* g) -> const double* {
+      for (int i = 0; i < n; ++i) g[i] = dot(&H[i * n], x);
+      return x;
+    };
+    std::vector<double> D(n), Hx(n);
+    for (int i = 0; i < n; ++i) D[i] = H[i * n + i];
+    StateDiis s{"test", n, 40, 1e-10, nullptr, false, product, sigma, {}};
+    s.quiet = true;
+    s.diagonal = D.data();
+    std::vector<double> start(n, 0.0);
+    start[n - 1] = 1.0;
+    const std::vector<FoundState> roots = lowest_subspace(s, {start}, 3, 40, 1e-9);
+    ASSERT_EQ(roots.size(), 3u);
+    const double want[3] = {-1.0, 0.5, pair ? 0.5 : 1.2};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(roots[k].E, want[k], 1e-8) << k;
+      const double* x = roots[k].x.data();
+      sigma(x, Hx.data());
+      for (int i = 0; i < n; ++i) EXPECT_NEAR(Hx[i], roots[k].E * x[i], 1e-8) << k << " " << i;
+      EXPECT_NEAR(dot(x, x), 1.0, 1e-12);
+    }
+    const double o = dot(roots[1].x.data(), roots[2].x.data());
+    if (pair) {
+      EXPECT_LT(std::abs(o), 0.5);
+    }
+  }
+}
+
 // A sigma that returns c = M x (M = 1 + N, N below the diagonal) with
 // g = H M x: the subspace iterates over c with unmap (x = M^-1 c), so the
 // root of H followed from the start's c is reached, and x is of unit norm
