@@ -756,11 +756,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
         double overlap = 0.0;
         const int32_t j = followed_root(kTCI, old, NT, roots, &overlap);
-        if (j >= 0 && j != sA) {
-          std::vector<double> e(roots, 0.0);
-          if (master) disk_read(kECI, 0, e.data(), 8 * int64_t{roots});
-          crossed_root_stop("CASSCF", sA, j, i, overlap, e[j], e[sA]);
-        }
+        double Er = 0.0, Es = 0.0;
+        if (j >= 0 && j != sA && another_level(kECI, j, sA, &Er, &Es))
+          crossed_root_stop("CASSCF", sA, j, i, overlap, Er, Es);
       }
       if (excited && master) last_active = std::move(active);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);

@@ -46,6 +46,10 @@ namespace qv {
 namespace {
 
 constexpr double kSameState = 0.5;
+// Roots closer than this (Eh) are one level for the following: N2O 6-31G,
+// CAS(4,4), state 2 went 0.5-0.9 onto root 3 of the same energy (a pair),
+// and CO2's state 1 under MCSCF onto its partner at Psi4's point.
+constexpr double kSameLevel = 1e-6;
 // Above this many determinants, or this many products in carrying a vector,
 // the old vector is compared as it is.
 constexpr int64_t kLargestCarried = int64_t{1} << 22;
@@ -201,6 +205,18 @@ int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t N
   mpi_message(found, 2, kMsgDouble, 0, 'b');
   *overlap = found[1];
   return static_cast<int32_t>(found[0]);
+}
+
+bool another_level(const char* eci, int root, int held, double* Er, double* Es) {
+  double e[2] = {0.0, 0.0};
+  if (master) {
+    e[0] = casscf::read_doubles(eci, root, 1)[0];
+    e[1] = casscf::read_doubles(eci, held, 1)[0];
+  }
+  mpi_message(e, 2, kMsgDouble, 0, 'b');
+  *Er = e[0];
+  *Es = e[1];
+  return std::fabs(e[0] - e[1]) >= kSameLevel;
 }
 
 void crossed_root_stop(const char* word, int state, int root, int iteration, double overlap, double Er, double Es) {

@@ -35,6 +35,11 @@ double orthonormal_after(double* v, int64_t NT, int first, int count);
 // none has |<old|c_r>| above one half. Collective; the root and its overlap
 // on every process.
 int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t NT, int roots, double* overlap);
+// Whether root of the CI energies eci lies on another level than held, the
+// state's own root (more than kSameLevel apart): a root of the state's own
+// level is no crossing, the CI giving a degenerate level's members mixed in
+// any way. Er and Es their energies on every process. Collective.
+bool another_level(const char* eci, int root, int held, double* Er, double* Es);
 // The end of a run (word "CASSCF" or "MCSCF") whose state, followed by its
 // CI vector, is root (of energy Er) at iteration, the overlap as
 // followed_root gave it and Es the energy of the state's own root (the

@@ -696,11 +696,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       if (compare) {
         double overlap = 0.0;
         const int32_t j = followed_root(ciT, old, NT, Nr, &overlap);
-        if (j >= 0 && j != pick[sk]) {
-          std::vector<double> roots(Nr, 0.0);
-          if (master) disk_read(ciE, 0, roots.data(), 8 * int64_t{Nr});
-          crossed_root_stop("MCSCF", sk, rank[j], i, overlap, roots[j], roots[pick[sk]]);
-        }
+        double Er = 0.0, Es = 0.0;
+        if (j >= 0 && j != pick[sk] && another_level(ciE, j, pick[sk], &Er, &Es))
+          crossed_root_stop("MCSCF", sk, rank[j], i, overlap, Er, Es);
       }
       const double time = timer(kTimerMC, 't');
       if (master && !quiet) {
