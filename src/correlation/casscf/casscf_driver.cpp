@@ -506,6 +506,16 @@ void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed, const char
 // Energies this close are one degenerate level.
 constexpr double kDegenerate = 1e-6;
 
+// Whether every active orbital after the canonical step lies more on the
+// orbital of its place before it than on all the others together, T the
+// overlaps (row: now, column: before): a step (at most kStepLimit) keeps
+// |T_tt| above 0.99, a swap of two orbitals puts it near 0.
+bool active_places_kept(const std::vector<double>& T, int no) {
+  for (int t = 0; t < no; ++t)
+    if (T[int64_t{t} * no + t] * T[int64_t{t} * no + t] <= 0.5) return false;
+  return true;
+}
+
 // At the iteration limit: where the active space or the average cuts a
 // degenerate level of the start (its orbitals, or the CI's roots in them),
 // no solution keeps the symmetry, and the steps that break it, along soft
@@ -708,8 +718,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // orbitals of its last CI, which the canonical step turns (signs, and
   // within degenerate levels): they are carried to the new ones first.
   const bool carry = string_average && !excited;
+  // One state of the string CI restarts from its vector as it is; where the
+  // canonical step moved an active orbital to another place
+  // (active_places_kept) the vector in the new orbitals may stand for
+  // another state, and the CI is checked against the vector carried to them
+  // (GCASSCF's held): NO 6-31G, CAS(5,5), whose active space holds one of
+  // the bonding pi pair, swapped two active orbitals at every step (CN
+  // alike); the vector as it was then stood for the other pi component, the
+  // CI restarted from it converged to root 1 (-129.17156 against root 0 at
+  // -129.21497 in iteration 1), and the energy went back and forth between
+  // the two roots for 300 iterations.
+  const bool hold = restricted && !explicit_ci && m == 1;
   std::vector<double> ci_active;
-  const std::vector<double> Sp = (excited || carry) && master ? read_doubles(S, 0, M) : std::vector<double>{};
+  const std::vector<double> Sp =
+      (excited || carry || hold) && master ? read_doubles(S, 0, M) : std::vector<double>{};
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
@@ -722,11 +744,18 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       ran = i + 1;
       std::vector<double> old;
       if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
-      if (carry && master) {
+      std::vector<double> held;
+      if ((carry || hold) && master) {
         std::vector<double> now = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
         if (i > 0) {
           const std::vector<double> T = active_overlap(now, Sp, ci_active, N, no);
-          carry_vectors(kTCI, 0, mg, T, NT, na, nb, no, K, restricted != 0);
+          if (carry) carry_vectors(kTCI, 0, mg, T, NT, na, nb, no, K, restricted != 0);
+          if (hold && !active_places_kept(T, no)) {
+            const std::vector<double> v = read_doubles(kTCI, 0, NT);
+            held = carried_vector(v, T, NT, na, nb, no, K, true);
+            // A space too large to carry gives the vector back as it was: nothing to hold.
+            if (held == v) held.clear();
+          }
           if (carried) carry_vectors(kCheckCarry, check_roots(m, NT), check_roots(m, NT), T, NT, na, nb, no, K,
                                        restricted != 0);
         }
@@ -735,7 +764,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, sub.explicit_ci, i,
               sub.quiet ? -1 : last * (1 - R),
-              !string_average ? 0 : last ? kLowestFinal : carried ? kLowestCarried : kLowestScreened, sub.even);
+              !string_average ? 0 : last ? kLowestFinal : carried ? kLowestCarried : kLowestScreened, sub.even,
+              held.empty() ? nullptr : &held);
       carried = carried || (carry && !last && i > 0);
       std::vector<double> active;
       if (excited && master) active = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/arena.hpp"
+#include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/timer.hpp"
@@ -29,6 +30,7 @@
 #include "correlation/fci/iterative_ci.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/root_guard.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -184,6 +186,55 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
       write_doubles(ECI, 0, fresh);
     }
     for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  }
+}
+
+// At most this overlap with the state held before (the vector carried to
+// the new orbitals), the restarted CI converged to another state: its
+// roots' overlaps with the one held are near 0 or near 1 (NO 6-31G,
+// CAS(5,5): 0.0000 on the other pi component).
+constexpr double kOtherState = 0.5;
+
+// One state of the string CI restarted from a vector that the canonical step
+// moved (held: the state of the last iteration carried to these orbitals,
+// on the master): where the CI converged to another state, it runs again
+// from held, and the lower of the two stands. Collective.
+void hold_state(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
+                double E0, double threshold, const double* weights, int na, int nb, int no, int K, int sA, int sB,
+                int print, const CiFlip* even, const std::vector<double>* held) {
+  using namespace rec::mc;
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  const int64_t Y = packed_size(no);
+  const struct {
+    const char* name;
+    int64_t size;
+  } records[] = {{TCI, NT}, {ECI, 1}, {D, Y}, {P, packed_size(Y)}};
+  int32_t again = 0;
+  double overlap = 0.0;
+  std::vector<std::vector<double>> first;
+  if (master && held) {
+    const std::vector<double> c = read_doubles(TCI, 0, NT);
+    overlap = std::fabs(dotseq(held->data(), c.data(), NT));
+    again = overlap <= kOtherState;
+    if (again) {
+      for (const auto& r : records) first.push_back(read_doubles(r.name, 0, r.size));
+      write_doubles(TCI, 0, *held);
+    }
+  }
+  mpi_message(&again, 1, kMsgInt32, 0, 'b');
+  if (!again) return;
+  ECInI(Hoo, Roooo, kCiDa, kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, 1, sA, sB, 1, print, even);
+  if (!master) return;
+  const double Ef = first[1][0], Eh = read_doubles(ECI, 0, 1)[0];
+  if (Eh >= Ef)
+    for (size_t k = 0; k < first.size(); ++k) write_doubles(records[k].name, 0, first[k]);
+  if (print >= 0) {
+    std::printf(" CASSCF: the CI restarted in the moved active orbitals reached another state, E=%.8lf (overlap %.4lf"
+                " with the state held); from the state held E=%.8lf: the %s stands\n", Ef, overlap, Eh,
+                Eh < Ef ? "state held" : "other state");
+    std::fflush(stdout);
   }
 }
 
@@ -373,7 +424,8 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
-             int restricted, int explicit_ci, int restart, int print, int lowest, const CiFlip* even) {
+             int restricted, int explicit_ci, int restart, int print, int lowest, const CiFlip* even,
+             const std::vector<double>* held) {
   if (master) {
     const int64_t M = packed_size(N);
     const std::vector<double> c = read_doubles(C, 0, int64_t{N} * std::max(nc, 1));
@@ -400,6 +452,8 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
     }
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
           sB, restart, print, even);
+    if (m == 1 && restart) hold_state(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, sA, sB, print,
+                                      even, held);
     if (lowest && restart)
       lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, lowest == kLowestFinal ? threshold : kScreen, lowest,
                    weights, na, nb, no, K, m, sA, sB);

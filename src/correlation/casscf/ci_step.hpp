@@ -55,7 +55,10 @@ int check_roots(int m, int64_t NT);
 // kLowestScreened from the start vectors (the first check of a run, whose
 // roots go to kCheckCarry), kLowestCarried from the roots of kCheckCarry,
 // and from the start vectors again where its roots moved too far.
-// With even the string CI keeps to the even spin-flip parity (ECInI).
+// With even the string CI keeps to the even spin-flip parity (ECInI). With
+// held (the master's; one state of the string CI, restarted) the state of
+// the last iteration carried to these orbitals: a CI that converged to
+// another state runs again from it, and the lower of the two stands.
 constexpr int kLowestFinal = 1;
 constexpr int kLowestScreened = 2;
 constexpr int kLowestCarried = 3;
@@ -64,6 +67,6 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
              int restricted, int explicit_ci, int restart, int print, int lowest = 0,
-             const CiFlip* even = nullptr);
+             const CiFlip* even = nullptr, const std::vector<double>* held = nullptr);
 
 }  // namespace qv
