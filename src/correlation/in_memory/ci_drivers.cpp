@@ -991,8 +991,10 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // more determinants; the cap reached with some left ends the run.
         int added = 0;
         if (asked > 1 && checks < kImGuardCheckLimit) {
-          if (checks >= kImGuardChecks) J = M = ns;
-          added = im_add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested);
+          // Room for the corrections of the roots carried too, so that the next restart drops none of them.
+          const bool raised = checks >= kImGuardChecks;
+          if (raised) J = M = ns;
+          added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, checks == 0, tested);
         } else if (asked > 1) {
           im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
         }

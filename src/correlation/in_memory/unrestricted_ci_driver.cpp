@@ -402,8 +402,10 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         // more determinants; the cap reached with some left ends the run.
         int added = 0;
         if (asked > 1 && checks < kImGuardCheckLimit) {
-          if (checks >= kImGuardChecks) nvec = sigmas = D;
-          added = im_add_missed(C, S, nvec, D, V, NK, u.off[L + 1], E, asked, dg, checks == 0, tested);
+          // Room for the corrections of the roots carried too, so that the next restart drops none of them.
+          const bool raised = checks >= kImGuardChecks;
+          if (raised) nvec = sigmas = D;
+          added = im_add_missed(C, S, nvec, D, raised ? V - D : V, NK, u.off[L + 1], E, asked, dg, checks == 0, tested);
         } else if (asked > 1) {
           im_stop_at_check_cap("UCI", K, L, C, D, NK, u.off[L + 1], E, asked, dg, tested);
         }
