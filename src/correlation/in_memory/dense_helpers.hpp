@@ -74,7 +74,8 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
 // bounds their cost.
 inline constexpr int kImGuardChecks = 8;
 // Then, while a check still adds, checks whose batch is the room over the
-// roots carried (the other Ritz pairs dropped first), up to this many in all:
+// roots carried and their corrections (the other Ritz pairs dropped first,
+// so that the restart after it drops none of the batch), up to this many in all:
 // the first batches may not reach the bound (triplet B2, CI(3), state=6: 85
 // determinants below it untried after eight checks of twelve).
 inline constexpr int kImGuardCheckLimit = 16;
