@@ -27,7 +27,10 @@
 // (guard_retry_bound, guard_add; in the first check also a probe of a
 // symmetry never reached) and converges again, a pair past the roots carried
 // whose interval reaches below the asked ones corrected too once a check has
-// added (guard_watch), until a check adds nothing.
+// added (guard_watch), until a check adds nothing (kImGuardChecks at the
+// room the subspace has left, then with the roots carried alone, up to
+// kImGuardCheckLimit; a level ended by that cap with determinants below the
+// bound left untried ends the run).
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -736,10 +739,6 @@ void list_levels(const double* c, const Blocks& b, const Levels& v, int L) {
   for (int l = 0; l <= L; ++l) prToovv(c + v.off[l], b.No, b.Nv, l, 0.03);
 }
 
-// Checks at convergence of one level, at most: each tries determinants not
-// tried before, so the rounds end by themselves; this bounds their cost.
-constexpr int kGuardChecks = 8;
-
 // The diagonal of H - E0 over the levels 0 .. L by the Slater rules, as
 // sd_diagonal over the doubles: for holes H and particles P, sum f(a,a) -
 // sum f(i,i) + sum <ij||ij> (pairs of H) + sum <ab||ab> (pairs of P) + the
@@ -987,10 +986,18 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       open += static_cast<int>(fix.size()) - follow;
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
-        // a batch may not hold every determinant below it.
-        const int added = asked > 1 && checks < kGuardChecks
-                              ? im_add_missed(C, S, J, ns, m, NT, X, E, asked, dg, checks == 0, tested)
-                              : 0;
+        // a batch may not hold every determinant below it. Past the first
+        // checks, one that still adds keeps the roots carried alone to take
+        // more determinants; the cap reached with some left ends the run.
+        int added = 0;
+        if (asked > 1 && checks < kImGuardCheckLimit) {
+          // Room for the corrections of the roots carried too, so that the next restart drops none of them.
+          const bool raised = checks >= kImGuardChecks;
+          if (raised) J = M = ns;
+          added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, checks == 0, tested);
+        } else if (asked > 1) {
+          im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
+        }
         ++checks;
         if (added == 0) {
           level_done = 1;

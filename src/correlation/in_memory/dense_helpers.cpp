@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "numlib/numerics/root_guard.hpp"
@@ -155,10 +156,12 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
   return fix;
 }
 
-int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
-                  const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
-  const int room = room_end - nvec;
-  if (room <= 0) return 0;
+namespace {
+
+// The determinants a check takes (guard_add, at most room) and the retry bound they lie below.
+std::vector<int64_t> check_takes(const double* C, const double* S, int nvec, int held_roots, int64_t stride, int64_t X,
+                                 const double* w, int asked, const std::vector<double>& dg, bool probe,
+                                 const std::vector<char>& tested, int room, double* bound) {
   std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
   for (int k = 0; k < nvec; ++k) {
     if (k < held_roots) guard_hold(C + k * stride, X, held.data());
@@ -175,9 +178,33 @@ int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room
       if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
     lead[k] = dg[at];
   }
-  const double bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  *bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  return guard_add(dg.data(), held.data(), reach.data(), X, *bound, room);
+}
+
+}  // namespace
+
+void im_stop_at_check_cap(const char* prefix, int K, int L, const double* C, int held, int64_t stride, int64_t X,
+                          const double* w, int asked, const std::vector<double>& dg, const std::vector<char>& tested) {
+  double bound = 0.0;
+  const int every = X < INT32_MAX ? static_cast<int>(X) : INT32_MAX;
+  const size_t left = check_takes(C, nullptr, held, held, stride, X, w, asked, dg, false, tested, every, &bound).size();
+  if (left > 0)
+    stopf(
+        " %s(%d), level %d: the lowest-roots check ended at its cap of %d checks with %zu determinants below the"
+        " bound %.8lf untried, so a root asked for may be missed: no energy is given as a result\n",
+        prefix, K, L, kImGuardCheckLimit, left, bound);
+}
+
+int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
+                  const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
+  const int room = room_end - nvec;
+  if (room <= 0) return 0;
+  double bound = 0.0;
+  const std::vector<int64_t> add =
+      check_takes(C, S, nvec, held_roots, stride, X, w, asked, dg, probe, tested, room, &bound);
   int n = 0;
-  for (const int64_t p : guard_add(dg.data(), held.data(), reach.data(), X, bound, room)) {
+  for (const int64_t p : add) {
     tested[p] = 1;
     double* x = C + (nvec + n) * stride;
     std::fill(x, x + X, 0.0);

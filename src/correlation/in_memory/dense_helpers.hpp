@@ -69,5 +69,22 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
 
 int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
+// Checks of one level at the batch the subspace has room for, at most: each
+// tries determinants not tried before, so the rounds end by themselves; this
+// bounds their cost.
+inline constexpr int kImGuardChecks = 8;
+// Then, while a check still adds, checks whose batch is the room over the
+// roots carried and their corrections (the other Ritz pairs dropped first,
+// so that the restart after it drops none of the batch), up to this many in all:
+// the first batches may not reach the bound (triplet B2, CI(3), state=6: 85
+// determinants below it untried after eight checks of twelve).
+inline constexpr int kImGuardCheckLimit = 16;
+// The checks of a level ended by their cap (kImGuardCheckLimit): stops the
+// run with one line, naming the word (prefix "CI" or "UCI", K), the level and
+// how many determinants below the retry bound the first held roots of C
+// (vector k at C + k stride, X elements) hardly hold and no check tried, when
+// any are left: a root asked for may be missed below them.
+void im_stop_at_check_cap(const char* prefix, int K, int L, const double* C, int held, int64_t stride, int64_t X,
+                          const double* w, int asked, const std::vector<double>& dg, const std::vector<char>& tested);
 
 }  // namespace qv

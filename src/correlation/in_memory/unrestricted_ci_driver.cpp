@@ -10,7 +10,9 @@
 // the first check also a probe of a symmetry never reached) and converges
 // again, a pair past the roots carried whose interval reaches below the asked
 // ones corrected too once a check has added (guard_watch), until a check adds
-// nothing.
+// nothing (kImGuardChecks at the room the subspace has left, then with the
+// roots carried alone, up to kImGuardCheckLimit; a level ended by that cap
+// with determinants below the bound left untried ends the run).
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
@@ -37,10 +39,6 @@
 namespace qv {
 
 namespace {
-
-// Checks at convergence of one level, at most: each tries determinants not
-// tried before, so the rounds end by themselves; this bounds their cost.
-constexpr int kGuardChecks = 8;
 
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
@@ -396,12 +394,21 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       int open = 0;
       for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
       open += static_cast<int>(fix.size()) - follow;
+      int sigmas = keep;
       if (nvec == keep || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
-        // a batch may not hold every determinant below it.
-        const int added = asked > 1 && checks < kGuardChecks
-                              ? im_add_missed(C, S, nvec, D, V, NK, u.off[L + 1], E, asked, dg, checks == 0, tested)
-                              : 0;
+        // a batch may not hold every determinant below it. Past the first
+        // checks, one that still adds keeps the roots carried alone to take
+        // more determinants; the cap reached with some left ends the run.
+        int added = 0;
+        if (asked > 1 && checks < kImGuardCheckLimit) {
+          // Room for the corrections of the roots carried too, so that the next restart drops none of them.
+          const bool raised = checks >= kImGuardChecks;
+          if (raised) nvec = sigmas = D;
+          added = im_add_missed(C, S, nvec, D, raised ? V - D : V, NK, u.off[L + 1], E, asked, dg, checks == 0, tested);
+        } else if (asked > 1) {
+          im_stop_at_check_cap("UCI", K, L, C, D, NK, u.off[L + 1], E, asked, dg, tested);
+        }
         ++checks;
         if (added == 0) {
           level_done = 1;
@@ -410,7 +417,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         nvec += added;
         since = 0;
       }
-      nsig = keep;
+      nsig = sigmas;
     }
     if (!level_done) done = 0;
     for (int r = 0; r < asked; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
