@@ -63,6 +63,34 @@ namespace qv {
 
 namespace {
 
+// The energy of each of the NE states X (L each, kept: 4 numbers a state,
+// its energy and the weights of its reference, singles and doubles) and the
+// diagonal of its lead: the element of largest magnitude in its block of
+// largest weight (singles by orbital energies, doubles d2 of Nd; 0 for the
+// reference).
+void state_leads(const double* X, int64_t L, const double* kept, int NE, int64_t Ns, int64_t Nd, const double* d2,
+                 const double* Foo, const double* Fvv, int o, int v, double* lead, double* energy) {
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    const double* t = kept + 4 * k;
+    energy[k] = t[0];
+    lead[k] = 0.0;
+    if (t[2] >= t[1] && t[2] >= t[3]) {
+      const int64_t p =
+          std::max_element(xk + 1, xk + 1 + Ns, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
+          (xk + 1);
+      lead[k] = Fvv[p % v * (v + 1)] - Foo[p / v * (o + 1)];
+    } else if (t[3] > t[1]) {
+      const double* x2 = xk + 1 + Ns;
+      int64_t p = 0;
+      for (int64_t q = 0; q < Nd; ++q)
+        if (std::isfinite(d2[q]) && std::abs(x2[q]) > std::abs(x2[p])) p = q;
+      lead[k] = d2[p];
+    }
+  }
+}
+
+
 constexpr int kGroundPasses = 128;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
@@ -516,27 +544,8 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     x2[b + v * (a + v * (i + o * j))] = x2[a + v * (b + v * (j + o * i))] = -1.0;
     scale(x, L, 1.0 / std::sqrt(w.weighted(x, x)));
   };
-  // Each state led by its reference, singles or doubles (the block of
-  // largest weight), by the element of largest magnitude there.
   std::vector<double> lead(NE), energy(NE);
-  for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    const double* t = kept + 4 * k;
-    energy[k] = t[0];
-    lead[k] = 0.0;
-    if (t[2] >= t[1] && t[2] >= t[3]) {
-      const int64_t p =
-          std::max_element(xk + 1, xk + 1 + Ns, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
-          (xk + 1);
-      lead[k] = w.Fvv[p % v * (v + 1)] - w.Foo[p / v * (o + 1)];
-    } else if (t[3] > t[1]) {
-      const double* x2 = xk + 1 + Ns;
-      int64_t p = 0;
-      for (int64_t q = 0; q < Nd; ++q)
-        if (std::isfinite(d2[q]) && std::abs(x2[q]) > std::abs(x2[p])) p = q;
-      lead[k] = d2[p];
-    }
-  }
+  state_leads(X, L, kept, NE, Ns, Nd, d2.data(), w.Foo, w.Fvv, o, v, lead.data(), energy.data());
   std::vector<double> u(L);
   auto held = [&](int64_t p) {
     unit(p, u.data());
@@ -882,27 +891,8 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     x[1 + Ns + p] = x[1 + Ns + b + v * (a + v * (j + o * i))] = 1.0;
     scale(x, L, 1.0 / std::sqrt(w.product(x, x)));
   };
-  // Each state led by its reference, singles or doubles (the block of
-  // largest weight), by the element of largest magnitude there.
   std::vector<double> lead(NE), energy(NE);
-  for (int k = 0; k < NE; ++k) {
-    const double* xk = X + L * k;
-    const double* t = kept.data() + 4 * k;
-    energy[k] = t[0];
-    lead[k] = 0.0;
-    if (t[2] >= t[1] && t[2] >= t[3]) {
-      const int64_t p =
-          std::max_element(xk + 1, xk + 1 + Ns, [](double x, double y) { return std::abs(x) < std::abs(y); }) -
-          (xk + 1);
-      lead[k] = w.Fvv[p % v * (v + 1)] - w.Foo[p / v * (o + 1)];
-    } else if (t[3] > t[1]) {
-      const double* x2 = xk + 1 + Ns;
-      int64_t p = 0;
-      for (int64_t q = 0; q < Nd; ++q)
-        if (std::isfinite(d2[q]) && std::abs(x2[q]) > std::abs(x2[p])) p = q;
-      lead[k] = d2[p];
-    }
-  }
+  state_leads(X, L, kept.data(), NE, Ns, Nd, d2.data(), w.Foo, w.Fvv, o, v, lead.data(), energy.data());
   // The weight of the unit doubles vector of p in the states.
   std::vector<double> u(L);
   auto held = [&](int64_t p) {
