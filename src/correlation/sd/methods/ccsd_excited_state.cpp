@@ -19,7 +19,9 @@
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
 // ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD),
 // ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
-// next root against R_CCSDSD, and the stop with no root left).
+// next root against R_CCSDSD, and the stop with no root left),
+// ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
+// R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
