@@ -330,8 +330,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
           }
           scale(U1, U2, g, No, Nv);
         },
-        thr, maxit,
-        [&](double e) { *E = e + *Eref; });
+        thr, maxit, [&](double e) { *E = e + *Eref; });
     if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
     int32_t below = -1;
     double part = 0.0;
