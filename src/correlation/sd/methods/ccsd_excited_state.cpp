@@ -1,8 +1,13 @@
 // The CCSD excited state started from a CIS vector: the singles normalised,
 // first-order doubles U2 = -(H21 U1)/D, then the Jacobi iteration with DIIS
 // of G = J U - w U, w = <U|J U> (the Rayleigh quotient, <U|U> = 1 after each
-// update), and with w held fixed the left vector from G = V J - w V, scaled
-// to <V|U> = 1. <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
+// update), then the left vector from G = V J - w' V, scaled to <V|U> = 1,
+// with its own w' = <V J|U> (the residual kept orthogonal to U). The right
+// eigenvalue w is off the exact one to first order in the right vector's
+// last residual, and V J = w V has no solution for such a w: held fixed it
+// left the left residual a floor of the order of the threshold itself
+// (planar HNO's second state stalled at 3e-10 against 1e-10).
+// <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
 // below its own is that root's state, not the one asked: the next root
@@ -14,7 +19,9 @@
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
 // ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD),
 // ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
-// next root against R_CCSDSD, and the stop with no root left).
+// next root against R_CCSDSD, and the stop with no root left),
+// ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
+// R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -169,10 +176,10 @@ void ring_step(StateRing& p) {
 }
 
 // The iteration of one vector: product() overwrites G; G -= w X with the
-// value of the call's estimate (right) or the fixed eigenvalue (left);
-// after() renormalises. Returns whether |G| fell below thr.
+// value of the call's estimate; after() renormalises. Returns whether |G|
+// fell below thr.
 bool state_iteration(StateRing& p, const std::function<void()>& product, const std::function<double()>& estimate,
-                     const double* fixed, const std::function<void()>& after, double thr, int maxit,
+                     const std::function<void()>& after, double thr, int maxit,
                      const std::function<void(double)>& report) {
   bool converged = false;
   std::vector<double> history;  // |G| per pass, on the master
@@ -180,7 +187,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
     product();
     const double e = estimate();
     double w = 0.0;
-    if (master) w = -(fixed != nullptr ? *fixed : e);
+    if (master) w = -e;
     rsd_add_vo(p.G1, p.X1, &w, 0, 0, 1, 1.0, p.No, p.Nv);
     rsd_add_vvoo(p.G2, p.X2, &w, 0, 0, 1, 1.0, p.No, p.Nv, 0);
     const double gg = pair_dot(p.G1, p.G2, p.G1, p.G2, p.No, p.Nv);
@@ -280,7 +287,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   // The state of CIS root `root` can be that of a root below it (formyl
   // fluoride's seventh leads to its third): the next CIS root is tried, and
   // with none left the state is refused.
-  double u1 = 0.0, u2 = 0.0, w = 0.0;
+  double u1 = 0.0, u2 = 0.0;
   for (int root = own;; ++root) {
     // The start: normalised singles and their first-order doubles.
     double e2 = 0.0, f = 0.0;
@@ -310,7 +317,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                       Qoooo, Qvooo, Qvvoo, A, No, Nv);
           if (direct != 0) r_H22Tnn(V, C, T1nnoo, G1nnoo, U2, G2, N, Nc, No, Nv);
         },
-        [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, nullptr,
+        [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
         [&] {
           rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
           rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
@@ -323,11 +330,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
           }
           scale(U1, U2, g, No, Nv);
         },
-        thr, maxit,
-        [&](double e) {
-          w = e;
-          *E = e + *Eref;
-        });
+        thr, maxit, [&](double e) { *E = e + *Eref; });
     if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
     int32_t below = -1;
     double part = 0.0;
@@ -372,7 +375,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                     Qoooo, Qvooo, Qvvoo, A, No, Nv);
         if (direct != 0) r_H22Tnn(V, C, Z1nnoo, Y1nnoo, V2, G2, N, Nc, No, Nv);
       },
-      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, &w,
+      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
       [&] {
         const double p = pair_dot(V1, V2, U1, U2, No, Nv);
         double g = 0.0;
