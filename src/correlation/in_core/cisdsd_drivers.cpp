@@ -1,4 +1,5 @@
-// CISDSD with explicit products: T from CISD (Jacobi steps to |G| <= 1e-8),
+// CISDSD with explicit products: T from CISD (Jacobi steps over the gaps
+// shifted by E, extrapolated by DIIS, to |G| <= 1e-8),
 // then for a state vector x = (x0, x1, x2) the product P = x (1 + T1 + T2)
 // by levels (P0 = x0, P1 = x1 + x0 T1, P2 = x2 + x0 T2 + T1^x1,
 // P3 = T1^x2 + x1^T2, P4 = T2^x2), H P level by level, and the projections
@@ -13,7 +14,8 @@
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (the generalised
 // roots over E_mu |CISD> built on the determinants; the closed shell's
 // states are spin-orbital states),
-// tests/decks/correlation/s_bench_water_cisdsd*.in, r_bench_f2o_cisdsd_t.in
+// tests/decks/correlation/s_bench_water_cisdsd*.in, s_bench_bn_cisdsd_t_p.in
+// (the ground state where gaps lie below |Ec|), r_bench_f2o_cisdsd_t.in
 // (the closed shell's roots, one reached late, against a full
 // diagonalisation), bench_lowest_roots.py (C2's pair of mostly doubles).
 #include "correlation/in_core/cisdsd_drivers.hpp"
@@ -260,6 +262,8 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
   std::fflush(stdout);
   // Not ground_state (ccsdsd_drivers.cpp): its quotient adds the source, the singles and the doubles left to right.
   bool converged = false;
+  StepDiis diis;
+  double* wd = step_diis_open(diis, Ns + Nd);  // T1, T2 in a row
   for (int pass = 0; pass < kGroundPasses; ++pass) {
     copy(R1, w.Fvo, Ns);
     sci_H1T1(R1, w.T1, w.Foo, w.Fvv, w.Rvovo, No, Nv);
@@ -277,9 +281,17 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     std::fflush(stdout);
     converged = G <= kGroundConverged;
     if (converged) break;
-    sci_T1(w.T1, R1, w.Foo, w.Fvv, 0.0, No, Nv);
-    sci_T2(w.T2, R2, w.Foo, w.Fvv, 0.0, No, Nv);
+    // The step R / (D + E), extrapolated by DIIS: over D alone an element's
+    // factor is -E / D, repulsive where a gap lies below |E| (BN's
+    // pi -> 5sigma singles); D + E has D's sign.
+    double* dx = w.P1;  // P1, P2 in a row, free until the states
+    clear(dx, Ns + Nd, 0.0);
+    sci_T1(w.P1, R1, w.Foo, w.Fvv, E, No, Nv);
+    sci_T2(w.P2, R2, w.Foo, w.Fvv, E, No, Nv);
+    add(w.T1, dx, Ns + Nd, 1.0);
+    step_diis(diis, w.T1, dx);
   }
+  arena_free(wd);
   if (!converged) ic_not_converged(driver);
 }
 

@@ -1,8 +1,9 @@
 // DIIS over the Jacobi steps of the state-by-state drivers (CISS, the
-// projected CISDSD): the plain steps x += r / D crawl where a state spreads
-// over many excitations; extrapolated over the last six they reach the same
-// solution in a few tens of passes. Plain dot products; the caller's
-// convergence test is unchanged.
+// projected CISDSD) and of the CISDSD words' CISD ground state: the plain
+// steps x += r / D crawl where a state spreads over many excitations;
+// extrapolated over the last six they reach the same solution in a few
+// tens of passes. Plain dot products; the caller's convergence test is
+// unchanged.
 #pragma once
 #include <cstdint>
 

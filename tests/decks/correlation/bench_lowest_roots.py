@@ -26,7 +26,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       pair), -0.07795, -0.05615 and -0.03099 it skipped from n = 7 on, triplet
                       methylene's 0.59904 and 0.66365 (12 and 14 states) and vinylidene's sixth,
                       0.09251, of doubles alone (n = 7): no CIS root within the margin leads to them, one
-                      subspace over the states found and the lowest doubles does)
+                      subspace over the states found and the lowest doubles does; triplet BN's fifth,
+                      0.08962897 of singles 0.73 and doubles 0.68, once skipped for n = 6, its 0.10711
+                      printed as the fifth: its 7 states are the lowest of its 13)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
                       BH3's six with state=1 7, once refused)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
@@ -136,6 +138,7 @@ MOLECULES = {
     "HOCl": ("a", "0 1", ["8 0 0 0", "1 0.964 0 0", "17 -0.36580 1.64990 0"]),
     "NO": ("a", "0 2", ["7 0 0 0", "8 0 0 1.1508"]),
     "NH3+": ("a", "1 2", ["7 0 0 0", "1 1.02 0 0", "1 -0.51 0.88334591 0", "1 -0.51 -0.88334591 0"]),
+    "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
     "BH3": ("a", "0 1", ["5 0 0 0", "1 1.190 0 0", "1 -0.595 1.03057 0", "1 -0.595 -1.03057 0"]),
     "LiF": ("a", "0 1", ["3 0 0 0", "9 0 0 1.564"]),
     "F2": ("a", "0 1", ["9 0 0 0.706", "9 0 0 -0.706"]),
@@ -216,6 +219,8 @@ TABLE = [
     # vinylidene's 0.09251 (doubles alone) for n = 7 (its sixth state); C2's sixfold -0.07962 by S_CCSDSD.
     ("U_CCSDSD", 1, "C2", (7,), 14, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "vinylidene", (), 7, lambda n: n - 1, DIGITS),
+    # Triplet BN's fifth state (singles 0.73, doubles 0.68) was skipped for n = 6 (0.8 s a run).
+    ("U_CCSDSD", 1, "BN triplet", (6,), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
