@@ -46,6 +46,13 @@ constexpr double kLeastDenominator = 0.25;
 // A guard state stands above the asked ones when its lead exceeds this many
 // times the lowering its step expects (g^2 over the smallest denominator).
 constexpr double kGuardSettle = 10.0;
+// The limit counts the iterations of the asked states' solve; each solve the
+// missed-root check starts (a round of the states it adds, or all states
+// again once one of them lies below the asked ones) has that many of its own,
+// at most kGuardSolves of them (HNO 6-31G, 7 states: the asked ones converge
+// at the last of 32 iterations, and the check's states settle in 3 more; 8
+// states: one of them lies below the 8th, and all 10 take 32 more).
+constexpr int kGuardSolves = 4;
 constexpr const char* kTime = "CIS-DFT Energies";
 // Hartree: a turned pair replaces a converged one when it lies this much lower.
 constexpr double kTurnGain = 1.0e-6;
@@ -1235,7 +1242,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
                 a, guarding != 0 ? needfix : need);
     return out;
   };
-  for (int it = 0; it < iterations; ++it) {
+  // limit: the iteration the current solve ends before; solves: the check's solves begun.
+  int32_t limit = iterations, solves = 0;
+  for (int it = 0; it < limit; ++it) {
     dfcisDnn(cis::kD, Ca, cis::kT, N, n, c);
     FroDFa(r, cis::kF, cis::kD, Es.data(), p.data(), q.data(), &Enuc, Eh.data(), EJ.data(), Ex.data(), Ec.data(),
            functional, nb, m, c, thr_ints, 0, 0.0);
@@ -1243,6 +1252,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data());
     const double seconds = timer(kTime, 't');
     int32_t action = 0;  // 1: the active states replaced, 2: the asked ones known
+    bool begun = false;  // master: the check begins a solve
     if (master) {
       if (nf > 0) dfcis_orthogonal(cis::kG, fixed.data(), nf, nullptr, g.data(), c, L);
       const char* label = turning != 0 ? " turn" : guarding != 0 ? " guard" : "";
@@ -1311,6 +1321,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           guarding = 1;
           rebuild(guard_vectors(missed, fixed), static_cast<int>(missed.size()));
           action = 1;
+          begun = true;
         } else if (converged != 0) {
           action = 2;
         }
@@ -1331,6 +1342,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           solved = c;
           fixed.clear();
           action = 1;
+          begun = true;
         } else if (settled) {
           std::vector<double> held(fixed);
           held.insert(held.end(), T.begin(), T.end());
@@ -1341,6 +1353,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             nf += c;
             rebuild(guard_vectors(missed, fixed), static_cast<int>(missed.size()));
             action = 1;
+            begun = true;
           } else {
             action = 2;
           }
@@ -1351,15 +1364,20 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     mpi_message(&guarding, 1, kMsgInt32, 0, 'b');
     mpi_message(&turning, 1, kMsgInt32, 0, 'b');
     if (action == 1) {
-      int32_t count_new = c;
-      mpi_message(&count_new, 1, kMsgInt32, 0, 'b');
+      if (master && begun && solves < kGuardSolves) {
+        limit = it + 1 + iterations;
+        ++solves;
+      }
+      int32_t count_new[2] = {c, limit};
+      mpi_message(count_new, 2, kMsgInt32, 0, 'b');
       if (!master) {
-        c = count_new;
+        c = count_new[0];
+        limit = count_new[1];
         layout();
       }
       converged = 0;
       slot = count = 0;
-      if (it + 1 < iterations) continue;
+      if (it + 1 < limit) continue;
       unchecked = 1;
       break;
     }
@@ -1368,7 +1386,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       done = 1;
       break;
     }
-    if (it + 1 == iterations) break;
+    if (it + 1 == limit) break;
     if (master) {
       dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c, L);
       dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c);
