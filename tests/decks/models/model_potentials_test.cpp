@@ -132,7 +132,7 @@ struct DerivativeCase {
 
 TEST(ModelPotentials, DerivativesAgreeWithCentralDifferences) {
   const DerivativeCase cases[] = {{"morse3", 3},  {"mb3", 3},     {"morse2", 2}, {"well2", 2},
-                                  {"springs", 6}, {"springs", 4}, {"tetra", 5},  {"pairs", 4}};
+                                  {"springs", 6}, {"springs", 4}, {"tetra", 5},  {"pairs", 4}, {"chain4", 4}};
   constexpr double kStep = 1e-4;
   Scatter u;
   for (const DerivativeCase& c : cases) {
@@ -335,7 +335,7 @@ TEST(ModelPotentialCommand, NoAtomsGiveAZeroEnergyAndAnEmptyGradient) {
 }
 
 TEST(ModelPotentialCommand, FailsWithOneLineAndStatusOne) {
-  const std::string usage = "usage: model_potential morse3|mb3|morse2|well2|springs|tetra|pairs\n";
+  const std::string usage = "usage: model_potential morse3|mb3|morse2|well2|springs|tetra|pairs|chain4\n";
   const std::string seven = "1 0 1 7\n" + [] {
     std::string atoms;
     for (int a = 0; a < 7; ++a) atoms += "1 " + std::to_string(2.0 * a) + " 0 0\n";
