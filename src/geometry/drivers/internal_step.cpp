@@ -16,7 +16,8 @@
 // centres in either, starts again from the model Hessian of the new set,
 // updated by the last steps in it; while such a chain still holds plain
 // bends inside the linear window, a negative curvature of the step takes the
-// model Hessian's along its mode.
+// model Hessian's along its mode, but for a weak one after a step that did
+// as predicted (a chain bent at its minimum leaving the straight line).
 //
 // A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
 // the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
@@ -35,7 +36,8 @@
 // are collective calls of `diagonalize`, entered by all processes with the
 // sizes the master broadcasts after the set-up.
 // Tested end to end by the decks tests/decks/geometry/opt_* (straight and
-// nearly straight molecules: opt_linear_*, opt_bent_to_linear*).
+// nearly straight molecules: opt_linear_*, opt_bent_to_linear*; a chain bent
+// at its minimum from nearly straight: opt_chain_bent_minimum).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
