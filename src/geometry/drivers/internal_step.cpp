@@ -618,6 +618,14 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart)
   return st.cartesian ? std::fmax(gmax, absmax(sw.t, n)) : gmax;
 }
 
+// Whether the last step lowered the energy by at least kAsPredicted of its
+// prediction: a model too stiff along the step does better than predicted.
+constexpr double kAsPredicted = 0.75;
+bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
+
+// Whether the last step's energy change lay within kAsPredicted of its prediction either way.
+bool energy_as_predicted(const Step& st) { return as_predicted(st) && st.dE >= st.predicted / kAsPredicted; }
+
 // The trust radius from the ratio of the last step (master).
 double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
@@ -632,7 +640,10 @@ double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, d
     } else if (st.dE > 0.0) {
       R = R0 / 2.0;
       if (t < 0.25) R *= std::sqrt(2.0);
-    } else if (t > 1.5) {
+    } else if (t > 1.5 && !energy_as_predicted(st)) {
+      // The gradients' test alone: an energy change within the prediction
+      // keeps the radius (C3O2 leaving the straight line halved it every
+      // third step while each step did as predicted).
       R = R0 / 2.0;
     } else if (st.dE < 0.0) {
       if (t < 1.0) R = R0 * std::sqrt(2.0);
@@ -696,10 +707,6 @@ bool straightening(const Step& st) {
   return false;
 }
 
-// Whether the last step lowered the energy by at least kAsPredicted of its
-// prediction: a model too stiff along the step does better than predicted.
-constexpr double kAsPredicted = 0.75;
-bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
 
 // A weak negative curvature against the model's: at most this fraction of it.
 constexpr double kWeakCurvature = 0.02;
