@@ -16,7 +16,8 @@
 // centres in either, starts again from the model Hessian of the new set,
 // updated by the last steps in it; while such a chain still holds plain
 // bends inside the linear window, a negative curvature of the step takes the
-// model Hessian's along its mode.
+// model Hessian's along its mode, but for a weak one after a step that did
+// as predicted (a chain bent at its minimum leaving the straight line).
 //
 // A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
 // the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
@@ -35,7 +36,8 @@
 // are collective calls of `diagonalize`, entered by all processes with the
 // sizes the master broadcasts after the set-up.
 // Tested end to end by the decks tests/decks/geometry/opt_* (straight and
-// nearly straight molecules: opt_linear_*, opt_bent_to_linear*).
+// nearly straight molecules: opt_linear_*, opt_bent_to_linear*; a chain bent
+// at its minimum from nearly straight: opt_chain_bent_minimum).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,8 +94,8 @@ struct Step : StepOptions {
   int nvar = 0, nfree = 0;
   bool cartesian = false;  // this step in Cartesian directions: the set is short
   bool built = false;      // the set is CoordSet's of the structure, not the user's list
-  // energies of this and the previous evaluation
-  double E = 0.0, dE = 0.0;
+  // energies of this and the previous evaluation, and the change the last step predicted
+  double E = 0.0, dE = 0.0, predicted = 0.0;
 };
 
 // V^T A V over the m columns of V from column first: packed m x m into Av.
@@ -159,6 +161,7 @@ void setup(Step& st) {
       disk_read(opt::kE, 8 * static_cast<int64_t>(st.step - 1), &previous, sizeof previous);
       disk_read(opt::kDE, 0, &predicted, sizeof predicted);
       st.dE = st.E - previous;
+      st.predicted = predicted;
       std::printf(" Energy change:     %11.8lf (actual)\n                    %11.8lf (predicted)\n", st.dE,
                   predicted);
     }
@@ -615,6 +618,14 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart)
   return st.cartesian ? std::fmax(gmax, absmax(sw.t, n)) : gmax;
 }
 
+// Whether the last step lowered the energy by at least kAsPredicted of its
+// prediction: a model too stiff along the step does better than predicted.
+constexpr double kAsPredicted = 0.75;
+bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
+
+// Whether the last step's energy change lay within kAsPredicted of its prediction either way.
+bool energy_as_predicted(const Step& st) { return as_predicted(st) && st.dE >= st.predicted / kAsPredicted; }
+
 // The trust radius from the ratio of the last step (master).
 double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
@@ -629,7 +640,10 @@ double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, d
     } else if (st.dE > 0.0) {
       R = R0 / 2.0;
       if (t < 0.25) R *= std::sqrt(2.0);
-    } else if (t > 1.5) {
+    } else if (t > 1.5 && !energy_as_predicted(st)) {
+      // The gradients' test alone: an energy change within the prediction
+      // keeps the radius (C3O2 leaving the straight line halved it every
+      // third step while each step did as predicted).
       R = R0 / 2.0;
     } else if (st.dE < 0.0) {
       if (t < 1.0) R = R0 * std::sqrt(2.0);
@@ -693,12 +707,20 @@ bool straightening(const Step& st) {
   return false;
 }
 
+
+// A weak negative curvature against the model's: at most this fraction of it.
+constexpr double kWeakCurvature = 0.02;
+
 // A minimisation's Hessian can turn indefinite through the update while
 // such bends are in the set: their curvature, which grows as the bend
 // straightens, enters every update (HC5N at 167 degrees reached -45), and
 // the shifted step then climbs that mode to the trust radius. A negative
 // curvature takes the model Hessian's along its mode instead (master; the
-// directions are the eigenvectors by now).
+// directions are the eigenvectors by now). A weak one after a step that
+// did as predicted is the surface's own: a chain bent at its minimum has
+// a maximum at the straight line (C3O2 in cc-pVDZ, 139 degrees at the
+// centre), and the model's stiff curvature there held each step to some
+// 0.04 degrees. It stays, and the step goes to the trust radius.
 void model_curvature(const Step& st, StepWork& sw) {
   const int64_t nn = st.n;
   double* Hm = nullptr;
@@ -713,6 +735,10 @@ void model_curvature(const Step& st, StepWork& sw) {
     }
     mulmv(Hm, st.V + nn * k, sw.t, st.n, st.n, 0, 1.0, 0.0);
     const double c = dot(st.V + nn * k, sw.t, nn);
+    if (as_predicted(st) && -sw.lambda[k] <= kWeakCurvature * c) {
+      std::printf(" curvature %9.6lf of mode %d kept: the model's %9.6lf\n", sw.lambda[k], k + 1, c);
+      continue;
+    }
     std::printf(" curvature %9.6lf of mode %d: the model's %9.6lf\n", sw.lambda[k], k + 1, c);
     sw.lambda[k] = c;
   }

@@ -15,6 +15,10 @@
 //   tetra    the springs between every pair of a regular tetrahedron with a
 //            centre atom (atom 0; C-H 2.05, H-H 2.05 sqrt(8/3) bohr), k = 0.3.
 //   pairs    Morse pairs 0.01 (1 - exp(-(r - 3.5)))^2 between every two atoms.
+//   chain4   the chain 0-1-2-3: sum 0.2 (1 - exp(-1.2 (r - 2.4)))^2 over its
+//            three bonds + 0.01 (cos theta - cos 140 deg)^2 at centres 1 and 2.
+//            A minimum at 140 degrees at both (any torsion), E = 0; the straight
+//            chain is a maximum of each bend, 5.5e-4 hartree above it.
 //
 // Each formula is evaluated left to right with its constants lifted to jets:
 // the decks' expected values were made with exactly this arithmetic, so keep
@@ -119,6 +123,19 @@ Jet distance(const Coords& x, int a, int b) {
   const Jet d1 = x[3 * a + 1] - x[3 * b + 1];
   const Jet d2 = x[3 * a + 2] - x[3 * b + 2];
   return sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
+// The cosine of the angle a-c-b at c: smooth through the straight line.
+Jet cosine(const Coords& x, int a, int c, int b) {
+  std::vector<Jet> u, v;
+  for (int k = 0; k < 3; ++k) {
+    u.push_back(x[3 * a + k] - x[3 * c + k]);
+    v.push_back(x[3 * b + k] - x[3 * c + k]);
+  }
+  const Jet uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  const Jet uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+  const Jet vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  return uv / sqrt(uu * vv);
 }
 
 // The angle a-c-b at c.
@@ -228,6 +245,17 @@ Jet model_pairs(const Coords& x) {
   return e;
 }
 
+// cos(140 degrees).
+constexpr double kChainCos = -0.76604444311897803520;
+
+Jet model_chain4(const Coords& x) {
+  if (atoms(x) != 4) throw std::runtime_error("chain4: 4 atoms");
+  const Jet b1 = cosine(x, 0, 1, 2) - kChainCos;
+  const Jet b2 = cosine(x, 1, 2, 3) - kChainCos;
+  return morse(distance(x, 0, 1), 0.2, 1.2, 2.4) + morse(distance(x, 1, 2), 0.2, 1.2, 2.4) +
+         morse(distance(x, 2, 3), 0.2, 1.2, 2.4) + 0.01 * b1 * b1 + 0.01 * b2 * b2;
+}
+
 }  // namespace
 
 Jet jet_constant(double v, int n, bool second) {
@@ -253,7 +281,7 @@ Jet mueller_brown(const Jet& x, const Jet& y) {
 
 ModelResult evaluate_model(std::string_view model, std::span<const double> coords, bool second) {
   static constexpr Jet (*kModels[])(const Coords&) = {model_morse3,  model_mb3,   model_morse2, model_well2,
-                                                      model_springs, model_tetra, model_pairs};
+                                                      model_springs, model_tetra, model_pairs, model_chain4};
   const auto found = std::find(kModelNames.begin(), kModelNames.end(), model);
   if (found == kModelNames.end()) throw std::runtime_error("unknown model " + std::string(model));
   const int n = static_cast<int>(coords.size());

@@ -31,8 +31,8 @@ inline constexpr std::array<std::array<double, 3>, 6> kNetwork{
     {{0.0, 0.0, 0.0}, {2.6, 0.1, -0.2}, {-0.4, 2.3, 0.3}, {0.5, -0.6, 2.4}, {2.9, 2.7, 1.1}, {-2.2, -0.9, -1.3}}};
 
 // The model names, in the order of the usage line.
-inline constexpr std::array<std::string_view, 7> kModelNames{"morse3",  "mb3",   "morse2", "well2",
-                                                             "springs", "tetra", "pairs"};
+inline constexpr std::array<std::string_view, 8> kModelNames{"morse3",  "mb3",   "morse2", "well2",
+                                                             "springs", "tetra", "pairs", "chain4"};
 
 struct ModelResult {
   double energy = 0;

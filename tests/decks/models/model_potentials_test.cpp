@@ -132,7 +132,7 @@ struct DerivativeCase {
 
 TEST(ModelPotentials, DerivativesAgreeWithCentralDifferences) {
   const DerivativeCase cases[] = {{"morse3", 3},  {"mb3", 3},     {"morse2", 2}, {"well2", 2},
-                                  {"springs", 6}, {"springs", 4}, {"tetra", 5},  {"pairs", 4}};
+                                  {"springs", 6}, {"springs", 4}, {"tetra", 5},  {"pairs", 4}, {"chain4", 4}};
   constexpr double kStep = 1e-4;
   Scatter u;
   for (const DerivativeCase& c : cases) {
@@ -264,6 +264,24 @@ TEST(ModelPotentials, DiatomicFrequenciesMatchClosedForms) {
   EXPECT_NEAR(frequencies("well2", {0, 0, 0, 2.5, 0, 0}, masses).front(), -std::sqrt(4 * 0.05 * 0.25 / mu) * kCm, 1e-6);
 }
 
+TEST(ModelPotentials, Chain4BentAtTheMinimumStraightAtAMaximum) {
+  // The planar zigzag at 2.4 bohr and 140 degrees: E = 0, no force. The
+  // straight chain: E = 2 * 0.01 (1 + cos 140)^2, no force by symmetry, and an
+  // end atom moved across the axis, cos = -1 + y^2 / (2 r^2) at its centre,
+  // has the closed-form curvature -0.02 (1 + cos 140) / r^2.
+  const double r = 2.4, c = std::cos(140.0 * kPi / 180.0);
+  const double cx = r * std::cos(40.0 * kPi / 180.0), cy = r * std::sin(40.0 * kPi / 180.0);
+  const std::vector<double> zigzag = {0, 0, 0, r, 0, 0, r + cx, cy, 0, 2 * r + cx, cy, 0};
+  const std::vector<double> line = {0, 0, 0, r, 0, 0, 2 * r, 0, 0, 3 * r, 0, 0};
+  const ModelResult bent = evaluate_model("chain4", zigzag, false);
+  EXPECT_NEAR(bent.energy, 0.0, 1e-15);
+  for (double g : bent.gradient) EXPECT_NEAR(g, 0.0, 1e-14);
+  const ModelResult straight = evaluate_model("chain4", line, true);
+  EXPECT_NEAR(straight.energy, 0.02 * (1 + c) * (1 + c), 1e-15);
+  for (double g : straight.gradient) EXPECT_NEAR(g, 0.0, 1e-14);
+  EXPECT_NEAR(straight.hessian[12 * 1 + 1], -0.02 * (1 + c) / (r * r), 1e-12);
+}
+
 TEST(ModelPotentials, SpringsAndTetraVanishAtTheirReferenceStructures) {
   std::vector<double> network;
   for (const auto& p : kNetwork) network.insert(network.end(), p.begin(), p.end());
@@ -335,7 +353,7 @@ TEST(ModelPotentialCommand, NoAtomsGiveAZeroEnergyAndAnEmptyGradient) {
 }
 
 TEST(ModelPotentialCommand, FailsWithOneLineAndStatusOne) {
-  const std::string usage = "usage: model_potential morse3|mb3|morse2|well2|springs|tetra|pairs\n";
+  const std::string usage = "usage: model_potential morse3|mb3|morse2|well2|springs|tetra|pairs|chain4\n";
   const std::string seven = "1 0 1 7\n" + [] {
     std::string atoms;
     for (int a = 0; a < 7; ++a) atoms += "1 " + std::to_string(2.0 * a) + " 0 0\n";
