@@ -71,7 +71,7 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
 // The probe of one root (the default path carries no guard roots): the
 // lowest determinant of a part of the space that no vectors of C and their
-// products S (vector k at + k stride, X elements) have reached, at this call
+// products S (vector k at C + k stride, X elements) have reached, at this call
 // (its nvec vectors) or an earlier one of the level (reach, the weights kept
 // over the calls), by guard_probe over the diagonal dg, not tried before
 // (then marked tried); -1 when every part is reached.
