@@ -30,7 +30,13 @@
 // added (guard_watch), until a check adds nothing (kImGuardChecks at the
 // room the subspace has left, then with the roots carried alone, up to
 // kImGuardCheckLimit; a level ended by that cap with determinants below the
-// bound left untried ends the run).
+// bound left untried ends the run). One root, which carries no guard
+// roots, probes instead at the last level's convergence the lowest
+// determinant of a part its vectors never reached (at most kCiProbes, one
+// at each convergence), its pair started from the CIS root it leads and
+// corrected unconditionally up to kCiProbeCorrections times, then by the
+// watch rule, the lower root, if found, converged and taken (triplet BN
+// CI(3): a root of a symmetry neither start vector has, 2.3e-3 Eh below).
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -817,6 +823,43 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
   return roots;
 }
 
+// The start of a probe's pair at level L, vector x after the nvec of C
+// (vector k at C + k stride): a single starts from the CIS root it leads
+// most (column of V, energy e), extended level by level by its first-order
+// coefficients as a level's start is, since its Ritz value from the
+// determinant alone lay far above its root and the corrections, whose
+// orbital-energy denominators miss the singles' exchange, crawled down to it
+// (triplet BN CI(3)); a higher determinant starts alone. Orthonormalised
+// onto C; returns 1, or 0 when nothing is left.
+int probe_start(double* x, const double* C, int nvec, int64_t stride, const double* V, const double* e, int64_t n1,
+                int64_t probe, const Blocks& b, const Levels& v, int L) {
+  const int64_t X = v.off[L + 1];
+  clearn(x, X);
+  if (probe < n1) {
+    int64_t r = 0;
+    for (int64_t q = 1; q < n1; ++q)
+      if (std::fabs(V[q * n1 + probe]) > std::fabs(V[r * n1 + probe])) r = q;
+    copyn(x, V + r * n1, n1);
+    for (int l = 2; l <= L; ++l) {
+      double* sl = x + v.off[l];
+      std::vector<double> s(v.size(l), 0.0);
+      sCIN2oovv(s.data(), b.oovv, x + v.off[l - 2], b.No, b.Nv, l);
+      sCIN1ov(s.data(), b.Fov, x + v.off[l - 1], b.No, b.Nv, l);
+      sCIN1ooov(s.data(), b.ooov, x + v.off[l - 1], b.No, b.Nv, l);
+      sCIN1ovvv(s.data(), b.ovvv, x + v.off[l - 1], b.No, b.Nv, l);
+      sT2N(sl, s.data(), b.Foo, b.Fvv, b.No, b.Nv, l, e[r]);
+    }
+  } else {
+    x[probe] = 1.0;
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < nvec; ++i) addn(x, C + i * stride, X, -dotseq(C + i * stride, x, X));
+  const double nrm = std::sqrt(dotseq(x, x, X));
+  if (nrm < 1e-4) return 0;
+  scalen(x, X, 1.0 / nrm);
+  return 1;
+}
+
 }  // namespace
 
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
@@ -934,6 +977,12 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     // The lowest-roots check of two roots or more (one keeps the products it had).
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
+    // One root at the last level: the probe determinant (-1: none yet) and the corrections its Ritz pair has left.
+    std::vector<double> probe_dg, probe_reach;
+    int probes = 0;
+    int64_t probe = -1;
+    int probe_fixes = 0;
+    double probe_last = 0.0;
     // Each check that adds determinants gives the roots a new budget of iterations.
     for (int it = 0, since = 0; since < kCiLevelIterations; ++it, ++since) {
       std::printf(" iteration %2d:\n", it);
@@ -944,7 +993,25 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // The Ritz vectors in place.
       im_rotate(C, Y, J, NT, X, rows.data());
       im_rotate(S, Y, J, NT, X, rows.data());
-      M = J + ns <= m ? J : m - ns;
+      int lead = -1;  // the Ritz pair the probe leads
+      for (int k = ns; k < J && probe >= 0; ++k)
+        if (lead < 0 || std::fabs(Cv(k)[probe]) > std::fabs(Cv(lead)[probe])) lead = k;
+      // Below this share the probe's pair has become a root of its part led by another determinant.
+      constexpr double kProbeShare = 0.3;
+      if (lead >= 0 && std::fabs(Cv(lead)[probe]) < kProbeShare) lead = -1;
+      if (lead >= 0 && J + ns + 1 > m) {
+        // The roots carried and the probe's pair alone: the pairs between are of other symmetries, and a restart
+        // to the lowest pairs every product left the probe's root crawling down (triplet BN CI(3)).
+        if (lead != ns) {
+          copyn(Cv(ns), Cv(lead), X);
+          copyn(Sv(ns), Sv(lead), X);
+          E[ns] = E[lead];
+          lead = ns;
+        }
+        M = ns + 1;
+      } else {
+        M = J + ns <= m ? J : m - ns;
+      }
       J = M;
       // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
       // determinant lies far above its root (triplet B2 CI(3): a triple of diagonal -0.089 leads a root at
@@ -959,7 +1026,14 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
       // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, ns, asked);
-      const std::vector<int> fix = im_corrected(E, g, ns, pairs, asked, kCiLevelResidual, m - J - follow);
+      // The probe's pair corrected unconditionally a few times, until its interval lies clearly above the root
+      // (one more drop of the last one's size would not reach below it); the watch rule judges it then.
+      const bool push = lead >= 0 && probe_fixes > 0 &&
+                        !(probe_fixes < kCiProbeCorrections && E[lead] - g[lead] > E[0] + (probe_last - E[lead]));
+      probe_fixes = push ? probe_fixes - 1 : 0;
+      if (lead >= 0) probe_last = E[lead];
+      std::vector<int> fix = im_corrected(E, g, ns, pairs, asked, kCiLevelResidual, m - J - follow - push);
+      if (push && std::find(fix.begin(), fix.end(), lead) == fix.end()) fix.push_back(lead);
       for (const int k : fix) {
         if (g[k] < kCiLevelResidual) continue;
         double* r = Sv(J);
@@ -981,8 +1055,10 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
       // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
       // above its value at first, among the guard roots (CH3+ UCI(2), state=16).
+      // After a probe the carried pairs whose interval reaches below the root decide too: the probe's root may
+      // pass below the reference's guard root and stand there unconverged (triplet BN CI(3)).
       int open = 0;
-      for (int k = 0; k < (asked > 1 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
+      for (int k = 0; k < (asked > 1 || probes > 0 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
       open += static_cast<int>(fix.size()) - follow;
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
@@ -990,7 +1066,15 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
         int added = 0;
-        if (asked > 1 && checks < kImGuardCheckLimit) {
+        if (asked == 1 && L == v.Kc && probes < kCiProbes) {
+          if (probe_dg.empty()) probe_dg = level_diagonal(b, v, L);
+          probe = im_probe(C, S, J, NT, X, probe_dg, probe_reach, tested);
+          ++probes;
+          if (probe >= 0) added = probe_start(Cv(J), C, J, NT, V, e, n1, probe, b, v, L);
+          if (added > 0) std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n",
+                                     static_cast<long long>(probe), probe_dg[probe]);
+          probe_fixes = added * kCiProbeCorrections;
+        } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
           if (raised) J = M = ns;

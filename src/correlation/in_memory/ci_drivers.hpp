@@ -40,5 +40,12 @@ inline constexpr int kCisdIterations = 256;
 inline constexpr int kCisdtIterations = 64;
 inline constexpr int kCiLevelIterations = 64;
 inline constexpr double kCiLevelResidual = 1e-4;  // residual norm of a converged root of a level
+// One root at the last level: probes of parts of the space its start never reached, one at each convergence,
+// at most this many (triplet BN CI(3): the lower root's part was the third probe, the lowest unreached singles'
+// diagonals 0.031, 0.052, 0.092 Eh),
+inline constexpr int kCiProbes = 3;
+// and each probe's pair corrected unconditionally up to this many times, so that its Ritz value comes down to
+// where the watch rule judges it.
+inline constexpr int kCiProbeCorrections = 3;
 
 }  // namespace qv

@@ -196,6 +196,20 @@ void im_stop_at_check_cap(const char* prefix, int K, int L, const double* C, int
         prefix, K, L, kImGuardCheckLimit, left, bound);
 }
 
+int64_t im_probe(const double* C, const double* S, int nvec, int64_t stride, int64_t X,
+                 const std::vector<double>& dg, std::vector<double>& reach, std::vector<char>& tested) {
+  reach.resize(X, 0.0);
+  for (int k = 0; k < nvec; ++k) {
+    guard_hold(C + k * stride, X, reach.data());
+    guard_hold(S + k * stride, X, reach.data());
+  }
+  for (int64_t p = 0; p < X; ++p)
+    if (tested[p] != 0) reach[p] = 1.0;
+  const int64_t p = guard_probe(dg.data(), reach.data(), X);
+  if (p >= 0) tested[p] = 1;
+  return p;
+}
+
 int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int room = room_end - nvec;

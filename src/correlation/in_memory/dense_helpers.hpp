@@ -69,6 +69,14 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
 
 int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
+// The probe of one root (the default path carries no guard roots): the
+// lowest determinant of a part of the space that no vectors of C and their
+// products S (vector k at C + k stride, X elements) have reached, at this call
+// (its nvec vectors) or an earlier one of the level (reach, the weights kept
+// over the calls), by guard_probe over the diagonal dg, not tried before
+// (then marked tried); -1 when every part is reached.
+int64_t im_probe(const double* C, const double* S, int nvec, int64_t stride, int64_t X,
+                 const std::vector<double>& dg, std::vector<double>& reach, std::vector<char>& tested);
 // Checks of one level at the batch the subspace has room for, at most: each
 // tries determinants not tried before, so the rounds end by themselves; this
 // bounds their cost.

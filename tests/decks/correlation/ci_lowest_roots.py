@@ -50,6 +50,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           also triplet B2 (UHF, n = 7: its root, led by
                                                           a triple whose Ritz value lay above the roots
                                                           carried until corrected, was skipped, 1.5e-2)
+                                                          and triplet BN (UHF, n = 1: a root of a
+                                                          symmetry neither start vector has was
+                                                          skipped, 2.3e-3 Eh)
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
@@ -107,6 +110,7 @@ MOLECULES = {
     "B2": ("a", "0 3", ["5 0 0 0.795", "5 0 0 -0.795"]),
     "CO+": ("a", "1 2", ["6 0 0 0", "8 0 0 1.115"]),
     "BN": ("a", "0 1", ["5 0 0 0", "7 0 0 1.281"]),
+    "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -124,7 +128,7 @@ TABLE = [
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation"]),
-    ("mem", "ci(3)", ["N2", "water", "B2"]),
+    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
@@ -155,6 +159,7 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
               ("gci", "gci_disk", "C3"): range(2, 3),
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
+              ("mem", "ci(3)", "BN triplet"): [1],
               ("gci", "gci_disk", "C2"): [1, 4]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
@@ -165,7 +170,10 @@ GCI_BY_IN_CORE = {"C2": 9}
 # far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out. The in-memory CI(3) of
 # triplet B2 against its own eight roots (they agree with its fourteen to 2e-9, and those of them that are
 # Ms = 1 states, roots 1, 2 and 7, with UCI(3)'s to 1e-8): n = 7 alone (6 s), whose root is led by a triple.
-MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8}
+# The in-memory CI(3) of triplet BN (UHF) at n = 1 against its own two roots (its fourteen agree): its one root came
+# out as the Ms = 1 ground state, 2.3e-3 Eh above a root of a symmetry neither start vector has, whose part only the
+# third probe reached (1.2 s, the reference 2.5 s).
+MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
