@@ -65,6 +65,19 @@ namespace qv {
 
 namespace {
 
+// The weight of the unit vector u in the NE states X (L each) under the
+// scalar product dot: the sum of its squared overlaps over their norms.
+template <class Dot>
+double states_weight(const double* u, const double* X, int NE, int64_t L, const Dot& dot) {
+  double sum = 0.0;
+  for (int k = 0; k < NE; ++k) {
+    const double* xk = X + L * k;
+    const double uk = dot(u, xk);
+    sum += uk * uk / dot(xk, xk);
+  }
+  return sum;
+}
+
 // The energy of each of the NE states X (L each, kept: 4 numbers a state,
 // its energy and the weights of its reference, singles and doubles) and the
 // diagonal of its lead: the element of largest magnitude in its block of
@@ -561,13 +574,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
   std::vector<double> u(L);
   auto held = [&](int64_t p) {
     unit(p, u.data());
-    double sum = 0.0;
-    for (int k = 0; k < NE; ++k) {
-      const double* xk = X + L * k;
-      const double uk = w.weighted(u.data(), xk);
-      sum += uk * uk / w.weighted(xk, xk);
-    }
-    return sum;
+    return states_weight(u.data(), X, NE, L, [&](const double* x, const double* y) { return w.weighted(x, y); });
   };
   const std::vector<int64_t> doubles =
       doubles_starts(d2.data(), Nd, guard_retry_bound(lead.data(), energy.data(), NE, energy[NE - 1]),
@@ -909,13 +916,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
   std::vector<double> u(L);
   auto held = [&](int64_t p) {
     unit(p, u.data());
-    double sum = 0.0;
-    for (int k = 0; k < NE; ++k) {
-      const double* xk = X + L * k;
-      const double uk = w.product(u.data(), xk);
-      sum += uk * uk / w.product(xk, xk);
-    }
-    return sum;
+    return states_weight(u.data(), X, NE, L, [&](const double* x, const double* y) { return w.product(x, y); });
   };
   const std::vector<int64_t> doubles = doubles_starts(d2.data(), Nd, guard_retry_bound(lead.data(), energy.data(), NE, energy[NE - 1]),
                                                       std::max(kGuardMargin, NE / 2), held);

@@ -192,15 +192,13 @@ TEST(StateSubspace, TheRootOfItsStart) {
   }
 }
 
-// States held in the subspace are deflated. A degenerate pair (Q diag(mu)
-// Q, mu_1 = mu_2 = 0.5) with Q e1 held: from a start mostly Q e1, the root
-// followed is its partner Q e2 (E = 0.5, x orthogonal to Q e1), not a mix
-// of the two. The non-symmetric Q T Q with its root of Q e3 held: from
-// Q e3 itself another root, an eigenvector of the matrix, is reached.
-TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
-  const Model m;
+// The degenerate-pair matrix Q diag(-1, 0.5, 0.5, 2, 3, 4.5) Q and the
+// non-symmetric Q T Q (T upper triangular of diagonal lambda).
+void pair_and_nonsymmetric(const Model& m, std::vector<double>& P, std::vector<double>& A) {
   const double mu[n] = {-1.0, 0.5, 0.5, 2.0, 3.0, 4.5};
-  std::vector<double> P(n * n, 0.0), T(n * n, 0.0), QT(n * n, 0.0), A(n * n, 0.0);
+  P.assign(n * n, 0.0);
+  A.assign(n * n, 0.0);
+  std::vector<double> T(n * n, 0.0), QT(n * n, 0.0);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < n; ++k) P[i * n + j] += m.Q[i * n + k] * mu[k] * m.Q[j * n + k];
@@ -214,6 +212,17 @@ TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < n; ++k) A[i * n + j] += QT[i * n + k] * m.Q[k * n + j];
+}
+
+// States held in the subspace are deflated. A degenerate pair (Q diag(mu)
+// Q, mu_1 = mu_2 = 0.5) with Q e1 held: from a start mostly Q e1, the root
+// followed is its partner Q e2 (E = 0.5, x orthogonal to Q e1), not a mix
+// of the two. The non-symmetric Q T Q with its root of Q e3 held: from
+// Q e3 itself another root, an eigenvector of the matrix, is reached.
+TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
+  const Model m;
+  std::vector<double> P, A;
+  pair_and_nonsymmetric(m, P, A);
   auto product = [](const double* a, const double* b) { return dot(a, b); };
   for (const bool pair : {true, false}) {
     SCOPED_TRACE(pair ? "degenerate pair" : "non-symmetric");
@@ -257,21 +266,8 @@ TEST(StateSubspace, HeldStatesAreNotReachedAgain) {
 // 1.2), each vector an eigenvector of unit norm.
 TEST(StateSubspace, LowestRootsOfOneJointSpace) {
   const Model m;
-  const double mu[n] = {-1.0, 0.5, 0.5, 2.0, 3.0, 4.5};
-  std::vector<double> P(n * n, 0.0), T(n * n, 0.0), QT(n * n, 0.0), A(n * n, 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) P[i * n + j] += m.Q[i * n + k] * mu[k] * m.Q[j * n + k];
-  for (int i = 0; i < n; ++i) {
-    T[i * n + i] = lambda[i];
-    for (int j = i + 1; j < n; ++j) T[i * n + j] = 0.05 * (1 + i + 2 * j) / n;
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) QT[i * n + j] += m.Q[i * n + k] * T[k * n + j];
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) A[i * n + j] += QT[i * n + k] * m.Q[k * n + j];
+  std::vector<double> P, A;
+  pair_and_nonsymmetric(m, P, A);
   auto product = [](const double* a, const double* b) { return dot(a, b); };
   for (const bool pair : {true, false}) {
     SCOPED_TRACE(pair ? "degenerate pair" : "non-symmetric");
