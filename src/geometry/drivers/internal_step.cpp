@@ -623,9 +623,6 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart)
 constexpr double kAsPredicted = 0.75;
 bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
 
-// Whether the last step's energy change lay within kAsPredicted of its prediction either way.
-bool energy_as_predicted(const Step& st) { return as_predicted(st) && st.dE >= st.predicted / kAsPredicted; }
-
 // The trust radius from the ratio of the last step (master).
 double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
@@ -640,10 +637,7 @@ double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, d
     } else if (st.dE > 0.0) {
       R = R0 / 2.0;
       if (t < 0.25) R *= std::sqrt(2.0);
-    } else if (t > 1.5 && !energy_as_predicted(st)) {
-      // The gradients' test alone: an energy change within the prediction
-      // keeps the radius (C3O2 leaving the straight line halved it every
-      // third step while each step did as predicted).
+    } else if (t > 1.5) {
       R = R0 / 2.0;
     } else if (st.dE < 0.0) {
       if (t < 1.0) R = R0 * std::sqrt(2.0);
