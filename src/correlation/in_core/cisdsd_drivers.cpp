@@ -65,6 +65,18 @@ namespace qv {
 
 namespace {
 
+// The line of a check whose CIS roots NE to wide - 1 and lowest doubles
+// starts held lower roots than the lowest NE CIS roots gave.
+void lower_roots_line(int NE, int wide, int doubles) {
+  if (doubles == 0)
+    std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
+  else if (wide > NE)
+    std::printf(" CIS roots %d to %d and the lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n",
+                NE, wide - 1, doubles, NE);
+  else
+    std::printf(" The lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", doubles, NE);
+}
+
 // The weight of the unit vector u in the NE states X (L each) under the
 // scalar product dot: the sum of its squared overlaps over their norms.
 template <class Dot>
@@ -600,14 +612,7 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     // known; only they (a degenerate set whole) converge on from there.
     iterate(wide, wide, false, kLoose);
     if (below()) {
-      if (D == 0)
-        std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      else if (wide > NE)
-        std::printf(
-            " CIS roots %d to %d and the lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", NE,
-            wide - 1, D, NE);
-      else
-        std::printf(" The lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", D, NE);
+      lower_roots_line(NE, wide, D);
       if (!iterate(guard_widen(e, wide, NE), NE, false, kConverged)) ic_not_converged(driver);
       lines(kept);
     }
@@ -941,14 +946,7 @@ void r_ECISDSD_T(const char* const in[9], const char* const /*D*/[9], double* E,
     bool lower = false;
     for (int k = 0; k < NE; ++k) lower = lower || e[k] < kept[4 * k] - kMissed;
     if (lower) {
-      if (K == 0)
-        std::printf(" CIS roots %d to %d hold lower roots than the lowest %d CIS roots gave\n", NE, wide - 1, NE);
-      else if (wide > NE)
-        std::printf(
-            " CIS roots %d to %d and the lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", NE,
-            wide - 1, K, NE);
-      else
-        std::printf(" The lowest %d doubles hold lower roots than the lowest %d CIS roots gave\n", K, NE);
+      lower_roots_line(NE, wide, K);
       if (!iterate(roots, NE, most, false, kConverged, kRootPasses)) ic_not_converged(driver);
       lines();
     }
