@@ -32,11 +32,13 @@
 // kImGuardCheckLimit; a level ended by that cap with determinants below the
 // bound left untried ends the run). One root, which carries no guard
 // roots, probes instead at the last level's convergence the lowest
-// determinant of a part its vectors never reached (at most kCiProbes, one
-// at each convergence), its pair started from the CIS root it leads and
-// corrected unconditionally up to kCiProbeCorrections times, then by the
-// watch rule, the lower root, if found, converged and taken (triplet BN
-// CI(3): a root of a symmetry neither start vector has, 2.3e-3 Eh below).
+// determinant of a part its vectors never reached, one at each
+// convergence while that diagonal lies below the root's retry bound
+// (ImProbe), its pair started from the CIS root it leads and corrected
+// unconditionally up to kImProbeCorrections times, then by the watch rule,
+// the lower root, if found, converged and taken (triplet BN CI(3): a root
+// of a symmetry neither start vector has, 2.3e-3 Eh below). The roots
+// asked: 0 to k of "state=k n" and at least n; root k is the answer.
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -1057,8 +1059,9 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
           if (probe.dg.empty()) probe.dg = level_diagonal(b, v, L);
           if (im_probe_next(probe, C, S, J, NT, X, E, tested) >= 0)
             added = probe_start(Cv(J), C, J, NT, V, e, n1, probe.det, b, v, L);
-          if (added > 0) std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n",
-                                     static_cast<long long>(probe.det), probe.dg[probe.det]);
+          if (added > 0)
+            std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n", static_cast<long long>(probe.det),
+                        probe.dg[probe.det]);
         } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
@@ -1084,7 +1087,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     if (!level_done) im_name_open("CI", K, L, g, asked, kCiLevelResidual);
     std::fflush(stdout);
   }
-  std::printf(" CI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
+  if (done) std::printf(" CI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
   if (converged != nullptr) *converged = done;
   const double total = *E0 + E[state];
   arena_free(tmp);

@@ -245,8 +245,8 @@ int im_probe_lead(const ImProbe& p, const double* C, int64_t stride, int from, i
 }
 
 bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {
-  const bool push = lead >= 0 && p.fixes > 0 &&
-                    !(p.fixes < kImProbeCorrections && E[lead] - g[lead] > E[0] + (p.last - E[lead]));
+  const bool push =
+      lead >= 0 && p.fixes > 0 && !(p.fixes < kImProbeCorrections && E[lead] - g[lead] > E[0] + (p.last - E[lead]));
   p.fixes = push ? p.fixes - 1 : 0;
   if (lead >= 0) p.last = E[lead];
   return push;

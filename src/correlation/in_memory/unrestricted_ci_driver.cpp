@@ -12,7 +12,12 @@
 // ones corrected too once a check has added (guard_watch), until a check adds
 // nothing (kImGuardChecks at the room the subspace has left, then with the
 // roots carried alone, up to kImGuardCheckLimit; a level ended by that cap
-// with determinants below the bound left untried ends the run).
+// with determinants below the bound left untried ends the run). One root
+// probes at its last level as CI(K) does (ImProbe: each part never reached
+// whose lowest determinant lies below the root's retry bound; singlet B2
+// UCI(2) in STO-3G, a root of a symmetry neither start vector has, 1.4e-3
+// Eh below). The roots asked: 0 to k of "state=k n" and at least n; root k
+// is the answer.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
@@ -456,8 +461,9 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
           if (probe.dg.empty()) probe.dg = true_diagonal(u, L);
           if (im_probe_next(probe, C, S, nvec, NK, NL, E, tested) >= 0)
             added = probe_start(u, Cv(nvec), y, C, nvec, NK, W, e, n1, probe.det, L);
-          if (added > 0) std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n",
-                                     static_cast<long long>(probe.det), probe.dg[probe.det]);
+          if (added > 0)
+            std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n", static_cast<long long>(probe.det),
+                        probe.dg[probe.det]);
         } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
@@ -480,7 +486,7 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
     for (int r = 0; r < asked; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
     if (!level_done) im_name_open("UCI", K, L, g, asked, kUciLevelResidual);
   }
-  std::printf(" UCI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
+  if (done) std::printf(" UCI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
   if (converged != nullptr) *converged = done;
   const double total = *Eref + E[state];
   arena_free(tmp);

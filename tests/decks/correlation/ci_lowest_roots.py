@@ -181,7 +181,7 @@ GCI_BY_IN_CORE = {"C2": 9}
 # Ms = 1 states, roots 1, 2 and 7, with UCI(3)'s to 1e-8): n = 7 alone (6 s), whose root is led by a triple.
 # The in-memory CI(3) of triplet BN (UHF) at n = 1 against its own two roots (its fourteen agree): its one root came
 # out as the Ms = 1 ground state, 2.3e-3 Eh above a root of a symmetry neither start vector has, whose part only the
-# third probe reached (1.2 s, the reference 2.5 s).
+# third probe reached (2.0 s with its seventeen probes, the reference 2.5 s).
 # The in-memory UCI(2) of singlet B2 (UHF, its RHF the same) at n = 1 against the determinant CI(2) of every
 # electron: its one root came out 1.4e-3 Eh above a root of a symmetry neither start vector has (the second
 # root of the determinant CI); probing the parts never reached finds it (0.1 s, the reference 0.1 s).
