@@ -237,11 +237,9 @@ int64_t im_probe_next(ImProbe& p, const double* C, const double* S, int nvec, in
 }
 
 int im_probe_lead(const ImProbe& p, const double* C, int64_t stride, int from, int to) {
-  int lead = -1;
   for (int k = from; k < to && p.det >= 0; ++k)
-    if (lead < 0 || std::fabs(C[k * stride + p.det]) > std::fabs(C[lead * stride + p.det])) lead = k;
-  if (lead >= 0 && std::fabs(C[lead * stride + p.det]) < kImProbeShare) lead = -1;
-  return lead;
+    if (!(std::fabs(C[k * stride + p.det]) < kImProbeShare)) return k;
+  return -1;
 }
 
 bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {

@@ -97,10 +97,14 @@ inline constexpr int kImProbeCorrections = 3;
 // the bound. Sets p.det and p.fixes, counts the probe.
 int64_t im_probe_next(ImProbe& p, const double* C, const double* S, int nvec, int64_t stride, int64_t X,
                       const double* w, std::vector<char>& tested);
-// The Ritz pair the last probe leads among the pairs from .. to - 1 of C (the
-// largest coefficient at its determinant), -1 when none holds a share of at
-// least kImProbeShare: below it the pair has become a root of its part led
-// by another determinant.
+// The Ritz pair the last probe leads among the pairs from .. to - 1 of C
+// (ascending): the lowest whose coefficient at its determinant is at least
+// kImProbeShare, -1 when none is (the pair has become a root of its part led
+// by another determinant). The lowest, not the largest coefficient: a
+// correction mixes the part's lower determinants into the pair coming down,
+// and a pair far up held more of the probe's (triplet C2 CI(3): the pair kept
+// lay at +0.50 Eh and the one coming down was dropped; its root lies 1.3e-2
+// Eh below the root given).
 int im_probe_lead(const ImProbe& p, const double* C, int64_t stride, int from, int to);
 inline constexpr double kImProbeShare = 0.3;
 // Whether the probe's pair `lead` (-1: none) is corrected unconditionally

@@ -56,7 +56,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           carried until corrected, was skipped, 1.5e-2)
                                                           and triplet BN (UHF, n = 1: a root of a
                                                           symmetry neither start vector has was
-                                                          skipped, 2.3e-3 Eh)
+                                                          skipped, 2.3e-3 Eh) and triplet C2 (UHF,
+                                                          n = 1: the same, 1.3e-2 Eh, its probe's
+                                                          pair coming down dropped for a higher one)
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CI(2), UCI(2) of the in-memory path, "state=1 4": the   water (k + 1 roots were solved, n unread)
@@ -118,6 +120,7 @@ MOLECULES = {
     "BN": ("a", "0 1", ["5 0 0 0", "7 0 0 1.281"]),
     "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
     "B2 singlet": ("a", "0 1", ["5 0 0 0.795", "5 0 0 -0.795"]),
+    "C2 triplet": ("a", "0 3", ["6 0 0 0.656", "6 0 0 -0.656"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -135,7 +138,7 @@ TABLE = [
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation", "B2 singlet"]),
-    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet"]),
+    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet", "C2 triplet"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("mcount", "ci(2)", ["water"]),
@@ -169,6 +172,7 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "gci_disk", "C3"): range(2, 3),
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
+              ("mem", "ci(3)", "C2 triplet"): [1],
               ("gci", "gci_disk", "C2"): [1, 4]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
@@ -186,7 +190,11 @@ GCI_BY_IN_CORE = {"C2": 9}
 # electron: its one root came out 1.4e-3 Eh above a root of a symmetry neither start vector has (the second
 # root of the determinant CI); probing the parts never reached finds it (0.1 s, the reference 0.1 s).
 MEM_BY_DET = {("uci(2)", "B2 singlet"): 2}
-MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2}
+# The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
+# root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
+# but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
+MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2,
+                 ("ci(3)", "C2 triplet"): 3}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
