@@ -32,11 +32,13 @@
 // kImGuardCheckLimit; a level ended by that cap with determinants below the
 // bound left untried ends the run). One root, which carries no guard
 // roots, probes instead at the last level's convergence the lowest
-// determinant of a part its vectors never reached (at most kCiProbes, one
-// at each convergence), its pair started from the CIS root it leads and
-// corrected unconditionally up to kCiProbeCorrections times, then by the
-// watch rule, the lower root, if found, converged and taken (triplet BN
-// CI(3): a root of a symmetry neither start vector has, 2.3e-3 Eh below).
+// determinant of a part its vectors never reached, one at each
+// convergence while that diagonal lies below the root's retry bound
+// (ImProbe), its pair started from the CIS root it leads and corrected
+// unconditionally up to kImProbeCorrections times, then by the watch rule,
+// the lower root, if found, converged and taken (triplet BN CI(3): a root
+// of a symmetry neither start vector has, 2.3e-3 Eh below). The roots
+// asked: 0 to k of "state=k n" and at least n; root k is the answer.
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -864,14 +866,14 @@ int probe_start(double* x, const double* C, int nvec, int64_t stride, const doub
 
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                int No, int Nv, int K, int nroot, int* converged) {
+                int No, int Nv, int K, int state, int count, int* converged) {
   const KeptChanges kept;  // the change lists of the blocks, built once for the run
   const Blocks b{Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv};
   Levels v{};
   v.Kc = K < No ? K : No;
   if (Nv < v.Kc) v.Kc = Nv;
   const int64_t nov = static_cast<int64_t>(No) * Nv;
-  const int asked = nroot < nov + 1 ? nroot : static_cast<int>(nov + 1);
+  const int asked = static_cast<int>(std::min<int64_t>(ci_asked_roots(state, count), nov + 1));
   std::printf("\n Configuration Interaction:\n");
   v.off[0] = 0;
   for (int l = 0; l <= v.Kc; ++l) {
@@ -977,12 +979,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     // The lowest-roots check of two roots or more (one keeps the products it had).
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
-    // One root at the last level: the probe determinant (-1: none yet) and the corrections its Ritz pair has left.
-    std::vector<double> probe_dg, probe_reach;
-    int probes = 0;
-    int64_t probe = -1;
-    int probe_fixes = 0;
-    double probe_last = 0.0;
+    // One root at the last level: its probes of the parts never reached.
+    ImProbe probe;
     // Each check that adds determinants gives the roots a new budget of iterations.
     for (int it = 0, since = 0; since < kCiLevelIterations; ++it, ++since) {
       std::printf(" iteration %2d:\n", it);
@@ -993,12 +991,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // The Ritz vectors in place.
       im_rotate(C, Y, J, NT, X, rows.data());
       im_rotate(S, Y, J, NT, X, rows.data());
-      int lead = -1;  // the Ritz pair the probe leads
-      for (int k = ns; k < J && probe >= 0; ++k)
-        if (lead < 0 || std::fabs(Cv(k)[probe]) > std::fabs(Cv(lead)[probe])) lead = k;
-      // Below this share the probe's pair has become a root of its part led by another determinant.
-      constexpr double kProbeShare = 0.3;
-      if (lead >= 0 && std::fabs(Cv(lead)[probe]) < kProbeShare) lead = -1;
+      int lead = im_probe_lead(probe, C, NT, ns, J);  // the Ritz pair the probe leads
       if (lead >= 0 && J + ns + 1 > m) {
         // The roots carried and the probe's pair alone: the pairs between are of other symmetries, and a restart
         // to the lowest pairs every product left the probe's root crawling down (triplet BN CI(3)).
@@ -1026,12 +1019,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
       // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, ns, asked);
-      // The probe's pair corrected unconditionally a few times, until its interval lies clearly above the root
-      // (one more drop of the last one's size would not reach below it); the watch rule judges it then.
-      const bool push = lead >= 0 && probe_fixes > 0 &&
-                        !(probe_fixes < kCiProbeCorrections && E[lead] - g[lead] > E[0] + (probe_last - E[lead]));
-      probe_fixes = push ? probe_fixes - 1 : 0;
-      if (lead >= 0) probe_last = E[lead];
+      // The probe's pair corrected unconditionally a few times; the watch rule judges it then.
+      const bool push = im_probe_push(probe, lead, E, g);
       std::vector<int> fix = im_corrected(E, g, ns, pairs, asked, kCiLevelResidual, m - J - follow - push);
       if (push && std::find(fix.begin(), fix.end(), lead) == fix.end()) fix.push_back(lead);
       for (const int k : fix) {
@@ -1058,7 +1047,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // After a probe the carried pairs whose interval reaches below the root decide too: the probe's root may
       // pass below the reference's guard root and stand there unconverged (triplet BN CI(3)).
       int open = 0;
-      for (int k = 0; k < (asked > 1 || probes > 0 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
+      for (int k = 0; k < (asked > 1 || probe.probes > 0 ? follow : asked); ++k) open += !(g[k] < kCiLevelResidual);
       open += static_cast<int>(fix.size()) - follow;
       if (J == M || open == 0) {
         // Until a check adds nothing: the roots found may move the bound, and
@@ -1066,14 +1055,13 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
         int added = 0;
-        if (asked == 1 && L == v.Kc && probes < kCiProbes) {
-          if (probe_dg.empty()) probe_dg = level_diagonal(b, v, L);
-          probe = im_probe(C, S, J, NT, X, probe_dg, probe_reach, tested);
-          ++probes;
-          if (probe >= 0) added = probe_start(Cv(J), C, J, NT, V, e, n1, probe, b, v, L);
-          if (added > 0) std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n",
-                                     static_cast<long long>(probe), probe_dg[probe]);
-          probe_fixes = added * kCiProbeCorrections;
+        if (asked == 1 && L == v.Kc) {
+          if (probe.dg.empty()) probe.dg = level_diagonal(b, v, L);
+          if (im_probe_next(probe, C, S, J, NT, X, E, tested) >= 0)
+            added = probe_start(Cv(J), C, J, NT, V, e, n1, probe.det, b, v, L);
+          if (added > 0)
+            std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n", static_cast<long long>(probe.det),
+                        probe.dg[probe.det]);
         } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
@@ -1096,10 +1084,12 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       std::printf("   E = %15.10lf, dE = %13.10lf\n", E[k] + *E0, E[k] - E[0]);
       list_levels(Cv(k), b, v, L);
     }
+    if (!level_done) im_name_open("CI", K, L, g, asked, kCiLevelResidual);
     std::fflush(stdout);
   }
+  if (done) std::printf(" CI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
   if (converged != nullptr) *converged = done;
-  const double total = *E0 + E[asked - 1];
+  const double total = *E0 + E[state];
   arena_free(tmp);
   return total;
 }

@@ -20,12 +20,13 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
 double EsCISDTmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                   const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
                   int No, int Nv, int* converged);
-// CI up to level K (K >= 1) for nroot states and guard roots above them,
-// level by level from CIS; returns root nroot - 1. Only the nroot roots
-// decide *converged.
+// CI up to level K (K >= 1) for the roots asked (ci_asked_roots of "state=k
+// n") and guard roots above them, level by level from CIS; returns root
+// `state`. Only the roots asked decide *converged; one that has not at a
+// level is named.
 double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
                 const double* oovv, const double* ovov, const double* vvvv, const double* ooov, const double* ovvv,
-                int No, int Nv, int K, int nroot, int* converged);
+                int No, int Nv, int K, int state, int count, int* converged);
 
 // The states CISD may be asked for with No Nv single excitations: as many
 // as the reference and the singles.
@@ -40,12 +41,5 @@ inline constexpr int kCisdIterations = 256;
 inline constexpr int kCisdtIterations = 64;
 inline constexpr int kCiLevelIterations = 64;
 inline constexpr double kCiLevelResidual = 1e-4;  // residual norm of a converged root of a level
-// One root at the last level: probes of parts of the space its start never reached, one at each convergence,
-// at most this many (triplet BN CI(3): the lower root's part was the third probe, the lowest unreached singles'
-// diagonals 0.031, 0.052, 0.092 Eh),
-inline constexpr int kCiProbes = 3;
-// and each probe's pair corrected unconditionally up to this many times, so that its Ritz value comes down to
-// where the watch rule judges it.
-inline constexpr int kCiProbeCorrections = 3;
 
 }  // namespace qv

@@ -158,11 +158,26 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
 
 namespace {
 
+// The retry bound of the asked roots w of C (vector k at C + k stride, X
+// elements), each led by its largest coefficient's determinant (diagonal dg).
+double retry_bound(const double* C, int64_t stride, int64_t X, const double* w, int asked,
+                   const std::vector<double>& dg) {
+  std::vector<double> lead(asked);
+  for (int k = 0; k < asked; ++k) {
+    const double* c = C + k * stride;
+    int64_t at = 0;
+    for (int64_t p = 1; p < X; ++p)
+      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
+    lead[k] = dg[at];
+  }
+  return guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+}
+
 // The determinants a check takes (guard_add, at most room) and the retry bound they lie below.
 std::vector<int64_t> check_takes(const double* C, const double* S, int nvec, int held_roots, int64_t stride, int64_t X,
                                  const double* w, int asked, const std::vector<double>& dg, bool probe,
                                  const std::vector<char>& tested, int room, double* bound) {
-  std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0), lead(asked);
+  std::vector<double> held(X, 0.0), reach(X, probe ? 0.0 : 1.0);
   for (int k = 0; k < nvec; ++k) {
     if (k < held_roots) guard_hold(C + k * stride, X, held.data());
     if (!probe) continue;
@@ -171,18 +186,26 @@ std::vector<int64_t> check_takes(const double* C, const double* S, int nvec, int
   }
   for (int64_t p = 0; p < X; ++p)
     if (tested[p] != 0) held[p] = reach[p] = 1.0;
-  for (int k = 0; k < asked; ++k) {
-    const double* c = C + k * stride;
-    int64_t at = 0;
-    for (int64_t p = 1; p < X; ++p)
-      if (std::fabs(c[p]) > std::fabs(c[at])) at = p;
-    lead[k] = dg[at];
-  }
-  *bound = guard_retry_bound(lead.data(), w, asked, w[asked - 1]);
+  *bound = retry_bound(C, stride, X, w, asked, dg);
   return guard_add(dg.data(), held.data(), reach.data(), X, *bound, room);
 }
 
 }  // namespace
+
+void im_name_open(const char* prefix, int K, int L, const double* g, int asked, double tol) {
+  int left = 0;
+  double worst = 0.0;
+  for (int k = 0; k < asked; ++k)
+    if (!(g[k] < tol)) {
+      if (left++ == 0) std::printf(" %s(%d), level %d: roots not converged:", prefix, K, L);
+      std::printf(" %d", k);
+      if (g[k] > worst) worst = g[k];
+    }
+  if (left > 0)
+    std::printf(" (largest residual %.1le)\n", worst);
+  else
+    std::printf(" %s(%d), level %d: the roots asked converged, a pair reaching below them did not\n", prefix, K, L);
+}
 
 void im_stop_at_check_cap(const char* prefix, int K, int L, const double* C, int held, int64_t stride, int64_t X,
                           const double* w, int asked, const std::vector<double>& dg, const std::vector<char>& tested) {
@@ -196,18 +219,35 @@ void im_stop_at_check_cap(const char* prefix, int K, int L, const double* C, int
         prefix, K, L, kImGuardCheckLimit, left, bound);
 }
 
-int64_t im_probe(const double* C, const double* S, int nvec, int64_t stride, int64_t X,
-                 const std::vector<double>& dg, std::vector<double>& reach, std::vector<char>& tested) {
-  reach.resize(X, 0.0);
+int64_t im_probe_next(ImProbe& p, const double* C, const double* S, int nvec, int64_t stride, int64_t X,
+                      const double* w, std::vector<char>& tested) {
+  p.reach.resize(X, 0.0);
   for (int k = 0; k < nvec; ++k) {
-    guard_hold(C + k * stride, X, reach.data());
-    guard_hold(S + k * stride, X, reach.data());
+    guard_hold(C + k * stride, X, p.reach.data());
+    guard_hold(S + k * stride, X, p.reach.data());
   }
-  for (int64_t p = 0; p < X; ++p)
-    if (tested[p] != 0) reach[p] = 1.0;
-  const int64_t p = guard_probe(dg.data(), reach.data(), X);
-  if (p >= 0) tested[p] = 1;
-  return p;
+  for (int64_t q = 0; q < X; ++q)
+    if (tested[q] != 0) p.reach[q] = 1.0;
+  ++p.probes;
+  p.det = guard_probe(p.dg.data(), p.reach.data(), X);
+  if (p.det >= 0 && !(p.dg[p.det] < retry_bound(C, stride, X, w, 1, p.dg))) p.det = -1;
+  if (p.det >= 0) tested[p.det] = 1;
+  p.fixes = p.det >= 0 ? kImProbeCorrections : 0;
+  return p.det;
+}
+
+int im_probe_lead(const ImProbe& p, const double* C, int64_t stride, int from, int to) {
+  for (int k = from; k < to && p.det >= 0; ++k)
+    if (!(std::fabs(C[k * stride + p.det]) < kImProbeShare)) return k;
+  return -1;
+}
+
+bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {
+  const bool push =
+      lead >= 0 && p.fixes > 0 && !(p.fixes < kImProbeCorrections && E[lead] - g[lead] > E[0] + (p.last - E[lead]));
+  p.fixes = push ? p.fixes - 1 : 0;
+  if (lead >= 0) p.last = E[lead];
+  return push;
 }
 
 int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,

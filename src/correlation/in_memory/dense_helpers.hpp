@@ -69,14 +69,55 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
 
 int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
-// The probe of one root (the default path carries no guard roots): the
-// lowest determinant of a part of the space that no vectors of C and their
-// products S (vector k at C + k stride, X elements) have reached, at this call
-// (its nvec vectors) or an earlier one of the level (reach, the weights kept
-// over the calls), by guard_probe over the diagonal dg, not tried before
-// (then marked tried); -1 when every part is reached.
-int64_t im_probe(const double* C, const double* S, int nvec, int64_t stride, int64_t X,
-                 const std::vector<double>& dg, std::vector<double>& reach, std::vector<char>& tested);
+// The probes of one root at its last level (the default path carries no
+// guard roots), one at each convergence: the lowest determinant of a part of
+// the space its vectors never reached, while that determinant's true
+// diagonal lies below the retry bound of the root (guard_retry_bound, as the
+// checks of two roots or more take their determinants: a root may lie below
+// its leading determinant by about as much as the root found lies below
+// its own), in ascending order of that diagonal, so at most one for each
+// part. Triplet BN CI(3): the lower root's part was the third probed, the
+// lowest unreached singles' diagonals 0.031, 0.052, 0.092 Eh below the
+// bound 0.106. The pair a probe starts is corrected unconditionally up to
+// kImProbeCorrections times, so that its Ritz value, far above its root at
+// first, comes down to where the watch rule (guard_watch) judges it.
+struct ImProbe {
+  std::vector<double> dg;     // the true diagonal of the level, made by the driver at the first probe
+  std::vector<double> reach;  // the weights reached over the level's probes: restarts drop earlier probes' pairs
+  int probes = 0;             // probes made at this level
+  int64_t det = -1;           // the last probe's determinant, -1 none
+  int fixes = 0;              // unconditional corrections its pair has left
+  double last = 0.0;          // its pair's Ritz value at the last iteration
+};
+inline constexpr int kImProbeCorrections = 3;
+// The next probe (see ImProbe) of the nvec vectors of C and their products S
+// (vector k at C + k stride, X elements), w[0] the root (relative to the
+// reference, as p.dg), each determinant tried once over the levels
+// (tested); -1 when no part left unreached has its lowest determinant below
+// the bound. Sets p.det and p.fixes, counts the probe.
+int64_t im_probe_next(ImProbe& p, const double* C, const double* S, int nvec, int64_t stride, int64_t X,
+                      const double* w, std::vector<char>& tested);
+// The Ritz pair the last probe leads among the pairs from .. to - 1 of C
+// (ascending): the lowest whose coefficient at its determinant is at least
+// kImProbeShare, -1 when none is (the pair has become a root of its part led
+// by another determinant). The lowest, not the largest coefficient: a
+// correction mixes the part's lower determinants into the pair coming down,
+// and a pair far up held more of the probe's (triplet C2 CI(3): the pair kept
+// lay at +0.50 Eh and the one coming down was dropped; its root lies 1.3e-2
+// Eh below the root given).
+int im_probe_lead(const ImProbe& p, const double* C, int64_t stride, int from, int to);
+inline constexpr double kImProbeShare = 0.3;
+// Whether the probe's pair `lead` (-1: none) is corrected unconditionally
+// this iteration (Ritz values E, residual norms g, E[0] the root): until
+// its corrections are spent or its interval lies clearly above the root
+// (one more drop of the last one's size would not reach below it).
+bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g);
+// The roots CI(K) and UCI(K) solve for "state=k n": states 0 to k and at least n of them.
+inline int ci_asked_roots(int state, int count) { return state + 1 > count ? state + 1 : count; }
+// Names the roots asked (of the first `asked` residual norms g, ascending) left above tol when a level of
+// the CI word prefix(K) ends at its iteration limit, with the largest residual.
+void im_name_open(const char* prefix, int K, int L, const double* g, int asked, double tol);
+
 // Checks of one level at the batch the subspace has room for, at most: each
 // tries determinants not tried before, so the rounds end by themselves; this
 // bounds their cost.

@@ -105,6 +105,9 @@ void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
     if (c.state + 1 > 1 + oa * va + ob * vb)
       stop_together(" $control state=%d: %s follows the states of the reference and the singles (state 0 to %lld)\n",
                     c.state, c.theory, oa * va + ob * vb);
+    if (c.count > 1 + oa * va + ob * vb)
+      stop_together(" $control state=%d %d: %s follows %lld states here\n", c.state, c.count, c.theory,
+                    1 + oa * va + ob * vb);
     if (oa > kMaxStringOrbitals || va > kMaxStringOrbitals || ob > kMaxStringOrbitals || vb > kMaxStringOrbitals)
       stop_together(" theory %s: more than %d occupied or virtual orbitals of one spin\n", c.theory,
                     kMaxStringOrbitals);
@@ -125,6 +128,8 @@ void refuse_sizes(const Controls& c, const InCoreMethod& m, int n) {
     stop_together(
         " $control state=%d: %s has %lld states of the reference and the singles to follow (state 0 to %lld)\n",
         c.state, c.theory, o * v + 1, o * v);
+  if (m.word == InCoreWord::kSpinOrbitalCI && c.count > No * Nv + 1)
+    stop_together(" $control state=%d %d: %s follows %lld states here\n", c.state, c.count, c.theory, o * v + 1);
   const bool strings =
       m.word == InCoreWord::kCISD || m.word == InCoreWord::kCISDT || m.word == InCoreWord::kSpinOrbitalCI;
   if (strings && (No > kMaxStringOrbitals || Nv > kMaxStringOrbitals))
@@ -184,7 +189,8 @@ double spin_orbital_method(const Controls& c, const InCoreMethod& m, double Enuc
       limit = kCisdtIterations;
       break;
     case InCoreWord::kSpinOrbitalCI:
-      total = EsCINmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, m.level, c.state + 1, &converged);
+      total =
+          EsCINmem(&E, Foo, Fvv, Fov, oooo, oovv, ovov, vvvv, ooov, ovvv, No, Nv, m.level, c.state, c.count, &converged);
       what = "a level of the spin-orbital CI";
       limit = kCiLevelIterations;
       break;
@@ -201,7 +207,7 @@ double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, co
                        const double* H, const double* ERI, int n) {
   const int nact = n - c.Ncore;
   const int64_t t = static_cast<int64_t>(nact) * (nact + 1) / 2;
-  double* block = arena_alloc<double>(2 * t + t * (t + 1) + t * t + c.state + 1);
+  double* block = arena_alloc<double>(2 * t + t * (t + 1) + t * t + ci_asked_roots(c.state, c.count));
   double *fA = block, *fB = fA + t, *AA = fB + t, *BB = AA + t * (t + 1) / 2, *AB = BB + t * (t + 1) / 2,
          *R = AB + t * t;
   double E = Enuc;
@@ -209,7 +215,7 @@ double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, co
   uRNNNNmem(&E, fA, fB, AA, BB, AB, Ca + skip, Cb + skip, H, ERI, c.Ncore, nact, c.Na - c.Ncore, c.Nb - c.Ncore, n);
   int converged = 1;
   const double total = EuCINmem(&E, fA, fB, AA, BB, AB, R, c.Na - c.Ncore, c.Nb - c.Ncore, n - c.Na, n - c.Nb, m.level,
-                                c.state + 1, &converged);
+                                c.state, c.count, &converged);
   if (!converged) stop_at_limit("a level of the unrestricted CI", kUciLevelIterations, "iterations", nullptr, nullptr);
   arena_free(block);
   return total;

@@ -12,7 +12,12 @@
 // ones corrected too once a check has added (guard_watch), until a check adds
 // nothing (kImGuardChecks at the room the subspace has left, then with the
 // roots carried alone, up to kImGuardCheckLimit; a level ended by that cap
-// with determinants below the bound left untried ends the run).
+// with determinants below the bound left untried ends the run). One root
+// probes at its last level as CI(K) does (ImProbe: each part never reached
+// whose lowest determinant lies below the root's retry bound; singlet B2
+// UCI(2) in STO-3G, a root of a symmetry neither start vector has, 1.4e-3
+// Eh below). The roots asked: 0 to k of "state=k n" and at least n; root k
+// is the answer.
 // The vectors hold the levels one after another, each level its sub-blocks
 // (L,0), (L-1,1), .., (0,L). Energies inside are relative to Eref.
 // Test: tests/decks/correlation/in_memory_*uci*.in (psi4 CISD and full CI),
@@ -234,10 +239,43 @@ std::vector<double> true_diagonal(const Uci& u, int L) {
   return dg;
 }
 
+// The start of a probe's pair at level L, vector x after the nvec of C
+// (vector k at C + k NK): a single starts from the CIS root it leads most
+// (column of W, energy e), extended level by level by its first-order
+// coefficients as a level's start is, as CI(K)'s probe starts; a higher
+// determinant starts alone. Orthonormalised onto C; returns 1, or 0 when
+// nothing is left. y: scratch of NK doubles.
+int probe_start(const Uci& u, double* x, double* y, const double* C, int nvec, int64_t NK, const double* W,
+                const double* e, int64_t n1, int64_t probe, int L) {
+  const int64_t NL = u.off[L + 1];
+  clearn(x, NK);
+  if (probe < n1) {
+    int64_t r = 0;
+    for (int64_t q = 1; q < n1; ++q)
+      if (std::fabs(W[q * n1 + probe]) > std::fabs(W[r * n1 + probe])) r = q;
+    copyn(x, W + r * n1, n1);
+    for (int l = 2; l <= L; ++l) {
+      clearn(y, NK);
+      from_two_below(u, y, x, l);
+      from_lower(u, y, x, l);
+      update_level(u, x, y, l, e[r]);
+    }
+  } else {
+    x[probe] = 1.0;
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < nvec; ++i) addn(x, C + i * NK, NL, -dotseq(C + i * NK, x, NL));
+  const double nrm = std::sqrt(dotseq(x, x, NL));
+  if (nrm < 1e-4) return 0;
+  scalen(x, NL, 1.0 / nrm);
+  return 1;
+}
+
 }  // namespace
 
 double EuCINmem(const double* Eref, const double* FA, const double* FB, const double* AA, const double* BB,
-                const double* AB, double* Eroots, int NoA, int NoB, int NvA, int NvB, int K, int D, int* converged) {
+                const double* AB, double* Eroots, int NoA, int NoB, int NvA, int NvB, int K, int state, int count,
+                int* converged) {
   const KeptChanges kept;  // the change lists of the blocks, built once for the run
   Uci u{};
   u.d = {NoA, NoB, NvA, NvB};
@@ -276,9 +314,9 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
   prmat(e, 1, 1, 0);
   prmat(e + 1, NvA, NoA, 0);
   prmat(e + 1 + na1, NvB, NoB, 0);
-  const int asked = D;
+  const int asked = ci_asked_roots(state, count);
   const std::vector<int> roots = start_roots(u, W, e, n1, asked, K, x, y, NK);
-  D = static_cast<int>(roots.size());
+  const int D = static_cast<int>(roots.size());
   const int V = 4 * D;
   double* vectors = arena_alloc<double>(2 * V * NK);
   double* C = vectors;
@@ -342,6 +380,8 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
     int nvec = D, nsig = D, level_done = 0;
     const std::vector<double> dg = asked > 1 ? true_diagonal(u, L) : std::vector<double>();
     int checks = 0;
+    // One root at the last level: its probes of the parts never reached.
+    ImProbe probe;
     // Each check that adds determinants gives the roots a new budget of iterations.
     for (int it = 0, since = 0; since < kUciLevelIterations; ++it, ++since) {
       std::printf(" iteration %2d:\n", it);
@@ -352,7 +392,19 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // The Ritz vectors in place.
       im_rotate(C, U, nvec, NK, NL, rows.data());
       im_rotate(S, U, nvec, NK, NL, rows.data());
-      const int keep = D + nvec > V ? 3 * D : nvec;
+      int lead = im_probe_lead(probe, C, NK, D, nvec);  // the Ritz pair the probe leads
+      int keep = D + nvec > V ? 3 * D : nvec;
+      if (lead >= 0 && nvec + D + 1 > V) {
+        // The roots carried and the probe's pair alone, as CI(K) keeps them: the pairs between are of other
+        // symmetries.
+        if (lead != D) {
+          copyn(Cv(D), Cv(lead), NL);
+          copyn(Sv(D), Sv(lead), NL);
+          E[D] = E[lead];
+          lead = D;
+        }
+        keep = D + 1;
+      }
       nvec = keep;
       // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
       // determinant lies far above its root, and uncorrected it never comes down (CI(3) of triplet B2).
@@ -366,7 +418,10 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // Corrected: the asked roots, a guard root whose residual reaches below them and, after a check, a pair past
       // the roots carried whose interval reaches below them (guard_watch), while there is room.
       const int follow = guard_follow(E, g, D, asked);
-      const std::vector<int> fix = im_corrected(E, g, D, pairs, asked, kUciLevelResidual, V - nvec - follow);
+      // The probe's pair corrected unconditionally a few times; the watch rule judges it then.
+      const bool push = im_probe_push(probe, lead, E, g);
+      std::vector<int> fix = im_corrected(E, g, D, pairs, asked, kUciLevelResidual, V - nvec - follow - push);
+      if (push && std::find(fix.begin(), fix.end(), lead) == fix.end()) fix.push_back(lead);
       for (const int r : fix) {
         if (g[r] < kUciLevelResidual) continue;
         double* R = Sv(nvec);
@@ -391,8 +446,9 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
       // The asked roots decide; the guard roots only keep the lower ones in reach, except that for two roots or
       // more one whose residual reaches below them decides too: a root that a check's determinants open lies far
       // above its value at first, among the guard roots (CH3+, state=16).
+      // After a probe the carried pairs whose interval reaches below the root decide too, as in CI(K).
       int open = 0;
-      for (int r = 0; r < (asked > 1 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
+      for (int r = 0; r < (asked > 1 || probe.probes > 0 ? follow : asked); ++r) open += !(g[r] < kUciLevelResidual);
       open += static_cast<int>(fix.size()) - follow;
       int sigmas = keep;
       if (nvec == keep || open == 0) {
@@ -401,7 +457,14 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
         int added = 0;
-        if (asked > 1 && checks < kImGuardCheckLimit) {
+        if (asked == 1 && L == K) {
+          if (probe.dg.empty()) probe.dg = true_diagonal(u, L);
+          if (im_probe_next(probe, C, S, nvec, NK, NL, E, tested) >= 0)
+            added = probe_start(u, Cv(nvec), y, C, nvec, NK, W, e, n1, probe.det, L);
+          if (added > 0)
+            std::printf(" guard: probe determinant %lld (diagonal %12.8lf) added\n", static_cast<long long>(probe.det),
+                        probe.dg[probe.det]);
+        } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
           if (raised) nvec = sigmas = D;
@@ -421,9 +484,11 @@ double EuCINmem(const double* Eref, const double* FA, const double* FB, const do
     }
     if (!level_done) done = 0;
     for (int r = 0; r < asked; ++r) std::printf("   E = %15.10lf, dE = %13.10lf\n", E[r] + *Eref, E[r] - E[0]);
+    if (!level_done) im_name_open("UCI", K, L, g, asked, kUciLevelResidual);
   }
+  if (done) std::printf(" UCI(%d) state %d: root %d of the %d asked\n", K, state, state, asked);
   if (converged != nullptr) *converged = done;
-  const double total = *Eref + E[asked - 1];
+  const double total = *Eref + E[state];
   arena_free(tmp);
   return total;
 }

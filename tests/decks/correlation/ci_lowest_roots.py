@@ -45,16 +45,24 @@ was skipped, below the CAS-CI's next level. The table:
                                                           given); CI(2) also CH3+ (n = 13, against 20
                                                           roots whose levels are the determinant
                                                           CI(2)'s: the level of doubles at 0.52 Eh
-                                                          and the next skipped, 0.107 Eh)
+                                                          and the next skipped, 0.107 Eh); UCI(2)
+                                                          also singlet B2 (UHF, n = 1, against the
+                                                          determinant CI(2) of every electron, its
+                                                          RHF the same: a root of a symmetry
+                                                          neither start vector has, 1.4e-3 Eh)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2; CI(3)
                                                           also triplet B2 (UHF, n = 7: its root, led by
                                                           a triple whose Ritz value lay above the roots
                                                           carried until corrected, was skipped, 1.5e-2)
                                                           and triplet BN (UHF, n = 1: a root of a
                                                           symmetry neither start vector has was
-                                                          skipped, 2.3e-3 Eh)
+                                                          skipped, 2.3e-3 Eh) and triplet C2 (UHF,
+                                                          n = 1: the same, 1.3e-2 Eh, its probe's
+                                                          pair coming down dropped for a higher one)
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
+  CI(2), UCI(2) of the in-memory path, "state=1 4": the   water (k + 1 roots were solved, n unread)
+  4 roots asked are printed and converged
   CASSCF iterative full CI, diagonalize=0, "state=0 n"    N2, formaldehyde (against program=1)
                                                           and singlet CH2 (one state, on one and on
                                                           two processes: its start, the closed shell,
@@ -111,6 +119,8 @@ MOLECULES = {
     "CO+": ("a", "1 2", ["6 0 0 0", "8 0 0 1.115"]),
     "BN": ("a", "0 1", ["5 0 0 0", "7 0 0 1.281"]),
     "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
+    "B2 singlet": ("a", "0 1", ["5 0 0 0.795", "5 0 0 -0.795"]),
+    "C2 triplet": ("a", "0 3", ["6 0 0 0.656", "6 0 0 -0.656"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -119,7 +129,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
               "C2": "core=2 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
-# in-memory CISD with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
+# in-memory CISD with "state=1 n", "mcount" the in-memory CI(K) and UCI(K) with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
@@ -127,16 +137,18 @@ TABLE = [
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
-                       "methyl cation"]),
-    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet"]),
+                       "methyl cation", "B2 singlet"]),
+    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet", "C2 triplet"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
+    ("mcount", "ci(2)", ["water"]),
+    ("mcount", "uci(2)", ["water"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
 ]
-COUNTS = {"count": range(2, 7)}
+COUNTS = {"count": range(2, 7), "mcount": [4]}
 # Molecules whose rows need only the first counts: singlet CH2, whose one root came out as the state of
 # the other spin (its Ms = 0 triplet and singlet lie 1e-3 apart in CISD).
 # BF3 (D3h): n = 2 and 3, where the second root's symmetry and then a degenerate pair had no start vector among
@@ -159,7 +171,8 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "gci_disk", "P2"): range(5, 7), ("gci", "gci_disk", "CF2"): range(7, 8),
               ("gci", "gci_disk", "C3"): range(2, 3),
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
-              ("mem", "ci(3)", "BN triplet"): [1],
+              ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
+              ("mem", "ci(3)", "C2 triplet"): [1],
               ("gci", "gci_disk", "C2"): [1, 4]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
@@ -172,8 +185,16 @@ GCI_BY_IN_CORE = {"C2": 9}
 # Ms = 1 states, roots 1, 2 and 7, with UCI(3)'s to 1e-8): n = 7 alone (6 s), whose root is led by a triple.
 # The in-memory CI(3) of triplet BN (UHF) at n = 1 against its own two roots (its fourteen agree): its one root came
 # out as the Ms = 1 ground state, 2.3e-3 Eh above a root of a symmetry neither start vector has, whose part only the
-# third probe reached (1.2 s, the reference 2.5 s).
-MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2}
+# third probe reached (2.0 s with its seventeen probes, the reference 2.5 s).
+# The in-memory UCI(2) of singlet B2 (UHF, its RHF the same) at n = 1 against the determinant CI(2) of every
+# electron: its one root came out 1.4e-3 Eh above a root of a symmetry neither start vector has (the second
+# root of the determinant CI); probing the parts never reached finds it (0.1 s, the reference 0.1 s).
+MEM_BY_DET = {("uci(2)", "B2 singlet"): 2}
+# The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
+# root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
+# but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
+MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2,
+                 ("ci(3)", "C2 triplet"): 3}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
@@ -213,8 +234,10 @@ def reference(kind, word, molecule=None):
         return "mem", "ci(2)", 12
     if kind == "mem" and word == "cisd" and molecule in CISD_BY_DET:
         return "det0", "ci(2)", 4
-    if kind == "count":
+    if kind in ("count", "mcount"):
         return "mem", word, 12
+    if kind == "mem" and (word, molecule) in MEM_BY_DET:
+        return "det0", "ci(2)", MEM_BY_DET[(word, molecule)]
     if kind == "mem" and (word, molecule) in MEM_REFERENCE:
         return "mem", word, MEM_REFERENCE[(word, molecule)]
     if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
@@ -234,14 +257,14 @@ def reference(kind, word, molecule=None):
 def deck(kind, word, molecule, n):
     units, cm, atoms = MOLECULES[molecule]
     charge, mult = cm.split()
-    state = {"mem": "%d" % (n - 1), "count": "1 %d" % n}.get(kind, "0 %d" % n)
+    state = {"mem": "%d" % (n - 1), "count": "1 %d" % n, "mcount": "1 %d" % n}.get(kind, "0 %d" % n)
     save = " save=x.orb" if kind in ("fci", "fci2", "ref", "gci") else ""
     lines = ["lowest roots",
              "$control task=energy theory=%s basis=basis.lib state=%s%s $end" % (word, state, save), "$molecule"]
     if cm != "0 1":
         lines.append(" charge=%s multiplicity=%s" % (charge, mult))
     lines += [" units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] + ["$end"]
-    if kind in ("mem", "count"):
+    if kind in ("mem", "count", "mcount"):
         lines += ["$scf restrict=0 core=0 convergence=1e-10 $end", "$integral direct=-2047 $end"]
     elif kind in ("fci", "fci2", "ref"):
         lines += ["$guess read=1 $end", "$mcscf %s iterations=1 diagonalize=0%s $end"
@@ -358,7 +381,7 @@ def main():
                     ok = status == 0 and len(got) == n and all(
                         w - TOL <= g < u for g, w, u in zip(got, want, above))
                     want = ["[%.8f, %.8f)" % (w, u) for w, u in zip(want, above)]
-                if kind == "count":
+                if kind in ("count", "mcount"):
                     # The answer is state 1, and no root asked for is left open.
                     ok = ok and answer(report) is not None and abs(answer(report) - ref[1]) <= TOL
                     ok = ok and "not converged" not in report
