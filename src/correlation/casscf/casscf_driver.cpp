@@ -11,8 +11,8 @@
 // (a negative lowest curvature), or a singlet with a singly occupied active
 // pair, or an Ms = 0 triplet, in a third; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
-// by its CI vector, a crossing with another root ending the run in one
-// line; one state of the string CI converged to an Ms = 0 triplet goes
+// by its CI vector, a step that crosses a lower root taken again shorter
+// and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
 // again with the CI kept to the even spin-flip parity, and the lower
 // solution stands; so does a converged ground state of one determinant
 // with empty active orbitals, again from the pair natural orbitals of its
@@ -714,6 +714,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   bool following = false;
   // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
   std::vector<double> last_active;
+  // One excited state's last step, from the orbitals, Fock matrix and CI
+  // vectors of the last CI kept (master), to be taken again shorter where it
+  // crossed a lower root (kShorterSteps); the state's vector of that CI.
+  struct KeptStep {
+    std::vector<double> c, f, x, v, e, old;
+  } kept;
   // The string CI of an average restarts from vectors over the active
   // orbitals of its last CI, which the canonical step turns (signs, and
   // within degenerate levels): they are carried to the new ones first.
@@ -740,10 +746,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int crawl = 0, stretched = 0;
     double gprev = 0;
     threshold = 0.1 * conv;
+    // Whether the last step was kept (every process), and how often it was shortened.
+    bool stepped = false;
+    int shortened = 0, shortened_run = 0;
     for (int i = 0; i < iterations; ++i) {
       ran = i + 1;
       std::vector<double> old;
-      if (following && master) old = read_doubles(kTCI, int64_t{sA} * NT, NT);
+      if (following && master) old = shortened > 0 ? kept.old : read_doubles(kTCI, int64_t{sA} * NT, NT);
       std::vector<double> held;
       if ((carry || hold) && master) {
         std::vector<double> now = read_doubles(Ca, int64_t{nc} * N, int64_t{no} * N);
@@ -773,6 +782,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         // The old vector belongs to the active orbitals of the last CI, which
         // the canonical step may have reordered: carried to these first.
         if (master) {
+          kept.old = old;
           std::vector<double> T(int64_t{no} * no);
           for (int t = 0; t < no; ++t)
             for (int u = 0; u < no; ++u) {
@@ -787,8 +797,27 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         double overlap = 0.0;
         const int32_t j = followed_root(kTCI, old, NT, roots, &overlap);
         double Er = 0.0, Es = 0.0;
-        if (j >= 0 && j != sA && another_level(kECI, j, sA, &Er, &Es))
-          crossed_root_stop("CASSCF", sA, j, i, overlap, Er, Es);
+        if (j >= 0 && j != sA && another_level(kECI, j, sA, &Er, &Es)) {
+          if (j > sA || !stepped || shortened >= kShorterSteps || shortened_run >= kShorterRun || i + 1 >= iterations)
+            crossed_root_stop("CASSCF", sA, j, i, overlap, Er, Es);
+          // The step went across the seam of the two roots: taken again,
+          // half as long, from the orbitals of the last CI.
+          ++shortened;
+          ++shortened_run;
+          if (master) {
+            if (!sub.quiet) shorter_step_line("CASSCF", sA, j, i, overlap, Er, Es, shortened);
+            for (double& x : kept.x) x *= 0.5;
+            write_doubles(Ca, 0, kept.c);
+            write_doubles(kF0nno, 0, kept.f);
+            write_doubles(kXvo, 0, kept.x);
+            write_doubles(kTCI, 0, kept.v);
+            write_doubles(kECI, 0, kept.e);
+          }
+          mcXvo(kXvo, Ca, N, nc, no, U);
+          mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+          continue;
+        }
+        shortened = 0;
       }
       if (excited && master) last_active = std::move(active);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
@@ -849,6 +878,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           std::printf(" CASSCF: the gradient falls slowly; the step stretched by %.4lf\n", alpha);
           std::fflush(stdout);
         }
+      }
+      stepped = following && k > 0;
+      if (stepped && master) {
+        kept.c = read_doubles(Ca, 0, NN);
+        kept.f = read_doubles(kF0nno, 0, M);
+        kept.x = read_doubles(kXvo, 0, nx);
+        kept.v = read_doubles(kTCI, 0, mg * NT);
+        kept.e = read_doubles(kECI, 0, mg);
       }
       if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
       mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);

@@ -7,7 +7,8 @@
 // (CASSCF: H2CS 6-31G, CAS(4,4): 100 iterations, G still 0.25; HOF: 200, G
 // near 0.08; MCSCF: HOF 300, g stuck at 1.5e-3 with the two roots 2e-11
 // apart); a state that is no longer root k ends the run in one line
-// (state_following.hpp). The vectors are compared in the orbitals of
+// (state_following.hpp), once the step that took it there, taken again
+// shorter (kShorterSteps), crosses still. The vectors are compared in the orbitals of
 // successive iterations, which turn little between them (overlaps of 0.9999
 // along HOF's steps, and at its crossing with root 0), save where the
 // canonical active orbitals change order or mix: NH2 6-31G's second doublet,
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,14 @@ bool another_level(const char* eci, int root, int held, double* Er, double* Es) 
   *Er = e[0];
   *Es = e[1];
   return std::fabs(e[0] - e[1]) >= kSameLevel;
+}
+
+void shorter_step_line(const char* word, int state, int root, int iteration, double overlap, double Er, double Es,
+                       int shortened) {
+  std::printf(" %s: state %d, followed by its CI vector, is root %d at iteration %d (overlap %.4lf, E=%.8lf; root %d"
+              " E=%.8lf): the step is taken again from the orbitals before it, %d times shorter\n",
+              word, state, root, iteration, overlap, Er, state, Es, 1 << shortened);
+  std::fflush(stdout);
 }
 
 void crossed_root_stop(const char* word, int state, int root, int iteration, double overlap, double Er, double Es) {

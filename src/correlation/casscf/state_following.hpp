@@ -40,6 +40,22 @@ int32_t followed_root(const char* civ, const std::vector<double>& old, int64_t N
 // level is no crossing, the CI giving a degenerate level's members mixed in
 // any way. Er and Es their energies on every process. Collective.
 bool another_level(const char* eci, int root, int held, double* Er, double* Es);
+// A step that took the state below a lower root went across the seam where
+// the two roots meet, past which the state's vector is the lower root's: it
+// is taken again from the orbitals before it, half as long, at most
+// kShorterSteps times in a row and kShorterRun times in a run, after which
+// the run ends at the crossing. HNO 6-31G, CAS(4,4), state 1: from the
+// average's orbitals the state fell to 1.5 mEh above the ground state and
+// its next step crossed it; the step half as long did not, and the run
+// converged to a minimum of the state 12 mEh above the ground state (the
+// same point as from Psi4's orbitals). Where the state falls onto the seam
+// (the O2 triplet's state 1, HOF's) every shorter step crosses again.
+constexpr int kShorterSteps = 4;
+constexpr int kShorterRun = 16;
+// The line of such a step (the master's values; the shortened-th time, the
+// step 2^shortened times shorter than the one that crossed). Master.
+void shorter_step_line(const char* word, int state, int root, int iteration, double overlap, double Er, double Es,
+                       int shortened);
 // The end of a run (word "CASSCF" or "MCSCF") whose state, followed by its
 // CI vector, is root (of energy Er) at iteration, the overlap as
 // followed_root gave it and Es the energy of the state's own root (the

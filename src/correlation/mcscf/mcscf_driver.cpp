@@ -18,7 +18,8 @@
 // after the guess).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
-// saddle of its own energy; a crossing ends the run in one line. With na =
+// saddle of its own energy; a step that crosses a lower root is taken
+// again shorter, and a crossing that stays ends the run in one line. With na =
 // nb the states of an average (or that excited state) are the CI's even
 // roots, the CI solving for twice the roots where it holds too few.
 // Master records are made in the order of mcscf/records.hpp and freed in
@@ -682,6 +683,16 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     int counter = 0, turns = 0;
     bool final = false, converged = false, armed = checks, fresh = false, checked = !checks;
     double Eprev = 0.0, Elast = 0.0;
+    // Whether the orbitals are those of the last quasi-Newton step (every
+    // process), the times it was shortened, and what it started from
+    // (master): the orbitals, the CI's roots and their states.
+    bool stepped = false;
+    int shortened = 0, shortened_run = 0;
+    struct {
+      std::vector<double> c, v, e, old;
+      std::vector<int32_t> pick, rank;
+      int roots = 0;
+    } kept;
     int i = 0;
     for (; i < Niter;) {
       const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
@@ -691,15 +702,47 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       // same states, the energy being invariant under those turns).
       const bool compare = following && !final;
       std::vector<double> old(compare && master ? NT : 0);
-      if (compare && master) disk_read(ciT, 8 * int64_t{pick[sk]} * NT, old.data(), 8 * NT);
+      if (compare && master) {
+        if (shortened > 0) old = kept.old;
+        else disk_read(ciT, 8 * int64_t{pick[sk]} * NT, old.data(), 8 * NT);
+      }
       const double E = pass(i == 0 || fresh ? 1 : 0, t, i > 0 && !final ? 1 : 0, i == 0 || final ? 1 : 0);
       if (compare) {
         double overlap = 0.0;
         const int32_t j = followed_root(ciT, old, NT, Nr, &overlap);
         double Er = 0.0, Es = 0.0;
-        if (j >= 0 && j != pick[sk] && another_level(ciE, j, pick[sk], &Er, &Es))
-          crossed_root_stop("MCSCF", sk, rank[j], i, overlap, Er, Es);
+        if (j >= 0 && j != pick[sk] && another_level(ciE, j, pick[sk], &Er, &Es)) {
+          if (rank[j] > sk || !stepped || Nr != kept.roots || shortened >= kShorterSteps ||
+              shortened_run >= kShorterRun || i + 2 >= Niter)
+            crossed_root_stop("MCSCF", sk, rank[j], i, overlap, Er, Es);
+          // Across the seam of the two roots: the step half as long from the
+          // orbitals and CI vectors before it, the quasi-Newton pair of the
+          // step taken made from it as it now is.
+          ++shortened;
+          ++shortened_run;
+          if (master && !quiet) shorter_step_line("MCSCF", sk, rank[j], i, overlap, Er, Es, shortened);
+          pick = kept.pick;
+          rank = kept.rank;
+          spread();
+          if (master) {
+            kept.old = old;
+            disk_write(C, 0, kept.c.data(), 8 * int64_t{N} * N);
+            disk_write(ciT, 0, kept.v.data(), 8 * Nr * NT);
+            disk_write(ciE, 0, kept.e.data(), 8 * int64_t{Nr});
+            std::vector<double> x(std::max<int64_t>(L, 1));
+            disk_read(kMcX, 0, x.data(), 8 * L);
+            for (double& v : x) v *= 0.5;
+            disk_write(kMcX, 0, x.data(), 8 * L);
+          }
+          rotation_step(Nc, No, Nv);
+          mcXvo(kMcXr, C, N, Nc, No, 1);
+          if (master) disk_free(kMcXr);
+          ++i;
+          continue;
+        }
+        shortened = 0;
       }
+      stepped = false;
       const double time = timer(kTimerMC, 't');
       if (master && !quiet) {
         std::printf("\n ITERATION %2d: E = %18.10lf (%13.10lf), g = %10.8lf, time = %6.1lf\n", i, E,
@@ -814,6 +857,20 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       double radius = kStepLimit;
       updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 && !fresh ? 1 : 0);
       fresh = false;
+      stepped = following;
+      if (stepped && master) {
+        kept.c.resize(int64_t{N} * N);
+        kept.v.resize(Nr * NT);
+        kept.e.resize(Nr);
+        disk_read(C, 0, kept.c.data(), 8 * int64_t{N} * N);
+        disk_read(ciT, 0, kept.v.data(), 8 * Nr * NT);
+        disk_read(ciE, 0, kept.e.data(), 8 * int64_t{Nr});
+      }
+      if (stepped) {
+        kept.pick = pick;
+        kept.rank = rank;
+        kept.roots = Nr;
+      }
       rotation_step(Nc, No, Nv);
       mcXvo(kMcXr, C, N, Nc, No, 1);
       if (master) disk_free(kMcXr);
