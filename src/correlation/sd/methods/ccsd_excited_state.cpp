@@ -239,16 +239,28 @@ void slot_dots(const RingStore& st, bool products, const char* B1, const char* B
   if (master) add(out, q.data(), n, 1.0);
 }
 
-// Y = e Y + sum_k c_k slot k, k < n (c the master's), part by part.
-void from_slots(const RingStore& st, bool products, const char* Y1, const char* Y2, const double* c, int n, double e,
-                int No, int Nv) {
+// Y[kY] = e Y[kY] + sum_k c_k slot k, k < n (c the master's), part by
+// part.
+void from_slots(const RingStore& st, bool products, const char* Y1, const char* Y2, int kY, const double* c, int n,
+                double e, int No, int Nv) {
   for (const RingPart& x : st.parts) {
     if (x.first >= n) break;
     const int k = std::min(x.n, n - x.first);
     const double f = x.first == 0 ? e : 1.0;
-    rsd_add_vo(Y1, products ? x.g1 : x.t1, c + x.first, 0, 0, k, f, No, Nv);
-    rsd_add_vvoo(Y2, products ? x.g2 : x.t2, c + x.first, 0, 0, k, f, No, Nv, 0);
+    rsd_add_vo(Y1, products ? x.g1 : x.t1, c + x.first, kY, 0, k, f, No, Nv);
+    rsd_add_vvoo(Y2, products ? x.g2 : x.t2, c + x.first, kY, 0, k, f, No, Nv, 0);
   }
+}
+
+// Slot s of the basis and of the products = f (slot j of each); slot j
+// may be slot s.
+void slot_to_slot(const RingStore& st, int s, int j, double f, int No, int Nv) {
+  const RingPart &a = part_of(st, s), &b = part_of(st, j);
+  const int ks = s - a.first, kj = j - b.first;
+  rsd_add_vo(a.t1, b.t1, &f, ks, kj, 1, 0.0, No, Nv);
+  rsd_add_vvoo(a.t2, b.t2, &f, ks, kj, 1, 0.0, No, Nv, 0);
+  rsd_add_vo(a.g1, b.g1, &f, ks, kj, 1, 0.0, No, Nv);
+  rsd_add_vvoo(a.g2, b.g2, &f, ks, kj, 1, 0.0, No, Nv, 0);
 }
 
 // Slot s of the basis (or of the products) = Y.
@@ -271,7 +283,8 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
   hold_slots(st, cap, No, Nv);
   const std::vector<double> e_o = whole(p.eo, No), e_v = whole(p.ev, Nv);
   const std::size_t c2 = static_cast<std::size_t>(cap);
-  std::vector<double> Gk(c2 * c2, 0.0), y(c2, 0.0), c(c2, 0.0), col(c2, 0.0), row(c2, 0.0);
+  // y the current vector's coefficients, yp the previous pass's (master).
+  std::vector<double> Gk(c2 * c2, 0.0), y(c2, 0.0), yp(c2, 0.0), c(c2, 0.0), col(c2, 0.0), row(c2, 0.0);
   double lambda = e;
   int m = 0;
   // The basis from X alone (G its residual at lambda): v_0 = X / |X|,
@@ -288,13 +301,60 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     rsd_add_vvoo(at.g2, p.X2, &lambda, 0, 0, 1, 1.0, No, Nv, 0);
     slot_dots(st, false, at.g1, at.g2, 0, 1, col.data(), No, Nv);
     Gk[0] = col[0];
+    y.assign(c2, 0.0);
     y[0] = 1.0;
+    yp = y;
     m = 1;
+  };
+  // Full, the basis starts again from x and the part of the previous
+  // pass's vector outside it (made in the last slot, kept free for it):
+  // from x alone the left vector of HNO's third state at a field crawled
+  // past 256 passes.
+  const int full = cap >= 3 ? cap - 1 : cap;
+  const auto restart = [&] {
+    if (full == cap) {
+      start();
+      return;
+    }
+    const int z = cap - 1;
+    const RingPart& zs = part_of(st, z);
+    const int kz = z - zs.first;
+    from_slots(st, false, zs.t1, zs.t2, kz, yp.data(), m, 0.0, No, Nv);
+    from_slots(st, true, zs.g1, zs.g2, kz, yp.data(), m, 0.0, No, Nv);
+    start();
+    const RingPart& at = part_of(st, 0);
+    double o = 0.0, zz = 0.0, zd = 0.0;
+    slot_dots(st, false, zs.t1, zs.t2, kz, 1, &o, No, Nv);
+    if (master) o = -o;
+    rsd_add_vo(zs.t1, at.t1, &o, kz, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(zs.t2, at.t2, &o, kz, 0, 1, 1.0, No, Nv, 0);
+    rsd_add_vo(zs.g1, at.g1, &o, kz, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(zs.g2, at.g2, &o, kz, 0, 1, 1.0, No, Nv, 0);
+    rsd_dot_vo(zs.t1, zs.t1, &zz, kz, kz, 1, No, Nv);
+    rsd_dot_vvoo(zs.t2, zs.t2, &zd, kz, kz, 1, No, Nv);
+    int32_t fresh = 0;
+    double f = 0.0;
+    if (master && zz + zd > kLinearlyDependent) {
+      fresh = 1;
+      f = 1.0 / std::sqrt(zz + zd);
+    }
+    mpi_message(&fresh, 1, kMsgInt32, 0, 'b');
+    if (fresh == 0) return;
+    slot_to_slot(st, 1, z, f, No, Nv);
+    const RingPart& one = part_of(st, 1);
+    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
+    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
+    if (master) {
+      Gk[c2] = col[0];
+      Gk[1 + c2] = col[1];
+      Gk[1] = row[0];
+    }
+    m = 2;
   };
   start();
   bool converged = false;
   for (int it = it0 + 1; it < maxit; ++it) {
-    if (m == cap) start();
+    if (m == full) restart();
     double omega = 0.0;
     if (master) omega = lambda - ecorr;
     mpi_message(&omega, 1, kMsgDouble, 0, 'b');
@@ -315,7 +375,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
         if (master)
           for (int k = 0; k < m; ++k) c[static_cast<std::size_t>(k)] = -c[static_cast<std::size_t>(k)];
-        from_slots(st, false, p.X1, p.X2, c.data(), m, 1.0, No, Nv);
+        from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
       }
       const double tt = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
       if (master) {
@@ -325,7 +385,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       mpi_message(&fresh, 1, kMsgInt32, 0, 'b');
     }
     if (fresh == 0) {
-      from_slots(st, false, p.X1, p.X2, y.data(), m, 0.0, No, Nv);
+      from_slots(st, false, p.X1, p.X2, 0, y.data(), m, 0.0, No, Nv);
       after();
       break;
     }
@@ -350,10 +410,11 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < n; ++j) G[k + n * j] = Gk[k + c2 * j];
       lambda = target_eigenpair(G, h, m, z);
+      yp = y;
       std::copy(z.begin(), z.end(), y.begin());
     }
-    from_slots(st, false, p.X1, p.X2, y.data(), m, 0.0, No, Nv);
-    from_slots(st, true, p.G1, p.G2, y.data(), m, 0.0, No, Nv);
+    from_slots(st, false, p.X1, p.X2, 0, y.data(), m, 0.0, No, Nv);
+    from_slots(st, true, p.G1, p.G2, 0, y.data(), m, 0.0, No, Nv);
     double mlambda = 0.0;
     if (master) mlambda = -lambda;
     rsd_add_vo(p.G1, p.X1, &mlambda, 0, 0, 1, 1.0, No, Nv);
