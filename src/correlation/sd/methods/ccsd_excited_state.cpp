@@ -173,11 +173,12 @@ void ring_step(StateRing& p) {
 // - lambda x and the correction -r / (D - lambda + Ec), Ec the ground
 // state's correlation energy (J's diagonal holds it beside the
 // orbital-energy differences D). The left vector takes the same step with
-// the transposed product. Full, the basis starts again from x: kMaxBasis
-// vectors of No Nv (No Nv + 1) doubles each, twice (v and w), bound the
-// memory (restarts from one vector cost planar HNO's fourth state its
-// convergence at 32).
+// the transposed product. Full, the basis starts again. At most kMaxBasis
+// vectors (at 32 the restarts cost planar HNO's fourth state its
+// convergence), and no more than kBasisBytes hold v and w, No Nv (No Nv +
+// 1) doubles each, beyond the ring's K slots.
 constexpr int kMaxBasis = 64;
+constexpr int64_t kBasisBytes = int64_t{1} << 30;
 // The flag of a vector that hands over to the subspace step.
 constexpr int32_t kStalled = 2;
 // |D - omega| below this is held there (a diagonal element at the root).
@@ -533,7 +534,9 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   // A basis no larger than the space (a pair ai, bj once): more vectors
   // than it holds are dependent.
   const int64_t space = int64_t{No} * Nv * (int64_t{No} * Nv + 3) / 2;
-  const int basis = static_cast<int>(std::max<int64_t>(2, std::min<int64_t>(kMaxBasis, space)));
+  const int64_t vector = int64_t{No} * Nv * (int64_t{No} * Nv + 1);
+  const int64_t by_memory = std::max<int64_t>(K, kBasisBytes / (16 * std::max<int64_t>(vector, 1)));
+  const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
   const std::size_t k = static_cast<std::size_t>(K);
