@@ -27,7 +27,7 @@
 // ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
 // next root against R_CCSDSD, and the stop with no root left),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
-// R_CCSDSD), ccsdsd_hno_planar_state2 (a state whose vectors crawled to
+// R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
 // the limit, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
