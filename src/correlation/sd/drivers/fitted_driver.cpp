@@ -163,7 +163,8 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
       rsd_add_vo(kUvo, kU1, &kUnit, 0, state - 1, 1, 0.0, No, Nv);
       r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kUvo, kUvvoo,
                  kVvo, kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
-                 nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, nstates - 1, state - 1);
+                 nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, nstates - 1, state - 1,
+                 E[0] - eref[0]);
       r_Y_CCSDSD(kFvo, kRvooo, kRvvoo, kRvvvo, kYvo, kYvvoo, kTvo, kUvo, kUvvoo, kVvo, kVvvoo, kQoooo, kQvooo,
                  kQvvoo, kQoo, kQvo, kQvv, No, Nv);
     }

@@ -42,7 +42,6 @@ void ci_settings(const MethodStep& s) {
   if (c.ci_niter < 1) stop_together(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, s.word);
   if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
     stop_together(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], s.word);
-  // The state's ring may widen eightfold; its shape travels in 15 bits.
   if (is(s.word, "CCSDSD") && (c.ci_ndiis[1] < 1 || c.ci_ndiis[1] > 1024))
     stop_together(" $ci ndiis=%d,%d: theory CCSDSD keeps 1 to 1024 DIIS vectors of its state\n", c.ci_ndiis[0],
                   c.ci_ndiis[1]);

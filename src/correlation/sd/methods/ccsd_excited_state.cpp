@@ -7,6 +7,12 @@
 // last residual, and V J = w V has no solution for such a w: held fixed it
 // left the left residual a floor of the order of the threshold itself
 // (planar HNO's second state stalled at 3e-10 against 1e-10).
+// A right vector whose ring stalls (a close neighbour of its state: DIIS
+// crawls, a decade in 8 to 16 passes on planar HNO's fourth state), and
+// the left vector from its first pass (U, its start, is already close),
+// take the subspace step instead: a Davidson iteration, the root followed
+// by its overlap with the vector it started from (planar HNO's fourth
+// state: 51 and 56 passes, not 105 and 136).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
@@ -17,11 +23,12 @@
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
-// ccsdsd_formyl_fluoride (a state whose ring widens, against R_CCSDSD),
+// ccsdsd_formyl_fluoride (a state whose ring stalls, against R_CCSDSD),
 // ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
 // next root against R_CCSDSD, and the stop with no root left),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
-// R_CCSDSD).
+// R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
+// the limit, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -36,6 +43,7 @@
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/methods/diis_ring.hpp"
+#include "correlation/sd/methods/subspace_eigen.hpp"
 #include "correlation/sd/records/amplitude_print.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
 #include "correlation/sd/records/singles_ops.hpp"
@@ -71,10 +79,10 @@ void scale(const char* X1, const char* X2, double f, int No, int Nv) {
   rsd_add_vvoo(X2, X2, &f, 0, 0, 1, 0.0, No, Nv, 0);
 }
 
-// Slots first .. first + n - 1 of a ring in the records t1, g1 (vo) and
-// t2, g2 (vvoo): the first part holds the K slots asked, each widening adds
-// one, made when the ring widens and kept for the next vector (the left
-// after the right); freed newest first.
+// Slots first .. first + n - 1 in the records t1, g1 (vo) and t2, g2
+// (vvoo): the first part holds the ring's K slots, the second, made when a
+// vector first takes the subspace step and kept for the next (the left
+// after the right), the rest of the step's basis.
 struct RingPart {
   const char *t1, *g1, *t2, *g2;
   int first, n;
@@ -87,9 +95,8 @@ struct RingStore {
 // The parts to slot K - 1, made alike on every process.
 void hold_slots(RingStore& st, int K, int No, int Nv) {
   if (K <= st.held) return;
-  const std::size_t i = st.parts.size() - 1;
-  assert(i < static_cast<std::size_t>(kRingWidenings));
-  const RingPart p{kT1W[i], kG1W[i], kT2W[i], kG2W[i], st.held, K - st.held};
+  assert(st.parts.size() == 1);
+  const RingPart p{kT1S, kG1S, kT2S, kG2S, st.held, K - st.held};
   rsd_alloc(p.t1, Nv, No, 0, 0, p.n);
   rsd_alloc(p.g1, Nv, No, 0, 0, p.n);
   rsd_alloc(p.t2, Nv, Nv, No, No, p.n);
@@ -113,31 +120,14 @@ const RingPart& part_of(const RingStore& st, int s) {
   return st.parts.back();
 }
 
-// K the slots in use, wide the most it may reach: a vector whose residual
-// falls slowly (a close neighbour of its state) widens its ring rather than
-// drop the directions it had.
+// K the ring's slots, basis the most vectors of the subspace step.
 struct StateRing {
   const char *eo, *ev, *X1, *X2, *G1, *G2;
-  int No, Nv, K, wide;
+  int No, Nv, K, basis;
   RingStore* store;
   std::vector<double> B, r, q;
   int s = 0, L = 0;
 };
-
-// The ring grows to this many times the DIIS count asked (formyl fluoride's
-// third state in STO-3G: from 512 passes short of 1e-10 to 67 and 97).
-constexpr int kWiden = 1 << kRingWidenings;
-
-// A full ring whose residual fell less than tenfold over its last K passes
-// doubles, up to wide, and fills its new slots before it wraps: the packed
-// matrix is indexed by slot alone, so it keeps what it holds. A vector that
-// converges at that pace never widens and takes the passes it took before.
-void widen(StateRing& p, const std::vector<double>& g) {
-  const int it = static_cast<int>(g.size()) - 1;
-  if (p.L < p.K || p.K >= p.wide || it < p.K || g[it] < 0.1 * g[it - p.K]) return;
-  p.s = p.K;
-  p.K = std::min(2 * p.K, p.wide);
-}
 
 // One DIIS step on (X, G) and the update X -= G / D. Over several parts
 // the sums run part by part in slot order, as one sum over the slots would.
@@ -175,12 +165,296 @@ void ring_step(StateRing& p) {
   rsd_evvoo(p.X2, p.G2, p.eo, p.ev, No, Nv, 1.0, -1.0, -1);
 }
 
+// The subspace (Davidson) step: the basis v_k, orthonormal in <X|Y>, in
+// the t slots and their products w_k = J v_k in the g slots; G_kl =
+// <v_k|w_l>, its root the one whose vector overlaps most with v_0 (the
+// vector the step started from: followed by the current one, the root
+// drifted to a lower state on H2CS's third), x = V y, the residual r = W y
+// - lambda x and the correction -r / (D - lambda + Ec), Ec the ground
+// state's correlation energy (J's diagonal holds it beside the
+// orbital-energy differences D). The left vector takes the same step with
+// the transposed product. Full, the basis starts again. At most kMaxBasis
+// vectors (at 32 the restarts cost planar HNO's fourth state its
+// convergence), and no more than kBasisBytes hold v and w, No Nv (No Nv +
+// 1) doubles each, beyond the ring's K slots.
+constexpr int kMaxBasis = 64;
+constexpr int64_t kBasisBytes = int64_t{1} << 30;
+// The flag of a vector that hands over to the subspace step.
+constexpr int32_t kStalled = 2;
+// |D - omega| below this is held there (a diagonal element at the root).
+constexpr double kSmallDenominator = 1e-4;
+// A correction whose part outside the basis is smaller than this adds nothing.
+constexpr double kLinearlyDependent = 1e-12;
+
+// A record whole on the master, on every process.
+std::vector<double> whole(const char* name, int64_t n) {
+  std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+  if (master && n > 0) disk_read(name, 0, x.data(), 8 * n);
+  if (n > 0) mpi_message(x.data(), n, kMsgDouble, 0, 'b');
+  return x;
+}
+
+// X = -R / (D - omega) over both blocks, e_o, e_v and omega every process's.
+void shifted_correction(const char* X1, const char* X2, const char* R1, const char* R2, const std::vector<double>& e_o,
+                        const std::vector<double>& e_v, double omega, int No, int Nv) {
+  const auto held = [](double d) {
+    return std::abs(d) >= kSmallDenominator ? d : (d < 0.0 ? -kSmallDenominator : kSmallDenominator);
+  };
+  const int64_t S1 = int64_t{Nv} * No, S = S1 * Nv;
+  std::vector<double> r(static_cast<std::size_t>(std::max(S, S1)));
+  if (master && S1 > 0) {
+    disk_read(R1, 0, r.data(), 8 * S1);
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) {
+        double& x = r[static_cast<std::size_t>(a + int64_t{Nv} * i)];
+        x = -x / held(e_v[a] - e_o[i] - omega);
+      }
+    disk_write(X1, 0, r.data(), 8 * S1);
+  }
+  if (S == 0) return;
+  for (int j = 0; j < No; ++j) {
+    if (!rsd_owns(j)) continue;
+    const int64_t at = 8 * rsd_slice_slot(j) * S;
+    disk_read(R2, at, r.data(), 8 * S);
+    for (int i = 0; i < No; ++i)
+      for (int b = 0; b < Nv; ++b)
+        for (int a = 0; a < Nv; ++a) {
+          double& x = r[static_cast<std::size_t>(a + int64_t{Nv} * (b + int64_t{Nv} * i))];
+          x = -x / held(e_v[a] + e_v[b] - e_o[i] - e_o[j] - omega);
+        }
+    disk_write(X2, at, r.data(), 8 * S);
+  }
+}
+
+// out[k] = <slot k|B[jb]>, k < n, the slots of the basis (t) or of the
+// products (g); on the master.
+void slot_dots(const RingStore& st, bool products, const char* B1, const char* B2, int jb, int n, double* out, int No,
+               int Nv) {
+  std::vector<double> q(static_cast<std::size_t>(n), 0.0);
+  for (const RingPart& x : st.parts) {
+    if (x.first >= n) break;
+    const int k = std::min(x.n, n - x.first);
+    rsd_dot_vo(products ? x.g1 : x.t1, B1, q.data() + x.first, 0, jb, k, No, Nv);
+    rsd_dot_vvoo(products ? x.g2 : x.t2, B2, out + x.first, 0, jb, k, No, Nv);
+  }
+  if (master) add(out, q.data(), n, 1.0);
+}
+
+// Y[kY] = e Y[kY] + sum_k c_k slot k, k < n (c the master's), part by
+// part.
+void from_slots(const RingStore& st, bool products, const char* Y1, const char* Y2, int kY, const double* c, int n,
+                double e, int No, int Nv) {
+  for (const RingPart& x : st.parts) {
+    if (x.first >= n) break;
+    const int k = std::min(x.n, n - x.first);
+    const double f = x.first == 0 ? e : 1.0;
+    rsd_add_vo(Y1, products ? x.g1 : x.t1, c + x.first, kY, 0, k, f, No, Nv);
+    rsd_add_vvoo(Y2, products ? x.g2 : x.t2, c + x.first, kY, 0, k, f, No, Nv, 0);
+  }
+}
+
+// Slot s of the basis and of the products = f (slot j of each); slot j
+// may be slot s.
+void slot_to_slot(const RingStore& st, int s, int j, double f, int No, int Nv) {
+  const RingPart &a = part_of(st, s), &b = part_of(st, j);
+  const int ks = s - a.first, kj = j - b.first;
+  rsd_add_vo(a.t1, b.t1, &f, ks, kj, 1, 0.0, No, Nv);
+  rsd_add_vvoo(a.t2, b.t2, &f, ks, kj, 1, 0.0, No, Nv, 0);
+  rsd_add_vo(a.g1, b.g1, &f, ks, kj, 1, 0.0, No, Nv);
+  rsd_add_vvoo(a.g2, b.g2, &f, ks, kj, 1, 0.0, No, Nv, 0);
+}
+
+// Slot s of the basis (or of the products) = Y.
+void to_slot(const RingStore& st, bool products, int s, const char* Y1, const char* Y2, int No, int Nv) {
+  const RingPart& at = part_of(st, s);
+  rsd_add_vo(products ? at.g1 : at.t1, Y1, kSame, s - at.first, 0, 1, 0.0, No, Nv);
+  rsd_add_vvoo(products ? at.g2 : at.t2, Y2, kSame, s - at.first, 0, 1, 0.0, No, Nv, 0);
+}
+
+// The subspace iteration from pass it0 + 1 on: on entry X holds the
+// current vector and G = J X - e X. Passes and lines as the ring's; the
+// residual is measured on the vector as after() leaves it. Returns whether
+// |G| fell below thr.
+bool subspace_iteration(StateRing& p, const std::function<void()>& product, const std::function<void()>& after,
+                        double e, double ecorr, double thr, int it0, int maxit,
+                        const std::function<void(double)>& report) {
+  const int No = p.No, Nv = p.Nv;
+  RingStore& st = *p.store;
+  const int cap = p.basis;
+  hold_slots(st, cap, No, Nv);
+  const std::vector<double> e_o = whole(p.eo, No), e_v = whole(p.ev, Nv);
+  const std::size_t c2 = static_cast<std::size_t>(cap);
+  // y the current vector's coefficients, yp the previous pass's (master).
+  std::vector<double> Gk(c2 * c2, 0.0), y(c2, 0.0), yp(c2, 0.0), c(c2, 0.0), col(c2, 0.0), row(c2, 0.0);
+  double lambda = e;
+  int m = 0;
+  // The basis from X alone (G its residual at lambda): v_0 = X / |X|,
+  // w_0 = (G + lambda X) / |X|.
+  const auto start = [&] {
+    double f = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+    if (master) f = 1.0 / std::sqrt(f);
+    scale(p.X1, p.X2, f, No, Nv);
+    scale(p.G1, p.G2, f, No, Nv);
+    to_slot(st, false, 0, p.X1, p.X2, No, Nv);
+    to_slot(st, true, 0, p.G1, p.G2, No, Nv);
+    const RingPart& at = part_of(st, 0);
+    rsd_add_vo(at.g1, p.X1, &lambda, 0, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(at.g2, p.X2, &lambda, 0, 0, 1, 1.0, No, Nv, 0);
+    slot_dots(st, false, at.g1, at.g2, 0, 1, col.data(), No, Nv);
+    Gk[0] = col[0];
+    y.assign(c2, 0.0);
+    y[0] = 1.0;
+    yp = y;
+    m = 1;
+  };
+  // Full, the basis starts again from x and the part of the previous
+  // pass's vector outside it (made in the last slot, kept free for it):
+  // from x alone the left vector of HNO's third state at a field crawled
+  // past 256 passes.
+  const int full = cap >= 3 ? cap - 1 : cap;
+  const auto restart = [&] {
+    if (full == cap) {
+      start();
+      return;
+    }
+    const int z = cap - 1;
+    const RingPart& zs = part_of(st, z);
+    const int kz = z - zs.first;
+    from_slots(st, false, zs.t1, zs.t2, kz, yp.data(), m, 0.0, No, Nv);
+    from_slots(st, true, zs.g1, zs.g2, kz, yp.data(), m, 0.0, No, Nv);
+    start();
+    const RingPart& at = part_of(st, 0);
+    double o = 0.0, zz = 0.0, zd = 0.0;
+    slot_dots(st, false, zs.t1, zs.t2, kz, 1, &o, No, Nv);
+    if (master) o = -o;
+    rsd_add_vo(zs.t1, at.t1, &o, kz, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(zs.t2, at.t2, &o, kz, 0, 1, 1.0, No, Nv, 0);
+    rsd_add_vo(zs.g1, at.g1, &o, kz, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(zs.g2, at.g2, &o, kz, 0, 1, 1.0, No, Nv, 0);
+    rsd_dot_vo(zs.t1, zs.t1, &zz, kz, kz, 1, No, Nv);
+    rsd_dot_vvoo(zs.t2, zs.t2, &zd, kz, kz, 1, No, Nv);
+    int32_t fresh = 0;
+    double f = 0.0;
+    if (master && zz + zd > kLinearlyDependent) {
+      fresh = 1;
+      f = 1.0 / std::sqrt(zz + zd);
+    }
+    mpi_message(&fresh, 1, kMsgInt32, 0, 'b');
+    if (fresh == 0) return;
+    slot_to_slot(st, 1, z, f, No, Nv);
+    const RingPart& one = part_of(st, 1);
+    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
+    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
+    if (master) {
+      Gk[c2] = col[0];
+      Gk[1 + c2] = col[1];
+      Gk[1] = row[0];
+    }
+    m = 2;
+  };
+  start();
+  bool converged = false;
+  for (int it = it0 + 1; it < maxit; ++it) {
+    if (m == full) restart();
+    double omega = 0.0;
+    if (master) omega = lambda - ecorr;
+    mpi_message(&omega, 1, kMsgDouble, 0, 'b');
+    shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, omega, No, Nv);
+    // Twice through the basis: one pass leaves rounding of the size of the
+    // overlaps.
+    // A correction the basis holds already gives way to the residual
+    // itself (orthogonal to the basis); with neither the step ends.
+    int32_t fresh = 0;
+    double f = 0.0;
+    for (int trial = 0; trial < 2 && fresh == 0; ++trial) {
+      if (trial == 1) {
+        rsd_add_vo(p.X1, p.G1, kSame, 0, 0, 1, 0.0, No, Nv);
+        rsd_add_vvoo(p.X2, p.G2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
+      }
+      const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      for (int pass = 0; pass < 2; ++pass) {
+        slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
+        if (master)
+          for (int k = 0; k < m; ++k) c[static_cast<std::size_t>(k)] = -c[static_cast<std::size_t>(k)];
+        from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
+      }
+      const double tt = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      if (master) {
+        fresh = tt > kLinearlyDependent * kLinearlyDependent * t0 && tt > 0.0 ? 1 : 0;
+        if (fresh != 0) f = 1.0 / std::sqrt(tt);
+      }
+      mpi_message(&fresh, 1, kMsgInt32, 0, 'b');
+    }
+    if (fresh == 0) {
+      from_slots(st, false, p.X1, p.X2, 0, y.data(), m, 0.0, No, Nv);
+      after();
+      break;
+    }
+    scale(p.X1, p.X2, f, No, Nv);
+    to_slot(st, false, m, p.X1, p.X2, No, Nv);
+    product();
+    to_slot(st, true, m, p.G1, p.G2, No, Nv);
+    const RingPart& at = part_of(st, m);
+    slot_dots(st, false, at.g1, at.g2, m - at.first, m + 1, col.data(), No, Nv);
+    slot_dots(st, true, at.t1, at.t2, m - at.first, m + 1, row.data(), No, Nv);
+    ++m;
+    if (master) {
+      const std::size_t n = static_cast<std::size_t>(m), l = n - 1;
+      for (std::size_t k = 0; k < n; ++k) {
+        Gk[k + c2 * l] = col[k];
+        Gk[l + c2 * k] = row[k];
+      }
+      Gk[l + c2 * l] = col[l];
+      // The vector the basis started from is v_0.
+      std::vector<double> G(n * n), h(n, 0.0), z;
+      h[0] = 1.0;
+      for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < n; ++j) G[k + n * j] = Gk[k + c2 * j];
+      lambda = target_eigenpair(G, h, m, z);
+      yp = y;
+      std::copy(z.begin(), z.end(), y.begin());
+    }
+    from_slots(st, false, p.X1, p.X2, 0, y.data(), m, 0.0, No, Nv);
+    from_slots(st, true, p.G1, p.G2, 0, y.data(), m, 0.0, No, Nv);
+    double mlambda = 0.0;
+    if (master) mlambda = -lambda;
+    rsd_add_vo(p.G1, p.X1, &mlambda, 0, 0, 1, 1.0, No, Nv);
+    rsd_add_vvoo(p.G2, p.X2, &mlambda, 0, 0, 1, 1.0, No, Nv, 0);
+    after();
+    const double xx = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+    const double gg = pair_dot(p.G1, p.G2, p.G1, p.G2, No, Nv);
+    int32_t flag = 0;
+    double back = 0.0;
+    if (master) {
+      report(lambda);
+      const double g = std::sqrt(xx * gg);
+      std::printf(kStateLine, it, lambda, g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;
+      back = 1.0 / std::sqrt(xx);
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged) break;
+    scale(p.X1, p.X2, back, No, Nv);
+  }
+  return converged;
+}
+
+// A full ring whose residual fell less than tenfold over its last K
+// passes stalls (a ring widened eightfold left planar HNO's fourth state
+// at 105 passes). Master only.
+bool stalled(const StateRing& p, const std::vector<double>& g) {
+  const int it = static_cast<int>(g.size()) - 1;
+  return p.L >= p.K && it >= p.K && g[static_cast<std::size_t>(it)] >= 0.1 * g[static_cast<std::size_t>(it - p.K)];
+}
+
 // The iteration of one vector: product() overwrites G; G -= w X with the
 // value of the call's estimate; after() renormalises. Returns whether |G|
 // fell below thr.
 bool state_iteration(StateRing& p, const std::function<void()>& product, const std::function<double()>& estimate,
-                     const std::function<void()>& after, double thr, int maxit,
-                     const std::function<void(double)>& report) {
+                     const std::function<void()>& after, double thr, int maxit, double ecorr, bool at_once,
+                     const char* what, const std::function<void(double)>& report) {
   bool converged = false;
   std::vector<double> history;  // |G| per pass, on the master
   for (int it = 0;; ++it) {
@@ -199,17 +473,16 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
       std::fflush(stdout);
       flag = thr >= g ? 1 : 0;
       history.push_back(g);
-      widen(p, history);
+      if (flag == 0 && it < maxit - 1 && (at_once || stalled(p, history))) {
+        flag = kStalled;
+        if (!at_once) std::printf(" %s: the ring stalls, subspace steps from pass %d\n", what, it + 1);
+        std::fflush(stdout);
+      }
     }
-    // The flag carries the ring's shape: every process steps the same
-    // slots, and a pass sends no more than it did.
-    if (master) flag += 2 * (p.K + (1 << 15) * p.s);
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = (flag & 1) != 0;
-    p.K = (flag >> 1) & ((1 << 15) - 1);
-    p.s = flag >> 16;
+    converged = flag == 1;
+    if (flag == kStalled) return subspace_iteration(p, product, after, e, ecorr, thr, it, maxit, report);
     if (converged || it >= maxit - 1) break;
-    hold_slots(*p.store, p.K, p.No, p.Nv);
     ring_step(p);
     after();
   }
@@ -253,19 +526,20 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                 const char* G2, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
                 const char* Qvo, const char* Qvv, const char* T1nnoo, const char* G1nnoo, const char* Z1nnoo,
                 const char* Y1nnoo, const char* V, const char* C, const double* Eref, double* E, int N, int Nc, int No,
-                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own) {
+                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own, double Ecc) {
   constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms",
                                      "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
   for (const char* t : kGroups) timer(t, '0');
   const SdWork work{G1, G2, A, nullptr, Qoo, Qvv, Qvo, Qoooo, Qvooo, Qvvoo};
-  // No wider than the space (a pair ai, bj once): more residuals than it
-  // holds are dependent, and DIIS over them stalls (helium's state).
+  // A basis no larger than the space (a pair ai, bj once): more vectors
+  // than it holds are dependent.
   const int64_t space = int64_t{No} * Nv * (int64_t{No} * Nv + 3) / 2;
-  int wide = kWiden * K;
-  while (wide > K && wide > space) wide /= 2;
+  const int64_t vector = int64_t{No} * Nv * (int64_t{No} * Nv + 1);
+  const int64_t by_memory = std::max<int64_t>(K, kBasisBytes / (16 * std::max<int64_t>(vector, 1)));
+  const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
-  const std::size_t k = static_cast<std::size_t>(wide);
+  const std::size_t k = static_cast<std::size_t>(K);
   const auto ring = [&](const char* X1, const char* X2) {
     return StateRing{eo,
                      ev,
@@ -276,7 +550,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                      No,
                      Nv,
                      K,
-                     wide,
+                     basis,
                      &store,
                      std::vector<double>(k * (k + 1) / 2),
                      std::vector<double>(k),
@@ -330,7 +604,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
           }
           scale(U1, U2, g, No, Nv);
         },
-        thr, maxit, [&](double e) { *E = e + *Eref; });
+        thr, maxit, Ecc, false, "CCSDSD right vector", [&](double e) { *E = e + *Eref; });
     if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
     int32_t below = -1;
     double part = 0.0;
@@ -382,7 +656,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         if (master) g = 1.0 / p;
         scale(V1, V2, g, No, Nv);
       },
-      thr, maxit, [](double) {});
+      thr, maxit, Ecc, true, "CCSDSD left vector", [](double) {});
   if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
   free_slots(store);
   sd_free_singles_doubles_work(work);

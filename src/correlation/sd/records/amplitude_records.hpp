@@ -54,14 +54,13 @@ inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
 inline constexpr const char* kG1K = "ci.G1K";
 inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced
 inline constexpr const char* kG2K = "ci.G2K";
-// The slots a CCSD excited state's ring adds as it widens, one record of
-// each kind per widening, made then (r_E_CCSDSD): the ring's first K slots
-// stay in kT1K .. kG2K, and a ring that never widens costs nothing more.
-inline constexpr int kRingWidenings = 3;
-inline constexpr const char* kT1W[kRingWidenings] = {"ci.T1W1", "ci.T1W2", "ci.T1W3"};
-inline constexpr const char* kG1W[kRingWidenings] = {"ci.G1W1", "ci.G1W2", "ci.G1W3"};
-inline constexpr const char* kT2W[kRingWidenings] = {"ci.T2W1", "ci.T2W2", "ci.T2W3"};
-inline constexpr const char* kG2W[kRingWidenings] = {"ci.G2W1", "ci.G2W2", "ci.G2W3"};
+// The slots a CCSD excited state's subspace step adds beyond its ring's K
+// (r_E_CCSDSD), made when a vector first takes the step and kept for the
+// next: the basis in the t records, its products in the g records.
+inline constexpr const char* kT1S = "ci.T1S";  // stacked vo vectors, master
+inline constexpr const char* kG1S = "ci.G1S";
+inline constexpr const char* kT2S = "ci.T2S";  // stacked vvoo vectors, sliced
+inline constexpr const char* kG2S = "ci.G2S";
 // AO pair records of the AO-basis ladder: N x N blocks over the pairs (i, j).
 inline constexpr const char* kTnnoo = "ci.Tnnoo";
 inline constexpr const char* kGnnoo = "ci.Gnnoo";
