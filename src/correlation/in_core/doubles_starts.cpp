@@ -1,9 +1,11 @@
 // The doubles start configurations of the lowest-roots checks of the
 // in-core state words (see the header).
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
-// CISDSD of C2, the CCSDSD states of C2, triplet methylene and vinylidene,
-// the spin-orbital CISDSD of triplet methylene, against full
-// diagonalisations).
+// CISDSD of C2, the CCSDSD states of C2, triplet methylene, vinylidene and
+// the water cation, the spin-orbital CISDSD of triplet methylene and its
+// cut after triples, against full diagonalisations);
+// tests/correlation/in_core/iteration_passes_test.cpp (the pair energies
+// against the doubles terms on unit doubles).
 #include "correlation/in_core/doubles_starts.hpp"
 
 #include <algorithm>
