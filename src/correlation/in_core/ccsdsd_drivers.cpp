@@ -19,7 +19,7 @@
 // subspace iteration over C, the states found held in it; both spin cases
 // take it for the root of a state of mostly doubles (lower_states). Their
 // check that no lower state was missed also takes one joint subspace over
-// the states found and the unit doubles of low diagonal they hardly hold
+// the states found and the unit doubles of low pair energy they hardly hold
 // (joint_states), whose roots lead to the states of mostly doubles no CIS
 // root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099).
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
@@ -85,6 +85,9 @@ constexpr int kSpinStatePasses = 1024;
 // own iteration.
 constexpr int kJointPasses = 32;
 constexpr double kJointLoose = 1e-3;
+// The levels of unit doubles it starts from for n states, by pair energy
+// (pair_energies): max(kGuardMargin, n / 2).
+int joint_levels(int n) { return std::max(kGuardMargin, n / 2); }
 // The pairs a state's ring widens to when it restarts (state_diis).
 constexpr int kWide = 16;
 // A state's energy, a quotient of the non-symmetric Jacobian on one side,
@@ -388,19 +391,22 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     quiet = false;
     return omega;
   };
-  // One subspace over the states found and the unit doubles of low
-  // diagonal that they hardly hold.
+  // One subspace over the states found and the unit doubles of low pair
+  // energy that they hardly hold.
   const std::vector<DoublesBlock> blocks{{Ns, o, v, true}};
   const std::vector<double> pairs = pair_diagonal(blocks, diagonal.data(), L);
+  std::vector<double> rank = diagonal;
+  pair_energies({b.Foo, b.Foo, b.Fvv, b.Fvv, b.Roooo, b.Rvvvv, b.Rvovo, b.Rvovo, b.Rvovo, b.Rvovo, o, o, v, v},
+                rank.data() + Ns);
   StateDiis paired = held_check;
   paired.diagonal = pairs.data();
   auto joint = [&](const std::vector<FoundState>& states, int* starts) {
     const std::vector<std::vector<double>> doubles =
-        unit_doubles(blocks, diagonal.data(), L, Ns, states, std::max(kGuardMargin, NE - 1), product);
+        unit_doubles(blocks, diagonal.data(), rank.data(), L, Ns, states, joint_levels(NE - 1), product);
     *starts = static_cast<int>(doubles.size());
     quiet = true;
     std::vector<FoundState> added =
-        joint_states(paired, states, doubles, NE - 1, kJointPasses, kJointLoose, X, Sg, now);
+        joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
     quiet = false;
     return added;
   };
@@ -583,17 +589,24 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     double weight[2];
     return state_subspace(check, X, Sg, diagonal.data(), weight, &held);
   };
-  // One subspace over the states found and the unit doubles of low
-  // diagonal, same-spin and opposite-spin, that they hardly hold.
+  // One subspace over the states found and the unit doubles of low pair
+  // energy, same-spin and opposite-spin, that they hardly hold.
   const std::vector<DoublesBlock> blocks{{o[2], Noa, Nva, true}, {o[3], Nob, Nvb, true}, {o[4], 1, dab, false}};
   const std::vector<double> pairs = pair_diagonal(blocks, diagonal.data(), L);
+  std::vector<double> rank = diagonal;
+  pair_energies({Fooa, Fooa, Fvva, Fvva, R[0], R[18], R[10], R[10], R[10], R[10], Noa, Noa, Nva, Nva},
+                rank.data() + o[2]);
+  pair_energies({Foob, Foob, Fvvb, Fvvb, R[1], R[19], R[11], R[11], R[11], R[11], Nob, Nob, Nvb, Nvb},
+                rank.data() + o[3]);
+  pair_energies({Fooa, Foob, Fvva, Fvvb, R[2], R[20], R[10], R[11], R[12], R[13], Noa, Nob, Nva, Nvb},
+                rank.data() + o[4]);
   StateDiis paired = check;
   paired.diagonal = pairs.data();
   auto joint = [&](const std::vector<FoundState>& states, int* starts) {
     const std::vector<std::vector<double>> doubles =
-        unit_doubles(blocks, diagonal.data(), L, Ns, states, std::max(kGuardMargin, NE - 1), product);
+        unit_doubles(blocks, diagonal.data(), rank.data(), L, Ns, states, joint_levels(NE - 1), product);
     *starts = static_cast<int>(doubles.size());
-    return joint_states(paired, states, doubles, NE - 1, kJointPasses, kJointLoose, X, Sg, now);
+    return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
   };
   if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
                              X, now, found, follow_held, joint))

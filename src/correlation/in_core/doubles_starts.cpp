@@ -1,9 +1,11 @@
 // The doubles start configurations of the lowest-roots checks of the
 // in-core state words (see the header).
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
-// CISDSD of C2, the CCSDSD states of C2, triplet methylene and vinylidene,
-// the spin-orbital CISDSD of triplet methylene, against full
-// diagonalisations).
+// CISDSD of C2, the CCSDSD states of C2, triplet methylene, vinylidene and
+// the water cation, the spin-orbital CISDSD of triplet methylene and its
+// cut after triples, against full diagonalisations);
+// tests/correlation/in_core/iteration_passes_test.cpp (the pair energies
+// against the doubles terms on unit doubles).
 #include "correlation/in_core/doubles_starts.hpp"
 
 #include <algorithm>
@@ -24,25 +26,38 @@ constexpr double kJointAbove = 1e-2;
 }  // namespace
 
 std::vector<int64_t> doubles_starts(const double* d, int64_t n, double bound, int levels,
-                                    const std::function<double(int64_t)>& held) {
+                                    const std::function<double(int64_t)>& held, const double* rank) {
   std::vector<int64_t> order;
   for (int64_t p = 0; p < n; ++p)
     if (d[p] < bound) order.push_back(p);
   std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return d[a] < d[b]; });
-  std::vector<int64_t> take;
-  int taken = 0;
-  bool counted = false;  // the current level holds a start
+  // The degenerate levels of d, in ascending d or by their lowest rank.
+  std::vector<std::vector<int64_t>> level;
+  std::vector<double> key;
   double at = INFINITY;  // the diagonal of the current level
   for (const int64_t p : order) {
     if (!(std::abs(d[p] - at) < kGuardDegenerate)) {
-      if (taken == levels) break;
       at = d[p];
-      counted = false;
+      level.emplace_back();
+      key.push_back(INFINITY);
     }
-    if (held(p) >= kGuardHeld) continue;
-    if (!counted) ++taken;
-    counted = true;
-    take.push_back(p);
+    level.back().push_back(p);
+    key.back() = std::min(key.back(), rank != nullptr ? rank[p] : d[p]);
+  }
+  std::vector<size_t> by(level.size());
+  for (size_t k = 0; k < by.size(); ++k) by[k] = k;
+  std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+  std::vector<int64_t> take;
+  int taken = 0;
+  for (const size_t k : by) {
+    if (taken == levels) break;
+    bool counted = false;  // the level holds a start
+    for (const int64_t p : level[k]) {
+      if (held(p) >= kGuardHeld) continue;
+      if (!counted) ++taken;
+      counted = true;
+      take.push_back(p);
+    }
   }
   return take;
 }
@@ -59,7 +74,23 @@ std::vector<double> pair_diagonal(const std::vector<DoublesBlock>& blocks, const
   return d;
 }
 
-std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& blocks, const double* D, int64_t L,
+void pair_energies(const PairIntegrals& p, double* d) {
+  auto ring = [](const double* R, int64_t nv, int64_t no, int64_t a, int64_t i) {
+    return R[a + nv * (i + no * (a + nv * i))];
+  };
+  for (int64_t j = 0; j < p.no2; ++j)
+    for (int64_t i = 0; i < p.no1; ++i)
+      for (int64_t b = 0; b < p.nv2; ++b)
+        for (int64_t a = 0; a < p.nv1; ++a)
+          d[a + p.nv1 * (b + p.nv2 * (i + p.no1 * j))] =
+              p.Fvv1[a * (p.nv1 + 1)] + p.Fvv2[b * (p.nv2 + 1)] - p.Foo1[i * (p.no1 + 1)] -
+              p.Foo2[j * (p.no2 + 1)] + p.Rvvvv[a + p.nv1 * (b + p.nv2 * (a + p.nv1 * b))] +
+              p.Roooo[i + p.no1 * (j + p.no2 * (i + p.no1 * j))] - ring(p.Rai, p.nv1, p.no1, a, i) -
+              ring(p.Rbj, p.nv2, p.no2, b, j) - ring(p.Raj, p.nv1, p.no2, a, j) - ring(p.Rbi, p.nv2, p.no1, b, i);
+}
+
+std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& blocks, const double* D,
+                                              const double* rank, int64_t L,
                                               int64_t n1, const std::vector<FoundState>& found, int levels,
                                               const std::function<double(const double*, const double*)>& product) {
   // The diagonal of the distinct pairs, infinite elsewhere.
@@ -118,14 +149,15 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
   if (found.empty()) return starts;
   for (const int64_t p :
        doubles_starts(d.data(), L, guard_retry_bound(lead.data(), energy.data(), static_cast<int>(found.size()), top),
-                      levels, held))
+                      levels, held, rank))
     starts.push_back(unit(p));
   return starts;
 }
 
 std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<FoundState>& found,
-                                     const std::vector<std::vector<double>>& doubles, int roots, int passes,
-                                     double loose, double* x, double* g, const std::function<FoundState(double)>& now) {
+                                     const std::vector<std::vector<double>>& doubles, const double* rank,
+                                     int roots, int passes, double loose, double* x, double* g,
+                                     const std::function<FoundState(double)>& now) {
   if (found.empty()) return {};
   std::vector<std::vector<double>> starts;
   for (const FoundState& f : found) starts.push_back(f.x);
@@ -143,7 +175,20 @@ std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<Found
   std::sort(energy.begin(), energy.end());
   const double top = energy[std::min(energy.size(), static_cast<size_t>(roots)) - 1];
   std::vector<FoundState> held = found, added;
-  for (const FoundState& c : lowest_subspace(s, starts, roots + std::max(kGuardMargin, roots / 2), passes, loose)) {
+  // The doubles starts of pair energy below the asked-th state found and
+  // kGuardBelow: the joint space solves roots until they hold them.
+  std::vector<int> hold;
+  for (size_t k = 0; k < doubles.size(); ++k) {
+    double e = 0.0, n = 0.0;
+    for (int64_t p = 0; p < s.L; ++p)
+      if (doubles[k][p] != 0.0) {
+        e += rank[p] * doubles[k][p] * doubles[k][p];
+        n += doubles[k][p] * doubles[k][p];
+      }
+    if (e / n < top + kGuardBelow) hold.push_back(static_cast<int>(found.size() + k));
+  }
+  const int margin = std::max(kGuardMargin, roots / 2);
+  for (const FoundState& c : lowest_subspace(s, starts, roots + margin, passes, loose, hold, margin)) {
     if (c.E > top + kJointAbove || seen(c.x.data(), held)) continue;
     copy(x, c.x.data(), s.L);
     double weight[2];

@@ -467,7 +467,7 @@ double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double
 }
 
 std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<std::vector<double>>& starts, int roots,
-                                        int passes, double loose) {
+                                        int passes, double loose, const std::vector<int>& hold, int more) {
   const int64_t L = s.L;
   std::vector<std::vector<double>> V, W;
   std::vector<double> g(L), xs(L), c(L);
@@ -489,11 +489,13 @@ std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<st
     W.push_back(hu);
     return true;
   };
-  // A start x: its c and H c from one sigma.
-  for (const std::vector<double>& x : starts) {
-    xs = x;
+  // A start x: its c and H c from one sigma; the c of those to hold kept.
+  std::vector<std::vector<double>> held;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    xs = starts[k];
     const double* m = s.sigma(xs.data(), g.data());
     std::vector<double> u(m, m + L), hu(g);
+    if (std::find(hold.begin(), hold.end(), static_cast<int>(k)) != hold.end()) held.push_back(u);
     take(u, hu);
   }
   // A correction t (c form): made orthogonal to V first, then H on it.
@@ -526,13 +528,42 @@ std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<st
     std::vector<int> order(m);
     for (int k = 0; k < m; ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return wr[a] < wr[b]; });
-    int count = std::min(roots, m);
-    if (count < m && wi[order[count - 1]] != 0.0 && wr[order[count]] == wr[order[count - 1]]) ++count;
+    // The roots solved: the lowest `roots` (a complex pair whole), then
+    // the next levels while a start to hold has less than kGuardHeld of
+    // its weight in the space of their vectors (at most `more` roots).
+    auto whole_pairs = [&](int n) {
+      if (n < m && wi[order[n - 1]] != 0.0 && wr[order[n]] == wr[order[n - 1]]) ++n;
+      return n;
+    };
+    int count = whole_pairs(std::min(roots, m));
+    // The starts to hold in the coordinates of V, each of unit norm, and
+    // the space of the roots' vectors so far (Q, orthonormal columns).
+    std::vector<std::vector<double>> hv;
+    for (const std::vector<double>& u : held) {
+      std::vector<double> y(M);
+      for (int k = 0; k < m; ++k) y[k] = s.product(V[k].data(), u.data());
+      const double n = std::sqrt(s.product(u.data(), u.data()));
+      for (double& e : y) e /= n;
+      hv.push_back(std::move(y));
+    }
+    std::vector<std::vector<double>> Q;
+    auto unheld = [&] {
+      for (const std::vector<double>& y : hv) {
+        double w = 0.0;
+        for (const std::vector<double>& q : Q) w += std::pow(dot(q.data(), y.data(), m), 2);
+        if (w < kGuardHeld) return true;
+      }
+      return false;
+    };
     // Each level's invariant space of G (Y, its block Gk = Y^T G Y), the
     // vectors V Y, their residuals W Y - V Y Gk.
     kept.clear();
     std::vector<std::vector<double>> fix;
-    for (int first = 0; first < count;) {
+    for (int first = 0; first < count || (first < std::min(m, roots + more) && unheld());) {
+      if (first >= count) {
+        count = whole_pairs(first + 1);
+        while (count < m && wr[order[count]] - wr[order[count - 1]] < kLevelSpread) count = whole_pairs(count + 1);
+      }
       int end = first + 1;
       while (end < count && wr[order[end]] - wr[order[end - 1]] < kLevelSpread) ++end;
       const int k = end - first;
@@ -556,6 +587,16 @@ std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<st
           for (int i = 0; i < m; ++i) GY[i + M * j] += G[i + M * l] * Y[l + M * j];
       for (int j = 0; j < k; ++j)
         for (int i = 0; i < k; ++i) Gk[i + K * j] = dot(Y.data() + M * i, GY.data() + M * j, m);
+      for (int j = 0; j < k && !hv.empty(); ++j) {
+        std::vector<double> q(Y.begin() + M * j, Y.begin() + M * (j + 1));
+        for (int twice = 0; twice < 2; ++twice)
+          for (const std::vector<double>& e : Q) add(q.data(), e.data(), m, -dot(e.data(), q.data(), m));
+        const double n = std::sqrt(dot(q.data(), q.data(), m));
+        if (n > kJointDependent) {
+          scale(q.data(), m, 1.0 / n);
+          Q.push_back(std::move(q));
+        }
+      }
       for (int j = 0; j < k; ++j) {
         std::vector<double> x(L, 0.0), r(L, 0.0);
         for (int l = 0; l < m; ++l) {

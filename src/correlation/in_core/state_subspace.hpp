@@ -41,11 +41,14 @@ double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double
 // apart), each level's invariant space of G by inverse iteration, its
 // residuals over the vectors c the sigma returns and their shifted
 // corrections -r / (D - E) over s.diagonal; until every residual is at most
-// `loose` or `passes` are done (quietly, no stop). The vectors (x form,
-// unit norm) of those roots are returned, each with the diagonal element of
-// its level's block as its energy: starts for the one-state iteration
-// (state_subspace), not states.
+// `loose` or `passes` are done (quietly, no stop). Past the lowest
+// `roots`, the next levels join them (at most `more` roots) while a start
+// of `hold` (indices into starts) has less than kGuardHeld of its weight
+// in the space of their vectors. The vectors (x form, unit norm) of those
+// roots are returned, each with the diagonal element of its level's block
+// as its energy: starts for the one-state iteration (state_subspace), not
+// states.
 std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<std::vector<double>>& starts, int roots,
-                                        int passes, double loose);
+                                        int passes, double loose, const std::vector<int>& hold = {}, int more = 0);
 
 }  // namespace qv

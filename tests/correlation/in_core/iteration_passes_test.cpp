@@ -7,7 +7,8 @@
 // form H - H00: the reference row R = column 0, the doubles block A the rest
 // (its lowest eigenvalue lambda[0] - H00). The Jacobi iteration of the
 // CCSD-family drivers solves a linear system M x = b whose solution is
-// chosen first.
+// chosen first. The pair energies that order the joint check's doubles
+// are the doubles terms' diagonal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/in_core/amplitude_jacobi.hpp"
+#include "correlation/in_core/doubles_starts.hpp"
 #include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/state_diis.hpp"
 #include "correlation/in_core/state_subspace.hpp"
@@ -578,6 +581,88 @@ TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
   // The blocks take the one array's steps in the same order: the same bits.
   EXPECT_EQ(passes[2], passes[0]);
   for (int i = 0; i < n; ++i) EXPECT_EQ(last[2][i], last[0][i]) << i;
+}
+
+
+// The pair energies (pair_energies) are the doubles-doubles diagonal of H:
+// sci_H2T2 on each unit same-spin pair (its four signed elements) and
+// uci_H2T2ab on each unit alpha-beta double give at that double the
+// element pair_energies gives, over integrals of no symmetry but the
+// spin-orbital ladders' antisymmetry (three and four occupied, four and
+// five virtual orbitals).
+TEST(DoublesStarts, PairEnergiesAreTheDiagonalOfTheDoublesTerms) {
+  const int o1 = 3, o2 = 4, v1 = 4, v2 = 5;
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  };
+  auto block = [&](int64_t size) {
+    std::vector<double> b(size);
+    for (double& e : b) e = next();
+    return b;
+  };
+  auto fock = [&](int m) {
+    std::vector<double> f = block(int64_t{m} * m);
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < i; ++j) f[i + m * j] = f[j + m * i];
+    return f;
+  };
+  // R(p,q,r,s) - R(q,p,r,s) - R(p,q,s,r) + R(q,p,s,r) over one space.
+  auto ladder = [&](int m) {
+    const std::vector<double> g = block(int64_t{m} * m * m * m);
+    std::vector<double> r(g.size());
+    auto at = [&](int p, int q, int a, int b) { return p + m * (q + m * (a + m * b)); };
+    for (int b = 0; b < m; ++b)
+      for (int a = 0; a < m; ++a)
+        for (int q = 0; q < m; ++q)
+          for (int p = 0; p < m; ++p)
+            r[at(p, q, a, b)] = g[at(p, q, a, b)] - g[at(q, p, a, b)] - g[at(p, q, b, a)] + g[at(q, p, b, a)];
+    return r;
+  };
+  {
+    SCOPED_TRACE("same spin");
+    const int o = o1, v = v1;
+    const std::vector<double> Foo = fock(o), Fvv = fock(v), Roooo = ladder(o), Rvvvv = ladder(v),
+                              Rvovo = block(int64_t{v} * o * v * o);
+    const int64_t Nd = int64_t{v} * v * o * o;
+    std::vector<double> d(Nd), T2(Nd), G2(Nd);
+    pair_energies({Foo.data(), Foo.data(), Fvv.data(), Fvv.data(), Roooo.data(), Rvvvv.data(), Rvovo.data(),
+                   Rvovo.data(), Rvovo.data(), Rvovo.data(), o, o, v, v},
+                  d.data());
+    auto at = [&](int a, int b, int i, int j) { return a + v * (b + v * (i + o * j)); };
+    for (int j = 0; j < o; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int b = 0; b < v; ++b)
+          for (int a = 0; a < b; ++a) {
+            std::fill(T2.begin(), T2.end(), 0.0);
+            std::fill(G2.begin(), G2.end(), 0.0);
+            T2[at(a, b, i, j)] = T2[at(b, a, j, i)] = 1.0;
+            T2[at(b, a, i, j)] = T2[at(a, b, j, i)] = -1.0;
+            sci_H2T2(G2.data(), T2.data(), Foo.data(), Fvv.data(), Roooo.data(), Rvovo.data(), Rvvvv.data(), o, v);
+            EXPECT_NEAR(G2[at(a, b, i, j)], d[at(a, b, i, j)], 1e-13) << a << b << i << j;
+          }
+  }
+  {
+    SCOPED_TRACE("alpha-beta");
+    const std::vector<double> Fooa = fock(o1), Foob = fock(o2), Fvva = fock(v1), Fvvb = fock(v2),
+                              Rooooab = block(int64_t{o1} * o2 * o1 * o2), Rvvvvab = block(int64_t{v1} * v2 * v1 * v2),
+                              Rvovoaa = block(int64_t{v1} * o1 * v1 * o1), Rvovobb = block(int64_t{v2} * o2 * v2 * o2),
+                              Rvovoab = block(int64_t{v1} * o2 * v1 * o2), Rvovoba = block(int64_t{v2} * o1 * v2 * o1);
+    const int64_t Nd = int64_t{v1} * v2 * o1 * o2;
+    std::vector<double> d(Nd), T2(Nd), G2(Nd);
+    pair_energies({Fooa.data(), Foob.data(), Fvva.data(), Fvvb.data(), Rooooab.data(), Rvvvvab.data(), Rvovoaa.data(),
+                   Rvovobb.data(), Rvovoab.data(), Rvovoba.data(), o1, o2, v1, v2},
+                  d.data());
+    for (int64_t p = 0; p < Nd; ++p) {
+      std::fill(T2.begin(), T2.end(), 0.0);
+      std::fill(G2.begin(), G2.end(), 0.0);
+      T2[p] = 1.0;
+      uci_H2T2ab(G2.data(), T2.data(), Fooa.data(), Foob.data(), Fvva.data(), Fvvb.data(), Rooooab.data(),
+                 Rvovoaa.data(), Rvovobb.data(), Rvovoab.data(), Rvovoba.data(), Rvvvvab.data(), o1, o2, v1, v2);
+      EXPECT_NEAR(G2[p], d[p], 1e-13) << p;
+    }
+  }
 }
 
 }  // namespace

@@ -15,12 +15,18 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       alone, which only the lowest doubles lead to; HCN, whose sixfold
                       set at 0.17282 was skipped for n = 5, 6: its CIS roots lie two levels, 10
                       roots, past those of the asked)
+  S_CISDSD_T          the same cut after triples (triplet methylene's 5 states against a full
+                      diagonalisation: they skipped the fourth, 0.00697, of mostly doubles)
   S_CCSDSD            n - 1 excited states, from the CIS roots (water, N2, formaldehyde; HCN, its
                       sixfold set at 0.17054 skipped for n = 5 to 7 the same way; C2, whose sixfold
                       set of mostly doubles at -0.07962 its 17 states skipped, against a full
-                      diagonalisation)
+                      diagonalisation; triplet methylene's 15 states, against a full diagonalisation:
+                      they skipped the fifteenth, 0.41500, which the joint subspace's lowest roots
+                      left in a Ritz vector past them)
   U_CCSDSD            the same (water, N2, formaldehyde, the water cation, triplet methylene, whose
                       8 states stopped not converged, its seventh needing a DIIS ring of more than 5,
+                      the water cation, whose 8 states skipped the seventh, 0.49832 (against a full
+                      diagonalisation),
                       and whose 10 printed one state twice: its sixth and ninth CIS roots lead to it;
                       against full diagonalisations: C2, whose states of mostly doubles at -0.07962 (a
                       pair), -0.07795, -0.05615 and -0.03099 it skipped from n = 7 on, triplet
@@ -159,12 +165,20 @@ MOLECULES = {
 # -0.01160392 (mostly pi^2 -> 3sigma_g^2) its CIS roots past the margin alone reached; the CCSDSD
 # states (the word's sigma g and its C = (X1, X2 + T1^X1) on every configuration, the same-spin pairs
 # a < b, i < j once, eigenvalues of C^-1 g by LAPACK): unrestricted of C2 (360 columns), triplet
-# methylene (92) and vinylidene (875), spin orbitals of C2 (848), whose states of mostly doubles no CIS
-# root of the margin leads to; the spin-orbital CISDSD of triplet methylene (its metric and sigma
-# images on the reference, singles and pairs, 262 columns).
+# methylene (92), vinylidene (875) and the water cation (104), spin orbitals of C2 (848) and triplet
+# methylene (261), whose states of mostly doubles no CIS root of the margin leads to; the spin-orbital
+# CISDSD of triplet methylene, and its cut after triples (its metric and sigma images on the reference,
+# singles and pairs, 262 columns; symmetric, canonical orthogonalisation).
 FULL = {
     ("S_CISDSD", "methylene"): (-0.0436488289, -0.0435589530, -0.0252667094, 0.0006027387, 0.0622788539,
                                 0.1805241302, 0.2600712288, 0.2705227275),
+    ("S_CISDSD_T", "methylene"): (-0.0436130435, -0.0432871703, 0.0010248698, 0.0069694129, 0.0627165957,
+                                  0.1816119278, 0.2617827418, 0.2711802105),
+    ("S_CCSDSD", "methylene"): (-0.0438194404, -0.0259787358, 0.0000693898, 0.0621443248, 0.1803986789, 0.2603374003,
+                                0.2685399174, 0.2784878761, 0.3238628104, 0.3356743145, 0.3380294966, 0.3395553431,
+                                0.3961259709, 0.4122746826, 0.4150038001, 0.4195463932),
+    ("U_CCSDSD", "water cation"): (0.0482756373, 0.2038684212, 0.3715199028, 0.4195313746, 0.4391922135,
+                                   0.4649017205, 0.4983205488),
     ("U_CCSDSD", "C2"): (-0.2175527140, -0.1950180741, -0.1950180741, -0.1314118615, -0.1314118615, -0.0796242233,
                          -0.0796242233, -0.0779507745, -0.0561525569, -0.0523757497, -0.0523757497, -0.0309906454,
                          0.0222325072),
@@ -198,6 +212,7 @@ TABLE = [
     ("S_CISDSD", 0, "HCN", range(5, 7), 12, lambda n: n),
     ("S_CISDSD", 0, "water", range(1, 7), 8, lambda n: n),
     ("S_CISDSD", 0, "methylene", range(5, 7), 8, lambda n: n),
+    ("S_CISDSD_T", 0, "methylene", (), 5, lambda n: n),
     ("S_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "water", range(2, 7), 10, lambda n: n - 1, DIGITS),
     ("U_CCSDSD", 1, "N2", range(2, 7), 10, lambda n: n - 1, DIGITS),
@@ -222,6 +237,8 @@ TABLE = [
     # Triplet BN's fifth state (singles 0.73, doubles 0.68) was skipped for n = 6 (0.8 s a run).
     ("U_CCSDSD", 1, "BN triplet", (6,), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
+    # Triplet methylene's fifteenth, 0.41500 (doubles 0.79), was skipped for 0.41955.
+    ("S_CCSDSD", 1, "methylene", (), 16, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "N2", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("S_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
     ("U_CCSDSDI", 1, "formaldehyde", range(2, 7), 8, lambda n: n - 1, DIGITS),
