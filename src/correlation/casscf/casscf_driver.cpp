@@ -62,6 +62,14 @@ using casscf::write_doubles;
 namespace {
 constexpr int kLargestSubspace = 48;
 constexpr double kStepLimit = 0.125;
+// One state's step limit doubles, up to kLargestStep, after a step at the
+// limit whose energy change was more than kTrustGood of the Newton model's,
+// and halves, down to kStepLimit, after one below kTrustPoor of it (the
+// trust radius): twisted C2H4 cc-pVDZ, CAS(4,4), walked 20 steps of 0.125 down
+// a slope the model held (56 iterations with its mirror rerun; 24 with it).
+constexpr double kLargestStep = 0.5;
+constexpr double kTrustGood = 0.75;
+constexpr double kTrustPoor = 0.25;
 
 // What the Newton subspace loop reads besides the records of rec::mc.
 struct SubspaceInputs {
@@ -107,14 +115,64 @@ int grow_subspace(const SubspaceInputs& s, double* threshold, const double* limi
 // vector's Hessian product comes from the response terms, until the linear
 // solver stops or the subspace holds nxs vectors; limit caps the step length
 // (none when null). The solution is left in "mc.Xvo"; returns the subspace
-// size.
+// size. Below a gradient norm of kRestartGate a full subspace restarts from
+// its solution, at most kNewtonRestarts times: at a solution that breaks the
+// axial symmetry of a linear molecule (CO2 cc-pVDZ, CAS(6,6), from the start
+// space that cuts the pi level) a rotation of nearly zero curvature keeps 48
+// vectors from solving the equations, and the gradient fell by a factor
+// 0.93 an iteration (115 iterations to 1e-6, no convergence to 1e-8 in
+// 300); with the restarts by 0.5 (to 1e-6 in 17).
+constexpr double kRestartGate = 1e-4;
+constexpr int kNewtonRestarts = 4;
 int newton_subspace(const SubspaceInputs& s, double* threshold, const double* limit) {
   using namespace rec::mc;
   int k = 0, q = 0;
   double x = 0, r = 0;
   LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, threshold, limit, &k, &q, 1, static_cast<int>(s.nx));
   grow_subspace(s, threshold, limit, k, q, x, r);
+  int32_t tail = 0;
+  if (master) {
+    const std::vector<double> g = read_doubles(kGvo, 0, s.nx);
+    tail = std::sqrt(dotseq(g.data(), g.data(), s.nx)) < kRestartGate ? 1 : 0;
+  }
+  mpi_message(&tail, 1, kMsgInt32, 0, 'b');
+  for (int restart = 0; tail && q > 0 && k >= s.nxs && restart < kNewtonRestarts; ++restart) {
+    if (master) {
+      std::vector<double> v = read_doubles(kXvo, 0, s.nx);
+      const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
+      for (double& t : v) t /= norm;
+      write_doubles(kXK, 0, v);
+      if (!s.quiet) {
+        std::printf(" subspace restarted from its solution\n");
+        std::fflush(stdout);
+      }
+    }
+    k = 0;
+    q = 1;
+    grow_subspace(s, threshold, limit, k, q, x, r);
+  }
   return k;
+}
+
+// The energy change the Newton model predicts for the step in "mc.Xvo",
+// g.x + x.Ax / 2, from one more Hessian product (collective; the value and
+// the step's length on the master).
+double predicted_change(const SubspaceInputs& s, double* length) {
+  using namespace rec::mc;
+  std::vector<double> x;
+  if (master) {
+    x = read_doubles(kXvo, 0, s.nx);
+    write_doubles(kXK, 0, x);
+  }
+  mcX1vo(kXK, kC1, s.Ca, 0, s.N, s.nc, s.no, s.U);
+  YCASSCF(s.integrals, s.Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno,
+          kF1nn, kFnn1, kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, s.weights, s.N, s.nc, s.no, s.na, s.nb,
+          s.K, s.m, -1, -1, s.restricted, s.explicit_ci, s.respond);
+  mcG1vo(kYK, kXK, kG0no, kG1no, s.Ca, 0, s.N, s.nc, s.no, s.U);
+  if (!master) return 0.0;
+  const std::vector<double> y = read_doubles(kYK, 0, s.nx), g = read_doubles(kGvo, 0, s.nx);
+  *length = std::sqrt(dotseq(x.data(), x.data(), s.nx));
+  return dotseq(g.data(), x.data(), s.nx) + 0.5 * dotseq(x.data(), y.data(), s.nx);
 }
 
 // The multipliers of a state of an average go straight into its gradient and
@@ -738,6 +796,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   std::vector<double> ci_active;
   const std::vector<double> Sp =
       (excited || carry || hold) && master ? read_doubles(S, 0, M) : std::vector<double>{};
+  const bool grow = m == 1 && !R && sA == 0;
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
@@ -749,6 +808,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     // Whether the last step was kept (every process), and how often it was shortened.
     bool stepped = false;
     int shortened = 0, shortened_run = 0;
+    double radius = kStepLimit, predicted = 0.0, Eprev = 0.0;
+    bool capped = false;
     for (int i = 0; i < iterations; ++i) {
       ran = i + 1;
       std::vector<double> old;
@@ -865,8 +926,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         last = 0;
         if (i + 1 >= iterations) break;
       }
-      const double limit = kStepLimit;
+      if (grow && master && predicted < 0.0) {
+        const double rho = (energies[0] - Eprev) / predicted;
+        if (capped && rho > kTrustGood) radius = std::min(2.0 * radius, kLargestStep);
+        else if (rho < kTrustPoor) radius = std::max(0.5 * radius, kStepLimit);
+      }
+      predicted = 0.0;
+      const double limit = radius;
       const int k = newton_subspace(sub, &threshold, &limit);
+      if (grow && k > 0) {
+        double length = 0.0;
+        predicted = predicted_change(sub, &length);
+        capped = length >= (1.0 - 1e-6) * radius;
+        if (master) Eprev = energies[0];
+      }
       const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
       crawl = !sub.explicit_ci && i > 0 && slow ? crawl + 1 : 0;
       gprev = gmax;
@@ -874,6 +947,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         crawl = 0;
         stretched = 1;
         const double alpha = stretch_step(sub, {H, Enuc, conv, wguard, mg}, NT);
+        predicted = 0.0;
         if (master && !sub.quiet) {
           std::printf(" CASSCF: the gradient falls slowly; the step stretched by %.4lf\n", alpha);
           std::fflush(stdout);
@@ -1029,7 +1103,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     SubspaceInputs cut_sub = sub;
     cut_sub.quiet = true;
     iterate(cut_sub);
-    int32_t turn = converged;
+    // Mirror solutions have one energy: the turned start, which chooses
+    // between them, runs only for a solution that stands (CO2 cc-pVDZ,
+    // CAS(6,6): 3.3 mEh above the saddle, its second run 48 iterations).
+    int32_t turn = master && converged && read_doubles(kECI, 0, 1)[0] < Ew - kLower ? 1 : 0;
     mpi_message(&turn, 1, kMsgInt32, 0, 'b');
     if (turn) {
       casDnn(D, kD0oo, Ca, N, nc, no);
