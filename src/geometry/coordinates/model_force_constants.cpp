@@ -4,14 +4,24 @@
 // R(a, b) = (r_a + r_b - (r_a - r_b)^2/(4 (r_a + r_b)))/2, 0 when both radii
 // are 0; pair factor f = (R/d)^5.64. Stretch sqrt(h_a h_b) f; bend 0.1 f f;
 // torsion 0.025 f f f; never below 0.001.
+// A torsion across a chain of linear centres (its middle atoms b, c not
+// bonded) whose two ends are trigonal (three bonds each, a cumulene's CH2)
+// twists n cumulated pi bonds in series: 0.025 f(a,b) f(b,b') f(c,d) / n,
+// with b' the chain's atom next to b. The distance factor of b...c alone
+// (0.001 over 5 Angstrom) made pentatetraene's twist some 20 times too
+// soft, and the update spread the error into the stretches (uphill steps).
+// A methyl end (four bonds) is a free rotor and keeps the distance form.
 //
-// Tests: tests/geometry/coordinates/model_force_constants_test.cpp (C-H at
-// its reference length and at twice it, the floor, torsion orientation).
+// Tests: tests/geometry/coordinates/displace_test.cpp (ModelForceConstants:
+// C-H at its reference length and at twice it, the floor, torsion
+// orientation); model_force_constants_test.cpp (the twist of allene,
+// butatriene and pentatetraene, the methyl rotor of 2-butyne).
 #include "geometry/coordinates/model_force_constants.hpp"
 
 #include <cmath>
 
 #include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/coordinates/coordinate_sets.hpp"
 
 namespace qv {
 
@@ -66,6 +76,54 @@ double distance(const double* x, int a, int b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+bool bonded(const double* x, const int32_t* Z, int a, int b) {
+  return a != b && distance(x, a, b) <= rbond(Z[a], Z[b], 1, kBondSlack);
+}
+
+int bond_count(const double* x, const int32_t* Z, int N, int a) {
+  int count = 0;
+  for (int b = 0; b < N; ++b) count += bonded(x, Z, a, b) ? 1 : 0;
+  return count;
+}
+
+// The chain from b to c: the bonded atom most nearly on the line to c, step
+// by step (at least 0.9 in cosine). Returns the bonds counted and in next the
+// atom after b, or 0 where no such chain leads to c.
+int chain_bonds(const double* x, const int32_t* Z, int N, int b, int c, int* next) {
+  int at = b, bonds = 0;
+  while (at != c && bonds < N) {
+    int best = -1;
+    double cbest = 0.9;
+    const double dc = distance(x, at, c);
+    for (int a = 0; a < N; ++a) {
+      if (!bonded(x, Z, at, a)) continue;
+      double cs = 0.0;
+      for (int t = 0; t < 3; ++t) cs += (x[3 * a + t] - x[3 * at + t]) * (x[3 * c + t] - x[3 * at + t]);
+      cs /= distance(x, at, a) * dc;
+      if (cs > cbest) {
+        cbest = cs;
+        best = a;
+      }
+    }
+    if (best < 0) return 0;
+    if (bonds == 0) *next = best;
+    at = best;
+    ++bonds;
+  }
+  return at == c ? bonds : 0;
+}
+
+// The twist of a cumulene chain i-j=...=k-l (see above), or 0 when the
+// torsion is not one.
+double cumulene_twist(const double* x, const int32_t* Z, int N, int i, int j, int k, int l) {
+  if (bonded(x, Z, j, k) || bond_count(x, Z, N, j) != 3 || bond_count(x, Z, N, k) != 3) return 0.0;
+  int next = -1;
+  const int n = chain_bonds(x, Z, N, j, k, &next);
+  if (n < 2) return 0.0;
+  return hbond(Z[i], Z[j], next >= 0 ? Z[next] : 0, 0, 2, distance(x, i, j), distance(x, j, next), 0) / kBend *
+         kTorsion * factor(Z[k], Z[l], distance(x, k, l)) / n;
+}
+
 }  // namespace
 
 double hbond(int Za, int Zb, int Zc, int Zd, int type, double d1, double d2, double d3) {
@@ -90,6 +148,9 @@ double hbond(int Za, int Zb, int Zc, int Zd, int type, double d1, double d2, dou
 }
 
 void CoordH(const int32_t* list, const double* positions, const int32_t* Z, double* H) {
+  int N = 0;
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n)
+    for (int a = 1; a < kCoordEntry; ++a) N = list[kCoordEntry * n + a] >= N ? list[kCoordEntry * n + a] + 1 : N;
   for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
     const int32_t* e = list + kCoordEntry * n;
     const int i = e[1], j = e[2], k = e[3], l = e[4];
@@ -102,7 +163,9 @@ void CoordH(const int32_t* list, const double* positions, const int32_t* Z, doub
         H[n] = hbond(Z[i], Z[j], Z[k], 0, 2, d(i, j), d(j, k), 0);
         break;
       case 3:
-        if (d(i, j) < d(i, k)) {
+        if (const double h = cumulene_twist(positions, Z, N, i, j, k, l); h > 0.0) {
+          H[n] = h < kFloor ? kFloor : h;
+        } else if (d(i, j) < d(i, k)) {
           const int t = d(j, l) <= d(k, l) ? -3 : 3;
           H[n] = hbond(Z[i], Z[j], Z[k], Z[l], t, d(i, j), d(j, k), std::fmin(d(k, l), d(j, l)));
         } else {

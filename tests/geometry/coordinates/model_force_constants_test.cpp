@@ -1,0 +1,87 @@
+// Model force constants of the torsions across a straight chain: a cumulene
+// H2C=(C=)nCH2 twists its n pi bonds in series, 0.025 f(H,C) f(C,C) f(C,H) / n
+// (the closed form of the per-bond factors, hbond's torsion with the first
+// chain bond in the middle); the methyl ends of 2-butyne are a free rotor and
+// keep the bare distance form, the 0.001 floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/coordinates/coordinate_sets.hpp"
+#include "geometry/coordinates/model_force_constants.hpp"
+#include "runtime/arena.hpp"
+#include "test_molecules.hpp"
+
+namespace qv {
+namespace {
+
+// A straight chain of carbons along z (Angstrom), the CH2 ends crossed (D2d)
+// or each end a methyl (2-butyne, staggered).
+testmol::Molecule chain(const std::vector<double>& zc, bool methyl) {
+  std::vector<int32_t> z(zc.size(), 6);
+  std::vector<double> x;
+  for (double c : zc) x.insert(x.end(), {0.0, 0.0, c});
+  const double a = methyl ? 1.021 : 0.92085, b = methyl ? 0.3817 : 0.5643;
+  const int per_end = methyl ? 3 : 2;
+  for (int end = 0; end < 2; ++end) {
+    const double zend = end == 0 ? zc.front() - b : zc.back() + b;
+    for (int h = 0; h < per_end; ++h) {
+      const double phi = (methyl ? 120.0 * h + 60.0 * end : 180.0 * h + 90.0 * end) * M_PI / 180.0;
+      x.insert(x.end(), {a * std::cos(phi), a * std::sin(phi), zend});
+      z.push_back(1);
+    }
+  }
+  return testmol::from_angstrom(z, x);
+}
+
+double distance(const testmol::Molecule& m, int a, int b) {
+  double s = 0.0;
+  for (int t = 0; t < 3; ++t) s += (m.xyz[3 * a + t] - m.xyz[3 * b + t]) * (m.xyz[3 * a + t] - m.xyz[3 * b + t]);
+  return std::sqrt(s);
+}
+
+class CumuleneTwist : public ::testing::Test {
+ protected:
+  void SetUp() override { memm(nullptr, 16u << 20, 0); }
+};
+
+TEST_F(CumuleneTwist, TorsionsAcrossAStraightChain) {
+  struct Case {
+    const char* name;
+    std::vector<double> zc;
+    bool methyl;
+  };
+  const Case cases[] = {{"allene", {0.0, 1.31, 2.62}, false},
+                        {"butatriene", {0.0, 1.32, 2.59, 3.91}, false},
+                        {"pentatetraene", {0.0, 1.31, 2.59, 3.87, 5.18}, false},
+                        {"2-butyne", {0.0, 1.46, 2.67, 4.13}, true}};
+  for (const Case& c : cases) {
+    const testmol::Molecule m = chain(c.zc, c.methyl);
+    const int A = 0, B = static_cast<int>(c.zc.size()) - 1, n = B;
+    std::vector<int32_t> list(kCoordEntry * 512);
+    CoordSet(list.data(), m.xyz.data(), m.z.data(), m.natom(), 500);
+    const int count = CoordCount(list.data());
+    std::vector<double> H(count);
+    CoordH(list.data(), m.xyz.data(), m.z.data(), H.data());
+    int across = 0;
+    for (int k = 0; k < count; ++k) {
+      const int32_t* e = list.data() + kCoordEntry * k;
+      if (e[0] != 3 || !((e[2] == A && e[3] == B) || (e[2] == B && e[3] == A))) continue;
+      ++across;
+      const double expected =
+          c.methyl ? 0.001
+                   : hbond(1, 6, 6, 1, 3, distance(m, e[1], e[2]), distance(m, A, A + 1), distance(m, e[3], e[4])) / n;
+      EXPECT_NEAR(H[k], expected, 1e-14 * expected) << c.name << " torsion " << k;
+      // Well above the floor for a cumulene (0.02-0.04 for n = 4 .. 2).
+      if (!c.methyl) {
+        EXPECT_GT(H[k], 0.015) << c.name;
+      }
+    }
+    EXPECT_EQ(across, c.methyl ? 9 : 4) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qv
