@@ -17,8 +17,13 @@
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
 // below its own is that root's state, not the one asked: the next root
-// starts again. Scalars live on the master; the doubles operations take the
-// master's weights.
+// starts again. One whose singles lie partly (more than 0.1) in a root
+// below has that root's state solved too; when the two are one state
+// (planar HNO's fourth and fifth roots lead to its fourth singlet), the
+// state is solved again from its own root by the subspace step with the
+// found state held as v_0 of every basis: the Ritz vector followed is then
+// another eigenvector. Scalars live on the master; the doubles operations
+// take the master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
@@ -28,7 +33,8 @@
 // next root against R_CCSDSD, and the stop with no root left),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
 // R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
-// the limit, against R_CCSDSD).
+// the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
+// to the state of the root below: the state beside it, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
