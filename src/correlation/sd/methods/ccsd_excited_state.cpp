@@ -338,7 +338,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       c1[0] = 0.0;
       double n = 0.0;
       for (int k = 1; k < m; ++k) n += c1[static_cast<std::size_t>(k)] * c1[static_cast<std::size_t>(k)];
-      n = 1.0 / std::sqrt(n);
+      n = n > 0.0 ? 1.0 / std::sqrt(n) : 0.0;
       for (int k = 1; k < m; ++k) c1[static_cast<std::size_t>(k)] *= n;
     }
     from_slots(st, false, zs.t1, zs.t2, kz, c1.data(), m, 0.0, No, Nv);
