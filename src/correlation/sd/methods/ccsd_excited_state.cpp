@@ -17,8 +17,13 @@
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
 // below its own is that root's state, not the one asked: the next root
-// starts again. Scalars live on the master; the doubles operations take the
-// master's weights.
+// starts again. One whose singles lie partly (more than 0.1) in a root
+// below has that root's state solved too; when the two are one state
+// (planar HNO's fourth and fifth roots lead to its fourth singlet), the
+// state is solved again from its own root by the subspace step with the
+// found state held as v_0 of every basis: the Ritz vector followed is then
+// another eigenvector. Scalars live on the master; the doubles operations
+// take the master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
@@ -28,7 +33,8 @@
 // next root against R_CCSDSD, and the stop with no root left),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
 // R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
-// the limit, against R_CCSDSD).
+// the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
+// to the state of the root below: the state beside it, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -185,6 +191,11 @@ constexpr int32_t kStalled = 2;
 constexpr double kSmallDenominator = 1e-4;
 // A correction whose part outside the basis is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
+// A CIS root below the state's own that holds more than this part of the
+// converged right vector's singles has its state solved too.
+constexpr double kTwinPart = 0.1;
+// Two right vectors whose squared overlap exceeds this are one state.
+constexpr double kSameState = 0.5;
 
 // A record whole on the master, on every process.
 std::vector<double> whole(const char* name, int64_t n) {
@@ -274,10 +285,14 @@ void to_slot(const RingStore& st, bool products, int s, const char* Y1, const ch
 // The subspace iteration from pass it0 + 1 on: on entry X holds the
 // current vector and G = J X - e X. Passes and lines as the ring's; the
 // residual is measured on the vector as after() leaves it. Returns whether
-// |G| fell below thr.
+// |G| fell below thr. With load, X on entry is a state found (an
+// eigenvector) held as v_0 through every restart, and load() puts the
+// start in X: the root followed is the one whose vector overlaps most with
+// v_1, the start made orthogonal to v_0, so that the iteration cannot end
+// on the state held.
 bool subspace_iteration(StateRing& p, const std::function<void()>& product, const std::function<void()>& after,
                         double e, double ecorr, double thr, int it0, int maxit,
-                        const std::function<void(double)>& report) {
+                        const std::function<void(double)>& report, const std::function<void()>& load) {
   const int No = p.No, Nv = p.Nv;
   RingStore& st = *p.store;
   const int cap = p.basis;
@@ -312,7 +327,41 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
   // from x alone the left vector of HNO's third state at a field crawled
   // past 256 passes.
   const int full = cap >= 3 ? cap - 1 : cap;
+  // Held: v_0 stays, v_1 the current vector's part outside it.
+  const int base = load ? 1 : 0;
+  const auto restart_held = [&] {
+    const int z = cap - 1;
+    const RingPart& zs = part_of(st, z);
+    const int kz = z - zs.first;
+    std::vector<double> c1 = y;
+    if (master) {
+      c1[0] = 0.0;
+      double n = 0.0;
+      for (int k = 1; k < m; ++k) n += c1[static_cast<std::size_t>(k)] * c1[static_cast<std::size_t>(k)];
+      n = n > 0.0 ? 1.0 / std::sqrt(n) : 0.0;
+      for (int k = 1; k < m; ++k) c1[static_cast<std::size_t>(k)] *= n;
+    }
+    from_slots(st, false, zs.t1, zs.t2, kz, c1.data(), m, 0.0, No, Nv);
+    from_slots(st, true, zs.g1, zs.g2, kz, c1.data(), m, 0.0, No, Nv);
+    slot_to_slot(st, 1, z, 1.0, No, Nv);
+    const RingPart& one = part_of(st, 1);
+    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
+    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
+    if (master) {
+      Gk[c2] = col[0];
+      Gk[1 + c2] = col[1];
+      Gk[1] = row[0];
+      y.assign(c2, 0.0);
+      y[1] = 1.0;
+      yp = y;
+    }
+    m = 2;
+  };
   const auto restart = [&] {
+    if (load) {
+      restart_held();
+      return;
+    }
     if (full == cap) {
       start();
       return;
@@ -353,13 +402,14 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     m = 2;
   };
   start();
+  if (load) load();
   bool converged = false;
   for (int it = it0 + 1; it < maxit; ++it) {
     if (m == full) restart();
     double omega = 0.0;
     if (master) omega = lambda - ecorr;
     mpi_message(&omega, 1, kMsgDouble, 0, 'b');
-    shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, omega, No, Nv);
+    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, omega, No, Nv);
     // Twice through the basis: one pass leaves rounding of the size of the
     // overlaps.
     // A correction the basis holds already gives way to the residual
@@ -405,9 +455,9 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         Gk[l + c2 * k] = row[k];
       }
       Gk[l + c2 * l] = col[l];
-      // The vector the basis started from is v_0.
+      // The vector the basis started from is v_0 (v_1 beside a state held).
       std::vector<double> G(n * n), h(n, 0.0), z;
-      h[0] = 1.0;
+      h[static_cast<std::size_t>(base)] = 1.0;
       for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < n; ++j) G[k + n * j] = Gk[k + c2 * j];
       lambda = target_eigenpair(G, h, m, z);
@@ -451,10 +501,12 @@ bool stalled(const StateRing& p, const std::vector<double>& g) {
 
 // The iteration of one vector: product() overwrites G; G -= w X with the
 // value of the call's estimate; after() renormalises. Returns whether |G|
-// fell below thr.
+// fell below thr. With load (at once), X is a state found, held beside the
+// start load() makes (subspace_iteration).
 bool state_iteration(StateRing& p, const std::function<void()>& product, const std::function<double()>& estimate,
                      const std::function<void()>& after, double thr, int maxit, double ecorr, bool at_once,
-                     const char* what, const std::function<void(double)>& report) {
+                     const char* what, const std::function<void(double)>& report,
+                     const std::function<void()>& load = nullptr) {
   bool converged = false;
   std::vector<double> history;  // |G| per pass, on the master
   for (int it = 0;; ++it) {
@@ -471,7 +523,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
       const double g = std::sqrt(gg);
       std::printf(kStateLine, it, e, g);
       std::fflush(stdout);
-      flag = thr >= g ? 1 : 0;
+      flag = thr >= g && !load ? 1 : 0;
       history.push_back(g);
       if (flag == 0 && it < maxit - 1 && (at_once || stalled(p, history))) {
         flag = kStalled;
@@ -481,7 +533,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
     }
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag == 1;
-    if (flag == kStalled) return subspace_iteration(p, product, after, e, ecorr, thr, it, maxit, report);
+    if (flag == kStalled) return subspace_iteration(p, product, after, e, ecorr, thr, it, maxit, report, load);
     if (converged || it >= maxit - 1) break;
     ring_step(p);
     after();
@@ -562,8 +614,9 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   // fluoride's seventh leads to its third): the next CIS root is tried, and
   // with none left the state is refused.
   double u1 = 0.0, u2 = 0.0;
-  for (int root = own;; ++root) {
-    // The start: normalised singles and their first-order doubles.
+  // The start from the singles in U1: normalised, their first-order
+  // doubles, the whole normalised.
+  const auto begin = [&] {
     double e2 = 0.0, f = 0.0;
     rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
     if (master) f = 1.0 / std::sqrt(u1);
@@ -582,9 +635,12 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
       u2 /= n;
     }
     scale(U1, U2, f, No, Nv);
-
+  };
+  // The right vector from U (at once, by the subspace step); with load,
+  // beside the state in U, to the threshold to.
+  const auto solve_right = [&](const std::function<void()>& load, bool at_once, double to) {
     StateRing right = ring(U1, U2);
-    const bool right_done = state_iteration(
+    return state_iteration(
         right,
         [&] {
           r_HT_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, U1, U2, G1, G2, Qoo, Qvv, Qvo,
@@ -604,16 +660,97 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
           }
           scale(U1, U2, g, No, Nv);
         },
-        thr, maxit, Ecc, false, "CCSDSD right vector", [&](double e) { *E = e + *Eref; });
-    if (!right_done) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
-    int32_t below = -1;
+        to, maxit, Ecc, at_once, "CCSDSD right vector", [&](double e) { *E = e + *Eref; }, load);
+  };
+  // The parts of the right vector's singles in CIS roots 0 .. root, on
+  // the master.
+  const auto parts = [&](int root) {
+    std::vector<double> f;
+    if (master) f = root_parts(U1, Ucis, root, No, Nv);
+    return f;
+  };
+  for (int root = own;; ++root) {
+    begin();
+    if (!solve_right(nullptr, false, thr)) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+    int32_t below = -1, twin = -1;
     double part = 0.0;
     if (master) {
-      const std::vector<double> f = root_parts(U1, Ucis, root, No, Nv);
+      const std::vector<double> f = parts(root);
       below = lower_root(f, own);
       if (below >= 0) part = f[static_cast<std::size_t>(below)];
+      for (int j = 0; below < 0 && j < own; ++j)
+        if (f[static_cast<std::size_t>(j)] > kTwinPart &&
+            (twin < 0 || f[static_cast<std::size_t>(j)] > f[static_cast<std::size_t>(twin)]))
+          twin = j;
+      if (twin >= 0) part = f[static_cast<std::size_t>(twin)];
     }
     mpi_message(&below, 1, kMsgInt32, 0, 'b');
+    mpi_message(&twin, 1, kMsgInt32, 0, 'b');
+    if (twin >= 0 && basis >= 3) {
+      // The state of the CIS root below that holds the largest part of
+      // this one's singles: the same state (planar HNO's fifth root leads
+      // where its fourth does), and this root's is the one beside it.
+      const double found = *E, fu1 = u1, fu2 = u2;
+      rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
+      rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
+      if (master) {
+        std::printf(" CCSDSD state %d: %.3f of its singles lie in CIS root %d: the state of that root\n", own + 1,
+                    part, twin + 1);
+        std::fflush(stdout);
+      }
+      rsd_add_vo(U1, Ucis, kSame, 0, twin, 1, 0.0, No, Nv);
+      begin();
+      if (!solve_right(nullptr, false, thr))
+        stop_together(" CCSDSD state %d: the state of CIS root %d, whose part of its singles is %.3f, not converged\n",
+                      own + 1, twin + 1, part);
+      const double uv = pair_dot(U1, U2, V1, V2, No, Nv), uu = pair_dot(U1, U2, U1, U2, No, Nv),
+                   vv = pair_dot(V1, V2, V1, V2, No, Nv);
+      int32_t same = 0;
+      if (master) same = uv * uv > kSameState * uu * vv ? 1 : 0;
+      mpi_message(&same, 1, kMsgInt32, 0, 'b');
+      if (same == 0) {
+        rsd_add_vo(U1, V1, kSame, 0, 0, 1, 0.0, No, Nv);
+        rsd_add_vvoo(U2, V2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
+        if (master) {
+          *E = found;
+          std::printf(" CCSDSD state %d: CIS root %d leads to another state\n", own + 1, twin + 1);
+          std::fflush(stdout);
+        }
+        u1 = fu1;
+        u2 = fu2;
+      } else {
+        if (master) {
+          std::printf(" CCSDSD state %d: CIS root %d leads to the state of CIS root %d: from CIS root %d beside it\n",
+                      own + 1, root + 1, twin + 1, root + 1);
+          std::fflush(stdout);
+        }
+        // Planar HNO's fifth state crawls there: 115 passes.
+        const auto load = [&] {
+          rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
+          begin();
+        };
+        if (!solve_right(load, true, thr))
+          stop_together(" CCSDSD state %d: the right vector beside the state of CIS root %d not converged in %d "
+                        "iterations\n",
+                        own + 1, twin + 1, maxit);
+        const double ux = pair_dot(U1, U2, V1, V2, No, Nv), xx = pair_dot(U1, U2, U1, U2, No, Nv),
+                     hh = pair_dot(V1, V2, V1, V2, No, Nv);
+        if (master) same = ux * ux > kSameState * xx * hh ? 1 : 0;
+        mpi_message(&same, 1, kMsgInt32, 0, 'b');
+        if (same != 0)
+          stop_together(" CCSDSD state %d: CIS roots %d and %d lead to one state: no state of its own\n", own + 1,
+                        twin + 1, root + 1);
+        // Its singles may lie mostly in the twin's root: that root's
+        // iteration has its state, this one the other of the pair.
+        if (master) {
+          std::vector<double> f = parts(root);
+          f[static_cast<std::size_t>(twin)] = 0.0;
+          below = lower_root(f, own);
+          if (below >= 0) part = f[static_cast<std::size_t>(below)];
+        }
+        mpi_message(&below, 1, kMsgInt32, 0, 'b');
+      }
+    }
     if (below < 0) {
       if (master) {
         std::printf(" Total Energy = %15.8lf\n", *E);
