@@ -735,8 +735,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // starts from the one of the lowest CI in these orbitals (SiS 6-31G: from
   // the cut space a saddle 5.6 mEh above the minimum; linear C3 cc-pVDZ,
   // CAS(6,6): 5.0 mEh lower than from the cut space, Psi4's point in D2h).
-  // The cut start is kept for a ground state that converges to a saddle
-  // from there. A CI of one iteration keeps the space it is given, and so
+  // A ground state converges from the cut start too, and the lower point
+  // stands. A CI of one iteration keeps the space it is given, and so
   // does an average, whose states may hold the level's members together and
   // whose saddles its own check turns (CH3F 6-31G, CAS(6,6), three states:
   // from the whole levels not converged in 100 iterations, from the cut
@@ -748,13 +748,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     cut_c = read_doubles(Ca, 0, NN);
     cut_e = read_doubles(ea, 0, N);
   }
+  double cut_ci = 0.0, chosen_ci = 0.0;
   const bool moved = restart && !R && sA == 0 && !U &&
     choose_start_space(Ca, ea, N, nc, no, nc + na, [&] {
       GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
               kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 0,
               restricted && !explicit_ci ? -1 : 0);
       return master ? read_doubles(kECI, 0, 1)[0] : 0.0;
-    });
+    }, &cut_ci, &chosen_ci);
   // The start's orbital energies and the CI's roots in its orbitals, for
   // the line at the iteration limit.
   const std::vector<double> e_start = master ? read_doubles(ea, 0, N) : std::vector<double>{};
@@ -1080,13 +1081,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // minimum off the axis; linear C3 6-31G, 5.6 mEh). The iterations go once
   // more, quiet, from the cut start (the second start turned as at the
   // first), and the lower solution stands; the saddle's own point is put
-  // back and its last CI made again.
-  int32_t back = 0;
-  double cut_lowest = 0.0;
-  if (ground && moved) {
-    cut_lowest = ground_curvature(sub, NT, H, Enuc, conv);
-    back = cut_lowest < kSaddle ? 1 : 0;
-  }
+  // back and its last CI made again. So too from a minimum: the CI in the
+  // start orbitals does not rank the points the two starts converge to
+  // (HCCH, CAS(2,2): from the whole levels a minimum 11.3 mEh above the cut
+  // start's in 6-31G, whose CI was 15 mEh the lower, and 9.6 mEh in cc-pVDZ,
+  // whose CI was 0.3 mEh the higher; the cut start's is Psi4's point).
+  const int32_t back = ground && moved ? 1 : 0;
+  const double cut_lowest = back ? ground_curvature(sub, NT, H, Enuc, conv) : 0.0;
   if (back) {
     std::vector<double> c, e, v, c0;
     double Ew = 0.0;
@@ -1127,12 +1128,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       put_back(c, e, v);
       if (master) write_doubles(kC0, 0, c0);
     }
-    if (master) {
+    if (master && cut_lowest < kSaddle) {
       std::printf(" CASSCF: from the start space of whole levels converged to a saddle point, E=%.10lf with"
                   " orbital-rotation curvature %.6lf; again from the start space that cuts the level: ", Ew, cut_lowest);
       if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ec, Ec - Ew);
       else if (done) std::printf("E=%.10lf, not lower: the saddle point stands\n", Ec);
       else std::printf("not converged: the saddle point stands\n");
+      std::fflush(stdout);
+    } else if (master) {
+      std::printf(" CASSCF: from the start space of whole levels converged, E=%.10lf; again from the start space"
+                  " that cuts the level (its CI in the start orbitals E=%.10lf, against %.10lf): ",
+                  Ew, cut_ci, chosen_ci);
+      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ec, Ec - Ew);
+      else if (done) std::printf("E=%.10lf, not lower: the whole levels' point stands\n", Ec);
+      else std::printf("not converged: the whole levels' point stands\n");
       std::fflush(stdout);
     }
   }

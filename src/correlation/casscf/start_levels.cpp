@@ -21,9 +21,13 @@
 // a level wider than the places left passed over, and a side that cuts a level tries its
 // last level replaced by the next two of its width (linear C3 cc-pVDZ, CAS(6,6): the sigma_u
 // the fill reaches first leads 7.8 mEh above the lowest point); of them the one whose CI in
-// the start orbitals is lowest is taken.
+// the start orbitals is lowest is taken. That CI does not rank the converged points: HCCH
+// 6-31G, CAS(2,2), whose cut space (pi_x, pi_x*) has the lower CI (-76.79557 against the
+// sigma pair's -76.79328), converges from the sigma pair 11.3 mEh above the point the cut
+// space reaches: the driver converges a ground state from both.
 // Tests: tests/decks/correlation/cas_cs2_degenerate_start, cas_average_lowest_roots.py (CH3F),
-// cas_sis_whole_level_start_631g, cas_c2_whole_level_start_ccpvdz, cas_beo_axis_sto3g;
+// cas_sis_whole_level_start_631g, cas_c2_whole_level_start_ccpvdz, cas_beo_axis_sto3g,
+// cas_hcch_cut_start_631g;
 // tests/correlation/casscf/start_levels_test.cpp (the spaces counted by hand).
 #include "correlation/casscf/start_levels.hpp"
 
@@ -231,7 +235,7 @@ std::vector<std::vector<int>> start_spaces(const std::vector<double>& eps, int n
 }
 
 bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int frontier,
-                        const std::function<double()>& ci_energy) {
+                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci) {
   std::vector<double> eps, Cm;
   std::vector<std::vector<int>> orders;
   if (master) {
@@ -242,6 +246,8 @@ bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int
   int32_t n = static_cast<int32_t>(orders.size());
   mpi_message(&n, 1, kMsgInt32, 0, 'b');
   if (n < 1) return false;
+  // The cut space's own CI, with C as given.
+  const double cut = ci_energy();
   const int64_t NN = int64_t{N} * N;
   std::vector<double> Cn(master ? NN : 0);
   if (master) {
@@ -262,6 +268,8 @@ bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int
   for (int c = 1; c < n; ++c)
     if (E[c] < E[best]) best = c;
   put(orders[best]);
+  *cut_ci = cut;
+  *chosen_ci = E[best];
   std::vector<double> en(N);
   for (int k = 0; k < N; ++k) en[k] = eps[orders[best][k]];
   disk_write(e, 0, en.data(), 8 * int64_t{N});

@@ -29,8 +29,10 @@ std::vector<std::vector<int>> start_spaces(const std::vector<double>& eps, int n
 // Collective: of the start spaces of whole levels of the orbitals C (N x N) with energies e,
 // the one whose CI in these orbitals (ci_energy, collective, the energy on the master with C
 // in that order) is lowest, the first on a tie; the orbitals and energies are put in its
-// order, one line names it, and the result is true. False, nothing moved, without a cut level.
+// order, one line names it, and the result is true, with the CI of the space as given (cut)
+// and of the one taken in *cut_ci and *chosen_ci (master). False, nothing moved, without a
+// cut level.
 bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int frontier,
-                        const std::function<double()>& ci_energy);
+                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci);
 
 }  // namespace qv
