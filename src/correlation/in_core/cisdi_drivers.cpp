@@ -131,6 +131,7 @@ struct Check {
   std::vector<double> next_e;  // their diagonals
   int group = 0;            // the start vectors one wider set takes at most (start_states)
   double loose = 0.0;       // above 0: the wider set's threshold (squared residuals), not loose()
+  int64_t whole = 0;        // above 0: the configurations of the whole space (holes and cells)
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
 };
 
@@ -140,13 +141,13 @@ struct Check {
 constexpr int kCheckSpace = 4;
 
 // The check's iteration: quiet, to the loose threshold.
-StateIteration check_iteration(const StateIteration& s, int m);
+StateIteration check_iteration(const StateIteration& s, int m, int64_t whole);
 
 // The slots of "ci_TN" and "ci_GN" for the asked states and a wider set of
 // `group` start vectors more.
-int check_slots(const StateIteration& s, int NE, int group) {
+int check_slots(const StateIteration& s, int NE, int group, int64_t whole) {
   if (group <= 0) return state_slots(s, NE);
-  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group), NE + group));
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group, whole), NE + group));
 }
 
 // As many 2h1p levels as of holes past the asked, and on to kCellsPerState
@@ -171,6 +172,12 @@ Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
     c.next_e.push_back(cells[k].e);
   }
   return c;
+}
+
+// The configurations of CISD(I), holes and 2h1p cells: the whole space of
+// its check.
+int64_t whole_space(const Holes& h, const Check& c) {
+  return h.N + static_cast<int64_t>(c.at.size() + c.next.size());
 }
 
 // The next batch of cells for a check again: whole levels from c.next, as
@@ -203,8 +210,8 @@ std::vector<Cell> cells_of(const char* const* in, int64_t o, int No, int Nv, boo
 // whole default store, and runs as sets of 53 in it.
 void start_states(const StateIteration& s, const Holes& h, Check& c, int NE) {
   c.group = c.size(NE) - NE;
-  while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group))) --c.group;
-  const int slots = check_slots(s, NE, c.group);
+  while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group, c.whole))) --c.group;
+  const int slots = check_slots(s, NE, c.group, c.whole);
   disk_alloc(ic::kTN, 8 * slots * s.L);
   disk_alloc(ic::kGN, 8 * slots * s.L);
   write_holes(h, 0, NE, s.L);
@@ -224,15 +231,26 @@ double loose(const StateIteration& s) {
   return s.norms ? std::sqrt(t) : t;
 }
 
-StateIteration check_iteration(const StateIteration& s, int m) {
+// A space grown near the whole loses its orthonormal basis to rounding, and
+// its Ritz values then include null directions (value 0, vector 0): CS at
+// 2.15 A in STO-3G, S_CISDI, ten states, a check of 98 vectors grown to
+// 281 in 280 configurations, printed ten states of energy 0. Where the
+// whole is known, the check's space stays within half of it (collapsing
+// every pass at worst).
+StateIteration check_iteration(const StateIteration& s, int m, int64_t whole) {
   StateIteration w = s;
   w.quiet = true;
   w.stop = false;
   w.converged = loose(s);
   w.passes = std::min(s.passes, kCheckPasses);
   w.most = std::max(s.most, kCheckSpace * m);
+  if (whole > 0) w.most = static_cast<int>(std::min<int64_t>(w.most, std::max<int64_t>(2 * m, whole / 2)));
   return w;
 }
+
+// A Ritz vector of the wider set whose norm strays from 1 by more than
+// this is a null direction of a basis lost to rounding, not a state.
+constexpr double kCheckStray = 1e-6;
 
 // The check, after the NE states converged (Ritz vectors in slots 0 to NE -
 // 1, energies E): the next hole vectors and the cells (each its unit vector
@@ -259,6 +277,17 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
   const int wide = std::max(c.holes, NE);
+  // The lowest NE Ritz vectors of the wider set, of unit norm, or no result.
+  const auto null_directions = [&] {
+    for (int k = 0; k < NE; ++k) {
+      disk_read(ic::kTN, 8 * L * k, y.data(), 8 * L);
+      if (std::abs(s.product(y.data(), y.data()) - 1.0) <= kCheckStray) continue;
+      std::printf(" %s: the check's wider set lost its orthonormal basis (root %d of norm %.2e)\n", s.driver, k + 1,
+                  std::sqrt(s.product(y.data(), y.data())));
+      std::fflush(stdout);
+      ic_not_converged(s.driver);
+    }
+  };
   // One check: the hole vectors from NE to holes - 1 and the cells given.
   const auto check = [&](int holes, const std::vector<int64_t>& cells) {
     const int extra = holes + static_cast<int>(cells.size());
@@ -292,10 +321,11 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
       }
       s.unload();
       if (m == NE) continue;
-      StateIteration w = check_iteration(s, m);
+      StateIteration w = check_iteration(s, m, c.whole);
       if (c.loose > 0.0) w.converged = c.loose;
       std::vector<double> e(m);
       state_iteration(w, m, e.data(), [](const double*) {});
+      null_directions();
       bool lower = false;
       for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       if (lower) {
@@ -305,6 +335,7 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
         w.passes = s.passes;
         w.stop = true;
         state_iteration(w, m, e.data(), [](const double*) {});
+        null_directions();
         lower = false;
         for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       }
@@ -407,6 +438,7 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, cells_of(in, o, No, Nv, true), NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -625,6 +657,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, cells_of(in, o, No, Nv, false), NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[S]; };
@@ -741,6 +774,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     cells_2h1p(cells, at[5], fvb, fob, foa, false);
   }
   Check c = check_set(h, cells, NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };
