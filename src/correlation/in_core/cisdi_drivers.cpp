@@ -145,9 +145,9 @@ StateIteration check_iteration(const StateIteration& s, int m, int64_t whole);
 
 // The slots of "ci_TN" and "ci_GN" for the asked states and a wider set of
 // `group` start vectors more.
-int check_slots(const StateIteration& s, int NE, int group, int64_t whole) {
+int check_slots(const StateIteration& s, int NE, int group) {
   if (group <= 0) return state_slots(s, NE);
-  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group, whole), NE + group));
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group, 0), NE + group));
 }
 
 // As many 2h1p levels as of holes past the asked, and on to kCellsPerState
@@ -210,8 +210,8 @@ std::vector<Cell> cells_of(const char* const* in, int64_t o, int No, int Nv, boo
 // whole default store, and runs as sets of 53 in it.
 void start_states(const StateIteration& s, const Holes& h, Check& c, int NE) {
   c.group = c.size(NE) - NE;
-  while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group, c.whole))) --c.group;
-  const int slots = check_slots(s, NE, c.group, c.whole);
+  while (c.group > 1 && !disk_fits(ic::kTN, 2 * 8 * s.L * check_slots(s, NE, c.group))) --c.group;
+  const int slots = check_slots(s, NE, c.group);
   disk_alloc(ic::kTN, 8 * slots * s.L);
   disk_alloc(ic::kGN, 8 * slots * s.L);
   write_holes(h, 0, NE, s.L);
@@ -234,9 +234,13 @@ double loose(const StateIteration& s) {
 // A space grown near the whole loses its orthonormal basis to rounding, and
 // its Ritz values then include null directions (value 0, vector 0): CS at
 // 2.15 A in STO-3G, S_CISDI, ten states, a check of 98 vectors grown to
-// 281 in 280 configurations, printed ten states of energy 0. Where the
-// whole is known, the check's space stays within half of it (collapsing
-// every pass at worst).
+// 281 in 280 configurations printed ten states of energy 0. A set whose
+// lowest Ritz vectors stray from unit norm is solved again with `whole`
+// (the configurations, above twice the set): its space then stays within
+// the larger of twice the set and half the whole, collapsing more often.
+// Sets are solved first with no bound: the 9 states' first set of 80
+// vectors in the same space converged right, and bound to 160 took five
+// times as long.
 StateIteration check_iteration(const StateIteration& s, int m, int64_t whole) {
   StateIteration w = s;
   w.quiet = true;
@@ -244,7 +248,7 @@ StateIteration check_iteration(const StateIteration& s, int m, int64_t whole) {
   w.converged = loose(s);
   w.passes = std::min(s.passes, kCheckPasses);
   w.most = std::max(s.most, kCheckSpace * m);
-  if (whole > 0) w.most = static_cast<int>(std::min<int64_t>(w.most, std::max<int64_t>(2 * m, whole / 2)));
+  if (whole > 2 * int64_t{m}) w.most = static_cast<int>(std::min<int64_t>(w.most, std::max<int64_t>(2 * m, whole / 2)));
   return w;
 }
 
@@ -268,7 +272,10 @@ constexpr double kCheckStray = 1e-6;
 // finds none: Li2H2 in STO-3G, S_CISDI, five states: the first check's cells
 // reached a 2h1p state at 0.51156 below the fifth, and the fourfold level at
 // 0.50474, whose cells lie past them (0.7887 Eh by their diagonal against
-// 0.7843), came out with none of its members.
+// 0.7843), came out with none of its members. A set whose lowest Ritz
+// vectors stray from unit norm is solved again with its space bound
+// (check_iteration); straying even so, the run stops not converged: a null
+// direction is never a state.
 constexpr int kCheckRounds = 4;
 
 void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, double* E,
@@ -277,23 +284,28 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
   const int wide = std::max(c.holes, NE);
-  // The lowest NE Ritz vectors of the wider set, of unit norm, or no result.
-  const auto null_directions = [&] {
+  // The first of the lowest NE Ritz vectors of the wider set whose norm
+  // strays from 1: lost (counted from 1, else 0) and its norm.
+  int lost = 0;
+  double lost_norm = 0.0;
+  const auto null_direction = [&] {
     for (int k = 0; k < NE; ++k) {
       disk_read(ic::kTN, 8 * L * k, y.data(), 8 * L);
-      if (std::abs(s.product(y.data(), y.data()) - 1.0) <= kCheckStray) continue;
-      std::printf(" %s: the check's wider set lost its orthonormal basis (root %d of norm %.2e)\n", s.driver, k + 1,
-                  std::sqrt(s.product(y.data(), y.data())));
-      std::fflush(stdout);
-      ic_not_converged(s.driver);
+      lost_norm = std::sqrt(s.product(y.data(), y.data()));
+      lost = k + 1;
+      if (!(std::abs(lost_norm * lost_norm - 1.0) <= kCheckStray)) return true;
     }
+    lost = 0;
+    return false;
   };
   // One check: the hole vectors from NE to holes - 1 and the cells given.
   const auto check = [&](int holes, const std::vector<int64_t>& cells) {
     const int extra = holes + static_cast<int>(cells.size());
     bool replaced = false;
-    for (int first = 0; first < extra; first += c.group) {
-      int m = NE;
+    // One set from `first` on: its wider set solved (space bound by the
+    // whole or not), e its energies; false where its basis was lost.
+    const auto solve = [&](int first, bool bound, std::vector<double>& e, int& m, bool& lower) {
+      m = NE;
       s.load();
       for (int j = first; j < std::min(extra, first + c.group); ++j) {
         clear(x.data(), L, 0.0);
@@ -320,13 +332,13 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
         ++m;
       }
       s.unload();
-      if (m == NE) continue;
-      StateIteration w = check_iteration(s, m, c.whole);
+      lower = false;
+      if (m == NE) return true;
+      StateIteration w = check_iteration(s, m, bound ? c.whole : 0);
       if (c.loose > 0.0) w.converged = c.loose;
-      std::vector<double> e(m);
+      e.assign(m, 0.0);
       state_iteration(w, m, e.data(), [](const double*) {});
-      null_directions();
-      bool lower = false;
+      if (null_direction()) return false;
       for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       if (lower) {
         // On from the wider set's Ritz vectors to the threshold on its lowest NE.
@@ -335,10 +347,26 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
         w.passes = s.passes;
         w.stop = true;
         state_iteration(w, m, e.data(), [](const double*) {});
-        null_directions();
+        if (null_direction()) return false;
         lower = false;
         for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       }
+      return true;
+    };
+    for (int first = 0; first < extra; first += c.group) {
+      std::vector<double> e;
+      int m = NE;
+      bool lower = false;
+      if (!solve(first, false, e, m, lower)) {
+        for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+        if (c.whole <= 2 * int64_t{m} || !solve(first, true, e, m, lower)) {
+          std::printf(" %s: the check's wider set lost its orthonormal basis (root %d of norm %.2e)\n", s.driver,
+                      lost, lost_norm);
+          std::fflush(stdout);
+          ic_not_converged(s.driver);
+        }
+      }
+      if (m == NE) continue;
       if (!lower) {
         for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
         continue;
