@@ -131,6 +131,7 @@ struct Check {
   std::vector<double> next_e;  // their diagonals
   int group = 0;            // the start vectors one wider set takes at most (start_states)
   double loose = 0.0;       // above 0: the wider set's threshold (squared residuals), not loose()
+  int64_t whole = 0;        // above 0: the configurations of the whole space (holes and cells)
   int size(int NE) const { return std::max(holes, NE) + static_cast<int>(at.size()); }
 };
 
@@ -140,13 +141,13 @@ struct Check {
 constexpr int kCheckSpace = 4;
 
 // The check's iteration: quiet, to the loose threshold.
-StateIteration check_iteration(const StateIteration& s, int m);
+StateIteration check_iteration(const StateIteration& s, int m, int64_t whole);
 
 // The slots of "ci_TN" and "ci_GN" for the asked states and a wider set of
 // `group` start vectors more.
 int check_slots(const StateIteration& s, int NE, int group) {
   if (group <= 0) return state_slots(s, NE);
-  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group), NE + group));
+  return std::max(state_slots(s, NE), state_slots(check_iteration(s, NE + group, 0), NE + group));
 }
 
 // As many 2h1p levels as of holes past the asked, and on to kCellsPerState
@@ -171,6 +172,12 @@ Check check_set(const Holes& h, std::vector<Cell> cells, int NE) {
     c.next_e.push_back(cells[k].e);
   }
   return c;
+}
+
+// The configurations of CISD(I), holes and 2h1p cells: the whole space of
+// its check.
+int64_t whole_space(const Holes& h, const Check& c) {
+  return h.N + static_cast<int64_t>(c.at.size() + c.next.size());
 }
 
 // The next batch of cells for a check again: whole levels from c.next, as
@@ -224,15 +231,30 @@ double loose(const StateIteration& s) {
   return s.norms ? std::sqrt(t) : t;
 }
 
-StateIteration check_iteration(const StateIteration& s, int m) {
+// A space grown near the whole loses its orthonormal basis to rounding, and
+// its Ritz values then include null directions (value 0, vector 0): CS at
+// 2.15 A in STO-3G, S_CISDI, ten states, a check of 98 vectors grown to
+// 281 in 280 configurations printed ten states of energy 0. A set whose
+// lowest Ritz vectors stray from unit norm is solved again with `whole`
+// (the configurations, above twice the set): its space then stays within
+// the larger of twice the set and half the whole, collapsing more often.
+// Sets are solved first with no bound: the 9 states' first set of 80
+// vectors in the same space converged right, and bound to 160 took five
+// times as long.
+StateIteration check_iteration(const StateIteration& s, int m, int64_t whole) {
   StateIteration w = s;
   w.quiet = true;
   w.stop = false;
   w.converged = loose(s);
   w.passes = std::min(s.passes, kCheckPasses);
   w.most = std::max(s.most, kCheckSpace * m);
+  if (whole > 2 * int64_t{m}) w.most = static_cast<int>(std::min<int64_t>(w.most, std::max<int64_t>(2 * m, whole / 2)));
   return w;
 }
+
+// A Ritz vector of the wider set whose norm strays from 1 by more than
+// this is a null direction of a basis lost to rounding, not a state.
+constexpr double kCheckStray = 1e-6;
 
 // The check, after the NE states converged (Ritz vectors in slots 0 to NE -
 // 1, energies E): the next hole vectors and the cells (each its unit vector
@@ -250,7 +272,10 @@ StateIteration check_iteration(const StateIteration& s, int m) {
 // finds none: Li2H2 in STO-3G, S_CISDI, five states: the first check's cells
 // reached a 2h1p state at 0.51156 below the fifth, and the fourfold level at
 // 0.50474, whose cells lie past them (0.7887 Eh by their diagonal against
-// 0.7843), came out with none of its members.
+// 0.7843), came out with none of its members. A set whose lowest Ritz
+// vectors stray from unit norm is solved again with its space bound
+// (check_iteration); straying even so, the run stops not converged: a null
+// direction is never a state.
 constexpr int kCheckRounds = 4;
 
 void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, double* E,
@@ -259,12 +284,28 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
   const int wide = std::max(c.holes, NE);
+  // The first of the lowest NE Ritz vectors of the wider set whose norm
+  // strays from 1: lost (counted from 1, else 0) and its norm.
+  int lost = 0;
+  double lost_norm = 0.0;
+  const auto null_direction = [&] {
+    for (int k = 0; k < NE; ++k) {
+      disk_read(ic::kTN, 8 * L * k, y.data(), 8 * L);
+      lost_norm = std::sqrt(s.product(y.data(), y.data()));
+      lost = k + 1;
+      if (!(std::abs(lost_norm * lost_norm - 1.0) <= kCheckStray)) return true;
+    }
+    lost = 0;
+    return false;
+  };
   // One check: the hole vectors from NE to holes - 1 and the cells given.
   const auto check = [&](int holes, const std::vector<int64_t>& cells) {
     const int extra = holes + static_cast<int>(cells.size());
     bool replaced = false;
-    for (int first = 0; first < extra; first += c.group) {
-      int m = NE;
+    // One set from `first` on: its wider set solved (space bound by the
+    // whole or not), e its energies; false where its basis was lost.
+    const auto solve = [&](int first, bool bound, std::vector<double>& e, int& m, bool& lower) {
+      m = NE;
       s.load();
       for (int j = first; j < std::min(extra, first + c.group); ++j) {
         clear(x.data(), L, 0.0);
@@ -291,12 +332,13 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
         ++m;
       }
       s.unload();
-      if (m == NE) continue;
-      StateIteration w = check_iteration(s, m);
+      lower = false;
+      if (m == NE) return true;
+      StateIteration w = check_iteration(s, m, bound ? c.whole : 0);
       if (c.loose > 0.0) w.converged = c.loose;
-      std::vector<double> e(m);
+      e.assign(m, 0.0);
       state_iteration(w, m, e.data(), [](const double*) {});
-      bool lower = false;
+      if (null_direction()) return false;
       for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       if (lower) {
         // On from the wider set's Ritz vectors to the threshold on its lowest NE.
@@ -305,9 +347,26 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
         w.passes = s.passes;
         w.stop = true;
         state_iteration(w, m, e.data(), [](const double*) {});
+        if (null_direction()) return false;
         lower = false;
         for (int k = 0; k < NE; ++k) lower = lower || e[k] < E[k] - missed(s);
       }
+      return true;
+    };
+    for (int first = 0; first < extra; first += c.group) {
+      std::vector<double> e;
+      int m = NE;
+      bool lower = false;
+      if (!solve(first, false, e, m, lower)) {
+        for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
+        if (c.whole <= 2 * int64_t{m} || !solve(first, true, e, m, lower)) {
+          std::printf(" %s: the check's wider set lost its orthonormal basis (root %d of norm %.2e)\n", s.driver,
+                      lost, lost_norm);
+          std::fflush(stdout);
+          ic_not_converged(s.driver);
+        }
+      }
+      if (m == NE) continue;
       if (!lower) {
         for (int k = 0; k < NE; ++k) disk_write(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
         continue;
@@ -407,6 +466,7 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, cells_of(in, o, No, Nv, true), NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
   state_iteration(s, NE, E.data(), [](const double*) {});
@@ -625,6 +685,7 @@ void r_ECISDI(const char* const in[7], const char* const D[7], double* E, int No
   };
   const Holes h = hole_block(in[0], No, NE);
   Check c = check_set(h, cells_of(in, o, No, Nv, false), NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[S]; };
@@ -741,6 +802,7 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
     cells_2h1p(cells, at[5], fvb, fob, foa, false);
   }
   Check c = check_set(h, cells, NE);
+  c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };

@@ -41,7 +41,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       doublet, whose states from holes past the asked were skipped, and S_CISDI
                       on HOCl, its 10 states once not converged at the pass limit and its quartet
                       at 0.44729, which no hole leads to, once left out for n = 9 and 10; the NO
-                      doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI)
+                      doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI; S_CISDI on CS
+                      stretched to 2.15 A, whose 10 states, every hole, once printed E = 0 ten
+                      times: the check's space grew past the whole and lost its basis)
   S_CISDTI            n ionised states of CISDT(I) (HCN, NO, planar NH3+), each row's many-state
                       run also against a full diagonalisation where FULL holds it (the NO doublet's
                       fifth and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
@@ -152,6 +154,8 @@ MOLECULES = {
     # C=C 1.30, C-H 1.09 A, HCH 118 degrees; O-O 1.33, O-H 0.97 A, OOH 104 degrees.
     "vinylidene": ("a", "0 1", ["6 0 0 0", "6 0 0 1.30", "1 0 0.9343123577653025 -0.5613915016519591",
                                 "1 0 -0.9343123577653025 -0.5613915016519591"]),
+    # C-S stretched to 2.15 A, where a quartet of 2h1p alone (0.16729519) lies among the holes' states.
+    "CS stretched": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
     "HO2": ("a", "0 2", ["8 0 0 0", "8 0 0 1.33", "1 0 0.9411868544877166 -0.2346642387316779"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
@@ -249,6 +253,10 @@ TABLE = [
     # holes beyond the asked for n = 4 to 6. BH3's S_CCSDSDI: 1 7 asks for all six holes.
     ("S_CISDI", 0, "HOCl", (5, 6, 9), 10, lambda n: n, DIGITS),
     ("U_CISDI", 0, "HOCl", range(5, 7), 10, lambda n: n, DIGITS),
+    # Stretched CS, every hole (10): the check's space grew past its 280 configurations, lost its
+    # basis and printed ten states of energy 0 (zero vectors) with status 0; its 9 states are the lowest
+    # 9 of the 10 (the unrestricted word's 10, two components of the quartet, agree).
+    ("S_CISDI", 0, "CS stretched", (9,), 10, lambda n: n, DIGITS),
     ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n, DIGITS),
     ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1, DIGITS),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n, DIGITS),
