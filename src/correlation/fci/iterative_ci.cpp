@@ -265,13 +265,13 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 // as do y = H x of its lowest kGuardMargin eigenvectors x (no product over the
 // space). An eigenvector whose interval theta - |y - theta x| reaches below
 // the last root wn (the lowest-roots guard's rule) is appended as a trial
-// vector, orthonormal to the nsub there; the iteration then goes on with its
+// vector, orthonormal to the nsub there, at most room; the iteration then goes on with its
 // watch. Returns how many (broadcast); 0: no part left below wn. Water and
 // formaldehyde: none, no product. Collective.
-int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn) {
+int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
   using namespace rec::fci;
   int32_t added = 0;
-  if (master) {
+  if (master && room > 0) {
     const fci::SpinStrings S = fci::spin_strings(Na, n, true);
     const int64_t NA = S.count, NE = NA * NA;
     Vec b(NE), d(NE);
@@ -321,9 +321,11 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
           if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
         }
       });
-    if (nx > 0 && !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-10)) diagm(A.data(), U.data(), w.data(), M);
+    // The whole model where the roots wanted are a good part of it (the Davidson one wants room).
+    if (nx > 0 && (4 * nx > M || !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-10)))
+      diagm(A.data(), U.data(), w.data(), M);
     Vec x(NE), y(NE);
-    for (int e = 0; e < nx; ++e) {
+    for (int e = 0; e < nx && added < room; ++e) {
       std::fill(x.begin(), x.end(), 0.0);
       std::fill(y.begin(), y.end(), 0.0);
       for (const Part& u : parts) {
@@ -451,7 +453,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
     }
     if (k == 0 && !restart && Na == Nb) {
-      k = std::min(part_probe(Na, n, h, V, L, m, master ? E[m - 1] : 0.0), Lroom - L);
+      k = part_probe(Na, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L);
       if (k > 0) {
         watch = std::max(watch, margin);
         limit = Lroom;
