@@ -4,9 +4,11 @@
 // eigen steps (SecEq1) on H c products (ciHMMT) until no residual exceeds
 // the threshold; then, for several states, the guard's watch of the pairs
 // above them and its check that no lower root was missed (SecEqGuard) may
-// add vectors. The subspace holds at most Lmax = min(64 m, NE) processed
-// vectors and is never restarted; the trial record has room for m vectors
-// beyond Lmax, so the last step's corrections always fit, and a run that
+// add vectors, and for any count a probe of the parts of the space the
+// roots lack (part_probe: stretched CS and HCP, tests/decks/correlation/
+// ci_lowest_roots.py). The subspace holds at most Lmax = min(64 m, NE)
+// processed vectors (once a probe was added, Lroom = min(128 m, NE)) and is
+// never restarted; the trial record has room for m vectors beyond, so the last step's corrections always fit, and a run that
 // fills the subspace says in one line that it did not converge. The states
 // are in energy order whatever their spin: each state's <S^2> is printed.
 //
@@ -255,19 +257,23 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
   }
 }
 
-// The parts the converged space never reached (a spatial symmetry and spin-flip
-// parity no trial vector or product has: the Ms = 0 triplet of a symmetry
-// whose starts were closed shells, a singlet led by a determinant of another
-// symmetry), probed once the roots stand: the combinations u = (e_I + p e_I')
-// / sqrt 2 (a closed shell e_I, even) whose weight in the trial vectors and
-// products is below kGuardReached, the kFlipModel lowest in the diagonal,
-// span a model space; H over it comes from the couplings of its determinants,
-// as do y = H x of its lowest kGuardMargin eigenvectors x (no product over the
-// space). An eigenvector whose interval theta - |y - theta x| reaches below
-// the last root wn (the lowest-roots guard's rule) is appended as a trial
-// vector, orthonormal to the nsub there, at most room; the iteration then goes on with its
-// watch. Returns how many (broadcast); 0: no part left below wn. Water and
-// formaldehyde: none, no product. Collective.
+// The parts of the space the converged roots lack, probed once they stand
+// (a symmetry and spin-flip parity no start vector had: the Ms = 0 triplet
+// of a symmetry whose starts held only its singlets, a singlet led by
+// determinants of another symmetry; unit starts at the lowest diagonal
+// elements miss them, and such a root lies below its own diagonal by its
+// correlation, where no diagonal test sees it). The flip combinations
+// (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the kFlipModel lowest
+// diagonal elements span a model space, H over it and y = H x of its 2 m +
+// kGuardMargin lowest eigenvectors x from the couplings of its determinants
+// (no product over the space). An eigenvector whose interval theta - |y -
+// theta x| reaches below the last root wn (the lowest-roots guard's rule)
+// and of which the trial space holds less than kGuardHeld is appended,
+// orthonormal to the nsub trial vectors, at most room of them; the
+// iteration goes on with its watch. Returns how many (broadcast); 0: no
+// lower part. Water 6-31G, CAS(8,6): none, no product; formaldehyde STO-3G,
+// CAS(8,7): one state three products more, three states five (the same
+// roots). Collective.
 int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
   using namespace rec::fci;
   int32_t added = 0;
@@ -379,12 +385,14 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   }
   // Unit start vectors at the lowest diagonal elements: two per state, and for
   // more than one state at least the lowest-roots guard's count
-  // (numlib/numerics/root_guard.hpp). One state keeps the products it had:
-  // its watch and final check would probe every symmetry the ground state
-  // does not hold, one product each, and a determinant whose diagonal lies
-  // below a converged ground state is not there to be found. Only the other
-  // spin-flip parity is checked (flip_check): its roots have no diagonal
-  // element of their own that a check could compare.
+  // (numlib/numerics/root_guard.hpp). One state carries no guard roots and
+  // no position check (they would cost a product per symmetry the state does
+  // not hold); the parts no start reached are probed from a model space of
+  // couplings alone (part_probe, as for several states), which costs a
+  // product only where a probe's interval reaches below the state (a
+  // stretched bond: the singlet ground state led by determinants of another
+  // symmetry than the lowest diagonal's), and the other spin-flip parity is
+  // checked (flip_check).
   const bool guarded = m > 1;
   const int k0 = static_cast<int>(std::min<int64_t>(std::max(2 * m, guard_carry_count(m, NE)), Lmax));
   const int margin = std::max(k0 - m, 1);
