@@ -8,8 +8,9 @@
 // roots lack (part_probe: stretched CS and HCP, tests/decks/correlation/
 // ci_lowest_roots.py). The subspace holds at most Lmax = min(64 m, NE)
 // processed vectors (once a probe was added, Lroom = min(128 m, NE)) and is
-// never restarted; the trial record has room for m vectors beyond, so the last step's corrections always fit, and a run that
-// fills the subspace says in one line that it did not converge. The states
+// never restarted; the trial record has room for m vectors beyond, so the
+// last step's corrections always fit, and a run that fills the subspace
+// says in one line that it did not converge. The states
 // are in energy order whatever their spin: each state's <S^2> is printed.
 //
 // One state with as many alpha as beta electrons: transposing C[rb][ra]
