@@ -265,7 +265,7 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 // elements miss them, and such a root lies below its own diagonal by its
 // correlation, where no diagonal test sees it). The flip combinations
 // (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the kFlipModel lowest
-// diagonal elements span a model space, H over it and y = H x of its 2 m +
+// diagonal elements span a model space, H over it and y = H x of its m +
 // kGuardMargin lowest eigenvectors x from the couplings of its determinants
 // (no product over the space). An eigenvector whose interval theta - |y -
 // theta x| reaches below the last root wn (the lowest-roots guard's rule)
@@ -317,7 +317,7 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
     // A determinant may belong to an even and an odd combination: both are looked up.
     std::unordered_map<int64_t, std::vector<int>> in;
     for (size_t q = 0; q < parts.size(); ++q) in[parts[q].I].push_back(static_cast<int>(q));
-    const int nx = std::min(M, 2 * m + kGuardMargin);
+    const int nx = std::min(M, m + kGuardMargin);
     Vec A(packed_size(M), 0.0), U(int64_t{M} * M), w(M);
     for (const Part& u : parts)
       walk(u.I, [&](int64_t J, double v) {
@@ -328,8 +328,9 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
           if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
         }
       });
-    // The whole model where the roots wanted are a good part of it (the Davidson one wants room).
-    if (nx > 0 && (4 * nx > M || !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-10)))
+    // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
+    // a probe needs its energy to about its residual squared.
+    if (nx > 0 && (4 * nx > M || !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-6)))
       diagm(A.data(), U.data(), w.data(), M);
     Vec x(NE), y(NE);
     for (int e = 0; e < nx && added < room; ++e) {
