@@ -159,7 +159,7 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # CH3+ (D3h) in UCI(2) at n = 7, whose root is led by a pair of doubles of a symmetry no CIS root carried has,
 # and n = 9, whose skipped roots' leading determinants lay above the root given (so a check below it missed them);
 # in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
-# The iterative full CI of stretched CS at n = 1 and of stretched HCP at n = 2 alone (0.1 and 0.2 s), the counts
+# The iterative full CI of stretched CS at n = 1 and of stretched HCP at n = 2 alone (0.2 and 0.3 s), the counts
 # whose roots skipped a part the starts lacked.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
