@@ -4,10 +4,13 @@
 // eigen steps (SecEq1) on H c products (ciHMMT) until no residual exceeds
 // the threshold; then, for several states, the guard's watch of the pairs
 // above them and its check that no lower root was missed (SecEqGuard) may
-// add vectors. The subspace holds at most Lmax = min(64 m, NE) processed
-// vectors and is never restarted; the trial record has room for m vectors
-// beyond Lmax, so the last step's corrections always fit, and a run that
-// fills the subspace says in one line that it did not converge. The states
+// add vectors, and for any count a probe of the parts of the space the
+// roots lack (part_probe: stretched CS and HCP, tests/decks/correlation/
+// ci_lowest_roots.py). The subspace holds at most Lmax = min(64 m, NE)
+// processed vectors (once a probe was added, Lroom = min(128 m, NE)) and is
+// never restarted; the trial record has room for m vectors beyond, so the
+// last step's corrections always fit, and a run that fills the subspace
+// says in one line that it did not converge. The states
 // are in energy order whatever their spin: each state's <S^2> is printed.
 //
 // One state with as many alpha as beta electrons: transposing C[rb][ra]
@@ -255,6 +258,114 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
   }
 }
 
+// The parts of the space the converged roots lack, probed once they stand
+// (a symmetry and spin-flip parity no start vector had: the Ms = 0 triplet
+// of a symmetry whose starts held only its singlets, a singlet led by
+// determinants of another symmetry; unit starts at the lowest diagonal
+// elements miss them, and such a root lies below its own diagonal by its
+// correlation, where no diagonal test sees it). The flip combinations
+// (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the kFlipModel lowest
+// diagonal elements span a model space, H over it and y = H x of its m +
+// kGuardMargin lowest eigenvectors x from the couplings of its determinants
+// (no product over the space). An eigenvector whose interval theta - |y -
+// theta x| reaches below the last root wn (the lowest-roots guard's rule)
+// and of which the trial space holds less than kGuardHeld is appended,
+// orthonormal to the nsub trial vectors, at most room of them; the
+// iteration goes on with its watch. Returns how many (broadcast); 0: no
+// lower part. Water 6-31G, CAS(8,6): none, no product; formaldehyde STO-3G,
+// CAS(8,7): one state three products more, three states five (the same
+// roots). Collective.
+int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
+  using namespace rec::fci;
+  int32_t added = 0;
+  if (master && room > 0) {
+    const fci::SpinStrings S = fci::spin_strings(Na, n, true);
+    const int64_t NA = S.count, NE = NA * NA;
+    Vec b(NE), d(NE);
+    disk_read(kDiagonal, 0, d.data(), 8 * NE);
+    // The combination at I = rb NA + ra: even for ra <= rb, odd (of the flip of I) for ra > rb.
+    std::vector<int64_t> open(NE);
+    for (int64_t I = 0; I < NE; ++I) open[I] = I;
+    const auto lower = [&](int64_t a, int64_t c) { return d[a] < d[c] || (d[a] == d[c] && a < c); };
+    if (static_cast<int>(open.size()) > kFlipModel) {
+      std::nth_element(open.begin(), open.begin() + kFlipModel, open.end(), lower);
+      open.resize(kFlipModel);
+    }
+    std::sort(open.begin(), open.end(), lower);
+    const int M = static_cast<int>(open.size());
+    struct Part {
+      int64_t I;
+      int pair;
+      double c;
+    };
+    std::vector<Part> parts;
+    const double r = std::sqrt(0.5);
+    for (int i = 0; i < M; ++i) {
+      const int64_t I = open[i], ra = I % NA, rb = I / NA;
+      if (ra == rb) {
+        parts.push_back({I, i, 1.0});
+      } else {
+        const int64_t lo = std::max(ra, rb) * NA + std::min(ra, rb), hi = std::min(ra, rb) * NA + std::max(ra, rb);
+        parts.push_back({lo, i, r});
+        parts.push_back({hi, i, ra < rb ? r : -r});
+      }
+    }
+    const Vec hf = fci::full_one_electron(h.data(), n), Vf = fci::full_two_electron(V.data(), n);
+    const auto walk = [&](int64_t I, auto&& add) {
+      fci::walk_couplings(S, S, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
+    };
+    // A determinant may belong to an even and an odd combination: both are looked up.
+    std::unordered_map<int64_t, std::vector<int>> in;
+    for (size_t q = 0; q < parts.size(); ++q) in[parts[q].I].push_back(static_cast<int>(q));
+    const int nx = std::min(M, m + kGuardMargin);
+    Vec A(packed_size(M), 0.0), U(int64_t{M} * M), w(M);
+    for (const Part& u : parts)
+      walk(u.I, [&](int64_t J, double v) {
+        const auto k = in.find(J);
+        if (k == in.end()) return;
+        for (const int q : k->second) {
+          const Part& t = parts[q];
+          if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
+        }
+      });
+    // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
+    // a probe needs its energy to about its residual squared.
+    if (nx > 0 && (4 * nx > M || !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-6)))
+      diagm(A.data(), U.data(), w.data(), M);
+    Vec x(NE), y(NE);
+    for (int e = 0; e < nx && added < room; ++e) {
+      std::fill(x.begin(), x.end(), 0.0);
+      std::fill(y.begin(), y.end(), 0.0);
+      for (const Part& u : parts) {
+        const double c = U[int64_t{e} * M + u.pair] * u.c;
+        x[u.I] += c;
+        walk(u.I, [&](int64_t J, double v) { y[J] += c * v; });
+      }
+      double rr = 0.0;
+      for (int64_t t = 0; t < NE; ++t) rr += (y[t] - w[e] * x[t]) * (y[t] - w[e] * x[t]);
+      if (!(w[e] - std::sqrt(rr) < wn)) continue;
+      for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < nsub + added; ++j) {
+          disk_read(kTrials, 8 * int64_t{j} * NE, b.data(), 8 * NE);
+          double s = 0.0;
+          for (int64_t t = 0; t < NE; ++t) s += b[t] * x[t];
+          for (int64_t t = 0; t < NE; ++t) x[t] -= s * b[t];
+        }
+      double s = 0.0;
+      for (const double c : x) s += c * c;
+      if (!(s > 1.0 - kGuardHeld)) continue;
+      s = 1.0 / std::sqrt(s);
+      for (double& c : x) c *= s;
+      disk_write(kTrials, 8 * int64_t{nsub + added} * NE, x.data(), 8 * NE);
+      std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", w[e], std::sqrt(rr));
+      ++added;
+    }
+    std::fflush(stdout);
+  }
+  mpi_message(&added, 1, kMsgInt32, 0, 'b');
+  return added;
+}
+
 }  // namespace
 
 void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
@@ -264,21 +375,26 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb), np = packed_size(n), npp = packed_size(np);
   if (NE > INT32_MAX) stopf(" iterative CI: %lld determinants exceed the 32-bit vector positions\n", static_cast<long long>(NE));
   if (m > NE) stopf(" iterative CI: %d states asked of %lld determinants\n", m, static_cast<long long>(NE));
-  const int Lmax = static_cast<int>(std::min<int64_t>(64 * int64_t{m}, NE)), capacity = Lmax + m;
+  // Probes of parts never reached (part_probe) may take the subspace past Lmax to Lroom.
+  const int Lmax = static_cast<int>(std::min<int64_t>(64 * int64_t{m}, NE));
+  const int Lroom = static_cast<int>(std::min<int64_t>(128 * int64_t{m}, NE));
+  int limit = Lmax, capacity = Lmax + m;
   if (master) {
-    disk_alloc(kTrials, 8 * int64_t{capacity} * NE);
-    disk_alloc(kProducts, 8 * int64_t{Lmax} * NE);
+    disk_alloc(kTrials, 8 * int64_t{Lroom + m} * NE);
+    disk_alloc(kProducts, 8 * int64_t{Lroom} * NE);
     disk_alloc(kDiagonal, 8 * NE);
-    disk_alloc(kSubspace, 8 * int64_t{Lmax} * Lmax);
+    disk_alloc(kSubspace, 8 * int64_t{Lroom} * Lroom);
   }
   // Unit start vectors at the lowest diagonal elements: two per state, and for
   // more than one state at least the lowest-roots guard's count
-  // (numlib/numerics/root_guard.hpp). One state keeps the products it had:
-  // its watch and final check would probe every symmetry the ground state
-  // does not hold, one product each, and a determinant whose diagonal lies
-  // below a converged ground state is not there to be found. Only the other
-  // spin-flip parity is checked (flip_check): its roots have no diagonal
-  // element of their own that a check could compare.
+  // (numlib/numerics/root_guard.hpp). One state carries no guard roots and
+  // no position check (they would cost a product per symmetry the state does
+  // not hold); the parts no start reached are probed from a model space of
+  // couplings alone (part_probe, as for several states), which costs a
+  // product only where a probe's interval reaches below the state (a
+  // stretched bond: the singlet ground state led by determinants of another
+  // symmetry than the lowest diagonal's), and the other spin-flip parity is
+  // checked (flip_check).
   const bool guarded = m > 1;
   const int k0 = static_cast<int>(std::min<int64_t>(std::max(2 * m, guard_carry_count(m, NE)), Lmax));
   const int margin = std::max(k0 - m, 1);
@@ -312,7 +428,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   int L = 0, watch = 0;
   bool full = false;
   while (k > 0) {
-    if (L + k > Lmax) {
+    if (L + k > limit) {
       // Vectors the guard still wants end with the basis once the states have converged.
       for (int s = 0; s < m; ++s) full = full || !(g[s] <= thr);
       break;
@@ -344,7 +460,15 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     }
     if (k == 0 && guarded && !restart) {
       double wn = master ? E[m - 1] : 0.0;
-      k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, Lmax);
+      k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
+    }
+    if (k == 0 && !restart && Na == Nb) {
+      k = part_probe(Na, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L);
+      if (k > 0) {
+        watch = std::max(watch, margin);
+        limit = Lroom;
+        capacity = Lroom + m;
+      }
     }
   }
   if (master && full) {

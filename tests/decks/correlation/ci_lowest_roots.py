@@ -67,7 +67,13 @@ was skipped, below the CAS-CI's next level. The table:
                                                           and singlet CH2 (one state, on one and on
                                                           two processes: its start, the closed shell,
                                                           reaches only singlets, and the triplet lies
-                                                          0.03 Eh below)
+                                                          0.03 Eh below); CS with C-S 2.60 A (one
+                                                          state: it came out as the Ms = 0 triplet
+                                                          9.0e-3 Eh above the singlet, led by
+                                                          determinants of a symmetry neither start
+                                                          has) and HCP with C-P 2.10 A (n = 2: its
+                                                          Ms = 0 triplet skipped for a quintet
+                                                          3.4e-2 Eh above), CAS(6,6)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
   GCI, GCI_DISK, "state=0 5" (against the CAS-CI of      P2 (roots 5 and 6 a pair of no weight in the
   the same orbitals, ten roots); GCI_DISK also n = 6      reference space, so no start vector: the
@@ -121,10 +127,13 @@ MOLECULES = {
     "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
     "B2 singlet": ("a", "0 1", ["5 0 0 0.795", "5 0 0 -0.795"]),
     "C2 triplet": ("a", "0 3", ["6 0 0 0.656", "6 0 0 -0.656"]),
+    "stretched CS": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
+    "stretched HCP": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.100"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
-          "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3"}
+          "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3",
+          "stretched CS": "core=8 occupied=3 virtual=3", "stretched HCP": "core=8 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
               "C2": "core=2 occupied=2 virtual=2"}
@@ -143,7 +152,7 @@ TABLE = [
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("mcount", "ci(2)", ["water"]),
     ("mcount", "uci(2)", ["water"]),
-    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene"]),
+    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "stretched CS", "stretched HCP"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
@@ -162,6 +171,8 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # CH3+ (D3h) in UCI(2) at n = 7, whose root is led by a pair of doubles of a symmetry no CIS root carried has,
 # and n = 9, whose skipped roots' leading determinants lay above the root given (so a check below it missed them);
 # in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
+# The iterative full CI of stretched CS at n = 1 and of stretched HCP at n = 2 alone (0.2 and 0.3 s), the counts
+# whose roots skipped a part the starts lacked.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
 # GCI_DISK of C3 at n = 2 alone (1.4 s): its first check takes four reference configurations, the second
@@ -173,7 +184,8 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1],
-              ("gci", "gci_disk", "C2"): [1, 4]}
+              ("gci", "gci_disk", "C2"): [1, 4],
+              ("fci", "stretched CS"): [1], ("fci", "stretched HCP"): [2]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
