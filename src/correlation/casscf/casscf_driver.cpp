@@ -563,6 +563,9 @@ void check_saddle(const SubspaceInputs& s, int64_t NT, bool followed, const char
 
 // Energies this close are one degenerate level.
 constexpr double kDegenerate = 1e-6;
+// A rise of one excited state's energy over a step above this is an
+// overshoot (a converging step's rounding stays far below).
+constexpr double kRise = 1e-6;
 
 // Whether every active orbital after the canonical step lies more on the
 // orbital of its place before it than on all the others together, T the
@@ -811,6 +814,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int shortened = 0, shortened_run = 0;
     double radius = kStepLimit, predicted = 0.0, Eprev = 0.0;
     bool capped = false;
+    // The length every later step of the run is taken at, after steps that raised the state.
+    double damping = 1.0;
     for (int i = 0; i < iterations; ++i) {
       ran = i + 1;
       std::vector<double> old;
@@ -868,6 +873,43 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           ++shortened_run;
           if (master) {
             if (!sub.quiet) shorter_step_line("CASSCF", sA, j, i, overlap, Er, Es, shortened);
+            for (double& x : kept.x) x *= 0.5;
+            write_doubles(Ca, 0, kept.c);
+            write_doubles(kF0nno, 0, kept.f);
+            write_doubles(kXvo, 0, kept.x);
+            write_doubles(kTCI, 0, kept.v);
+            write_doubles(kECI, 0, kept.e);
+          }
+          mcXvo(kXvo, Ca, N, nc, no, U);
+          mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+          continue;
+        }
+        // The string CI's Hessian products hold no CI relaxation, and along
+        // a soft rotation they can be too stiff by half: the steps overshoot,
+        // each one farther, until the step limit holds them, and the state
+        // goes back and forth between two points (NF triplet 6-31G, CAS(4,4),
+        // state 1: it fell to G = 1.5e-6 at -153.45742672, then rose again by
+        // 2.3 times an iteration to a two-cycle of -153.44935/-153.44803 for
+        // 300 iterations). A step that raised the state's energy is taken
+        // again from the orbitals before it, half as long, and so is every later
+        // step of the run.
+        int32_t rose = 0;
+        double Ep = 0.0, En = 0.0;
+        if (master && string_average && stepped && shortened < kShorterSteps && i + 1 < iterations) {
+          Ep = kept.e[sA];
+          En = read_doubles(kECI, sA, 1)[0];
+          rose = En > Ep + kRise ? 1 : 0;
+        }
+        mpi_message(&rose, 1, kMsgInt32, 0, 'b');
+        if (rose) {
+          ++shortened;
+          damping *= 0.5;
+          if (master) {
+            if (!sub.quiet) {
+              std::printf(" CASSCF: the step raised state %d from %.8lf to %.8lf at iteration %d: it is taken again"
+                          " from the orbitals before it, %d times shorter\n", sA, Ep, En, i, 1 << shortened);
+              std::fflush(stdout);
+            }
             for (double& x : kept.x) x *= 0.5;
             write_doubles(Ca, 0, kept.c);
             write_doubles(kF0nno, 0, kept.f);
@@ -955,6 +997,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
       }
       stepped = following && k > 0;
+      if (stepped && damping < 1.0 && master) {
+        std::vector<double> x = read_doubles(kXvo, 0, nx);
+        for (double& v : x) v *= damping;
+        write_doubles(kXvo, 0, x);
+      }
       if (stepped && master) {
         kept.c = read_doubles(Ca, 0, NN);
         kept.f = read_doubles(kF0nno, 0, M);
