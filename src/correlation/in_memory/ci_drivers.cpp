@@ -16,6 +16,8 @@
 // candidates, so that no lower root is missed. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
 // of other character that falls below the reference's is not taken for it.
+// Two roots or more rank the CIS start candidates by their second-order
+// estimate and keep every pair until the slots are full, collapsing then.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
 // CI(K): from the exact reference-and-singles eigenvectors of the asked
 // roots and of guard roots above them (guard_start_count, guard_widen: a root whose symmetry
@@ -393,25 +395,52 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // The start candidates: the CIS roots and the doubles by their diagonal,
   // ascending (ties: CIS first), with the reference (0) among them, as the
   // guard takes the lowest of the whole space.
+  // More than one root asked: a CIS root ranks by its second-order estimate
+  // with the doubles, e_r + c2.s2 (s2 the doubles of H c_r, c2 = s2 over the
+  // denominators), and the reference by its second-order energy, as the start
+  // of CI(K) ranks them, since the doubles reorder the CIS roots (CS at
+  // 2.15 A over UHF, state=1: the five lowest CIS roots carried lead a level
+  // 0.134 Eh above the ground state, ten roots lie between, and those rose
+  // from rounding one at a time, the iteration ending at its limit). One root
+  // keeps the CIS order.
+  const bool several = state > 0 || count > 1;
+  std::vector<double> est(several ? nov : 0);
+  double ref_level = 0.0;  // the reference's, by its second-order estimate alike
+  if (several && d > 0) {
+    std::vector<double> s2(d), c2(d);
+    clearn(c2.data(), d);
+    sT2N(c2.data(), oovv, Foo, Fvv, No, Nv, 2, 0.0);
+    ref_level = dotseq(c2.data(), oovv, d);
+    for (int64_t r = 0; r < nov; ++r) {
+      clearn(s2.data(), d);
+      sCIN1ov(s2.data(), Fov, V + r * nov, No, Nv, 2);
+      sCIN1ooov(s2.data(), ooov, V + r * nov, No, Nv, 2);
+      sCIN1ovvv(s2.data(), ovvv, V + r * nov, No, Nv, 2);
+      clearn(c2.data(), d);
+      sT2N(c2.data(), s2.data(), Foo, Fvv, No, Nv, 2, e[r]);
+      est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
+    }
+  } else {
+    for (int64_t r = 0; r < static_cast<int64_t>(est.size()); ++r) est[r] = e[r];
+  }
   std::vector<int64_t> rank;
   rank.reserve(nov + d);
   for (int64_t k = 0; k < nov; ++k) rank.push_back(k);
   for (int64_t p = 1 + nov; p < L; ++p) rank.push_back(p);
-  auto level = [&](int64_t c) { return c < nov ? e[c] : diagonal[c]; };
+  auto level = [&](int64_t c) { return c < nov ? (several ? est[c] : e[c]) : diagonal[c]; };
   std::stable_sort(rank.begin(), rank.end(), [&](int64_t x, int64_t z) { return level(x) < level(z); });
   int below = 0;
   while (below < nov && e[below] < 0.0) ++below;
   int64_t under = 0;
-  while (under < nov + d && level(rank[under]) < 0.0) ++under;
+  while (under < nov + d && level(rank[under]) < ref_level) ++under;
   std::vector<double> start(L);
-  for (int64_t k = 0, at = 0; k < L; ++k) start[k] = k == under ? 0.0 : level(rank[at++]);
+  for (int64_t k = 0, at = 0; k < L; ++k) start[k] = k == under ? ref_level : level(rank[at++]);
   const int asked = cisd_asked_roots(state, below, count);
   const int nr = guard_widen(start.data(), static_cast<int>(L), guard_start_count(asked, L));
   // More than one root asked: the final check also tries the start
   // candidates after those carried, up to twice as many (a degenerate level
   // whole), as the determinant CI does its model space. One root keeps the
   // products it had.
-  const bool several = state > 0 || count > 1;
   const int nstart =
       several ? guard_widen(start.data(), static_cast<int>(L), static_cast<int>(std::min<int64_t>(2 * nr, L))) : nr;
   // Roots carried: nr, more once start candidates are tried (at most nstart).
@@ -455,6 +484,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       copyn(x + 1, V + c * nov, nov);
   };
 
+  std::vector<double> rot(4 * slots);
   std::vector<int> open_root(nstart, 0);
   std::vector<double> residual(nstart, 0.0);
   int m = nr, with_sigma = 0, done = 0, answer = 0;
@@ -473,20 +503,29 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     prmat(Hs, m, 0, 8);
     diagm(Hs, U, lam, m);
     prvec(U, lam, m, m);
-    for (int r = 0; r < nc; ++r) {
-      double* cr = C + (m + r) * L;
-      double* sr = S + (m + r) * L;
-      clearn(cr, L);
-      clearn(sr, L);
-      for (int j = 0; j < m; ++j) {
-        addn(cr, C + j * L, L, U[r * m + j]);
-        addn(sr, S + j * L, L, U[r * m + j]);
+    // Two roots or more keep every pair while the slots leave room for the corrections and a collapse:
+    // a collapse every iteration drops the directions of the last ones, and a root that a start missed
+    // (one rising from rounding) crawled down at 0.94 a step (CS at 2.15 A, state=1). One root collapses.
+    if (several && m + 2 * nc <= slots) {
+      im_rotate(C, U, m, L, L, rot.data());
+      im_rotate(S, U, m, L, L, rot.data());
+    } else {
+      for (int r = 0; r < nc; ++r) {
+        double* cr = C + (m + r) * L;
+        double* sr = S + (m + r) * L;
+        clearn(cr, L);
+        clearn(sr, L);
+        for (int j = 0; j < m; ++j) {
+          addn(cr, C + j * L, L, U[r * m + j]);
+          addn(sr, S + j * L, L, U[r * m + j]);
+        }
       }
+      copyn(C, C + m * L, nc * L);
+      copyn(S, S + m * L, nc * L);
+      m = nc;
     }
-    copyn(C, C + m * L, nc * L);
-    copyn(S, S + m * L, nc * L);
-    m = nc;
-    with_sigma = nc;
+    const int kept = m;
+    with_sigma = m;
     for (int r = 0; r < nc; ++r) {
       double* R = S + m * L;
       copyn(R, S + r * L, L);
@@ -518,6 +557,12 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
       if (open_root[r]) done = 0;
     if (!done) continue;
+    if (kept > nc) {
+      // The Ritz pairs past the roots carried make way for the check: its room counts from the roots.
+      for (int j = kept; j < m; ++j) copyn(C + (nc + j - kept) * L, C + j * L, L);
+      m = nc + (m - kept);
+      with_sigma = nc;
+    }
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
     const int top = std::max(answer, asked - 1);
@@ -567,14 +612,14 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     const int room = nstart - guard_widen(lam, nc, top + 1);
     for (int64_t k = 0; k < L && static_cast<int>(want.size()) < room; ++k) {
       if (tried_start[k]) continue;
-      if (k >= nstart && (k == 0 ? 0.0 : level(rank[k - 1])) >= bound) break;
+      if (k >= nstart && (k == 0 ? ref_level : level(rank[k - 1])) >= bound) break;
       candidate(x.data(), k);
       double weight = 0.0;
       for (int r = 0; r < nc; ++r) {
         const double o = dotseq(C + r * L, x.data(), L);
         weight += o * o;
       }
-      const double at = k == 0 ? 0.0 : level(rank[k - 1]);
+      const double at = k == 0 ? ref_level : level(rank[k - 1]);
       if (guard_retry(at, weight, false, top + 1, lam[top])) want.push_back(static_cast<int>(k));
     }
     if (want.empty()) continue;
@@ -599,7 +644,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       candidate(x.data(), k);
       if (!add(x.data())) continue;
       std::printf(" CISD: start vector %d (%.8lf) not held by the roots; added\n", k,
-                  *E0 + (k == 0 ? 0.0 : level(rank[k - 1])));
+                  *E0 + (k == 0 ? ref_level : level(rank[k - 1])));
       done = 0;
     }
     for (int r = keep; r < nc && m < nc; ++r) add(guard.data() + (r - keep) * L);

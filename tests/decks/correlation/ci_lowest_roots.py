@@ -49,7 +49,12 @@ was skipped, below the CAS-CI's next level. The table:
                                                           also singlet B2 (UHF, n = 1, against the
                                                           determinant CI(2) of every electron, its
                                                           RHF the same: a root of a symmetry
-                                                          neither start vector has, 1.4e-3 Eh)
+                                                          neither start vector has, 1.4e-3 Eh); CISD
+                                                          also CS at 2.15 A (UHF, its RHF the same,
+                                                          n = 2, against the determinant CI(2) of every
+                                                          electron: ten roots below the level its CIS
+                                                          starts lead rose one at a time, the
+                                                          iteration ending at its limit, status 1)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2; CI(3)
                                                           also triplet B2 (UHF, n = 7: its root, led by
                                                           a triple whose Ritz value lay above the roots
@@ -127,13 +132,14 @@ MOLECULES = {
     "BN triplet": ("a", "0 3", ["5 0 0 0", "7 0 0 1.329"]),
     "B2 singlet": ("a", "0 1", ["5 0 0 0.795", "5 0 0 -0.795"]),
     "C2 triplet": ("a", "0 3", ["6 0 0 0.656", "6 0 0 -0.656"]),
-    "stretched CS": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
-    "stretched HCP": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.100"]),
+    "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
+    "HCP at 2.10 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.100"]),
+    "CS at 2.15 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3",
-          "stretched CS": "core=8 occupied=3 virtual=3", "stretched HCP": "core=8 occupied=3 virtual=3"}
+          "CS at 2.60 A": "core=8 occupied=3 virtual=3", "HCP at 2.10 A": "core=8 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
               "C2": "core=2 occupied=2 virtual=2"}
@@ -143,7 +149,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation", "B2 singlet"]),
@@ -152,7 +158,7 @@ TABLE = [
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("mcount", "ci(2)", ["water"]),
     ("mcount", "uci(2)", ["water"]),
-    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "stretched CS", "stretched HCP"]),
+    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "CS at 2.60 A", "HCP at 2.10 A"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
@@ -171,7 +177,7 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # CH3+ (D3h) in UCI(2) at n = 7, whose root is led by a pair of doubles of a symmetry no CIS root carried has,
 # and n = 9, whose skipped roots' leading determinants lay above the root given (so a check below it missed them);
 # in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
-# The iterative full CI of stretched CS at n = 1 and of stretched HCP at n = 2 alone (0.2 and 0.3 s), the counts
+# The iterative full CI of CS at 2.60 A at n = 1 and of HCP at 2.10 A at n = 2 alone (0.2 and 0.3 s), the counts
 # whose roots skipped a part the starts lacked.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
@@ -183,9 +189,9 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "gci_disk", "C3"): range(2, 3),
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
-              ("mem", "ci(3)", "C2 triplet"): [1],
+              ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
               ("gci", "gci_disk", "C2"): [1, 4],
-              ("fci", "stretched CS"): [1], ("fci", "stretched HCP"): [2]}
+              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2]}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
@@ -201,7 +207,10 @@ GCI_BY_IN_CORE = {"C2": 9}
 # The in-memory UCI(2) of singlet B2 (UHF, its RHF the same) at n = 1 against the determinant CI(2) of every
 # electron: its one root came out 1.4e-3 Eh above a root of a symmetry neither start vector has (the second
 # root of the determinant CI); probing the parts never reached finds it (0.1 s, the reference 0.1 s).
-MEM_BY_DET = {("uci(2)", "B2 singlet"): 2}
+# The in-memory CISD of CS at 2.15 A (UHF, its RHF the same) at n = 2 against the same: its five CIS starts lead a
+# level 0.134 Eh above the ground state, and the ten roots between, never started, rose from rounding one at a time
+# while the subspace collapsed every iteration: the limit of 256 iterations (2 s, the reference 0.5 s).
+MEM_BY_DET = {("uci(2)", "B2 singlet"): 2, ("cisd", "CS at 2.15 A"): 2}
 # The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
 # root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
 # but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
