@@ -111,6 +111,23 @@ int grow_subspace(const SubspaceInputs& s, double* threshold, const double* limi
   return products;
 }
 
+// A full subspace starts again from its solution, "mc.Xvo" normalised as its one trial vector.
+void restart_from_solution(const SubspaceInputs& s, int& k, int& q) {
+  using namespace rec::mc;
+  if (master) {
+    std::vector<double> v = read_doubles(kXvo, 0, s.nx);
+    const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
+    for (double& t : v) t /= norm;
+    write_doubles(kXK, 0, v);
+    if (!s.quiet) {
+      std::printf(" subspace restarted from its solution\n");
+      std::fflush(stdout);
+    }
+  }
+  k = 0;
+  q = 1;
+}
+
 // The orbital Newton equations A x = -g in a growing subspace: each trial
 // vector's Hessian product comes from the response terms, until the linear
 // solver stops or the subspace holds nxs vectors; limit caps the step length
@@ -137,18 +154,7 @@ int newton_subspace(const SubspaceInputs& s, double* threshold, const double* li
   }
   mpi_message(&tail, 1, kMsgInt32, 0, 'b');
   for (int restart = 0; tail && q > 0 && k >= s.nxs && restart < kNewtonRestarts; ++restart) {
-    if (master) {
-      std::vector<double> v = read_doubles(kXvo, 0, s.nx);
-      const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
-      for (double& t : v) t /= norm;
-      write_doubles(kXK, 0, v);
-      if (!s.quiet) {
-        std::printf(" subspace restarted from its solution\n");
-        std::fflush(stdout);
-      }
-    }
-    k = 0;
-    q = 1;
+    restart_from_solution(s, k, q);
     grow_subspace(s, threshold, limit, k, q, x, r);
   }
   return k;
@@ -228,18 +234,7 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach
       stop_together(" CASSCF: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
                     " products\n", state, left, tight, products);
     }
-    if (master) {
-      std::vector<double> v = read_doubles(kXvo, 0, s.nx);
-      const double norm = std::sqrt(dotseq(v.data(), v.data(), s.nx));
-      for (double& t : v) t /= norm;
-      write_doubles(kXK, 0, v);
-      if (!s.quiet) {
-        std::printf(" subspace restarted from its solution\n");
-        std::fflush(stdout);
-      }
-    }
-    k = 0;
-    q = 1;
+    restart_from_solution(s, k, q);
   }
 }
 // Without an explicit CI matrix the Hessian products hold no CI relaxation,

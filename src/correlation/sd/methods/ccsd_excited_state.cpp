@@ -327,6 +327,17 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
   // from x alone the left vector of HNO's third state at a field crawled
   // past 256 passes.
   const int full = cap >= 3 ? cap - 1 : cap;
+  // The projected matrix's elements of v_1, the vector in slot 1, with v_0 and itself.
+  const auto second_column = [&] {
+    const RingPart& one = part_of(st, 1);
+    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
+    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
+    if (master) {
+      Gk[c2] = col[0];
+      Gk[1 + c2] = col[1];
+      Gk[1] = row[0];
+    }
+  };
   // Held: v_0 stays, v_1 the current vector's part outside it.
   const int base = load ? 1 : 0;
   const auto restart_held = [&] {
@@ -344,13 +355,8 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     from_slots(st, false, zs.t1, zs.t2, kz, c1.data(), m, 0.0, No, Nv);
     from_slots(st, true, zs.g1, zs.g2, kz, c1.data(), m, 0.0, No, Nv);
     slot_to_slot(st, 1, z, 1.0, No, Nv);
-    const RingPart& one = part_of(st, 1);
-    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
-    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
+    second_column();
     if (master) {
-      Gk[c2] = col[0];
-      Gk[1 + c2] = col[1];
-      Gk[1] = row[0];
       y.assign(c2, 0.0);
       y[1] = 1.0;
       yp = y;
@@ -391,14 +397,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     mpi_message(&fresh, 1, kMsgInt32, 0, 'b');
     if (fresh == 0) return;
     slot_to_slot(st, 1, z, f, No, Nv);
-    const RingPart& one = part_of(st, 1);
-    slot_dots(st, false, one.g1, one.g2, 1 - one.first, 2, col.data(), No, Nv);
-    slot_dots(st, true, one.t1, one.t2, 1 - one.first, 2, row.data(), No, Nv);
-    if (master) {
-      Gk[c2] = col[0];
-      Gk[1 + c2] = col[1];
-      Gk[1] = row[0];
-    }
+    second_column();
     m = 2;
   };
   start();
