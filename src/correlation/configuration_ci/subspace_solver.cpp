@@ -253,7 +253,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
     bool unconverged = false;
     for (int r = 0; r < nroots; ++r)
       if (g[r] > conv) {
-        std::printf(" configuration-list CI: root %d did not converge (g=%8.6lf above %g)\n", r, g[r], conv);
+        std::printf(" configuration-list CI: root %d did not converge (g=%.1e above %g)\n", r, g[r], conv);
         unconverged = true;
       }
     std::fflush(stdout);
