@@ -811,6 +811,19 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool capped = false;
     // The length every later step of the run is taken at, after steps that raised the state.
     double damping = 1.0;
+    // The last step taken again from the orbitals, Fock matrix and CI vectors before it, half as long.
+    const auto retake_half = [&] {
+      if (master) {
+        for (double& x : kept.x) x *= 0.5;
+        write_doubles(Ca, 0, kept.c);
+        write_doubles(kF0nno, 0, kept.f);
+        write_doubles(kXvo, 0, kept.x);
+        write_doubles(kTCI, 0, kept.v);
+        write_doubles(kECI, 0, kept.e);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+    };
     for (int i = 0; i < iterations; ++i) {
       ran = i + 1;
       std::vector<double> old;
@@ -866,17 +879,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           // half as long, from the orbitals of the last CI.
           ++shortened;
           ++shortened_run;
-          if (master) {
-            if (!sub.quiet) shorter_step_line("CASSCF", sA, j, i, overlap, Er, Es, shortened);
-            for (double& x : kept.x) x *= 0.5;
-            write_doubles(Ca, 0, kept.c);
-            write_doubles(kF0nno, 0, kept.f);
-            write_doubles(kXvo, 0, kept.x);
-            write_doubles(kTCI, 0, kept.v);
-            write_doubles(kECI, 0, kept.e);
-          }
-          mcXvo(kXvo, Ca, N, nc, no, U);
-          mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+          if (master && !sub.quiet) shorter_step_line("CASSCF", sA, j, i, overlap, Er, Es, shortened);
+          retake_half();
           continue;
         }
         // The string CI's Hessian products hold no CI relaxation, and along
@@ -905,15 +909,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                           " from the orbitals before it, %d times shorter\n", sA, Ep, En, i, 1 << shortened);
               std::fflush(stdout);
             }
-            for (double& x : kept.x) x *= 0.5;
-            write_doubles(Ca, 0, kept.c);
-            write_doubles(kF0nno, 0, kept.f);
-            write_doubles(kXvo, 0, kept.x);
-            write_doubles(kTCI, 0, kept.v);
-            write_doubles(kECI, 0, kept.e);
           }
-          mcXvo(kXvo, Ca, N, nc, no, U);
-          mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+          retake_half();
           continue;
         }
         shortened = 0;
