@@ -369,6 +369,21 @@ void list_sd(const double* c, const Blocks& b, int64_t nov) {
   prToovv(c + 1 + nov, b.No, b.Nv, 2, 0.01);
 }
 
+// The second-order estimate of a CIS root with the doubles, e + c2.s2: s2
+// the doubles of H c (c0 its reference coefficient, none for pure singles
+// c1), c2 = s2 over the denominators at e; s2 and c2 hold the d doubles.
+double second_order_estimate(const Blocks& b, const double* c0, const double* c1, double e, int64_t d, double* s2,
+                             double* c2) {
+  clearn(s2, d);
+  if (c0) sCIN2oovv(s2, b.oovv, c0, b.No, b.Nv, 2);
+  sCIN1ov(s2, b.Fov, c1, b.No, b.Nv, 2);
+  sCIN1ooov(s2, b.ooov, c1, b.No, b.Nv, 2);
+  sCIN1ovvv(s2, b.ovvv, c1, b.No, b.Nv, 2);
+  clearn(c2, d);
+  sT2N(c2, s2, b.Foo, b.Fvv, b.No, b.Nv, 2, e);
+  return e + dotseq(c2, s2, d);
+}
+
 }  // namespace
 
 double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const double* Fov, const double* oooo,
@@ -411,15 +426,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     clearn(c2.data(), d);
     sT2N(c2.data(), oovv, Foo, Fvv, No, Nv, 2, 0.0);
     ref_level = dotseq(c2.data(), oovv, d);
-    for (int64_t r = 0; r < nov; ++r) {
-      clearn(s2.data(), d);
-      sCIN1ov(s2.data(), Fov, V + r * nov, No, Nv, 2);
-      sCIN1ooov(s2.data(), ooov, V + r * nov, No, Nv, 2);
-      sCIN1ovvv(s2.data(), ovvv, V + r * nov, No, Nv, 2);
-      clearn(c2.data(), d);
-      sT2N(c2.data(), s2.data(), Foo, Fvv, No, Nv, 2, e[r]);
-      est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
-    }
+    for (int64_t r = 0; r < nov; ++r)
+      est[r] = second_order_estimate(b, nullptr, V + r * nov, e[r], d, s2.data(), c2.data());
   } else {
     for (int64_t r = 0; r < static_cast<int64_t>(est.size()); ++r) est[r] = e[r];
   }
@@ -855,14 +863,7 @@ std::vector<int> start_roots(const double* V, const double* e, int64_t n1, int a
     est.resize(n1);
     for (int64_t r = 0; r < n1; ++r) {
       const double* c = V + r * n1;
-      clearn(s2.data(), d);
-      sCIN2oovv(s2.data(), b.oovv, c + v.off[0], b.No, b.Nv, 2);
-      sCIN1ov(s2.data(), b.Fov, c + v.off[1], b.No, b.Nv, 2);
-      sCIN1ooov(s2.data(), b.ooov, c + v.off[1], b.No, b.Nv, 2);
-      sCIN1ovvv(s2.data(), b.ovvv, c + v.off[1], b.No, b.Nv, 2);
-      clearn(c2.data(), d);
-      sT2N(c2.data(), s2.data(), b.Foo, b.Fvv, b.No, b.Nv, 2, e[r]);
-      est[r] = e[r] + dotseq(c2.data(), s2.data(), d);
+      est[r] = second_order_estimate(b, c + v.off[0], c + v.off[1], e[r], d, s2.data(), c2.data());
     }
   }
   std::vector<int> roots = guard_pick(e, est.empty() ? nullptr : est.data(), static_cast<int>(n1), carry);
