@@ -19,10 +19,13 @@
 // STO-3G: its second state, 0.27245, comes from its third hole, and for
 // n = 2 the first hole pair's second state, 0.34254, was printed in its
 // place). Where no state is lower, the states and vectors stay those of
-// the first iteration, to the bit.
+// the first iteration, to the bit. A Ritz vector of norm other than 1
+// marks a basis lost to rounding (kStray).
 //
 // Tests: tests/correlation/sd/ionised_states_test.cpp (roots against a
-// spin-orbital determinant Hamiltonian, 1-3 processes).
+// spin-orbital determinant Hamiltonian, 1-3 processes);
+// tests/decks/correlation/bench_lowest_roots.py (THEORY_CISDI: the n
+// states against the bench's R_CISDI, the same ionised CISD).
 #include "correlation/sd/methods/ionised_states.hpp"
 
 #include <algorithm>
@@ -172,7 +175,16 @@ std::vector<int64_t> next_cells(Check& c) {
 // comes again with the next cells, at most kCheckRounds times in all,
 // until one finds none.
 constexpr double kMissed = 1e-7, kLoose = 1e-3, kStartLeft = 1e-6;
+// A Ritz vector whose squared norm strays from 1 by more than kStray is a
+// null direction of a basis lost to rounding, not a state: corrections
+// orthogonalised once, in a space grown past the whole (LiF in STO-3G,
+// every hole: 113 vectors in 105 configurations), printed five states of
+// energy 0. The check's corrections are orthogonalised twice, and so is a
+// first iteration that lost its basis, solved again.
+constexpr double kStray = 1e-6;
 constexpr int kCheckRounds = 4;
+// Glyoxal's check for two states grew by five blocks of its 24 roots.
+constexpr int kCheckBlocks = 16;
 
 }  // namespace
 
@@ -183,10 +195,11 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   const int M = n * ((maxit > 1 ? maxit : 1) + 1);
   Check chk = check_set(eo, ev, No, Nv, n);
   // The check's roots: the n and its first start vectors; the space it
-  // may add, within the whole (one hole and 2h1p configurations).
+  // may add: the first iteration's again and kCheckBlocks blocks of its
+  // roots, within the whole (one-hole and 2h1p configurations).
   const int64_t whole = No + int64_t{Nv} * No * No;
   const int mc = n + chk.holes - std::min(n, chk.holes) + static_cast<int>(chk.at.size());
-  const int Mt = M + static_cast<int>(std::min<int64_t>(int64_t{mc} * ((maxit > 1 ? maxit : 1) + 1), whole + mc));
+  const int Mt = M + static_cast<int>(std::min<int64_t>(M + int64_t{kCheckBlocks} * mc, whole + mc));
   rsd_alloc(kXo, No, 1, 0, 0, Mt);
   rsd_alloc(kYo, No, 1, 0, 0, Mt);
   rsd_alloc(kGo, No, 1, 0, 0, 1);
@@ -204,10 +217,11 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   // Passes over the basis, the products of vectors i0 to K - 1 new, until
   // the lowest nc roots have residual norms within t, nothing is added, or
   // another block would pass `most` vectors; true when they converged.
-  // Leaves K = Kd, the basis of V and lam, every product formed. The
-  // check's passes (loud false) diagonalise by Householder: the Jacobi
-  // rotations of its spaces of 150 vectors took 60 % of glyoxal's run.
-  const auto iterate = [&](int nc, double t, int most, bool loud) {
+  // Leaves K = Kd, the basis of V and lam, every product formed. A
+  // correction is orthogonalised `times` times. The check's passes (loud
+  // false) diagonalise by Householder: the Jacobi rotations of its spaces
+  // of 150 vectors took 60 % of glyoxal's run.
+  const auto iterate = [&](int nc, double t, int most, bool loud, int times) {
     bool converged = false;
     for (int pass = 0;; ++pass) {
       for (int k = i0; k < K; ++k) {
@@ -247,7 +261,7 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
         rsd_eo(X1, kGo, eo, No, -1, 0.0, 1.0);
         rsd_evoo(X2, kGvoo, eo, ev, No, Nv, 0.0, 1.0, -1);
         double q = 0.0;
-        if (Kp >= most || !orthogonalise(X1, X2, Kp, No, Nv, 1e-12, 1, &q)) continue;
+        if (Kp >= most || !orthogonalise(X1, X2, Kp, No, Nv, 1e-12, times, &q)) continue;
         const double f = master ? 1.0 / std::sqrt(q) : 0.0;
         ion_add(kXo, kXvoo, X1, X2, &f, Kp, 0, 1, 0.0, No, Nv);
         ++Kp;
@@ -265,7 +279,45 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     i0 = K;
     return converged;
   };
-  const bool all_converged = iterate(n, thr, M, true);
+  // The first of the lowest m Ritz vectors whose norm strays from 1 (from
+  // 1, else 0), its norm in *norm (master).
+  const auto lost = [&](int m, double* norm) {
+    for (int s = 0; s < m && s < Kd; ++s) {
+      if (master)
+        for (int k = 0; k < Kd; ++k) c[k] = V[static_cast<size_t>(s) * Kd + k];
+      ion_add(X1, X2, kXo, kXvoo, c.data(), 0, 0, Kd, 0.0, No, Nv);
+      double q = 0.0;
+      ion_dot(X1, X2, X1, X2, &q, 0, 0, 1, No, Nv);
+      *norm = std::sqrt(q);
+      if (bcast_flag(master && !(std::abs(q - 1.0) <= kStray) ? 1 : 0) != 0) return s + 1;
+    }
+    return 0;
+  };
+  const auto basis_lost = [&](int root, double norm) {
+    if (master)
+      stopf("\n CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): no energy is given as a"
+            " result\n",
+            root, norm);
+  };
+  bool all_converged = iterate(n, thr, M, true, 1);
+  double norm = 0.0;
+  if (int root = all_converged ? lost(n, &norm) : 0; root > 0) {
+    if (master) {
+      std::printf(" CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): solved again, each"
+                  " correction orthogonalised twice\n",
+                  root, norm);
+      std::fflush(stdout);
+      std::fill(S.begin(), S.end(), 0.0);
+    }
+    for (int k = 0; k < n; ++k) {
+      ion_add(kXo, kXvoo, kXo, kXvoo, nullptr, k, 0, 0, 0.0, No, Nv);
+      if (master && k < No) disk_write(kXo, 8 * (static_cast<int64_t>(k) * No + No - 1 - k), &one, 8);
+    }
+    K = n;
+    i0 = 0;
+    all_converged = iterate(n, thr, M, true, 2);
+    if (all_converged && (root = lost(n, &norm)) > 0) basis_lost(root, norm);
+  }
   if (master && !all_converged) stop_at_limit("CISDI", Kd, "vectors", "iterations", "ci");
   // The n states so far; the basis only grows, so its first K vectors
   // stay theirs.
@@ -296,13 +348,15 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     if (K == K0) break;
     // The wider set to a loose threshold: its Ritz values bound its roots
     // from above, so none below a state found proves the n the lowest.
-    iterate(n + K - K0, std::max(kLoose, 10.0 * thr), Mt, false);
+    iterate(n + K - K0, std::max(kLoose, 10.0 * thr), Mt, false, 2);
+    if (const int root = lost(n, &norm); root > 0) basis_lost(root, norm);
     int lower = 0;
     if (master)
       for (int k = 0; k < n; ++k) lower = lower || lam[k] < lamb[k] - std::max(kMissed, 10.0 * thr * thr);
     if (bcast_flag(lower) == 0) break;
     // On to the threshold on the lowest n of the wider set.
-    if (!iterate(n, thr, Mt, false) && master) stop_at_limit("CISDI", Kd, "vectors", "iterations", "ci");
+    if (!iterate(n, thr, Mt, false, 2) && master) stop_at_limit("CISDI", Kd, "vectors", "iterations", "ci");
+    if (const int root = lost(n, &norm); root > 0) basis_lost(root, norm);
     Kb = Kd;
     Vb = V;
     lamb = lam;
