@@ -108,9 +108,9 @@ bool orthogonalise(const char* X1, const char* X2, int K, int No, int Nv, double
 // the state of its first hole pair, 0.13615); the rule of the benches'
 // ionised CISD checks, so that both give the same states.
 struct Check {
-  int holes = 0;              // holes n to holes - 1 join the first round
-  std::vector<int64_t> at;    // the first round's cells, a + Nv (i + No j), ascending by diagonal
-  std::vector<int64_t> next;  // the cells past those, ascending, for the rounds after a lower state
+  int holes = 0;               // holes n to holes - 1 join the first round
+  std::vector<int64_t> at;     // the first round's cells, a + Nv (i + No j), ascending by diagonal
+  std::vector<int64_t> next;   // the cells past those, ascending, for the rounds after a lower state
   std::vector<double> next_e;  // their diagonals
 };
 
@@ -295,17 +295,19 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   };
   const auto basis_lost = [&](int root, double norm) {
     if (master)
-      stopf("\n CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): no energy is given as a"
-            " result\n",
-            root, norm);
+      stopf(
+          "\n CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): no energy is given as a"
+          " result\n",
+          root, norm);
   };
   bool all_converged = iterate(n, thr, M, true, 1);
   double norm = 0.0;
   if (int root = all_converged ? lost(n, &norm) : 0; root > 0) {
     if (master) {
-      std::printf(" CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): solved again, each"
-                  " correction orthogonalised twice\n",
-                  root, norm);
+      std::printf(
+          " CISDI: the subspace lost its orthonormal basis (root %d of norm %.2e): solved again, each"
+          " correction orthogonalised twice\n",
+          root, norm);
       std::fflush(stdout);
       std::fill(S.begin(), S.end(), 0.0);
     }
@@ -364,9 +366,12 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     replaced = true;
   }
   if (master && replaced) {
-    std::printf(" Holes %d to %d and %d higher configurations lead to states below those of the first %d: the lowest %d"
-                " in energy order\n",
-                n + 1, chk.holes, cells, n, n);
+    // Every hole asked: the 2h1p configurations alone.
+    if (chk.holes > n)
+      std::printf(" Holes %d to %d and %d higher configurations", n + 1, chk.holes, cells);
+    else
+      std::printf(" The lowest %d 2h1p configurations", cells);
+    std::printf(" lead to states below those of the first %d: the lowest %d in energy order\n", n, n);
     for (int s = 0; s < n; ++s) std::printf(" st. %2d: e=%12.10lf, g=%5.0e\n", s + 1, lamb[s], gnb[s]);
     std::fflush(stdout);
   }
