@@ -260,7 +260,7 @@ TEST_F(Ionised, ProductIsSelfAdjointWithTheDoubletRootsOfTheDeterminantHamiltoni
 TEST_F(Ionised, SolverGivesTheLowestDoubletsAndTheChosenStatesEnergy) {
   const std::vector<double> d = doublet_roots(m);
   const double Eref = m.Eref;
-  for (int n : {1, 2}) {
+  for (int n : {1, 2, 3}) {
     for (int g = 0; g < n; ++g) {
       SCOPED_TRACE(std::to_string(n) + " " + std::to_string(g));
       double E = 0.0;

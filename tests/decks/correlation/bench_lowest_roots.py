@@ -53,6 +53,14 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       hole leads to, once skipped for n = 3 to 6 and 0.96833 for n = 5; planar
                       NH3+, whose fifth state stopped 3e-8 high for n = 4)
 
+  CISDI (theory)      n ionised CISD doublets of the closed shell's sd path, "state=n n", against
+                      R_CISDI's lowest n: its n states and its state n (trans-glyoxal, whose second,
+                      from its third hole, was skipped for n = 2; CS stretched to 2.60 A, whose
+                      lowest, from its second hole, was skipped for n = 1 and its 2h1p pair at
+                      0.13388, of a symmetry no hole has, for n = 3: the states of the top n holes
+                      were printed; LiF with every hole, whose space grew past the whole and lost its
+                      basis: five states of energy 0)
+
 The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) and the coupled-cluster rows (CCSDSD, CCSDSDI,
 their one-state words against the many-state runs and the full diagonalisations) hold each state to
 its eighth decimal: within DIGITS, one unit of it, which two values rounded on either side of a half
@@ -157,6 +165,11 @@ MOLECULES = {
     # C-S stretched to 2.15 A, where a quartet of 2h1p alone (0.16729519) lies among the holes' states.
     "CS stretched": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
     "HO2": ("a", "0 2", ["8 0 0 0", "8 0 0 1.33", "1 0 0.9411868544877166 -0.2346642387316779"]),
+    "glyoxal": ("a", "0 1", ["6 0 0.760 0", "6 0 -0.760 0", "8 1.040 1.380 0", "8 -1.040 -1.380 0",
+                             "1 -0.970 1.300 0", "1 0.970 -1.300 0"]),
+    # C-S at 2.60 A: the lowest ionised state comes from the second hole, and three 2h1p states of a
+    # symmetry no hole has (0.13388 a pair, 0.13409) lie below the first hole pair's 0.13615.
+    "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -289,6 +302,18 @@ TABLE = [
     ("R_CISDSD_T", 0, "formaldehyde", range(1, 7), 8, lambda n: n),
     # C2's pair of mostly doubles at -0.01160 was skipped for n = 5 to 12 (its 0.04847 printed as state 4).
     ("R_CISDSD_T", 0, "C2", (5,), 12, lambda n: n),
+]
+# Theory CISDI, the ionised CISD doublets of the closed shell's sd path, against R_CISDI, the same
+# states by the bench (both print them to 1e-8 alike): molecule, the counts n, each run as
+# "state=n n", and the count of the R_CISDI run whose lowest n its n states and its state n must be.
+# Trans-glyoxal's second state (0.27245, from its third hole) was skipped for n = 2, 0.34254 printed;
+# stretched CS's lowest (0.13071, from its second hole) for n = 1, 0.13615 printed, and its 2h1p pair
+# at 0.13388 for n = 3. LiF, every hole: its space grew to 113 vectors in 105 configurations, lost
+# its basis and printed five states of energy 0.
+THEORY_CISDI = [
+    ("glyoxal", (2,), 3),
+    ("CS at 2.60 A", (1, 3), 5),
+    ("LiF", (5,), 5),
 ]
 # The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
 # for k, and the reference: another solver's run (word, count) whose one-component states are the
@@ -495,6 +520,31 @@ def peer_state(data, word, molecule, state, excitations, correlation):
         " ".join("%.10f" % x for x in want), "  FAILED" if bad else "")], int(bad)
 
 
+def theory_cisdi(data, molecule, counts, many):
+    """Theory CISDI's last n " st." lines and its state n (its total energy less the SCF's) against the
+    lowest n of R_CISDI's run of `many` states."""
+    label = "CISDI %s" % molecule
+    status, report = run(data, "R_CISDI", 1, molecule, many)
+    whole = states(report, many) if status == 0 else []
+    if len(whole) != many:
+        return ["%s: R_CISDI, %d states: status %d  FAILED (the reference)" % (label, many, status)], 1
+    lines, failures = [], 0
+    for n in counts:
+        status, report = run_deck(data, deck_of("CISDI", "%d %d" % (n, n), molecule))
+        found = [float(x) for x in re.findall(r"(?m)^ st\. *\d+: e= *(-?\d+\.\d+)", report)]
+        got = found[len(found) - n:] if status == 0 and len(found) >= n else []
+        scf = re.findall(r"(?m)^ SCF Total Energy = *(-?\d+\.\d+)", report)
+        total = re.findall(r"(?m)^ State *%d: Total Energy = *(-?\d+\.\d+)" % n, report)
+        state = float(total[-1]) - float(scf[-1]) if scf and total else None
+        bad = (status != 0 or len(got) != n or state is None or abs(state - whole[n - 1]) > 2 * DIGITS or
+               max(abs(a - b) for a, b in zip(got, whole)) > DIGITS)
+        failures += bad
+        lines.append("%s, state=%d %d: %s, state %d %s, R_CISDI's %s%s" % (
+            label, n, n, " ".join("%.8f" % x for x in got), n, "%.8f" % state if state is not None else "none",
+            " ".join("%.8f" % x for x in whole[:n]), "  FAILED (status %d)" % status if bad else ""))
+    return lines, failures
+
+
 def status_rule(data):
     """A state the run cannot give: status 1 and the line that says why."""
     lines, failures = [], 0
@@ -528,6 +578,7 @@ def main():
     take = SHARES[args.share] if args.share else (lambda molecule: True)
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         jobs = [pool.submit(case, args.data, *row) for row in TABLE if take(row[2])]
+        jobs += [pool.submit(theory_cisdi, args.data, *row) for row in THEORY_CISDI if take(row[0])]
         if args.share != "hcn":
             jobs += [pool.submit(single, args.data, *row) for row in ONE_STATE] + [pool.submit(status_rule, args.data)]
             jobs += [pool.submit(full_state, args.data, *row) for row in FULL_STATE]
