@@ -623,6 +623,13 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart)
 constexpr double kAsPredicted = 0.75;
 bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
 
+// Whether the last step lowered the energy at least as predicted while the
+// gradient changed less than the model's (rho below -1): the surface is
+// softer than the model along the step (a nearly free methyl rotor), so
+// the gradient test says the step was too short, not too long: the radius
+// grows. Halving it held 2-butyne's rotor steps at the floor.
+bool softer_than_model(const Step& st, double rho) { return as_predicted(st) && rho < -1.0; }
+
 // The trust radius from the ratio of the last step (master).
 double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
@@ -637,10 +644,10 @@ double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, d
     } else if (st.dE > 0.0) {
       R = R0 / 2.0;
       if (t < 0.25) R *= std::sqrt(2.0);
-    } else if (t > 1.5) {
+    } else if (t > 1.5 && !softer_than_model(st, rho)) {
       R = R0 / 2.0;
     } else if (st.dE < 0.0) {
-      if (t < 1.0) R = R0 * std::sqrt(2.0);
+      if (t < 1.0 || softer_than_model(st, rho)) R = R0 * std::sqrt(2.0);
     } else if (t < 0.25) {
       R = R0 * std::sqrt(2.0);
     }
