@@ -571,8 +571,9 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
   // bends and torsions of the old set, whose curvature blows up as a bend
   // straightens, and is far too stiff along the new pairs (HC5N bent to 164
   // degrees crawled 84 steps on it). The trust test still judges the Hessian
-  // that made the step; the model of the new set then takes its place, and
-  // the update brings the last steps back in.
+  // that made the step; the model of the new set then takes its place (the
+  // carried curvature kept along the shared bonds), and the update brings
+  // the last steps back in.
   const bool model = model_minimisation(st);
 
   if (sw.m >= 1) {
