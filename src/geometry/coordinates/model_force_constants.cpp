@@ -11,6 +11,14 @@
 // (0.001 over 5 Angstrom) made pentatetraene's twist some 20 times too
 // soft, and the update spread the error into the stretches (uphill steps).
 // A methyl end (four bonds) is a free rotor and keeps the distance form.
+// A linear bend pair is 0.1 k_stretch(k, l) of its centre k and the
+// chain's next atom l. Its pairs against the atoms off the chain at a
+// trigonal end (three bonds) share that constant: each of them measures the
+// same bend of the chain at k (an allene centre has four), and the full
+// constant on each held a cumulene's bending four times too stiff. Pairs
+// against a methyl end keep the full one: they also hold the nearly free
+// rotor, and shared, 2-butyne stopped short of its turn (at 50 degrees from
+// eclipsed, the rotor's gradient already under 1e-5; 5.9e-6 Eh above).
 //
 // Tests: tests/geometry/coordinates/displace_test.cpp (ModelForceConstants:
 // C-H at its reference length and at twice it, the floor, torsion
@@ -124,6 +132,17 @@ double cumulene_twist(const double* x, const int32_t* Z, int N, int i, int j, in
          kTorsion * factor(Z[k], Z[l], distance(x, k, l)) / n;
 }
 
+// Pairs of linear bends at centre k against the atoms off the chain of its
+// trigonal ends (j with three bonds, i not j).
+int trigonal_pairs(const double* x, const int32_t* Z, int N, const int32_t* list, int k) {
+  int count = 0;
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if (e[0] == 4 && e[3] == k && e[1] != e[2] && bond_count(x, Z, N, e[2]) == 3) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 double hbond(int Za, int Zb, int Zc, int Zd, int type, double d1, double d2, double d3) {
@@ -173,9 +192,11 @@ void CoordH(const int32_t* list, const double* positions, const int32_t* Z, doub
           H[n] = hbond(Z[l], Z[k], Z[j], Z[i], t, std::fmin(d(k, l), d(j, l)), d(j, k), d(i, k));
         }
         break;
-      default:
-        H[n] = 0.1 * hbond(Z[k], Z[l], 0, 0, 1, d(k, l), 0, 0);
+      default: {
+        const int pairs = i != j && bond_count(positions, Z, N, j) == 3 ? trigonal_pairs(positions, Z, N, list, k) : 1;
+        H[n] = 0.1 * hbond(Z[k], Z[l], 0, 0, 1, d(k, l), 0, 0) / (pairs > 1 ? pairs : 1);
         break;
+      }
     }
   }
 }

@@ -90,7 +90,13 @@ void updateHr(double* H, const double* X, const double* G, const double* w, cons
     std::printf(" Hessian update: |dG| = %8.6lf, |dG - HdX| = %10.8lf", std::sqrt(yy), std::sqrt(std::fmax(r2, 0.0)));
     const double ns = std::sqrt(a);
     if (saddle == 0) {
-      if (negligible(b, ns * std::sqrt(yy)) || negligible(c, ns * std::sqrt(hh))) {
+      // A step along which the gradient fell (s.y < 0) takes -y.y / |s.y|
+      // off the curvature along y: beyond the Hessian's own curvature along
+      // the step it is the update's, not the surface's (2-butyne's nearly
+      // free rotor got -1.0, and the next step climbed a stretch for
+      // +0.9 mEh). A weak one, a chain leaving the straight line, enters.
+      const bool overturned = b < 0.0 && yy / -b > c / a;
+      if (negligible(b, ns * std::sqrt(yy)) || negligible(c, ns * std::sqrt(hh)) || overturned) {
         std::printf(", skipped: s.y = %9.2e, s.Hs = %9.2e\n", b, c);
         continue;
       }

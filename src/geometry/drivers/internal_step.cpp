@@ -452,6 +452,67 @@ void model_of_set(const Step& st, StepWork& sw, const char* why) {
   std::printf("%s", why);
 }
 
+// Where a centre crossed the window, the carried Hessian Hc is kept along
+// the stretches both sets share: U (orthonormal columns) spans their
+// Cartesian images B^T e, and with M the model of the new set
+// H = M + U U^T (Hc - M) U U^T. The model alone threw the updated bond
+// curvature away (HNCS straightening at H-N-C restarts twice: 24 steps,
+// 23 with it). Kept along every shared coordinate, the near-straight bends'
+// gradient term of the old set stayed in the torsions and left a chain
+// bent from the straight line (opt_chain_bent_minimum) stuck at -0.3.
+void model_along_changes(const Step& st, StepWork& sw, const int32_t* L) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int nl = CoordCount(L);
+  const int64_t nk = st.NK;
+  double* D = arena_alloc<double>(packed_size(nn) + 2 * nn * nk + nk * nk + nk + nn + 1);
+  double* U = D + packed_size(nn);
+  double* DU = U + nn * nk;
+  double* UDU = DU + nn * nk;
+  double* e = UDU + nk * nk;
+  double* v = e + nk;
+  copy(D, sw.H, packed_size(nn));
+  model_of_set(st, sw, " new set with linear bends: the model Hessian, the carried one along the bonds\n");
+  int r = 0;
+  for (int k = 0; k < st.NK; ++k) {
+    const int32_t* c = st.K + kCoordEntry * k;
+    bool shared = false;
+    for (int m = 0; m < nl && !shared && c[0] == 1; ++m) {
+      shared = true;
+      for (int a = 0; a < kCoordEntry && shared; ++a) shared = L[kCoordEntry * m + a] == c[a];
+    }
+    if (!shared) continue;
+    // The k-th coordinate alone: its Cartesian image, orthogonal to those
+    // before it (twice, for rounding).
+    clear(e, nk, 0.0);
+    clear(v, nn, 0.0);
+    e[k] = 1.0;
+    CoordMul(st.B, v, e, st.K, 1);
+    const double size = std::sqrt(dot(v, v, nn));
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < r; ++j) {
+        const double o = dot(U + nn * j, v, nn);
+        for (int64_t i = 0; i < nn; ++i) v[i] -= o * U[nn * j + i];
+      }
+    const double left = std::sqrt(dot(v, v, nn));
+    if (!(left > 1e-6 * size)) continue;
+    for (int64_t i = 0; i < nn; ++i) U[nn * r + i] = v[i] / left;
+    ++r;
+  }
+  for (int64_t i = 0; i < packed_size(nn); ++i) D[i] -= sw.H[i];
+  for (int j = 0; j < r; ++j) mulmv(D, U + nn * j, DU + nn * j, n, n, 0, 1.0, 0.0);
+  for (int a = 0; a < r; ++a)
+    for (int j = 0; j < r; ++j) UDU[nk * a + j] = dot(U + nn * a, DU + nn * j, nn);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double q = 0.0;
+      for (int a = 0; a < r; ++a)
+        for (int c = 0; c < r; ++c) q += U[nn * a + i] * UDU[nk * a + c] * U[nn * c + j];
+      sw.H[packed_index(i, j)] += q;
+    }
+  arena_free(D);
+}
+
 // Phase of a step call before its eigen-problems (master): grid history,
 // gradient, trust test, update and the variable-basis Hessian blocks.
 void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
@@ -510,8 +571,9 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
   // bends and torsions of the old set, whose curvature blows up as a bend
   // straightens, and is far too stiff along the new pairs (HC5N bent to 164
   // degrees crawled 84 steps on it). The trust test still judges the Hessian
-  // that made the step; the model of the new set then takes its place, and
-  // the update brings the last steps back in.
+  // that made the step; the model of the new set then takes its place (the
+  // carried curvature kept along the shared bonds), and the update brings
+  // the last steps back in.
   const bool model = model_minimisation(st);
 
   if (sw.m >= 1) {
@@ -539,7 +601,7 @@ void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
     const double pp = dot(p, p, nk);
     rho = pp > 0.0 ? dot(dg, p, nk) / pp - 1.0 : 0.0;
     have_rho = true;
-    if (fresh) model_of_set(st, sw, " new set with linear bends: the model Hessian of the set\n");
+    if (fresh) model_along_changes(st, sw, st.K + kCoordEntry * (static_cast<int64_t>(st.NK) + 1));
     if (st.exact == 0) {
       updateHr(sw.H, X, G, st.w, st.K, n, st.NK, sw.m + 1, st.saddle);
       disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
@@ -623,6 +685,13 @@ double variable_gradient(Step& st, StepWork& sw, StepVectors& sv, double& gcart)
 constexpr double kAsPredicted = 0.75;
 bool as_predicted(const Step& st) { return st.step >= 1 && st.dE < 0.0 && st.dE <= kAsPredicted * st.predicted; }
 
+// Whether the last step lowered the energy at least as predicted while the
+// gradient changed less than the model's (rho below -1): the surface is
+// softer than the model along the step (a nearly free methyl rotor), so
+// the gradient test says the step was too short, not too long: the radius
+// grows. Halving it held 2-butyne's rotor steps at the floor.
+bool softer_than_model(const Step& st, double rho) { return as_predicted(st) && rho < -1.0; }
+
 // The trust radius from the ratio of the last step (master).
 double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
@@ -637,10 +706,10 @@ double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, d
     } else if (st.dE > 0.0) {
       R = R0 / 2.0;
       if (t < 0.25) R *= std::sqrt(2.0);
-    } else if (t > 1.5) {
+    } else if (t > 1.5 && !softer_than_model(st, rho)) {
       R = R0 / 2.0;
     } else if (st.dE < 0.0) {
-      if (t < 1.0) R = R0 * std::sqrt(2.0);
+      if (t < 1.0 || softer_than_model(st, rho)) R = R0 * std::sqrt(2.0);
     } else if (t < 0.25) {
       R = R0 * std::sqrt(2.0);
     }

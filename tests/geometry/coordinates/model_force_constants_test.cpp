@@ -2,7 +2,10 @@
 // H2C=(C=)nCH2 twists its n pi bonds in series, 0.025 f(H,C) f(C,C) f(C,H) / n
 // (the closed form of the per-bond factors, hbond's torsion with the first
 // chain bond in the middle); the methyl ends of 2-butyne are a free rotor and
-// keep the bare distance form, the 0.001 floor.
+// keep the bare distance form, the 0.001 floor. The linear bend pairs of each
+// centre k: a cumulene's four against the H of its trigonal ends share the
+// constant 0.1 k_stretch(k, l) (a quarter each, all measuring the one bend
+// at k); the six of 2-butyne against its methyl H keep it whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +83,38 @@ TEST_F(CumuleneTwist, TorsionsAcrossAStraightChain) {
       }
     }
     EXPECT_EQ(across, c.methyl ? 9 : 4) << c.name;
+  }
+}
+
+TEST_F(CumuleneTwist, LinearBendPairsOfAChain) {
+  struct Case {
+    const char* name;
+    std::vector<double> zc;
+    bool methyl;
+  };
+  const Case cases[] = {{"allene", {0.0, 1.31, 2.62}, false},
+                        {"butatriene", {0.0, 1.32, 2.59, 3.91}, false},
+                        {"pentatetraene", {0.0, 1.31, 2.59, 3.87, 5.18}, false},
+                        {"2-butyne", {0.0, 1.46, 2.67, 4.13}, true}};
+  for (const Case& c : cases) {
+    const testmol::Molecule m = chain(c.zc, c.methyl);
+    const int centres = static_cast<int>(c.zc.size()) - 2;
+    const int per_centre = c.methyl ? 6 : 4;
+    std::vector<int32_t> list(kCoordEntry * 512);
+    CoordSet(list.data(), m.xyz.data(), m.z.data(), m.natom(), 500);
+    const int count = CoordCount(list.data());
+    std::vector<double> H(count);
+    CoordH(list.data(), m.xyz.data(), m.z.data(), H.data());
+    std::vector<int> pairs(c.zc.size(), 0);
+    for (int k = 0; k < count; ++k) {
+      const int32_t* e = list.data() + kCoordEntry * k;
+      if (e[0] != 4 && e[0] != 5) continue;
+      if (e[0] == 4) ++pairs[e[3]];
+      const double whole = 0.1 * hbond(6, 6, 0, 0, 1, distance(m, e[3], e[4]), 0.0, 0.0);
+      const double expected = c.methyl ? whole : whole / per_centre;
+      EXPECT_NEAR(H[k], expected, 1e-14 * expected) << c.name << " linear bend " << k;
+    }
+    for (int k = 1; k <= centres; ++k) EXPECT_EQ(pairs[k], per_centre) << c.name << " centre " << k;
   }
 }
 

@@ -1,9 +1,12 @@
 // Hessian update in internal coordinates. Over a non-redundant set (water:
 // two bonds and the bend) the internal gradient change that the updated
 // Hessian predicts for the step equals the observed one exactly (the secant
-// condition, for BFGS and PSB alike); PSB leaves a Hessian that already
-// satisfies it unchanged; a pair without a step is skipped and says so; three
-// points give two updates. The Cartesian BFGS (bfgs_update): after it the
+// condition, for BFGS with s.y > 0 and PSB alike); PSB leaves a Hessian that
+// already satisfies it unchanged; a minimisation's step along which the
+// gradient fell, y = -t s, is skipped when t = y.y/|s.y| exceeds s.Hs/s.s
+// (H unchanged, one line) and taken, secant condition and all, when it is
+// below; a pair without a step is skipped and says so; three points give two
+// updates. The Cartesian BFGS (bfgs_update): after it the
 // Hessian maps the step onto the gradient change (the secant condition, by a
 // plain matrix product) and stays symmetric; a step along which the gradient
 // falls (negative curvature) is taken without the positive-curvature
@@ -66,6 +69,16 @@ class Update : public ::testing::Test {
     p.assign(K, 0.0);
     CoordHdR(p.data(), s.data(), M.data(), g1.data(), nullptr, x1.data(), B1.data(), B21.data(), w, list, n, K);
   }
+  // g1 with the internal gradient change y at x1 (the set is not
+  // redundant: the internal gradient of B^T gq is gq).
+  void set_change(const V& y) {
+    V q, B, B2;
+    eval(x1, q, B, B2);
+    V gq = internal_gradient(x0, g0);
+    for (int k = 0; k < K; ++k) gq[k] += y[k];
+    g1.assign(n, 0.0);
+    CoordMul(B.data(), g1.data(), gq.data(), list, 1);
+  }
   std::string update(V& M, int saddle, int np = 2) {
     V X = x0, G = g0;
     if (np == 3) {
@@ -87,7 +100,15 @@ class Update : public ::testing::Test {
   V x0, x1, g0, g1, H;
 };
 
+double dot3(const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 TEST_F(Update, SecantConditionAfterBfgsAndPsb) {
+  // y = D s + a part across s, D of curvatures 0.3 .. 0.6: s.y > 0.
+  V s, y, p;
+  secant(H, s, y, p);
+  set_change({0.3 * s[0] + 0.2 * s[1], 0.6 * s[1] - 0.1 * s[2], 0.4 * s[2] + 0.1 * s[0]});
+  secant(H, s, y, p);
+  ASSERT_GT(dot3(s, y), 0.1 * dot3(s, s));
   for (int saddle : {0, 1}) {
     V M = H;
     const std::string out = update(M, saddle);
@@ -95,6 +116,33 @@ TEST_F(Update, SecantConditionAfterBfgsAndPsb) {
     V s, y, p;
     secant(M, s, y, p);
     for (int k = 0; k < K; ++k) EXPECT_NEAR(p[k], y[k], 1e-10) << "saddle " << saddle << " coordinate " << k;
+  }
+}
+
+TEST_F(Update, GradientFallingAlongTheStep) {
+  // y = -t s: y.y/|s.y| = t. The Hessian's own s.Hs/s.s depends on g1
+  // through the coordinates' curvature, so t is set from it twice.
+  for (double factor : {3.0, 0.3}) {
+    V s, y, p;
+    secant(H, s, y, p);
+    double t = 0.0;
+    for (int pass = 0; pass < 2; ++pass) {
+      t = factor * dot3(p, s) / dot3(s, s);
+      set_change({-t * s[0], -t * s[1], -t * s[2]});
+      secant(H, s, y, p);
+    }
+    const double ratio = dot3(y, y) / -dot3(s, y) / (dot3(p, s) / dot3(s, s));
+    ASSERT_NEAR(ratio, factor, 0.1 * factor);
+    V M = H;
+    const std::string out = update(M, 0);
+    if (factor > 1.0) {
+      EXPECT_NE(out.find("skipped: s.y = "), std::string::npos) << out;
+      EXPECT_EQ(M, H);
+    } else {
+      EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+      secant(M, s, y, p);
+      for (int k = 0; k < K; ++k) EXPECT_NEAR(p[k], y[k], 1e-10) << "coordinate " << k;
+    }
   }
 }
 
