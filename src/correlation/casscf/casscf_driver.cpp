@@ -7,9 +7,12 @@
 // orbitals, whose gradient must still be converged (a CI fallen to another
 // root goes on iterating). An iteration limit reached before convergence says
 // so in one line and gives no result; orbitals that broke the symmetry of the
-// structure say so in another, and a converged ground state at a saddle point
-// (a negative lowest curvature), or a singlet with a singly occupied active
-// pair, or an Ms = 0 triplet, in a third; one excited state alone starts
+// structure say so in another; a converged ground state at a saddle point
+// (a negative lowest curvature) goes on downhill along the way down, and one
+// still at a saddle after its second starts, or a singlet with a singly
+// occupied active pair, or an Ms = 0 triplet, says so in a third; an
+// open-shell average converges from the ROHF orbitals too, the lower
+// standing; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
 // by its CI vector, a step that crosses a lower root taken again shorter
 // and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
