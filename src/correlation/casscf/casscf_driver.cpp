@@ -7,9 +7,12 @@
 // orbitals, whose gradient must still be converged (a CI fallen to another
 // root goes on iterating). An iteration limit reached before convergence says
 // so in one line and gives no result; orbitals that broke the symmetry of the
-// structure say so in another, and a converged ground state at a saddle point
-// (a negative lowest curvature), or a singlet with a singly occupied active
-// pair, or an Ms = 0 triplet, in a third; one excited state alone starts
+// structure say so in another; a converged ground state at a saddle point
+// (a negative lowest curvature) goes on downhill along the way down, and one
+// still at a saddle after its second starts, or a singlet with a singly
+// occupied active pair, or an Ms = 0 triplet, says so in a third; an
+// open-shell average converges from the ROHF orbitals too, the lower
+// standing; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
 // by its CI vector, a step that crosses a lower root taken again shorter
 // and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
@@ -304,6 +307,49 @@ double stretch_step(const SubspaceInputs& s, const StretchInputs& t, int64_t NT)
   return alpha;
 }
 
+// The angles a ground state at a saddle is turned by along its way down,
+// the one of the lowest energy taken: at a weak curvature the fixed turn of
+// an average left the steps to climb off the saddle for some iterations
+// (AlF cc-pVDZ, CAS(6,6), curvature -0.00019: the gradient grew from 8e-6
+// by 4 to 7 times an iteration). Mirror images of a symmetric saddle's way
+// down tie: the earlier angle, the positive turn first, stands unless one
+// is lower by kTie (relative).
+constexpr double kDownhillAngles[] = {0.05, 0.1, 0.2, 0.4};
+constexpr double kTie = 1e-12;
+
+// Of the turns by kDownhillAngles (either sign) of the orbitals along way
+// (every process), the one of the lowest energy of the CI in the turned
+// orbitals (quiet); the signed angle, its energy in *E (master). The
+// orbitals stand again as they were; the records of the CI do not (the
+// iterations start afresh).
+double downhill_angle(const std::vector<double>& way, const SubspaceInputs& s, const StretchInputs& t, double* E) {
+  using namespace rec::mc;
+  const int64_t NN = int64_t{s.N} * s.N;
+  const std::vector<double> c = master ? read_doubles(s.Ca, 0, NN) : std::vector<double>{};
+  double best = 0.0, Ebest = 0.0;
+  bool any = false;
+  for (const double angle : kDownhillAngles)
+    for (const double sign : {1.0, -1.0}) {
+      if (master) {
+        std::vector<double> x = way;
+        for (double& v : x) v *= sign * angle;
+        write_doubles(kXvo, 0, x);
+      }
+      mcXvo(kXvo, s.Ca, s.N, s.nc, s.no, s.U);
+      GCASSCF(t.H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, t.Enuc, 0.1 * t.conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc,
+              kF0nno, kDnnc, kRnnoo, kRnono, kRnooo, t.weights, s.N, s.nc, s.no, s.na, s.nb, s.K, t.m, -1, -1,
+              s.restricted, s.explicit_ci, 0, -1, 0, s.even);
+      if (master) {
+        const double Et = read_doubles(kECI, 0, 1)[0];
+        if (!any || Et < Ebest - kTie * (1.0 + std::fabs(Ebest))) Ebest = Et, best = sign * angle, any = true;
+        write_doubles(s.Ca, 0, c);
+      }
+    }
+  mpi_message(&best, 1, kMsgDouble, 0, 'b');
+  *E = Ebest;
+  return best;
+}
+
 // The second start's turn: far above the rounding of sums over processes
 // (1e-15), far below any threshold.
 constexpr double kPush = 1e-8;
@@ -506,10 +552,12 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
   return lowest;
 }
 
-// The lowest curvature of a converged ground state, the string CI's relaxed (collective, on every process).
-double ground_curvature(const SubspaceInputs& s, int64_t NT, const char* H, double Enuc, double conv) {
+// The lowest curvature of a converged ground state, the string CI's relaxed
+// (collective, on every process); its vector in way where given.
+double ground_curvature(const SubspaceInputs& s, int64_t NT, const char* H, double Enuc, double conv,
+                        double* way = nullptr) {
   const bool strings = s.restricted && !s.explicit_ci;
-  double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, nullptr) : casscf_curvature(s);
+  double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, way) : casscf_curvature(s, way);
   mpi_message(&lowest, 1, kMsgDouble, 0, 'b');
   return lowest;
 }
@@ -631,7 +679,7 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
-             int iterations) {
+             int iterations, const char* second) {
   using namespace rec::mc;
   if (iterations < 1) stopf(" CASSCF: the iteration limit %d is below 1\n", iterations);
   int64_t NT = 0;
@@ -1018,6 +1066,21 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       mpi_message(&last, 1, kMsgInt32, 0, 'b');
     }
   };
+  // A point's orbitals, energies and CI vector (the master's) put back after
+  // a rerun that did not stand, its last CI made again from them.
+  const auto put_back = [&](const std::vector<double>& c, const std::vector<double>& e, const std::vector<double>& v) {
+    if (master) {
+      write_doubles(Ca, 0, c);
+      write_doubles(ea, 0, e);
+      write_doubles(kTCI, 0, v);
+    }
+    GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+            kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
+    double gmax = 0;
+    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+    mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+    converged = last = 1;
+  };
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
       if (master) {
@@ -1061,6 +1124,125 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
     if (!cas_broken_symmetry(S, D, N, false)) break;
   }
+  // An open-shell average starts from the initial guess (an open shell has
+  // no SCF start): it converges once more, quiet, from the ROHF orbitals
+  // the caller gives in second (N x N, then N energies; the start orbitals
+  // turned as at the first where they broke the symmetry), and the lower
+  // average stands; the first point is put back and its last CI made again
+  // (NF triplet 6-31G, CAS(4,4), states 0 and 1: from the guess
+  // -153.58514172, 21.9 mEh above the ROHF start's, Psi4's point). One
+  // excited state alone keeps its one start: from the ROHF orbitals NF's
+  // state 1 crosses below root 0.
+  int32_t two = master && second && R && !excited && restart && converged ? 1 : 0;
+  mpi_message(&two, 1, kMsgInt32, 0, 'b');
+  if (two) {
+    const auto average = [&] {
+      double E = 0.0, W = 0.0;
+      const std::vector<double> e = read_doubles(kECI, 0, m);
+      for (int s = 0; s < m; ++s) {
+        E += weights[s] * e[s];
+        W += weights[s];
+      }
+      return E / W;
+    };
+    std::vector<double> c, e, v, c0;
+    double Eg = 0.0;
+    if (master) {
+      c = read_doubles(Ca, 0, NN);
+      e = read_doubles(ea, 0, N);
+      v = read_doubles(kTCI, 0, int64_t{mg} * NT);
+      c0 = read_doubles(kC0, 0, NN);
+      Eg = average();
+      add_Xn(Ca, second, second, 0, 0, 0, 1.0, 0.0, NN);
+      add_Xn(ea, second, second, 0, NN, NN, 1.0, 0.0, N);
+    }
+    definite_levels(Ca, 0, ea, 0, N, nc + na);
+    orthCnn(S, Ca, N);
+    if (master) add_Xn(kC0, Ca, Ca, 0, 0, 0, 1.0, 0.0, NN);
+    SubspaceInputs second_sub = sub;
+    second_sub.quiet = true;
+    iterate(second_sub);
+    int32_t done = converged;
+    mpi_message(&done, 1, kMsgInt32, 0, 'b');
+    if (done) {
+      casDnn(D, kD0oo, Ca, N, nc, no);
+      if (master) add_Xn(D, D, kDnnc, 0, 0, 0, 1.0, 2.0, M);
+      if (cas_broken_symmetry(S, D, N, false)) {
+        if (master) add_Xn(Ca, kC0, kC0, 0, 0, 0, 1.0, 0.0, NN);
+        push_orbitals(kXvo, Ca, N, nc, no, U, nx);
+        iterate(second_sub);
+        done = converged;
+        mpi_message(&done, 1, kMsgInt32, 0, 'b');
+      }
+    }
+    const double Er = master && done ? average() : 0.0;
+    int32_t take = master && done && Er < Eg - kLower ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    if (!take) {
+      put_back(c, e, v);
+      if (master) write_doubles(kC0, 0, c0);
+    }
+    if (master) {
+      disk_read(kECI, 0, energies, 8 * int64_t{m});
+      std::printf(" CASSCF: the average from the initial guess converged, E=%.10lf; again from the ROHF orbitals: ",
+                  Eg);
+      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
+      else if (done) std::printf("E=%.10lf, not lower: the initial guess's point stands\n", Er);
+      else std::printf("not converged: the initial guess's point stands\n");
+      std::fflush(stdout);
+    }
+  }
+  // A converged ground state at a saddle point goes on downhill, as an
+  // average does: the iterations go on from its orbitals turned along the
+  // way down its curvature search found (downhill_angle), and the point
+  // they reach is checked again; a saddle still after kSaddleTurns turns
+  // gives no result. (CO2 cc-pVDZ, CAS(6,6), from the whole levels: the
+  // axial saddle -187.73493306, curvature -0.0143, stood with one line, 27.6
+  // mEh above the minimum that breaks the symmetry, which a tighter
+  // convergence reached by chance; water STO-3G, CAS(2,2), from the RHF
+  // orbitals: Psi4's saddle -74.94334472, 29.1 mEh above.)
+  // The string CI's iterations after the turn hold the explicit CI over the
+  // same layout where its check did, as an average's: without the CI
+  // response their steps crept off the saddle (AlF cc-pVDZ, CAS(6,6),
+  // curvature -0.00019: 44 iterations to the minimum, 13 with it).
+  SubspaceInputs down = sub;
+  down.explicit_ci = string_ground && check_explicit ? 1 : explicit_ci;
+  // Turns from the converged point until it is no saddle (collective);
+  // returns the turns taken.
+  const auto go_downhill = [&]() {
+    int32_t downhill = converged && !R && sA == 0 && restart ? 1 : 0;
+    mpi_message(&downhill, 1, kMsgInt32, 0, 'b');
+    int turns = 0;
+    for (int turn = 0; downhill; ++turn) {
+      std::vector<double> way(nx, 0.0);
+      const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
+      if (lowest >= kSaddle) break;
+      const double E = master ? read_doubles(kECI, 0, 1)[0] : 0.0;
+      if (turn == kSaddleTurns)
+        stop_together(" CASSCF: the ground state is at a saddle point after %d turns along the way down, E=%.10lf"
+                      " with orbital-rotation curvature %.6lf: no energy is given as a result\n",
+                      kSaddleTurns, E, lowest);
+      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+      double Et = 0.0;
+      const double angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      if (master) {
+        std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf: again"
+                    " from its orbitals turned by %.2lf along the way down (E=%.10lf)\n", E, lowest, angle, Et);
+        std::fflush(stdout);
+        for (double& x : way) x *= angle;
+        write_doubles(kXvo, 0, way);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      iterate(down);
+      if (master && !converged) {
+        cut_level_line(e_start, roots_start, nc, no, m);
+        stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
+      }
+      turns = turn + 1;
+    }
+    return turns;
+  };
+  const int turns = go_downhill();
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
   SubspaceInputs turned = sub;
@@ -1099,21 +1281,6 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   int32_t ground = converged && !R && sA == 0 ? 1 : 0;
   mpi_message(&ground, 1, kMsgInt32, 0, 'b');
-  // A point's orbitals, energies and CI vector (the master's) put back after
-  // a rerun that did not stand, its last CI made again from them.
-  const auto put_back = [&](const std::vector<double>& c, const std::vector<double>& e, const std::vector<double>& v) {
-    if (master) {
-      write_doubles(Ca, 0, c);
-      write_doubles(ea, 0, e);
-      write_doubles(kTCI, 0, v);
-    }
-    GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-            kRnnoo, kRnono, kRnooo, wguard, N, nc, no, na, nb, K, mg, -1, -1, restricted, explicit_ci, 1, -1);
-    double gmax = 0;
-    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
-    mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
-    converged = last = 1;
-  };
   // A ground state from the start space of whole levels at a saddle: the
   // symmetric point its way down leaves is not the minimum, which breaks the
   // symmetry anyway (BeO STO-3G: the sigma-sigma* saddle 12 mEh above the
@@ -1124,9 +1291,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // start orbitals does not rank the points the two starts converge to
   // (HCCH, CAS(2,2): from the whole levels a minimum 11.3 mEh above the cut
   // start's in 6-31G, whose CI was 15 mEh the lower, and 9.6 mEh in cc-pVDZ,
-  // whose CI was 0.3 mEh the higher; the cut start's is Psi4's point).
-  const int32_t back = ground && moved ? 1 : 0;
-  const double cut_lowest = back ? ground_curvature(sub, NT, H, Enuc, conv) : 0.0;
+  // whose CI was 0.3 mEh the higher; the cut start's is Psi4's point). A
+  // saddle the iterations turned down from needs no cut start: where they
+  // did, they reached its point or a lower one (BeO STO-3G and CO2 6-31G,
+  // CAS(6,6): the same; C3 6-31G, CAS(6,6), 0.04 mEh lower; CO2 cc-pVDZ,
+  // CAS(6,6): 29.9 mEh lower, where the cut start took 8 of 10.6 s).
+  const int32_t back = ground && moved && turns == 0 ? 1 : 0;
   if (back) {
     std::vector<double> c, e, v, c0;
     double Ew = 0.0;
@@ -1167,14 +1337,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       put_back(c, e, v);
       if (master) write_doubles(kC0, 0, c0);
     }
-    if (master && cut_lowest < kSaddle) {
-      std::printf(" CASSCF: from the start space of whole levels converged to a saddle point, E=%.10lf with"
-                  " orbital-rotation curvature %.6lf; again from the start space that cuts the level: ", Ew, cut_lowest);
-      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Ec, Ec - Ew);
-      else if (done) std::printf("E=%.10lf, not lower: the saddle point stands\n", Ec);
-      else std::printf("not converged: the saddle point stands\n");
-      std::fflush(stdout);
-    } else if (master) {
+    if (master) {
       std::printf(" CASSCF: from the start space of whole levels converged, E=%.10lf; again from the start space"
                   " that cuts the level (its CI in the start orbitals E=%.10lf, against %.10lf): ",
                   Ew, cut_ci, chosen_ci);
@@ -1183,6 +1346,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       else std::printf("not converged: the whole levels' point stands\n");
       std::fflush(stdout);
     }
+    // The cut start's point taken goes downhill too.
+    if (take) go_downhill();
   }
   // The string CI's one state is its lowest root of either spin-flip
   // parity: an Ms = 0 triplet may be the lowest root in its own orbitals

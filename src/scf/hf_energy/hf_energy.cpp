@@ -409,6 +409,69 @@ bool mcscf_second_start(HfRun& r) {
   return true;
 }
 
+// An open-shell average of CASSCF starts from the initial guess, an open
+// shell having no SCF start; where it would run no SCF first, the ROHF
+// runs here and its orbitals are kept in mcscf_rec::kMcC2 (N x N, then N
+// energies) as a second start, "Ca" and "ea" (and "Cb", "Eb") put back as
+// the guess left them. One excited state alone and one state keep their
+// one start. An ROHF that does not converge gives no second start. The
+// caller frees the record.
+bool casscf_second_start(HfRun& r) {
+  int32_t run = 0;
+  if (master) {
+    const int32_t kind = disk_read_int32(hf::kGuessType);
+    const bool own = kind == kGuessSkip || kind == kGuessSaved || kind == kGuessGiven;
+    const double* w = r.block + r.nstates + 1;
+    int states = 0;
+    for (int k = 0; k < r.nstates; ++k)
+      if (std::abs(w[k]) > 1e-10) ++states;
+    run = disk_read_int32(rec::kNEval) == 0 && !own && !r.closed && r.d.restricted == 0 && r.mc[8] > 1 &&
+                  states > 1 ? 1 : 0;
+  }
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  if (run == 0) return false;
+  const int n = r.d.n;
+  const int64_t nn = int64_t{n} * n;
+  const char* kept[] = {hf::kCa, hf::kCb};
+  const char* kept_e[] = {hf::kEa, hf::kEb};
+  std::vector<std::vector<double>> C(2), e(2);
+  int32_t flag = -1;
+  if (master) {
+    for (int k = 0; k < 2; ++k) {
+      C[k].resize(nn);
+      e[k].resize(n);
+      disk_read(kept[k], 0, C[k].data(), 8 * nn);
+      disk_read(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
+    }
+    if (disk_inquire(hf::kScfConverged) != 0) flag = disk_read_int32(hf::kScfConverged);
+  }
+  r.d.restricted = 1;
+  standard_scf(r);
+  r.d.restricted = 0;
+  // The parts of the SCF energy are not those of the CASSCF's.
+  r.e1 = r.ej = r.ex = 0.0;
+  int32_t kept_start = 0;
+  if (master) {
+    kept_start = disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0 ? 1 : 0;
+    if (kept_start) {
+      disk_alloc(mcscf_rec::kMcC2, 8 * (nn + n));
+      add_Xn(mcscf_rec::kMcC2, hf::kCa, hf::kCa, 0, 0, 0, 1.0, 0.0, nn);
+      add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
+    }
+    for (int k = 0; k < 2; ++k) {
+      disk_write(kept[k], 0, C[k].data(), 8 * nn);
+      disk_write(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
+    }
+    if (flag >= 0) disk_write_int32(hf::kScfConverged, flag);
+    std::printf(kept_start ? "\n CASSCF from the initial guess, then from the ROHF orbitals, E(ROHF) = %.10lf\n"
+                           : "\n CASSCF from the initial guess: the ROHF of its second start did not converge\n",
+                *r.e);
+    std::fflush(stdout);
+  }
+  mpi_message(&kept_start, 1, kMsgInt32, 0, 'b');
+  return kept_start != 0;
+}
+
 // Step 5: the SCF of the word's class.
 void scf(HfRun& r) {
   const ScfControl& c = r.c;
@@ -420,6 +483,7 @@ void scf(HfRun& r) {
   double* block = r.block;
   double* e = r.e = master ? block : &r.slot0;
   if (r.klass == ScfClass::kActiveSpace) {
+    bool second = false;
     if (scf_first(r)) {
       standard_scf(r);
       // The parts of the SCF energy are not those of the CASSCF's.
@@ -428,10 +492,13 @@ void scf(HfRun& r) {
         std::printf("\n CASSCF from the SCF orbitals, E(SCF) = %.10lf\n", *e);
         std::fflush(stdout);
       }
+    } else {
+      second = casscf_second_start(r);
     }
     ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
-            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
+            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8], second ? mcscf_rec::kMcC2 : nullptr);
+    if (master && second) disk_free(mcscf_rec::kMcC2);
     if (master) e[0] = e[c.state[0]];
   } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.

@@ -2,6 +2,10 @@
 // with three inactive orbitals and four active ones holding four electrons
 // (Psi4 1.4, Debian: restricted_docc [3], active [4], C1, puream), and the CI
 // in the RHF orbitals (one iteration) against Psi4's CISD with the O 1s frozen.
+// In STO-3G Psi4 from its RHF orbitals stops at -74.960883238406, a saddle
+// point (curvature -0.0257 here), which the run leaves along its way down for
+// the minimum Psi4 reaches started turned between orbitals 3 and 5
+// (mcscf_rotate [[0,2,4,30]]), 47.8 mEh lower.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +46,7 @@ TEST_F(Casscf, WaterAgainstPsi4) {
     const char* set;
     int nc, no, na, K, iterations;
     double energy;
-  } cases[] = {{"STO-3G", 3, 4, 2, 4, 32, -74.960883238406},
+  } cases[] = {{"STO-3G", 3, 4, 2, 4, 32, -75.008663912660},
                {"6-31G", 3, 4, 2, 4, 100, -76.020037266886},
                {"6-31G", 1, 12, 4, 2, 1, -76.094178721796}};
   for (const auto& c : cases) {
