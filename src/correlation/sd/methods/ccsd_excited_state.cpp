@@ -133,6 +133,9 @@ struct StateRing {
   RingStore* store;
   std::vector<double> B, r, q;
   int s = 0, L = 0;
+  // The estimate w_k of each ring slot's vector (master): slot k holds x_k
+  // and J x_k - w_k x_k.
+  std::vector<double> w = std::vector<double>(static_cast<std::size_t>(K), 0.0);
 };
 
 // One DIIS step on (X, G) and the update X -= G / D. Over several parts
@@ -191,6 +194,9 @@ constexpr int32_t kStalled = 2;
 constexpr double kSmallDenominator = 1e-4;
 // A correction whose part outside the basis is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
+// A ring vector handed over with less than this part of its norm outside
+// the basis before it is dropped.
+constexpr double kRingDependent = 1e-3;
 // A CIS root below the state's own that holds more than this part of the
 // converged right vector's singles has its state solved too.
 constexpr double kTwinPart = 0.1;
@@ -400,8 +406,61 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     second_column();
     m = 2;
   };
+  // A ring that stalled hands over its vectors too, at no product's cost:
+  // slots 1 .. L take the ring's x_k and J x_k = G_k + w_k x_k (moved up
+  // one slot, from the top), then made orthonormal to those before them.
+  const int ring_n = !load && p.L + 2 <= full ? p.L : 0;
+  for (int k = ring_n - 1; k >= 0; --k) {
+    slot_to_slot(st, k + 1, k, 1.0, No, Nv);
+    const RingPart& at = part_of(st, k + 1);
+    const int kk = k + 1 - at.first;
+    double wk = 0.0;
+    if (master) wk = p.w[static_cast<std::size_t>(k)];
+    rsd_add_vo(at.g1, at.t1, &wk, kk, kk, 1, 1.0, No, Nv);
+    rsd_add_vvoo(at.g2, at.t2, &wk, kk, kk, 1, 1.0, No, Nv, 0);
+  }
   start();
   if (load) load();
+  for (int k = 1; k <= ring_n; ++k) {
+    if (k != m) slot_to_slot(st, m, k, 1.0, No, Nv);
+    const RingPart& at = part_of(st, m);
+    const int km = m - at.first;
+    const auto norm = [&] {
+      double a = 0.0, b = 0.0;
+      rsd_dot_vo(at.t1, at.t1, &a, km, km, 1, No, Nv);
+      rsd_dot_vvoo(at.t2, at.t2, &b, km, km, 1, No, Nv);
+      return a + b;
+    };
+    const double t0 = norm();
+    for (int pass = 0; pass < 2; ++pass) {
+      slot_dots(st, false, at.t1, at.t2, km, m, c.data(), No, Nv);
+      if (master)
+        for (int j = 0; j < m; ++j) c[static_cast<std::size_t>(j)] = -c[static_cast<std::size_t>(j)];
+      from_slots(st, false, at.t1, at.t2, km, c.data(), m, 1.0, No, Nv);
+      from_slots(st, true, at.g1, at.g2, km, c.data(), m, 1.0, No, Nv);
+    }
+    const double tt = norm();
+    int32_t keep = 0;
+    double f = 0.0;
+    if (master && tt > kRingDependent * kRingDependent * t0 && tt > 0.0) {
+      keep = 1;
+      f = 1.0 / std::sqrt(tt);
+    }
+    mpi_message(&keep, 1, kMsgInt32, 0, 'b');
+    if (keep == 0) continue;
+    slot_to_slot(st, m, m, f, No, Nv);
+    slot_dots(st, false, at.g1, at.g2, km, m + 1, col.data(), No, Nv);
+    slot_dots(st, true, at.t1, at.t2, km, m + 1, row.data(), No, Nv);
+    if (master) {
+      const std::size_t l = static_cast<std::size_t>(m);
+      for (std::size_t j = 0; j <= l; ++j) {
+        Gk[j + c2 * l] = col[j];
+        Gk[l + c2 * j] = row[j];
+      }
+      Gk[l + c2 * l] = col[l];
+    }
+    ++m;
+  }
   bool converged = false;
   for (int it = it0 + 1; it < maxit; ++it) {
     if (m == full) restart();
@@ -534,6 +593,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
     converged = flag == 1;
     if (flag == kStalled) return subspace_iteration(p, product, after, e, ecorr, thr, it, maxit, report, load);
     if (converged || it >= maxit - 1) break;
+    if (master) p.w[static_cast<std::size_t>(p.s)] = e;
     ring_step(p);
     after();
   }
