@@ -12,7 +12,9 @@
 // the left vector from its first pass (U, its start, is already close),
 // take the subspace step instead: a Davidson iteration, the root followed
 // by its overlap with the vector it started from (planar HNO's fourth
-// state: 51 and 56 passes, not 105 and 136).
+// state: 51 and 56 passes, not 105 and 136); a stalled ring's vectors and
+// their products join the step's first basis (CS's seventh singlet: 24
+// passes, not 32).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
@@ -34,7 +36,9 @@
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
 // R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
 // the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
-// to the state of the root below: the state beside it, against R_CCSDSD).
+// to the state of the root below: the state beside it, against R_CCSDSD),
+// ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
+// against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
