@@ -135,6 +135,7 @@ struct StateRing {
   const char *eo, *ev, *X1, *X2, *G1, *G2;
   int No, Nv, K, basis;
   RingStore* store;
+  const std::vector<double>* d1;  // the singles' diagonal, singles_diagonal()
   std::vector<double> B, r, q;
   int s = 0, L = 0;
   // The estimate w_k of each ring slot's vector (master): slot k holds x_k
@@ -196,6 +197,10 @@ constexpr int64_t kBasisBytes = int64_t{1} << 30;
 constexpr int32_t kStalled = 2;
 // |D - omega| below this is held there (a diagonal element at the root).
 constexpr double kSmallDenominator = 1e-4;
+// Beside a held state, the singles' |d - omega| (d the CIS diagonal) below
+// this is held there: the correction along the configurations that make
+// the state, already in the basis, would swamp the rest.
+constexpr double kSinglesFloor = 0.05;
 // A correction whose part outside the basis is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
 // A ring vector handed over with less than this part of its norm outside
@@ -215,9 +220,34 @@ std::vector<double> whole(const char* name, int64_t n) {
   return x;
 }
 
-// X = -R / (D - omega) over both blocks, e_o, e_v and omega every process's.
+// The singlet CIS diagonal d_ai = e_a - e_i + 2 (ai|ai) - (aa|ii), at
+// [a + Nv i], on every process: the singles' denominators of the subspace
+// step beside a held state (planar HNO's fifth state beside its fourth:
+// 63 passes, 133 with e_a - e_i). Elsewhere e_a - e_i stays: with d there
+// the sixth singlets of CS at 2.15 A, ketene and oxirane and the fifth of
+// HCP at 2.10 A in STO-3G no longer converged in 64 passes.
+std::vector<double> singles_diagonal(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, int No,
+                                     int Nv) {
+  const std::vector<double> e_o = whole(eo, No), e_v = whole(ev, Nv);
+  const std::size_t n = static_cast<std::size_t>(Nv) * static_cast<std::size_t>(No);
+  std::vector<double> k(n + 1, 0.0), j(n + 1, 0.0), d(n, 0.0);
+  sd::vvoo_diagonal(Rvvoo, k.data(), No, Nv);
+  sd::vvoo_diagonal(Rvovo, j.data(), No, Nv);
+  if (master)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) {
+        const std::size_t x = static_cast<std::size_t>(a + int64_t{Nv} * i);
+        d[x] = e_v[a] - e_o[i] + 2.0 * k[x] - j[x];
+      }
+  if (n > 0) mpi_message(d.data(), static_cast<int64_t>(n), kMsgDouble, 0, 'b');
+  return d;
+}
+
+// X = -R / (D - omega) over both blocks, e_o, e_v and omega every
+// process's; with d1 (singles_diagonal) the singles' D is d1's, held
+// kSinglesFloor from omega.
 void shifted_correction(const char* X1, const char* X2, const char* R1, const char* R2, const std::vector<double>& e_o,
-                        const std::vector<double>& e_v, double omega, int No, int Nv) {
+                        const std::vector<double>& e_v, const double* d1, double omega, int No, int Nv) {
   const auto held = [](double d) {
     return std::abs(d) >= kSmallDenominator ? d : (d < 0.0 ? -kSmallDenominator : kSmallDenominator);
   };
@@ -228,7 +258,13 @@ void shifted_correction(const char* X1, const char* X2, const char* R1, const ch
     for (int i = 0; i < No; ++i)
       for (int a = 0; a < Nv; ++a) {
         double& x = r[static_cast<std::size_t>(a + int64_t{Nv} * i)];
-        x = -x / held(e_v[a] - e_o[i] - omega);
+        if (d1 == nullptr) {
+          x = -x / held(e_v[a] - e_o[i] - omega);
+          continue;
+        }
+        double s = d1[a + int64_t{Nv} * i] - omega;
+        if (std::abs(s) < kSinglesFloor) s = s < 0.0 ? -kSinglesFloor : kSinglesFloor;
+        x = -x / s;
       }
     disk_write(X1, 0, r.data(), 8 * S1);
   }
@@ -471,7 +507,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     double omega = 0.0;
     if (master) omega = lambda - ecorr;
     mpi_message(&omega, 1, kMsgDouble, 0, 'b');
-    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, omega, No, Nv);
+    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, load ? p.d1->data() : nullptr, omega, No, Nv);
     // Twice through the basis: one pass leaves rounding of the size of the
     // overlaps.
     // A correction the basis holds already gives way to the residual
@@ -654,6 +690,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
+  const std::vector<double> d1 = singles_diagonal(eo, ev, Rvvoo, Rvovo, No, Nv);
   const std::size_t k = static_cast<std::size_t>(K);
   const auto ring = [&](const char* X1, const char* X2) {
     return StateRing{eo,
@@ -667,6 +704,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                      K,
                      basis,
                      &store,
+                     &d1,
                      std::vector<double>(k * (k + 1) / 2),
                      std::vector<double>(k),
                      std::vector<double>(k)};
@@ -787,7 +825,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                       own + 1, root + 1, twin + 1, root + 1);
           std::fflush(stdout);
         }
-        // Planar HNO's fifth state crawls there: 115 passes.
+        // Planar HNO's fifth state: 63 passes there, its left vector 114.
         const auto load = [&] {
           rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
           begin();
