@@ -17,10 +17,6 @@
 
 namespace qv {
 
-namespace sd {
-void vvoo_diagonal(const char* X, double* D, int No, int Nv);
-}  // namespace sd
-
 void rsd_Xaaii(const char* X, const char* title, int No, int Nv) {
   const int64_t n = int64_t{Nv} * No;
   double* D = arena_alloc<double>(n + 1);

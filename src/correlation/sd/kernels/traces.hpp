@@ -20,6 +20,11 @@ void usd_Xlilk(const char* X, const char* R, int Nl, int Ni, double c, double e)
 void rsd_Xaibi(const char* X, const char* R, int No, int Nv, int mode, double c, double e);
 // R_ij = e R_ij + c sum_a X[a, a, i, j] (mode -1: X[a, a, j, i]).
 void rsd_Xaiaj(const char* X, const char* R, int No, int Nv, int mode, double c, double e);
+namespace sd {
+// D[a + Nv i] = X[a, a, i, i] of a vvoo record, summed onto the master (other
+// processes: zero). Collective.
+void vvoo_diagonal(const char* X, double* D, int No, int Nv);
+}  // namespace sd
 // R_ai = X[a, a, i, i], written and printed by the master.
 void rsd_Xaiai(const char* X, const char* R, int No, int Nv);
 // The diagonal X[a, a, i, i], each column sorted in decreasing order, printed

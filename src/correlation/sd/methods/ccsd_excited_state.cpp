@@ -12,7 +12,9 @@
 // the left vector from its first pass (U, its start, is already close),
 // take the subspace step instead: a Davidson iteration, the root followed
 // by its overlap with the vector it started from (planar HNO's fourth
-// state: 51 and 56 passes, not 105 and 136).
+// state: 51 and 56 passes, not 105 and 136); a stalled ring's vectors and
+// their products join the step's first basis (CS's seventh singlet: 24
+// passes, not 32).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
@@ -34,7 +36,9 @@
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
 // R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
 // the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
-// to the state of the root below: the state beside it, against R_CCSDSD).
+// to the state of the root below: the state beside it, against R_CCSDSD),
+// ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
+// against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -131,8 +135,12 @@ struct StateRing {
   const char *eo, *ev, *X1, *X2, *G1, *G2;
   int No, Nv, K, basis;
   RingStore* store;
+  const std::vector<double>* d1;  // the singles' diagonal, singles_diagonal()
   std::vector<double> B, r, q;
   int s = 0, L = 0;
+  // The estimate w_k of each ring slot's vector (master): slot k holds x_k
+  // and J x_k - w_k x_k.
+  std::vector<double> w = std::vector<double>(static_cast<std::size_t>(K), 0.0);
 };
 
 // One DIIS step on (X, G) and the update X -= G / D. Over several parts
@@ -189,8 +197,15 @@ constexpr int64_t kBasisBytes = int64_t{1} << 30;
 constexpr int32_t kStalled = 2;
 // |D - omega| below this is held there (a diagonal element at the root).
 constexpr double kSmallDenominator = 1e-4;
+// Beside a held state, the singles' |d - omega| (d the CIS diagonal) below
+// this is held there: the correction along the configurations that make
+// the state, already in the basis, would swamp the rest.
+constexpr double kSinglesFloor = 0.05;
 // A correction whose part outside the basis is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
+// A ring vector handed over with less than this part of its norm outside
+// the basis before it is dropped.
+constexpr double kRingDependent = 1e-3;
 // A CIS root below the state's own that holds more than this part of the
 // converged right vector's singles has its state solved too.
 constexpr double kTwinPart = 0.1;
@@ -205,9 +220,34 @@ std::vector<double> whole(const char* name, int64_t n) {
   return x;
 }
 
-// X = -R / (D - omega) over both blocks, e_o, e_v and omega every process's.
+// The singlet CIS diagonal d_ai = e_a - e_i + 2 (ai|ai) - (aa|ii), at
+// [a + Nv i], on every process: the singles' denominators of the subspace
+// step beside a held state (planar HNO's fifth state beside its fourth:
+// 63 passes, 133 with e_a - e_i). Elsewhere e_a - e_i stays: with d there
+// the sixth singlets of CS at 2.15 A, ketene and oxirane and the fifth of
+// HCP at 2.10 A in STO-3G no longer converged in 64 passes.
+std::vector<double> singles_diagonal(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, int No,
+                                     int Nv) {
+  const std::vector<double> e_o = whole(eo, No), e_v = whole(ev, Nv);
+  const std::size_t n = static_cast<std::size_t>(Nv) * static_cast<std::size_t>(No);
+  std::vector<double> k(n + 1, 0.0), j(n + 1, 0.0), d(n, 0.0);
+  sd::vvoo_diagonal(Rvvoo, k.data(), No, Nv);
+  sd::vvoo_diagonal(Rvovo, j.data(), No, Nv);
+  if (master)
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) {
+        const std::size_t x = static_cast<std::size_t>(a + int64_t{Nv} * i);
+        d[x] = e_v[a] - e_o[i] + 2.0 * k[x] - j[x];
+      }
+  if (n > 0) mpi_message(d.data(), static_cast<int64_t>(n), kMsgDouble, 0, 'b');
+  return d;
+}
+
+// X = -R / (D - omega) over both blocks, e_o, e_v and omega every
+// process's; with d1 (singles_diagonal) the singles' D is d1's, held
+// kSinglesFloor from omega.
 void shifted_correction(const char* X1, const char* X2, const char* R1, const char* R2, const std::vector<double>& e_o,
-                        const std::vector<double>& e_v, double omega, int No, int Nv) {
+                        const std::vector<double>& e_v, const double* d1, double omega, int No, int Nv) {
   const auto held = [](double d) {
     return std::abs(d) >= kSmallDenominator ? d : (d < 0.0 ? -kSmallDenominator : kSmallDenominator);
   };
@@ -218,7 +258,13 @@ void shifted_correction(const char* X1, const char* X2, const char* R1, const ch
     for (int i = 0; i < No; ++i)
       for (int a = 0; a < Nv; ++a) {
         double& x = r[static_cast<std::size_t>(a + int64_t{Nv} * i)];
-        x = -x / held(e_v[a] - e_o[i] - omega);
+        if (d1 == nullptr) {
+          x = -x / held(e_v[a] - e_o[i] - omega);
+          continue;
+        }
+        double s = d1[a + int64_t{Nv} * i] - omega;
+        if (std::abs(s) < kSinglesFloor) s = s < 0.0 ? -kSinglesFloor : kSinglesFloor;
+        x = -x / s;
       }
     disk_write(X1, 0, r.data(), 8 * S1);
   }
@@ -400,15 +446,68 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     second_column();
     m = 2;
   };
+  // A ring that stalled hands over its vectors too, at no product's cost:
+  // slots 1 .. L take the ring's x_k and J x_k = G_k + w_k x_k (moved up
+  // one slot, from the top), then made orthonormal to those before them.
+  const int ring_n = !load && p.L + 2 <= full ? p.L : 0;
+  for (int k = ring_n - 1; k >= 0; --k) {
+    slot_to_slot(st, k + 1, k, 1.0, No, Nv);
+    const RingPart& at = part_of(st, k + 1);
+    const int kk = k + 1 - at.first;
+    double wk = 0.0;
+    if (master) wk = p.w[static_cast<std::size_t>(k)];
+    rsd_add_vo(at.g1, at.t1, &wk, kk, kk, 1, 1.0, No, Nv);
+    rsd_add_vvoo(at.g2, at.t2, &wk, kk, kk, 1, 1.0, No, Nv, 0);
+  }
   start();
   if (load) load();
+  for (int k = 1; k <= ring_n; ++k) {
+    if (k != m) slot_to_slot(st, m, k, 1.0, No, Nv);
+    const RingPart& at = part_of(st, m);
+    const int km = m - at.first;
+    const auto norm = [&] {
+      double a = 0.0, b = 0.0;
+      rsd_dot_vo(at.t1, at.t1, &a, km, km, 1, No, Nv);
+      rsd_dot_vvoo(at.t2, at.t2, &b, km, km, 1, No, Nv);
+      return a + b;
+    };
+    const double t0 = norm();
+    for (int pass = 0; pass < 2; ++pass) {
+      slot_dots(st, false, at.t1, at.t2, km, m, c.data(), No, Nv);
+      if (master)
+        for (int j = 0; j < m; ++j) c[static_cast<std::size_t>(j)] = -c[static_cast<std::size_t>(j)];
+      from_slots(st, false, at.t1, at.t2, km, c.data(), m, 1.0, No, Nv);
+      from_slots(st, true, at.g1, at.g2, km, c.data(), m, 1.0, No, Nv);
+    }
+    const double tt = norm();
+    int32_t keep = 0;
+    double f = 0.0;
+    if (master && tt > kRingDependent * kRingDependent * t0 && tt > 0.0) {
+      keep = 1;
+      f = 1.0 / std::sqrt(tt);
+    }
+    mpi_message(&keep, 1, kMsgInt32, 0, 'b');
+    if (keep == 0) continue;
+    slot_to_slot(st, m, m, f, No, Nv);
+    slot_dots(st, false, at.g1, at.g2, km, m + 1, col.data(), No, Nv);
+    slot_dots(st, true, at.t1, at.t2, km, m + 1, row.data(), No, Nv);
+    if (master) {
+      const std::size_t l = static_cast<std::size_t>(m);
+      for (std::size_t j = 0; j <= l; ++j) {
+        Gk[j + c2 * l] = col[j];
+        Gk[l + c2 * j] = row[j];
+      }
+      Gk[l + c2 * l] = col[l];
+    }
+    ++m;
+  }
   bool converged = false;
   for (int it = it0 + 1; it < maxit; ++it) {
     if (m == full) restart();
     double omega = 0.0;
     if (master) omega = lambda - ecorr;
     mpi_message(&omega, 1, kMsgDouble, 0, 'b');
-    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, omega, No, Nv);
+    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, load ? p.d1->data() : nullptr, omega, No, Nv);
     // Twice through the basis: one pass leaves rounding of the size of the
     // overlaps.
     // A correction the basis holds already gives way to the residual
@@ -534,6 +633,7 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
     converged = flag == 1;
     if (flag == kStalled) return subspace_iteration(p, product, after, e, ecorr, thr, it, maxit, report, load);
     if (converged || it >= maxit - 1) break;
+    if (master) p.w[static_cast<std::size_t>(p.s)] = e;
     ring_step(p);
     after();
   }
@@ -590,6 +690,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
+  const std::vector<double> d1 = singles_diagonal(eo, ev, Rvvoo, Rvovo, No, Nv);
   const std::size_t k = static_cast<std::size_t>(K);
   const auto ring = [&](const char* X1, const char* X2) {
     return StateRing{eo,
@@ -603,6 +704,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                      K,
                      basis,
                      &store,
+                     &d1,
                      std::vector<double>(k * (k + 1) / 2),
                      std::vector<double>(k),
                      std::vector<double>(k)};
@@ -723,7 +825,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                       own + 1, root + 1, twin + 1, root + 1);
           std::fflush(stdout);
         }
-        // Planar HNO's fifth state crawls there: 115 passes.
+        // Planar HNO's fifth state: 63 passes there, its left vector 114.
         const auto load = [&] {
           rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
           begin();
