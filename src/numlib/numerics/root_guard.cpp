@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 
 namespace qv {
 
@@ -170,6 +174,51 @@ std::vector<int64_t> guard_add(const double* d, const double* held, const double
     add.push_back(p);
   }
   return add;
+}
+
+double guard_first_correction(const double* r, const double* d, int64_t dim, double theta) {
+  double lower = 0.0;
+  for (int64_t p = 0; p < dim; ++p) {
+    if (r[p] == 0.0) continue;
+    if (!(d[p] > theta + kGuardNear)) return -std::numeric_limits<double>::infinity();
+    lower += r[p] * r[p] / (d[p] - theta);
+  }
+  return theta - lower;
+}
+
+int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model) {
+  nx = std::min(nx, M);
+  if (nx <= 0 || room <= 0) return 0;
+  std::vector<double> U(static_cast<size_t>(M) * M), w(M);
+  // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
+  // a probe needs its energy to about its residual squared.
+  if (4 * nx > M || !diagm_low(A, U.data(), w.data(), M, nx, 1e-6)) diagm(A, U.data(), w.data(), M);
+  std::vector<double> x(dim), y(dim);
+  int added = 0;
+  for (int e = 0; e < nx && added < room; ++e) {
+    std::fill(x.begin(), x.end(), 0.0);
+    std::fill(y.begin(), y.end(), 0.0);
+    model.expand(U.data() + int64_t{e} * M, x.data(), y.data());
+    double rr = 0.0;
+    for (int64_t t = 0; t < dim; ++t) rr += (y[t] - w[e] * x[t]) * (y[t] - w[e] * x[t]);
+    if (!(w[e] - std::sqrt(rr) < wn)) continue;
+    if (model.diag != nullptr) {
+      // y becomes the residual and the diagonal H's own.
+      for (int64_t t = 0; t < dim; ++t) y[t] -= w[e] * x[t];
+      std::vector<double> d(model.diag, model.diag + dim);
+      for (double& v : d) v -= model.shift;
+      if (!(guard_first_correction(y.data(), d.data(), dim, w[e]) < wn)) continue;
+    }
+    model.project(x.data(), added);
+    double s = 0.0;
+    for (const double c : x) s += c * c;
+    if (!(s > 1.0 - kGuardHeld)) continue;
+    s = 1.0 / std::sqrt(s);
+    for (double& c : x) c *= s;
+    model.append(x.data(), added, w[e], std::sqrt(rr));
+    ++added;
+  }
+  return added;
 }
 
 }  // namespace qv
