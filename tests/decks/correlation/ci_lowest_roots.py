@@ -25,7 +25,11 @@ was skipped, below the CAS-CI's next level. The table:
                                                           0.115 and 0.023 Eh above the ground state,
                                                           whose symmetry no start vector had), BN (one
                                                           root: the same Pi state, 0.066 Eh high, though
-                                                          the subspace held a little of the reference)
+                                                          the subspace held a little of the reference),
+                                                          CS with C-S 2.60 A (one root, against two:
+                                                          a member of a Pi pair came out, 8.8e-3 Eh
+                                                          above the Sigma ground state, whose part
+                                                          neither start vector nor any check reached)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -148,7 +152,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
-                      "C2", "B2", "BN"]),
+                      "C2", "B2", "BN", "CS at 2.60 A"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
@@ -191,7 +195,10 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
               ("gci", "gci_disk", "C2"): [1, 4],
-              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2]}
+              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1]}
+# The determinant CI(2) of CS at 2.60 A at n = 1 against its own two roots (0.06 s and 0.13 s; its fourteen
+# agree): the one root's Pi state stood until the part probe's wider model reached the Sigma ground state.
+DET_REFERENCE = {"CS at 2.60 A": 2}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
@@ -265,6 +272,8 @@ def reference(kind, word, molecule=None):
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
         return "ref", word, 10
+    if kind == "det" and molecule in DET_REFERENCE:
+        return kind, word, DET_REFERENCE[molecule]
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
     if kind == "gci" and molecule in BRACKETED:
         return BRACKETED[molecule]
