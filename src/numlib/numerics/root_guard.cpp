@@ -7,12 +7,13 @@
 // block without the smallest diagonal elements: the check finds it and a
 // subspace iteration with it reaches the dense eigenvalues; the added set
 // worked by hand: no probe repeats a missed pick, room bounds both; the
-// check count over spin-orbital levels worked by hand; the retry bound worked by hand).
+// check count over spin-orbital levels worked by hand; the retry bound worked by hand;
+// the model probe alone reaching the roots of the block no start vector touches,
+// and adding only what the space lacks below its bound).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 
 #include "numlib/numerics/eigen_solver.hpp"
@@ -176,16 +177,6 @@ std::vector<int64_t> guard_add(const double* d, const double* held, const double
   return add;
 }
 
-double guard_first_correction(const double* r, const double* d, int64_t dim, double theta) {
-  double lower = 0.0;
-  for (int64_t p = 0; p < dim; ++p) {
-    if (r[p] == 0.0) continue;
-    if (!(d[p] > theta + kGuardNear)) return -std::numeric_limits<double>::infinity();
-    lower += r[p] * r[p] / (d[p] - theta);
-  }
-  return theta - lower;
-}
-
 int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model) {
   nx = std::min(nx, M);
   if (nx <= 0 || room <= 0) return 0;
@@ -202,13 +193,6 @@ int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room
     double rr = 0.0;
     for (int64_t t = 0; t < dim; ++t) rr += (y[t] - w[e] * x[t]) * (y[t] - w[e] * x[t]);
     if (!(w[e] - std::sqrt(rr) < wn)) continue;
-    if (model.diag != nullptr) {
-      // y becomes the residual and the diagonal H's own.
-      for (int64_t t = 0; t < dim; ++t) y[t] -= w[e] * x[t];
-      std::vector<double> d(model.diag, model.diag + dim);
-      for (double& v : d) v -= model.shift;
-      if (!(guard_first_correction(y.data(), d.data(), dim, w[e]) < wn)) continue;
-    }
     model.project(x.data(), added);
     double s = 0.0;
     for (const double c : x) s += c * c;

@@ -176,11 +176,15 @@ std::vector<int64_t> guard_add(const double* d, const double* held, const double
 // method's parts below; the probe takes the nx lowest model eigenvectors x
 // (theta ascending), y = H x from the model's couplings (no product over
 // the space), and keeps one whose interval theta - |y - theta x| reaches
-// below the last root wn (an eigenvalue lies in theta +- |r|) and whose
-// first correction reaches below it too (guard_first_correction, with the
-// diagonal; none given: the interval alone), of which the trial space holds
-// less than kGuardHeld: made orthonormal to it and appended, at most room.
-// Returns how many were appended; 0: no lower part. Master only.
+// below the last root wn (an eigenvalue lies in theta +- |r|), of which the
+// trial space holds less than kGuardHeld: made orthonormal to it and
+// appended, at most room.
+// Returns how many were appended; 0: no lower part. Master only. (Solvers
+// whose H x of a model vector costs a product over the space, the
+// determinant CI and the configuration-list CI, take their model's vectors
+// that the space hardly holds without the interval and carry each as a root
+// until its residual is small: the interval of a first Ritz pair bounds an
+// eigenvalue, not the lowest of its part.)
 struct GuardModel {
   // x = sum_i u[i] v_i and y = H x over the dim positions, from couplings alone.
   std::function<void(const double* u, double* x, double* y)> expand;
@@ -188,20 +192,7 @@ struct GuardModel {
   std::function<void(double* x, int added)> project;
   // The normalised x appended as the added-th new trial vector (theta, |r| for a line).
   std::function<void(const double* x, int added, double theta, double r)> append;
-  // The diagonal of H over the dim positions plus shift (null: no correction test).
-  const double* diag = nullptr;
-  double shift = 0.0;
 };
 int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model);
-
-// The energy the first correction t = r / (theta - d) of a Ritz pair (theta,
-// x; r = H x - theta x, d the diagonal) reaches in span {x, t}, with t's
-// energy from the diagonal alone: theta - sum r_p^2 / (d_p - theta), the
-// preconditioned step's second-order lowering. A position with d_p at or
-// below theta + kGuardNear (the step diverges there) gives -infinity: no
-// estimate, the probe is kept.
-double guard_first_correction(const double* r, const double* d, int64_t dim, double theta);
-// Hartree: a diagonal this close above theta gives no estimate.
-constexpr double kGuardNear = 1.0e-3;
 
 }  // namespace qv
