@@ -7,7 +7,10 @@
 // direction of the corrections of the roots that decide and have not
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
-// single new basis vector. At convergence the configurations of low diagonal
+// single new basis vector. At the first convergence the part probe adds the
+// reference-space eigenvectors past those carried that the subspace hardly
+// holds (below the guard's retry bound), each a root carried and corrected
+// until its residual is below kChase. At convergence the configurations of low diagonal
 // that the subspace hardly holds (gci_recheck) are added, after a restart from
 // the Ritz vectors of the roots carried; a root they reach below the asked ones
 // takes its place. The check comes again at every convergence until two passes
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -46,6 +50,8 @@ constexpr int kVectorsPerRoot = 32;
 // Restarts of a full subspace; each keeps the Ritz vectors of the roots carried.
 constexpr int kRestarts = 2;
 constexpr double kOne = 1.0;
+// A root the part probe brought is corrected until its residual is below this.
+constexpr double kChase = 1e-3;
 
 // Vector `at` of X made orthogonal to vectors 0 .. at-1 (two passes, the
 // second taking what rounding left of the first); its norm after, not scaled.
@@ -113,9 +119,8 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
 
   const int Lmax = static_cast<int>(std::min<int64_t>(NT, int64_t{kVectorsPerRoot} * nsolve));
-  // The configurations the final check may add, as roots carried from then on, and a pair of equal
-  // diagonals on top.
-  const int room = std::max(kGuardMargin, nroots / 2), pair = 2;
+  // The configurations the final check may add (room, set above), as roots carried from then on, and a
+  // pair of equal diagonals on top (pair).
   if (master) {
     disk_alloc(A, 8 * NT);
     disk_alloc(G0, 8 * nsolve * NT);
@@ -123,6 +128,16 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
     disk_alloc(Y, 8 * Lmax * NT);
     gci_add(X, nullptr, nullptr, 0, 0, nsolve, 0, NT, 0);
     for (int r = 0; r < nsolve; ++r) disk_write(X, 8 * r * NT, Vs + int64_t{r} * NT0, 8 * int64_t{NT0});
+  }
+  // The part probe's model: the reference space's eigenvectors past those
+  // carried, tried once at the first convergence (master).
+  const int room = std::max(kGuardMargin, nroots / 2), pair = 2;
+  std::vector<double> probe_v, probe_e;
+  const int probe_first = nsolve;
+  if (master) {
+    const int nprobe = std::min(NT0 - nsolve, 2 * room);
+    probe_v.assign(Vs + int64_t{nsolve} * NT0, Vs + int64_t{nsolve + std::max(nprobe, 0)} * NT0);
+    probe_e.assign(es, es + nsolve + std::max(nprobe, 0));
   }
   if (block) arena_free(block);
   double *Hs = nullptr, *Hc = nullptr, *V = nullptr, *lambda = nullptr, *g = nullptr, *c = nullptr;
@@ -141,7 +156,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   H.diagonal(H.self, A);
   int n = 0, k = nsolve;
-  bool converged = false, done = false;
+  bool converged = false, done = false, probed = false, chasing = false;
   int idle = 0, restarts = 0;
   std::vector<int64_t> tried;  // the configurations the final checks added, ascending
   std::vector<double> before;
@@ -174,7 +189,16 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       arena_free(coef);
       // The roots that decide: the asked ones and a guard root whose residual
       // reaches below them; the new direction serves those not yet converged.
-      const int follow = guard_follow(lambda, g, nsolve, nroots);
+      int follow = guard_follow(lambda, g, nsolve, nroots);
+      // The roots the part probe brought, until their residuals are small: a part's lowest root
+      // may lie far below the first Ritz value's interval.
+      if (chasing) {
+        int c = 0;
+        for (int r = 0; r < nsolve; ++r)
+          if (g[r] > kChase) c = r + 1;
+        chasing = c > 0;
+        follow = std::max(follow, c);
+      }
       std::vector<int> open;
       for (int r = 0; r < follow; ++r)
         if (g[r] > conv) open.push_back(r);
@@ -227,6 +251,52 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
         gci_add(X, X, &kOne, nsolve, n, 1, 1, NT, 0);
         n = nsolve;
         std::printf(" configuration-list CI: the subspace restarts from the %d roots carried\n", nsolve);
+      }
+      // The part probe, once, at the first convergence: a reference-space eigenvector past those
+      // carried that the subspace hardly holds, its energy below the guard's retry bound (the
+      // reference space's lowest as the roots' lead), becomes a root carried (HCP, P at 2.50 A,
+      // three roots: the second led by a part no carried start had, 1.4e-2 Eh below).
+      if (converged && !done && !probed) {
+        probed = true;
+        const int fit = std::min(room, Lmax - 1 - nsolve);
+        const double bound = guard_retry_bound(probe_e.data(), theta.data(), nroots, theta[nroots - 1]);
+        std::vector<int> take;
+        std::vector<double> head(NT0);
+        for (int r = probe_first; r < static_cast<int>(probe_e.size()) && static_cast<int>(take.size()) < fit; ++r) {
+          if (!(probe_e[r] < bound)) continue;
+          const double* v = probe_v.data() + int64_t{r - probe_first} * NT0;
+          double held = 0;
+          for (int i = 0; i < n; ++i) {
+            disk_read(X, 8 * int64_t{i} * NT, head.data(), 8 * int64_t{NT0});
+            const double x = std::inner_product(head.begin(), head.end(), v, 0.0);
+            held += x * x;
+          }
+          if (held < kGuardHeld) take.push_back(r);
+        }
+        if (!take.empty()) {
+          const int keep = nsolve, more = static_cast<int>(take.size());
+          restart_subspace(X, Y, rec::gci::kGw, V, Hs, theta.data(), n, keep, keep + more, NT);
+          G = rec::gci::kGw;
+          int m = 0;
+          for (const int r : take) {
+            const int at = keep + m;
+            gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
+            disk_write(X, 8 * int64_t{at} * NT, probe_v.data() + int64_t{r - probe_first} * NT0, 8 * int64_t{NT0});
+            const double nu = project_out(X, c, at, NT);
+            if (nu <= 0.1) continue;
+            const double scale = 1 / nu;
+            gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
+            ++m;
+          }
+          n = keep;
+          nsolve = keep + m;
+          if (m > 0) {
+            std::printf(" configuration-list CI: %d reference-space vectors of a part the roots lack; added\n", m);
+            k = m;
+            converged = false;
+            chasing = true;
+          }
+        }
       }
       if (converged && !done) done = gci_recheck_idle(theta.data(), nroots, before, idle);
       if (converged && !done) {

@@ -19,7 +19,15 @@
 // they have converged, a model-space vector that the carried roots hardly
 // hold (one root: below it) becomes a direction of its own (each at most
 // once; the subspace restarts from the asked roots so that it is carried),
-// so that no lower root is missed. A subspace at 24 vectors per
+// so that no lower root is missed. Before those, at the first convergence,
+// the part probe: the lowest eigenvectors of a wider model space (E0CInI
+// over more determinants) that the trial space hardly holds (kGuardHeld)
+// and whose model energy lies below a bound are added, each carried as a
+// root of its own (within kGuardMargin more) and corrected until its
+// residual is below kChase: a part no start vector reached (CS at 2.60 A,
+// STO-3G, CI(2) one root: the Sigma ground state, 8.8e-3 Eh below the Pi
+// root found; HCP at 2.10 A, CI(3): 9.3e-3), whose lowest root may lie
+// far below its first Ritz value's interval. A subspace at 24 vectors per
 // root carried restarts from the Ritz vectors with their sigma vectors; the
 // iteration ends at convergence, when no correction leaves the subspace (as
 // far as the vectors go, said in one line), or after 96 diagonalisations,
@@ -52,6 +60,15 @@ namespace {
 constexpr int kSubspaceFactor = 24;  // the subspace restarts at 24 vectors per root carried
 constexpr int kDiagonalisations = 96;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
+// The part probe's model: this many determinants per vector probed (a wider
+// model than the start's, whose eigenvectors of other parts lie low).
+constexpr int kProbeFactor = 8;
+// Hartree: the least reach of the one root's probe above the root. Measured: HCP (P at
+// 2.10 A, STO-3G, CI(3)) needs the model vector 0.137 above the root (the ground state
+// 0.0093 below the root found); water, CH2 and H2O+ CISD hold none below 0.31 above.
+constexpr double kProbeReach = 0.2;
+// A root a probe brought is corrected until its residual is below this.
+constexpr double kChase = 1e-3;
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
 // A residual whose part outside the reference element is below this fraction
@@ -270,15 +287,17 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   }
   const int Lmax = static_cast<int>(std::min<int64_t>(int64_t{kSubspaceFactor} * nsolve, NK));
+  // Room for the roots the part probe's vectors add to those carried.
+  const int nroom = restart || even ? nsolve : static_cast<int>(std::min<int64_t>(int64_t{nsolve} + kGuardMargin, NK));
   double *sub = nullptr, *e = nullptr, *vec = nullptr, *A = nullptr, *g = nullptr, *ov = nullptr, *Ac = nullptr;
   double* chunk = nullptr;
   if (master) {
-    disk_alloc(kResiduals, 8 * nsolve * NK);
-    disk_alloc(kCorrections, 8 * nsolve * NK);
+    disk_alloc(kResiduals, 8 * nroom * NK);
+    disk_alloc(kCorrections, 8 * nroom * NK);
     disk_alloc(kTrials, 8 * Lmax * NK);
     disk_alloc(kTrialSigmas, 8 * Lmax * NK);
-    disk_alloc(kRitzVectors, 8 * nsolve * NK);
-    disk_alloc(kRitzSigmas, 8 * nsolve * NK);
+    disk_alloc(kRitzVectors, 8 * nroom * NK);
+    disk_alloc(kRitzSigmas, 8 * nroom * NK);
     const int64_t L = Lmax, tri = packed_size(L);
     sub = arena_alloc<double>(L + L * L + tri + L + (L + 1) + tri);
     e = sub;
@@ -305,13 +324,18 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     }
   // flags: a root converged, then a start vector wanted; tried: a start vector added once.
   // reference: the root's correction takes the reference element (master).
-  int32_t* flags = arena_alloc<int32_t>(2 * nsolve + 2 * nstart);
-  int32_t* tried = flags + nsolve + nstart;
+  int32_t* flags = arena_alloc<int32_t>(2 * nroom + 2 * nstart);
+  int32_t* wanted = flags + nroom;
+  int32_t* tried = wanted + nstart;
   int32_t* reference = tried + nstart;
-  std::fill(flags, flags + 2 * nsolve + 2 * nstart, 0);
+  std::fill(flags, flags + 2 * nroom + 2 * nstart, 0);
   int32_t M = nsolve, f = 0;
   bool converged = false, at_limit = false;
   std::vector<int64_t> tried_dets;  // the determinants the one root's check added (master)
+  // The part probe's vectors and their model energies (tried once, master).
+  int nprobe = 0;
+  bool chasing = false, probes_open = true;  // master
+  std::vector<double> probe_e;
   for (int it = 0;; ++it) {
     for (int j = f; j < M; ++j) HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
     int32_t all = 0;
@@ -350,7 +374,16 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       // The asked roots, and a guard root whose residual reaches below the
       // highest of them, are corrected and decide; the other guard roots
       // only keep their start vectors' symmetries in the subspace.
-      const int follow = guard_follow(e, g, nsolve, nstates);
+      int follow = guard_follow(e, g, nsolve, nstates);
+      // The roots a probe brought are followed until their residuals are small (kChase): a
+      // part's lowest root may lie far below the first Ritz value's interval.
+      if (chasing) {
+        int c = 0;
+        for (int s = 0; s < nsolve; ++s)
+          if (g[s] > kChase) c = s + 1;
+        chasing = c > 0;
+        follow = std::max(follow, c);
+      }
       all = 1;
       for (int s = 0; s < follow; ++s) all &= flags[s];
       for (int s = follow; s < nsolve; ++s) flags[s] = 1;
@@ -374,19 +407,32 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K, reference[s] != 0);
     // The one root's own check (collective: the diagonal is built again).
     std::vector<int64_t> dets;
+    std::vector<int> probes;
     if (all && !restart && nstates == 1 && !even)
       dets = one_root_added(one, two, Na, Nb, n, K, io, M, nsolve, master ? e[0] : 0.0, tried_dets, kGuardMargin);
-    int32_t ctl[2] = {M, M};  // the new size, the first trial without a sigma vector
+    // The part probe, once, at the first convergence (collective: the wider
+    // model's vectors into kProbeVectors).
+    int32_t probe_now = all && !restart && !even && nprobe == 0;
+    mpi_message(&probe_now, 1, kMsgInt32, 0, 'b');
+    if (probe_now) {
+      nprobe = static_cast<int>(std::min<int64_t>(2 * int64_t{std::max(nstart, guard_start_count(nstates, NK))}, NK));
+      probe_e.assign(nprobe, 0.0);
+      if (master) disk_alloc(kProbeVectors, 8 * nprobe * NK);
+      double Ep = 0;
+      E0CInI(one, two, kProbeVectors, &Ep, probe_e.data(), Na, Nb, n, K, nprobe,
+             static_cast<int>(std::min<int64_t>(int64_t{kProbeFactor} * nprobe, NK)));
+    }
+    int32_t ctl[3] = {M, M, nsolve};  // the new size, the first trial without a sigma vector, the roots carried
     if (master) {
       // The start vectors that the roots carried hardly hold (guard_retry).
       // More than one root tries each, at any energy: a model-space energy
       // lies far above its root (BF3: 0.1 Eh, and the second root's symmetry
       // had none of its start vectors below the second root); one root keeps
       // those below it.
-      int want = 0;
+      int want = 0, grow = nsolve;
       if (all && !restart)
         for (int r = 0; r < nstart; ++r) {
-          flags[nsolve + r] = 0;
+          wanted[r] = 0;
           // Tried before, or above one root: no dot products for it.
           if (!guard_retry(start[r], 0.0, tried[r], nstates, e[nstates - 1])) continue;
           double held = 0;
@@ -395,11 +441,33 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
             held += x * x;
           }
           if (guard_retry(start[r], held, tried[r], nstates, e[nstates - 1])) {
-            flags[nsolve + r] = 1;
+            wanted[r] = 1;
             ++want;
           }
         }
-      if (want > 0) dets.clear();  // the start vectors first
+      // The part probe, at the first convergence (before the checks above
+      // restart the subspace): a wider model's vector the trial space hardly
+      // holds (a part the iteration never reached) and whose energy lies
+      // below the bound is added, and carried as a root of its own.
+      if (all && nprobe > 0 && probes_open) {
+        // One root: the guard's retry bound with the model's lowest energy
+        // as the root's lead and a floor of kProbeReach; several: kGuardBelow
+        // above the last (their start vectors are tried at any energy).
+        const double bound = nstates == 1 ? e[0] + std::max(kProbeReach, kGuardBeyond * (probe_e[0] - e[0]))
+                                           : e[nstates - 1] + kGuardBelow;
+        for (int r = 0; r < nprobe; ++r) {
+          if (!(probe_e[r] < bound)) continue;
+          double held = 0;
+          for (int s = 0; s < M; ++s) {
+            const double x = io.dot(kProbeVectors, r, kTrials, s);
+            held += x * x;
+          }
+          if (held < kGuardHeld) probes.push_back(r);
+        }
+        want += static_cast<int>(probes.size());
+        probes_open = false;
+      }
+      if (want > 0) dets.clear();  // the start vectors and probes first
       want += static_cast<int>(dets.size());
       if (!all)
         for (int s = 0; s < nsolve; ++s) want += !flags[s];
@@ -432,12 +500,13 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         // and is corrected (kept beside them, it was dropped at once).
         // A determinant of the one root's check takes the slot of the root's
         // degenerate partner, if need be: a level above the root is not carried.
-        const int keep = dets.empty() ? guard_keep(e, nsolve, nstates, want)
-                                      : std::max(1, nsolve - static_cast<int>(dets.size()));
+        // So do the part probe's vectors for one root (the root's level may fill the carried slots).
+        const int taken = static_cast<int>(dets.size() + (nstates == 1 ? probes.size() : 0));
+        const int keep = taken == 0 ? guard_keep(e, nsolve, nstates, want) : std::max(1, nsolve - taken);
         restart(keep);
         first = keep;
         for (int r = 0; r < nstart && M < Lmax; ++r)
-          if (flags[nsolve + r]) {
+          if (wanted[r]) {
             tried[r] = 1;
             if (io.add(kStartVectors, r, M, ov)) {
               if (print >= 0)
@@ -446,6 +515,16 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
               ++M;
             }
           }
+        for (const int r : probes)
+          if (M < Lmax && io.add(kProbeVectors, r, M, ov)) {
+            if (print >= 0)
+              std::printf(" determinant CI: model vector %d (%.6lf) of a part the roots lack; added\n", r,
+                          probe_e[r]);
+            ++M;
+            chasing = true;
+          }
+        // Each probe is a root carried, within the room.
+        if (chasing) grow = std::min(nroom, std::max<int>(nsolve, M));
         for (const int64_t id : dets) {
           if (M >= Lmax) break;
           tried_dets.push_back(id);
@@ -468,10 +547,12 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       }
       ctl[0] = M;
       ctl[1] = first;
+      ctl[2] = grow;
     }
-    mpi_message(ctl, 2, kMsgInt32, 0, 'b');
+    mpi_message(ctl, 3, kMsgInt32, 0, 'b');
     M = ctl[0];
     f = ctl[1];
+    nsolve = ctl[2];
     if (M == f) {
       converged = all != 0;
       if (!all && master && print >= 0) {
@@ -525,6 +606,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     arena_free(buf);
   }
   if (master) {
+    if (nprobe > 0) disk_free(kProbeVectors);
     disk_free(kRitzSigmas);
     disk_free(kRitzVectors);
     disk_free(kTrialSigmas);

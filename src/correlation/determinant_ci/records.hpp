@@ -11,6 +11,7 @@ inline constexpr const char* kTrialSigmas = "ci.GN";  // Lmax x NK: sigma vector
 inline constexpr const char* kRitzVectors = "ci.RZ";  // nsolve x NK: the Ritz vectors, asked and guard roots
 inline constexpr const char* kRitzSigmas = "ci.RG";   // nsolve x NK: their sigma vectors, for a restart
 inline constexpr const char* kStartVectors = "ci.S0"; // nstart x NK: the model-space vectors, for the final check
+inline constexpr const char* kProbeVectors = "ci.P0"; // nprobe x NK: the wider model's vectors, for the part probe
 
 // Names several stages share, declared here once; the stages' own constants alias them. Some
 // are scratch records of stages that never run at the same time and only share the name.

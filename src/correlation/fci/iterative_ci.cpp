@@ -259,22 +259,15 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 }
 
 // The parts of the space the converged roots lack, probed once they stand
-// (a symmetry and spin-flip parity no start vector had: the Ms = 0 triplet
-// of a symmetry whose starts held only its singlets, a singlet led by
-// determinants of another symmetry; unit starts at the lowest diagonal
-// elements miss them, and such a root lies below its own diagonal by its
-// correlation, where no diagonal test sees it). The flip combinations
-// (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the kFlipModel lowest
-// diagonal elements span a model space, H over it and y = H x of its m +
-// kGuardMargin lowest eigenvectors x from the couplings of its determinants
-// (no product over the space). An eigenvector whose interval theta - |y -
-// theta x| reaches below the last root wn (the lowest-roots guard's rule)
-// and of which the trial space holds less than kGuardHeld is appended,
-// orthonormal to the nsub trial vectors, at most room of them; the
-// iteration goes on with its watch. Returns how many (broadcast); 0: no
-// lower part. Water 6-31G, CAS(8,6): none, no product; formaldehyde STO-3G,
-// CAS(8,7): one state three products more, three states five (the same
-// roots). Collective.
+// by the lowest-roots guard's model probe (guard_model_probe: why, and the
+// interval rule). The model: the flip combinations (e_I + p e_I') / sqrt 2
+// (a closed shell e_I, even) of the kFlipModel lowest diagonal elements, H
+// over them and y = H x of its m + kGuardMargin lowest eigenvectors x from
+// the couplings of its determinants. A probe kept is appended orthonormal to
+// the nsub trial vectors, at most room of them; the iteration goes on with
+// its watch. Returns how many (broadcast); 0: no lower part. Water 6-31G,
+// CAS(8,6): none, no product; formaldehyde STO-3G, CAS(8,7): one state three
+// products more, three states five (the same roots). Collective.
 int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
   using namespace rec::fci;
   int32_t added = 0;
@@ -317,8 +310,7 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
     // A determinant may belong to an even and an odd combination: both are looked up.
     std::unordered_map<int64_t, std::vector<int>> in;
     for (size_t q = 0; q < parts.size(); ++q) in[parts[q].I].push_back(static_cast<int>(q));
-    const int nx = std::min(M, m + kGuardMargin);
-    Vec A(packed_size(M), 0.0), U(int64_t{M} * M), w(M);
+    Vec A(packed_size(M), 0.0);
     for (const Part& u : parts)
       walk(u.I, [&](int64_t J, double v) {
         const auto k = in.find(J);
@@ -328,38 +320,28 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
           if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
         }
       });
-    // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
-    // a probe needs its energy to about its residual squared.
-    if (nx > 0 && (4 * nx > M || !diagm_low(A.data(), U.data(), w.data(), M, nx, 1e-6)))
-      diagm(A.data(), U.data(), w.data(), M);
-    Vec x(NE), y(NE);
-    for (int e = 0; e < nx && added < room; ++e) {
-      std::fill(x.begin(), x.end(), 0.0);
-      std::fill(y.begin(), y.end(), 0.0);
+    GuardModel model;
+    model.expand = [&](const double* U, double* x, double* y) {
       for (const Part& u : parts) {
-        const double c = U[int64_t{e} * M + u.pair] * u.c;
+        const double c = U[u.pair] * u.c;
         x[u.I] += c;
         walk(u.I, [&](int64_t J, double v) { y[J] += c * v; });
       }
-      double rr = 0.0;
-      for (int64_t t = 0; t < NE; ++t) rr += (y[t] - w[e] * x[t]) * (y[t] - w[e] * x[t]);
-      if (!(w[e] - std::sqrt(rr) < wn)) continue;
+    };
+    model.project = [&](double* x, int more) {
       for (int pass = 0; pass < 2; ++pass)
-        for (int j = 0; j < nsub + added; ++j) {
+        for (int j = 0; j < nsub + more; ++j) {
           disk_read(kTrials, 8 * int64_t{j} * NE, b.data(), 8 * NE);
           double s = 0.0;
           for (int64_t t = 0; t < NE; ++t) s += b[t] * x[t];
           for (int64_t t = 0; t < NE; ++t) x[t] -= s * b[t];
         }
-      double s = 0.0;
-      for (const double c : x) s += c * c;
-      if (!(s > 1.0 - kGuardHeld)) continue;
-      s = 1.0 / std::sqrt(s);
-      for (double& c : x) c *= s;
-      disk_write(kTrials, 8 * int64_t{nsub + added} * NE, x.data(), 8 * NE);
-      std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", w[e], std::sqrt(rr));
-      ++added;
-    }
+    };
+    model.append = [&](const double* x, int more, double theta, double rn) {
+      disk_write(kTrials, 8 * int64_t{nsub + more} * NE, x, 8 * NE);
+      std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", theta, rn);
+    };
+    added = guard_model_probe(A.data(), M, NE, m + kGuardMargin, wn, room, model);
     std::fflush(stdout);
   }
   mpi_message(&added, 1, kMsgInt32, 0, 'b');

@@ -7,12 +7,17 @@
 // block without the smallest diagonal elements: the check finds it and a
 // subspace iteration with it reaches the dense eigenvalues; the added set
 // worked by hand: no probe repeats a missed pick, room bounds both; the
-// check count over spin-orbital levels worked by hand; the retry bound worked by hand).
+// check count over spin-orbital levels worked by hand; the retry bound worked by hand;
+// the model probe alone reaching the roots of the block no start vector touches,
+// and adding only what the space lacks below its bound).
 #include "numlib/numerics/root_guard.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 
 namespace qv {
 
@@ -170,6 +175,34 @@ std::vector<int64_t> guard_add(const double* d, const double* held, const double
     add.push_back(p);
   }
   return add;
+}
+
+int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model) {
+  nx = std::min(nx, M);
+  if (nx <= 0 || room <= 0) return 0;
+  std::vector<double> U(static_cast<size_t>(M) * M), w(M);
+  // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
+  // a probe needs its energy to about its residual squared.
+  if (4 * nx > M || !diagm_low(A, U.data(), w.data(), M, nx, 1e-6)) diagm(A, U.data(), w.data(), M);
+  std::vector<double> x(dim), y(dim);
+  int added = 0;
+  for (int e = 0; e < nx && added < room; ++e) {
+    std::fill(x.begin(), x.end(), 0.0);
+    std::fill(y.begin(), y.end(), 0.0);
+    model.expand(U.data() + int64_t{e} * M, x.data(), y.data());
+    double rr = 0.0;
+    for (int64_t t = 0; t < dim; ++t) rr += (y[t] - w[e] * x[t]) * (y[t] - w[e] * x[t]);
+    if (!(w[e] - std::sqrt(rr) < wn)) continue;
+    model.project(x.data(), added);
+    double s = 0.0;
+    for (const double c : x) s += c * c;
+    if (!(s > 1.0 - kGuardHeld)) continue;
+    s = 1.0 / std::sqrt(s);
+    for (double& c : x) c *= s;
+    model.append(x.data(), added, w[e], std::sqrt(rr));
+    ++added;
+  }
+  return added;
 }
 
 }  // namespace qv

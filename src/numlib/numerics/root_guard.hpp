@@ -19,6 +19,7 @@
 // has n Ritz values below w[n-1], so a root below it was missed.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qv {
@@ -164,5 +165,34 @@ int64_t guard_probe(const double* d, const double* reach, int64_t dim);
 // read them (reach is not changed).
 std::vector<int64_t> guard_add(const double* d, const double* held, const double* reach, int64_t dim, double bound,
                                int room);
+
+// The model-space probe of the parts of the space converged roots lack (a
+// symmetry or spin-flip parity no start vector had: the Ms = 0 triplet of a
+// symmetry whose starts held only its singlets, a singlet led by
+// determinants of another symmetry). Unit starts at the lowest diagonal
+// elements miss such a root, and it lies below its own diagonal by its
+// correlation, where no diagonal test sees it. The solver gives H over M
+// orthonormal model vectors of low diagonal (packed A, destroyed) and the
+// method's parts below; the probe takes the nx lowest model eigenvectors x
+// (theta ascending), y = H x from the model's couplings (no product over
+// the space), and keeps one whose interval theta - |y - theta x| reaches
+// below the last root wn (an eigenvalue lies in theta +- |r|), of which the
+// trial space holds less than kGuardHeld: made orthonormal to it and
+// appended, at most room.
+// Returns how many were appended; 0: no lower part. Master only. (Solvers
+// whose H x of a model vector costs a product over the space, the
+// determinant CI and the configuration-list CI, take their model's vectors
+// that the space hardly holds without the interval and carry each as a root
+// until its residual is small: the interval of a first Ritz pair bounds an
+// eigenvalue, not the lowest of its part.)
+struct GuardModel {
+  // x = sum_i u[i] v_i and y = H x over the dim positions, from couplings alone.
+  std::function<void(const double* u, double* x, double* y)> expand;
+  // x made orthogonal in place to the trial space and the added vectors before it.
+  std::function<void(double* x, int added)> project;
+  // The normalised x appended as the added-th new trial vector (theta, |r| for a line).
+  std::function<void(const double* x, int added, double theta, double r)> append;
+};
+int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model);
 
 }  // namespace qv

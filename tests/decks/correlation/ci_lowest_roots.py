@@ -25,7 +25,11 @@ was skipped, below the CAS-CI's next level. The table:
                                                           0.115 and 0.023 Eh above the ground state,
                                                           whose symmetry no start vector had), BN (one
                                                           root: the same Pi state, 0.066 Eh high, though
-                                                          the subspace held a little of the reference)
+                                                          the subspace held a little of the reference),
+                                                          CS with C-S 2.60 A (one root, against two:
+                                                          a member of a Pi pair came out, 8.8e-3 Eh
+                                                          above the Sigma ground state, whose part
+                                                          neither start vector nor any check reached)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -80,6 +84,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           Ms = 0 triplet skipped for a quintet
                                                           3.4e-2 Eh above), CAS(6,6)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
+  GCI, "state=0 3" (against GCI_DISK, three roots)        HCP with C-P 2.50 A, core=7 occupied=2
+                                                          virtual=2 (root 1 skipped, 1.4e-2 Eh: its part
+                                                          none of the reference-space roots carried had)
   GCI, GCI_DISK, "state=0 5" (against the CAS-CI of      P2 (roots 5 and 6 a pair of no weight in the
   the same orbitals, ten roots); GCI_DISK also n = 6      reference space, so no start vector: the
                                                           lone state 1.1e-2 above came out, 1.2e-3
@@ -135,6 +142,7 @@ MOLECULES = {
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
     "HCP at 2.10 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.100"]),
     "CS at 2.15 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
+    "HCP at 2.50 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.500"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -142,13 +150,13 @@ ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=
           "CS at 2.60 A": "core=8 occupied=3 virtual=3", "HCP at 2.10 A": "core=8 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
-              "C2": "core=2 occupied=2 virtual=2"}
+              "C2": "core=2 occupied=2 virtual=2", "HCP at 2.50 A": "core=7 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "mcount" the in-memory CI(K) and UCI(K) with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
-                      "C2", "B2", "BN"]),
+                      "C2", "B2", "BN", "CS at 2.60 A"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
@@ -160,7 +168,7 @@ TABLE = [
     ("mcount", "uci(2)", ["water"]),
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "CS at 2.60 A", "HCP at 2.10 A"]),
     ("fci2", "casscf", ["singlet methylene"]),
-    ("gci", "gci", ["N2", "P2"]),
+    ("gci", "gci", ["N2", "P2", "HCP at 2.50 A"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
 ]
 COUNTS = {"count": range(2, 7), "mcount": [4]}
@@ -190,12 +198,19 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
-              ("gci", "gci_disk", "C2"): [1, 4],
-              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2]}
+              ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
+              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1]}
+# The determinant CI(2) of CS at 2.60 A at n = 1 against its own two roots (0.06 s and 0.13 s; its fourteen
+# agree): the one root's Pi state stood until the part probe's wider model reached the Sigma ground state.
+DET_REFERENCE = {"CS at 2.60 A": 2}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
 GCI_BY_IN_CORE = {"C2": 9}
+# GCI of HCP at 2.50 A against three roots of GCI_DISK (0.4 s; GCI's own four and twelve agree, 2.9 s and more),
+# n = 3 alone (3.4 s): its second root, of a part none of the seven reference-space roots carried held, was
+# skipped (1.4e-2 Eh) until the part probe took the reference-space vectors past them.
+GCI_BY_DISK = {"HCP at 2.50 A": 3}
 # The in-memory CISD of CO+ and of triplet B2 (UHF) against fewer roots of their own (CO+'s twelve end with
 # a guard root not converged): n = 3 and 4, whose root (a pair of CO+, a lone root of B2) is led by a CIS root
 # far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out. The in-memory CI(3) of
@@ -265,11 +280,15 @@ def reference(kind, word, molecule=None):
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
         return "ref", word, 10
+    if kind == "det" and molecule in DET_REFERENCE:
+        return kind, word, DET_REFERENCE[molecule]
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
     if kind == "gci" and molecule in BRACKETED:
         return BRACKETED[molecule]
     if kind == "gci" and word == "gci_disk" and molecule in GCI_BY_IN_CORE:
         return kind, "gci", GCI_BY_IN_CORE[molecule]
+    if kind == "gci" and word == "gci" and molecule in GCI_BY_DISK:
+        return kind, "gci_disk", GCI_BY_DISK[molecule]
     if kind == "gci" and molecule in GCI_REFERENCE:
         return kind, word, GCI_REFERENCE[molecule]
     return kind, word, {"mem": 12, "gci": 9}.get(kind, 10)

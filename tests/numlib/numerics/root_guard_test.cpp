@@ -311,11 +311,42 @@ bool add(std::vector<dvec>& X, dvec v) {
 }
 
 // How much of the guard an iteration takes.
-enum class Guard { kNone, kCheck, kWhole };
+enum class Guard { kNone, kCheck, kWhole, kModel };
+
+// The model probe over the kModelSize unit vectors of lowest diagonal: H over
+// them, y = A x by the dense matrix (the couplings of a model's vectors),
+// kept vectors appended to X. Returns how many.
+constexpr int kModelSize = 20;
+int model_probe(const Blocks& b, std::vector<dvec>& X, int nx, double wn) {
+  const ivec at = qv::guard_start(b.d.data(), nullptr, b.n, kModelSize);
+  const int M = static_cast<int>(at.size());
+  dvec A(qv::packed_size(M));
+  for (int i = 0; i < M; ++i)
+    for (int j = 0; j <= i; ++j) A[qv::packed_size(i) + j] = b.A[at[i] + int64_t{b.n} * at[j]];
+  const size_t before = X.size();
+  qv::GuardModel model;
+  model.expand = [&](const double* u, double* x, double* y) {
+    for (int i = 0; i < M; ++i) x[at[i]] += u[i];
+    for (int q = 0; q < b.n; ++q)
+      for (int p = 0; p < b.n; ++p) y[p] += b.A[p + int64_t{b.n} * q] * x[q];
+  };
+  model.project = [&](double* x, int) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (const dvec& v : X) {
+        const double s = std::inner_product(v.begin(), v.end(), x, 0.0);
+        for (int p = 0; p < b.n; ++p) x[p] -= s * v[p];
+      }
+  };
+  model.append = [&](const double* x, int, double, double) { X.emplace_back(x, x + b.n); };
+  const int added = qv::guard_model_probe(A.data(), M, b.n, nx, wn, qv::kGuardMargin, model);
+  EXPECT_EQ(X.size() - before, static_cast<size_t>(added));
+  return added;
+}
 
 // The n lowest roots by a plain subspace iteration (residuals over d - w):
 // kNone from n unit vectors at the smallest of d; kCheck from the guard's
-// start set with its diagonal check at convergence; kWhole also with its probe.
+// start set with its diagonal check at convergence; kWhole also with its probe;
+// kModel with the model probe alone.
 dvec iterate(const Blocks& b, int n, Guard mode) {
   const bool guarded = mode != Guard::kNone;
   std::vector<dvec> X;
@@ -344,6 +375,10 @@ dvec iterate(const Blocks& b, int n, Guard mode) {
     }
     if (fresh) continue;
     if (!guarded) break;
+    if (mode == Guard::kModel) {
+      if (model_probe(b, X, n + qv::kGuardMargin, w[n - 1]) == 0) break;
+      continue;
+    }
     dvec held(b.n, 0.0);
     for (const dvec& x : X) qv::guard_hold(x.data(), b.n, held.data());
     const ivec missed = qv::guard_missed(b.d.data(), held.data(), b.n, w[n - 1], qv::guard_start_count(n, b.n) - n);
@@ -379,6 +414,13 @@ TEST_F(RootGuardSolve, TheGuardFindsTheRootsOfABlockNoStartVectorTouches) {
       if (plain[n - 1] - exact[n - 1] > 1e-3) ++missed;
       if (check[n - 1] - exact[n - 1] > 1e-3) ++missed_by_check;
     }
+    // The model probe alone finds them too: its model (the 20 lowest
+    // diagonal elements) holds the odd block's first two, whose lowest
+    // eigenvector's interval reaches below the roots the even block gave.
+    for (int n = 1; n <= 6; ++n) {
+      const dvec model = iterate(b, n, Guard::kModel);
+      for (int r = 0; r < n; ++r) EXPECT_NEAR(model[r], exact[r], 1e-8) << kind << ": model, root " << r << " of " << n;
+    }
     // The matrices are built so that unit start vectors alone miss roots;
     // the diagonal check alone finds those of kind 0, not those of kind 1,
     // whose roots lie below every diagonal element of their block.
@@ -388,6 +430,26 @@ TEST_F(RootGuardSolve, TheGuardFindsTheRootsOfABlockNoStartVectorTouches) {
     else
       EXPECT_GE(missed_by_check, 3);
   }
+}
+
+// A space that holds the whole model takes no probe; one that holds none of
+// it takes the eigenvectors whose interval reaches below the bound, each
+// once, at most the room, orthonormal.
+TEST_F(RootGuardSolve, ModelProbeKeepsWhatTheSpaceLacksBelowTheBound) {
+  const Blocks b = blocks(32, 1);
+  std::vector<dvec> X;
+  for (const int64_t p : qv::guard_start(b.d.data(), nullptr, b.n, kModelSize)) {
+    dvec e(b.n, 0.0);
+    e[p] = 1.0;
+    add(X, e);
+  }
+  EXPECT_EQ(model_probe(b, X, 6, 1.0), 0);
+  X.clear();
+  EXPECT_EQ(model_probe(b, X, 6, -10.0), 0);  // no interval reaches that low
+  EXPECT_EQ(model_probe(b, X, 6, 1.0), qv::kGuardMargin);
+  for (size_t i = 0; i < X.size(); ++i)
+    for (size_t j = 0; j <= i; ++j)
+      EXPECT_NEAR(std::inner_product(X[i].begin(), X[i].end(), X[j].begin(), 0.0), i == j ? 1.0 : 0.0, 1e-12);
 }
 
 }  // namespace root_guard_test
