@@ -45,7 +45,8 @@ void check_gci(const MethodStep& s) {
   gci_space_check(x.Nc, x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates, variant(s.word).level);
 }
 
-// Every root's energy into the state-energy block; root 0 is the result.
+// Every root's energy into the state-energy block; root k of "state=k,n" is
+// the result (root 0 stood for any k, with no line).
 int run_gci(const MethodStep& s) {
   const Space x = space(s);
   const Variant& v = variant(s.word);
@@ -54,7 +55,7 @@ int run_gci(const MethodStep& s) {
   double* block = s.block;
   EGCI(hf::kH, V, hf::kCa, enn, nullptr, x.Nc, s.mc_conv[1], x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates, s.mc[8], v.mode,
        v.level, block);
-  return 0;
+  return s.c.state[0];
 }
 
 int run_gsci(const MethodStep& s) {
@@ -63,7 +64,7 @@ int run_gsci(const MethodStep& s) {
   const double* enn = s.enn;
   double* block = s.block;
   EGSCI(hf::kH, V, hf::kCa, enn, nullptr, x.Nc, s.mc_conv[1], x.No, x.Nf, x.Na, x.Nb, s.d.n, s.nstates, s.mc[8], block);
-  return 0;
+  return s.c.state[0];
 }
 
 void check_gsci(const MethodStep& s) {
