@@ -267,6 +267,65 @@ void fjkn_r(const double* v, const double* Dij, const double* Dkl, const double*
       }
 }
 
+// fjkn_r for a first shell of one function, the blocks apart: with p fixed
+// the runs change hands. The (kl) element and the (ik) one of a pass over q
+// and the (il) one of a pass over r and q are summed in registers; the
+// (ij), (jk), (jl) elements of each value go to memory. Same order.
+template <int W>
+void fjkn_r1(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+             const double* Dil, const double* Djl, double* __restrict Fij, double* Fkl, double* Fik,
+             double* __restrict Fjk, double* Fil, double* __restrict Fjl, int, int nj, int nk, int nl, int N_runtime) {
+  const int64_t N = W > 0 ? W : N_runtime;
+  constexpr int kLanes = W > 0 ? W : 1;
+  for (int s = 0; s < nl; ++s)
+    for (int64_t m0 = 0; m0 < N; m0 += kLanes) {
+      double dil[kLanes], ail[kLanes];
+#pragma GCC unroll 4
+      for (int m = 0; m < kLanes; ++m) {
+        dil[m] = Dil[N * s + m0 + m];
+        ail[m] = Fil[N * s + m0 + m];
+      }
+      for (int r = 0; r < nk; ++r) {
+        const double* x = v + int64_t{nj} * (r + int64_t{nk} * s);
+        const int64_t kl = N * (r + int64_t{nk} * s) + m0;
+        double dkl[kLanes], akl[kLanes], dik[kLanes], aik[kLanes];
+#pragma GCC unroll 4
+        for (int m = 0; m < kLanes; ++m) {
+          dkl[m] = Dkl[kl + m];
+          akl[m] = Fkl[kl + m];
+          dik[m] = Dik[N * r + m0 + m];
+          aik[m] = Fik[N * r + m0 + m];
+        }
+        const double* __restrict dij = Dij + m0;
+        const double* __restrict djl = Djl + N * nj * s + m0;
+        const double* __restrict djk = Djk + N * nj * r + m0;
+        double* __restrict fij = Fij + m0;
+        double* __restrict fjk = Fjk + N * nj * r + m0;
+        double* __restrict fjl = Fjl + N * nj * s + m0;
+        for (int q = 0; q < nj; ++q) {
+          const double u = x[q], u4 = 4.0 * u;
+          const int64_t e = N * q;
+#pragma GCC unroll 4
+          for (int m = 0; m < kLanes; ++m) {
+            fij[e + m] += u4 * dkl[m];
+            akl[m] += u4 * dij[e + m];
+            aik[m] -= u * djl[e + m];
+            fjk[e + m] -= u * dil[m];
+            ail[m] -= u * djk[e + m];
+            fjl[e + m] -= u * dik[m];
+          }
+        }
+#pragma GCC unroll 4
+        for (int m = 0; m < kLanes; ++m) {
+          Fkl[kl + m] = akl[m];
+          Fik[N * r + m0 + m] = aik[m];
+        }
+      }
+#pragma GCC unroll 4
+      for (int m = 0; m < kLanes; ++m) Fil[N * s + m0 + m] = ail[m];
+    }
+}
+
 using FjknKernel = void (*)(const double*, const double*, const double*, const double*, const double*, const double*,
                             const double*, double*, double*, double*, double*, double*, double*, int, int, int, int,
                             int);
@@ -276,7 +335,7 @@ FjknKernel fjkn_apart(int ni, int N) {
   auto a = [](int x) { return x == 1 ? 0 : x == 3 ? 1 : x == 5 ? 2 : 3; };
   auto b = [](int x) { return x == 1 ? 0 : x == 2 ? 1 : 2; };
   static constexpr FjknKernel table[4][3] = {
-      {fjkn_r<1, 1, 7, true>, fjkn_r<1, 2, 7, true>, fjkn_r<1, 0, 7, true>},
+      {fjkn_r1<1>, fjkn_r1<2>, fjkn_r1<0>},
       {fjkn_r<3, 1, 7, true>, fjkn_r<3, 2, 7, true>, fjkn_r<3, 0, 7, true>},
       {fjkn_r<5, 1, 7, true>, fjkn_r<5, 2, 7, true>, fjkn_r<5, 0, 7, true>},
       {fjkn_r<0, 1, 7, true>, fjkn_r<0, 2, 7, true>, fjkn_r<0, 0, 7, true>}};
@@ -284,12 +343,16 @@ FjknKernel fjkn_apart(int ni, int N) {
 }
 
 // The kernel of a quartet with coincident blocks, by which of (kl), (jk),
-// (jl) are apart (R) and N.
+// (jl) are apart (R) and N; the commonest, a repeated shell in one pair
+// (only kl apart), also by ni.
 template <int W>
-FjknKernel fjkn_coincident(int R) {
+FjknKernel fjkn_coincident(int R, int ni) {
+  static constexpr FjknKernel one_pair[4] = {fjkn_r<1, W, 1, false>, fjkn_r<3, W, 1, false>,
+                                             fjkn_r<5, W, 1, false>, fjkn_r<0, W, 1, false>};
   static constexpr FjknKernel table[8] = {fjkn_r<0, W, 0, false>, fjkn_r<0, W, 1, false>, fjkn_r<0, W, 2, false>,
                                           fjkn_r<0, W, 3, false>, fjkn_r<0, W, 4, false>, fjkn_r<0, W, 5, false>,
                                           fjkn_r<0, W, 6, false>, fjkn_r<0, W, 7, false>};
+  if (R == 1) return one_pair[ni == 1 ? 0 : ni == 3 ? 1 : ni == 5 ? 2 : 3];
   return table[R];
 }
 
@@ -307,7 +370,7 @@ void mFJKNr(const double* v, const double* Dij, const double* Dkl, const double*
   const int R = ((e01 | e12 | e13 | e14 | e15) ? 0 : 1) | ((e03 | e13 | e23 | e34 | e35) ? 0 : 2) |
                 ((e05 | e15 | e25 | e35 | e45) ? 0 : 4);
   const bool apart = R == 7 && !(e02 | e04 | e24);
-  const FjknKernel k = apart ? fjkn_apart(ni, N) : N == 2 ? fjkn_coincident<2>(R) : fjkn_coincident<0>(R);
+  const FjknKernel k = apart ? fjkn_apart(ni, N) : N == 2 ? fjkn_coincident<2>(R, ni) : fjkn_coincident<0>(R, ni);
   k(v, Dij, Dkl, Dik, Djk, Dil, Djl, Fij, Fkl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, N);
 }
 

@@ -21,13 +21,19 @@
 namespace qv {
 namespace {
 
-// Shells of 1, 3, 5 and 3 functions.
+// Shells of 1, 3, 5 and 3 functions (or the sizes given).
 struct Quartets {
   std::vector<int32_t> off = {0, 1, 4, 9, 12};
   int nsh = 4, n = 12;
   std::vector<int32_t> table, sizes;
   std::vector<double> g;  // (pq|rs) at ((p n + q) n + r) n + s
-  Quartets() {
+  explicit Quartets(const std::vector<int>& shell_sizes = {}) {
+    if (!shell_sizes.empty()) {
+      nsh = static_cast<int>(shell_sizes.size());
+      off.assign(1, 0);
+      for (int z : shell_sizes) off.push_back(off.back() + z);
+      n = off.back();
+    }
     table.resize(nsh * nsh + 1);
     sizes.resize(nsh);
     nnind(table.data(), sizes.data(), off.data(), nsh);
@@ -289,8 +295,9 @@ TEST(BlockKernels, BatchedRestrictedSumsInTheWalksOrder) {
   // quartets whose blocks lie apart; every element must still meet the
   // terms in the order of the plain walk (l, k, j outer, i innermost, the
   // six terms of each value in turn), so the two agree to the bit, with the
-  // blocks apart and coincident, for one, two and three slots.
-  Quartets w;
+  // blocks apart and coincident, for one, two and three slots; the shells
+  // are such that quartets of four different shells begin with each size.
+  Quartets w({3, 5, 1, 3, 1, 5});
   const int n = w.n;
   for (int N : {1, 2, 3}) {
     std::vector<double> dens(N * n * n), fast(N * n * n), walk(N * n * n);
