@@ -17,6 +17,7 @@
 
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector_lanes.hpp"  // v4, QV_LANE_CLONES
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -49,14 +50,34 @@ void nnomat(const double* Ca, double* B, const PairBlocks& blocks, int na, int64
     }
 }
 
-void mFJKmc(const double* v, const double* X, double* Y, const int64_t* at, int ni, int nj, int nk, int nl,
-            int64_t npair) {
+namespace {
+
+// y += a x over the pairs; the results lie apart from the inputs, so the
+// pairs go four at a time in one vector (one register with AVX2, two
+// without), each pair's sum as before on every instruction set.
+[[gnu::always_inline]] inline void add_pairs(double* __restrict y, const double* __restrict x, double a,
+                                             int64_t npair) {
+  v4 av;
+  splat(av, a);
+  int64_t k = 0;
+  for (; k + 4 <= npair; k += 4) {
+    v4 yv, xv;
+    load(yv, y + k);
+    load(xv, x + k);
+    yv += av * xv;
+    store(y + k, yv);
+  }
+  for (; k < npair; ++k) y[k] += a * x[k];
+}
+
+}  // namespace
+
+QV_LANE_CLONES void mFJKmc(const double* v, const double* X, double* Y, const int64_t* at, int ni, int nj, int nk,
+                           int nl, int64_t npair) {
   const int64_t S = 2 * npair + 1;
   const int64_t AB = at[0], CD = at[1], AC = at[2], CA = at[3], BC = at[4], CB = at[5], AD = at[6], DA = at[7],
                 BD = at[8], DB = at[9];
-  auto axpy = [npair](double* y, const double* x, double a) {
-    for (int64_t k = 0; k < npair; ++k) y[k] += a * x[k];
-  };
+  auto axpy = [npair](double* y, const double* x, double a) { add_pairs(y, x, a, npair); };
   int64_t e = 0;
   for (int a = 0; a < ni; ++a)
     for (int b = 0; b < nj; ++b)

@@ -8,8 +8,13 @@
 // double counting, so the updates need no special cases. The Coulomb slot so
 // formed holds J(D)/2 per density element; the callers' factor (4 restricted,
 // 2 unrestricted, built into the batched kernels) makes it 2 J(D) or J(Da + Db).
+// mFJKNr (the hot loop of CASSCF's Hessian products, two densities) sums
+// in registers where the quartet's blocks allow it but keeps every result
+// element's terms in the walk's order, so its sums are those of the plain
+// walk to the bit.
 // Tests: tests/scf/kernels/block_kernels_test.cpp (against full
-// four-index contractions of random symmetric integrals).
+// four-index contractions of random symmetric integrals; mFJKNr also
+// against the plain walk, bit for bit). Speed: bench/batched_fock_bench.cpp.
 #include "scf/kernels/block_kernels.hpp"
 
 #include <cstdint>
@@ -153,22 +158,220 @@ void mFJKu(const double* v, const double* Dij, const double* Dkl, const double* 
     }
 }
 
+namespace {
+
+// mFJKNr for a quartet whose six blocks are disjoint, NI (the first shell's
+// size) and W (the number of slots) fixed at compile time where they are
+// 1, 3, 5 and 1, 2 (0: taken from ni, N). Each result element meets the
+// same terms in the same order as in the generic walk, so the sums are the
+// same to the bit: with the blocks apart, the (kl), (jk) and (jl) elements
+// of one pass over p (and over q, p for kl) are touched by nothing else,
+// so they are summed in registers and stored once.
+// The terms of mFJKNr in the generic walk's order, for the quartet's six
+// blocks as they lie: each result element meets the same terms in the same
+// order, so the sums are the same to the bit. A (kl), (jk) or (jl) element
+// is summed in a register over its run (q and p for kl, p for the other two)
+// when its block is apart from the other five (bit 1, 2, 4 of R): nothing
+// else touches it in between. The (ij), (ik), (il) elements and the (kl),
+// (jk), (jl) ones of a coincident block stay in memory, in the walk's order.
+// NI (1, 3, 5) and W (lanes, 1 or 2) fixed at compile time where not 0.
+template <int NI, int W, int R>
+[[gnu::always_inline]] inline void fjkn_pass(const double* x, int ni_runtime, int64_t N, const double* dij,
+                                             const double* dik, const double* dil, double* fij, double* fik,
+                                             double* fil, const double* dkl, const double* djl, const double* djk,
+                                             double* a, double* b, double* c) {
+  const int ni = NI > 0 ? NI : ni_runtime;
+  for (int p = 0; p < ni; ++p) {
+    const double v = x[p], v4 = 4.0 * v;
+    const int64_t e = N * p;
+#pragma GCC unroll 4
+    for (int m = 0; m < W; ++m) {
+      fij[e + m] += v4 * dkl[m];
+      a[m] += v4 * dij[e + m];
+      fik[e + m] -= v * djl[m];
+      b[m] -= v * dil[e + m];
+      fil[e + m] -= v * djk[m];
+      c[m] -= v * dik[e + m];
+    }
+  }
+}
+
+// The same pass with every block apart from the others and the densities
+// apart from the results, which lets the lanes go in vector steps.
+template <int NI, int W>
+[[gnu::always_inline]] inline void fjkn_pass_apart(const double* __restrict x, int ni, int64_t N,
+                                                   const double* __restrict dij, const double* __restrict dik,
+                                                   const double* __restrict dil, double* __restrict fij,
+                                                   double* __restrict fik, double* __restrict fil,
+                                                   const double* __restrict dkl, const double* __restrict djl,
+                                                   const double* __restrict djk, double* __restrict a,
+                                                   double* __restrict b, double* __restrict c) {
+  fjkn_pass<NI, W, 7>(x, ni, N, dij, dik, dil, fij, fik, fil, dkl, djl, djk, a, b, c);
+}
+
+// Where a (kl), (jk) or (jl) run is summed: its register copy where bit
+// `bit` of R says so, else the elements themselves.
+template <int R, int bit>
+double* summed_in(double* copy, double* element) {
+  return (R & bit) ? copy : element;
+}
+
+template <int NI, int W, int R, bool kApart>
+void fjkn_r(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+            const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
+            double* Fjl, int ni_runtime, int nj, int nk, int nl, int N_runtime) {
+  const int ni = NI > 0 ? NI : ni_runtime;
+  const int64_t N = W > 0 ? W : N_runtime;
+  constexpr int kLanes = W > 0 ? W : 1;
+  for (int s = 0; s < nl; ++s)
+    for (int r = 0; r < nk; ++r)
+      for (int64_t m0 = 0; m0 < N; m0 += kLanes) {
+        const double* v1 = v + int64_t{ni} * nj * (r + int64_t{nk} * s);
+        const int64_t kl = N * (r + int64_t{nk} * s) + m0;
+        double dkl[kLanes], akl[kLanes];
+#pragma GCC unroll 4
+        for (int m = 0; m < kLanes; ++m) {
+          dkl[m] = Dkl[kl + m];
+          if constexpr ((R & 1) != 0) akl[m] = Fkl[kl + m];
+        }
+        for (int q = 0; q < nj; ++q) {
+          const int64_t jl = N * (q + int64_t{nj} * s) + m0, jk = N * (q + int64_t{nj} * r) + m0;
+          double djl[kLanes], djk[kLanes], ajk[kLanes], ajl[kLanes];
+#pragma GCC unroll 4
+          for (int m = 0; m < kLanes; ++m) {
+            djl[m] = Djl[jl + m];
+            djk[m] = Djk[jk + m];
+            if constexpr ((R & 2) != 0) ajk[m] = Fjk[jk + m];
+            if constexpr ((R & 4) != 0) ajl[m] = Fjl[jl + m];
+          }
+          const double* x = v1 + int64_t{ni} * q;
+          const double *dij = Dij + N * ni * q + m0, *dik = Dik + N * ni * r + m0, *dil = Dil + N * ni * s + m0;
+          double *fij = Fij + N * ni * q + m0, *fik = Fik + N * ni * r + m0, *fil = Fil + N * ni * s + m0;
+          double* a = summed_in<R, 1>(akl, Fkl + kl);
+          double* b = summed_in<R, 2>(ajk, Fjk + jk);
+          double* c = summed_in<R, 4>(ajl, Fjl + jl);
+          if constexpr (kApart)
+            fjkn_pass_apart<NI, kLanes>(x, ni, N, dij, dik, dil, fij, fik, fil, dkl, djl, djk, a, b, c);
+          else
+            fjkn_pass<NI, kLanes, R>(x, ni, N, dij, dik, dil, fij, fik, fil, dkl, djl, djk, a, b, c);
+#pragma GCC unroll 4
+          for (int m = 0; m < kLanes; ++m) {
+            if constexpr ((R & 2) != 0) Fjk[jk + m] = ajk[m];
+            if constexpr ((R & 4) != 0) Fjl[jl + m] = ajl[m];
+          }
+        }
+        if constexpr ((R & 1) != 0) {
+#pragma GCC unroll 4
+          for (int m = 0; m < kLanes; ++m) Fkl[kl + m] = akl[m];
+        }
+      }
+}
+
+// fjkn_r for a first shell of one function, the blocks apart: with p fixed
+// the runs change hands. The (kl) element and the (ik) one of a pass over q
+// and the (il) one of a pass over r and q are summed in registers; the
+// (ij), (jk), (jl) elements of each value go to memory. Same order.
+template <int W>
+void fjkn_r1(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+             const double* Dil, const double* Djl, double* __restrict Fij, double* Fkl, double* Fik,
+             double* __restrict Fjk, double* Fil, double* __restrict Fjl, int, int nj, int nk, int nl, int N_runtime) {
+  const int64_t N = W > 0 ? W : N_runtime;
+  constexpr int kLanes = W > 0 ? W : 1;
+  for (int s = 0; s < nl; ++s)
+    for (int64_t m0 = 0; m0 < N; m0 += kLanes) {
+      double dil[kLanes], ail[kLanes];
+#pragma GCC unroll 4
+      for (int m = 0; m < kLanes; ++m) {
+        dil[m] = Dil[N * s + m0 + m];
+        ail[m] = Fil[N * s + m0 + m];
+      }
+      for (int r = 0; r < nk; ++r) {
+        const double* x = v + int64_t{nj} * (r + int64_t{nk} * s);
+        const int64_t kl = N * (r + int64_t{nk} * s) + m0;
+        double dkl[kLanes], akl[kLanes], dik[kLanes], aik[kLanes];
+#pragma GCC unroll 4
+        for (int m = 0; m < kLanes; ++m) {
+          dkl[m] = Dkl[kl + m];
+          akl[m] = Fkl[kl + m];
+          dik[m] = Dik[N * r + m0 + m];
+          aik[m] = Fik[N * r + m0 + m];
+        }
+        const double* __restrict dij = Dij + m0;
+        const double* __restrict djl = Djl + N * nj * s + m0;
+        const double* __restrict djk = Djk + N * nj * r + m0;
+        double* __restrict fij = Fij + m0;
+        double* __restrict fjk = Fjk + N * nj * r + m0;
+        double* __restrict fjl = Fjl + N * nj * s + m0;
+        for (int q = 0; q < nj; ++q) {
+          const double u = x[q], u4 = 4.0 * u;
+          const int64_t e = N * q;
+#pragma GCC unroll 4
+          for (int m = 0; m < kLanes; ++m) {
+            fij[e + m] += u4 * dkl[m];
+            akl[m] += u4 * dij[e + m];
+            aik[m] -= u * djl[e + m];
+            fjk[e + m] -= u * dil[m];
+            ail[m] -= u * djk[e + m];
+            fjl[e + m] -= u * dik[m];
+          }
+        }
+#pragma GCC unroll 4
+        for (int m = 0; m < kLanes; ++m) {
+          Fkl[kl + m] = akl[m];
+          Fik[N * r + m0 + m] = aik[m];
+        }
+      }
+#pragma GCC unroll 4
+      for (int m = 0; m < kLanes; ++m) Fil[N * s + m0 + m] = ail[m];
+    }
+}
+
+using FjknKernel = void (*)(const double*, const double*, const double*, const double*, const double*, const double*,
+                            const double*, double*, double*, double*, double*, double*, double*, int, int, int, int,
+                            int);
+
+// The kernel of a quartet whose six blocks are all apart, by ni and N.
+FjknKernel fjkn_apart(int ni, int N) {
+  auto a = [](int x) { return x == 1 ? 0 : x == 3 ? 1 : x == 5 ? 2 : 3; };
+  auto b = [](int x) { return x == 1 ? 0 : x == 2 ? 1 : 2; };
+  static constexpr FjknKernel table[4][3] = {
+      {fjkn_r1<1>, fjkn_r1<2>, fjkn_r1<0>},
+      {fjkn_r<3, 1, 7, true>, fjkn_r<3, 2, 7, true>, fjkn_r<3, 0, 7, true>},
+      {fjkn_r<5, 1, 7, true>, fjkn_r<5, 2, 7, true>, fjkn_r<5, 0, 7, true>},
+      {fjkn_r<0, 1, 7, true>, fjkn_r<0, 2, 7, true>, fjkn_r<0, 0, 7, true>}};
+  return table[a(ni)][b(N)];
+}
+
+// The kernel of a quartet with coincident blocks, by which of (kl), (jk),
+// (jl) are apart (R) and N; the commonest, a repeated shell in one pair
+// (only kl apart), also by ni.
+template <int W>
+FjknKernel fjkn_coincident(int R, int ni) {
+  static constexpr FjknKernel one_pair[4] = {fjkn_r<1, W, 1, false>, fjkn_r<3, W, 1, false>,
+                                             fjkn_r<5, W, 1, false>, fjkn_r<0, W, 1, false>};
+  static constexpr FjknKernel table[8] = {fjkn_r<0, W, 0, false>, fjkn_r<0, W, 1, false>, fjkn_r<0, W, 2, false>,
+                                          fjkn_r<0, W, 3, false>, fjkn_r<0, W, 4, false>, fjkn_r<0, W, 5, false>,
+                                          fjkn_r<0, W, 6, false>, fjkn_r<0, W, 7, false>};
+  if (R == 1) return one_pair[ni == 1 ? 0 : ni == 3 ? 1 : ni == 5 ? 2 : 3];
+  return table[R];
+}
+
+}  // namespace
+
 void mFJKNr(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
             const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
             double* Fjl, int ni, int nj, int nk, int nl, int N) {
-  const Quartet Q{ni, nj, nk, nl};
-  each(Q, v, [&](int p, int q, int r, int s, double x) {
-    const int64_t ij = N * Q.ij(p, q), kl = N * Q.kl(r, s), ik = N * Q.ik(p, r), jk = N * Q.jk(q, r),
-                  il = N * Q.il(p, s), jl = N * Q.jl(q, s);
-    for (int m = 0; m < N; ++m) {
-      Fij[ij + m] += 4.0 * x * Dkl[kl + m];
-      Fkl[kl + m] += 4.0 * x * Dij[ij + m];
-      Fik[ik + m] -= x * Djl[jl + m];
-      Fjk[jk + m] -= x * Dil[il + m];
-      Fil[il + m] -= x * Djk[jk + m];
-      Fjl[jl + m] -= x * Dik[ik + m];
-    }
-  });
+  if (ni <= 0 || nj <= 0 || nk <= 0 || nl <= 0 || N <= 0) return;
+  // Blocks of shell-block storage either coincide or lie apart; the
+  // fifteen comparisons without branches (a quartet is often one value).
+  const bool e01 = Fij == Fkl, e02 = Fij == Fik, e03 = Fij == Fjk, e04 = Fij == Fil, e05 = Fij == Fjl,
+             e12 = Fkl == Fik, e13 = Fkl == Fjk, e14 = Fkl == Fil, e15 = Fkl == Fjl, e23 = Fik == Fjk,
+             e24 = Fik == Fil, e25 = Fik == Fjl, e34 = Fjk == Fil, e35 = Fjk == Fjl, e45 = Fil == Fjl;
+  const int R = ((e01 | e12 | e13 | e14 | e15) ? 0 : 1) | ((e03 | e13 | e23 | e34 | e35) ? 0 : 2) |
+                ((e05 | e15 | e25 | e35 | e45) ? 0 : 4);
+  const bool apart = R == 7 && !(e02 | e04 | e24);
+  const FjknKernel k = apart ? fjkn_apart(ni, N) : N == 2 ? fjkn_coincident<2>(R, ni) : fjkn_coincident<0>(R, ni);
+  k(v, Dij, Dkl, Dik, Djk, Dil, Djl, Fij, Fkl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, N);
 }
 
 void mFJKNu(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,

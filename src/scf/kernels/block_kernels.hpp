@@ -28,6 +28,8 @@ void mFJKu(const double* v, const double* Dij, const double* Dkl, const double* 
            const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
            double* Fjl, int ni, int nj, int nk, int nl);
 // N densities, N results (one combined slot each): J terms with factor 4.
+// The six result blocks either coincide or lie apart (as blocks of
+// shell-block storage do), and the densities lie apart from the results.
 void mFJKNr(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
             const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
             double* Fjl, int ni, int nj, int nk, int nl, int N);

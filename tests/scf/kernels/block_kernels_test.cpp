@@ -21,13 +21,19 @@
 namespace qv {
 namespace {
 
-// Shells of 1, 3, 5 and 3 functions.
+// Shells of 1, 3, 5 and 3 functions (or the sizes given).
 struct Quartets {
   std::vector<int32_t> off = {0, 1, 4, 9, 12};
   int nsh = 4, n = 12;
   std::vector<int32_t> table, sizes;
   std::vector<double> g;  // (pq|rs) at ((p n + q) n + r) n + s
-  Quartets() {
+  explicit Quartets(const std::vector<int>& shell_sizes = {}) {
+    if (!shell_sizes.empty()) {
+      nsh = static_cast<int>(shell_sizes.size());
+      off.assign(1, 0);
+      for (int z : shell_sizes) off.push_back(off.back() + z);
+      n = off.back();
+    }
     table.resize(nsh * nsh + 1);
     sizes.resize(nsh);
     nnind(table.data(), sizes.data(), off.data(), nsh);
@@ -282,6 +288,50 @@ TEST(BlockKernels, PairDensitiesFollowTheirFormulas) {
             EXPECT_NEAR(g[5][e], -2 * (ex(A, A) + ex(B, B)), 1e-12);
           }
   });
+}
+
+TEST(BlockKernels, BatchedRestrictedSumsInTheWalksOrder) {
+  // mFJKNr sums some elements in registers and takes faster paths for
+  // quartets whose blocks lie apart; every element must still meet the
+  // terms in the order of the plain walk (l, k, j outer, i innermost, the
+  // six terms of each value in turn), so the two agree to the bit, with the
+  // blocks apart and coincident, for one, two and three slots; the shells
+  // are such that quartets of four different shells begin with each size.
+  Quartets w({3, 5, 1, 3, 1, 5});
+  const int n = w.n;
+  for (int N : {1, 2, 3}) {
+    std::vector<double> dens(N * n * n), fast(N * n * n), walk(N * n * n);
+    for (size_t e = 0; e < dens.size(); ++e) {
+      dens[e] = std::sin(0.37 * e + 0.2 * N);
+      fast[e] = walk[e] = 0.1 * std::cos(0.53 * e);
+    }
+    w.quartets([&](int i, int j, int k, int l, const double* v) {
+      const int64_t b[6] = {N * w.blk(i, j), N * w.blk(k, l), N * w.blk(i, k),
+                            N * w.blk(j, k), N * w.blk(i, l), N * w.blk(j, l)};
+      const int ni = w.sizes[i], nj = w.sizes[j], nk = w.sizes[k], nl = w.sizes[l];
+      const double* d = dens.data();
+      double* f = fast.data();
+      mFJKNr(v, d + b[0], d + b[1], d + b[2], d + b[3], d + b[4], d + b[5], f + b[0], f + b[1], f + b[2], f + b[3],
+             f + b[4], f + b[5], ni, nj, nk, nl, N);
+      const double* x = v;
+      for (int s = 0; s < nl; ++s)
+        for (int r = 0; r < nk; ++r)
+          for (int q = 0; q < nj; ++q)
+            for (int p = 0; p < ni; ++p, ++x)
+              for (int m = 0; m < N; ++m) {
+                const int64_t ij = b[0] + N * (p + ni * q) + m, kl = b[1] + N * (r + nk * s) + m,
+                              ik = b[2] + N * (p + ni * r) + m, jk = b[3] + N * (q + nj * r) + m,
+                              il = b[4] + N * (p + ni * s) + m, jl = b[5] + N * (q + nj * s) + m;
+                walk[ij] += 4.0 * *x * d[kl];
+                walk[kl] += 4.0 * *x * d[ij];
+                walk[ik] -= *x * d[jl];
+                walk[jk] -= *x * d[il];
+                walk[il] -= *x * d[jk];
+                walk[jl] -= *x * d[ik];
+              }
+    });
+    for (size_t e = 0; e < fast.size(); ++e) ASSERT_EQ(fast[e], walk[e]) << "N " << N << ", element " << e;
+  }
 }
 
 TEST(BlockKernels, SingleFunctionQuartet) {
