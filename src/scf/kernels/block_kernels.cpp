@@ -160,13 +160,6 @@ void mFJKu(const double* v, const double* Dij, const double* Dkl, const double* 
 
 namespace {
 
-// mFJKNr for a quartet whose six blocks are disjoint, NI (the first shell's
-// size) and W (the number of slots) fixed at compile time where they are
-// 1, 3, 5 and 1, 2 (0: taken from ni, N). Each result element meets the
-// same terms in the same order as in the generic walk, so the sums are the
-// same to the bit: with the blocks apart, the (kl), (jk) and (jl) elements
-// of one pass over p (and over q, p for kl) are touched by nothing else,
-// so they are summed in registers and stored once.
 // The terms of mFJKNr in the generic walk's order, for the quartet's six
 // blocks as they lie: each result element meets the same terms in the same
 // order, so the sums are the same to the bit. A (kl), (jk) or (jl) element
