@@ -40,7 +40,8 @@
 // unconditionally up to kImProbeCorrections times, then by the watch rule,
 // the lower root, if found, converged and taken (triplet BN CI(3): a root
 // of a symmetry neither start vector has, 2.3e-3 Eh below). The roots
-// asked: 0 to k of "state=k n" and at least n; root k is the answer.
+// asked: 0 to k of "state=k n" and at least n; state k is the answer (0
+// the root of the reference's character, k the k-th lowest of the others).
 // Energies inside are relative to E0.
 // Test: tests/decks/correlation/in_memory_*.in (psi4 CISD, CISDT, full CI),
 // tests/decks/correlation/ci_lowest_roots.py (the lowest roots for every count).
@@ -554,10 +555,14 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       open_root[r] = 1;
       ++m;
     }
-    answer = state < nc ? state : nc - 1;
-    if (state == 0)
-      for (int r = 1; r < nc; ++r)
-        if (std::fabs(C[r * L]) > std::fabs(C[answer * L])) answer = r;
+    // State 0 is the root of the reference's character, state k the k-th
+    // lowest of the others: where a root of another character lies below
+    // it, "state=1" named the reference's root again and the lowest root
+    // none (N2+ at 1.80 A over UHF: 2.7e-2 Eh below).
+    int ref = 0;
+    for (int r = 1; r < nc; ++r)
+      if (std::fabs(C[r * L]) > std::fabs(C[ref * L])) ref = r;
+    answer = state == 0 ? ref : std::min(ref >= state ? state - 1 : state, nc - 1);
     // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
     // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
     const int last = std::max(answer + 1, count);
