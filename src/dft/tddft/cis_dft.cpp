@@ -43,6 +43,11 @@ namespace {
 constexpr int kHistory = 5;
 // Hartree: the step's denominators d + s are at least this (s the shift that keeps them so).
 constexpr double kLeastDenominator = 0.25;
+// Hartree: the plain joint steps' denominators d - w + kShiftMargin are at
+// least kLeastShifted (dfcisTvo); the margin stands for the coupling's part of
+// the curvature, without which plain steps overshoot and cycle (ketene C1).
+constexpr double kShiftMargin = 0.05;
+constexpr double kLeastShifted = 0.1;
 // A guard state stands above the asked ones when its lead exceeds this many
 // times the lowering its step expects (g^2 over the smallest denominator).
 constexpr double kGuardSettle = 10.0;
@@ -98,8 +103,6 @@ void dfcisTK(const char* T, const char* G, const char* TK, const char* GK, int* 
   *slot = *slot + 1 == kHistory ? 0 : *slot + 1;
 }
 
-// Master: t_k -= G_k / (d + s), orthogonal to the updated lower states, length 1;
-// the states taken in energy order (order[0] the lowest).
 // Master: the step's denominators d + s of record A (the orbital-energy
 // differences), s the shift that keeps the smallest at kLeastDenominator.
 std::vector<double> step_denominators(const char* A, int64_t L) {
@@ -110,16 +113,27 @@ std::vector<double> step_denominators(const char* A, int64_t L) {
   return d;
 }
 
-void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int n, int v, int c) {
+// Master: t_k -= G_k / D_k, orthogonal to the updated lower states, length 1;
+// the states taken in energy order (order[0] the lowest). D_k = d + s, or,
+// with w given (w[k] the excitation E_k - Escf of state k), about the
+// curvature's diagonal, d - w[k] + kShiftMargin, at least kLeastShifted: G_k's
+// part along a configuration of difference d is about (d - w[k]) times the
+// amplitude's error, so d + s leaves the fraction 1 - (d - w[k]) / (d + s) of
+// it, near 1 for the configurations just above the state (ketene distorted to
+// C1, 6-31G: its third state, w = 0.306 Eh, crawled at 0.9 a step among
+// differences of 0.35 to 0.40 Eh and took 39 iterations, 21 so).
+void dfcisTvo(const char* T, const char* G, const char* A, const int* order, int n, int v, int c, const double* w) {
   const int64_t L = int64_t{n} * v;
-  std::vector<double> t(c * L), g(c * L);
+  std::vector<double> t(c * L), g(c * L), raw(L);
   disk_read(T, 0, t.data(), 8 * c * L);
   disk_read(G, 0, g.data(), 8 * c * L);
+  disk_read(A, 0, raw.data(), 8 * L);
   const std::vector<double> d = step_denominators(A, L);
   for (int r = 0; r < c; ++r) {
     const int k = order[r];
     double* x = t.data() + k * L;
-    for (int64_t q = 0; q < L; ++q) x[q] -= g[k * L + q] / d[q];
+    for (int64_t q = 0; q < L; ++q)
+      x[q] -= g[k * L + q] / (w != nullptr ? std::max(raw[q] - w[k] + kShiftMargin, kLeastShifted) : d[q]);
     for (int j = 0; j < r; ++j) project_out(x, t.data() + order[j] * L, 1, L);
     scale(x, L, 1.0 / std::sqrt(dot(x, x, L)));
   }
@@ -1389,7 +1403,12 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (it + 1 == limit) break;
     if (master) {
       dfcisTK(cis::kT, cis::kG, cis::kTK, cis::kGK, &slot, &count, c, L);
-      dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c);
+      // Where orbitals are degenerate the joint steps only rank the states for
+      // the Newton solves, whose ends (CH3F's and P2's lower minima) depend on
+      // where the ranking leaves them: those keep the unshifted step.
+      std::vector<double> w(c);
+      for (int k = 0; k < c; ++k) w[k] = Es[k] - Escf;
+      dfcisTvo(cis::kT, cis::kG, cis::kA, order.data(), n, v, c, polish ? nullptr : w.data());
       if (nf > 0) dfcis_orthogonal(cis::kT, fixed.data(), nf, order.data(), nullptr, c, L);
     }
   }

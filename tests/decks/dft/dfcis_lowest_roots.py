@@ -45,6 +45,12 @@ the molecule turned end over end and to a generic orientation gives the same): s
 is reached only from starts 0.05 Eh above the lowest, stationary as the joint iterations left them,
 where mixing with their partners has a curvature of -0.2 that their gradient does not show, and n = 3
 to 6 ended state 3 at -122.17448098, the minimum the lowest start leads to.
+Ketene distorted to C1, 6-31G (no degenerate orbitals, so plain steps), n = 3 on one process, against
+its three states from the same deck run to 1e-9 with 128 iterations (taken from that run): the third
+state (excitation 0.306 Eh) crawled at 0.9 a step among configurations of differences 0.35 to 0.40 Eh,
+the steps divided by the differences (shifted) rather than by their distance above the state, and the
+run ended at the default limit of 32 with no result (it converged in 45); the nearest wrong answer is
+that status. The grid at accuracy 1e-6 keeps the row at 3 s (at the default grid it crawls the same).
 """
 import os
 import re
@@ -79,14 +85,17 @@ CF2_LOWEST = [-237.24169562, -237.02971556, -237.02261191, -237.02162102, -236.9
 BF = [" 5 0 0 0", " 9 0 0 1.267"]
 # Eh: BF STO-3G states 1 to 3 of the 16-state run on one process.
 BF_LOWEST = [-122.52796238, -122.52796238, -122.23170892]
+KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0.960 -0.540", " 1 -0.05 -0.900 -0.580"]
+# Eh: ketene distorted to C1, 6-31G, grid accuracy 1e-6, states 1 to 3 of the 3-state run to 1e-9 (128 iterations).
+KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05332774]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
 
-def deck(atoms, n, iterations="", units="", basis="cc-pVDZ&cc-pVDZ-JKFIT"):
+def deck(atoms, n, iterations="", units="", basis="cc-pVDZ&cc-pVDZ-JKFIT", grid=()):
     return ["DFCIS lowest roots", "$control task=energy theory=dfcis basis=basis.lib state=1,%d $end" % n,
             "$molecule", "%s cartesian" % units, " set = %s" % basis] + atoms + [
-            "$end", "$scf convergence=1e-7%s $end" % iterations, "$integral invert=0 $end"]
+            "$end", "$scf convergence=1e-7%s $end" % iterations] + list(grid) + ["$integral invert=0 $end"]
 
 
 def run(args, lines):
@@ -106,9 +115,9 @@ def states(args, lines, label):
 
 
 
-def lowest_row(args, name, atoms, n, lowest, units, basis=None):
+def lowest_row(args, name, atoms, n, lowest, units, basis=None, grid=()):
     """One run of n states against the n lowest given; 1 when it fails (printed either way)."""
-    kw = {"units": units} if basis is None else {"units": units, "basis": basis}
+    kw = {"units": units, "grid": grid} if basis is None else {"units": units, "basis": basis, "grid": grid}
     got = states(args, deck(atoms, n, **kw), name)
     ok = len(got) == n and max(abs(a - b) for a, b in zip(got, lowest)) <= TOL
     print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
@@ -161,6 +170,10 @@ def main():
     # BF's third state, whose starts sit on saddles of their partners' mixing, on one process.
     if args.np == 1:
         failed += lowest_row(args, "BF", BF, 3, BF_LOWEST, " units=a", "STO-3G&def2-universal-jkfit")
+    # Ketene's third state, which crawled past the limit, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "ketene C1", KETENE_C1, 3, KETENE_C1_LOWEST, " units=a",
+                             "6-31G&def2-universal-jkfit", ["$grid accuracy=1e-6 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
