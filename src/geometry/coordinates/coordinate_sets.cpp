@@ -11,12 +11,13 @@
 // four-membered rings; extra torsions at planar centres; chains of collinear
 // atoms get torsions across the chain and pairs of linear-bend components
 // (a centre that no atom off the chain serves at sine 0.25 takes its pairs
-// at the plain bends' 0.1).
+// at the plain bends' 0.1); a centre with its pair keeps no plain bend
+// (single structures).
 // The emission order follows the neighbour order of the bond table, which is
 // the order in which bonds are found.
 //
 // Tests: tests/geometry/coordinates/coordinate_sets_test.cpp (water, carbon
-// dioxide, the 175 and 170 degree cases, a chain bent at the window's edge,
+// dioxide, the 175, 170 and 160 degree cases, a chain bent at the window's edge,
 // two waters, hydrogen-bond thresholds, the MaxK limit).
 #include "geometry/coordinates/coordinate_sets.hpp"
 
@@ -234,6 +235,26 @@ struct SetBuilder {
     e[4] = l;
     if (++count > max_k) stopf("MaxK=%d\n", max_k);
   }
+  // A centre with its linear-bend pair keeps no plain bend: inside the
+  // window the pair measures the same bend, and the plain one, its second
+  // derivative growing as 1/sine, brought a gradient term the carried
+  // Hessian never held (HNCS with N-C-S entering at 172.6 degrees: the
+  // step's lowest curvature -2.1, -1.0 without it; 23 steps, 20 without).
+  // The pair still appears at sine 0.25 as before, so the set changes at one
+  // angle where it changed at two.
+  void drop_paired_bends() {
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+      const int32_t* e = list + kCoordEntry * n;
+      bool paired = false;
+      for (int m = 0; m < count && e[0] == 2 && !paired; ++m)
+        paired = list[kCoordEntry * m] == 4 && list[kCoordEntry * m + 3] == e[2];
+      if (paired) continue;
+      for (int a = 0; a < kCoordEntry; ++a) list[kCoordEntry * kept + a] = e[a];
+      ++kept;
+    }
+    count = kept;
+  }
   int other(int centre, int from) const { return nb(centre)[0] == from ? nb(centre)[1] : nb(centre)[0]; }
 
   int build(const int32_t* Z, int N) {
@@ -392,6 +413,7 @@ struct SetBuilder {
         }
       }
     }
+    if (x2 == nullptr) drop_paired_bends();
     list[kCoordEntry * count] = 0;
     arena_free(scratch);
     return count;

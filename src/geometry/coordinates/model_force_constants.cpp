@@ -11,6 +11,14 @@
 // (0.001 over 5 Angstrom) made pentatetraene's twist some 20 times too
 // soft, and the update spread the error into the stretches (uphill steps).
 // A methyl end (four bonds) is a free rotor and keeps the distance form.
+// The torsions about a bond with an end of four bonds (a methyl rotor: six
+// about CH3-C(sp2), nine about ethane's C-C) share their constant: each
+// measures the one turn of the rotor, and the whole constant on each held
+// the turn some ten times stiffer than a methyl barrier of a few kcal/mol
+// (ethane 0.02 Eh/rad^2; dimethylketene took its last steps at the trust
+// floor, the energy falling 1.2-1.75 times the prediction). Torsions across
+// a chain (middle atoms not bonded) and the extra ones of planar centres keep
+// theirs.
 // A linear bend pair is 0.1 k_stretch(k, l) of its centre k and the
 // chain's next atom l. Its pairs against the atoms off the chain at a
 // trigonal end (three bonds) share that constant: each of them measures the
@@ -23,7 +31,8 @@
 // Tests: tests/geometry/coordinates/displace_test.cpp (ModelForceConstants:
 // C-H at its reference length and at twice it, the floor, torsion
 // orientation); model_force_constants_test.cpp (the twist of allene,
-// butatriene and pentatetraene, the methyl rotor of 2-butyne).
+// butatriene and pentatetraene, the methyl rotor of 2-butyne, the shared
+// rotor torsions of ethane and propene).
 #include "geometry/coordinates/model_force_constants.hpp"
 
 #include <cmath>
@@ -143,6 +152,25 @@ int trigonal_pairs(const double* x, const int32_t* Z, int N, const int32_t* list
   return count;
 }
 
+// Whether i-j-k-l is a torsion about the bond j-k (i on j, l on k), not one
+// of the extra torsions at a planar centre (three neighbours of j).
+bool proper(const double* x, const int32_t* Z, int i, int j, int k, int l) {
+  return bonded(x, Z, i, j) && bonded(x, Z, j, k) && bonded(x, Z, k, l);
+}
+
+// Torsions about the bond j-k of the list, when one of its atoms has four
+// bonds (a methyl or any sp3 end: a rotor), else 1.
+int rotor_torsions(const double* x, const int32_t* Z, int N, const int32_t* list, int j, int k) {
+  if (bond_count(x, Z, N, j) != 4 && bond_count(x, Z, N, k) != 4) return 1;
+  int count = 0;
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    if (e[0] == 3 && ((e[2] == j && e[3] == k) || (e[2] == k && e[3] == j)) && proper(x, Z, e[1], e[2], e[3], e[4]))
+      ++count;
+  }
+  return count > 1 ? count : 1;
+}
+
 }  // namespace
 
 double hbond(int Za, int Zb, int Zc, int Zd, int type, double d1, double d2, double d3) {
@@ -191,6 +219,8 @@ void CoordH(const int32_t* list, const double* positions, const int32_t* Z, doub
           const int t = d(k, l) <= d(j, l) ? -3 : 3;
           H[n] = hbond(Z[l], Z[k], Z[j], Z[i], t, std::fmin(d(k, l), d(j, l)), d(j, k), d(i, k));
         }
+        if (proper(positions, Z, i, j, k, l))
+          H[n] = std::fmax(H[n] / rotor_torsions(positions, Z, N, list, j, k), kFloor);
         break;
       default: {
         const int pairs = i != j && bond_count(positions, Z, N, j) == 3 ? trigonal_pairs(positions, Z, N, list, k) : 1;

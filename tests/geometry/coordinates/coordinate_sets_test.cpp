@@ -104,12 +104,11 @@ TEST_F(CoordinateSets, NearlyStraightAngles) {
   // 175 degrees: no bend (sine 0.087 <= 0.1), a linear centre with its pair.
   EXPECT_EQ(build(bent_ch2(5)),
             (std::vector<Entry>{{1, 0, 1, -1, -1}, {1, 0, 2, -1, -1}, {4, 1, 1, 0, 2}, {5, 1, 1, 0, 2}}));
-  // 170 degrees: the bend is kept (sine 0.17) and it is still a linear centre.
-  EXPECT_EQ(build(bent_ch2(10)), (std::vector<Entry>{{1, 0, 1, -1, -1},
-                                                     {1, 0, 2, -1, -1},
-                                                     {2, 1, 0, 2, -1},
-                                                     {4, 1, 1, 0, 2},
-                                                     {5, 1, 1, 0, 2}}));
+  // 170 degrees (sine 0.17): a linear centre with its pair, and the pair
+  // alone measures the bend; at 160 degrees (sine 0.34) the bend alone.
+  EXPECT_EQ(build(bent_ch2(10)),
+            (std::vector<Entry>{{1, 0, 1, -1, -1}, {1, 0, 2, -1, -1}, {4, 1, 1, 0, 2}, {5, 1, 1, 0, 2}}));
+  EXPECT_EQ(build(bent_ch2(20)), (std::vector<Entry>{{1, 0, 1, -1, -1}, {1, 0, 2, -1, -1}, {2, 1, 0, 2, -1}}));
   // Two structures: the bend survives down to sine 0.001 (about 0.057 degrees).
   for (double off : {0.07, 0.05}) {
     testmol::Molecule m = bent_ch2(off);

@@ -5,7 +5,8 @@
 // keep the bare distance form, the 0.001 floor. The linear bend pairs of each
 // centre k: a cumulene's four against the H of its trigonal ends share the
 // constant 0.1 k_stretch(k, l) (a quarter each, all measuring the one bend
-// at k); the six of 2-butyne against its methyl H keep it whole.
+// at k); the six of 2-butyne against its methyl H keep it whole. The
+// torsions about a bond to an end of four bonds (ethane) share theirs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +116,62 @@ TEST_F(CumuleneTwist, LinearBendPairsOfAChain) {
       EXPECT_NEAR(H[k], expected, 1e-14 * expected) << c.name << " linear bend " << k;
     }
     for (int k = 1; k <= centres; ++k) EXPECT_EQ(pairs[k], per_centre) << c.name << " centre " << k;
+  }
+}
+
+// Staggered ethane (C-C 1.53, C-H 1.09 Angstrom, H-C-C 110.9 degrees) or
+// planar ethylene (C=C 1.33, C-H 1.08, H-C-C 121.5), along z.
+testmol::Molecule ethane_or_ethylene(bool ethane) {
+  const double cc = ethane ? 1.53 : 1.33, ch = ethane ? 1.09 : 1.08, t = (ethane ? 110.9 : 121.5) * M_PI / 180.0;
+  const double a = ch * std::sin(t), b = -ch * std::cos(t);
+  std::vector<double> x = {0.0, 0.0, 0.0, 0.0, 0.0, cc};
+  std::vector<int32_t> z = {6, 6};
+  const int per_end = ethane ? 3 : 2;
+  for (int end = 0; end < 2; ++end)
+    for (int h = 0; h < per_end; ++h) {
+      const double phi = (ethane ? 120.0 * h + 60.0 * end : 180.0 * h) * M_PI / 180.0;
+      x.insert(x.end(), {a * std::cos(phi), a * std::sin(phi), end == 0 ? -b : cc + b});
+      z.push_back(1);
+    }
+  return testmol::from_angstrom(z, x);
+}
+
+// The torsions about a C-C bond: ethane's nine (an end of four bonds, a
+// rotor) share hbond's torsion constant, a ninth each; ethylene's four (both
+// ends of three bonds, the twist of a pi bond) keep it whole; hydrogen
+// peroxide's one is whole.
+TEST(RotorTorsions, ShareTheirConstantAboutABondToAnEndOfFourBonds) {
+  memm(nullptr, 16u << 20, 0);
+  struct Case {
+    const char* name;
+    testmol::Molecule m;
+    int about;   // proper torsions about the middle bond
+    int shared;  // the divisor of each
+  };
+  const Case cases[] = {{"ethane", ethane_or_ethylene(true), 9, 9},
+                        {"ethylene", ethane_or_ethylene(false), 4, 1},
+                        {"hydrogen peroxide", testmol::peroxide(), 1, 1}};
+  for (const Case& c : cases) {
+    const testmol::Molecule& m = c.m;
+    std::vector<int32_t> list(kCoordEntry * 512);
+    CoordSet(list.data(), m.xyz.data(), m.z.data(), m.natom(), 500);
+    const int count = CoordCount(list.data());
+    std::vector<double> H(count);
+    CoordH(list.data(), m.xyz.data(), m.z.data(), H.data());
+    int about = 0;
+    for (int k = 0; k < count; ++k) {
+      const int32_t* e = list.data() + kCoordEntry * k;
+      if (e[0] != 3 || !((e[2] == 0 && e[3] == 1) || (e[2] == 1 && e[3] == 0))) continue;
+      // Each end on its own middle atom; the extra torsions of a planar centre
+      // have both ends on one.
+      if (!(distance(m, e[1], e[2]) < distance(m, e[1], e[3]) && distance(m, e[4], e[3]) < distance(m, e[4], e[2])))
+        continue;
+      ++about;
+      const double whole = hbond(m.z[e[1]], m.z[e[2]], m.z[e[3]], m.z[e[4]], 3, distance(m, e[1], e[2]),
+                                 distance(m, e[2], e[3]), distance(m, e[3], e[4]));
+      EXPECT_NEAR(H[k], whole / c.shared, 1e-14 * whole) << c.name << " torsion " << k;
+    }
+    EXPECT_EQ(about, c.about) << c.name;
   }
 }
 
