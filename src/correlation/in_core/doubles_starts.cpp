@@ -3,7 +3,9 @@
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
 // CISDSD of C2, the CCSDSD states of C2, triplet methylene, vinylidene and
 // the water cation, the spin-orbital CISDSD of triplet methylene and its
-// cut after triples, against full diagonalisations);
+// cut after triples, against full diagonalisations; the closed shell's
+// CCSDSD singlets of HNO and vinylidene),
+// tests/decks/correlation/r_bench_hno_planar_ccsdsd (against the peer);
 // tests/correlation/in_core/iteration_passes_test.cpp (the pair energies
 // against the doubles terms on unit doubles).
 #include "correlation/in_core/doubles_starts.hpp"
