@@ -24,7 +24,9 @@
 // root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099).
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
-// densities and the source of the ground state's response (r_E1CCSD).
+// densities and the source of the ground state's response (r_E1CCSD); its
+// check takes the joint subspace too, over the singlet unit doubles, so that
+// state k is the k-th singlet with those of mostly doubles counted.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons,
 // where CCSD and its excited states are the full CI; the two forms agree on
 // three; the unrestricted states are those of spin orbitals at the
@@ -828,9 +830,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
       const std::vector<std::vector<double>> doubles =
           unit_doubles(blocks, diagonal.data(), rank.data(), L, Ns, states, joint_levels(IE), product);
       joined = static_cast<int>(doubles.size());
-      const std::vector<FoundState> added =
-          doubles.empty() ? std::vector<FoundState>{}
-                          : joint_states(paired, states, doubles, rank.data(), IE, kJointPasses, kJointLoose, X, Sg, now);
+      std::vector<FoundState> added;
+      if (!doubles.empty())
+        added = joint_states(paired, states, doubles, rank.data(), IE, kJointPasses, kJointLoose, X, Sg, now);
       std::vector<FoundState> all = states;
       all.insert(all.end(), added.begin(), added.end());
       std::stable_sort(all.begin(), all.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
