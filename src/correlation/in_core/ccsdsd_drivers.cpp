@@ -24,7 +24,9 @@
 // root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099).
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
-// densities and the source of the ground state's response (r_E1CCSD).
+// densities and the source of the ground state's response (r_E1CCSD); its
+// check takes the joint subspace too, over the singlet unit doubles, so that
+// state k is the k-th singlet with those of mostly doubles counted.
 // Tests: tests/correlation/in_core/cisd_drivers_test.cpp (two electrons,
 // where CCSD and its excited states are the full CI; the two forms agree on
 // three; the unrestricted states are those of spin orbitals at the
@@ -774,9 +776,88 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     };
     const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
-    const bool again = kth.root != IE - 1 || !kth.off.empty();
+    // A singlet led by doubles comes from no CIS root (planar HNO's
+    // 0.22315, (7a')^2 -> (2a'')^2, T2 0.93): one joint subspace over the
+    // states followed and the singlet unit doubles of low pair energy they
+    // hardly hold (joint_states), as the spin-orbital states take it. When
+    // the IE-th lowest of all is not the IE-th of those followed, the state
+    // is solved again from its vector.
+    std::vector<double> led;
+    int joined = 0, below = 0;  // the unit doubles starts; the joint subspace's states up to the IE-th
+    {
+      const std::vector<double> kept(X, X + L);
+      std::vector<FoundState> states = kth.states;
+      for (FoundState& f : states) {
+        f.t1 = std::sqrt(s1(f.x.data(), f.x.data()));
+        f.t2 = std::sqrt(s2(f.x.data() + Ns, f.x.data() + Ns));
+      }
+      // The diagonal e_a - e_i, e_a + e_b - e_i - e_j of the corrections.
+      std::vector<double> diagonal(L);
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
+      for (int64_t j = 0; j < o; ++j)
+        for (int64_t i = 0; i < o; ++i)
+          for (int64_t c = 0; c < v; ++c)
+            for (int64_t a = 0; a < v; ++a)
+              diagonal[Ns + a + v * (c + v * (i + o * j))] =
+                  b.Fvv[a * (v + 1)] + b.Fvv[c * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+      // The pair energies of the alpha-beta pair (a i alpha, b j beta): the
+      // same-spin rings <ai||ai> = (aa|ii) - (ai|ia), the others (aa|jj).
+      std::vector<double> same(Nd, 0.0);
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t a = 0; a < v; ++a) {
+          const int64_t p = a + v * (i + o * (a + v * i));
+          same[p] = b.Rvovo[p] - b.Rvvoo[a + v * (a + v * (i + o * i))];
+        }
+      std::vector<double> rank = diagonal;
+      pair_energies({b.Foo, b.Foo, b.Fvv, b.Fvv, b.Roooo, b.Rvvvv, same.data(), same.data(), b.Rvovo, b.Rvovo, o, o,
+                     v, v},
+                    rank.data() + Ns);
+      StateDiis paired = right;
+      paired.quiet = true;
+      paired.passes = kStatePasses;
+      paired.diagonal = diagonal.data();
+      paired.sigma = [&](const double* x, double* g) -> const double* {
+        if (x != X) copy(X, x, L);
+        sigma(nullptr, nullptr);
+        if (g != Sg) copy(g, Sg, L);
+        return X;
+      };
+      auto now = [&](double E) {
+        return FoundState{E, std::sqrt(s1(X1, X1)), std::sqrt(s2(X2, X2)), std::vector<double>(X, X + L)};
+      };
+      const std::vector<DoublesBlock> blocks{{Ns, o, v, false, true}};
+      const std::vector<std::vector<double>> doubles =
+          unit_doubles(blocks, diagonal.data(), rank.data(), L, Ns, states, joint_levels(IE), product);
+      joined = static_cast<int>(doubles.size());
+      std::vector<FoundState> added;
+      if (!doubles.empty())
+        added = joint_states(paired, states, doubles, rank.data(), IE, kJointPasses, kJointLoose, X, Sg, now);
+      std::vector<FoundState> all = states;
+      all.insert(all.end(), added.begin(), added.end());
+      std::stable_sort(all.begin(), all.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
+      if (!added.empty() && static_cast<int>(all.size()) >= IE &&
+          (static_cast<int>(states.size()) < IE || std::abs(all[IE - 1].E - states[IE - 1].E) > kStateMissed)) {
+        led = all[IE - 1].x;
+        for (const FoundState& f : added) below += f.E < all[IE - 1].E + kStateMissed;
+      }
+      copy(X, kept.data(), L);
+    }
+    const bool again = !led.empty() || kth.root != IE - 1 || !kth.off.empty();
     if (open > 0.0 && !again) ic_not_converged("r_ECCSDSD");
-    if (again) {
+    if (!led.empty()) {
+      std::printf(" CIS roots 1 to %d and %d unit doubles: the singlet %d in energy order, %d of their joint "
+                  "subspace at or below it\n",
+                  kth.wide, joined, IE, below);
+      std::printf(" State %2d:\n", IE);
+      std::fflush(stdout);
+      copy(X, led.data(), L);
+      const double left_open = omega;
+      omega = state_diis(right, ring, X, Sg);
+      report();
+      if (open > 0.0 && !(omega < left_open - 10.0 * open - kStateMissed)) ic_not_converged("r_ECCSDSD");
+      ring.n = ring.slot = 0;
+    } else if (again) {
       if (kth.off.empty())
         std::printf(" CIS roots 1 to %d: the singlet %d in energy order starts from CIS root %d\n", kth.wide, IE,
                     kth.root + 1);

@@ -3,7 +3,9 @@
 // Test: tests/decks/correlation/bench_lowest_roots.py (the closed shell's
 // CISDSD of C2, the CCSDSD states of C2, triplet methylene, vinylidene and
 // the water cation, the spin-orbital CISDSD of triplet methylene and its
-// cut after triples, against full diagonalisations);
+// cut after triples, against full diagonalisations; the closed shell's
+// CCSDSD singlets of HNO and vinylidene),
+// tests/decks/correlation/r_bench_hno_planar_ccsdsd (against the peer);
 // tests/correlation/in_core/iteration_passes_test.cpp (the pair energies
 // against the doubles terms on unit doubles).
 #include "correlation/in_core/doubles_starts.hpp"
@@ -96,6 +98,17 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
   // The diagonal of the distinct pairs, infinite elsewhere.
   std::vector<double> d(L, INFINITY);
   for (const DoublesBlock& b : blocks) {
+    if (b.swap) {
+      for (int64_t j = 0; j < b.no; ++j)
+        for (int64_t i = 0; i < b.no; ++i)
+          for (int64_t c = 0; c < b.nv; ++c)
+            for (int64_t a = 0; a < b.nv; ++a)
+              if (a + b.nv * i <= c + b.nv * j) {
+                const int64_t p = b.at + a + b.nv * (c + b.nv * (i + b.no * j));
+                d[p] = D[p];
+              }
+      continue;
+    }
     if (!b.same) {
       for (int64_t p = b.at; p < b.at + b.no * b.nv; ++p) d[p] = D[p];
       continue;
@@ -112,12 +125,16 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
     std::vector<double> u(L, 0.0);
     u[p] = 1.0;
     for (const DoublesBlock& b : blocks) {
-      if (!b.same || p < b.at || p >= b.at + b.no * b.no * b.nv * b.nv) continue;
+      if (!(b.same || b.swap) || p < b.at || p >= b.at + b.no * b.no * b.nv * b.nv) continue;
       const int64_t q = p - b.at, a = q % b.nv, c = q / b.nv % b.nv, i = q / (b.nv * b.nv) % b.no,
                     j = q / (b.nv * b.nv * b.no);
       auto at = [&](int64_t a_, int64_t c_, int64_t i_, int64_t j_) {
         return b.at + a_ + b.nv * (c_ + b.nv * (i_ + b.no * j_));
       };
+      if (b.swap) {
+        u[at(c, a, j, i)] = 1.0;
+        continue;
+      }
       u[at(c, a, i, j)] = u[at(a, c, j, i)] = -1.0;
       u[at(c, a, j, i)] = 1.0;
     }

@@ -31,10 +31,13 @@ std::vector<int64_t> doubles_starts(const double* d, int64_t n, double bound, in
 // the first element `at`, its occupied and virtual counts (a + nv (b + nv
 // (i + no j))); a same-spin block holds each pair a < b, i < j in four
 // signed elements, another block each of its no nv elements once (the
-// opposite-spin pairs as no = 1, nv = their count).
+// opposite-spin pairs as no = 1, nv = their count). A `swap` block holds
+// closed-shell doubles (not same), t(a,b,i,j) = t(b,a,j,i): each unit start
+// sets both, a singlet of the pair (a,i), (b,j) taken once.
 struct DoublesBlock {
   int64_t at, no, nv;
   bool same;
+  bool swap = false;
 };
 
 // The diagonal D (L doubles) for the corrections of the joint check: over

@@ -289,12 +289,14 @@ KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64
   }
   const std::vector<double> kept = found[0].x;
   std::stable_sort(found.begin(), found.end(), [](const Followed& a, const Followed& b) { return a.E < b.E; });
+  std::vector<FoundState> states;
+  for (const Followed& f : found) states.push_back(FoundState{f.E, 0.0, 0.0, f.x});
   if (static_cast<int>(found.size()) >= k && std::abs(found[k - 1].E - E) > tol) {
     copy(X, found[k - 1].x.data(), L);
-    return KthState{found[k - 1].root, wide, found[k - 1].off};
+    return KthState{found[k - 1].root, wide, found[k - 1].off, states};
   }
   copy(X, kept.data(), L);
-  return KthState{k - 1, wide, {}};
+  return KthState{k - 1, wide, {}, states};
 }
 
 }  // namespace qv

@@ -129,6 +129,7 @@ struct KthState {
   int root;                     // the k-th lowest state's start root (k - 1: the state stands)
   int wide;                     // the start roots looked at
   std::vector<FoundState> off;  // the states its start vector is made orthogonal to (none: as it is)
+  std::vector<FoundState> states;  // the distinct states followed, in energy order (t1, t2 not set)
 };
 KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64_t L, double tol,
                    const std::function<double(const double*, const double*)>& product,

@@ -8,9 +8,11 @@
 // (its lowest eigenvalue lambda[0] - H00). The Jacobi iteration of the
 // CCSD-family drivers solves a linear system M x = b whose solution is
 // chosen first. The pair energies that order the joint check's doubles
-// are the doubles terms' diagonal.
+// are the doubles terms' diagonal; the closed shell's unit doubles are
+// pair-symmetric singlets, each pair once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -662,6 +664,64 @@ TEST(DoublesStarts, PairEnergiesAreTheDiagonalOfTheDoublesTerms) {
                  Rvovoaa.data(), Rvovobb.data(), Rvovoab.data(), Rvovoba.data(), Rvvvvab.data(), o1, o2, v1, v2);
       EXPECT_NEAR(G2[p], d[p], 1e-13) << p;
     }
+  }
+}
+
+// The closed-shell unit doubles of a swap block: every pair (a,i) <= (b,j)
+// once, both t(a,b,i,j) and t(b,a,j,i) set, of norm 1 by the restricted
+// product 2 t.u - t~.u (t~ with a, b swapped), in the order of their rank.
+TEST(DoublesStarts, ClosedShellUnitDoublesArePairSymmetric) {
+  const int64_t o = 2, v = 3, Ns = o * v, Nd = Ns * Ns, L = Ns + Nd;
+  std::vector<double> D(L), rank(L);
+  auto at = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return Ns + a + v * (b + v * (i + o * j)); };
+  for (int64_t p = 0; p < L; ++p) D[p] = 1.0 + 0.01 * static_cast<double>(p);
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a) {
+          // Symmetric under the pair swap, as pair energies and D are.
+          const int64_t lo = std::min(a + v * i, b + v * j), hi = std::max(a + v * i, b + v * j);
+          D[at(a, b, i, j)] = 2.0 + 0.01 * static_cast<double>(lo + Ns * hi);
+          rank[at(a, b, i, j)] = 5.0 - 0.01 * static_cast<double>(lo + Ns * hi);
+        }
+  auto product = [&](const double* x, const double* y) {
+    double s = 0.0;
+    for (int64_t p = 0; p < Ns; ++p) s += x[p] * y[p];
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < v; ++a) s += (2.0 * x[at(a, b, i, j)] - x[at(b, a, i, j)]) * y[at(a, b, i, j)];
+    return s;
+  };
+  // One state of singles alone, far up: it holds no double, its bound takes them all.
+  std::vector<double> x(L, 0.0);
+  x[0] = 1.0;
+  const std::vector<FoundState> found{FoundState{100.0, 1.0, 0.0, x}};
+  const std::vector<DoublesBlock> blocks{{Ns, o, v, false, true}};
+  const std::vector<std::vector<double>> u = unit_doubles(blocks, D.data(), rank.data(), L, Ns, found, 1000, product);
+  ASSERT_EQ(u.size(), static_cast<size_t>(Ns * (Ns + 1) / 2));
+  double last = -1.0;
+  for (const std::vector<double>& w : u) {
+    EXPECT_NEAR(product(w.data(), w.data()), 1.0, 1e-14);
+    int set = 0;
+    for (int64_t j = 0; j < o; ++j)
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t a = 0; a < v; ++a) {
+            EXPECT_EQ(w[at(a, b, i, j)], w[at(b, a, j, i)]);
+            if (w[at(a, b, i, j)] != 0.0 && a + v * i <= b + v * j) {
+              ++set;
+              // Ascending in rank: the key is descending in lo + Ns hi.
+              const double key =
+                  static_cast<double>(std::min(a + v * i, b + v * j) + Ns * std::max(a + v * i, b + v * j));
+              if (last >= 0.0) {
+                EXPECT_LT(key, last);
+              }
+              last = key;
+            }
+          }
+    EXPECT_EQ(set, 1);
+    for (int64_t p = 0; p < Ns; ++p) EXPECT_EQ(w[p], 0.0);
   }
 }
 

@@ -83,14 +83,15 @@ another solver gives the same states, the k-th of those:
                       and third CIS roots lead to its second singlet, it took the third singlet's
                       place from CIS root 5 at 0.32770 for the one at 0.23115, and its fourth to
                       sixth singlets stopped not converged at 128 passes, residuals near 1e-8 and
-                      falling: they need 200 to 850). Its states follow the CIS roots: the singlets
-                      of mostly doubles (singles below doubles) are left out of S_CCSDSD's (HNO's
-                      0.07722, which S_CCSDSD's 16 states hold). HNO's singlets above the second of
-                      S_CCSDSD, which stops not converged past 18 states (its 0.32770 stalls at
-                      1.2e-6), are eigenvalues of the restricted CCSD Jacobian by full diagonalisation
-                      (its 342 columns by the sigma kernels, LAPACK dgeev), each to 1e-7, and the
-                      0.23115 of the spin-orbital one (1062 columns); three eigenvalues below the
-                      sixth no CIS root leads to (0.07722, 0.35180, 0.39696, mostly doubles)
+                      falling: they need 200 to 850). The singlets of mostly doubles count: no CIS
+                      root leads to HNO's 0.07722 (T2 0.9995), which S_CCSDSD's 16 states hold, and
+                      its second singlet was the 0.10860 from the CIS roots alone. HNO's singlets
+                      above the third of S_CCSDSD, which stops not converged past 18 states (its
+                      0.32770 stalls at 1.2e-6), are eigenvalues of the restricted CCSD Jacobian by
+                      full diagonalisation (its 342 columns by the sigma kernels, LAPACK dgeev), each
+                      to 1e-7, and the 0.23115 of the spin-orbital one (1062 columns); two more below
+                      the seventh no CIS root leads to (0.35180, 0.39696, mostly doubles: planar
+                      HNO's deck r_bench_hno_planar_ccsdsd holds the like one against the peer)
   R_CCSDSDI           the k-th ionised state (N2, formaldehyde; H2O2, whose holes 2 and 3 lead to one
                       state: its state 5 was its state 4 again, from hole 5, its fifth hidden)
 
@@ -100,9 +101,9 @@ whose DIIS steps drifted among the 2h1p satellites (LiF's fifth stopped not conv
 passes; N2's fifth stopped on the satellite at 1.02230, hole weight 0.22, for the root at 1.33097 of
 weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh singlet of H2O2, whose
 CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
-seventh singlet from CIS root 8. R_CCSDSD's sixth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
+seventh singlet from CIS root 8. R_CCSDSD's eighth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
 its CIS roots 4 and 6 lead to two singlets of nearly one direction in singles and hid the third, which
-no root leads to; it printed the seventh instead.
+no root leads to; it printed the next instead.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -327,8 +328,8 @@ ONE_STATE = [
     ("R_CCSDSD", "N2", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31), DIGITS),
     ("R_CCSDSD", "formaldehyde", range(1, 4), 5, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 17), DIGITS),
     ("R_CCSDSD", "CO", range(1, 6), 6, lambda k: "%d %d" % (k, k + 1), ("S_CCSDSD", 31), DIGITS),
-    ("R_CCSDSD", "HNO", range(1, 7), 6, lambda k: "%d %d" % (k, k + 1),
-     ("S_CCSDSD", 17, (0.2311532634, 0.3276963481, 0.3707029019, 0.4455035591)), 1e-7),
+    ("R_CCSDSD", "HNO", range(1, 6), 5, lambda k: "%d %d" % (k, k + 1),
+     ("S_CCSDSD", 17, (0.2311532634, 0.3276963481)), 1e-7),
     ("R_CCSDSDI", "N2", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("R_CCSDSDI", "formaldehyde", range(1, 6), 5, lambda k: "%d %d" % (k, k), None),
     ("S_CC2", "N2", range(1, 11), 10, lambda k: "%d" % k, {10: 0.3577700716}),
@@ -356,12 +357,13 @@ FULL_STATE = [
 # 0.31130280, 0.38635177, 0.39207707, 0.39648422, 0.40797387, 0.50950354, 0.51508725, 0.52176033,
 # 0.54194239, 0.57154611, of which the fifth, sixth, tenth and twelfth are doubles (singles 0.13 to 0.16), the states no CIS
 # root leads to. Its CIS roots 4 and 6 lead to 0.38635 and 0.40797, both mixes of 5a->8a and 7a->9a
-# of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state was the 0.51509 and its
-# seventh the 0.54194. (U_CCSDSD's states of vinylidene are a TABLE row against a full
+# of one sign, and hid the other sign's 0.50950: R_CCSDSD's sixth state (then of the states from CIS
+# roots alone) was the 0.51509 and its seventh the 0.54194. Its eighth in energy order, the doubles
+# 0.39207707 and 0.39648422 counted, is the 0.50950. (U_CCSDSD's states of vinylidene are a TABLE row against a full
 # diagonalisation: the peer's UHF EOM-CCSD, 16 roots from its singles guess, has no 0.22893, of
 # doubles alone, the full diagonalisation's sixth.)
 PEER_STATE = [
-    ("R_CCSDSD", "vinylidene", "6 7", (0.5095035442,), -0.1364238639),
+    ("R_CCSDSD", "vinylidene", "8 9", (0.5095035442,), -0.1364238639),
 ]
 TOL = 2e-6
 
@@ -419,12 +421,6 @@ def case(data, word, first, molecule, counts, many, printed, tol=TOL):
     return lines, failures
 
 
-def singles_led(report, count):
-    """The energies of the last `count` " St." lines whose singles weigh at least their doubles."""
-    found = re.findall(r"(?m)^ St\. *\d+: E= *(-?\d+\.\d+).*T1= *(\d+\.\d+), T2= *(\d+\.\d+)", report)
-    return [float(e) for e, t1, t2 in found[len(found) - count:] if float(t1) >= float(t2)] if count else []
-
-
 def one_state(report, word):
     """The energy of the one state a one-state word reports: its last " St." line, or for S_CC2 the
     last line of its excitation-energy iteration."""
@@ -459,7 +455,7 @@ def single(data, word, molecule, ks, top, state, other, tol=TOL):
         other = None
     if other and not isinstance(other, float):
         status, report = run_deck(data, deck_of(other[0], "1 %d" % other[1], molecule))
-        reference = one_component(singles_led(report, other[1] - 1)) if status == 0 else []
+        reference = one_component(states(report, other[1] - 1)) if status == 0 else []
         given = len(reference)
         if len(other) > 2 and reference:
             reference += [e for e in other[2] if e > reference[-1] + tol]
