@@ -286,7 +286,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
 
 void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* cxa, const double* cxb, const double* cya, const double* cyb,
-              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed) {
+              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed, int turn) {
   const int g = xc_level("gridE2ax", &functional);
   timer(kTimer, '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 10 : 4;
@@ -312,9 +312,9 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   double* de = blk + 6 * nb;
   // Per density set and atom: sum over the atom's points of the integrand's
   // gradient in the point (x) (point - atom), for the turn of the spheres.
-  double* turn = de + N3;
+  double* turns = de + N3;
   clear(blk, 6 * nb, 0.0);
-  clear(turn, nt, 0.0);
+  clear(turns, nt, 0.0);
   double v2[36], v3[120];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
   derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame& f) {
@@ -342,7 +342,7 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
         q[d] = w * t + e * f.wp[d];
       }
       const double* R = molecule->xyz + 3 * int64_t{f.atom};
-      double* T = turn + 9 * (int64_t{v} * natom + f.atom);
+      double* T = turns + 9 * (int64_t{v} * natom + f.atom);
       for (int a = 0; a < 3; ++a)
         for (int c = 0; c < 3; ++c) T[3 * a + c] += q[a] * (f.p[c] - R[c]);
       gtr1(de, 1, own, L);
@@ -350,12 +350,12 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
     }
   });
   mpi_message(grad, ng, kMsgDouble, 0, '+');
-  mpi_message(turn, nt, kMsgDouble, 0, '+');
+  mpi_message(turns, nt, kMsgDouble, 0, '+');
   // The spheres turn with the molecule (grid_axes): the integral changes
   // through their axes as well.
-  if (master)
+  if (master && turn != 0)
     for (int v = 0; v < nvec; ++v)
-      grid_axes_gradient(grad + v * N3, turn + 9 * int64_t{v} * natom, grid->axes, molecule->xyz, natom, 0.0);
+      grid_axes_gradient(grad + v * N3, turns + 9 * int64_t{v} * natom, grid->axes, molecule->xyz, natom, 0.0);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer, '+');
 }
