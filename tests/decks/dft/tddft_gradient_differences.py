@@ -19,13 +19,15 @@ one process, and the closed shell's gradient on two processes equals that on one
 Each atom's spheres turn with the molecule (grid_axes), so on a grid built anew at every structure
 the state energy changes through their axes too, and the printed gradient carries that change.
 Case "doublet vwn", the first state of the HCO radical (separate spins, STO-3G with
-def2-universal-jkfit, VWN, the same fine grid), bent and moved off its plane, checks it along
-DOUBLET_DIRECTION by the plain central difference over 1e-4 bohr, where the adaptive spheres stay
-those of the reference (126248 points at all three structures): 2.3e-8 off (over 4e-5 bohr
-1.6e-9; the printed energies' rounding, 1e-11 Eh, gives 5e-8 over 2e-4 bohr), against 7.3e-6
-without the turn; tolerance 5e-7. (In 6-31G the turn is 3.4e-5 along it; the water states' is
-up to 7e-7 per component.) The SCF converges to 1e-11: the excitation energy is not stationary in
-the orbitals.
+def2-universal-jkfit, VWN), bent and moved off its plane, checks it along DOUBLET_DIRECTION by the
+plain central difference over 1e-4 bohr on the fitted-atom partition ("type" OLD) at "accuracy"
+1e-10 with 28 radial shells fewer, where the adaptive spheres stay those of the reference (29836
+points at all three structures): 8.6e-9 off (over 4e-5 and 2e-4 bohr 8.5e-9 and -1.6e-8; the
+printed energies' rounding, 1e-11 Eh, gives 5e-8 over 2e-4 bohr), against -2.05e-4 without the
+turn; tolerance 3e-7. On the default partition the turn is smaller and needs the fine grid to
+show cleanly (accuracy 1e-12: 7.3e-6 without the turn, 2.3e-8 with it, at three times the cost;
+in 6-31G 3.4e-5); the water states' is up to 7e-7 per component. The SCF converges to 1e-11:
+the excitation energy is not stationary in the orbitals.
 
 Usage: tddft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -46,7 +48,8 @@ CASES = [("closed vwn", 2, ""), ("uks vwn", 1, " restrict=0"), ("doublet vwn", 1
 DOUBLET = [(6, [-0.08, 0.04, -0.04]), (8, [0.0, -0.08, 2.260428197413]), (1, [0.08, 1.719650774167, -1.279976089666])]
 DOUBLET_DIRECTION = [-1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0, -1.0, -1.0]
 DOUBLET_STEP = 1e-4
-DOUBLET_TOL = 5e-7
+DOUBLET_TOL = 3e-7
+DOUBLET_GRID = "type=old accuracy=1e-10 nadd=-28"
 STEP = 1e-3
 TOL = 1e-6
 PROCESS_TOL = 1e-8
@@ -60,7 +63,7 @@ def run(binary, work, env, case, xyz, task):
              " set = STO-3G&def2-universal-jkfit"]
     lines += [" multiplicity=2"] if doublet else []
     lines += ed.atom_lines(DOUBLET if doublet else ATOMS, xyz)
-    lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % GRID,
+    lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % (DOUBLET_GRID if doublet else GRID),
               "$scf convergence=%s%s $end" % ("1e-11" if doublet else "1e-9", case[2]), "$integral invert=0 $end"]
     # The doublet's SCF starts afresh at each structure: its grid follows the starting density.
     return ed.run(binary, work, env, lines if doublet else ed.from_reference(lines, work, task))
