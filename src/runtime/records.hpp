@@ -27,6 +27,10 @@ inline constexpr const char* kPrint = "PRINT";        // 128: upper-cased print 
 inline constexpr const char* kNEval = "NEval";        // 4: evaluations done so far
 inline constexpr const char* kGrid = "grid";          // 4
 inline constexpr const char* kGridAdapt = "grid_adapt";  // 4: non-zero asks the next evaluation for a new grid
+// 4: non-zero while a driver keeps the grid of its reference structure for every displaced one
+// (the numerical Hessian): the spheres then do not turn with the molecule, and gradients leave out
+// the turn (written by numerical_hessian.cpp, read by the TDDFT state gradient)
+inline constexpr const char* kGridKept = "grid_kept";
 inline constexpr const char* kHaveE = "haveE";        // 12: energy, gradient, Hessian present for the start structure
 inline constexpr const char* kMagnetic = "magnetic";  // 4: NMR request flag
 inline constexpr const char* kScfSave = "scfsave";    // 128: orbital save file

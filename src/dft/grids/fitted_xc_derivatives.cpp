@@ -31,9 +31,19 @@ namespace {
 
 constexpr const char* kTimer = "Ex. - Corr.  Gradient";
 
-// The fine-grid walk of the derivative drivers: visit(w, dw, L, own, nv)
-// per point of this process, with the weight and its list-ordered gradient
-// (own entries filled) and the fit values (stride nc) in s.
+// A point of the walk for the turn of its sphere: where it lies, its atom,
+// and the partition weight's gradient in the point (from the listed atoms'
+// entries before the own one is filled: -sum_j dw/dR_j, with the own entry's
+// missing numerator term -(w0/w) dw/dR_own added back).
+struct PointFrame {
+  const double* p;
+  int atom;
+  double wp[3];
+};
+
+// The fine-grid walk of the derivative drivers: visit(w, L, own, nv, f) per
+// point of this process, with the weight and its list-ordered gradient dw
+// (own entries filled), the fit values (stride nc) in s and the point's frame.
 template <class Visit>
 void derivative_walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* partition,
                      int nc, XcWalk& s, double* dw, Visit visit, int order = 1, double* d2w = nullptr) {
@@ -61,9 +71,15 @@ void derivative_walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridB
         if (order == 2) clear(d2w, 9 * int64_t{L} * L, 0.0);
         if (grid->type < 0) apfe(&w, dw, d2w, s.widths, P, xyz, s.power, s.list, own, L, order);
         else apfa(&w, dw, d2w, partition, s.values, s.index, s.offs, own, nc, L, order);
+        PointFrame f{P, i, {0.0, 0.0, 0.0}};
+        const double back = w != 0.0 ? s.wts[k] / w : 0.0;
+        for (int d = 0; d < 3; ++d) {
+          for (int j = 0; j < L; ++j) f.wp[d] -= dw[3 * j + d];
+          f.wp[d] += back * dw[3 * own + d];
+        }
         gtr1(dw, 1, own, L);
         if (order == 2) gtr2(d2w, 1, own, L);
-        visit(w, L, own, nv);
+        visit(w, L, own, nv, f);
       }
     }
 }
@@ -94,7 +110,7 @@ void gridEax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
   double* de = bb + kDensityBlock * N3;
   clear(ba, 2 * kDensityBlock * N3, 0.0);
   double* higher[kGgaHigherCount] = {};
-  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv) {
+  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame&) {
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       grid_d1a(ua, ba, dA + v * int64_t{nfit}, s.values, s.index, s.offs, nc, L, g);
@@ -139,7 +155,7 @@ void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBl
   clear(b0, 3 * kDensityBlock * N3, 0.0);
   double v2[36], v3[120];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
-  derivative_walk(molecule, fitbasis, grid, d0, nc, s, dw, [&](double w, int L, int own, int nv) {
+  derivative_walk(molecule, fitbasis, grid, d0, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame&) {
     double u0[kDensityBlock] = {}, ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
     grid_d1a(u0, b0, d0, s.values, s.index, s.offs, nc, L, g);
     grid_d1a(ua, ba, dA, s.values, s.index, s.offs, nc, L, g);
@@ -191,7 +207,7 @@ void gridVax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
   clear(ba, 4 * nb, 0.0);
   double v2[36];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
-  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv) {
+  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame&) {
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       grid_d1a(ua, ba, dA + v * int64_t{nfit}, s.values, s.index, s.offs, nc, L, g);
@@ -248,7 +264,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
   derivative_walk(
       molecule, fitbasis, grid, dT, nc, s, dw,
-      [&](double w, int L, int own, int nv) {
+      [&](double w, int L, int own, int nv, const PointFrame&) {
         (void)nv;
         for (int v = 0; v < nvec; ++v) {
           double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
@@ -270,7 +286,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
 
 void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* cxa, const double* cxb, const double* cya, const double* cyb,
-              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed) {
+              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed, int turn) {
   const int g = xc_level("gridE2ax", &functional);
   timer(kTimer, '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 10 : 4;
@@ -290,13 +306,18 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   bfsiz(fitbasis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(natom, nfit, nc);
   const int64_t nb = kDensityBlock * N3;
-  double* dw = arena_alloc<double>(N3 + 6 * nb + N3 + 1);
+  const int64_t nt = 9 * int64_t{natom} * nv_;
+  double* dw = arena_alloc<double>(N3 + 6 * nb + N3 + nt + 1);
   double* blk = dw + N3;
   double* de = blk + 6 * nb;
+  // Per density set and atom: sum over the atom's points of the integrand's
+  // gradient in the point (x) (point - atom), for the turn of the spheres.
+  double* turns = de + N3;
   clear(blk, 6 * nb, 0.0);
+  clear(turns, nt, 0.0);
   double v2[36], v3[120];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
-  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv) {
+  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame& f) {
     (void)nv;
     for (int v = 0; v < nvec; ++v) {
       double u[6][kDensityBlock] = {};
@@ -312,11 +333,29 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
       e2xc(&e, v1a, v1b, v2, v2 + 10, v2 + 26, u[2], u[2 + b], u[4], u[4 + b], g);
       e2xc1(de, v1a, v1b, v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100, u[2], u[2 + b], u[4], u[4 + b], blk,
             blk + b * nb, blk + 2 * nb, blk + (2 + b) * nb, blk + 4 * nb, blk + (4 + b) * nb, g, 3 * L);
+      // The fit functions depend on point - atom only: d/dp = -sum over the
+      // listed atoms, the own one included (before gtr1 fills it anew).
+      double q[3];
+      for (int d = 0; d < 3; ++d) {
+        double t = 0.0;
+        for (int j = 0; j < L; ++j) t -= de[3 * j + d];
+        q[d] = w * t + e * f.wp[d];
+      }
+      const double* R = molecule->xyz + 3 * int64_t{f.atom};
+      double* T = turns + 9 * (int64_t{v} * natom + f.atom);
+      for (int a = 0; a < 3; ++a)
+        for (int c = 0; c < 3; ++c) T[3 * a + c] += q[a] * (f.p[c] - R[c]);
       gtr1(de, 1, own, L);
       grid_we1(grad + v * N3, s.list, dw, de, L, w, e);
     }
   });
   mpi_message(grad, ng, kMsgDouble, 0, '+');
+  mpi_message(turns, nt, kMsgDouble, 0, '+');
+  // The spheres turn with the molecule (grid_axes): the integral changes
+  // through their axes as well.
+  if (master && turn != 0)
+    for (int v = 0; v < nvec; ++v)
+      grid_axes_gradient(grad + v * N3, turns + 9 * int64_t{v} * natom, grid->axes, molecule->xyz, natom, 0.0);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer, '+');
 }

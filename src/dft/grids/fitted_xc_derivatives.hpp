@@ -32,9 +32,11 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
               const double* cb, const double* atd, double* hess, FunctionalDescriptor functional, int nvec,
               int closed);
 // grad += the gradient of sum w [f(u) + V1.x + (V2.y).y / 4] for the
-// densities u (ca, cb), x (cxa, cxb) and y (cya, cyb).
+// densities u (ca, cb), x (cxa, cxb) and y (cya, cyb); turn != 0: with the
+// change through the axes of the spheres, which turn with the molecule on a
+// grid built at this structure (grid_axes_gradient).
 void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* cxa, const double* cxb, const double* cya, const double* cyb,
-              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed);
+              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed, int turn);
 
 }  // namespace qv

@@ -12,5 +12,12 @@ void angq(double* points, double* weights, const double* centre, const double* a
 // eigenvalue, of minus the inertia tensor of the other atoms weighted by
 // exp(-x d^2) (x <= 0: 0.125 per bohr^2).
 void grid_axes(double* axes, const double* coords, int atom, int natom, double x);
+// grad (3 natom) += the change of an integral over the atoms' spheres through
+// their axes: M (9 per atom, by rows) = sum over the atom's points of
+// (d integrand / d point) (x) (point - atom), axes those of the grid (x as
+// grid_axes). An atom whose axes are not those of grid_axes at coords (a grid
+// kept from another structure) does not turn and adds nothing; nor does a
+// pair of equal eigenvalues (no defined turn within it).
+void grid_axes_gradient(double* grad, const double* M, const double* axes, const double* coords, int natom, double x);
 
 }  // namespace qv

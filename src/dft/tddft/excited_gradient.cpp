@@ -6,7 +6,8 @@
 // density and a quarter of the term second order in the transition
 // density, and the transition density with half its own response; the
 // metric terms and the grid term follow the same pairing, the default
-// metric mode's own term included.
+// metric mode's own term included, and the grid term its change through the
+// turn of the atoms' spheres (grid_axes) where the grid is built anew.
 // Tests: tests/decks/dft/tddft_gradient*.in, tests/decks/dft/tddft_gradient_differences.py
 // (central differences of the state energy, the translational sum) and
 // tests/decks/dft/tddft_kept_grid.py (the same on one kept grid, PBE).
@@ -31,6 +32,7 @@
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "runtime/timer.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 
@@ -139,8 +141,11 @@ void ExTDDFa(const FittedScfRecords& r, const char* gradient, const char* dipole
     if (master) disk_read(r.atomic_d, 0, atd.data(), 8 * m);
     const double* da = dd.data();
     const double* db = dd.data() + 3 * m;
+    // The spheres turn with the molecule unless a driver keeps this grid for
+    // the structures around it (the numerical Hessian).
+    const int turn = master && disk_inquire(rec::kGridKept) && disk_read_int32(rec::kGridKept) != 0 ? 0 : 1;
     gridE2ax(mol, fit, grid, da, db, da + m, db + m, da + 2 * m, db + 2 * m, atd.data(), out.data(), functional, 1,
-             closed);
+             closed, turn);
     if (master)
       for (int64_t k = 0; k < g3; ++k) G[k] += out[k];
   }

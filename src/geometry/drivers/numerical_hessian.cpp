@@ -139,6 +139,7 @@ int NumHess() {
     polariz[0] = polariz[1];
     disk_write(rec::kPolariz, 0, polariz, sizeof polariz);
     disk_write_int32(rec::kGridAdapt, 1);
+    disk_write_int32(rec::kGridKept, 1);
     disk_alloc(numhess::kG0, 8 * nn);
     disk_alloc(numhess::kG1, 8 * nn * nn);
     disk_alloc(numhess::kG2, 8 * nn * nn);
@@ -190,6 +191,7 @@ int NumHess() {
     }
   }
 
+  if (master) disk_write_int32(rec::kGridKept, 0);
   int32_t partial = first > 0 || last < nd * n ? 1 : 0;
   if (partial != 0 || !master) {
     if (master) {

@@ -361,12 +361,12 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1);
   gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0);
   for (int k = 0; k < P; ++k) EXPECT_NEAR(Hc[k], Ho[k], 1e-12);
-  // Excited-state terms: the gradient of sum w [f(u) + V1.x + (V2.y).y / 4],
-  // the energy from gridVa (V1.x = v.x) and gridV1a ((V2.y).y = y.V1(y)).
+  // Excited-state terms: the gradient of sum w [f(u) + V1.x + (V2.y).y / 4]
+  // on the spheres of the fixed grid (no turn), the energy from gridVa (V1.x = v.x) and gridV1a ((V2.y).y = y.V1(y)).
   const std::vector<double> xa = change(0.1, 0.4), xb = change(0.1, 1.4), ya = change(0.1, 2.4), yb = change(0.1, 0.1);
   std::vector<double> g2(N3, 0.0);
   gridE2ax(mol_, fit_, grid_, ca_.data(), cb_.data(), xa.data(), xb.data(), ya.data(), yb.data(), atd_.data(),
-           g2.data(), f, 1, 0);
+           g2.data(), f, 1, 0, 0);
   const std::vector<double> fe = along([&] {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
     std::vector<double> va, vb, A(nfit_), B(nfit_);
@@ -381,7 +381,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   const std::vector<double> zero(nfit_, 0.0);
   std::vector<double> g0(N3, 0.0), ge(N3, 0.0);
   gridE2ax(mol_, fit_, grid_, ca_.data(), nullptr, zero.data(), nullptr, zero.data(), nullptr, atd_.data(), g0.data(),
-           f, 1, 1);
+           f, 1, 1, 0);
   gridEax(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), ge.data(), f, 1, 1);
   for (int K = 0; K < N3; ++K) EXPECT_NEAR(g0[K], ge[K], 1e-13);
 }

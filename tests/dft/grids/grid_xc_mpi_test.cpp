@@ -196,7 +196,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed);
       gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed);
       gridE2ax(mol_, fit, grid_, mine(ca), mine(cb), mine(x1), mine(x1), mine(x1), mine(x1), mine(atd), mine(g2), f, 1,
-               closed);
+               closed, 1);
       here.push_back(vax);
       if (!closed) here.push_back(vbx);
       here.push_back(H);

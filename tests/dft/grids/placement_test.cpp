@@ -1,11 +1,12 @@
 // Atom grid placement: the unit rule, a placed 6-point shell, the largest
 // shells on turned axes, the axes of isolated, linear and planar neighbour
-// sets, the default width, and the axes turning with a rigidly moved
-// molecule.
+// sets, the default width, the axes turning with a rigidly moved
+// molecule, and the gradient of an integral through the turn of the axes.
 #include "dft/grids/placement.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -143,6 +144,73 @@ TEST_F(Placement, AxesTurnWithTheMolecule) {
       EXPECT_NEAR(std::fabs(dotp), 1.0, 1e-12) << atom << " row " << row;
     }
   }
+}
+
+// The integral of a smooth function over one shell per atom, the shells at
+// fixed centres on the axes of structure X: its derivative in X (the turn of
+// the axes alone) against central differences; a grid whose axes are another
+// structure's does not turn.
+double turned_shells(const double* centres, const double* X, double* M) {
+  const double c[6] = {0.4, -0.2, 0.9, -0.7, 1.1, 0.3};
+  auto F = [&](const double* p, double* g) {
+    double f = 0.0;
+    for (int d = 0; d < 3; ++d) g[d] = 0.0;
+    for (int b = 0; b < 2; ++b) {
+      const double q[3] = {p[0] - c[3 * b], p[1] - c[3 * b + 1], p[2] - c[3 * b + 2]};
+      const double e = std::exp(-0.7 * (q[0] * q[0] + q[1] * q[1] + q[2] * q[2]));
+      f += e * (1.0 + 0.3 * p[0]);
+      for (int d = 0; d < 3; ++d) g[d] += e * (-1.4 * q[d] * (1.0 + 0.3 * p[0]) + (d == 0 ? 0.3 : 0.0));
+    }
+    return f;
+  };
+  std::vector<double> p(3 * 6), w(6);  // a low rule, which turning changes
+  double sum = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    double A[9];
+    grid_axes(A, X, i, 4, 0.0);
+    angq(p.data(), w.data(), centres + 3 * i, A, 6, 0.9, 1.0);
+    for (int k = 0; k < 6; ++k) {
+      double g[3];
+      sum += w[k] * F(p.data() + 3 * k, g);
+      if (M != nullptr)
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) M[9 * i + 3 * a + b] += w[k] * g[a] * (p[3 * k + b] - centres[3 * i + b]);
+    }
+  }
+  return sum;
+}
+
+TEST_F(Placement, AxesGradientAgainstDifferencesOfTurnedShells) {
+  const double xyz[12] = {0.1, 0.2, -0.3, 1.8, 0.1, 0.4, -0.9, 1.6, 0.2, 0.3, -1.1, 1.3};
+  double M[36] = {}, axes[36], grad[12] = {};
+  turned_shells(xyz, xyz, M);
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, xyz, i, 4, 0.0);
+  grid_axes_gradient(grad, M, axes, xyz, 4, 0.0);
+  const double h = 1e-5;
+  double largest = 0.0;
+  for (int k = 0; k < 12; ++k) {
+    double x[12];
+    std::copy(xyz, xyz + 12, x);
+    x[k] = xyz[k] + h;
+    const double ep = turned_shells(xyz, x, nullptr);
+    x[k] = xyz[k] - h;
+    const double em = turned_shells(xyz, x, nullptr);
+    const double fd = (ep - em) / (2 * h);
+    EXPECT_NEAR(grad[k], fd, 1e-8) << k;
+    largest = std::fmax(largest, std::fabs(fd));
+  }
+  EXPECT_GT(largest, 1e-3);  // the turn is not vanishingly small here
+  double sum[3] = {};
+  for (int a = 0; a < 4; ++a)
+    for (int d = 0; d < 3; ++d) sum[d] += grad[3 * a + d];
+  for (double v : sum) EXPECT_NEAR(v, 0.0, 1e-12);
+  // Axes of another structure: kept spheres, no turn.
+  double other[12], kept[12] = {};
+  std::copy(xyz, xyz + 12, other);
+  other[4] += 0.2;
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, other, i, 4, 0.0);
+  grid_axes_gradient(kept, M, axes, xyz, 4, 0.0);
+  for (double v : kept) EXPECT_EQ(v, 0.0);
 }
 
 using PlacementDeath = Placement;
