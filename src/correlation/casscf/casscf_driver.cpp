@@ -610,6 +610,21 @@ constexpr double kDegenerate = 1e-6;
 // overshoot (a converging step's rounding stays far below).
 constexpr double kRise = 1e-6;
 
+// Whether the weighted energies of an average's last steps E (oldest first)
+// go up and down by turns: four changes, each above kRise, of alternating
+// sign, the last one a rise, the rises not falling by half over two steps
+// (a converging oscillation dies out by itself). NCO 6-31G, CAS(3,4), four
+// doublets weighted 4:3:2:1 from the initial guess: the steps went back and
+// forth between two points to the same digits for 300 iterations.
+bool two_cycle(const std::vector<double>& E) {
+  const size_t n = E.size();
+  if (n < 5) return false;
+  double d[4];
+  for (int k = 0; k < 4; ++k) d[k] = E[n - 1 - k] - E[n - 2 - k];
+  if (!(d[0] > kRise && d[1] < -kRise && d[2] > kRise && d[3] < -kRise)) return false;
+  return d[0] > 0.5 * d[2];
+}
+
 // Whether every active orbital after the canonical step lies more on the
 // orbital of its place before it than on all the others together, T the
 // overlaps (row: now, column: before): a step (at most kStepLimit) keeps
@@ -859,6 +874,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool capped = false;
     // The length every later step of the run is taken at, after steps that raised the state.
     double damping = 1.0;
+    // An average's weighted energies since the start or the last halving (master), for two_cycle.
+    std::vector<double> cycle;
     // The last step taken again from the orbitals, Fock matrix and CI vectors before it, half as long.
     const auto retake_half = [&] {
       if (master) {
@@ -980,6 +997,30 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         std::fflush(stdout);
       }
       threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
+      // An average whose steps go back and forth between two points takes
+      // every later step of the run half as long (as one excited state's
+      // after a rise).
+      if (R && !following && !last) {
+        int32_t halve = 0;
+        if (master) {
+          double Ew = 0.0;
+          for (int s = 0; s < m; ++s) Ew += weights[s] * energies[s];
+          cycle.push_back(Ew);
+          halve = two_cycle(cycle) ? 1 : 0;
+        }
+        mpi_message(&halve, 1, kMsgInt32, 0, 'b');
+        if (halve) {
+          damping *= 0.5;
+          if (master) {
+            cycle.clear();
+            if (!sub.quiet) {
+              std::printf(" CASSCF: the steps go back and forth between two points at iteration %d: every later step"
+                          " is taken %d times shorter\n", i, static_cast<int>(std::lround(1.0 / damping)));
+              std::fflush(stdout);
+            }
+          }
+        }
+      }
       if (last) {
         // The CI in the converged orbitals may fall to another root (a lower
         // one its start vector leads to): the point it gives is not
@@ -1037,7 +1078,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
       }
       stepped = following && k > 0;
-      if (stepped && damping < 1.0 && master) {
+      if (k > 0 && damping < 1.0 && master) {
         std::vector<double> x = read_doubles(kXvo, 0, nx);
         for (double& v : x) v *= damping;
         write_doubles(kXvo, 0, x);
