@@ -694,7 +694,7 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
-             int iterations, const char* second) {
+             int iterations, const char* second, bool guess) {
   using namespace rec::mc;
   if (iterations < 1) stopf(" CASSCF: the iteration limit %d is below 1\n", iterations);
   int64_t NT = 0;
@@ -1225,11 +1225,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     if (master) {
       disk_read(kECI, 0, energies, 8 * int64_t{m});
-      std::printf(" CASSCF: the average from the initial guess converged, E=%.10lf; again from the ROHF orbitals: ",
-                  Eg);
+      const char* first = guess ? "the SCF orbitals" : "the initial guess";
+      std::printf(" CASSCF: the average from %s converged, E=%.10lf; again from %s: ", first, Eg,
+                  guess ? "the initial guess" : "the ROHF orbitals");
       if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
-      else if (done) std::printf("E=%.10lf, not lower: the initial guess's point stands\n", Er);
-      else std::printf("not converged: the initial guess's point stands\n");
+      else if (done) std::printf("E=%.10lf, not lower: %s's point stands\n", Er, guess ? "the SCF" : "the initial guess");
+      else std::printf("not converged: %s's point stands\n", guess ? "the SCF" : "the initial guess");
       std::fflush(stdout);
     }
   }

@@ -490,6 +490,31 @@ bool mcscf_second_start(HfRun& r) {
   return true;
 }
 
+// A closed-shell average of CASSCF starts from the SCF orbitals; the
+// initial guess's orbitals are kept in mcscf_rec::kMcC2 (N x N, then N
+// energies) as a second start, as the MCSCF's two starts (FNO 6-31G,
+// CAS(4,4), states 0 and 1: from the RHF orbitals -228.48149598, 23.7 mEh
+// above the MCSCF's point from the guess). The caller frees the record.
+bool closed_guess_start(const HfRun& r) {
+  int32_t run = 0;
+  if (master) {
+    const double* w = r.block + r.nstates + 1;
+    int states = 0;
+    for (int k = 0; k < r.nstates; ++k)
+      if (std::abs(w[k]) > 1e-10) ++states;
+    run = r.closed && r.mc[8] > 1 && states > 1 ? 1 : 0;
+    if (run) {
+      const int n = r.d.n;
+      const int64_t nn = int64_t{n} * n;
+      disk_alloc(mcscf_rec::kMcC2, 8 * (nn + n));
+      add_Xn(mcscf_rec::kMcC2, hf::kCa, hf::kCa, 0, 0, 0, 1.0, 0.0, nn);
+      add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
+    }
+  }
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  return run != 0;
+}
+
 // An open-shell average of CASSCF starts from the initial guess, an open
 // shell having no SCF start; where it would run no SCF first, the ROHF
 // gives it a second start (rohf_second_start). One excited state alone and
@@ -513,8 +538,9 @@ void scf(HfRun& r) {
   double* block = r.block;
   double* e = r.e = master ? block : &r.slot0;
   if (r.klass == ScfClass::kActiveSpace) {
-    bool second = false;
+    bool second = false, guess = false;
     if (scf_first(r)) {
+      guess = closed_guess_start(r);
       standard_scf(r);
       // The parts of the SCF energy are not those of the CASSCF's.
       r.e1 = r.ej = r.ex = 0.0;
@@ -527,8 +553,8 @@ void scf(HfRun& r) {
     }
     ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
-            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8], second ? mcscf_rec::kMcC2 : nullptr);
-    if (master && second) disk_free(mcscf_rec::kMcC2);
+            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8], second || guess ? mcscf_rec::kMcC2 : nullptr, guess);
+    if (master && (second || guess)) disk_free(mcscf_rec::kMcC2);
     if (master) e[0] = e[c.state[0]];
   } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.
