@@ -356,6 +356,9 @@ constexpr double kPush = 1e-8;
 // A solution from the pair natural orbitals stands when it is this much
 // (Eh) below the one-determinant point: far above the convergence's noise.
 constexpr double kLower = 1e-8;
+// A first gradient this small starts at a stationary point (ketene's RHF
+// orbitals for CAS(2,2): 1.1e-4; most starts lie above 1e-2).
+constexpr double kStartGate = 1e-3;
 
 // At a structure of higher symmetry than its state (an average of states
 // whose energy has a cusp there) the symmetric orbitals may be a saddle whose
@@ -831,6 +834,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The orbital iterations from the present orbitals (sub: the CI's parity
   // and whether they print); converged and last as they end.
   int ran = 0;
+  // The gradient of the first iteration from the start orbitals (every process).
+  double g_start = -1.0;
   bool following = false;
   // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
   std::vector<double> last_active;
@@ -997,6 +1002,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         std::fflush(stdout);
       }
       threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
+      if (g_start < 0.0) g_start = gmax;
       // An average whose steps go back and forth between two points takes
       // every later step of the run half as long (as one excited state's
       // after a rise).
@@ -1285,6 +1291,60 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     return turns;
   };
   const int turns = go_downhill();
+  // A ground state whose start orbitals lie at a stationary point (the
+  // first gradient below kStartGate) may leave it along a rotation of
+  // rounding, not its way down: where the start is a saddle the iterations
+  // go once more, quiet, from the start turned along its way down, and the
+  // lower point stands (ketene cc-pVDZ, CAS(2,2), from the RHF orbitals, a
+  // saddle of curvature -0.0100 with G = 1.1e-4: the steps ended at
+  // -151.75932263, and from the turn at -151.76699220, as MCSCF).
+  int32_t start_check = converged && !R && sA == 0 && restart && turns == 0 && g_start < kStartGate ? 1 : 0;
+  mpi_message(&start_check, 1, kMsgInt32, 0, 'b');
+  if (start_check) {
+    std::vector<double> c, e, v, c0;
+    double Eg = 0.0;
+    if (master) {
+      c = read_doubles(Ca, 0, NN);
+      e = read_doubles(ea, 0, N);
+      v = read_doubles(kTCI, 0, int64_t{mg} * NT);
+      c0 = read_doubles(kC0, 0, NN);
+      Eg = read_doubles(kECI, 0, 1)[0];
+    }
+    put_back(c0, e_start, v);
+    std::vector<double> way(nx, 0.0);
+    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
+    int32_t take = 0;
+    double Et = 0.0, Er = 0.0, angle = 0.0;
+    if (lowest < kSaddle) {
+      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+      angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      if (master) {
+        for (double& x : way) x *= angle;
+        write_doubles(kXvo, 0, way);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      SubspaceInputs quiet = down;
+      quiet.quiet = true;
+      iterate(quiet);
+      if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
+      take = master && converged && Er < Eg - kLower ? 1 : 0;
+      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      if (master) {
+        std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
+                    " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, angle, Et);
+        if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
+        else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
+        else std::printf("not converged: the first point stands\n");
+        std::fflush(stdout);
+      }
+    }
+    if (!take) {
+      put_back(c, e, v);
+      converged = 1;
+    } else {
+      go_downhill();
+    }
+  }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
   SubspaceInputs turned = sub;
