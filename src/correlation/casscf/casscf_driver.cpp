@@ -11,8 +11,11 @@
 // (a negative lowest curvature) goes on downhill along the way down, and one
 // still at a saddle after its second starts, or a singlet with a singly
 // occupied active pair, or an Ms = 0 triplet, says so in a third; an
-// open-shell average converges from the ROHF orbitals too, the lower
-// standing; one excited state alone starts
+// open-shell average converges from the ROHF orbitals too, a closed-shell
+// one from the initial guess too, the lower standing; an average whose
+// steps go back and forth between two points takes every later step half
+// as long; a ground state whose start is a saddle converges again from the
+// start turned along its way down; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
 // by its CI vector, a step that crosses a lower root taken again shorter
 // and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
