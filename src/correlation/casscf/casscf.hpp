@@ -31,10 +31,12 @@ namespace qv {
 // gradient flag (a single state of weight 1) the integral record is
 // replaced by the state's two-particle density (DJKmcI). second (or null):
 // the ROHF orbitals (N x N, then N energies) an open-shell average also
-// converges from, the lower average standing.
+// converges from, the lower average standing; with guess, the initial
+// guess's orbitals a closed-shell average that started from the SCF
+// orbitals also converges from.
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
-             int iterations, const char* second = nullptr);
+             int iterations, const char* second = nullptr, bool guess = false);
 
 }  // namespace qv

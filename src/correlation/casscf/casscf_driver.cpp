@@ -11,8 +11,11 @@
 // (a negative lowest curvature) goes on downhill along the way down, and one
 // still at a saddle after its second starts, or a singlet with a singly
 // occupied active pair, or an Ms = 0 triplet, says so in a third; an
-// open-shell average converges from the ROHF orbitals too, the lower
-// standing; one excited state alone starts
+// open-shell average converges from the ROHF orbitals too, a closed-shell
+// one from the initial guess too, the lower standing; an average whose
+// steps go back and forth between two points takes every later step half
+// as long; a ground state whose start is a saddle converges again from the
+// start turned along its way down; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
 // by its CI vector, a step that crosses a lower root taken again shorter
 // and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
@@ -356,6 +359,9 @@ constexpr double kPush = 1e-8;
 // A solution from the pair natural orbitals stands when it is this much
 // (Eh) below the one-determinant point: far above the convergence's noise.
 constexpr double kLower = 1e-8;
+// A first gradient this small starts at a stationary point (ketene's RHF
+// orbitals for CAS(2,2): 1.1e-4; most starts lie above 1e-2).
+constexpr double kStartGate = 1e-3;
 
 // At a structure of higher symmetry than its state (an average of states
 // whose energy has a cusp there) the symmetric orbitals may be a saddle whose
@@ -610,6 +616,21 @@ constexpr double kDegenerate = 1e-6;
 // overshoot (a converging step's rounding stays far below).
 constexpr double kRise = 1e-6;
 
+// Whether the weighted energies of an average's last steps E (oldest first)
+// go up and down by turns: four changes, each above kRise, of alternating
+// sign, the last one a rise, the rises not falling by half over two steps
+// (a converging oscillation dies out by itself). NCO 6-31G, CAS(3,4), four
+// doublets weighted 4:3:2:1 from the initial guess: the steps went back and
+// forth between two points to the same digits for 300 iterations.
+bool two_cycle(const std::vector<double>& E) {
+  const size_t n = E.size();
+  if (n < 5) return false;
+  double d[4];
+  for (int k = 0; k < 4; ++k) d[k] = E[n - 1 - k] - E[n - 2 - k];
+  if (!(d[0] > kRise && d[1] < -kRise && d[2] > kRise && d[3] < -kRise)) return false;
+  return d[0] > 0.5 * d[2];
+}
+
 // Whether every active orbital after the canonical step lies more on the
 // orbital of its place before it than on all the others together, T the
 // overlaps (row: now, column: before): a step (at most kStepLimit) keeps
@@ -679,7 +700,7 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
-             int iterations, const char* second) {
+             int iterations, const char* second, bool guess) {
   using namespace rec::mc;
   if (iterations < 1) stopf(" CASSCF: the iteration limit %d is below 1\n", iterations);
   int64_t NT = 0;
@@ -816,6 +837,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The orbital iterations from the present orbitals (sub: the CI's parity
   // and whether they print); converged and last as they end.
   int ran = 0;
+  // The gradient of the first iteration from the start orbitals (every process).
+  double g_start = -1.0;
   bool following = false;
   // The active orbitals of the last CI and the overlap matrix, for one excited state's following.
   std::vector<double> last_active;
@@ -859,6 +882,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool capped = false;
     // The length every later step of the run is taken at, after steps that raised the state.
     double damping = 1.0;
+    // An average's weighted energies since the start or the last halving (master), for two_cycle.
+    std::vector<double> cycle;
     // The last step taken again from the orbitals, Fock matrix and CI vectors before it, half as long.
     const auto retake_half = [&] {
       if (master) {
@@ -980,6 +1005,31 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         std::fflush(stdout);
       }
       threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
+      if (g_start < 0.0) g_start = gmax;
+      // An average whose steps go back and forth between two points takes
+      // every later step of the run half as long (as one excited state's
+      // after a rise).
+      if (R && !following && !last) {
+        int32_t halve = 0;
+        if (master) {
+          double Ew = 0.0;
+          for (int s = 0; s < m; ++s) Ew += weights[s] * energies[s];
+          cycle.push_back(Ew);
+          halve = two_cycle(cycle) ? 1 : 0;
+        }
+        mpi_message(&halve, 1, kMsgInt32, 0, 'b');
+        if (halve) {
+          damping *= 0.5;
+          if (master) {
+            cycle.clear();
+            if (!sub.quiet) {
+              std::printf(" CASSCF: the steps go back and forth between two points at iteration %d: every later step"
+                          " is taken %d times shorter\n", i, static_cast<int>(std::lround(1.0 / damping)));
+              std::fflush(stdout);
+            }
+          }
+        }
+      }
       if (last) {
         // The CI in the converged orbitals may fall to another root (a lower
         // one its start vector leads to): the point it gives is not
@@ -1037,7 +1087,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
       }
       stepped = following && k > 0;
-      if (stepped && damping < 1.0 && master) {
+      if (k > 0 && damping < 1.0 && master) {
         std::vector<double> x = read_doubles(kXvo, 0, nx);
         for (double& v : x) v *= damping;
         write_doubles(kXvo, 0, x);
@@ -1184,11 +1234,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     if (master) {
       disk_read(kECI, 0, energies, 8 * int64_t{m});
-      std::printf(" CASSCF: the average from the initial guess converged, E=%.10lf; again from the ROHF orbitals: ",
-                  Eg);
+      const char* first = guess ? "the SCF orbitals" : "the initial guess";
+      std::printf(" CASSCF: the average from %s converged, E=%.10lf; again from %s: ", first, Eg,
+                  guess ? "the initial guess" : "the ROHF orbitals");
       if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
-      else if (done) std::printf("E=%.10lf, not lower: the initial guess's point stands\n", Er);
-      else std::printf("not converged: the initial guess's point stands\n");
+      else if (done) std::printf("E=%.10lf, not lower: %s's point stands\n", Er, guess ? "the SCF" : "the initial guess");
+      else std::printf("not converged: %s's point stands\n", guess ? "the SCF" : "the initial guess");
       std::fflush(stdout);
     }
   }
@@ -1243,6 +1294,60 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     return turns;
   };
   const int turns = go_downhill();
+  // A ground state whose start orbitals lie at a stationary point (the
+  // first gradient below kStartGate) may leave it along a rotation of
+  // rounding, not its way down: where the start is a saddle the iterations
+  // go once more, quiet, from the start turned along its way down, and the
+  // lower point stands (ketene cc-pVDZ, CAS(2,2), from the RHF orbitals, a
+  // saddle of curvature -0.0100 with G = 1.1e-4: the steps ended at
+  // -151.75932263, and from the turn at -151.76699220, as MCSCF).
+  int32_t start_check = converged && !R && sA == 0 && restart && turns == 0 && g_start < kStartGate ? 1 : 0;
+  mpi_message(&start_check, 1, kMsgInt32, 0, 'b');
+  if (start_check) {
+    std::vector<double> c, e, v, c0;
+    double Eg = 0.0;
+    if (master) {
+      c = read_doubles(Ca, 0, NN);
+      e = read_doubles(ea, 0, N);
+      v = read_doubles(kTCI, 0, int64_t{mg} * NT);
+      c0 = read_doubles(kC0, 0, NN);
+      Eg = read_doubles(kECI, 0, 1)[0];
+    }
+    put_back(c0, e_start, v);
+    std::vector<double> way(nx, 0.0);
+    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
+    int32_t take = 0;
+    double Et = 0.0, Er = 0.0, angle = 0.0;
+    if (lowest < kSaddle) {
+      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+      angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      if (master) {
+        for (double& x : way) x *= angle;
+        write_doubles(kXvo, 0, way);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      SubspaceInputs quiet = down;
+      quiet.quiet = true;
+      iterate(quiet);
+      if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
+      take = master && converged && Er < Eg - kLower ? 1 : 0;
+      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      if (master) {
+        std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
+                    " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, angle, Et);
+        if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
+        else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
+        else std::printf("not converged: the first point stands\n");
+        std::fflush(stdout);
+      }
+    }
+    if (!take) {
+      put_back(c, e, v);
+      converged = 1;
+    } else {
+      go_downhill();
+    }
+  }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
   SubspaceInputs turned = sub;

@@ -377,12 +377,93 @@ bool scf_first(const HfRun& r) {
   return run != 0;
 }
 
+// Whether an open shell that runs no SCF first (restrict=0: a UHF gives no
+// one set of orbitals) and whose deck brings no orbitals of its own has
+// the ROHF as a second start; states counts the states of weight.
+bool rohf_start_wanted(const HfRun& r, int* states) {
+  int32_t run = 0;
+  if (master) {
+    const int32_t kind = disk_read_int32(hf::kGuessType);
+    const bool own = kind == kGuessSkip || kind == kGuessSaved || kind == kGuessGiven;
+    const double* w = r.block + r.nstates + 1;
+    *states = 0;
+    for (int k = 0; k < r.nstates; ++k)
+      if (std::abs(w[k]) > 1e-10) ++*states;
+    run = disk_read_int32(rec::kNEval) == 0 && !own && !r.closed && r.d.restricted == 0 && r.mc[8] > 1 ? 1 : 0;
+  }
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  return run != 0;
+}
+
+// The ROHF runs and its orbitals are kept in mcscf_rec::kMcC2 (N x N, then
+// N energies) as a second start, "Ca" and "ea" (and "Cb", "Eb") put back as
+// the guess left them; method names the run in its line. An ROHF that does
+// not converge gives no second start. The caller frees the record.
+bool rohf_second_start(HfRun& r, const char* method) {
+  const int n = r.d.n;
+  const int64_t nn = int64_t{n} * n;
+  const char* kept[] = {hf::kCa, hf::kCb};
+  const char* kept_e[] = {hf::kEa, hf::kEb};
+  std::vector<std::vector<double>> C(2), e(2);
+  int32_t flag = -1;
+  if (master) {
+    for (int k = 0; k < 2; ++k) {
+      C[k].resize(nn);
+      e[k].resize(n);
+      disk_read(kept[k], 0, C[k].data(), 8 * nn);
+      disk_read(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
+    }
+    if (disk_inquire(hf::kScfConverged) != 0) flag = disk_read_int32(hf::kScfConverged);
+  }
+  r.d.restricted = 1;
+  standard_scf(r);
+  r.d.restricted = 0;
+  // The parts of the SCF energy are not those of the active-space run's.
+  r.e1 = r.ej = r.ex = 0.0;
+  int32_t kept_start = 0;
+  if (master) {
+    kept_start = disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0 ? 1 : 0;
+    if (kept_start) {
+      disk_alloc(mcscf_rec::kMcC2, 8 * (nn + n));
+      add_Xn(mcscf_rec::kMcC2, hf::kCa, hf::kCa, 0, 0, 0, 1.0, 0.0, nn);
+      add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
+    }
+    for (int k = 0; k < 2; ++k) {
+      disk_write(kept[k], 0, C[k].data(), 8 * nn);
+      disk_write(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
+    }
+    if (flag >= 0) disk_write_int32(hf::kScfConverged, flag);
+    if (kept_start)
+      std::printf("\n %s from the initial guess, then from the ROHF orbitals, E(ROHF) = %.10lf\n", method, *r.e);
+    else
+      std::printf("\n %s from the initial guess: the ROHF of its second start did not converge\n", method);
+    std::fflush(stdout);
+  }
+  mpi_message(&kept_start, 1, kMsgInt32, 0, 'b');
+  return kept_start != 0;
+}
+
+// An open-shell MCSCF that runs no SCF first has the ROHF as a second
+// start (rohf_second_start), but for one excited state alone, which keeps
+// its one start: HCO cc-pVDZ, CAS(3,3), turned off a saddle on its way
+// from the guess, converged at -113.26922498, and from the ROHF orbitals at
+// -113.28452449, the CASSCF's and Psi4's point.
+bool mcscf_rohf_start(HfRun& r) {
+  int states = 0;
+  if (!rohf_start_wanted(r, &states)) return false;
+  int32_t alone = 0;
+  if (master) alone = excited_state_alone(r.block + r.nstates + 1, r.nstates) > 0 ? 1 : 0;
+  mpi_message(&alone, 1, kMsgInt32, 0, 'b');
+  if (alone) return false;
+  return rohf_second_start(r, "MCSCF");
+}
+
 // The MCSCF starts, in place of the SCF, from the initial guess; where
 // scf_first asks for the SCF, its orbitals are kept in mcscf_rec::kMcC2 (N x
 // N, then N energies) as a second start, and "Ca" and "ea" are put back as
 // the guess left them. The caller frees the record.
 bool mcscf_second_start(HfRun& r) {
-  if (!scf_first(r)) return false;
+  if (!scf_first(r)) return mcscf_rohf_start(r);
   const int n = r.d.n;
   const int64_t nn = int64_t{n} * n;
   std::vector<double> C(master ? nn : 0), e(master ? n : 0);
@@ -409,67 +490,41 @@ bool mcscf_second_start(HfRun& r) {
   return true;
 }
 
-// An open-shell average of CASSCF starts from the initial guess, an open
-// shell having no SCF start; where it would run no SCF first, the ROHF
-// runs here and its orbitals are kept in mcscf_rec::kMcC2 (N x N, then N
-// energies) as a second start, "Ca" and "ea" (and "Cb", "Eb") put back as
-// the guess left them. One excited state alone and one state keep their
-// one start. An ROHF that does not converge gives no second start. The
-// caller frees the record.
-bool casscf_second_start(HfRun& r) {
+// A closed-shell average of CASSCF starts from the SCF orbitals; the
+// initial guess's orbitals are kept in mcscf_rec::kMcC2 (N x N, then N
+// energies) as a second start, as the MCSCF's two starts (FNO 6-31G,
+// CAS(4,4), states 0 and 1: from the RHF orbitals -228.48149598, 23.7 mEh
+// above the MCSCF's point from the guess). The caller frees the record.
+bool closed_guess_start(const HfRun& r) {
   int32_t run = 0;
   if (master) {
-    const int32_t kind = disk_read_int32(hf::kGuessType);
-    const bool own = kind == kGuessSkip || kind == kGuessSaved || kind == kGuessGiven;
     const double* w = r.block + r.nstates + 1;
     int states = 0;
     for (int k = 0; k < r.nstates; ++k)
       if (std::abs(w[k]) > 1e-10) ++states;
-    run = disk_read_int32(rec::kNEval) == 0 && !own && !r.closed && r.d.restricted == 0 && r.mc[8] > 1 &&
-                  states > 1 ? 1 : 0;
-  }
-  mpi_message(&run, 1, kMsgInt32, 0, 'b');
-  if (run == 0) return false;
-  const int n = r.d.n;
-  const int64_t nn = int64_t{n} * n;
-  const char* kept[] = {hf::kCa, hf::kCb};
-  const char* kept_e[] = {hf::kEa, hf::kEb};
-  std::vector<std::vector<double>> C(2), e(2);
-  int32_t flag = -1;
-  if (master) {
-    for (int k = 0; k < 2; ++k) {
-      C[k].resize(nn);
-      e[k].resize(n);
-      disk_read(kept[k], 0, C[k].data(), 8 * nn);
-      disk_read(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
-    }
-    if (disk_inquire(hf::kScfConverged) != 0) flag = disk_read_int32(hf::kScfConverged);
-  }
-  r.d.restricted = 1;
-  standard_scf(r);
-  r.d.restricted = 0;
-  // The parts of the SCF energy are not those of the CASSCF's.
-  r.e1 = r.ej = r.ex = 0.0;
-  int32_t kept_start = 0;
-  if (master) {
-    kept_start = disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0 ? 1 : 0;
-    if (kept_start) {
+    run = r.closed && r.mc[8] > 1 && states > 1 ? 1 : 0;
+    if (run) {
+      const int n = r.d.n;
+      const int64_t nn = int64_t{n} * n;
       disk_alloc(mcscf_rec::kMcC2, 8 * (nn + n));
       add_Xn(mcscf_rec::kMcC2, hf::kCa, hf::kCa, 0, 0, 0, 1.0, 0.0, nn);
       add_Xn(mcscf_rec::kMcC2, hf::kEa, hf::kEa, nn, 0, 0, 1.0, 0.0, n);
     }
-    for (int k = 0; k < 2; ++k) {
-      disk_write(kept[k], 0, C[k].data(), 8 * nn);
-      disk_write(kept_e[k], 0, e[k].data(), 8 * int64_t{n});
-    }
-    if (flag >= 0) disk_write_int32(hf::kScfConverged, flag);
-    std::printf(kept_start ? "\n CASSCF from the initial guess, then from the ROHF orbitals, E(ROHF) = %.10lf\n"
-                           : "\n CASSCF from the initial guess: the ROHF of its second start did not converge\n",
-                *r.e);
-    std::fflush(stdout);
   }
-  mpi_message(&kept_start, 1, kMsgInt32, 0, 'b');
-  return kept_start != 0;
+  mpi_message(&run, 1, kMsgInt32, 0, 'b');
+  return run != 0;
+}
+
+// An open-shell average of CASSCF starts from the initial guess, an open
+// shell having no SCF start; where it would run no SCF first, the ROHF
+// gives it a second start (rohf_second_start). One excited state alone and
+// one state keep their one start.
+bool casscf_second_start(HfRun& r) {
+  int states = 0;
+  if (!rohf_start_wanted(r, &states)) return false;
+  mpi_message(&states, 1, kMsgInt32, 0, 'b');
+  if (states < 2) return false;
+  return rohf_second_start(r, "CASSCF");
 }
 
 // Step 5: the SCF of the word's class.
@@ -483,8 +538,9 @@ void scf(HfRun& r) {
   double* block = r.block;
   double* e = r.e = master ? block : &r.slot0;
   if (r.klass == ScfClass::kActiveSpace) {
-    bool second = false;
+    bool second = false, guess = false;
     if (scf_first(r)) {
+      guess = closed_guess_start(r);
       standard_scf(r);
       // The parts of the SCF energy are not those of the CASSCF's.
       r.e1 = r.ej = r.ex = 0.0;
@@ -497,8 +553,8 @@ void scf(HfRun& r) {
     }
     ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, r.enn, r.mc_conv[0], hf::kW, e,
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
-            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8], second ? mcscf_rec::kMcC2 : nullptr);
-    if (master && second) disk_free(mcscf_rec::kMcC2);
+            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8], second || guess ? mcscf_rec::kMcC2 : nullptr, guess);
+    if (master && (second || guess)) disk_free(mcscf_rec::kMcC2);
     if (master) e[0] = e[c.state[0]];
   } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.

@@ -10,7 +10,8 @@ string CI. The average of the four Ms = 0 states of O2 (2,2) (explicit CI, weigh
 three singlets and the triplet: 0, 0, 0, 2 and the average 1/2. Each run prints the line once
 (the figure of the orbitals is gone). The level-1 CI of the NH triplet in 6-31G (five active
 orbitals) is not closed under the spin flip, so its state is not a spin eigenvector: CASSCF and
-MCSCF give the same value, above 2.
+MCSCF give values above 2, and MCSCF's lower point (from its ROHF second start) is the CASSCF's from the
+ROHF orbitals.
 
 Usage: cas_state_spin.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -33,10 +34,10 @@ LINE = re.compile(r"^ Spin Squared = +(-?[0-9.]+) \( *(-?[0-9.]+)\)$")
 STATES = re.compile(r"^ Spin Squared of the states = (.*)$")
 
 
-def deck(theory, multiplicity, basis, atoms, mcscf, control=""):
+def deck(theory, multiplicity, basis, atoms, mcscf, control="", restrict=0):
     return ([f"$control task=energy theory={theory} basis=basis.lib {control} $end", "$molecule",
              f" units=b cartesian multiplicity={multiplicity}", f" set = {basis}"] + atoms +
-            ["$end", "$scf restrict=0 $end", f"$mcscf {mcscf} iterations=100 convergence=1e-8 $end"])
+            ["$end", f"$scf restrict={restrict} $end", f"$mcscf {mcscf} iterations=100 convergence=1e-8 $end"])
 
 
 def spin(report):
@@ -83,18 +84,25 @@ def main():
                 print(f"{label}: states {got_states} against {states}{'  FAILED' if bad else ' ok'}")
                 failures += bad
         # The level-1 CI: the same CI, two drivers, a state that is not a spin eigenvector.
-        broken = []
+        # MCSCF goes on from the ROHF orbitals too and ends at a lower point (-54.9655009662
+        # against -54.9654124815 from the guess, CASSCF's point), which the CASSCF from the
+        # ROHF orbitals (restrict=1, no spin line) reaches: the two drivers agree there.
+        level1 = "occupied=3 virtual=2 excitation=1"
+        broken, reports = [], []
         for theory in ("casscf", "mcscf"):
-            lines = deck(theory, 3, "6-31G", NH, "occupied=3 virtual=2 excitation=1")
-            broken.append(spin(ds.run_in([binary], work, env, lines, timeout=60))[0])
+            reports.append(ds.run_in([binary], work, env, deck(theory, 3, "6-31G", NH, level1), timeout=60))
+            broken.append(spin(reports[-1])[0])
         if None in broken:
             print("NH triplet level 1: not one ' Spin Squared' line  FAILED")
             failures += 1
         else:
-            failures += ds.near("NH triplet level 1, CASSCF against MCSCF", broken[0], broken[1], TOL)
-            bad = broken[0] < 2.0 + 1e-3
-            print(f"NH triplet level 1: <S^2> = {broken[0]:.6f}, above 2{'  FAILED' if bad else ' ok'}")
-            failures += bad
+            for theory, got in zip(("CASSCF", "MCSCF"), broken):
+                bad = got < 2.0 + 1e-3
+                print(f"NH triplet level 1, {theory}: <S^2> = {got:.6f}, above 2{'  FAILED' if bad else ' ok'}")
+                failures += bad
+            rohf = ds.run_in([binary], work, env, deck("casscf", 3, "6-31G", NH, level1, restrict=1), timeout=60)
+            failures += ds.near("NH triplet level 1, CASSCF from the ROHF orbitals against MCSCF, energy",
+                                ds.energy(rohf), ds.energy(reports[1]), 1e-8)
     sys.exit(1 if failures else 0)
 
 
