@@ -74,6 +74,11 @@ Vec read(const char* name, int64_t offset, int64_t count) {
 // Pair combinations in the model space of the other parity's start (with 64
 // water 6-31G* took two products to clear the state, with 256 one).
 constexpr int kFlipModel = 256;
+// Determinants in the part probe's model without flip partners: as many as
+// the flip model's combinations hold (N2+ at 1.80 A, STO-3G, CAS(5,6): 256 of
+// the 300 gave a lowest model root 5e-3 above the sextet found, the doublet
+// pair lying 1.3e-3 below it).
+constexpr int kDeterminantModel = 2 * kFlipModel;
 
 // x . T x with (T x)[rb][ra] = x[ra][rb], NA strings of each spin: +1 for an
 // even vector, -1 for an odd one.
@@ -263,15 +268,16 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 // interval rule). The model: with as many alpha as beta electrons the flip
 // combinations (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the
 // kFlipModel lowest diagonal elements; with more alpha than beta (doublets,
-// Ms = 1 triplets) there is no flip partner and the model is the kFlipModel
-// lowest-diagonal determinants e_I themselves (spin-mixed eigenvectors, but
-// the interval bounds a root of any spin, and their product brings in the
-// symmetry the starts lacked: N2+ 6-31G CAS(5,6), stretched SiH). H over the
-// model and y = H x of its m + kGuardMargin lowest eigenvectors x come from
-// the couplings of its determinants; the determinant model is diagonalised
-// whole (a Davidson run over it from its lowest diagonals keeps to their
-// symmetry as the full iteration did: triplet HNC at N-C 1.70 A, CAS(4,6),
-// the model the whole space of 120, found the excited root again). A probe kept is appended orthonormal to
+// Ms = 1 triplets) there is no flip partner and the model is the
+// kDeterminantModel lowest-diagonal determinants e_I themselves (spin-mixed
+// eigenvectors, but the interval bounds a root of any spin, and their
+// product brings in the symmetry the starts lacked: N2+ 6-31G CAS(5,6),
+// stretched SiH). H over the model and y = H x of its m + kGuardMargin
+// lowest eigenvectors x come from the couplings of its determinants; the
+// determinant model is diagonalised whole (a Davidson run over it from its
+// lowest diagonals keeps to their symmetry as the full iteration did:
+// triplet HNC at N-C 1.70 A, CAS(4,6), the model the whole space of 120,
+// found the excited root again). A probe kept is appended orthonormal to
 // the nsub trial vectors, at most room of them; the iteration goes on with
 // its watch. Returns how many (broadcast); 0: no lower part. Water 6-31G,
 // CAS(8,6): none, no product; formaldehyde STO-3G, CAS(8,7): one state three
@@ -292,9 +298,10 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
     std::vector<int64_t> open(NE);
     for (int64_t I = 0; I < NE; ++I) open[I] = I;
     const auto lower = [&](int64_t a, int64_t c) { return d[a] < d[c] || (d[a] == d[c] && a < c); };
-    if (static_cast<int>(open.size()) > kFlipModel) {
-      std::nth_element(open.begin(), open.begin() + kFlipModel, open.end(), lower);
-      open.resize(kFlipModel);
+    const int size = flips ? kFlipModel : kDeterminantModel;
+    if (static_cast<int>(open.size()) > size) {
+      std::nth_element(open.begin(), open.begin() + size, open.end(), lower);
+      open.resize(size);
     }
     std::sort(open.begin(), open.end(), lower);
     const int M = static_cast<int>(open.size());
