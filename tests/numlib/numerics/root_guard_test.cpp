@@ -496,8 +496,12 @@ TEST_F(RootGuardSolve, ModelProbeProvesALowerRootTheSpaceMostlyHolds) {
     dvec theta;
     std::vector<dvec> u, Au;
     ritz(b, X, theta, u, Au);
-    if (proves) EXPECT_NEAR(theta[0], w[0], 1e-10);
-    else EXPECT_GT(theta[0], w[0] + 1e-3);  // the space alone: its lowest Ritz value is not the root
+    // With the probe the dense root; the space alone: its lowest Ritz value is not the root.
+    if (proves) {
+      EXPECT_NEAR(theta[0], w[0], 1e-10);
+    } else {
+      EXPECT_GT(theta[0], w[0] + 1e-3);
+    }
   }
 }
 
