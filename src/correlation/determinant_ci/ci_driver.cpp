@@ -170,8 +170,15 @@ struct Stream {
 // but the root went to the Pi state 0.066 Eh above the ground state, the
 // Sigma vectors' Ritz values lying above it and never corrected). Each comes
 // once (tried); returned on the master, the lowest first, at most room.
+// A determinant counts as reached once any trial vector or product of an
+// earlier check held it (reached, NK flags kept on the master): the
+// subspace restarts that each addition makes drop the symmetry the last one
+// explored, and the check went on to its other determinants one by one
+// (N2+ at 1.60 A, STO-3G, ROHF, CI(3): nine of them, after the root had
+// converged at it. 69, until the 96-iteration limit).
 std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, int Nb, int n, int K, const Stream& io,
-                                    int M, int nsolve, double root, const std::vector<int64_t>& tried, int room) {
+                                    int M, int nsolve, double root, const std::vector<int64_t>& tried,
+                                    std::vector<char>& reached, int room) {
   using namespace rec::ci;
   std::vector<double> held, reach;
   if (master) {
@@ -207,7 +214,8 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
     for (int64_t p = 0; p < size; ++p) {
       const int64_t id = at + p;
       if (std::find(tried.begin(), tried.end(), id) != tried.end()) continue;
-      if (reach[p] < kGuardReached && (unreached.id < 0 || d[p] < unreached.d)) unreached = {id, d[p]};
+      if (reach[p] >= kGuardReached) reached[id] = 1;
+      if (!reached[id] && (unreached.id < 0 || d[p] < unreached.d)) unreached = {id, d[p]};
       if (d[p] < root && held[p] < kGuardHeld) {
         auto at_k = std::find_if(missed.begin(), missed.end(), [&](const Low& l) { return l.d > d[p]; });
         if (at_k - missed.begin() < room) {
@@ -332,6 +340,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   int32_t M = nsolve, f = 0;
   bool converged = false, at_limit = false;
   std::vector<int64_t> tried_dets;  // the determinants the one root's check added (master)
+  std::vector<char> reached;        // the determinants its checks found reached (master, one_root_added)
   // The part probe's vectors and their model energies (tried once, master).
   int nprobe = 0;
   bool chasing = false, probes_open = true;  // master
@@ -408,8 +417,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     // The one root's own check (collective: the diagonal is built again).
     std::vector<int64_t> dets;
     std::vector<int> probes;
-    if (all && !restart && nstates == 1 && !even)
-      dets = one_root_added(one, two, Na, Nb, n, K, io, M, nsolve, master ? e[0] : 0.0, tried_dets, kGuardMargin);
+    if (all && !restart && nstates == 1 && !even) {
+      if (master && reached.empty()) reached.assign(NK, 0);
+      dets = one_root_added(one, two, Na, Nb, n, K, io, M, nsolve, master ? e[0] : 0.0, tried_dets, reached,
+                            kGuardMargin);
+    }
     // The part probe, once, at the first convergence (collective: the wider
     // model's vectors into kProbeVectors).
     int32_t probe_now = all && !restart && !even && nprobe == 0;

@@ -74,6 +74,11 @@ Vec read(const char* name, int64_t offset, int64_t count) {
 // Pair combinations in the model space of the other parity's start (with 64
 // water 6-31G* took two products to clear the state, with 256 one).
 constexpr int kFlipModel = 256;
+// Determinants in the part probe's model without flip partners: as many as
+// the flip model's combinations hold (N2+ at 1.80 A, STO-3G, CAS(5,6): 256 of
+// the 300 gave a lowest model root 5e-3 above the sextet found, the doublet
+// pair lying 1.3e-3 below it).
+constexpr int kDeterminantModel = 2 * kFlipModel;
 
 // x . T x with (T x)[rb][ra] = x[ra][rb], NA strings of each spin: +1 for an
 // even vector, -1 for an odd one.
@@ -260,29 +265,43 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 
 // The parts of the space the converged roots lack, probed once they stand
 // by the lowest-roots guard's model probe (guard_model_probe: why, and the
-// interval rule). The model: the flip combinations (e_I + p e_I') / sqrt 2
-// (a closed shell e_I, even) of the kFlipModel lowest diagonal elements, H
-// over them and y = H x of its m + kGuardMargin lowest eigenvectors x from
-// the couplings of its determinants. A probe kept is appended orthonormal to
+// interval rule). The model: with as many alpha as beta electrons the flip
+// combinations (e_I + p e_I') / sqrt 2 (a closed shell e_I, even) of the
+// kFlipModel lowest diagonal elements; with more alpha than beta (doublets,
+// Ms = 1 triplets) there is no flip partner and the model is the
+// kDeterminantModel lowest-diagonal determinants e_I themselves (spin-mixed
+// eigenvectors, but the interval bounds a root of any spin, and their
+// product brings in the symmetry the starts lacked: N2+ 6-31G CAS(5,6),
+// stretched SiH). H over the model and y = H x of its m + kGuardMargin
+// lowest eigenvectors x come from the couplings of its determinants; the
+// determinant model is diagonalised whole (a Davidson run over it from its
+// lowest diagonals keeps to their symmetry as the full iteration did:
+// triplet HNC at N-C 1.70 A, CAS(4,6), the model the whole space of 120,
+// found the excited root again). A probe kept is appended orthonormal to
 // the nsub trial vectors, at most room of them; the iteration goes on with
 // its watch. Returns how many (broadcast); 0: no lower part. Water 6-31G,
 // CAS(8,6): none, no product; formaldehyde STO-3G, CAS(8,7): one state three
 // products more, three states five (the same roots). Collective.
-int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
+int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
   using namespace rec::fci;
   int32_t added = 0;
   if (master && room > 0) {
+    const bool flips = Na == Nb;
     const fci::SpinStrings S = fci::spin_strings(Na, n, true);
-    const int64_t NA = S.count, NE = NA * NA;
+    const fci::SpinStrings SB = flips ? fci::SpinStrings{} : fci::spin_strings(Nb, n, true);
+    const fci::SpinStrings& B = flips ? S : SB;
+    const int64_t NA = S.count, NE = NA * B.count;
     Vec b(NE), d(NE);
     disk_read(kDiagonal, 0, d.data(), 8 * NE);
-    // The combination at I = rb NA + ra: even for ra <= rb, odd (of the flip of I) for ra > rb.
+    // The combination at I = rb NA + ra: even for ra <= rb, odd (of the flip of I) for ra > rb;
+    // without flips e_I.
     std::vector<int64_t> open(NE);
     for (int64_t I = 0; I < NE; ++I) open[I] = I;
     const auto lower = [&](int64_t a, int64_t c) { return d[a] < d[c] || (d[a] == d[c] && a < c); };
-    if (static_cast<int>(open.size()) > kFlipModel) {
-      std::nth_element(open.begin(), open.begin() + kFlipModel, open.end(), lower);
-      open.resize(kFlipModel);
+    const int size = flips ? kFlipModel : kDeterminantModel;
+    if (static_cast<int>(open.size()) > size) {
+      std::nth_element(open.begin(), open.begin() + size, open.end(), lower);
+      open.resize(size);
     }
     std::sort(open.begin(), open.end(), lower);
     const int M = static_cast<int>(open.size());
@@ -295,7 +314,7 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
     const double r = std::sqrt(0.5);
     for (int i = 0; i < M; ++i) {
       const int64_t I = open[i], ra = I % NA, rb = I / NA;
-      if (ra == rb) {
+      if (!flips || ra == rb) {
         parts.push_back({I, i, 1.0});
       } else {
         const int64_t lo = std::max(ra, rb) * NA + std::min(ra, rb), hi = std::min(ra, rb) * NA + std::max(ra, rb);
@@ -305,7 +324,7 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
     }
     const Vec hf = fci::full_one_electron(h.data(), n), Vf = fci::full_two_electron(V.data(), n);
     const auto walk = [&](int64_t I, auto&& add) {
-      fci::walk_couplings(S, S, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
+      fci::walk_couplings(S, B, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
     };
     // A determinant may belong to an even and an odd combination: both are looked up.
     std::unordered_map<int64_t, std::vector<int>> in;
@@ -341,6 +360,8 @@ int part_probe(int Na, int n, const Vec& h, const Vec& V, int nsub, int m, doubl
       disk_write(kTrials, 8 * int64_t{nsub + more} * NE, x, 8 * NE);
       std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", theta, rn);
     };
+    model.whole = !flips;
+    model.proves_lower = !flips && m == 1;
     added = guard_model_probe(A.data(), M, NE, m + kGuardMargin, wn, room, model);
     std::fflush(stdout);
   }
@@ -444,8 +465,8 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       double wn = master ? E[m - 1] : 0.0;
       k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
     }
-    if (k == 0 && !restart && Na == Nb) {
-      k = part_probe(Na, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L);
+    if (k == 0 && !restart) {
+      k = part_probe(Na, Nb, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L);
       if (k > 0) {
         watch = std::max(watch, margin);
         limit = Lroom;

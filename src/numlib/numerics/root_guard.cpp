@@ -183,7 +183,7 @@ int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room
   std::vector<double> U(static_cast<size_t>(M) * M), w(M);
   // The whole model where the roots wanted are a good part of it (the Davidson one wants room);
   // a probe needs its energy to about its residual squared.
-  if (4 * nx > M || !diagm_low(A, U.data(), w.data(), M, nx, 1e-6)) diagm(A, U.data(), w.data(), M);
+  if (model.whole || 4 * nx > M || !diagm_low(A, U.data(), w.data(), M, nx, 1e-6)) diagm(A, U.data(), w.data(), M);
   std::vector<double> x(dim), y(dim);
   int added = 0;
   for (int e = 0; e < nx && added < room; ++e) {
@@ -196,7 +196,8 @@ int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room
     model.project(x.data(), added);
     double s = 0.0;
     for (const double c : x) s += c * c;
-    if (!(s > 1.0 - kGuardHeld)) continue;
+    const bool proven = model.proves_lower && w[e] + std::sqrt(rr) < wn;
+    if (!(s > (proven ? kGuardProven : 1.0 - kGuardHeld))) continue;
     s = 1.0 / std::sqrt(s);
     for (double& c : x) c *= s;
     model.append(x.data(), added, w[e], std::sqrt(rr));

@@ -28,6 +28,9 @@ namespace qv {
 constexpr int kGuardMargin = 4;
 // A configuration whose weight in an orthonormal space is below this is not held by it,
 constexpr double kGuardHeld = 0.5;
+// The least square norm outside the trial space of a model vector that proves a lower
+// root (guard_model_probe) for it to be appended: well above the rounding of two passes.
+constexpr double kGuardProven = 1e-8;
 // and below this one (summed over the vectors and their products) not reached at all: a symmetry
 // never reached has zeros there or the rounding of the orbitals' symmetry (1e-15 seen), one
 // reached 1e-10 and more.
@@ -178,7 +181,15 @@ std::vector<int64_t> guard_add(const double* d, const double* held, const double
 // the space), and keeps one whose interval theta - |y - theta x| reaches
 // below the last root wn (an eigenvalue lies in theta +- |r|), of which the
 // trial space holds less than kGuardHeld: made orthonormal to it and
-// appended, at most room.
+// appended, at most room. Two choices of the model's owner: whole, the
+// model diagonalised whole, never by Davidson's method, whose unit starts at
+// the model's lowest diagonals keep to their symmetry (a model of single
+// determinants); proves_lower, for one root: a model vector whose whole
+// interval lies below the root (theta + |r| < wn) proves a lower eigenvalue,
+// and is appended however much of it the space holds, its part outside the
+// space above kGuardProven (the space may hold most of the lower root in
+// directions of high energy, its Ritz values never reaching it: triplet HNC
+// at N-C 1.70 A, 95 %).
 // Returns how many were appended; 0: no lower part. Master only. (Solvers
 // whose H x of a model vector costs a product over the space, the
 // determinant CI and the configuration-list CI, take their model's vectors
@@ -192,6 +203,8 @@ struct GuardModel {
   std::function<void(double* x, int added)> project;
   // The normalised x appended as the added-th new trial vector (theta, |r| for a line).
   std::function<void(const double* x, int added, double theta, double r)> append;
+  bool whole = false;
+  bool proves_lower = false;
 };
 int guard_model_probe(double* A, int M, int64_t dim, int nx, double wn, int room, const GuardModel& model);
 

@@ -30,6 +30,8 @@ was skipped, below the CAS-CI's next level. The table:
                                                           a member of a Pi pair came out, 8.8e-3 Eh
                                                           above the Sigma ground state, whose part
                                                           neither start vector nor any check reached)
+  CI(3), determinant CI, "state=0 1"                      doublet N2+ at 1.60 A (ROHF: the one root's
+                                                          check ran it to the iteration limit)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -82,7 +84,10 @@ was skipped, below the CAS-CI's next level. The table:
                                                           determinants of a symmetry neither start
                                                           has) and HCP with C-P 2.10 A (n = 2: its
                                                           Ms = 0 triplet skipped for a quintet
-                                                          3.4e-2 Eh above), CAS(6,6)
+                                                          3.4e-2 Eh above), CAS(6,6); doublet N2+
+                                                          at 1.60 A (one state: a quartet 5.4e-2 Eh
+                                                          above the doublet) and at 2.00 A (n = 2:
+                                                          the quartet root 1 skipped), CAS(5,6)
   GCI, "state=0 n" (against nine roots)                   N2 (degenerate pairs)
   GCI, "state=0 3" (against GCI_DISK, three roots)        HCP with C-P 2.50 A, core=7 occupied=2
                                                           virtual=2 (root 1 skipped, 1.4e-2 Eh: its part
@@ -143,11 +148,14 @@ MOLECULES = {
     "HCP at 2.10 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.100"]),
     "CS at 2.15 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
     "HCP at 2.50 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.500"]),
+    "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
+    "N2+ at 2.00 A": ("a", "1 2", ["7 0 0 0", "7 0 0 2.000"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
           "singlet methylene": "core=1 occupied=3 virtual=3", "P2": "core=10 occupied=5 virtual=3",
-          "CS at 2.60 A": "core=8 occupied=3 virtual=3", "HCP at 2.10 A": "core=8 occupied=3 virtual=3"}
+          "CS at 2.60 A": "core=8 occupied=3 virtual=3", "HCP at 2.10 A": "core=8 occupied=3 virtual=3",
+          "N2+ at 1.60 A": "core=3 occupied=3 virtual=3", "N2+ at 2.00 A": "core=3 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
               "C2": "core=2 occupied=2 virtual=2", "HCP at 2.50 A": "core=7 occupied=2 virtual=2"}
@@ -157,6 +165,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN", "CS at 2.60 A"]),
+    ("det", "ci(3)", ["N2+ at 1.60 A"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
@@ -166,7 +175,8 @@ TABLE = [
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("mcount", "ci(2)", ["water"]),
     ("mcount", "uci(2)", ["water"]),
-    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "CS at 2.60 A", "HCP at 2.10 A"]),
+    ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "CS at 2.60 A", "HCP at 2.10 A", "N2+ at 1.60 A",
+                       "N2+ at 2.00 A"]),
     ("fci2", "casscf", ["singlet methylene"]),
     ("gci", "gci", ["N2", "P2", "HCP at 2.50 A"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
@@ -187,6 +197,10 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # in the spin-orbital CI(2) at n = 13 alone, the first count whose root is that level of doubles (a triplet, 13 to 15).
 # The iterative full CI of CS at 2.60 A at n = 1 and of HCP at 2.10 A at n = 2 alone (0.2 and 0.3 s), the counts
 # whose roots skipped a part the starts lacked.
+# The iterative full CI of doublet N2+ (RHF orbitals of N2, CAS(5,6)) at 1.60 A, n = 1, and at 2.00 A, n = 2
+# (0.1 s each): with more alpha than beta electrons the flip combinations do not exist, and its one root came out
+# as a quartet 5.4e-2 Eh above the doublet ground state, its two skipped the quartet root 1 (1.2e-2 Eh) until the
+# part probe took a model of single determinants.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
 # GCI_DISK of C3 at n = 2 alone (1.4 s): its first check takes four reference configurations, the second
@@ -199,10 +213,14 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
-              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1]}
+              ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
+              ("fci", "N2+ at 1.60 A"): [1], ("fci", "N2+ at 2.00 A"): [2], ("det", "N2+ at 1.60 A"): [1]}
 # The determinant CI(2) of CS at 2.60 A at n = 1 against its own two roots (0.06 s and 0.13 s; its fourteen
 # agree): the one root's Pi state stood until the part probe's wider model reached the Sigma ground state.
-DET_REFERENCE = {"CS at 2.60 A": 2}
+# The determinant CI(3) of doublet N2+ at 1.60 A (ROHF) at n = 1 against its own two roots (0.3 s and 0.2 s): its
+# root stood converged at it. 69 while the one root's check tried determinants it had reached before one at a
+# time, each subspace restart dropping them, to the limit of 96 iterations (status 1).
+DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).

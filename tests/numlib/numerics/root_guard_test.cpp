@@ -452,4 +452,57 @@ TEST_F(RootGuardSolve, ModelProbeKeepsWhatTheSpaceLacksBelowTheBound) {
       EXPECT_NEAR(std::inner_product(X[i].begin(), X[i].end(), X[j].begin(), 0.0), i == j ? 1.0 : 0.0, 1e-12);
 }
 
+// A space that holds 95 % of the lowest root, in a direction mixed with the
+// highest (its Ritz value well above the root), and the second root exactly:
+// the held test keeps the probe out; a model vector whose whole interval lies
+// below the second root proves the lower one, and proves_lower appends its
+// part outside the space, after which the space's lowest Ritz value is the
+// dense root.
+// The model: every unit vector (exact eigenvectors, intervals of rounding).
+TEST_F(RootGuardSolve, ModelProbeProvesALowerRootTheSpaceMostlyHolds) {
+  const Blocks b = blocks(16, 1);
+  dvec P(qv::packed_size(b.n)), V(int64_t{b.n} * b.n), w(b.n);
+  for (int p = 0; p < b.n; ++p)
+    for (int q = 0; q <= p; ++q) P[qv::packed_size(p) + q] = b.A[p + int64_t{b.n} * q];
+  qv::diagm(P.data(), V.data(), w.data(), b.n);
+  const auto col = [&](int k) { return dvec(V.begin() + int64_t{k} * b.n, V.begin() + int64_t{k + 1} * b.n); };
+  for (const bool proves : {false, true}) {
+    std::vector<dvec> X;
+    add(X, col(1));
+    dvec mixed(b.n);
+    for (int p = 0; p < b.n; ++p) mixed[p] = std::sqrt(0.95) * col(0)[p] + std::sqrt(0.05) * col(b.n - 1)[p];
+    add(X, mixed);
+    dvec A(qv::packed_size(b.n));
+    for (int i = 0; i < b.n; ++i)
+      for (int j = 0; j <= i; ++j) A[qv::packed_size(i) + j] = b.A[i + int64_t{b.n} * j];
+    qv::GuardModel model;
+    model.expand = [&](const double* u, double* x, double* y) {
+      for (int i = 0; i < b.n; ++i) x[i] += u[i];
+      for (int q = 0; q < b.n; ++q)
+        for (int p = 0; p < b.n; ++p) y[p] += b.A[p + int64_t{b.n} * q] * x[q];
+    };
+    model.project = [&](double* x, int) {
+      for (int pass = 0; pass < 2; ++pass)
+        for (const dvec& v : X) {
+          const double s = std::inner_product(v.begin(), v.end(), x, 0.0);
+          for (int p = 0; p < b.n; ++p) x[p] -= s * v[p];
+        }
+    };
+    model.append = [&](const double* x, int, double, double) { X.emplace_back(x, x + b.n); };
+    model.whole = true;
+    model.proves_lower = proves;
+    const int added = qv::guard_model_probe(A.data(), b.n, b.n, 1 + qv::kGuardMargin, w[1], qv::kGuardMargin, model);
+    EXPECT_EQ(added, proves ? 1 : 0);
+    dvec theta;
+    std::vector<dvec> u, Au;
+    ritz(b, X, theta, u, Au);
+    // With the probe the dense root; the space alone: its lowest Ritz value is not the root.
+    if (proves) {
+      EXPECT_NEAR(theta[0], w[0], 1e-10);
+    } else {
+      EXPECT_GT(theta[0], w[0] + 1e-3);
+    }
+  }
+}
+
 }  // namespace root_guard_test
