@@ -275,11 +275,20 @@ constexpr double kCheckStray = 1e-6;
 // 0.7843), came out with none of its members. A set whose lowest Ritz
 // vectors stray from unit norm is solved again with its space bound
 // (check_iteration); straying even so, the run stops not converged: a null
-// direction is never a state.
+// direction is never a state. Past those rounds the check comes again while
+// the next cells' lowest diagonal lies below the highest state found plus
+// kCellShift, found or not: over the unstable UHF of N2+ at 1.60 A the
+// 2h1p states lie 0.45 to 0.57 Eh below their cells' diagonals, and the
+// lowest state (0.74840) came from cells past a round that found none
+// lower. A first iteration short of its threshold (`converged` false)
+// stands only where the check replaces its states: N2+'s sixth state,
+// 2h1p of a spin no hole has, entered its six by rounding alone and held
+// the seventh's Ritz value 1e-10 above the threshold over 1024 passes.
 constexpr int kCheckRounds = 4;
+constexpr double kCellShift = 0.6;
 
 void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, double* E,
-                  const std::function<void(const double*)>& seen) {
+                  const std::function<void(const double*)>& seen, bool converged = true) {
   const int64_t L = s.L;
   std::vector<double> kept(L * NE), y(L), x(L), u(L);
   for (int k = 0; k < NE; ++k) disk_read(ic::kTN, 8 * L * k, kept.data() + L * k, 8 * L);
@@ -379,13 +388,21 @@ void lower_states(const StateIteration& s, const Holes& h, Check& c, int NE, dou
     }
     return replaced;
   };
-  if (!check(wide - NE, c.at)) return;
+  bool found = check(wide - NE, c.at), last = found;
   int cells = static_cast<int>(c.at.size());
-  for (int round = 1; round < kCheckRounds && !c.next.empty(); ++round) {
+  const auto below = [&] { return !c.next.empty() && c.next_e[0] < E[NE - 1] + kCellShift; };
+  for (int round = 1; !c.next.empty() && ((last && round < kCheckRounds) || below()); ++round) {
     const std::vector<int64_t> more = next_cells(c);
     cells += static_cast<int>(more.size());
-    if (!check(0, more)) break;
+    last = check(0, more);
+    found = found || last;
   }
+  if (!found && !converged) {
+    std::printf(" %s: the states short of the threshold, and the check found none lower\n", s.driver);
+    std::fflush(stdout);
+    ic_not_converged(s.driver);
+  }
+  if (!found) return;
   std::printf(" Holes %d to %d and %d higher configurations lead to states below those of the first %d: the lowest %d"
               " in energy order\n",
               NE + 1, wide, cells, NE, NE);
@@ -469,8 +486,10 @@ void s_ECISDI(const char* const in[9], int No, int Nv, int NE) {
   c.whole = whole_space(h, c);
   start_states(s, h, c, NE);
   std::vector<double> E(NE);
-  state_iteration(s, NE, E.data(), [](const double*) {});
-  lower_states(s, h, c, NE, E.data(), [](const double*) {});
+  s.stop = false;
+  const bool converged = state_iteration(s, NE, E.data(), [](const double*) {});
+  s.stop = true;
+  lower_states(s, h, c, NE, E.data(), [](const double*) {}, converged);
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);
@@ -806,8 +825,10 @@ void u_ECISDI(const char* const in[27], double* E, int Noa, int Nob, int Nva, in
   start_states(s, h, c, NE);
   std::vector<double> e(NE);
   auto seen = [&](const double* Ek) { *E = Ek[IE]; };
-  state_iteration(s, NE, e.data(), seen);
-  lower_states(s, h, c, NE, e.data(), seen);
+  s.stop = false;
+  const bool converged = state_iteration(s, NE, e.data(), seen);
+  s.stop = true;
+  lower_states(s, h, c, NE, e.data(), seen, converged);
   double* x = arena_alloc<double>(L);
   for (int k = 0; k < NE; ++k) {
     disk_read(ic::kTN, 8 * L * k, x, 8 * L);

@@ -43,7 +43,11 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       at 0.44729, which no hole leads to, once left out for n = 9 and 10; the NO
                       doublet's 0.48815 once skipped for n = 5 to 9; HCN by R_CISDI; S_CISDI on CS
                       stretched to 2.15 A, whose 10 states, every hole, once printed E = 0 ten
-                      times: the check's space grew past the whole and lost its basis)
+                      times: the check's space grew past the whole and lost its basis; N2+ at
+                      1.60 A over its unstable UHF, whose lowest state, 2h1p led, lies 0.5 Eh below
+                      its cells' diagonals: once skipped for n = 1 by both words (the check's rounds
+                      stopped at the first that found none lower), and U_CISDI's six once stopped
+                      not converged, the sixth entering by rounding alone)
   S_CISDTI            n ionised states of CISDT(I) (HCN, NO, planar NH3+), each row's many-state
                       run also against a full diagonalisation where FULL holds it (the NO doublet's
                       fifth and sixth, 0.40115 and 0.40869, which no hole leads to, once skipped for
@@ -171,6 +175,7 @@ MOLECULES = {
     # C-S at 2.60 A: the lowest ionised state comes from the second hole, and three 2h1p states of a
     # symmetry no hole has (0.13388 a pair, 0.13409) lie below the first hole pair's 0.13615.
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
+    "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -272,6 +277,10 @@ TABLE = [
     # 9 of the 10 (the unrestricted word's 10, two components of the quartet, agree).
     ("S_CISDI", 0, "CS stretched", (9,), 10, lambda n: n, DIGITS),
     ("U_CISDI", 0, "NO", range(4, 7), 9, lambda n: n, DIGITS),
+    # N2+ at 1.60 A: its lowest state (0.74840, 2h1p led) was skipped for n = 1 (0.75779 printed;
+    # S_CISDI 0.73034 for 0.72920), and U_CISDI's six stopped not converged (0.2 s a run or less).
+    ("U_CISDI", 0, "N2+ at 1.60 A", (1, 6), 8, lambda n: n, DIGITS),
+    ("S_CISDI", 0, "N2+ at 1.60 A", (1,), 6, lambda n: n, DIGITS),
     ("S_CCSDSDI", 1, "BH3", range(6, 7), 7, lambda n: n - 1, DIGITS),
     ("R_CISDI", 1, "N2", range(1, 6), 5, lambda n: n, DIGITS),
     ("R_CISDI", 1, "formaldehyde", range(1, 7), 6, lambda n: n, DIGITS),
