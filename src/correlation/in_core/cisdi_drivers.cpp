@@ -183,14 +183,7 @@ int64_t whole_space(const Holes& h, const Check& c) {
 // The next batch of cells for a check again: whole levels from c.next, as
 // many as the first check took (at least a level), taken off c.next.
 std::vector<int64_t> next_cells(Check& c) {
-  const int n = static_cast<int>(c.next.size());
-  const int want = std::max<int>(1, static_cast<int>(c.at.size()));
-  int m = 0;
-  while (m < n && m < want) m = guard_widen(c.next_e.data(), n, m + 1);
-  std::vector<int64_t> batch(c.next.begin(), c.next.begin() + m);
-  c.next.erase(c.next.begin(), c.next.begin() + m);
-  c.next_e.erase(c.next_e.begin(), c.next_e.begin() + m);
-  return batch;
+  return guard_next_levels(c.next, c.next_e, std::max<int>(1, static_cast<int>(c.at.size())));
 }
 
 // The 2h1p cells of one set of holes (same: both holes of a cell over one

@@ -73,6 +73,16 @@ int guard_widen(const double* w, int nw, int n, double tol) {
   return std::max(m, n);
 }
 
+std::vector<int64_t> guard_next_levels(std::vector<int64_t>& next, std::vector<double>& next_e, int want) {
+  const int n = static_cast<int>(next.size());
+  int m = 0;
+  while (m < n && m < want) m = guard_widen(next_e.data(), n, m + 1);
+  std::vector<int64_t> batch(next.begin(), next.begin() + m);
+  next.erase(next.begin(), next.begin() + m);
+  next_e.erase(next_e.begin(), next_e.begin() + m);
+  return batch;
+}
+
 int guard_check_count(const double* w, int nw, int n, int most, double tol) {
   int m = guard_widen(w, nw, std::min(std::max(n, 0), nw), tol);
   for (int level = 0; n > 0 && level < std::max(kGuardMargin, n / 2) && m < nw; ++level) {

@@ -59,6 +59,11 @@ std::vector<int64_t> guard_start(const double* d, const int* sym, int64_t dim, i
 // end of the nw ascending roots w known.
 int guard_widen(const double* w, int nw, int n, double tol = kGuardDegenerate);
 
+// The next batch of a check's candidates: whole levels from the front of
+// `next` (diagonals `next_e`, ascending), until at least `want` are taken
+// (at least one level); taken off both.
+std::vector<int64_t> guard_next_levels(std::vector<int64_t>& next, std::vector<double>& next_e, int want);
+
 // Roots the check that no lower root was missed follows for n asked among
 // the nw ascending roots w: the degenerate levels holding the n, then
 // max(kGuardMargin, n / 2) more levels, each whole, as long as they end

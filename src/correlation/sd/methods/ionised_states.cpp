@@ -157,14 +157,7 @@ Check check_set(const char* eo, const char* ev, int No, int Nv, int n) {
 // The next round's cells: whole levels from c.next, as many as the first
 // round took (at least a level), taken off c.next.
 std::vector<int64_t> next_cells(Check& c) {
-  const int n = static_cast<int>(c.next.size());
-  const int want = std::max<int>(1, static_cast<int>(c.at.size()));
-  int m = 0;
-  while (m < n && m < want) m = guard_widen(c.next_e.data(), n, m + 1);
-  std::vector<int64_t> batch(c.next.begin(), c.next.begin() + m);
-  c.next.erase(c.next.begin(), c.next.begin() + m);
-  c.next_e.erase(c.next_e.begin(), c.next_e.begin() + m);
-  return batch;
+  return guard_next_levels(c.next, c.next_e, std::max<int>(1, static_cast<int>(c.at.size())));
 }
 
 // A state of the wider set lower than a converged one by more than kMissed
