@@ -184,8 +184,8 @@ constexpr double kMu = kElectronMassesPerAmu;
 // tiny offsets: a bend mode goes and the pairs split (HNCSe RHF/6-31G,
 // 415.55 458.77 564.24 for 403.82 x2, 479.71 x2). A structure whose smallest
 // unit-mass moment about the centroid is within this fraction of the largest
-// (about 0.3 degrees off straight for a triatomic) is taken as linear.
-constexpr double kStraightMoments = 1e-5;
+// (0.2 degrees off straight at the H of HCN) is taken as linear.
+constexpr double kStraightMoments = 1e-6;
 
 // T (6 rows of 3N, from tr6) of a nearly straight structure: rows 3 and 4
 // replaced by the unit rotations about the two axes across the line through
