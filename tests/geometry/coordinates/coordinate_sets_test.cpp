@@ -257,14 +257,16 @@ TEST_F(CoordinateSets, PeroxideHasACompleteSet) {
 // O-O cut is 2.6 x 0.60 = 1.56 A, kept along a run up to 1.2 x 1.56 = 1.872.
 std::vector<double> peroxide_at(double d) {
   const double c = std::cos(101.0 * kDeg), s = std::sin(101.0 * kDeg), t = 115.0 * kDeg;
-  std::vector<double> x = {0, 0, 0, 0, 0, d, 0.97 * s, 0, 0.97 * c, 0.97 * s * std::cos(t), 0.97 * s * std::sin(t), d - 0.97 * c};
+  std::vector<double> x = {0, 0, 0, 0, 0, d, 0.97 * s, 0, 0.97 * c,
+                           0.97 * s * std::cos(t), 0.97 * s * std::sin(t), d - 0.97 * c};
   for (double& v : x) v *= kA;
   return x;
 }
 
 bool has_stretch(const std::vector<int32_t>& list, int K, int a, int b) {
   for (int k = 0; k < K; ++k)
-    if (list[5 * k] == 1 && ((list[5 * k + 1] == a && list[5 * k + 2] == b) || (list[5 * k + 1] == b && list[5 * k + 2] == a)))
+    if (list[5 * k] == 1 && ((list[5 * k + 1] == a && list[5 * k + 2] == b) ||
+                             (list[5 * k + 1] == b && list[5 * k + 2] == a)))
       return true;
   return false;
 }
