@@ -4,7 +4,10 @@
 // rcov); then hydrogen bonds H...N, O, F, S when d <= 2 s rcov(H) + rhyd, but
 // never between atoms with a common neighbour; then the fragments of the bond
 // graph are joined, closest pair first, with every pair of the two fragments
-// within 1.3 times that distance, until the graph is connected.
+// within 1.3 times that distance, until the graph is connected. Along a run
+// of structures a covalent bond stays past its cut while within kBondKeep
+// times it: O-O of H2O2 at MP2/6-31G is 1.5685 A at the minimum, past 1.56,
+// and a set without it took the two H...O contacts instead and never settled.
 // Sets: every bond a stretch; every pair of bonds at an atom a bend unless
 // nearly straight (sine <= 0.1); torsions about every bond whose
 // neighbouring angles are not nearly straight (sine > 0.25), skipping
@@ -137,11 +140,34 @@ int isplanar(const double* a, const double* b, const double* c, const double* d,
   return f > 0 ? 1 : -1;
 }
 
-void bondset(int32_t* neighbours, int32_t* counts, const double* positions, const int32_t* Z, int N, int MaxB) {
+namespace {
+
+// Whether the covalent pair l, k, past its cut at positions, was within it at
+// one of the m earlier structures (m x 3N) and within kBondKeep times it at
+// every structure since.
+bool kept_bond(const double* positions, const double* earlier, int m, const int32_t* Z, int N, int l, int k) {
+  const double cut = rbond(Z[l], Z[k], 1, kBondSlack);
+  if (!(distance(positions, l, k) <= kBondKeep * cut)) return false;
+  for (int t = m - 1; t >= 0; --t) {
+    const double d = distance(earlier + 3 * static_cast<int64_t>(N) * t, l, k);
+    if (d <= cut) return true;
+    if (!(d <= kBondKeep * cut)) return false;
+  }
+  return false;
+}
+
+// bondset with the covalent bonds kept from the m earlier structures added
+// after the covalent ones, before the hydrogen bonds and joins.
+void bondset_along(int32_t* neighbours, int32_t* counts, const double* positions, const double* earlier, int m,
+                   const int32_t* Z, int N, int MaxB) {
   Bonds bonds{neighbours, counts, MaxB};
   for (int k = 0; k < N; ++k)
     for (int l = 0; l < k; ++l)
       if (distance(positions, l, k) <= rbond(Z[l], Z[k], 1, kBondSlack)) bonds.add_new(l, k);
+  if (m > 0)
+    for (int k = 0; k < N; ++k)
+      for (int l = 0; l < k; ++l)
+        if (!bonds.bonded(l, k) && kept_bond(positions, earlier, m, Z, N, l, k)) bonds.add_new(l, k);
   for (int k = 0; k < N; ++k) {
     for (int l = 0; l < k; ++l) {
       if (!(distance(positions, l, k) <= rbond(Z[l], Z[k], 0, kBondSlack))) continue;
@@ -202,6 +228,12 @@ void bondset(int32_t* neighbours, int32_t* counts, const double* positions, cons
   arena_free(label);
 }
 
+}  // namespace
+
+void bondset(int32_t* neighbours, int32_t* counts, const double* positions, const int32_t* Z, int N, int MaxB) {
+  bondset_along(neighbours, counts, positions, nullptr, 0, Z, N, MaxB);
+}
+
 namespace {
 
 // The set builder of one structure (x2 null) or of two.
@@ -210,6 +242,8 @@ struct SetBuilder {
   const double* x1;
   const double* x2;
   int max_k;
+  const double* earlier = nullptr;  // m structures before x1 (x2 null)
+  int m = 0;
   int count = 0;
   Bonds bonds{};
 
@@ -264,7 +298,7 @@ struct SetBuilder {
     int32_t* chain = scratch + 2 * static_cast<int64_t>(N);
     int32_t* paired = scratch + 3 * static_cast<int64_t>(N);  // by chain position
     for (int a = 0; a < N; ++a) bonds.count[a] = 0;
-    bondset(bonds.nb, bonds.count, x1, Z, N, kMaxB);
+    bondset_along(bonds.nb, bonds.count, x1, earlier, m, Z, N, kMaxB);
     if (x2 != nullptr) bondset(bonds.nb, bonds.count, x2, Z, N, kMaxB);
 
     for (int j = 0; j < N; ++j)
@@ -424,6 +458,11 @@ struct SetBuilder {
 
 int CoordSet(int32_t* list, const double* positions, const int32_t* Z, int N, int MaxK) {
   SetBuilder b{list, positions, nullptr, MaxK};
+  return b.build(Z, N);
+}
+
+int CoordSetAlong(int32_t* list, const double* X, int m, const int32_t* Z, int N, int MaxK) {
+  SetBuilder b{list, X + 3 * static_cast<int64_t>(N) * (m - 1), nullptr, MaxK, X, m - 1};
   return b.build(Z, N);
 }
 

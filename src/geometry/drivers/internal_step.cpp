@@ -143,6 +143,20 @@ bool linear_bends(const int32_t* list) {
   return false;
 }
 
+// The set of structure x of step s (x null: the current one), built along
+// the run's structures before it so that a stretching bond stays (list room
+// cap).
+int run_set(const Step& st, int32_t* list, const double* x, int s, int cap) {
+  if (s <= 0) return CoordSet(list, x != nullptr ? x : st.mol->xyz, st.mol->z, st.N, cap);
+  const int64_t nn = st.n;
+  double* X = arena_alloc<double>(nn * (s + 1));
+  disk_read(opt::kX, 0, X, 8 * nn * s);
+  copy(X + nn * s, x != nullptr ? x : st.mol->xyz, nn);
+  const int count = CoordSetAlong(list, X, s + 1, st.mol->z, st.N, cap);
+  arena_free(X);
+  return count;
+}
+
 // Set-up of every call (master): energies, coordinates, metric, directions.
 void setup(Step& st) {
   static_cast<StepOptions&>(st) = read_step_options(StepKind::kInternal);
@@ -177,7 +191,7 @@ void setup(Step& st) {
     disk_read(opt::kK, 0, st.K, 4 * kCoordEntry * (static_cast<int64_t>(nk0) + 1));
     st.NK = nk0;
   } else {
-    st.NK = CoordSet(st.K, st.mol->xyz, st.mol->z, st.N, cap);
+    st.NK = run_set(st, st.K, nullptr, st.step, cap);
     st.built = true;
   }
   if (st.nfix > 0) disk_read(opt::kKfix, 0, st.kfix, 4 * kCoordEntry * static_cast<int64_t>(st.nfix));
@@ -428,7 +442,7 @@ bool covalent_chains(const Step& st, const int32_t* list, const double* x) {
 bool window_crossed(const Step& st, const double* x) {
   const int room = kListPerAtom * st.N - st.NK - 1;
   int32_t* L = st.K + kCoordEntry * (static_cast<int64_t>(st.NK) + 1);
-  CoordSet(L, x, st.mol->z, st.N, room);
+  run_set(st, L, x, st.step - 1, room);
   for (int k = 0; k < st.nfix; ++k) {
     const int32_t* e = st.kfix + kCoordEntry * k;
     CoordAdd(L, room, e[0], e[1], e[2], e[3], e[4]);

@@ -178,6 +178,48 @@ struct Vib {
 
 constexpr double kMu = kElectronMassesPerAmu;
 
+// A structure the optimiser leaves a linear molecule in is straight only to
+// its tolerance (0.002-0.03 degrees; 0.1 from a Cartesian run). Counted as
+// bent, the "rotation" about the axis projected out is a bend of the atoms'
+// tiny offsets: a bend mode goes and the pairs split (HNCSe RHF/6-31G,
+// 415.55 458.77 564.24 for 403.82 x2, 479.71 x2). A structure whose smallest
+// unit-mass moment about the centroid is within this fraction of the largest
+// (0.2 degrees off straight at the H of HCN) is taken as linear.
+constexpr double kStraightMoments = 1e-6;
+
+// T (6 rows of 3N, from tr6) of a nearly straight structure: rows 3 and 4
+// replaced by the unit rotations about the two axes across the line through
+// the centroid, row 5 cleared; true when so, with one line saying it.
+bool nearly_straight(double* T, const double* xyz, int N) {
+  if (N < 3) return false;
+  const int64_t n = 3 * static_cast<int64_t>(N);
+  double* one = arena_alloc<double>(N);
+  for (int a = 0; a < N; ++a) one[a] = 1.0;
+  double I[6], e[9], lambda[3];
+  inertxx(I, xyz, one, N);
+  arena_free(one);
+  jacdiag(I, e, lambda, 3, 0);
+  if (!(lambda[0] <= kStraightMoments * lambda[2])) return false;
+  double c[3] = {0.0, 0.0, 0.0};
+  for (int a = 0; a < N; ++a)
+    for (int k = 0; k < 3; ++k) c[k] += xyz[3 * a + k] / N;
+  clear(T + 3 * n, 3 * n, 0.0);
+  for (int r = 0; r < 2; ++r) {
+    const double* u = e + 3 * (r + 1);
+    double* row = T + (3 + r) * n;
+    const double f = 1.0 / std::sqrt(lambda[r + 1]);
+    for (int a = 0; a < N; ++a) {
+      const double d[3] = {xyz[3 * a] - c[0], xyz[3 * a + 1] - c[1], xyz[3 * a + 2] - c[2]};
+      row[3 * a] = f * (u[1] * d[2] - u[2] * d[1]);
+      row[3 * a + 1] = f * (u[2] * d[0] - u[0] * d[2]);
+      row[3 * a + 2] = f * (u[0] * d[1] - u[1] * d[0]);
+    }
+  }
+  std::printf(" Linear molecule: smallest moment %.1e of the largest (unit masses); 5 rigid motions projected.\n",
+              lambda[0] / lambda[2]);
+  return true;
+}
+
 // Masses, inertia, and the Hessian without the rigid motions (and the
 // gradient direction when asked), mass-weighted (master).
 void weighted_hessian(Vib& vb) {
@@ -214,11 +256,15 @@ void weighted_hessian(Vib& vb) {
 
   disk_read(rec::kGradient, 0, g, 8 * nn);
   disk_read(rec::kHessian, 0, H, 8 * (packed_size(nn)));
-  const int nrigid = vb.nrigid = tr6(T, mol->xyz, n);
+  int nrigid = tr6(T, mol->xyz, n);
   if (nrigid < 6) {
     std::printf(" Linear molecule.\n");
     vb.rotor = N > 1 ? kRotorLinear : kRotorAtom;
+  } else if (nearly_straight(T, mol->xyz, N)) {
+    nrigid = 5;
+    vb.rotor = kRotorLinear;
   }
+  vb.nrigid = nrigid;
   for (int r = 0; r < nrigid; ++r) add(g, T + nn * r, nn, -dot(T + nn * r, g, nn));
   projm(H, T, n, nrigid, 0.0);
   muln(g, g, w, nn);

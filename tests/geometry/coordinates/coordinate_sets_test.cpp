@@ -252,5 +252,63 @@ TEST_F(CoordinateSets, PeroxideHasACompleteSet) {
   EXPECT_EQ(s.size(), 6u);
 }
 
+// H2O2 with O-O = d (Angstrom), O-O-H 101 and torsion 115 degrees: the
+// O-O cut is 2.6 x 0.60 = 1.56 A, kept along a run up to 1.2 x 1.56 = 1.872.
+std::vector<double> peroxide_at(double d) {
+  const double c = std::cos(101.0 * kDeg), s = std::sin(101.0 * kDeg), t = 115.0 * kDeg;
+  std::vector<double> x = {0, 0, 0, 0, 0, d, 0.97 * s, 0, 0.97 * c,
+                           0.97 * s * std::cos(t), 0.97 * s * std::sin(t), d - 0.97 * c};
+  for (double& v : x) v *= kA;
+  return x;
+}
+
+bool has_stretch(const std::vector<int32_t>& list, int K, int a, int b) {
+  for (int k = 0; k < K; ++k)
+    if (list[5 * k] == 1 && ((list[5 * k + 1] == a && list[5 * k + 2] == b) ||
+                             (list[5 * k + 1] == b && list[5 * k + 2] == a)))
+      return true;
+  return false;
+}
+
+// Rows: O-O along the run (the last the structure of the set); whether O-O
+// is a stretch, and then the set is the 6 of H2O2 with no H...O contact
+// (O1...H4, O2...H3, 2.0 A), else the ring of 8 through the two contacts.
+TEST_F(CoordinateSets, StretchingBondStaysAlongARun) {
+  struct Row {
+    std::vector<double> d;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {{1.57}, false},              // a first set: the cut alone
+      {{1.40, 1.57}, true},         // within the cut before, within 1.2 x since
+      {{1.40, 1.55, 1.60, 1.62}, true},
+      {{1.40, 1.90, 1.57}, false},  // past 1.2 x the cut on the way: broken
+      {{1.60, 1.57}, false},        // never within the cut
+  };
+  const std::vector<int32_t> z = {8, 8, 1, 1};
+  for (const Row& r : rows) {
+    std::vector<double> X;
+    for (double d : r.d) {
+      const std::vector<double> x = peroxide_at(d);
+      X.insert(X.end(), x.begin(), x.end());
+    }
+    std::vector<int32_t> list(5 * 100 + 5, -7);
+    const int m = static_cast<int>(r.d.size());
+    const int K = CoordSetAlong(list.data(), X.data(), m, z.data(), 4, 100);
+    EXPECT_EQ(list[5 * K], 0);
+    EXPECT_EQ(has_stretch(list, K, 0, 1), r.kept) << "last O-O " << r.d.back() << ", " << m << " structures";
+    EXPECT_EQ(has_stretch(list, K, 0, 3), !r.kept);
+    EXPECT_EQ(has_stretch(list, K, 1, 2), !r.kept);
+    EXPECT_EQ(K, r.kept ? 6 : 8);
+  }
+  // One structure: the set of CoordSet, entry for entry.
+  const std::vector<double> x = peroxide_at(1.45);
+  std::vector<int32_t> a(505, -7), b(505, -7);
+  const int Ka = CoordSet(a.data(), x.data(), z.data(), 4, 100);
+  const int Kb = CoordSetAlong(b.data(), x.data(), 1, z.data(), 4, 100);
+  ASSERT_EQ(Ka, Kb);
+  for (int i = 0; i < 5 * (Ka + 1); ++i) EXPECT_EQ(a[i], b[i]);
+}
+
 }  // namespace
 }  // namespace qv
