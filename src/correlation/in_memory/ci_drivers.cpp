@@ -76,6 +76,11 @@ struct Blocks {
   int No, Nv;
 };
 
+// Hartree: an asked root of CISD that a round of start candidates moved by
+// more than this was found by the round (the converged roots, residuals
+// below 1e-8, repeat far closer over a restart).
+constexpr double kCisdRoundMoved = 1e-6;
+
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
 }
@@ -493,6 +498,9 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       copyn(x + 1, V + c * nov, nov);
   };
 
+  // The asked roots when the last round of start candidates was added: a
+  // round past the first nstart follows only one that moved them.
+  std::vector<double> at_round;
   std::vector<double> rot(4 * slots);
   std::vector<int> open_root(nstart, 0);
   std::vector<double> residual(nstart, 0.0);
@@ -610,7 +618,14 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // Past the first nstart, the candidates up to the retry bound (as CI(K)
     // takes its determinants: CO+ and triplet B2 from UHF, a pair or a root
     // led by a CIS root far past them, 1.4e-3 and 3.1e-2 Eh below the root
-    // given), as many rounds as they take, the guard roots giving way.
+    // given), as many rounds as they take, the guard roots giving way, while
+    // the round before found a lower root: a round whose candidates left the
+    // asked roots where they were ends them (N2+ at 1.60 A over UHF,
+    // state=5: after the round that found root 4, 158 candidates below the
+    // bound, fourteen a round, each round a restart, the limit of 256).
+    bool moved = at_round.size() != static_cast<size_t>(top + 1);
+    for (int r = 0; r <= top && !moved; ++r)
+      if (std::fabs(lam[r] - at_round[r]) > kCisdRoundMoved) moved = true;
     std::vector<double> lead(top + 1);
     for (int r = 0; r <= top; ++r) {
       const double* c = C + r * L;
@@ -625,7 +640,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     const int room = nstart - guard_widen(lam, nc, top + 1);
     for (int64_t k = 0; k < L && static_cast<int>(want.size()) < room; ++k) {
       if (tried_start[k]) continue;
-      if (k >= nstart && (k == 0 ? ref_level : level(rank[k - 1])) >= bound) break;
+      if (k >= nstart && (!moved || (k == 0 ? ref_level : level(rank[k - 1])) >= bound)) break;
       candidate(x.data(), k);
       double weight = 0.0;
       for (int r = 0; r < nc; ++r) {
@@ -636,6 +651,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       if (guard_retry(at, weight, false, top + 1, lam[top])) want.push_back(static_cast<int>(k));
     }
     if (want.empty()) continue;
+    at_round.assign(lam, lam + top + 1);
     const int keep = guard_keep(lam, nc, top + 1, static_cast<int>(want.size()));
     std::vector<double> guard(C + keep * L, C + nc * L);
     m = keep;

@@ -1214,6 +1214,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // asked the lowest needfix of them, energies Efix ascending); if one ends
   // below the highest asked, all are solved again together.
   int32_t guarding = 0, unchecked = 0, done = 0;
+  // Master: the missed-root check ran on this iteration's states and found
+  // nothing; at the limit the asked states stand only then (the turn check
+  // could take the last iteration, the check never run on them).
+  bool clear = false;
   // The turn check, on the start vectors and once the asked states converge:
   // each degenerate pair of them is turned by +-45 degrees within itself (the
   // probes evaluated as states for one iteration), and a turn lower than both
@@ -1266,6 +1270,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, order.data());
     const double seconds = timer(kTime, 't');
     int32_t action = 0;  // 1: the active states replaced, 2: the asked ones known
+    clear = false;
     bool begun = false;  // master: the check begins a solve
     if (master) {
       if (nf > 0) dfcis_orthogonal(cis::kG, fixed.data(), nf, nullptr, g.data(), c, L);
@@ -1336,8 +1341,9 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           rebuild(guard_vectors(missed, fixed), static_cast<int>(missed.size()));
           action = 1;
           begun = true;
-        } else if (converged != 0) {
-          action = 2;
+        } else {
+          clear = true;
+          if (converged != 0) action = 2;
         }
       } else if (guarding != 0) {
         // Settled: converged, or so far above the highest asked that the
@@ -1413,9 +1419,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     }
   }
   // At the limit the asked states stand when they converged and the check
-  // found nothing missed: each is the lowest orthogonal to those below it,
-  // whatever the states above do.
-  int32_t stands = master && (done != 0 || (guarding == 0 && unchecked == 0 && asked_converged(thr_joint))) ? 1 : 0;
+  // found nothing missed in them: each is the lowest orthogonal to those
+  // below it, whatever the states above do.
+  int32_t stands =
+      master && (done != 0 || (guarding == 0 && unchecked == 0 && clear && asked_converged(thr_joint))) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
   std::vector<double> Epolished;  // master: the polished asked states' energies, ascending
   const int c_joint = c;
@@ -1748,6 +1755,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   if (master && stands == 0) {
     if (turning != 0) std::printf(" turn: the turned pairs were not tried\n");
     else if (unchecked != 0 || guarding != 0) std::printf(" guard: the states it added were not solved\n");
+    else if (asked_converged(thr_joint))
+      std::printf(" guard: the missed-root check did not run on the states\n");
     for (int k = 0; k < need && unchecked == 0 && guarding == 0; ++k)
       if (!(g[order[k]] <= within_rank(k, thr_joint))) std::printf(" state %2d: no convergence!\n", k + 1);
     stop_at_limit("DFCIS states", iterations, "iterations", "iterations", "scf");

@@ -60,7 +60,12 @@ was skipped, below the CAS-CI's next level. The table:
                                                           n = 2, against the determinant CI(2) of every
                                                           electron: ten roots below the level its CIS
                                                           starts lead rose one at a time, the
-                                                          iteration ending at its limit, status 1)
+                                                          iteration ending at its limit, status 1);
+                                                          CISD also N2+ at 1.60 A (UHF, n = 6, against
+                                                          the in-memory CI(2): 158 start candidates
+                                                          below the retry bound, tried fourteen a
+                                                          round past the round that found root 4,
+                                                          the limit of 256 iterations, status 1)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2; CI(3)
                                                           also triplet B2 (UHF, n = 7: its root, led by
                                                           a triple whose Ritz value lay above the roots
@@ -166,7 +171,7 @@ TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN", "CS at 2.60 A"]),
     ("det", "ci(3)", ["N2+ at 1.60 A"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A", "N2+ at 1.60 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation", "B2 singlet"]),
@@ -212,6 +217,7 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
+              ("mem", "cisd", "N2+ at 1.60 A"): [6],
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
               ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
               ("fci", "N2+ at 1.60 A"): [1], ("fci", "N2+ at 2.00 A"): [2], ("det", "N2+ at 1.60 A"): [1]}
@@ -244,6 +250,11 @@ GCI_BY_DISK = {"HCP at 2.50 A": 3}
 # level 0.134 Eh above the ground state, and the ten roots between, never started, rose from rounding one at a time
 # while the subspace collapsed every iteration: the limit of 256 iterations (2 s, the reference 0.5 s).
 MEM_BY_DET = {("uci(2)", "B2 singlet"): 2, ("cisd", "CS at 2.15 A"): 2}
+# The in-memory CISD of N2+ at 1.60 A (UHF) at n = 6 against the in-memory CI(2) of the same space, its sixth
+# root (its roots 0 to 4 are CISD's states 0 to 4 to 1e-8): after the round of start candidates that found
+# root 4, the check tried the 158 candidates below its retry bound fourteen a round, each round a restart, and
+# the iteration ended at its limit; a round that moves no asked root now ends the rounds.
+MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6}
 # The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
 # root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
 # but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
@@ -292,6 +303,8 @@ def reference(kind, word, molecule=None):
         return "mem", word, 12
     if kind == "mem" and (word, molecule) in MEM_BY_DET:
         return "det0", "ci(2)", MEM_BY_DET[(word, molecule)]
+    if kind == "mem" and (word, molecule) in MEM_BY_CI2:
+        return "mem", "ci(2)", MEM_BY_CI2[(word, molecule)]
     if kind == "mem" and (word, molecule) in MEM_REFERENCE:
         return "mem", word, MEM_REFERENCE[(word, molecule)]
     if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
