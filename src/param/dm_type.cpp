@@ -420,7 +420,12 @@ void DMType() {
         std::printf(" error!\n");
         stop();
       }
+      std::fflush(stdout);
     }
+    // The others print the next group's pairs once these rows are out: ahead
+    // of them, a pair line landed inside a row the master was still writing.
+    int32_t printed = 1;
+    mpi_message(&printed, 1, kMsgInt32, 0, 'b');
   }
 
   // 8. Bond part.
