@@ -1131,6 +1131,26 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
     converged = last = 1;
   };
+  // A converged point kept before a rerun from another start (the master's
+  // orbitals, energies, nv CI coefficients and start orbitals).
+  struct KeptPoint {
+    std::vector<double> c, e, v, c0;
+  };
+  const auto keep_point = [&](int64_t nv) {
+    KeptPoint p;
+    if (master) {
+      p.c = read_doubles(Ca, 0, NN);
+      p.e = read_doubles(ea, 0, N);
+      p.v = read_doubles(kTCI, 0, nv);
+      p.c0 = read_doubles(kC0, 0, NN);
+    }
+    return p;
+  };
+  // The kept point again, start orbitals too.
+  const auto put_back_point = [&](const KeptPoint& p) {
+    put_back(p.c, p.e, p.v);
+    if (master) write_doubles(kC0, 0, p.c0);
+  };
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
       if (master) {
@@ -1195,13 +1215,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       return E / W;
     };
-    std::vector<double> c, e, v, c0;
+    const KeptPoint first_point = keep_point(int64_t{mg} * NT);
     double Eg = 0.0;
     if (master) {
-      c = read_doubles(Ca, 0, NN);
-      e = read_doubles(ea, 0, N);
-      v = read_doubles(kTCI, 0, int64_t{mg} * NT);
-      c0 = read_doubles(kC0, 0, NN);
       Eg = average();
       add_Xn(Ca, second, second, 0, 0, 0, 1.0, 0.0, NN);
       add_Xn(ea, second, second, 0, NN, NN, 1.0, 0.0, N);
@@ -1228,10 +1244,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     const double Er = master && done ? average() : 0.0;
     int32_t take = master && done && Er < Eg - kLower ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
-    if (!take) {
-      put_back(c, e, v);
-      if (master) write_doubles(kC0, 0, c0);
-    }
+    if (!take) put_back_point(first_point);
     if (master) {
       disk_read(kECI, 0, energies, 8 * int64_t{m});
       const char* first = guess ? "the SCF orbitals" : "the initial guess";
@@ -1304,16 +1317,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   int32_t start_check = converged && !R && sA == 0 && restart && turns == 0 && g_start < kStartGate ? 1 : 0;
   mpi_message(&start_check, 1, kMsgInt32, 0, 'b');
   if (start_check) {
-    std::vector<double> c, e, v, c0;
+    const KeptPoint first_point = keep_point(int64_t{mg} * NT);
     double Eg = 0.0;
-    if (master) {
-      c = read_doubles(Ca, 0, NN);
-      e = read_doubles(ea, 0, N);
-      v = read_doubles(kTCI, 0, int64_t{mg} * NT);
-      c0 = read_doubles(kC0, 0, NN);
-      Eg = read_doubles(kECI, 0, 1)[0];
-    }
-    put_back(c0, e_start, v);
+    if (master) Eg = read_doubles(kECI, 0, 1)[0];
+    put_back(first_point.c0, e_start, first_point.v);
     std::vector<double> way(nx, 0.0);
     const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
     int32_t take = 0;
@@ -1342,7 +1349,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
     }
     if (!take) {
-      put_back(c, e, v);
+      put_back(first_point.c, first_point.e, first_point.v);
       converged = 1;
     } else {
       go_downhill();
@@ -1403,13 +1410,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // CAS(6,6): 29.9 mEh lower, where the cut start took 8 of 10.6 s).
   const int32_t back = ground && moved && turns == 0 ? 1 : 0;
   if (back) {
-    std::vector<double> c, e, v, c0;
+    const KeptPoint whole_point = keep_point(NT);
     double Ew = 0.0;
     if (master) {
-      c = read_doubles(Ca, 0, NN);
-      e = read_doubles(ea, 0, N);
-      v = read_doubles(kTCI, 0, NT);
-      c0 = read_doubles(kC0, 0, NN);
       Ew = read_doubles(kECI, 0, 1)[0];
       write_doubles(Ca, 0, cut_c);
       write_doubles(ea, 0, cut_e);
@@ -1438,10 +1441,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int32_t take = master && converged && Ec < Ew - kLower ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
     const bool done = converged != 0;
-    if (!take) {
-      put_back(c, e, v);
-      if (master) write_doubles(kC0, 0, c0);
-    }
+    if (!take) put_back_point(whole_point);
     if (master) {
       std::printf(" CASSCF: from the start space of whole levels converged, E=%.10lf; again from the start space"
                   " that cuts the level (its CI in the start orbitals E=%.10lf, against %.10lf): ",

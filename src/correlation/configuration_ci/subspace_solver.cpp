@@ -67,6 +67,16 @@ double project_out(const char* X, double* ov, int at, int64_t NT) {
   return std::sqrt(nu);
 }
 
+// Vector `at` of X, written, kept as a new direction of unit norm where more
+// than 0.1 of it lies outside vectors 0 .. at-1 (project_out); false: dropped.
+bool keep_direction(const char* X, double* ov, int at, int64_t NT) {
+  const double nu = project_out(X, ov, at, NT);
+  if (nu <= 0.1) return false;
+  const double scale = 1 / nu;
+  gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
+  return true;
+}
+
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
 struct Hamiltonian {
   void (*dense)(const void* self, const char* A, int NT0);
@@ -282,11 +292,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
             const int at = keep + m;
             gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
             disk_write(X, 8 * int64_t{at} * NT, probe_v.data() + int64_t{r - probe_first} * NT0, 8 * int64_t{NT0});
-            const double nu = project_out(X, c, at, NT);
-            if (nu <= 0.1) continue;
-            const double scale = 1 / nu;
-            gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
-            ++m;
+            if (keep_direction(X, c, at, NT)) ++m;
           }
           n = keep;
           nsolve = keep + m;
@@ -513,11 +519,7 @@ int gci_recheck(const char* T, const char* X, const char* Y, const char* W, cons
     const int at = keep + m;
     gci_add(X, nullptr, nullptr, at, 0, 1, 0, NT, 0);
     disk_write(X, 8 * (int64_t{at} * NT + q.second), &kOne, 8);
-    const double nu = project_out(X, ov, at, NT);
-    if (nu <= 0.1) continue;
-    const double scale = 1 / nu;
-    gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
-    ++m;
+    if (keep_direction(X, ov, at, NT)) ++m;
   }
   n = keep;
   nsolve = keep + m;

@@ -101,6 +101,40 @@ void flip_project(Vec& x, int64_t NA, double p) {
   }
 }
 
+// A determinant of a model space of combinations: combination `pair`
+// holds e_I with coefficient c.
+struct ModelPart {
+  int64_t I;
+  int pair;
+  double c;
+};
+
+// H over the M combinations of `parts` (packed), from the couplings that
+// walk(I, add) gives of each determinant; a determinant may belong to two
+// combinations (an even and an odd one), and a bit per determinant of the
+// NE says which couplings stay in the model (most leave it).
+template <class Walk>
+Vec model_matrix(const std::vector<ModelPart>& parts, int M, int64_t NE, const Walk& walk) {
+  std::unordered_map<int64_t, std::vector<int>> in;
+  std::vector<uint64_t> held((NE + 63) / 64, 0);
+  for (size_t q = 0; q < parts.size(); ++q) {
+    in[parts[q].I].push_back(static_cast<int>(q));
+    held[parts[q].I >> 6] |= uint64_t{1} << (parts[q].I & 63);
+  }
+  Vec A(packed_size(M), 0.0);
+  for (const ModelPart& u : parts)
+    walk(u.I, [&](int64_t J, double v) {
+      if (!(held[J >> 6] >> (J & 63) & 1)) return;
+      const auto k = in.find(J);
+      if (k == in.end()) return;
+      for (const int q : k->second) {
+        const ModelPart& t = parts[q];
+        if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
+      }
+    });
+  return A;
+}
+
 // The start of parity p: the lowest eigenvector x of H over the (at most
 // kFlipModel) combinations u = (e_I + p e_I')/sqrt 2 of lowest diagonal d
 // (I' the flip of I; a closed shell, p = +1, is e_I itself), and y = H x
@@ -128,12 +162,7 @@ void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& 
   std::sort_heap(pairs.begin(), pairs.end(), lower);
   const int M = static_cast<int>(pairs.size());
   // The determinants of the model space, each with its combination and coefficient.
-  struct Part {
-    int64_t I;
-    int pair;
-    double c;
-  };
-  std::vector<Part> parts;
+  std::vector<ModelPart> parts;
   const double r = std::sqrt(0.5);
   for (int i = 0; i < M; ++i) {
     const int64_t I = pairs[i], ra = I % NA, rb = I / NA;
@@ -144,32 +173,17 @@ void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& 
       parts.push_back({ra * NA + rb, i, p * r});
     }
   }
-  // Most couplings leave the model space: a bit per determinant says which do not.
-  std::unordered_map<int64_t, int> at;
-  std::vector<uint64_t> held((NA * NA + 63) / 64, 0);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    at[parts[k].I] = static_cast<int>(k);
-    held[parts[k].I >> 6] |= uint64_t{1} << (parts[k].I & 63);
-  }
   const Vec hf = fci::full_one_electron(h, n), Vf = fci::full_two_electron(V, n);
   const auto walk = [&](int64_t I, auto&& add) {
     fci::walk_couplings(S, S, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
   };
-  Vec A(packed_size(M), 0.0);
-  for (const Part& u : parts)
-    walk(u.I, [&](int64_t J, double v) {
-      if (!(held[J >> 6] >> (J & 63) & 1)) return;
-      const auto k = at.find(J);
-      if (k == at.end()) return;
-      const Part& t = parts[k->second];
-      if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
-    });
+  Vec A = model_matrix(parts, M, NA * NA, walk);
   // The lowest pair alone (the whole spectrum of 256 would cost more than the walks).
   Vec U(int64_t{M} * M), w(M);
   if (!diagm_low(A.data(), U.data(), w.data(), M, 1, 1e-10)) diagm(A.data(), U.data(), w.data(), M);
   x.assign(NA * NA, 0.0);
   y.assign(NA * NA, 0.0);
-  for (const Part& u : parts) {
+  for (const ModelPart& u : parts) {
     const double c = U[u.pair] * u.c;
     x[u.I] = c;
     walk(u.I, [&](int64_t J, double v) { y[J] += c * v; });
@@ -305,12 +319,7 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
     }
     std::sort(open.begin(), open.end(), lower);
     const int M = static_cast<int>(open.size());
-    struct Part {
-      int64_t I;
-      int pair;
-      double c;
-    };
-    std::vector<Part> parts;
+    std::vector<ModelPart> parts;
     const double r = std::sqrt(0.5);
     for (int i = 0; i < M; ++i) {
       const int64_t I = open[i], ra = I % NA, rb = I / NA;
@@ -326,22 +335,10 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
     const auto walk = [&](int64_t I, auto&& add) {
       fci::walk_couplings(S, B, hf.data(), Vf.data(), static_cast<int32_t>(I % NA), static_cast<int32_t>(I / NA), add);
     };
-    // A determinant may belong to an even and an odd combination: both are looked up.
-    std::unordered_map<int64_t, std::vector<int>> in;
-    for (size_t q = 0; q < parts.size(); ++q) in[parts[q].I].push_back(static_cast<int>(q));
-    Vec A(packed_size(M), 0.0);
-    for (const Part& u : parts)
-      walk(u.I, [&](int64_t J, double v) {
-        const auto k = in.find(J);
-        if (k == in.end()) return;
-        for (const int q : k->second) {
-          const Part& t = parts[q];
-          if (t.pair >= u.pair) A[packed_size(t.pair) + u.pair] += t.c * u.c * v;
-        }
-      });
+    Vec A = model_matrix(parts, M, NE, walk);
     GuardModel model;
     model.expand = [&](const double* U, double* x, double* y) {
-      for (const Part& u : parts) {
+      for (const ModelPart& u : parts) {
         const double c = U[u.pair] * u.c;
         x[u.I] += c;
         walk(u.I, [&](int64_t J, double v) { y[J] += c * v; });

@@ -119,6 +119,21 @@ void connected(const Blocks& b, double* G, const double* Y1, const double* Y2, i
   sci_H2T2_lanes(G + Ns, Y2, b.Foo, b.Fvv, b.Roooo, b.Rvovo, b.Rvvvv, No, Nv);
 }
 
+// The orbital-energy diagonal of the corrections: e_a - e_i over the Ns
+// singles, e_a + e_b - e_i - e_j over the doubles after them (L in all).
+std::vector<double> orbital_diagonal(const Blocks& b, int64_t o, int64_t v, int64_t Ns, int64_t L) {
+  std::vector<double> diagonal(L);
+  for (int64_t i = 0; i < o; ++i)
+    for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t c = 0; c < v; ++c)
+        for (int64_t a = 0; a < v; ++a)
+          diagonal[Ns + a + v * (c + v * (i + o * j))] =
+              b.Fvv[a * (v + 1)] + b.Fvv[c * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+  return diagonal;
+}
+
 // X += r / D over singles and doubles.
 void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int Nv) {
   sci_T1(X, r, b.Foo, b.Fvv, 0.0, No, Nv);
@@ -363,15 +378,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   // The held follow of lower_states by the unrestricted states' subspace
   // iteration over C = (X1, X2 + T1^X1): its diagonal ev_a - eo_i and
   // ev_a + ev_b - eo_i - eo_j, X = C less T1^C1, H C the sigma of that X.
-  std::vector<double> diagonal(L);
-  for (int64_t i = 0; i < o; ++i)
-    for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
-  for (int64_t j = 0; j < o; ++j)
-    for (int64_t i = 0; i < o; ++i)
-      for (int64_t bb = 0; bb < v; ++bb)
-        for (int64_t a = 0; a < v; ++a)
-          diagonal[Ns + a + v * (bb + v * (i + o * j))] =
-              b.Fvv[a * (v + 1)] + b.Fvv[bb * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+  const std::vector<double> diagonal = orbital_diagonal(b, o, v, Ns, L);
   StateDiis held_check = check;
   held_check.diagonal = diagonal.data();
   held_check.sigma = [&](const double* x, double* g) -> const double* {
@@ -792,15 +799,7 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
         f.t2 = std::sqrt(s2(f.x.data() + Ns, f.x.data() + Ns));
       }
       // The diagonal e_a - e_i, e_a + e_b - e_i - e_j of the corrections.
-      std::vector<double> diagonal(L);
-      for (int64_t i = 0; i < o; ++i)
-        for (int64_t a = 0; a < v; ++a) diagonal[a + v * i] = b.Fvv[a * (v + 1)] - b.Foo[i * (o + 1)];
-      for (int64_t j = 0; j < o; ++j)
-        for (int64_t i = 0; i < o; ++i)
-          for (int64_t c = 0; c < v; ++c)
-            for (int64_t a = 0; a < v; ++a)
-              diagonal[Ns + a + v * (c + v * (i + o * j))] =
-                  b.Fvv[a * (v + 1)] + b.Fvv[c * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
+      const std::vector<double> diagonal = orbital_diagonal(b, o, v, Ns, L);
       // The pair energies of the alpha-beta pair (a i alpha, b j beta): the
       // same-spin rings <ai||ai> = (aa|ii) - (ai|ia), the others (aa|jj).
       std::vector<double> same(Nd, 0.0);
