@@ -134,6 +134,24 @@ std::vector<double> orbital_diagonal(const Blocks& b, int64_t o, int64_t v, int6
   return diagonal;
 }
 
+// The same-spin doubles of a block (no occupied, nv virtual, element a +
+// nv (b + nv (i + no j))) taken onto the pairs a < b, i < j: each four
+// signed elements to their antisymmetric mean, a = b and i = j to zero
+// (the projection in the weight 1/4 of the four).
+void antisymmetric_pairs(double* x, int64_t no, int64_t nv) {
+  auto at = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return a + nv * (b + nv * (i + no * j)); };
+  for (int64_t j = 0; j < no; ++j)
+    for (int64_t i = 0; i <= j; ++i)
+      for (int64_t b = 0; b < nv; ++b)
+        for (int64_t a = 0; a <= b; ++a) {
+          const double m = a == b || i == j ? 0.0
+                                            : 0.25 * (x[at(a, b, i, j)] - x[at(b, a, i, j)] - x[at(a, b, j, i)] +
+                                                      x[at(b, a, j, i)]);
+          x[at(a, b, i, j)] = x[at(b, a, j, i)] = m;
+          x[at(b, a, i, j)] = x[at(a, b, j, i)] = -m;
+        }
+}
+
 // X += r / D over singles and doubles.
 void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int Nv) {
   sci_T1(X, r, b.Foo, b.Fvv, 0.0, No, Nv);
@@ -565,6 +583,10 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   doubles(o[3], Foob, Foob, Fvvb, Fvvb, Nob, Nob, Nvb, Nvb);
   doubles(o[4], Fooa, Foob, Fvva, Fvvb, Noa, Nob, Nva, Nvb);
   it.diagonal = diagonal.data();
+  it.physical = [&](double* x) {
+    antisymmetric_pairs(x + o[2], Noa, Nva);
+    antisymmetric_pairs(x + o[3], Nob, Nvb);
+  };
   it.unmap = [&](const double* c, double* x) {
     copy(x, c, L);
     uci_S2T11(x + o[2], x + o[3], x + o[4], T, T + o[1], c, -1.0, c + o[1], Noa, Nob, Nva, Nvb);

@@ -44,6 +44,12 @@ struct StateDiis {
   // (the excited states' x2 + T1^x1): x of c, so that the subspace
   // iterates over the c (H c means the sigma of the x of c).
   std::function<void(const double* c, double* x)> unmap = nullptr;
+  // Set where elements of x stand for no configuration (the same-spin
+  // doubles' a = b or i = j, and each pair's four signed elements): the
+  // subspace iterations take each correction onto the configurations'
+  // space, or rounding there grows into roots of the redundant elements
+  // alone (N2+'s -0.44294 at 1.60 A, 0.19 below its lowest root).
+  std::function<void(double* x)> physical = nullptr;
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
