@@ -87,6 +87,9 @@ constexpr int kSpinStatePasses = 1024;
 // own iteration.
 constexpr int kJointPasses = 32;
 constexpr double kJointLoose = 1e-3;
+// The rounds of the unrestricted states' joint subspace after states
+// replaced those of the CIS roots.
+constexpr int kJointRounds = 3;
 // The levels of unit doubles it starts from for n states, by pair energy
 // (pair_energies): max(kGuardMargin, n / 2).
 int joint_levels(int n) { return std::max(kGuardMargin, n / 2); }
@@ -639,8 +642,30 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     *starts = static_cast<int>(doubles.size());
     return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
   };
-  if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
-                             X, now, found, follow_held, joint))
+  bool again = NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots",
+                                      product, follow, X, now, found, follow_held, joint);
+  // The states that replaced some give the joint subspace other starts
+  // (the doubles they hardly hold, their own vectors): it is solved again
+  // until it finds none below the highest asked (N2+ at 1.60 A, 8 states:
+  // the 0.13192 of singles 0.82 came in only after the 0.12248 of doubles
+  // alone had replaced the 0.08019).
+  for (int round = 0; again && round < kJointRounds; ++round) {
+    std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
+    int starts = 0;
+    bool lower = false;
+    for (FoundState& f : joint(found, &starts))
+      if (f.E < found.back().E - kStateMissed) {
+        found.push_back(std::move(f));
+        lower = true;
+      }
+    if (!lower) break;
+    std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
+    found.resize(NE - 1);
+    std::printf(" The states found and the lowest %d doubles hold states below them again: the lowest %d in energy "
+                "order\n",
+                starts, NE - 1);
+  }
+  if (again)
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);
