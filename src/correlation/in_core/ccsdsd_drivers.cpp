@@ -147,9 +147,9 @@ void antisymmetric_pairs(double* x, int64_t no, int64_t nv) {
     for (int64_t i = 0; i <= j; ++i)
       for (int64_t b = 0; b < nv; ++b)
         for (int64_t a = 0; a <= b; ++a) {
-          const double m = a == b || i == j ? 0.0
-                                            : 0.25 * (x[at(a, b, i, j)] - x[at(b, a, i, j)] - x[at(a, b, j, i)] +
-                                                      x[at(b, a, j, i)]);
+          const double m = a == b || i == j
+                               ? 0.0
+                               : 0.25 * (x[at(a, b, i, j)] - x[at(b, a, i, j)] - x[at(a, b, j, i)] + x[at(b, a, j, i)]);
           x[at(a, b, i, j)] = x[at(b, a, j, i)] = m;
           x[at(b, a, i, j)] = x[at(a, b, j, i)] = -m;
         }
