@@ -643,7 +643,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
   };
   bool again = NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots",
-                                      product, follow, X, now, found, follow_held, joint);
+                                      product, follow, X, now, found, follow_held, joint, E0);
   // The states that replaced some give the joint subspace other starts
   // (the doubles they hardly hold, their own vectors): it is solved again
   // until it finds none below the highest asked (N2+ at 1.60 A, 8 states:

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -104,12 +105,19 @@ bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
 double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const double* v, int64_t n1,
                   const std::vector<FoundState>* off);
 
+// With a finite `e0` (the states' E less e0 comparable to the start roots'
+// e), the start roots past the guard's count are followed too while their
+// e lies below the highest asked state's E - e0 plus kGuardBeyond times the
+// most a state lies below its own start root's e: over an unstable
+// reference correlation moves states by more than the guard's levels (N2+
+// at 1.80 A, whose 0.05307 comes from a start root past the 7-state check).
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
                   const std::function<double(int, const std::vector<FoundState>&)>& follow_held = {},
-                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint = {});
+                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint = {},
+                  double e0 = NAN);
 
 // The pairs (a < b) of the vectors x whose first n1 doubles meet at a
 // cosine of more than kParallel in magnitude: two states of nearly one
