@@ -17,7 +17,10 @@
 // steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
 // eighth creeping at 1.3e-5), the state is taken by state_settled's
 // subspace iteration over C, the states found held in it; both spin cases
-// take it for the root of a state of mostly doubles (lower_states). Their
+// take it for the root of a state of mostly doubles (lower_states). The
+// unrestricted subspace iterations keep their corrections on the same-spin
+// pairs a < b, i < j (antisymmetric_pairs): the other elements have roots
+// of their own far below the states. Their
 // check that no lower state was missed also takes one joint subspace over
 // the states found and the unit doubles of low pair energy they hardly hold
 // (joint_states), whose roots lead to the states of mostly doubles no CIS
