@@ -17,7 +17,10 @@
 // steps stall at the pass limit (the water cation's fifth at 5e-4, NH2's
 // eighth creeping at 1.3e-5), the state is taken by state_settled's
 // subspace iteration over C, the states found held in it; both spin cases
-// take it for the root of a state of mostly doubles (lower_states). Their
+// take it for the root of a state of mostly doubles (lower_states). The
+// unrestricted subspace iterations keep their corrections on the same-spin
+// pairs a < b, i < j (antisymmetric_pairs): the other elements have roots
+// of their own far below the states. Their
 // check that no lower state was missed also takes one joint subspace over
 // the states found and the unit doubles of low pair energy they hardly hold
 // (joint_states), whose roots lead to the states of mostly doubles no CIS
@@ -87,6 +90,9 @@ constexpr int kSpinStatePasses = 1024;
 // own iteration.
 constexpr int kJointPasses = 32;
 constexpr double kJointLoose = 1e-3;
+// The rounds of the unrestricted states' joint subspace after states
+// replaced those of the CIS roots.
+constexpr int kJointRounds = 3;
 // The levels of unit doubles it starts from for n states, by pair energy
 // (pair_energies): max(kGuardMargin, n / 2).
 int joint_levels(int n) { return std::max(kGuardMargin, n / 2); }
@@ -132,6 +138,24 @@ std::vector<double> orbital_diagonal(const Blocks& b, int64_t o, int64_t v, int6
           diagonal[Ns + a + v * (c + v * (i + o * j))] =
               b.Fvv[a * (v + 1)] + b.Fvv[c * (v + 1)] - b.Foo[i * (o + 1)] - b.Foo[j * (o + 1)];
   return diagonal;
+}
+
+// The same-spin doubles of a block (no occupied, nv virtual, element a +
+// nv (b + nv (i + no j))) taken onto the pairs a < b, i < j: each four
+// signed elements to their antisymmetric mean, a = b and i = j to zero
+// (the projection in the weight 1/4 of the four).
+void antisymmetric_pairs(double* x, int64_t no, int64_t nv) {
+  auto at = [&](int64_t a, int64_t b, int64_t i, int64_t j) { return a + nv * (b + nv * (i + no * j)); };
+  for (int64_t j = 0; j < no; ++j)
+    for (int64_t i = 0; i <= j; ++i)
+      for (int64_t b = 0; b < nv; ++b)
+        for (int64_t a = 0; a <= b; ++a) {
+          const double m = a == b || i == j
+                               ? 0.0
+                               : 0.25 * (x[at(a, b, i, j)] - x[at(b, a, i, j)] - x[at(a, b, j, i)] + x[at(b, a, j, i)]);
+          x[at(a, b, i, j)] = x[at(b, a, j, i)] = m;
+          x[at(b, a, i, j)] = x[at(a, b, j, i)] = -m;
+        }
 }
 
 // X += r / D over singles and doubles.
@@ -565,6 +589,10 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   doubles(o[3], Foob, Foob, Fvvb, Fvvb, Nob, Nob, Nvb, Nvb);
   doubles(o[4], Fooa, Foob, Fvva, Fvvb, Noa, Nob, Nva, Nvb);
   it.diagonal = diagonal.data();
+  it.physical = [&](double* x) {
+    antisymmetric_pairs(x + o[2], Noa, Nva);
+    antisymmetric_pairs(x + o[3], Nob, Nvb);
+  };
   it.unmap = [&](const double* c, double* x) {
     copy(x, c, L);
     uci_S2T11(x + o[2], x + o[3], x + o[4], T, T + o[1], c, -1.0, c + o[1], Noa, Nob, Nva, Nvb);
@@ -617,8 +645,30 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     *starts = static_cast<int>(doubles.size());
     return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
   };
-  if (NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots", product, follow,
-                             X, now, found, follow_held, joint))
+  bool again = NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots",
+                                      product, follow, X, now, found, follow_held, joint, E0);
+  // The states that replaced some give the joint subspace other starts
+  // (the doubles they hardly hold, their own vectors): it is solved again
+  // until it finds none below the highest asked (N2+ at 1.60 A, 8 states:
+  // the 0.13192 of singles 0.82 came in only after the 0.12248 of doubles
+  // alone had replaced the 0.08019).
+  for (int round = 0; again && round < kJointRounds; ++round) {
+    std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
+    int starts = 0;
+    bool lower = false;
+    for (FoundState& f : joint(found, &starts))
+      if (f.E < found.back().E - kStateMissed) {
+        found.push_back(std::move(f));
+        lower = true;
+      }
+    if (!lower) break;
+    std::stable_sort(found.begin(), found.end(), [](const FoundState& a, const FoundState& c) { return a.E < c.E; });
+    found.resize(NE - 1);
+    std::printf(" The states found and the lowest %d doubles hold states below them again: the lowest %d in energy "
+                "order\n",
+                starts, NE - 1);
+  }
+  if (again)
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

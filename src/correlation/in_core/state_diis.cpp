@@ -117,7 +117,8 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
                   const std::function<double(int, const std::vector<FoundState>&)>& follow_held,
-                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint) {
+                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint,
+                  double e0) {
   // The start count's roots, then whole levels past them: the message names
   // the first window when the states kept come from its roots alone.
   const int first = guard_widen(e, n, guard_start_count(asked, n));
@@ -151,8 +152,17 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   for (const FoundState& f : found) top = std::max(top, f.E);
   bool lower = false;
   double beyond = INFINITY;  // the lowest state a root past the first window added
+  // The start roots' e below which they are followed past the guard's count.
+  double reach = -INFINITY;
+  if (std::isfinite(e0)) {
+    double below = 0.0;
+    for (size_t k = 0; k < found.size(); ++k) below = std::max(below, e[from[k]] - (found[k].E - e0));
+    reach = top - e0 + kGuardBeyond * below;
+  }
   // The next start roots; past the guard's count as long as places are free.
-  for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked); ++j) {
+  int reached = wide;  // the start roots looked at, those below `reach` counted
+  for (int j = asked; j < n && (j < wide || static_cast<int>(found.size()) < asked || e[j] < reach); ++j) {
+    if (j >= wide && static_cast<int>(found.size()) >= asked) reached = j + 1;
     double E = follow(j, nullptr);
     if (std::isfinite(E) && seen(X, found)) E = follow(j, &found);
     const bool free = static_cast<int>(found.size()) < asked;
@@ -226,7 +236,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
         starts, asked, what, asked);
   else if (lower)
     std::printf(" %s %d to %d lead to states below those of the first %d: the lowest %d in energy order\n", what,
-                asked + 1, beyond <= found.back().E ? wide : first, asked, asked);
+                asked + 1, beyond <= found.back().E ? reached : first, asked, asked);
   else
     std::printf(" The %d states in energy order\n", asked);
   return true;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,6 +45,12 @@ struct StateDiis {
   // (the excited states' x2 + T1^x1): x of c, so that the subspace
   // iterates over the c (H c means the sigma of the x of c).
   std::function<void(const double* c, double* x)> unmap = nullptr;
+  // Set where elements of x stand for no configuration (the same-spin
+  // doubles' a = b or i = j, and each pair's four signed elements): the
+  // subspace iterations take each correction onto the configurations'
+  // space, or rounding there grows into roots of the redundant elements
+  // alone (N2+'s -0.44294 at 1.60 A, 0.19 below its lowest root).
+  std::function<void(double* x)> physical = nullptr;
 };
 
 // The start of the one-state drivers: the roots of H (packed, n of them) by
@@ -98,12 +105,19 @@ bool start_off(double* x, int64_t n1, const std::vector<FoundState>& off);
 double state_from(const StateDiis& s, DiisRing ring, double* x, double* g, const double* v, int64_t n1,
                   const std::vector<FoundState>* off);
 
+// With a finite `e0` (the states' E less e0 comparable to the start roots'
+// e), the start roots past the guard's count are followed too while their
+// e lies below the highest asked state's E - e0 plus kGuardBeyond times the
+// most a state lies below its own start root's e: over an unstable
+// reference correlation moves states by more than the guard's levels (N2+
+// at 1.80 A, whose 0.05307 comes from a start root past the 7-state check).
 bool lower_states(const char* driver, const double* e, int n, int asked, double tol, const char* what,
                   const std::function<double(const double*, const double*)>& product,
                   const std::function<double(int, const std::vector<FoundState>*)>& follow, const double* X,
                   const std::function<FoundState(double)>& now, std::vector<FoundState>& found,
                   const std::function<double(int, const std::vector<FoundState>&)>& follow_held = {},
-                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint = {});
+                  const std::function<std::vector<FoundState>(const std::vector<FoundState>&, int*)>& joint = {},
+                  double e0 = NAN);
 
 // The pairs (a < b) of the vectors x whose first n1 doubles meet at a
 // cosine of more than kParallel in magnitude: two states of nearly one

@@ -417,6 +417,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       if (std::abs(d) < kSmallDenominator) d = d < 0.0 ? -kSmallDenominator : kSmallDenominator;
       t[p] = -t[p] / d;
     }
+    if (s.physical) s.physical(t.data());
     const double t0 = std::sqrt(s.product(t.data(), t.data()));
     double tn = orthogonal(t);
     if (tn <= kLinearlyDependent * t0 || tn == 0.0) {
@@ -424,6 +425,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       // residual's part outside it goes on.
       restart();
       for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
+      if (s.physical) s.physical(t.data());
       for (const std::vector<double>& v : V) add(t.data(), v.data(), L, -s.product(v.data(), t.data()));
       tn = std::sqrt(s.product(t.data(), t.data()));
       if (tn == 0.0) break;
@@ -612,6 +614,7 @@ std::vector<FoundState> lowest_subspace(const StateDiis& s, const std::vector<st
             if (std::abs(d) < kSmallDenominator) d = d < 0.0 ? -kSmallDenominator : kSmallDenominator;
             r[p] = -r[p] / d;
           }
+          if (s.physical) s.physical(r.data());
           fix.push_back(std::move(r));
         }
         kept.push_back(FoundState{E, 0.0, 0.0, std::move(x)});

@@ -345,6 +345,60 @@ TEST(StateSubspace, OverTheVectorsTheSigmaReturns) {
   EXPECT_NEAR(weight[0], 1.0, 1e-9);
 }
 
+// Two elements past the model's six that stand for no configuration (as the
+// same-spin doubles' redundant elements): H on them has roots -5 and -4,
+// and H on the model's part leaks into them at 1e-12, as rounding does. From
+// the model's own vectors, with `physical` taking each correction off the
+// two, the joint subspace solved tightly reaches the model's lowest roots
+// (-1, 0.5, 1.2) and the one-state iteration the root of its start
+// (lambda[2] from Q e2); without it the joint subspace's lowest is -5.
+TEST(StateSubspace, CorrectionsStayInTheConfigurationsSpace) {
+  constexpr int kL = n + 2;
+  const Model m;
+  std::vector<double> H(kL * kL, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) H[i * kL + j] = m.H[i * n + j];
+  for (int j = 0; j < n; ++j) H[n * kL + j] = H[(n + 1) * kL + j] = 1e-12 * (1 + j);
+  H[n * kL + n] = -5.0;
+  H[(n + 1) * kL + n + 1] = -4.0;
+  auto product = [](const double* a, const double* b) {
+    double s = 0.0;
+    for (int i = 0; i < kL; ++i) s += a[i] * b[i];
+    return s;
+  };
+  auto sigma = [&](const double* x, double* g) -> const double* {
+    for (int i = 0; i < kL; ++i) g[i] = product(&H[i * kL], x);
+    return x;
+  };
+  std::vector<double> D(kL), start(kL, 0.0);
+  for (int i = 0; i < kL; ++i) D[i] = H[i * kL + i];
+  start[n - 1] = 1.0;
+  for (const bool physical : {false, true}) {
+    SCOPED_TRACE(physical ? "corrections taken off the two" : "corrections as they are");
+    StateDiis s{"test", kL, 40, 1e-10, nullptr, false, product, sigma, {}};
+    s.quiet = true;
+    s.diagonal = D.data();
+    if (physical) s.physical = [](double* y) { y[n] = y[n + 1] = 0.0; };
+    const std::vector<FoundState> roots = lowest_subspace(s, {start}, 3, 200, 1e-12);
+    ASSERT_EQ(roots.size(), 3u);
+    if (!physical) {
+      EXPECT_NEAR(roots[0].E, -5.0, 1e-8);
+      continue;
+    }
+    const double want[3] = {-1.0, 0.5, 1.2};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(roots[k].E, want[k], 1e-8) << k;
+      EXPECT_EQ(roots[k].x[n], 0.0) << k;
+      EXPECT_EQ(roots[k].x[n + 1], 0.0) << k;
+    }
+    std::vector<double> x(kL, 0.0), g(kL);
+    for (int i = 0; i < n; ++i) x[i] = m.Q[i * n + 2];
+    double weight[2];
+    EXPECT_NEAR(state_subspace(s, x.data(), g.data(), D.data(), weight), lambda[2], 1e-10);
+    EXPECT_EQ(x[n], 0.0);
+  }
+}
+
 // The k-th lowest state over start roots whose states are set by hand:
 // root j leads to state (energy, unit vector) of the row, so that the
 // answer is known by construction. Ten start roots, k = 2: the guard

@@ -34,7 +34,13 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       0.09251, of doubles alone (n = 7): no CIS root within the margin leads to them, one
                       subspace over the states found and the lowest doubles does; triplet BN's fifth,
                       0.08962897 of singles 0.73 and doubles 0.68, once skipped for n = 6, its 0.10711
-                      printed as the fifth: its 7 states are the lowest of its 13)
+                      printed as the fifth: its 7 states are the lowest of its 13; N2+ at 1.60 A
+                      over its unstable UHF, whose 12 states printed first -0.44294, a root of the
+                      same-spin doubles' redundant elements alone 0.19 below the word's lowest, and
+                      which, that mended, skipped the 0.12248 of doubles alone: it came in only
+                      when the joint subspace was solved again after states had replaced some; at
+                      1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels: against
+                      full diagonalisations)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
                       BH3's six with state=1 7, once refused)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
@@ -176,6 +182,7 @@ MOLECULES = {
     # symmetry no hole has (0.13388 a pair, 0.13409) lie below the first hole pair's 0.13615.
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
+    "N2+ at 1.80 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.800"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -188,7 +195,8 @@ MOLECULES = {
 # -0.01160392 (mostly pi^2 -> 3sigma_g^2) its CIS roots past the margin alone reached; the CCSDSD
 # states (the word's sigma g and its C = (X1, X2 + T1^X1) on every configuration, the same-spin pairs
 # a < b, i < j once, eigenvalues of C^-1 g by LAPACK): unrestricted of C2 (360 columns), triplet
-# methylene (92), vinylidene (875) and the water cation (104), spin orbitals of C2 (848) and triplet
+# methylene (92), vinylidene (875), the water cation (104) and N2+ at 1.60 and 1.80 A (337; over all 752
+# elements, the redundant same-spin ones too, 1.60 A's -0.4429385777 is a root), spin orbitals of C2 (848) and triplet
 # methylene (261), whose states of mostly doubles no CIS root of the margin leads to; the spin-orbital
 # CISDSD of triplet methylene, and its cut after triples (its metric and sigma images on the reference,
 # singles and pairs, 262 columns; symmetric, canonical orthogonalisation).
@@ -210,6 +218,12 @@ FULL = {
                                 0.6636482893),
     ("U_CCSDSD", "vinylidene"): (-0.0908117753, -0.0009469131, 0.0102036230, 0.0240987896, 0.0889229549, 0.0925054198,
                                  0.1178594353, 0.1748789760, 0.1983409954, 0.1987642944, 0.2406549148, 0.2499279350),
+    ("U_CCSDSD", "N2+ at 1.60 A"): (-0.2548949100, -0.2540284968, -0.1931710848, -0.1923465868, -0.1751404849,
+                                    -0.1444696297, -0.1376073250, -0.1319167846, -0.1224835486, -0.1099664946,
+                                    -0.0849427419, -0.0801884998),
+    ("U_CCSDSD", "N2+ at 1.80 A"): (-0.3202307328, -0.3195459792, -0.3169303227, -0.2875089985, -0.2708192834,
+                                    -0.2475270780, -0.2456624957, -0.2306658384, -0.2270748860, -0.2139501982,
+                                    -0.1951198411, -0.1758211880),
     ("S_CCSDSD", "C2"): (-0.2175527140, -0.2175527140, -0.2175527140, -0.1950180741, -0.1950180741, -0.1950180741,
                          -0.1950180741, -0.1950180741, -0.1950180741, -0.1314118615, -0.1314118615, -0.0796242233,
                          -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233),
@@ -259,6 +273,12 @@ TABLE = [
     ("U_CCSDSD", 1, "vinylidene", (), 7, lambda n: n - 1, DIGITS),
     # Triplet BN's fifth state (singles 0.73, doubles 0.68) was skipped for n = 6 (0.8 s a run).
     ("U_CCSDSD", 1, "BN triplet", (6,), 8, lambda n: n - 1, DIGITS),
+    # N2+ over its unstable UHF: at 1.60 A its 12 states printed a root of the redundant doubles elements
+    # first (-0.44294) and, that mended, still skipped the 0.12248 of doubles alone; at 1.80 A its 7
+    # skipped the 0.27082, whose CIS root lies past the guard's levels (2 and 1 s). A state of singles
+    # 0.72 (1.60 A) and one of 1.80 A stop at their residuals 2.0e-8 and 1.7e-8 off the full diagonalisation.
+    ("U_CCSDSD", 1, "N2+ at 1.60 A", (), 12, lambda n: n - 1, 3e-8),
+    ("U_CCSDSD", 1, "N2+ at 1.80 A", (), 7, lambda n: n - 1, 3e-8),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
     # Triplet methylene's fifteenth, 0.41500 (doubles 0.79), was skipped for 0.41955.
     ("S_CCSDSD", 1, "methylene", (), 16, lambda n: n - 1, DIGITS),
