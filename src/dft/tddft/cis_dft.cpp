@@ -300,7 +300,7 @@ constexpr double kReach = 3.0;
 // soft directions (the turns of the orbital pairs it holds, its mixing with
 // its partners) the gradient is zero. So the candidates that are stationary
 // as the joint iterations left them (gradient at most kJointThreshold) and
-// lie less than kSaddleWindow above the lowest start have their curvature
+// lie less than the window (below) above the lowest start have their curvature
 // along those directions probed (one forward difference each, all in one
 // evaluation); a lowest curvature c below -kNegative (half-energy units)
 // predicts a fall of |c| / 4, the energy being periodic along such a turn
@@ -311,11 +311,23 @@ constexpr double kReach = 3.0;
 // 0.050 above the lowest start (which ends at -122.1745, the fault of n = 3
 // to 6), whose mixing with their partner below has curvature -0.21 at a
 // gradient of 3.7e-3: a predicted fall of 0.052 (its divided fall 1e-5).
-// The window is twice that gap. The lowest-roots deck's runs probe 5 to 53
-// directions of 3 to 23 candidates a run (CF2, CH3F, P2, N2; within the
-// noise of their time), none then solved: where a reach lies below the
-// lowest start (CF2's state 3, P2's 4) it lies above the lowest end.
-constexpr double kSaddleWindow = 0.1;
+// The window is the lowest-roots guard's retry bound above the lowest start
+// (guard_retry_bound: at least 0.12 Eh, or twice as far as a state solved
+// so far fell below its start), the reach a start may have that no
+// diagonal test sees. The lowest-roots deck's runs probe 5 to 53 directions
+// of 3 to 23 candidates a run (CF2, CH3F, P2, N2; within the noise of their
+// time), none then solved: where a reach lies below the lowest start (CF2's
+// state 3, P2's 4) it lies above the lowest end.
+// A soft curvature below -kSteep is no ripple of a turn (those are ~1e-4)
+// but a descent as steep as the stiff modes are curved (denominators of 0.1
+// to 0.4 Eh), which the periodic model's fall does not bound: such a start
+// may reach as far below the lowest start as the window reaches above it,
+// and its solve is not left above the best end until its model is convex.
+// HNC 6-31G: the Pi pair at -92.91757471 Eh (states 3 and 4) is reached only
+// from a pair of starts at -92.79194 Eh, 0.101 above the lowest start, of
+// soft curvature -0.063 (a predicted fall of 0.016 Eh; it falls 0.126); n = 3
+// to 5 ended state 3 in a minimum at -92.89348339, 2.4e-2 Eh higher.
+constexpr double kSteep = 1.0e-2;
 // A later start is left once it turns onto the best end (overlap squared
 // above kSamePoint) or lies kDropAbove over it with a gradient below
 // kDropGradient: what its steps can still lower is far less (the turns'
@@ -678,7 +690,7 @@ std::vector<double> partner_states(const std::vector<double>& S, const std::vect
 // The falls the candidates `probed` of S (energies E, whole gradients G,
 // the first ns not images) predict along their soft directions, tangent to
 // the nz fixed states Z: |c| / 4 of the lowest curvature c where it lies
-// below -kNegative (kSaddleWindow), else 0. The Hessian products are
+// below -kNegative, else 0. The Hessian products are
 // forward differences of the gradient (kProbe), all in one evaluation.
 std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>& probed, const std::vector<double>& S,
                                const std::vector<double>& E, const std::vector<double>& G, int ns,
@@ -741,6 +753,7 @@ struct Polished {
   // point, its energy and whole gradient).
   std::vector<double> other_x, other_h;
   double other_E = 0.0;
+  double start = 0.0;  // the energy of the start it was solved from
 };
 
 // Master: the state of rank `rank` from x (energy E, whole gradient h),
@@ -756,14 +769,17 @@ struct Polished {
 // After steps short enough (kKeptStep) the last points' directions and
 // products start the subspace in place of the turns and partners, which they
 // span. pause: the solve stops at a gradient of kPause (Polished.paused);
-// resume: a paused solve goes on from where it stopped, as though it had not.
+// resume: a paused solve goes on from where it stopped, as though it had not;
+// descend: a start on a steep saddle (kSteep), not left above the best end
+// before its model is convex.
 Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E, std::vector<double> h,
                       const std::vector<double>& Z, int nz, const std::vector<double>& partners,
                       const std::vector<double>& D, const std::vector<OrbitalPair>& pairs, int n, int v, int limit,
                       double thr, int rank, const Polished* best = nullptr, bool pause = false,
-                      Polished* resume = nullptr) {
+                      Polished* resume = nullptr, bool descend = false) {
   const int64_t L = int64_t{n} * v;
   Polished s;
+  s.start = resume != nullptr ? resume->start : E;
   double radius = kRadiusFirst;
   std::vector<double> Es, G;
   double seconds = 0.0;
@@ -803,7 +819,8 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
     }
     if (best != nullptr) {
       const double o = dot(x.data(), best->x.data(), L);
-      if (o * o > kSamePoint || (s.g < kDropGradient && E > best->E + kDropAbove)) {
+      const bool convex = !descend || last_lowest >= -kNegative;
+      if (o * o > kSamePoint || (convex && s.g < kDropGradient && E > best->E + kDropAbove)) {
         std::printf(" newton: state %2d: left (%s the best end, %15.10lf)\n", rank + 1,
                     o * o > kSamePoint ? "onto" : "above", best->E);
         break;
@@ -1476,6 +1493,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> seen_S, seen_E, seen_G;
       // States solved below one solved before them, candidates of that rank on.
       std::vector<double> missed;
+      // The energies of the starts the states of Epolished were solved from (the guard's retry bound).
+      std::vector<double> Elead;
       int restarts = 0;
       for (int rk = 0; rk < upto; ++rk) {
         // The candidates: every missed state (first, so that it is a start
@@ -1550,12 +1569,14 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         for (int j = 0; j < ns + nt; ++j)
           reach[j] = E[j] - kReach * divided_fall(G.data() + j * L, S.data() + j * L, Z, rk, D, L);
         {
-          // The stationary candidates above the window but within kSaddleWindow: their soft directions probed.
+          // The stationary candidates above the start window but within the
+          // guard's retry bound: their soft directions probed (kSteep).
           std::vector<int> probed;
           saddle.assign(ns + nt, 0.0);
+          const double window = guard_retry_bound(Elead.data(), Epolished.data(), rk, E[starts[0]]) - E[starts[0]];
           for (const int j : starts) {
             const double above = E[j] - E[starts[0]];
-            if (above < kStartWindow || !(above < kSaddleWindow) || reach[j] < E[starts[0]]) continue;
+            if (above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
             std::vector<double> r(G.begin() + j * L, G.begin() + (j + 1) * L);
             tangent(r.data(), Z, rk, S.data() + j * L, L);
             if (dot(r.data(), r.data(), L) <= kJointThreshold * kJointThreshold) probed.push_back(j);
@@ -1564,9 +1585,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           if (!probed.empty()) falls = soft_falls(evaluate, probed, S, E, G, ns, Z, rk, pairs_of_orbitals, n, v);
           for (size_t k = 0; k < probed.size(); ++k) {
             const int j = probed[k];
-            if (!(E[j] - kReach * falls[k] < reach[j])) continue;
-            reach[j] = E[j] - kReach * falls[k];
-            saddle[j] = -4.0 * falls[k];
+            const double curvature = -4.0 * falls[k];
+            const double far = curvature < -kSteep ? E[j] - window : E[j] - kReach * falls[k];
+            if (!(far < reach[j])) continue;
+            reach[j] = far;
+            saddle[j] = curvature;
           }
         }
         std::vector<int> far;
@@ -1622,7 +1645,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           double E0 = E[at];
           for (int side = 0; side < 2; ++side) {
             Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
-                                        n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true);
+                                        n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true, nullptr,
+                                        k >= near && saddle[at] < -kSteep);
             if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
             const bool other = side == 0 && !end.other_x.empty();
             if (other) {
@@ -1716,6 +1740,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
                                         rk, partners, D, pairs_of_orbitals, n, v, iterations, thr, rk);
           if (!again.converged || !(again.E < st.E - kRounding)) break;
           again.steps += st.steps;
+          again.start = st.start;
           st = again;
         }
         std::printf(" newton: state %2d: E = %15.8lf in %d steps\n", rk + 1, st.E, st.steps);
@@ -1730,12 +1755,14 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           missed.insert(missed.end(), st.x.begin(), st.x.end());
           Z.resize(int64_t{below} * L);
           Epolished.resize(below);
+          Elead.resize(below);
           ++restarts;
           rk = below - 1;
           continue;
         }
         Z.insert(Z.end(), st.x.begin(), st.x.end());
         Epolished.push_back(st.E);
+        Elead.push_back(st.start);
       }
       std::sort(Epolished.begin(), Epolished.end());
       int32_t end = 0;

@@ -51,6 +51,14 @@ state (excitation 0.306 Eh) crawled at 0.9 a step among configurations of differ
 the steps divided by the differences (shifted) rather than by their distance above the state, and the
 run ended at the default limit of 32 with no result (it converged in 45); the nearest wrong answer is
 that status. The grid at accuracy 1e-6 keeps the row at 3 s (at the default grid it crawls the same).
+HNC 6-31G (linear) n = 3 on one process, against the three lowest of its 6-state run (taken from that run):
+its states 3 and 4, a Pi pair, are reached only from a pair of starts 0.10 Eh above the lowest start, on a
+saddle whose soft curvature (-0.06) predicts a fall of 0.016 Eh where they fall 0.13, and n = 3 to 5 ended
+state 3 in a minimum 2.4e-2 Eh higher (-92.89501746 at this grid); at the default grid n = 3 gives
+-92.91757471, which the 6-state run reached without the steep-saddle rule too (restarted from its sixth
+state). The grid at accuracy 1e-3 keeps the row at 3 s (1e-6: 8 s, the default grid: 20 s); no smaller
+basis (STO-3G, 3-21G) nor other linear molecule tried (CO, CS, N2, BF, SiO, HF, LiH, HCN, HCP 6-31G, n = 4)
+shows the fault.
 """
 import os
 import re
@@ -88,6 +96,9 @@ BF_LOWEST = [-122.52796238, -122.52796238, -122.23170892]
 KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0.960 -0.540", " 1 -0.05 -0.900 -0.580"]
 # Eh: ketene distorted to C1, 6-31G, grid accuracy 1e-6, states 1 to 3 of the 3-state run to 1e-9 (128 iterations).
 KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05332774]
+HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
+# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 3 of the 6-state run on one process.
+HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -174,6 +185,10 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "ketene C1", KETENE_C1, 3, KETENE_C1_LOWEST, " units=a",
                              "6-31G&def2-universal-jkfit", ["$grid accuracy=1e-6 $end"])
+    # HNC's third state, whose starts sit on a steep saddle far above the lowest, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "HNC", HNC, 3, HNC_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
+                             ["$grid accuracy=1e-3 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
