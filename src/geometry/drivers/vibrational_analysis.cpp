@@ -3,7 +3,8 @@
 // gradient direction), mass weighting, diagonalisation, frequencies,
 // reduced masses, infrared, Raman and Raman optical activity intensities,
 // the normal modes, the zero-point energy and the ideal-gas thermochemistry
-// per temperature, and the Molden block.
+// per temperature, and the Molden block; one line names an imaginary mode
+// that bends a straight centre.
 //
 // Masses in u are turned into electron masses with kElectronMassesPerAmu
 // (units.hpp). Mass weighting: w_k = 1 / sqrt(mu m_A) for the atom A of
@@ -23,7 +24,7 @@
 // | localize    | int x2      | 0 0     | first mode (from 1) and number to localise |
 // | diagonalize | int         | 0       | > 0 all processes, < 0 no analysis       |
 // Tested by tests/geometry/drivers/vibrational_analysis_test.cpp and the
-// decks tests/decks/geometry/hessian_*.
+// decks tests/decks/geometry/hessian_* and opt_straight_water_saddle.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
