@@ -406,49 +406,17 @@ void intensities(Vib& vb) {
 // A chain started exactly straight keeps its bend gradients zero by
 // symmetry, and an optimisation ends on the straight point even where that
 // is a saddle in the bend (butatrienone RHF/6-31G: 95.22i cm-1, the bent
-// minimum 2.7e-5 Eh lower; the peer's optimiser stops there too). One line
-// names the lowest imaginary mode that bends a straight centre: an atom with
-// two covalent neighbours within sine 0.1 of straight (the plain bends'
-// limit), the mode's first-order bend there, |perpendicular part of
-// (u_i - u_j)/r_ij + (u_k - u_j)/r_kj|, at least 0.1 of its largest atom
-// move over r_ij (a turn of end groups about the line bends nothing).
-constexpr double kStraightSine = 0.1;
-constexpr double kBendShare = 0.1;
-
+// minimum 2.7e-5 Eh lower). One line names the lowest imaginary mode that
+// bends a straight centre (straight_bend_centre); a turn of end groups about
+// the line bends nothing.
 void straight_saddle_line(const Vib& vb) {
-  const int N = vb.mol->natom;
   const int64_t nn = vb.n;
-  const double* r = vb.mol->xyz;
-  const int32_t* Z = vb.mol->z;
   for (int i = 0; i < vb.nvib && vb.nu[i] < 0.0; ++i) {
-    const double* u = vb.x + nn * i;
-    double umax = 0.0;
-    for (int64_t k = 0; k < nn; k += 3) umax = std::fmax(umax, std::sqrt(dot(u + k, u + k, 3)));
-    for (int j = 0; j < N; ++j) {
-      int nb[3], m = 0;
-      for (int a = 0; a < N && m < 3; ++a) {
-        if (a == j) continue;
-        const double d[3] = {r[3 * a] - r[3 * j], r[3 * a + 1] - r[3 * j + 1], r[3 * a + 2] - r[3 * j + 2]};
-        if (std::sqrt(dot(d, d, 3)) <= rbond(Z[a], Z[j], 1, kBondSlack)) nb[m++] = a;
-      }
-      if (m != 2 || islinear(r + 3 * nb[0], r + 3 * j, r + 3 * nb[1], kStraightSine) != 1) continue;
-      double e[3] = {r[3 * nb[1]] - r[3 * nb[0]], r[3 * nb[1] + 1] - r[3 * nb[0] + 1], r[3 * nb[1] + 2] - r[3 * nb[0] + 2]};
-      scale(e, 3, 1.0 / std::sqrt(dot(e, e, 3)));
-      double b[3] = {0.0, 0.0, 0.0};
-      double r0 = 0.0;
-      for (int s = 0; s < 2; ++s) {
-        const int a = nb[s];
-        const double d[3] = {r[3 * a] - r[3 * j], r[3 * a + 1] - r[3 * j + 1], r[3 * a + 2] - r[3 * j + 2]};
-        const double ra = std::sqrt(dot(d, d, 3));
-        if (s == 0) r0 = ra;
-        for (int c = 0; c < 3; ++c) b[c] += (u[3 * a + c] - u[3 * j + c]) / ra;
-      }
-      add(b, e, 3, -dot(b, e, 3));
-      if (!(std::sqrt(dot(b, b, 3)) * r0 >= kBendShare * umax)) continue;
-      std::printf(" Saddle point in the bend: mode %d (%.2lfi cm-1) bends the straight chain at atom %d.\n", i + 1,
-                  -vb.nu[i] * kHartreeInverseCm, j + 1);
-      return;
-    }
+    const int j = straight_bend_centre(vb.mol->xyz, vb.mol->z, vb.x + nn * i, vb.mol->natom);
+    if (j < 0) continue;
+    std::printf(" Saddle point in the bend: mode %d (%.2lfi cm-1) bends the straight chain at atom %d.\n", i + 1,
+                -vb.nu[i] * kHartreeInverseCm, j + 1);
+    return;
   }
 }
 
@@ -527,6 +495,37 @@ void thermochemistry(const Vib& vb) {
 }
 
 }  // namespace
+
+int straight_bend_centre(const double* xyz, const int32_t* Z, const double* u, int N) {
+  // Sine 0.1 is the set builder's limit for plain bends; a bend of 0.1 of the
+  // largest move keeps a mode that turns end groups about the line out.
+  constexpr double kStraightSine = 0.1;
+  constexpr double kBendShare = 0.1;
+  double umax = 0.0;
+  for (int a = 0; a < N; ++a) umax = std::fmax(umax, std::sqrt(dot(u + 3 * a, u + 3 * a, 3)));
+  for (int j = 0; j < N; ++j) {
+    int nb[3], m = 0;
+    double d[3][3], r[3];
+    for (int a = 0; a < N && m < 3; ++a) {
+      if (a == j) continue;
+      for (int c = 0; c < 3; ++c) d[m][c] = xyz[3 * a + c] - xyz[3 * j + c];
+      r[m] = std::sqrt(dot(d[m], d[m], 3));
+      if (r[m] <= rbond(Z[a], Z[j], 1, kBondSlack)) nb[m++] = a;
+    }
+    if (m != 2 || islinear(xyz + 3 * nb[0], xyz + 3 * j, xyz + 3 * nb[1], kStraightSine) != 1) continue;
+    double e[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+      e[c] = d[1][c] - d[0][c];
+      b[c] = 0.0;
+    }
+    scale(e, 3, 1.0 / std::sqrt(dot(e, e, 3)));
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 3; ++c) b[c] += (u[3 * nb[s] + c] - u[3 * j + c]) / r[s];
+    add(b, e, 3, -dot(b, e, 3));
+    if (std::sqrt(dot(b, b, 3)) * r[0] >= kBendShare * umax && umax > 0.0) return j;
+  }
+  return -1;
+}
 
 void vibran() {
   Vib vb;
