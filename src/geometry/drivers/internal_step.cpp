@@ -776,29 +776,34 @@ void follow_saddle(Step& st, StepWork& sw, StepVectors& sv) {
 }
 
 // Whether the set holds a plain bend inside the linear window (sine below
-// 0.25, the set builder's): a centre that has its pair already and keeps
-// its bend until the sine falls to 0.1.
+// 0.25, the set builder's).
 bool straightening(const Step& st) {
   for (int k = 0; k < st.NK; ++k)
     if (st.K[kCoordEntry * k] == 2 && std::sin(st.q[k]) < 0.25) return true;
   return false;
 }
 
-
 // A weak negative curvature against the model's: at most this fraction of it.
 constexpr double kWeakCurvature = 0.02;
 
-// A minimisation's Hessian can turn indefinite through the update while
-// such bends are in the set: their curvature, which grows as the bend
-// straightens, enters every update (HC5N at 167 degrees reached -45), and
-// the shifted step then climbs that mode to the trust radius. A negative
-// curvature takes the model Hessian's along its mode instead (master; the
-// directions are the eigenvectors by now). A weak one after a step that
+// A minimisation's Hessian can turn indefinite through the update while a
+// covalent chain has linear bends in the set: the curvature of a plain bend
+// inside the window grows as it straightens (HC5N at 167 degrees reached
+// -45), a pair whose frame comes through a nearly straight bend turns with
+// it (HNCS, pair at C against H with H-N-C at 163 degrees: -1.03, and the
+// step predicted -12.2 mEh went up 0.36), and the model of a set rebuilt at
+// the window, updated by the last steps, can start so (HNCS at 171 degrees:
+// -5.2). The shifted step then climbs that mode to the trust radius. A
+// negative curvature takes the model Hessian's along its mode instead
+// (master; the directions are the eigenvectors by now): with a plain bend
+// inside the window (inside) every one, otherwise only one deeper than the
+// model's is high (a chain bent at its minimum, C3O2 in cc-pVDZ, went from
+// 28 to 31 steps with its -0.08 taken too). A weak one after a step that
 // did as predicted is the surface's own: a chain bent at its minimum has
 // a maximum at the straight line (C3O2 in cc-pVDZ, 139 degrees at the
 // centre), and the model's stiff curvature there held each step to some
 // 0.04 degrees. It stays, and the step goes to the trust radius.
-void model_curvature(const Step& st, StepWork& sw) {
+void model_curvature(const Step& st, StepWork& sw, bool inside) {
   const int64_t nn = st.n;
   double* Hm = nullptr;
   for (int k = 0; k < st.nfree; ++k) {
@@ -812,6 +817,7 @@ void model_curvature(const Step& st, StepWork& sw) {
     }
     mulmv(Hm, st.V + nn * k, sw.t, st.n, st.n, 0, 1.0, 0.0);
     const double c = dot(st.V + nn * k, sw.t, nn);
+    if (!inside && -sw.lambda[k] <= c) continue;
     if (as_predicted(st) && -sw.lambda[k] <= kWeakCurvature * c) {
       std::printf(" curvature %9.6lf of mode %d kept: the model's %9.6lf\n", sw.lambda[k], k + 1, c);
       continue;
@@ -826,9 +832,8 @@ void model_curvature(const Step& st, StepWork& sw) {
 // radius, and the predicted energy change (master).
 void shifted_newton(Step& st, StepWork& sw, StepVectors& sv, double R) {
   const int nv = st.nvar;
-  if (!st.cartesian && model_minimisation(st) && straightening(st) && linear_centres(st.K) >= 2 &&
-      covalent_chains(st, st.K, st.mol->xyz))
-    model_curvature(st, sw);
+  if (!st.cartesian && model_minimisation(st) && linear_bends(st.K) && covalent_chains(st, st.K, st.mol->xyz))
+    model_curvature(st, sw, straightening(st) && linear_centres(st.K) >= 2);
   double lmin = sw.lambda[0];
   for (int k = 1; k < nv; ++k) lmin = std::fmin(lmin, sw.lambda[k]);
   shifted_step(sw, sw.d, nv, 0.0);

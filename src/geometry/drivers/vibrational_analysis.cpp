@@ -3,7 +3,8 @@
 // gradient direction), mass weighting, diagonalisation, frequencies,
 // reduced masses, infrared, Raman and Raman optical activity intensities,
 // the normal modes, the zero-point energy and the ideal-gas thermochemistry
-// per temperature, and the Molden block.
+// per temperature, and the Molden block; one line names an imaginary mode
+// that bends a straight centre.
 //
 // Masses in u are turned into electron masses with kElectronMassesPerAmu
 // (units.hpp). Mass weighting: w_k = 1 / sqrt(mu m_A) for the atom A of
@@ -23,11 +24,12 @@
 // | localize    | int x2      | 0 0     | first mode (from 1) and number to localise |
 // | diagonalize | int         | 0       | > 0 all processes, < 0 no analysis       |
 // Tested by tests/geometry/drivers/vibrational_analysis_test.cpp and the
-// decks tests/decks/geometry/hessian_*.
+// decks tests/decks/geometry/hessian_* and opt_straight_water_saddle.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/units.hpp"
 #include "geometry/drivers/vibrational_analysis.hpp"
@@ -401,6 +403,23 @@ void intensities(Vib& vb) {
   }
 }
 
+// A chain started exactly straight keeps its bend gradients zero by
+// symmetry, and an optimisation ends on the straight point even where that
+// is a saddle in the bend (butatrienone RHF/6-31G: 95.22i cm-1, the bent
+// minimum 2.7e-5 Eh lower). One line names the lowest imaginary mode that
+// bends a straight centre (straight_bend_centre); a turn of end groups about
+// the line bends nothing.
+void straight_saddle_line(const Vib& vb) {
+  const int64_t nn = vb.n;
+  for (int i = 0; i < vb.nvib && vb.nu[i] < 0.0; ++i) {
+    const int j = straight_bend_centre(vb.mol->xyz, vb.mol->z, vb.x + nn * i, vb.mol->natom);
+    if (j < 0) continue;
+    std::printf(" Saddle point in the bend: mode %d (%.2lfi cm-1) bends the straight chain at atom %d.\n", i + 1,
+                -vb.nu[i] * kHartreeInverseCm, j + 1);
+    return;
+  }
+}
+
 // The summary table and the mass-weighted normal modes, six to a block
 // (master).
 void print_modes(const Vib& vb) {
@@ -477,6 +496,37 @@ void thermochemistry(const Vib& vb) {
 
 }  // namespace
 
+int straight_bend_centre(const double* xyz, const int32_t* Z, const double* u, int N) {
+  // Sine 0.1 is the set builder's limit for plain bends; a bend of 0.1 of the
+  // largest move keeps a mode that turns end groups about the line out.
+  constexpr double kStraightSine = 0.1;
+  constexpr double kBendShare = 0.1;
+  double umax = 0.0;
+  for (int a = 0; a < N; ++a) umax = std::fmax(umax, std::sqrt(dot(u + 3 * a, u + 3 * a, 3)));
+  for (int j = 0; j < N; ++j) {
+    int nb[3], m = 0;
+    double d[3][3], r[3];
+    for (int a = 0; a < N && m < 3; ++a) {
+      if (a == j) continue;
+      for (int c = 0; c < 3; ++c) d[m][c] = xyz[3 * a + c] - xyz[3 * j + c];
+      r[m] = std::sqrt(dot(d[m], d[m], 3));
+      if (r[m] <= rbond(Z[a], Z[j], 1, kBondSlack)) nb[m++] = a;
+    }
+    if (m != 2 || islinear(xyz + 3 * nb[0], xyz + 3 * j, xyz + 3 * nb[1], kStraightSine) != 1) continue;
+    double e[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+      e[c] = d[1][c] - d[0][c];
+      b[c] = 0.0;
+    }
+    scale(e, 3, 1.0 / std::sqrt(dot(e, e, 3)));
+    for (int s = 0; s < 2; ++s)
+      for (int c = 0; c < 3; ++c) b[c] += (u[3 * nb[s] + c] - u[3 * j + c]) / r[s];
+    add(b, e, 3, -dot(b, e, 3));
+    if (std::sqrt(dot(b, b, 3)) * r[0] >= kBendShare * umax && umax > 0.0) return j;
+  }
+  return -1;
+}
+
 void vibran() {
   Vib vb;
   if (master) read_thermo(vb.in);
@@ -494,6 +544,7 @@ void vibran() {
   order_vibrations(vb);
   intensities(vb);
   print_modes(vb);
+  straight_saddle_line(vb);
   thermochemistry(vb);
   std::fflush(stdout);
   arena_free(vb.mol);

@@ -29,6 +29,13 @@ void roa(double* d90, double* d180, const double* a, const double* G, const doub
 void prnfreq(const int32_t* Z, const double* xyz, const double* displacements, const double* frequencies, int N,
              int nmodes);
 
+// The atom (from 0) a Cartesian displacement u (3N) bends at a straight
+// centre, else -1: an atom with exactly two covalent neighbours (the set
+// builder's cut) within sine 0.1 of straight, whose first-order bend
+// |perpendicular part of (u_i - u_j)/r_ij + (u_k - u_j)/r_kj| times r_ij is at
+// least 0.1 of the largest atom move; the first such atom.
+int straight_bend_centre(const double* xyz, const int32_t* Z, const double* u, int N);
+
 // Localises m modes (3N doubles each, one after the other) in space by the
 // centroid criterion; replaces them and, when given, their eigenvalues.
 void locmode(double* modes, const double* xyz, double* eigenvalues, int N, int m);

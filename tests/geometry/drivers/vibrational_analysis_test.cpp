@@ -3,7 +3,7 @@
 // Raman invariants of isotropic and uniaxial tensors (depolarisation 0 and
 // 1/3: D. A. Long, The Raman Effect (2002), ch. 5), the optical activity of
 // a tensor pair with one non-zero element each, and the localisation of two
-// mixed modes on two distant atoms.
+// mixed modes on two distant atoms, and the straight centre a mode bends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +58,29 @@ TEST(Roa, OneElementEach) {
   EXPECT_NEAR(d90, -6.0 / (3.0 * c), 1e-15);
   EXPECT_NEAR(d180, -24.0 / (3.0 * c), 1e-15);
   EXPECT_NE(out.find("aa=  1.0000000000 ab=  1.0000000000 aq=  0.0000000000"), std::string::npos) << out;
+}
+
+// Straight O-C-O (2.2 bohr bonds) and ketene H2C=C=O: a bend of the centre
+// (the middle atom across the line, the ends against it) is found at that
+// centre; a stretch, a turn of the CH2 about the line and the same bend of a
+// structure bent by 20 degrees (sine 0.34, outside the window) are not.
+TEST(StraightBend, CentreOfTheBendingMode) {
+  const int32_t Zco2[3] = {8, 6, 8};
+  const V co2 = {0, 0, -2.2, 0, 0, 0, 0, 0, 2.2};
+  const V bend = {0, -0.3, 0, 0, 0.6, 0, 0, -0.3, 0};
+  const V stretch = {0, 0, -0.5, 0, 0, 0, 0, 0, 0.5};
+  EXPECT_EQ(straight_bend_centre(co2.data(), Zco2, bend.data(), 3), 1);
+  EXPECT_EQ(straight_bend_centre(co2.data(), Zco2, stretch.data(), 3), -1);
+  const double t = 20.0 * std::acos(-1.0) / 180.0;
+  const V bent = {0, 2.2 * std::sin(t), -2.2 * std::cos(t), 0, 0, 0, 0, 0, 2.2};
+  EXPECT_EQ(straight_bend_centre(bent.data(), Zco2, bend.data(), 3), -1);
+  // Ketene: C1 (CH2) at 0, C2 at 2.46, O at 4.65 bohr; H in the xz plane.
+  const int32_t Zk[5] = {6, 6, 8, 1, 1};
+  const V k = {0, 0, 0, 0, 0, 2.46, 0, 0, 4.65, 1.77, 0, -1.02, -1.77, 0, -1.02};
+  const V twist = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.4, 0, 0, -0.4, 0};
+  const V kbend = {0, -0.2, 0, 0, 0.5, 0, 0, -0.3, 0, 0, -0.2, 0, 0, -0.2, 0};
+  EXPECT_EQ(straight_bend_centre(k.data(), Zk, twist.data(), 5), -1);
+  EXPECT_EQ(straight_bend_centre(k.data(), Zk, kbend.data(), 5), 1);
 }
 
 TEST(Localisation, TwoDistantAtoms) {
