@@ -22,6 +22,32 @@ void sd_ring_step(const char* T1, const char* G1, const char* T1K, const char* G
                   const char* T2K, const char* G2K, const char* eo, const char* ev, double* B, double* q, double* r,
                   int slots, int* s, int* L, int No, int Nv);
 
+// A ring whose DIIS weights grow past kRingStall is extrapolating along a
+// slow mode of the Jacobi map that more slots than its K resolve (CS at
+// 2.60 A in STO-3G: five slots stall at |G| 6e-6 after 256 iterations,
+// sixteen converge): such a ring widens once to kRingWide slots of the
+// wide records. No common molecule's weights pass 3.
+inline constexpr double kRingStall = 10.0;
+inline constexpr int kRingWide = 16;
+
+// The records of a ring that may widen (singles names null for the doubles
+// alone): the caller's K slots, after the widening kRingWide slots of the
+// records kT1W, kG1W, kT2W, kG2W.
+struct SdRing {
+  const char *T1K, *G1K, *T2K, *G2K;
+  int slots;
+  bool wide = false;
+};
+
+// Before a ring step, r the last step's coefficients (master, L of them):
+// where the ring is full (L == slots) and some |r_k| passes kRingStall, the
+// wide records are made, the L vectors copied into their first slots, the
+// ring points at them, *s = L (the next slot free) and the master prints
+// one line. Otherwise nothing. Collective.
+void sd_ring_widen(SdRing& g, const double* r, int* s, int L, int No, int Nv);
+// Frees the wide records where the ring widened (the newest records then).
+void sd_ring_close(const SdRing& g);
+
 // At most maxit iterations of: residual() writes G for the current X; the
 // master prints line with it, e, |X|, |G| (e = energy(), *E = *Eref + e), or
 // with it, |G| when energy is empty; converged when thr >= |G|; else the
