@@ -32,6 +32,8 @@ was skipped, below the CAS-CI's next level. The table:
                                                           neither start vector nor any check reached)
   CI(3), determinant CI, "state=0 1"                      doublet N2+ at 1.60 A (ROHF: the one root's
                                                           check ran it to the iteration limit)
+  CI(3), determinant CI, "state=0 2" (against three)      CS with C-S 2.60 A (converged at it. 122,
+                                                          past the old limit of 96)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -176,7 +178,7 @@ GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 vir
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN", "CS at 2.60 A"]),
-    ("det", "ci(3)", ["N2+ at 1.60 A"]),
+    ("det", "ci(3)", ["N2+ at 1.60 A", "CS at 2.60 A"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A", "N2+ at 1.60 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
@@ -227,13 +229,17 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
               ("gci", "gci", "distorted ketene"): [6],
               ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
+              ("det", "ci(3)", "CS at 2.60 A"): [2],
               ("fci", "N2+ at 1.60 A"): [1], ("fci", "N2+ at 2.00 A"): [2], ("det", "N2+ at 1.60 A"): [1]}
 # The determinant CI(2) of CS at 2.60 A at n = 1 against its own two roots (0.06 s and 0.13 s; its fourteen
 # agree): the one root's Pi state stood until the part probe's wider model reached the Sigma ground state.
 # The determinant CI(3) of doublet N2+ at 1.60 A (ROHF) at n = 1 against its own two roots (0.3 s and 0.2 s): its
 # root stood converged at it. 69 while the one root's check tried determinants it had reached before one at a
-# time, each subspace restart dropping them, to the limit of 96 iterations (status 1).
-DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2}
+# time, each subspace restart dropping them, to the limit (then 96 iterations; status 1).
+# The determinant CI(3) of CS at 2.60 A at n = 2 against its own three roots (1.0 s and 0.8 s; its four agree):
+# the part probe's 18 model vectors at it. 27 leave the ground state's residual falling slowly from 1e-8; it
+# converges at it. 122, past the old limit of 96 iterations (status 1).
+DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2, ("ci(3)", "CS at 2.60 A"): 3}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
@@ -322,6 +328,8 @@ def reference(kind, word, molecule=None):
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
         return "ref", word, 10
+    if kind == "det" and (word, molecule) in DET_REFERENCE:
+        return kind, word, DET_REFERENCE[(word, molecule)]
     if kind == "det" and molecule in DET_REFERENCE:
         return kind, word, DET_REFERENCE[molecule]
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.
