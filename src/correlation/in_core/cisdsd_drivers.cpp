@@ -289,10 +289,12 @@ struct Work {
 double cisd_lowest(const char* driver, Work& w, double* y, double converged, double above, double* g) {
   const int64_t Ns = w.Ns, Nd = w.Nd, L = 1 + Ns + Nd;
   const int No = w.No, Nv = w.Nv;
-  const int64_t size[4] = {kLowestSpace * L, kLowestSpace * L, L, packed_size(kLowestSpace) + kLowestSpace * (kLowestSpace + 1)};
+  const int64_t size[4] = {kLowestSpace * L, kLowestSpace * L, L,
+                           packed_size(kLowestSpace) + kLowestSpace * (kLowestSpace + 1)};
   double* q[4];
   double* wk = arena_carve(q, 4, [&](int k) { return size[k]; });
-  double *V = q[0], *S = q[1], *r = q[2], *Hp = q[3], *U = Hp + packed_size(kLowestSpace), *e = U + kLowestSpace * kLowestSpace;
+  double *V = q[0], *S = q[1], *r = q[2], *Hp = q[3], *U = Hp + packed_size(kLowestSpace),
+         *e = U + kLowestSpace * kLowestSpace;
   auto sigma = [&](const double* x, double* sx) {
     const double *x1 = x + 1, *x2 = x + 1 + Ns;
     double *s1 = sx + 1, *s2 = sx + 1 + Ns;
@@ -422,9 +424,10 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     if (g > kGroundConverged)
       low = cisd_lowest(driver, w, y, kGroundConverged, -std::numeric_limits<double>::infinity(), &g);
     if (g > kGroundConverged || y[0] == 0.0) ic_not_converged(driver);
-    std::printf(" The lowest CISD root E =%12.8lf (G =%11.2le, reference weight %8.6lf) is taken: the iteration gave"
-                " E =%12.8lf%s\n",
-                low, g, std::abs(y[0]) / std::sqrt(w.weighted(y, y)), E, converged ? "" : ", not converged");
+    std::printf(
+        " The lowest CISD root E =%12.8lf (G =%11.2le, reference weight %8.6lf) is taken: the iteration gave"
+        " E =%12.8lf%s\n",
+        low, g, std::abs(y[0]) / std::sqrt(w.weighted(y, y)), E, converged ? "" : ", not converged");
     for (int64_t k = 0; k < Ns + Nd; ++k) w.T1[k] = y[1 + k] / y[0];
     std::fflush(stdout);
   }
