@@ -1,5 +1,6 @@
 // CISDSD with explicit products: T from CISD (Jacobi steps over the gaps
-// shifted by E, extrapolated by DIIS, to |G| <= 1e-8),
+// shifted by E, extrapolated by DIIS, to |G| <= 1e-8, checked by the
+// lowest root from the first-order vector, which replaces it where lower),
 // then for a state vector x = (x0, x1, x2) the product P = x (1 + T1 + T2)
 // by levels (P0 = x0, P1 = x1 + x0 T1, P2 = x2 + x0 T2 + T1^x1,
 // P3 = T1^x2 + x1^T2, P4 = T2^x2), H P level by level, and the projections
@@ -15,7 +16,8 @@
 // roots over E_mu |CISD> built on the determinants; the closed shell's
 // states are spin-orbital states),
 // tests/decks/correlation/s_bench_water_cisdsd*.in, s_bench_bn_cisdsd_t_p.in
-// (the ground state where gaps lie below |Ec|), r_bench_f2o_cisdsd_t.in
+// (the ground state where gaps lie below |Ec|), s_bench_cs_stretched_cisd_ground.in
+// (the lowest root where the iteration goes elsewhere), r_bench_f2o_cisdsd_t.in
 // (the closed shell's roots, one reached late, against a full
 // diagonalisation), bench_lowest_roots.py (C2's pair of mostly doubles).
 #include "correlation/in_core/cisdsd_drivers.hpp"
