@@ -39,7 +39,7 @@ IterationResult sd_iterate(const AmplitudeIteration& p, const std::function<void
   double B[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   IterationResult res;
   int s = 0, L = 0;
-  SdRing g{p.T1K, p.G1K, p.T2K, p.G2K, p.slots};
+  SdRing g{p.T1K, p.G1K, p.T2K, p.G2K, p.slots, false, {}};
   for (int it = 0;; ++it) {
     if (singles) {
       rsd_dot_vo(p.T1, p.T1, &res.TT1, 0, 0, 1, No, Nv);
@@ -71,7 +71,7 @@ IterationResult sd_iterate(const AmplitudeIteration& p, const std::function<void
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     res.converged = flag != 0;
     if (res.converged || it >= p.maxit - 1) break;
-    sd_ring_widen(g, r, &s, L, No, Nv);
+    sd_ring_widen(g, r, std::sqrt(GG1 + GG2), &s, L, No, Nv);
     // The ring: slot s takes T and G, row s of the DIIS matrix is renewed.
     if (singles) {
       rsd_add_vo(g.T1K, p.T1, kOne, s, 0, 1, 0.0, No, Nv);

@@ -98,12 +98,18 @@ void sd_doubles_loop(const std::function<void()>& residual, const std::function<
   if (master) arena_free(B);
 }
 
-void sd_ring_widen(SdRing& g, const double* r, int* s, int L, int No, int Nv) {
+void sd_ring_widen(SdRing& g, const double* r, double norm, int* s, int L, int No, int Nv) {
   using namespace sd_rec;
+  // 1: a weight past kRingStall; 2: |G| down by less than kRingSlow over
+  // kRingWindow rings of iterations.
   int32_t widen = 0;
-  if (master && !g.wide && L == g.slots && g.slots < kRingWide)
+  if (master) g.norms.push_back(norm);
+  if (master && !g.wide && L == g.slots && g.slots < kRingWide) {
     for (int k = 0; k < L; ++k)
       if (std::abs(r[k]) > kRingStall) widen = 1;
+    const size_t n = g.norms.size(), back = static_cast<size_t>(kRingWindow) * g.slots;
+    if (widen == 0 && n > back && g.norms[n - 1] > kRingSlow * g.norms[n - 1 - back]) widen = 2;
+  }
   mpi_message(&widen, 1, kMsgInt32, 0, 'b');
   if (widen == 0) return;
   const bool singles = g.T1K != nullptr;
@@ -130,7 +136,11 @@ void sd_ring_widen(SdRing& g, const double* r, int* s, int L, int No, int Nv) {
   g.wide = true;
   *s = L;
   if (master) {
-    std::printf(" DIIS weights past %.0lf: the ring widens from %d to %d slots\n", kRingStall, g.slots, kRingWide);
+    if (widen == 1)
+      std::printf(" DIIS weights past %.0lf: the ring widens from %d to %d slots\n", kRingStall, g.slots, kRingWide);
+    else
+      std::printf(" |G| down by less than %.1lf in %d iterations: the ring widens from %d to %d slots\n",
+                  1.0 / kRingSlow, kRingWindow * g.slots, g.slots, kRingWide);
     std::fflush(stdout);
   }
   g.slots = kRingWide;
