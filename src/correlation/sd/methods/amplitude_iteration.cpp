@@ -4,8 +4,9 @@
 // |G| decides. Then T and G enter slot s of the ring, one new row of the
 // DIIS matrix (singles weighted 2, doubles spin-adapted), the extrapolated
 // T and G, and T -= G / D. The matrix keeps the rows of earlier
-// iterations: only slot s's residual changed. A ring whose weights pass
-// kRingStall widens once to kRingWide slots (sd_ring_widen).
+// iterations: only slot s's residual changed. A ring that stalls (weights
+// past kRingStall, or |G| crawling) widens once to kRingWide slots
+// (sd_ring_widen).
 //
 // Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies
 // against psi4; ccsd_cs_stretched_ring the widened ring).
