@@ -52,6 +52,9 @@ constexpr int kRestarts = 2;
 constexpr double kOne = 1.0;
 // A root the part probe brought is corrected until its residual is below this.
 constexpr double kChase = 1e-3;
+// A correction with this fraction of its norm outside the subspace is a new
+// direction however small it is.
+constexpr double kOutside = 1e-3;
 
 // Vector `at` of X made orthogonal to vectors 0 .. at-1 (two passes, the
 // second taking what rounding left of the first); its norm after, not scaled.
@@ -227,11 +230,16 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       diagm(Op, Oe, w, static_cast<int>(q));
       std::copy(Oe, Oe + q, u);
       for (int64_t i = 0; i < q; ++i) gci_add(X, G, u + i, n, open[i], 1, 1, NT, i > 0 ? 1 : 0);
+      const double whole = -w[0];  // the direction's squared norm: the overlap's largest eigenvalue
       arena_free(O);
       double* ov = V + int64_t{n} * n;  // n overlaps after the n x n eigenvectors
       const double nu = project_out(X, ov, n, NT);
       k = 0;
-      if (nu > 0.1 * conv) {
+      // Kept where its part outside the subspace is above 0.1 conv, or where
+      // more than kOutside of it lies outside: near convergence the correction
+      // itself is small (distorted ketene, six roots: residuals 1e-7, the
+      // direction's part outside below 1e-9 at vector 115, the run ended).
+      if (nu > 0.1 * conv || nu > kOutside * std::sqrt(whole)) {
         const double scale = 1 / nu;
         gci_add(X, X, &scale, n, n, 1, 1, NT, 0);
         k = 1;

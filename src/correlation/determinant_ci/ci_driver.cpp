@@ -30,9 +30,9 @@
 // far below its first Ritz value's interval. A subspace at 24 vectors per
 // root carried restarts from the Ritz vectors with their sigma vectors; the
 // iteration ends at convergence, when no correction leaves the subspace (as
-// far as the vectors go, said in one line), or after 96 diagonalisations,
-// which gives no result. A restart (from the CI record) carries the roots
-// it is given and no guard. All vectors are streamed through MT-double
+// far as the vectors go, said in one line), or after 128 diagonalisations,
+// which gives no result, naming the roots not converged. A restart (from
+// the CI record) carries the roots it is given and no guard. All vectors are streamed through MT-double
 // chunks on the master.
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,10 @@ namespace qv {
 
 namespace {
 constexpr int kSubspaceFactor = 24;  // the subspace restarts at 24 vectors per root carried
-constexpr int kDiagonalisations = 96;
+// The iteration limit. Measured: CS at 2.60 A, STO-3G, CI(3), two roots: the part probe adds 18 model
+// vectors at it. 27 and the ground state's residual then falls about 0.7 an iteration from 1e-8, to
+// convergence at it. 122.
+constexpr int kDiagonalisations = 128;
 constexpr int kModelFactor = 8;      // model-space determinants per start vector
 // The part probe's model: this many determinants per vector probed (a wider
 // model than the start's, whose eigenvectors of other parts lie low).
@@ -175,7 +178,7 @@ struct Stream {
 // subspace restarts that each addition makes drop the symmetry the last one
 // explored, and the check went on to its other determinants one by one
 // (N2+ at 1.60 A, STO-3G, ROHF, CI(3): nine of them, after the root had
-// converged at it. 69, until the 96-iteration limit).
+// converged at it. 69, until the iteration limit).
 std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, int Nb, int n, int K, const Stream& io,
                                     int M, int nsolve, double root, const std::vector<int64_t>& tried,
                                     std::vector<char>& reached, int room) {
@@ -578,6 +581,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   }
   if (master && !converged && at_limit) {
     std::printf(" determinant CI: threshold %.1e\n", threshold);
+    // The roots that decide and are not converged (asked, or a guard or probe root followed).
+    for (int s = 0; s < nsolve; ++s)
+      if (!flags[s])
+        std::printf(" determinant CI: %s root %d did not converge (E = %.8lf, g = %.1e)\n",
+                    s < nstates ? "asked" : "guard", s, e[s] + E0, g[s]);
     stop_at_limit("determinant CI", kDiagonalisations, "iterations", nullptr, nullptr);
   }
   arena_free(flags);

@@ -1,5 +1,6 @@
 // CISDSD with explicit products: T from CISD (Jacobi steps over the gaps
-// shifted by E, extrapolated by DIIS, to |G| <= 1e-8),
+// shifted by E, extrapolated by DIIS, to |G| <= 1e-8, checked by the
+// lowest root from the first-order vector, which replaces it where lower),
 // then for a state vector x = (x0, x1, x2) the product P = x (1 + T1 + T2)
 // by levels (P0 = x0, P1 = x1 + x0 T1, P2 = x2 + x0 T2 + T1^x1,
 // P3 = T1^x2 + x1^T2, P4 = T2^x2), H P level by level, and the projections
@@ -15,7 +16,8 @@
 // roots over E_mu |CISD> built on the determinants; the closed shell's
 // states are spin-orbital states),
 // tests/decks/correlation/s_bench_water_cisdsd*.in, s_bench_bn_cisdsd_t_p.in
-// (the ground state where gaps lie below |Ec|), r_bench_f2o_cisdsd_t.in
+// (the ground state where gaps lie below |Ec|), s_bench_cs_stretched_cisd_ground.in
+// (the lowest root where the iteration goes elsewhere), r_bench_f2o_cisdsd_t.in
 // (the closed shell's roots, one reached late, against a full
 // diagonalisation), bench_lowest_roots.py (C2's pair of mostly doubles).
 #include "correlation/in_core/cisdsd_drivers.hpp"
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
@@ -119,6 +122,8 @@ void state_leads(const double* X, int64_t L, const double* kept, int NE, int64_t
 
 
 constexpr int kGroundPasses = 128;
+// Vectors of the lowest-root check's subspace before it restarts.
+constexpr int kLowestSpace = 24;
 constexpr double kGroundConverged = 1e-8;
 constexpr int kPasses = 32;
 constexpr double kConverged = 1e-6;
@@ -273,6 +278,96 @@ struct Work {
   }
 };
 
+// The lowest CISD root from the first-order vector (1, T1, T2) of
+// (x0, x1, x2) under the weighted product: Davidson passes over the
+// orbital-energy gaps shifted by the Ritz value, the subspace restarted
+// from its Ritz vector when full. The gaps are the same for every spin
+// coupling of a spatial excitation and keep the orbitals' symmetry, so the
+// space stays in the reference's symmetry and spin. Ends once the residual
+// falls below `converged`, or (`above` finite) once the Ritz value lies
+// below `above` (a lower root than that proven) or the residual below
+// kLoose; y (1 + Ns + Nd) receives the Ritz vector. Returns the Ritz value,
+// *g the residual norm.
+double cisd_lowest(const char* driver, Work& w, double* y, double converged, double above, double* g) {
+  const int64_t Ns = w.Ns, Nd = w.Nd, L = 1 + Ns + Nd;
+  const int No = w.No, Nv = w.Nv;
+  const int64_t size[4] = {kLowestSpace * L, kLowestSpace * L, L,
+                           packed_size(kLowestSpace) + kLowestSpace * (kLowestSpace + 1)};
+  double* q[4];
+  double* wk = arena_carve(q, 4, [&](int k) { return size[k]; });
+  double *V = q[0], *S = q[1], *r = q[2], *Hp = q[3], *U = Hp + packed_size(kLowestSpace),
+         *e = U + kLowestSpace * kLowestSpace;
+  auto sigma = [&](const double* x, double* sx) {
+    const double *x1 = x + 1, *x2 = x + 1 + Ns;
+    double *s1 = sx + 1, *s2 = sx + 1 + Ns;
+    sx[0] = dot(w.Fvo, x1, Ns) + 0.25 * dot(w.Rvvoo, x2, Nd);
+    copy(s1, w.Fvo, Ns);
+    scale(s1, Ns, x[0]);
+    sci_H1T1(s1, x1, w.Foo, w.Fvv, w.Rvovo, No, Nv);
+    sci_H1T2(s1, x2, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
+    copy(s2, w.Rvvoo, Nd);
+    scale(s2, Nd, x[0]);
+    sci_H2T1(s2, x1, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
+    sci_H2T2_lanes(s2, x2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
+  };
+  // Appends c (normalised, weighted-orthogonalised twice to the n vectors,
+  // normalised) and its image; false where nothing of it is left.
+  auto append = [&](double* c, int n) {
+    const double c0 = w.weighted(c, c);
+    if (!(c0 > 0.0)) return false;
+    scale(c, L, 1.0 / std::sqrt(c0));
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k = 0; k < n; ++k) add(c, V + L * k, L, -w.weighted(V + L * k, c));
+    const double cc = w.weighted(c, c);
+    if (!(cc > kDependent)) return false;
+    scale(c, L, 1.0 / std::sqrt(cc));
+    copy(V + L * n, c, L);
+    sigma(V + L * n, S + L * n);
+    return true;
+  };
+  clear(r, L, 0.0);
+  r[0] = 1.0;
+  sci_T1(r + 1, w.Fvo, w.Foo, w.Fvv, 0.0, No, Nv);
+  sci_T2(r + 1 + Ns, w.Rvvoo, w.Foo, w.Fvv, 0.0, No, Nv);
+  int n = append(r, 0) ? 1 : 0;
+  double theta = 0.0;
+  *g = 1.0;
+  for (int pass = 0; pass < kGroundPasses && n > 0; ++pass) {
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l <= k; ++l)
+        Hp[packed_size(k) + l] = 0.5 * (w.weighted(V + L * k, S + L * l) + w.weighted(V + L * l, S + L * k));
+    jacdiag(Hp, U, e, n, 0);
+    theta = ic_finite(driver, e[0]);
+    clear(y, L, 0.0);
+    clear(r, L, 0.0);
+    for (int k = 0; k < n; ++k) {
+      add(y, V + L * k, L, U[k]);
+      add(r, S + L * k, L, U[k]);
+    }
+    add(r, y, L, -theta);
+    *g = std::sqrt(w.weighted(r, r));
+    if (*g <= converged || theta < above || (std::isfinite(above) && *g <= kLoose)) break;
+    if (n == kLowestSpace) {
+      // Restart from the Ritz vector and its image (r + theta y).
+      copy(V, y, L);
+      copy(S, r, L);
+      add(S, y, L, theta);
+      n = 1;
+    }
+    double* c = r;  // the correction overwrites the residual
+    c[0] /= theta;
+    double* c1 = w.P1;  // P1, P2 free until the states
+    clear(c1, Ns + Nd, 0.0);
+    sci_T1(w.P1, r + 1, w.Foo, w.Fvv, theta, No, Nv);
+    sci_T2(w.P2, r + 1 + Ns, w.Foo, w.Fvv, theta, No, Nv);
+    copy(c + 1, c1, Ns + Nd);
+    if (!append(c, n)) break;
+    ++n;
+  }
+  arena_free(wk);
+  return theta;
+}
+
 // The CISD ground state in intermediate normalisation into w.T1, w.T2.
 void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
   const int64_t Ns = w.Ns, Nd = w.Nd;
@@ -287,6 +382,7 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
   std::fflush(stdout);
   // Not ground_state (ccsdsd_drivers.cpp): its quotient adds the source, the singles and the doubles left to right.
   bool converged = false;
+  double E = 0.0;
   StepDiis diis;
   double* wd = step_diis_open(diis, Ns + Nd);  // T1, T2 in a row
   for (int pass = 0; pass < kGroundPasses; ++pass) {
@@ -297,8 +393,7 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     sci_H2T1(R2, w.T1, w.Fvo, w.Rvooo, w.Rvvvo, No, Nv);
     sci_H2T2_lanes(R2, w.T2, w.Foo, w.Fvv, w.Roooo, w.Rvovo, w.Rvvvv, No, Nv);
     const double tt = norm();
-    const double E =
-        ic_finite(driver, (source() + dot(R1, w.T1, Ns) + 0.25 * dot(R2, w.T2, Nd)) / (1.0 + tt));
+    E = ic_finite(driver, (source() + dot(R1, w.T1, Ns) + 0.25 * dot(R2, w.T2, Nd)) / (1.0 + tt));
     add(R1, w.T1, Ns, -E);
     add(R2, w.T2, Nd, -E);
     const double G = std::sqrt(dot(R1, R1, Ns) + 0.25 * dot(R2, R2, Nd));
@@ -317,7 +412,28 @@ void cisd_ground(const char* driver, Work& w, double* R1, double* R2) {
     step_diis(diis, w.T1, dx);
   }
   arena_free(wd);
-  if (!converged) ic_not_converged(driver);
+  // The iteration converges to a root near the first-order vector, which
+  // need not be the lowest where the reference weighs little (CS at 2.60 A:
+  // -0.05637 and no convergence, the lowest -0.18758978 of reference weight
+  // 0.217): the lowest root from the first-order vector checks it. A root
+  // lower by kMissed replaces it, in intermediate normalisation.
+  const int64_t L = 1 + Ns + Nd;
+  double* y = arena_alloc<double>(L);
+  double g = 0.0;
+  const double above = converged ? E - kMissed : -std::numeric_limits<double>::infinity();
+  double low = cisd_lowest(driver, w, y, kGroundConverged, above, &g);
+  if (!converged || low < above) {
+    if (g > kGroundConverged)
+      low = cisd_lowest(driver, w, y, kGroundConverged, -std::numeric_limits<double>::infinity(), &g);
+    if (g > kGroundConverged || y[0] == 0.0) ic_not_converged(driver);
+    std::printf(
+        " The lowest CISD root E =%12.8lf (G =%11.2le, reference weight %8.6lf) is taken: the iteration gave"
+        " E =%12.8lf%s\n",
+        low, g, std::abs(y[0]) / std::sqrt(w.weighted(y, y)), E, converged ? "" : ", not converged");
+    for (int64_t k = 0; k < Ns + Nd; ++k) w.T1[k] = y[1 + k] / y[0];
+    std::fflush(stdout);
+  }
+  arena_free(y);
 }
 
 enum class Form { kFactorised, kExplicit, kProjected };

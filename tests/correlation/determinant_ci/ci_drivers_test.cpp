@@ -248,7 +248,7 @@ TEST_F(DeterminantCi, UnconvergedAskedRootStops) {
   disk_alloc("e", 16);
   const double core = 0;
   QV_EXPECT_STOP(ECInI("h", "V", "da", "db", "d", "d2", 1e-30, "c", "e", &core, nullptr, 3, 3, 6, 6, 2, 0, 0, 0, 0),
-                 "determinant CI not converged in 96 iterations");
+                 "determinant CI not converged in 128 iterations");
 }
 
 TEST_F(DeterminantCi, StateAverageAndTransitionDensity) {

@@ -32,6 +32,8 @@ was skipped, below the CAS-CI's next level. The table:
                                                           neither start vector nor any check reached)
   CI(3), determinant CI, "state=0 1"                      doublet N2+ at 1.60 A (ROHF: the one root's
                                                           check ran it to the iteration limit)
+  CI(3), determinant CI, "state=0 2" (against three)      CS with C-S 2.60 A (converged at it. 122,
+                                                          past the old limit of 96)
   CISD, CI(2), UCI(2) of the in-memory path, "state=n-1"  N2, water, formaldehyde; UCI(2) also
                                                           triplet CH2 and H2O+ (UHF); CISD also
                                                           HNO (a closed-shell double sixth) and BF3
@@ -97,6 +99,9 @@ was skipped, below the CAS-CI's next level. The table:
   GCI, "state=0 3" (against GCI_DISK, three roots)        HCP with C-P 2.50 A, core=7 occupied=2
                                                           virtual=2 (root 1 skipped, 1.4e-2 Eh: its part
                                                           none of the reference-space roots carried had)
+  GCI, "state=0 6" (against GCI_DISK, six roots)          distorted ketene, core=7 occupied=2 virtual=2
+                                                          (its six roots not converged: a small correction
+                                                          that left the subspace was taken for none)
   GCI, GCI_DISK, "state=0 5" (against the CAS-CI of      P2 (roots 5 and 6 a pair of no weight in the
   the same orbitals, ten roots); GCI_DISK also n = 6      reference space, so no start vector: the
                                                           lone state 1.1e-2 above came out, 1.2e-3
@@ -154,6 +159,8 @@ MOLECULES = {
     "CS at 2.15 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.150"]),
     "HCP at 2.50 A": ("a", "0 1", ["1 0 0 -1.069", "6 0 0 0", "15 0 0 2.500"]),
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
+    "distorted ketene": ("a", "0 1", ["6 0.03 -0.02 0", "6 0 0.05 1.334", "8 0.04 0 2.454", "1 0.06 0.960 -0.540",
+                                      "1 -0.05 -0.900 -0.580"]),
     "N2+ at 2.00 A": ("a", "1 2", ["7 0 0 0", "7 0 0 2.000"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
@@ -163,14 +170,15 @@ ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=
           "N2+ at 1.60 A": "core=3 occupied=3 virtual=3", "N2+ at 2.00 A": "core=3 occupied=3 virtual=3"}
 GCI_ACTIVE = {"N2": "core=2 occupied=1 virtual=2", "P2": "core=10 occupied=2 virtual=2",
               "CF2": "core=8 occupied=2 virtual=2", "C3": "core=5 occupied=2 virtual=2",
-              "C2": "core=2 occupied=2 virtual=2", "HCP at 2.50 A": "core=7 occupied=2 virtual=2"}
+              "C2": "core=2 occupied=2 virtual=2", "HCP at 2.50 A": "core=7 occupied=2 virtual=2",
+              "distorted ketene": "core=7 occupied=2 virtual=2"}
 # kind, word, molecules: "det" the determinant CI, "mem" the in-memory path ("state=n-1"), "count" the
 # in-memory CISD with "state=1 n", "mcount" the in-memory CI(K) and UCI(K) with "state=1 n", "fci" the iterative full CI of CASSCF ("fci2" on two processes), "gci" the
 # configuration-list CI.
 TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN", "CS at 2.60 A"]),
-    ("det", "ci(3)", ["N2+ at 1.60 A"]),
+    ("det", "ci(3)", ["N2+ at 1.60 A", "CS at 2.60 A"]),
     ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A", "N2+ at 1.60 A"]),
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
@@ -183,7 +191,7 @@ TABLE = [
     ("fci", "casscf", ["N2", "formaldehyde", "singlet methylene", "CS at 2.60 A", "HCP at 2.10 A", "N2+ at 1.60 A",
                        "N2+ at 2.00 A"]),
     ("fci2", "casscf", ["singlet methylene"]),
-    ("gci", "gci", ["N2", "P2", "HCP at 2.50 A"]),
+    ("gci", "gci", ["N2", "P2", "HCP at 2.50 A", "distorted ketene"]),
     ("gci", "gci_disk", ["P2", "CF2", "C3", "C2"]),
 ]
 COUNTS = {"count": range(2, 7), "mcount": [4]}
@@ -219,14 +227,19 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
               ("mem", "cisd", "N2+ at 1.60 A"): [6],
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
+              ("gci", "gci", "distorted ketene"): [6],
               ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
+              ("det", "ci(3)", "CS at 2.60 A"): [2],
               ("fci", "N2+ at 1.60 A"): [1], ("fci", "N2+ at 2.00 A"): [2], ("det", "N2+ at 1.60 A"): [1]}
 # The determinant CI(2) of CS at 2.60 A at n = 1 against its own two roots (0.06 s and 0.13 s; its fourteen
 # agree): the one root's Pi state stood until the part probe's wider model reached the Sigma ground state.
 # The determinant CI(3) of doublet N2+ at 1.60 A (ROHF) at n = 1 against its own two roots (0.3 s and 0.2 s): its
 # root stood converged at it. 69 while the one root's check tried determinants it had reached before one at a
-# time, each subspace restart dropping them, to the limit of 96 iterations (status 1).
-DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2}
+# time, each subspace restart dropping them, to the limit (then 96 iterations; status 1).
+# The determinant CI(3) of CS at 2.60 A at n = 2 against its own three roots (1.0 s and 0.8 s; its four agree):
+# the part probe's 18 model vectors at it. 27 leave the ground state's residual falling slowly from 1e-8; it
+# converges at it. 122, past the old limit of 96 iterations (status 1).
+DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2, ("ci(3)", "CS at 2.60 A"): 3}
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
@@ -234,7 +247,11 @@ GCI_BY_IN_CORE = {"C2": 9}
 # GCI of HCP at 2.50 A against three roots of GCI_DISK (0.4 s; GCI's own four and twelve agree, 2.9 s and more),
 # n = 3 alone (3.4 s): its second root, of a part none of the seven reference-space roots carried held, was
 # skipped (1.4e-2 Eh) until the part probe took the reference-space vectors past them.
-GCI_BY_DISK = {"HCP at 2.50 A": 3}
+# GCI of distorted ketene (Cs, core=7 occupied=2 virtual=2) against six roots of GCI_DISK (1.0 s), n = 6 alone
+# (4.2 s, the only known case): near convergence (residuals 1e-7) the combined correction's part outside the
+# subspace fell below 0.1 of the threshold in absolute terms, though a tenth of it lay outside, and the run
+# ended "not converged" at 115 vectors with the right roots.
+GCI_BY_DISK = {"HCP at 2.50 A": 3, "distorted ketene": 6}
 # The in-memory CISD of CO+ and of triplet B2 (UHF) against fewer roots of their own (CO+'s twelve end with
 # a guard root not converged): n = 3 and 4, whose root (a pair of CO+, a lone root of B2) is led by a CIS root
 # far past the start candidates, 1.4e-3 and 3.1e-2 Eh below the root that came out. The in-memory CI(3) of
@@ -311,6 +328,8 @@ def reference(kind, word, molecule=None):
         return "mem", word, CI2_BY_MORE[molecule]
     if kind in ("fci", "fci2"):
         return "ref", word, 10
+    if kind == "det" and (word, molecule) in DET_REFERENCE:
+        return kind, word, DET_REFERENCE[(word, molecule)]
     if kind == "det" and molecule in DET_REFERENCE:
         return kind, word, DET_REFERENCE[molecule]
     # GCI: its reference space of N2 holds nine determinants, at most nine roots.

@@ -98,6 +98,64 @@ void sd_doubles_loop(const std::function<void()>& residual, const std::function<
   if (master) arena_free(B);
 }
 
+void sd_ring_widen(SdRing& g, const double* r, double norm, int* s, int L, int No, int Nv) {
+  using namespace sd_rec;
+  // 1: a weight past kRingStall; 2: |G| down by less than kRingSlow over
+  // kRingWindow rings of iterations.
+  int32_t widen = 0;
+  if (master) g.norms.push_back(norm);
+  if (master && !g.wide && L == g.slots && g.slots < kRingWide) {
+    for (int k = 0; k < L; ++k)
+      if (std::abs(r[k]) > kRingStall) widen = 1;
+    const size_t n = g.norms.size(), back = static_cast<size_t>(kRingWindow) * g.slots;
+    if (widen == 0 && n > back && g.norms[n - 1] > kRingSlow * g.norms[n - 1 - back]) widen = 2;
+  }
+  mpi_message(&widen, 1, kMsgInt32, 0, 'b');
+  if (widen == 0) return;
+  const bool singles = g.T1K != nullptr;
+  if (singles) {
+    rsd_alloc(kT1W, Nv, No, 0, 0, kRingWide);
+    rsd_alloc(kG1W, Nv, No, 0, 0, kRingWide);
+  }
+  rsd_alloc(kT2W, Nv, Nv, No, No, kRingWide);
+  rsd_alloc(kG2W, Nv, Nv, No, No, kRingWide);
+  for (int k = 0; k < L; ++k) {
+    if (singles) {
+      rsd_add_vo(kT1W, g.T1K, kOne, k, k, 1, 0.0, No, Nv);
+      rsd_add_vo(kG1W, g.G1K, kOne, k, k, 1, 0.0, No, Nv);
+    }
+    rsd_add_vvoo(kT2W, g.T2K, kOne, k, k, 1, 0.0, No, Nv, 0);
+    rsd_add_vvoo(kG2W, g.G2K, kOne, k, k, 1, 0.0, No, Nv, 0);
+  }
+  if (singles) {
+    g.T1K = kT1W;
+    g.G1K = kG1W;
+  }
+  g.T2K = kT2W;
+  g.G2K = kG2W;
+  g.wide = true;
+  *s = L;
+  if (master) {
+    if (widen == 1)
+      std::printf(" DIIS weights past %.0lf: the ring widens from %d to %d slots\n", kRingStall, g.slots, kRingWide);
+    else
+      std::printf(" |G| down by less than %.1lf in %d iterations: the ring widens from %d to %d slots\n",
+                  1.0 / kRingSlow, kRingWindow * g.slots, g.slots, kRingWide);
+    std::fflush(stdout);
+  }
+  g.slots = kRingWide;
+}
+
+void sd_ring_close(const SdRing& g) {
+  using namespace sd_rec;
+  if (!g.wide) return;
+  disk_free(kG2W);
+  disk_free(kT2W);
+  if (g.T1K == nullptr) return;
+  disk_free(kG1W);
+  disk_free(kT1W);
+}
+
 void sd_alloc_singles_doubles_work(const SdWork& w, int No, int Nv, int slots) {
   using namespace sd_rec;
   rsd_alloc(w.G1, Nv, No, 0, 0, 1);

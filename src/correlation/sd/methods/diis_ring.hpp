@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace qv {
 
@@ -21,6 +22,42 @@ void sd_ring_step(const char* T, const char* G, const char* T2K, const char* G2K
 void sd_ring_step(const char* T1, const char* G1, const char* T1K, const char* G1K, const char* T2, const char* G2,
                   const char* T2K, const char* G2K, const char* eo, const char* ev, double* B, double* q, double* r,
                   int slots, int* s, int* L, int No, int Nv);
+
+// A ring whose DIIS weights grow past kRingStall, or whose residual norm
+// falls by less than 1/kRingSlow over kRingWindow times its slots of
+// iterations, is extrapolating along slow modes of the Jacobi map that more
+// slots than its K resolve: such a ring widens once to kRingWide slots of
+// the wide records. CS at 2.60 A in STO-3G: five slots stall at |G| 6e-6
+// after 256 iterations; 16 slots converge or stall again by where the ring
+// widens (75 iterations from it. 40, none in 256 from it. 26), 24 converge
+// from every point tried (it. 12 to 41: 57 to 79 iterations, the
+// multipliers 53 to 67). In the rings of every other deck the weights stay
+// below 3 and ten iterations take |G| down by 1.6e3 at least (CS: 2.4 at
+// it. 19).
+inline constexpr double kRingStall = 10.0;
+inline constexpr double kRingSlow = 0.3;
+inline constexpr int kRingWindow = 2;
+inline constexpr int kRingWide = 24;
+
+// The records of a ring that may widen (singles names null for the doubles
+// alone): the caller's K slots, after the widening kRingWide slots of the
+// records kT1W, kG1W, kT2W, kG2W.
+struct SdRing {
+  const char *T1K, *G1K, *T2K, *G2K;
+  int slots;
+  bool wide = false;
+  std::vector<double> norms;  // |G| of each iteration so far (master)
+};
+
+// Before a ring step, r the last step's coefficients (master, L of them),
+// norm this iteration's |G| (master): where the ring is full (L == slots)
+// and some |r_k| passes kRingStall or the norms say it crawls, the wide
+// records are made, the L vectors copied into their first slots, the
+// ring points at them, *s = L (the next slot free) and the master prints
+// one line. Otherwise nothing. Collective.
+void sd_ring_widen(SdRing& g, const double* r, double norm, int* s, int L, int No, int Nv);
+// Frees the wide records where the ring widened (the newest records then).
+void sd_ring_close(const SdRing& g);
 
 // At most maxit iterations of: residual() writes G for the current X; the
 // master prints line with it, e, |X|, |G| (e = energy(), *E = *Eref + e), or

@@ -37,7 +37,7 @@ namespace {
 
 using namespace sd_rec;
 
-constexpr int kMaxSlots = 8;
+constexpr int kMaxSlots = kRingWide;
 constexpr const char* kTimed[] = {"vvoooo terms", "vvvooo terms", "vvvvoo terms"};
 const double kOne[1] = {1.0};
 constexpr char kTimerResponse[] = "CCSD Response";
@@ -67,6 +67,7 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
   double B[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {};
   int s = 0, L = 0;
+  SdRing g{nullptr, nullptr, kT2K, kG2K, K, false, {}};
   bool converged = false;
   for (int it = 0;; ++it) {
     rsd_add_vvoo(G, X, kOne, 0, 0, 1, 0.0, No, Nv, 0);
@@ -86,8 +87,10 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    sd_ring_step(Z, G, kT2K, kG2K, eo, ev, B, r, K, &s, &L, No, Nv);
+    sd_ring_widen(g, r, std::sqrt(GG), &s, L, No, Nv);
+    sd_ring_step(Z, G, g.T2K, g.G2K, eo, ev, B, r, g.slots, &s, &L, No, Nv);
   }
+  sd_ring_close(g);
   if (!converged) stop_at_limit("E1(CCD)", maxit, "iterations", "iterations", "ci");
   for (const char* t : kTimed) timer(t, 'r');
   for (const char* x : {kG2K, kT2K, Qvvoo, Qoooo, Qvv, Qoo, G}) disk_free(x);
@@ -143,6 +146,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   r_TH_CCSD_fixed(Rvvoo, Rvovo, Rvooo, Rvvvo, T1, T2, A, fixed, No, Nv);
   double Bm[kMaxSlots * (kMaxSlots + 1) / 2] = {}, r[kMaxSlots] = {}, q[kMaxSlots] = {};
   int s = 0, L = 0;
+  SdRing g{kT1K, kG1K, kT2K, kG2K, K, false, {}};
   bool converged = false;
   for (int it = 0; it < maxit; ++it) {
     rsd_add_vo(G1, X1, kOne, 0, 0, 1, 0.0, No, Nv);
@@ -166,8 +170,10 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
+    sd_ring_widen(g, r, std::sqrt(GG1 + GG2), &s, L, No, Nv);
+    sd_ring_step(Z1, G1, g.T1K, g.G1K, Z2, G2, g.T2K, g.G2K, eo, ev, Bm, q, r, g.slots, &s, &L, No, Nv);
   }
+  sd_ring_close(g);
   for (const char* x : {fixed.Pvo2, fixed.Pvo1, fixed.P3, fixed.Pv, fixed.Po, fixed.P4, fixed.P2, fixed.P1})
     disk_free(x);
   pair_combinations_close(W);

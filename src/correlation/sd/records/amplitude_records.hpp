@@ -54,6 +54,11 @@ inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
 inline constexpr const char* kG1K = "ci.G1K";
 inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced
 inline constexpr const char* kG2K = "ci.G2K";
+// The widened ring (sd_ring_widen): kRingWide slots of each.
+inline constexpr const char* kT1W = "ci.T1W";  // stacked vo vectors, master
+inline constexpr const char* kG1W = "ci.G1W";
+inline constexpr const char* kT2W = "ci.T2W";  // stacked vvoo vectors, sliced
+inline constexpr const char* kG2W = "ci.G2W";
 // The slots a CCSD excited state's subspace step adds beyond its ring's K
 // (r_E_CCSDSD), made when a vector first takes the step and kept for the
 // next: the basis in the t records, its products in the g records.
