@@ -1,12 +1,13 @@
 // The CCSD excited state started from a CIS vector: the singles normalised,
 // first-order doubles U2 = -(H21 U1)/D, then the Jacobi iteration with DIIS
 // of G = J U - w U, w = <U|J U> (the Rayleigh quotient, <U|U> = 1 after each
-// update), then the left vector from G = V J - w' V, scaled to <V|U> = 1,
-// with its own w' = <V J|U> (the residual kept orthogonal to U). The right
-// eigenvalue w is off the exact one to first order in the right vector's
-// last residual, and V J = w V has no solution for such a w: held fixed it
-// left the left residual a floor of the order of the threshold itself
-// (planar HNO's second state stalled at 3e-10 against 1e-10).
+// update), then, where a density follows, the left vector from G = V J -
+// w' V, scaled to <V|U> = 1, with its own w' = <V J|U> (the residual kept
+// orthogonal to U). The right eigenvalue w is off the exact one to first
+// order in the right vector's last residual, and V J = w V has no solution
+// for such a w: held fixed it left the left residual a floor of the order
+// of the threshold itself (planar HNO's second state stalled at 3e-10
+// against 1e-10).
 // A right vector whose ring stalls (a close neighbour of its state: DIIS
 // crawls, a decade in 8 to 16 passes on planar HNO's fourth state), and
 // the left vector from its first pass (U, its start, is already close),
