@@ -797,7 +797,9 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
   // The energy goes on to the result block: at the limit there is none.
   // The state of CIS root IE may be left open at the limit (H2O2's seventh
   // root heads for a root at 0.58423, g 5e-5 after 1024 passes) when the
-  // check finds the IE-th singlet well below it (0.46818, from root 8).
+  // check finds the IE-th singlet well below it (0.41285, the peer's
+  // seventh, once the joint subspace counts the 0.37194 of mostly doubles;
+  // 0.46818 from root 8, the eighth, before).
   double open = 0.0;
   StateDiis first = right;
   first.open = &open;
@@ -831,6 +833,7 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
       ring.n = ring.slot = 0;
       return state_diis(check, ring, X, Sg);
     };
+    const std::vector<double> unsettled = open > 0.0 ? std::vector<double>(X, X + L) : std::vector<double>();
     const KthState kth = kth_state(ecis.data(), Ns, IE, omega, X, L, kStateMissed, product, follow, follow_off);
     ring.n = ring.slot = 0;
     // A singlet led by doubles comes from no CIS root (planar HNO's
@@ -844,6 +847,11 @@ void restricted_state(const char* const in[9], double thr, const char* Tvo, cons
     {
       const std::vector<double> kept(X, X + L);
       std::vector<FoundState> states = kth.states;
+      // The state of CIS root IE left open is no eigenvector: held in the
+      // joint subspace, its roots past the held states are no states either
+      // (planar HNO's eighth singlet, 0.54341, came from none while the open
+      // state of root 8 was held; without it, from the joint subspace).
+      if (!unsettled.empty()) std::erase_if(states, [&](const FoundState& f) { return f.x == unsettled; });
       for (FoundState& f : states) {
         f.t1 = std::sqrt(s1(f.x.data(), f.x.data()));
         f.t2 = std::sqrt(s2(f.x.data() + Ns, f.x.data() + Ns));

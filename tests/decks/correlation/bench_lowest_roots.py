@@ -109,11 +109,13 @@ A one-state word's state from the start that holds the most of it, against a ful
 word's matrix (its sigma on every configuration, LAPACK dgeev): R_CCSDSDI from the inner-valence holes,
 whose DIIS steps drifted among the 2h1p satellites (LiF's fifth stopped not converged, g 3e-3 at 128
 passes; N2's fifth stopped on the satellite at 1.02230, hole weight 0.22, for the root at 1.33097 of
-weight 0.66; formaldehyde's sixth stopped not converged); R_CCSDSD's seventh singlet of H2O2, whose
-CIS root 7 heads for a root at 0.58423 and stopped the run not converged before the check found the
-seventh singlet from CIS root 8. R_CCSDSD's eighth singlet of vinylidene against the peer's (Psi4 EOM-CCSD):
-its CIS roots 4 and 6 lead to two singlets of nearly one direction in singles and hid the third, which
-no root leads to; it printed the next instead.
+weight 0.66; formaldehyde's sixth stopped not converged). R_CCSDSD's eighth singlet of vinylidene against
+the peer's (Psi4 EOM-CCSD): its CIS roots 4 and 6 lead to two singlets of nearly one direction in
+singles and hid the third, which no root leads to; it printed the next instead. R_CCSDSD's seventh
+singlet of H2O2 against the peer's: its CIS root 7 heads for a root at 0.58423 and stopped the run not
+converged before the check found the seventh from CIS root 8; then the check held that open state,
+no eigenvector, in its joint subspace, which missed the 0.48257 of mostly doubles (the peer's fifth)
+and gave the peer's eighth, 0.57881.
   S_CC2               the k-th CC2 state (N2, formaldehyde: its lowest singlet also the peer's, on
                       N2 states 10 and 11, which it skipped for 0.38764 past a margin counted in
                       roots; HCN,
@@ -378,7 +380,6 @@ FULL_STATE = [
     ("R_CCSDSDI", "LiF", "5 5", 2.2762581456, DIGITS),
     ("R_CCSDSDI", "N2", "5 5", 1.3309746925, DIGITS),
     ("R_CCSDSDI", "formaldehyde", "6 6", 1.1496981507, DIGITS),
-    ("R_CCSDSD", "H2O2", "7 8", 0.4681821944, DIGITS),
 ]
 # A one-state word's state against the peer's: word, molecule, the deck's "state", the peer's excitation
 # energy and its CCSD correlation energy (the words print their sum). Psi4 1.3.2 EOM-CCSD, RHF, C1,
@@ -391,8 +392,11 @@ FULL_STATE = [
 # 0.39207707 and 0.39648422 counted, is the 0.50950. (U_CCSDSD's states of vinylidene are a TABLE row against a full
 # diagonalisation: the peer's UHF EOM-CCSD, 16 roots from its singles guess, has no 0.22893, of
 # doubles alone, the full diagonalisation's sixth.)
+# H2O2, the same but in C2 with 6 roots of each irrep: its singlets 0.2554207757, 0.3068750090,
+# 0.4651844394, 0.4738910069, 0.4825699471 (T2 0.95 with us), 0.4947907361, 0.5234819681, 0.5788148292.
 PEER_STATE = [
     ("R_CCSDSD", "vinylidene", "8 9", (0.5095035442,), -0.1364238639),
+    ("R_CCSDSD", "H2O2", "7 8", (0.5234819681,), -0.1106327267),
 ]
 TOL = 2e-6
 

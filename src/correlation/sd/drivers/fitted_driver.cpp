@@ -164,7 +164,7 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
       r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kUvo, kUvvoo,
                  kVvo, kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
                  nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, nstates - 1, state - 1,
-                 E[0] - eref[0]);
+                 E[0] - eref[0], 1);
       r_Y_CCSDSD(kFvo, kRvooo, kRvvoo, kRvvvo, kYvo, kYvvoo, kTvo, kUvo, kUvvoo, kVvo, kVvvoo, kQoooo, kQvooo,
                  kQvvoo, kQoo, kQvo, kQvv, No, Nv);
     }

@@ -544,7 +544,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kUvo, kUvvoo, kVvo,
                kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kT1nnoo, kG1nnoo, kZ1nnoo,
                kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2, kU1, ns - 1, state - 1,
-               E[0] - eref[0]);
+               E[0] - eref[0], has_density ? 1 : 0);
     if (has_density) ccsdsd_density(Dvooo, Dvvoo, Dvvvo, R4, kZnnoo, kYnnoo, ints, cmo, thr, n, nc, no, nv, A, maxit,
                                     K);
   } else if (w.method == M::cisdi) {

@@ -1,12 +1,13 @@
 // The CCSD excited state started from a CIS vector: the singles normalised,
 // first-order doubles U2 = -(H21 U1)/D, then the Jacobi iteration with DIIS
 // of G = J U - w U, w = <U|J U> (the Rayleigh quotient, <U|U> = 1 after each
-// update), then the left vector from G = V J - w' V, scaled to <V|U> = 1,
-// with its own w' = <V J|U> (the residual kept orthogonal to U). The right
-// eigenvalue w is off the exact one to first order in the right vector's
-// last residual, and V J = w V has no solution for such a w: held fixed it
-// left the left residual a floor of the order of the threshold itself
-// (planar HNO's second state stalled at 3e-10 against 1e-10).
+// update), then, where a density follows, the left vector from G = V J -
+// w' V, scaled to <V|U> = 1, with its own w' = <V J|U> (the residual kept
+// orthogonal to U). The right eigenvalue w is off the exact one to first
+// order in the right vector's last residual, and V J = w V has no solution
+// for such a w: held fixed it left the left residual a floor of the order
+// of the threshold itself (planar HNO's second state stalled at 3e-10
+// against 1e-10).
 // A right vector whose ring stalls (a close neighbour of its state: DIIS
 // crawls, a decade in 8 to 16 passes on planar HNO's fourth state), and
 // the left vector from its first pass (U, its start, is already close),
@@ -677,7 +678,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                 const char* G2, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
                 const char* Qvo, const char* Qvv, const char* T1nnoo, const char* G1nnoo, const char* Z1nnoo,
                 const char* Y1nnoo, const char* V, const char* C, const double* Eref, double* E, int N, int Nc, int No,
-                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own, double Ecc) {
+                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own, double Ecc, int left) {
   constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms",
                                      "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
   for (const char* t : kGroups) timer(t, '0');
@@ -876,26 +877,30 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   }
   rsd_print_vo(U1, 0, No, Nv, 16, 0.1);
   rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
-  rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
-  rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
-
-  StateRing left = ring(V1, V2);
-  const bool left_done = state_iteration(
-      left,
-      [&] {
-        r_TH_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, V1, V2, G1, G2, Qoo, Qvv, Qvo,
-                    Qoooo, Qvooo, Qvvoo, A, No, Nv);
-        if (direct != 0) r_H22Tnn(V, C, Z1nnoo, Y1nnoo, V2, G2, N, Nc, No, Nv);
-      },
-      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
-      [&] {
-        const double p = pair_dot(V1, V2, U1, U2, No, Nv);
-        double g = 0.0;
-        if (master) g = 1.0 / p;
-        scale(V1, V2, g, No, Nv);
-      },
-      thr, maxit, Ecc, true, "CCSDSD left vector", [](double) {});
-  if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
+  // The left vector, normalised to <V|U> = 1. The energy is the right
+  // eigenvalue's: with no density to form it serves nothing (planar HNO's
+  // fifth state: 114 passes, its right vector 63).
+  if (left != 0) {
+    rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
+    rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
+    StateRing vleft = ring(V1, V2);
+    const bool left_done = state_iteration(
+        vleft,
+        [&] {
+          r_TH_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, V1, V2, G1, G2, Qoo, Qvv, Qvo,
+                      Qoooo, Qvooo, Qvvoo, A, No, Nv);
+          if (direct != 0) r_H22Tnn(V, C, Z1nnoo, Y1nnoo, V2, G2, N, Nc, No, Nv);
+        },
+        [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
+        [&] {
+          const double p = pair_dot(V1, V2, U1, U2, No, Nv);
+          double g = 0.0;
+          if (master) g = 1.0 / p;
+          scale(V1, V2, g, No, Nv);
+        },
+        thr, maxit, Ecc, true, "CCSDSD left vector", [](double) {});
+    if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
+  }
   free_slots(store);
   sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');

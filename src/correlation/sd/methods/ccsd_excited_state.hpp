@@ -15,13 +15,14 @@ namespace qv {
 // lie mostly in a root below own is that root's state, and the next root
 // starts again; with none left the run stops naming the state. Ecc the
 // ground state's CCSD correlation energy (Eh, the master's): it shifts the
-// denominators of the subspace step a stalled ring falls back to.
+// denominators of the subspace step a stalled ring falls back to. left 0:
+// the right vector alone (V1, V2 untouched), where no density follows.
 void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
                 const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* T1,
                 const char* T2, const char* U1, const char* U2, const char* V1, const char* V2, const char* G1,
                 const char* G2, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
                 const char* Qvo, const char* Qvv, const char* T1nnoo, const char* G1nnoo, const char* Z1nnoo,
                 const char* Y1nnoo, const char* V, const char* C, const double* Eref, double* E, int N, int Nc, int No,
-                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own, double Ecc);
+                int Nv, int direct, int maxit, int K, const char* Ucis, int roots, int own, double Ecc, int left);
 
 }  // namespace qv

@@ -24,7 +24,7 @@
 #include "correlation/sd/methods/doubles_methods.hpp"
 // r_E_CISD, r_E_CCSD: closed-shell singles and doubles
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
-// r_E_CCSDSD: the closed-shell CCSD excited state (right and left vectors)
+// r_E_CCSDSD: the closed-shell CCSD excited state (right and, for a density, left vectors)
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 // r_E_MP3: closed-shell third-order perturbation energy
 #include "correlation/sd/methods/perturbation_methods.hpp"
