@@ -16,6 +16,7 @@
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc.hpp"
 #include "dft/grids/orbital_xc_derivatives.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -131,7 +132,7 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
     if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
     disk_read(gradient, 0, work, 8 * ng);
   }
-  gridEbbx(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  gridEbbx(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed, grid_turns());
   if (master) {
     disk_write(gradient, 0, work, 8 * ng);
     arena_free(work);
