@@ -61,6 +61,10 @@ DOUBLET_GRID = "type=old accuracy=1e-10 nadd=-28"
 STEP = 1e-3
 TOL = 1e-5
 GRID = "accuracy=1e-11 nadd=-28"
+# "uks nr blyp": at 1e-11 its reference structure takes 68224 points and the displaced ones 68896
+# and 73552, whose turns differ: 1.03e-5 off with the turn of the spheres (3.6e-6 without); at
+# 1e-12 9.3e-7 (9.0e-7).
+FINE_GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -75,7 +79,8 @@ def run(binary, work, env, case, xyz, task):
     lines = ["$control task=%s theory=dft basis=basis.lib $end" % task, "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
+    grid = FINE_GRID if label == "uks nr blyp" else GRID
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % grid,
               "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf), "$integral invert=0 $end"]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
