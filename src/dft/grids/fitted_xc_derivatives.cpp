@@ -1,7 +1,9 @@
 // dE_xc/dR = sum_p (w df/dR + f dw/dR) on a fitted density: the density
 // derivatives from the fit functions moving with their atoms (point held
 // fixed), the own atom's entries from translational invariance, the weight
-// derivatives from the analytic or the fitted-atom partition.
+// derivatives from the analytic or the fitted-atom partition. The gradients
+// with turn != 0 add the change through the turn of the spheres (xc_turn_add,
+// grid_axes_gradient); gridVax and gridEaxy do not take it yet.
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc_derivatives.hpp"
 

@@ -5,7 +5,9 @@
 // (list-ordered, or over all atoms for Becke's cells). The potential
 // derivatives add w V2.du (response of the potential), dw V1 (weight) and
 // w V1 d(phi phi)/dR (basis functions moving); the Hessian adds
-// w d2f + dw df + df dw + f d2w.
+// w d2f + dw df + df dw + f d2w. The gradient with turn != 0 adds the change
+// through the turn of the spheres (xc_turn_add, grid_axes_gradient); the
+// potential derivatives and the Hessian do not take it yet.
 // Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/orbital_xc_derivatives.hpp"
 
