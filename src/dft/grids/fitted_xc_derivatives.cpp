@@ -1,7 +1,9 @@
 // dE_xc/dR = sum_p (w df/dR + f dw/dR) on a fitted density: the density
 // derivatives from the fit functions moving with their atoms (point held
 // fixed), the own atom's entries from translational invariance, the weight
-// derivatives from the analytic or the fitted-atom partition.
+// derivatives from the analytic or the fitted-atom partition. The gradients
+// with turn != 0 add the change through the turn of the spheres (xc_turn_add,
+// grid_axes_gradient); gridVax and gridEaxy do not take it yet.
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc_derivatives.hpp"
 
@@ -72,11 +74,7 @@ void derivative_walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridB
         if (grid->type < 0) apfe(&w, dw, d2w, s.widths, P, xyz, s.power, s.list, own, L, order);
         else apfa(&w, dw, d2w, partition, s.values, s.index, s.offs, own, nc, L, order);
         PointFrame f{P, i, {0.0, 0.0, 0.0}};
-        const double back = w != 0.0 ? s.wts[k] / w : 0.0;
-        for (int d = 0; d < 3; ++d) {
-          for (int j = 0; j < L; ++j) f.wp[d] -= dw[3 * j + d];
-          f.wp[d] += back * dw[3 * own + d];
-        }
+        xc_weight_in_point(f.wp, dw, L, own, w != 0.0 ? s.wts[k] / w : 0.0);
         gtr1(dw, 1, own, L);
         if (order == 2) gtr2(d2w, 1, own, L);
         visit(w, L, own, nv, f);
@@ -87,7 +85,8 @@ void derivative_walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridB
 }  // namespace
 
 void gridEax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
-             const double* cb, const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed) {
+             const double* cb, const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed,
+             int turn) {
   const int g = xc_level("gridEax", &functional);
   timer(kTimer, '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 10 : 4;
@@ -104,31 +103,37 @@ void gridEax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
   const double* dT = xc_shared(atd, nfit, master ? nullptr : rx + 2 * nd);
   bfsiz(fitbasis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(natom, nfit, nc);
-  double* dw = arena_alloc<double>(2 * kDensityBlock * N3 + 2 * N3 + 1);
+  const int64_t nt = 9 * int64_t{natom} * (nvec > 0 ? nvec : 0);
+  double* dw = arena_alloc<double>(2 * kDensityBlock * N3 + 2 * N3 + nt + 1);
   double* ba = dw + N3;
   double* bb = ba + kDensityBlock * N3;
   double* de = bb + kDensityBlock * N3;
+  double* turns = de + N3;  // per density set, 9 per atom (xc_turn_add)
   clear(ba, 2 * kDensityBlock * N3, 0.0);
+  clear(turns, nt, 0.0);
   double* higher[kGgaHigherCount] = {};
-  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame&) {
+  derivative_walk(molecule, fitbasis, grid, dT, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame& f) {
     for (int v = 0; v < nvec; ++v) {
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
       grid_d1a(ua, ba, dA + v * int64_t{nfit}, s.values, s.index, s.offs, nc, L, g);
       if (open) grid_d1a(ub, bb, dB + v * int64_t{nfit}, s.values, s.index, s.offs, nc, L, g);
       GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
       exc1(de, ba, open ? bb : ba, v1a, v1b, 3 * L, g);
+      const double e = ex[0] + ex[1] + ex[2];
+      xc_turn_add(turns + 9 * int64_t{v} * natom, f.p, molecule->xyz, f.atom, f.wp, de, L, w, e);
       gtr1(de, 1, own, L);
-      grid_we1(grad + v * N3, s.list, dw, de, L, w, ex[0] + ex[1] + ex[2]);
+      grid_we1(grad + v * N3, s.list, dw, de, L, w, e);
     }
     (void)nv;
   });
   mpi_message(grad, ng, kMsgDouble, 0, '+');
+  xc_turn_finish(grad, turns, molecule->xyz, grid, nvec, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer, '+');
 }
 
 void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
-               const double* cb, const double* c0, double* grad, FunctionalDescriptor functional, int closed) {
+               const double* cb, const double* c0, double* grad, FunctionalDescriptor functional, int closed, int turn) {
   const int g = xc_level("gridED2ax", &functional);
   timer(kTimer, '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 10 : 4;
@@ -146,16 +151,18 @@ void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBl
   const double* d0 = xc_shared(c0, nfit, master ? nullptr : rx + 2 * int64_t{nfit});
   bfsiz(fitbasis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(natom, nfit, nc);
-  double* dw = arena_alloc<double>(3 * kDensityBlock * N3 + 3 * N3 + 1);
+  double* dw = arena_alloc<double>(3 * kDensityBlock * N3 + 3 * N3 + 9 * int64_t{natom} + 1);
   double* b0 = dw + N3;
   double* ba = b0 + kDensityBlock * N3;
   double* bb = ba + kDensityBlock * N3;
   double* de = bb + kDensityBlock * N3;
   double* d0e = de + N3;
+  double* turns = d0e + N3;  // 9 per atom (xc_turn_add)
   clear(b0, 3 * kDensityBlock * N3, 0.0);
+  clear(turns, 9 * int64_t{natom}, 0.0);
   double v2[36], v3[120];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100};
-  derivative_walk(molecule, fitbasis, grid, d0, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame&) {
+  derivative_walk(molecule, fitbasis, grid, d0, nc, s, dw, [&](double w, int L, int own, int nv, const PointFrame& f) {
     double u0[kDensityBlock] = {}, ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
     grid_d1a(u0, b0, d0, s.values, s.index, s.offs, nc, L, g);
     grid_d1a(ua, ba, dA, s.values, s.index, s.offs, nc, L, g);
@@ -168,11 +175,14 @@ void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBl
     exc1(de, ba, open ? bb : ba, q1a, q1b, m, g);
     exc1(d0e, b0, b0, q0a, q0b, m, g);
     add(de, d0e, m, 1.0);
+    const double e = ex[0] + ex[1] + ex[2] + p;
+    xc_turn_add(turns, f.p, molecule->xyz, f.atom, f.wp, de, L, w, e);
     gtr1(de, 1, own, L);
-    grid_we1(grad, s.list, dw, de, L, w, ex[0] + ex[1] + ex[2] + p);
+    grid_we1(grad, s.list, dw, de, L, w, e);
     (void)nv;
   });
   mpi_message(grad, N3, kMsgDouble, 0, '+');
+  xc_turn_finish(grad, turns, molecule->xyz, grid, 1, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer, '+');
 }
@@ -333,29 +343,13 @@ void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
       e2xc(&e, v1a, v1b, v2, v2 + 10, v2 + 26, u[2], u[2 + b], u[4], u[4 + b], g);
       e2xc1(de, v1a, v1b, v2, v2 + 10, v2 + 26, v3, v3 + 20, v3 + 60, v3 + 100, u[2], u[2 + b], u[4], u[4 + b], blk,
             blk + b * nb, blk + 2 * nb, blk + (2 + b) * nb, blk + 4 * nb, blk + (4 + b) * nb, g, 3 * L);
-      // The fit functions depend on point - atom only: d/dp = -sum over the
-      // listed atoms, the own one included (before gtr1 fills it anew).
-      double q[3];
-      for (int d = 0; d < 3; ++d) {
-        double t = 0.0;
-        for (int j = 0; j < L; ++j) t -= de[3 * j + d];
-        q[d] = w * t + e * f.wp[d];
-      }
-      const double* R = molecule->xyz + 3 * int64_t{f.atom};
-      double* T = turns + 9 * (int64_t{v} * natom + f.atom);
-      for (int a = 0; a < 3; ++a)
-        for (int c = 0; c < 3; ++c) T[3 * a + c] += q[a] * (f.p[c] - R[c]);
+      xc_turn_add(turns + 9 * int64_t{v} * natom, f.p, molecule->xyz, f.atom, f.wp, de, L, w, e);
       gtr1(de, 1, own, L);
       grid_we1(grad + v * N3, s.list, dw, de, L, w, e);
     }
   });
   mpi_message(grad, ng, kMsgDouble, 0, '+');
-  mpi_message(turns, nt, kMsgDouble, 0, '+');
-  // The spheres turn with the molecule (grid_axes): the integral changes
-  // through their axes as well.
-  if (master && turn != 0)
-    for (int v = 0; v < nvec; ++v)
-      grid_axes_gradient(grad + v * N3, turns + 9 * int64_t{v} * natom, grid->axes, molecule->xyz, natom, 0.0);
+  xc_turn_finish(grad, turns, molecule->xyz, grid, nvec, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer, '+');
 }

@@ -12,14 +12,18 @@
 namespace qv {
 
 // grad (nvec sets of 3 natom) += dE_xc/dR of each density set (ca, cb at
-// v nfit); atd: partition density of the fitted-atom partition.
+// v nfit); atd: partition density of the fitted-atom partition; turn as
+// gridE2ax.
 void gridEax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
-             const double* cb, const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed);
+             const double* cb, const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed,
+             int turn);
 // grad += the gradient of sum w [f(rho0) + V1.du (+ du.V2.du / 2)], the
 // functional expanded to the descriptor's order about the reference c0 (each
-// spin; also the partition density) for the deviations ca, cb.
+// spin; also the partition density) for the deviations ca, cb; turn as
+// gridE2ax.
 void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
-               const double* cb, const double* c0, double* grad, FunctionalDescriptor functional, int closed);
+               const double* cb, const double* c0, double* grad, FunctionalDescriptor functional, int closed,
+               int turn);
 
 // vax (and vbx when open; nvec sets of 3 natom vectors of nfit, vector
 // 3a + d) = d/dR of the potential vectors of gridVa (overwritten).

@@ -11,9 +11,11 @@
 
 namespace qv {
 
-// gradient (3 natom) += dE_xc/dR.
+// gradient (3 natom) += dE_xc/dR; turn != 0: with the change through the
+// axes of the spheres, which turn with the molecule on a grid built at this
+// structure (grid_axes_gradient, grid_turns).
 void gridEbbx(double* gradient, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-              FunctionalDescriptor functional, int restricted);
+              FunctionalDescriptor functional, int restricted, int turn);
 // Fxa, Fxb (3 natom packed matrices, coordinate K at K h) += dF/dR_K.
 void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
               FunctionalDescriptor functional, int restricted);

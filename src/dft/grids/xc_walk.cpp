@@ -11,6 +11,8 @@
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
+#include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 
 namespace qv {
 
@@ -67,6 +69,41 @@ bool xc_weight(XcWeight* wd, const XcWalk& s, const BasisBlock* basis, const Gri
   }
   wd->w = w;
   return all;
+}
+
+int grid_turns() {
+  return master && disk_inquire(rec::kGridKept) && disk_read_int32(rec::kGridKept) != 0 ? 0 : 1;
+}
+
+void xc_weight_in_point(double* wp, const double* dw, int n, int own, double back) {
+  for (int d = 0; d < 3; ++d) {
+    double t = 0.0;
+    for (int j = 0; j < n; ++j) t -= dw[3 * j + d];
+    wp[d] = t + back * dw[3 * own + d];
+  }
+}
+
+void xc_turn_add(double* T, const double* p, const double* xyz, int atom, const double* wp, const double* de, int L,
+                 double w, double I) {
+  double q[3];
+  for (int d = 0; d < 3; ++d) {
+    double t = 0.0;
+    for (int j = 0; j < L; ++j) t -= de[3 * j + d];
+    q[d] = w * t + I * wp[d];
+  }
+  const double* R = xyz + 3 * int64_t{atom};
+  double* M = T + 9 * int64_t{atom};
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c < 3; ++c) M[3 * a + c] += q[a] * (p[c] - R[c]);
+}
+
+void xc_turn_finish(double* grad, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn) {
+  const int natom = grid->natom;
+  const int sets = nvec > 0 ? nvec : 0;
+  mpi_message(turns, 9 * int64_t{natom} * sets, kMsgDouble, 0, '+');
+  if (master && turn != 0)
+    for (int v = 0; v < sets; ++v)
+      grid_axes_gradient(grad + 3 * int64_t{v} * natom, turns + 9 * int64_t{v} * natom, grid->axes, xyz, natom, 0.0);
 }
 
 double* xc_shared(const double* mine, int64_t n, double* buffer) {

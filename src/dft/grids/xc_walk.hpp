@@ -70,6 +70,25 @@ XcWeight xc_weight_take(int natom, int order);
 bool xc_weight(XcWeight* wd, const XcWalk& s, const BasisBlock* basis, const GridBlock* grid, const double* P, double q,
                int atom, int pos, int nlist, int stride, int order);
 
+// The turn of the spheres (grid_axes_gradient) in the derivative drivers:
+// 1 unless a driver keeps the grid for the structures around it (record
+// grid_kept, the numerical Hessian); read on the master, which applies it.
+int grid_turns();
+// The weight's gradient in the point, wp[3] = -sum over the n entries of dw
+// (3 n, before gtr1) + back dw[own]: back = q / w puts back the own entry's
+// numerator term that the analytic and atomic-density partitions leave out
+// (q the sphere weight), 0 for Becke's cells, whose own entry is complete.
+void xc_weight_in_point(double* wp, const double* dw, int n, int own, double back);
+// One point's share of grid_axes_gradient's M: T (9 per atom) of the point's
+// atom += (w dI/dp + I wp) (x) (p - R_atom) for the integrand I, whose listed
+// atoms' derivatives (point held) are de (3 L, before gtr1); the values depend
+// on p - atom only, so dI/dp = -sum of them.
+void xc_turn_add(double* T, const double* p, const double* xyz, int atom, const double* wp, const double* de, int L,
+                 double w, double I);
+// Sums the turns (nvec sets of 9 natom) over the processes; with turn != 0
+// the master's grad (nvec sets of 3 natom) takes the change of the integrals
+// through the axes of the spheres.
+void xc_turn_finish(double* grad, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn);
 // On the master the caller's array, elsewhere buffer: filled by a broadcast.
 double* xc_shared(const double* mine, int64_t n, double* buffer);
 // Gradient level g (0 or 1) of the functional; any other level (a density

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
@@ -355,7 +356,7 @@ bool dfn4_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functi
     dfn4_ExJ(rec::kGradient, hf::kD, mol, bas, cutoff);
     if (fraction != 0.0)
       dfn4_ExK(rec::kGradient, hf::kDa, hf::kDb, ks::kKll, mol, bas, fraction, cutoff, atten, cl);
-    dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
+    dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl, grid_turns());
     if (functional.c6_type != 0)
       dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }

@@ -117,7 +117,7 @@ void dfn4_F1XC(const char* Fax, const char* Fbx, const char* Dax, const char* Db
 }
 
 void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
-               const char* grid, const FunctionalDescriptor* functional, int closed) {
+               const char* grid, const FunctionalDescriptor* functional, int closed, int turn) {
   timer("Ex. - Corr.  Gradient", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
@@ -131,7 +131,7 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
     if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
     disk_read(gradient, 0, work, 8 * ng);
   }
-  gridEbbx(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  gridEbbx(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed, turn);
   if (master) {
     disk_write(gradient, 0, work, 8 * ng);
     arena_free(work);

@@ -28,9 +28,10 @@ void dfn4_F1XC(const char* Fax, const char* Fbx, const char* Dax, const char* Db
                const char* molecule, const char* basis, const char* grid, const char* weights,
                const FunctionalDescriptor* functional, int nvec, int closed);
 // gradient += dE_xc/dR (hartree/bohr), the derivatives of the point weights
-// included.
+// included; turn != 0: and the turn of the spheres (gridEbbx; 0 for checks
+// that difference on one kept grid).
 void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
-               const char* grid, const FunctionalDescriptor* functional, int closed);
+               const char* grid, const FunctionalDescriptor* functional, int closed, int turn);
 
 // hessian (leading 3A(3A+1)/2 doubles, packed) += d2E_xc/dR dR at fixed
 // density, the point weights' derivatives included.

@@ -16,6 +16,7 @@
 
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks4/records.hpp"
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
@@ -100,7 +101,8 @@ void GDF4a(const rec::ScfSettings& scf, const FunctionalDescriptor& functional) 
     read_doubles(ks4::kFitDb, 0, Y.data() + nf, nf);
     read_doubles(ks4::kAtomicD, 0, Y.data() + 2 * nf, nf);
   }
-  gridEax(mol, fit, grid, Y.data(), Y.data() + nf, Y.data() + 2 * nf, G.data(), functional, 1, closed ? 1 : 0);
+  gridEax(mol, fit, grid, Y.data(), Y.data() + nf, Y.data() + 2 * nf, G.data(), functional, 1, closed ? 1 : 0,
+          grid_turns());
   arena_free(grid);
   timer(kXc, 'r');
 

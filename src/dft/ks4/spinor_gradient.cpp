@@ -14,6 +14,7 @@
 
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -64,7 +65,7 @@ void df4_grad(const char* molecule, const char* basis_name, const char* fit_name
   if (master)
     for (double& x : d) x *= 0.5;
   timer(kXc, '0');
-  gridEax(mol, fit, grid, d.data(), d.data(), q.data(), G.data(), functional, 1, 1);
+  gridEax(mol, fit, grid, d.data(), d.data(), q.data(), G.data(), functional, 1, 1, grid_turns());
   timer(kXc, 'r');
   if (master) disk_write(gradient, 0, G.data(), 8 * n3);
   arena_free(grid);

@@ -29,6 +29,7 @@
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/ks_scf/records.hpp"
 #include "dft/ks_occupation/records.hpp"
@@ -551,7 +552,7 @@ void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const 
   timer("Ex. - Corr.  Gradient", '0');
   // gridEax takes the two sets (M, T) of each spin.
   std::vector<double> gx(2 * g3, 0.0);
-  gridEax(mol, fit, grid, c.data(), c.data() + 2 * m, atd.data(), gx.data(), functional, 2, 0);
+  gridEax(mol, fit, grid, c.data(), c.data() + 2 * m, atd.data(), gx.data(), functional, 2, 0, grid_turns());
   timer("Ex. - Corr.  Gradient", 'r');
   if (master) {
     for (int64_t k = 0; k < g3; ++k) G[k] += 2.0 * gx[k] - gx[g3 + k];

@@ -19,6 +19,7 @@
 
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
@@ -127,7 +128,7 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const rec::ScfSetting
   DFExMetricMode(G.data(), da, ta, fit, ns, r.invA, scf.invert, scf.fit_cutoffs[0]);
   timer("Coulomb-type Gradient", 'r');
   timer("Ex. - Corr.  Gradient", '0');
-  gridEax(mol, fit, grid, da, db, atd, G.data(), functional, 1, closed ? 1 : 0);
+  gridEax(mol, fit, grid, da, db, atd, G.data(), functional, 1, closed ? 1 : 0, grid_turns());
   timer("Ex. - Corr.  Gradient", 'r');
   if (master) disk_write(gradient, 0, G.data(), 8 * g3);
   arena_free(grid);

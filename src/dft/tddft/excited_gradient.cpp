@@ -19,6 +19,7 @@
 
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/fitted_gradient.hpp"
 #include "dft/tddft/records.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
@@ -143,9 +144,8 @@ void ExTDDFa(const FittedScfRecords& r, const char* gradient, const char* dipole
     const double* db = dd.data() + 3 * m;
     // The spheres turn with the molecule unless a driver keeps this grid for
     // the structures around it (the numerical Hessian).
-    const int turn = master && disk_inquire(rec::kGridKept) && disk_read_int32(rec::kGridKept) != 0 ? 0 : 1;
     gridE2ax(mol, fit, grid, da, db, da + m, db + m, da + 2 * m, db + 2 * m, atd.data(), out.data(), functional, 1,
-             closed, turn);
+             closed, grid_turns());
     if (master)
       for (int64_t k = 0; k < g3; ++k) G[k] += out[k];
   }

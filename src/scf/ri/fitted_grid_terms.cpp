@@ -15,6 +15,7 @@
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
@@ -299,14 +300,14 @@ void riEx_df(const char* molecule, const char* fit, const char* grid, const char
     disk_read(gradient, 0, G, 8 * g);
   }
   if (functional.variant == 0) {
-    gridEax(in.molecule, in.fit, in.grid, ca, cb, ref, G, functional, 1, restricted);
+    gridEax(in.molecule, in.fit, in.grid, ca, cb, ref, G, functional, 1, restricted, grid_turns());
   } else {
     if (master) {
       scale(ref, m, 0.5);
       add(ca, ref, m, -1.0);
       add(cb, ref, m, -1.0);
     }
-    gridED2ax(in.molecule, in.fit, in.grid, ca, cb, ref, G, functional, restricted);
+    gridED2ax(in.molecule, in.fit, in.grid, ca, cb, ref, G, functional, restricted, grid_turns());
   }
   if (master) disk_write(gradient, 0, G, 8 * g);
   arena_free(ca);

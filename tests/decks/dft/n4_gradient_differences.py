@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# deck test: deck.n4_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
+# deck test: deck.n4_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --cases "closed b3lyp,uks blyp,roks pbe1,closed lpbe,uks vwn"
+# deck test: deck.n4_gradient_differences.coarse timeout=300 -- --binary {binary} --data {source}/data --cases "coarse pbe"
 """End-to-end check of the DFT_N4 gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal central differences
@@ -21,6 +22,14 @@ gradient-corrected terms are in "closed lpbe" on 1 process and "closed b3lyp" on
 energies on one; the energy the gradient run prints must lie within 3e-6 Eh of their mean (it differs
 from it by step^2 d.H.d / 2, 9e-7 to 1.2e-6 here; energy_differences.check_gradient_split).
 
+Each atom's spheres turn with the molecule (grid_axes), so on a grid built anew at every structure
+the energy changes through their axes too, and the printed gradient carries that change. Case
+"coarse pbe" checks it where it is large: the closed shell with PBE on the coarse grid of "accuracy"
+1e-6 (15028 points at all three structures), each SCF started afresh and converged to 1e-10, by
+the plain central difference over 1e-4 bohr along direction 0: 1.1e-6 off (1.6e-6 over 1e-3
+bohr, where one of the four-point structures takes 15136 points), against 1.22e-4 without the
+turn; tolerance 1e-5.
+
 Usage: n4_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
 import os
@@ -38,24 +47,41 @@ CASES = [("closed b3lyp", 2, "", "b3lyp", ""),
          ("uks blyp", 2, CATION, "blyp", " restrict=0"),
          ("roks pbe1", 1, CATION, "pbe1", " restrict=1"),
          ("closed lpbe", 1, "", "lpbe(3)", ""),
-         ("uks vwn", 1, CATION, "vwn", " restrict=0")]
+         ("uks vwn", 1, CATION, "vwn", " restrict=0"),
+         ("coarse pbe", 1, "", "pbe", "")]
+COARSE_STEP = 1e-4
+COARSE_TOL = 1e-5
+COARSE_GRID = "accuracy=1e-6"
 STEP = 1e-3
 TOL = 1e-5
 GRID = "accuracy=1e-11 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
-    _, _, charge, functional, scf = case
+    label, _, charge, functional, scf = case
+    coarse = label == "coarse pbe"
     lines = ["$control task=%s theory=dft_n4 basis=basis.lib $end" % task, "$molecule",
              charge + " units=b cartesian", " set = STO-3G"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf)]
-    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % (COARSE_GRID if coarse else GRID),
+              "$scf convergence=%s%s $end" % ("1e-10" if coarse else ed.scf_threshold(task), scf)]
+    # The coarse case's SCF starts afresh at each structure: its grid follows the starting density.
+    return ed.run(binary, work, env, lines if coarse else ed.from_reference(lines, work, task))
+
+
+def check_case(case, k, program, binary, work, env, x0):
+    """The coarse case: its central difference along direction 0; the others as
+    energy_differences.gradient_split_main (direction k, the gradient on the case's processes)."""
+    run_one = lambda x, task: run(binary, work, env, case, x, task)
+    if case[0] == "coarse pbe":
+        return ed.check_gradient_along(case[0], run_one, x0, ed.direction(len(ATOMS), 0), COARSE_STEP, COARSE_TOL,
+                                       1e-6)
+    return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task), run_one, x0,
+                                   ed.direction(len(ATOMS), k), STEP, TOL, 1e-6, 3e-6)
 
 
 def main():
-    ed.gradient_split_main("qvn4d.", CASES, run, ATOMS, STEP, TOL, energy_tol=3e-6)
+    ed.cases_main("qvn4d.", CASES, ATOMS, check_case)
 
 
 if __name__ == "__main__":

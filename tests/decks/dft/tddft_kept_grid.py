@@ -118,7 +118,7 @@ def check(label, report):
 
 
 def same_as_twin(label, twin, result, reference):
-    """The energy and gradient of a gradient run against the twin's reference step; failures."""
+    """The energy and gradient of a gradient run against the twin's; failures."""
     energy, grad = result
     e0, g0 = reference
     gap = max((abs(a - b) for a, b in zip(grad, g0)), default=float("inf")) if len(grad) == len(g0) else float("inf")
@@ -146,8 +146,12 @@ def main():
             program = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, case[1])
             twin = TWINS.get(case[0])
             if twin in chosen:
+                # The twin's own task GRADIENT: a fresh grid, whose spheres turn with the atoms (the
+                # reference step of its numerical Hessian keeps its grid and leaves the turn out,
+                # 6.5e-7 here).
+                pair = next(c for c in CASES if c[0] == twin)
                 failures += same_as_twin(case[0], twin, ed.run(program, work, env, deck(case, "gradient")),
-                                         reference[twin])
+                                         ed.run(program, work, env, deck(pair, "gradient")))
                 continue
             bad, reference[case[0]] = check(case[0], deck_script.run_in([program], work, env, deck(case),
                                                                          required="num>$Energy"))

@@ -275,7 +275,7 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
       std::vector<double> two = ca_, twob = cb_;
       two.insert(two.end(), cb_.begin(), cb_.end());
       twob.insert(twob.end(), ca_.begin(), ca_.end());
-      gridEax(mol_, fit_, grid_, two.data(), twob.data(), atd_.data(), g.data(), f, 2, closed);
+      gridEax(mol_, fit_, grid_, two.data(), twob.data(), atd_.data(), g.data(), f, 2, closed, 0);
       for (int v = 0; v < 2; ++v) {
         const std::vector<double> a(two.begin() + v * nfit_, two.begin() + (v + 1) * nfit_);
         const std::vector<double> b(twob.begin() + v * nfit_, twob.begin() + (v + 1) * nfit_);
@@ -298,7 +298,7 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
   for (const char* name : {"PBE_1", "PBE_2"}) {
     const FunctionalDescriptor f = functional(name);
     std::vector<double> g(N3, 0.0), va(nfit_), vb(nfit_);
-    gridED2ax(mol_, fit_, grid_, x.data(), y.data(), c0.data(), g.data(), f, 0);
+    gridED2ax(mol_, fit_, grid_, x.data(), y.data(), c0.data(), g.data(), f, 0, 0);
     const double fd = along([&] {
       weights(c0);
       double e0, e2;
@@ -309,8 +309,8 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
     // No deviation: the gradient of the reference's own energy.
     const std::vector<double> zero(nfit_, 0.0);
     std::vector<double> h(N3, 0.0), r(N3, 0.0);
-    gridED2ax(mol_, fit_, grid_, zero.data(), zero.data(), c0.data(), h.data(), f, 1);
-    gridEax(mol_, fit_, grid_, c0.data(), c0.data(), c0.data(), r.data(), f, 1, 1);
+    gridED2ax(mol_, fit_, grid_, zero.data(), zero.data(), c0.data(), h.data(), f, 1, 0);
+    gridEax(mol_, fit_, grid_, c0.data(), c0.data(), c0.data(), r.data(), f, 1, 1, 0);
     for (int K = 0; K < N3; ++K) EXPECT_NEAR(h[K], r[K], 1e-12);
   }
 }
@@ -348,7 +348,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0);
   const std::vector<double> fg = along([&] {
     std::vector<double> g(N3, 0.0);
-    gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0);
+    gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0, 0);
     return g;
   });
   for (int R = 0; R < N3; ++R) {
@@ -382,7 +382,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   std::vector<double> g0(N3, 0.0), ge(N3, 0.0);
   gridE2ax(mol_, fit_, grid_, ca_.data(), nullptr, zero.data(), nullptr, zero.data(), nullptr, atd_.data(), g0.data(),
            f, 1, 1, 0);
-  gridEax(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), ge.data(), f, 1, 1);
+  gridEax(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), ge.data(), f, 1, 1, 0);
   for (int K = 0; K < N3; ++K) EXPECT_NEAR(g0[K], ge[K], 1e-13);
 }
 

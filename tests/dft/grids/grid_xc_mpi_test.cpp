@@ -124,7 +124,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
         if (type != -1 && !partitions) continue;
         grid_->type = type;
         std::vector<double> g(N3, 0.125), H(N3 * (N3 + 1) / 2, 0.0);
-        gridEbbx(mine(g), mine(Da), mine(Db), basis_, grid_, f, restricted);
+        gridEbbx(mine(g), mine(Da), mine(Db), basis_, grid_, f, restricted, 1);
         gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted);
         here.push_back(g);
         here.push_back(H);
@@ -187,8 +187,8 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       here.push_back({e0, e2});
       here.push_back(va);
       std::vector<double> g(3 * grid_->natom, 0.25), h(3 * grid_->natom, 0.0);
-      gridEax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(g), f, 1, closed);
-      gridED2ax(mol_, fit, grid_, mine(x1), mine(x1), mine(ca), mine(h), functional("PBE_2"), closed);
+      gridEax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(g), f, 1, closed, 1);
+      gridED2ax(mol_, fit, grid_, mine(x1), mine(x1), mine(ca), mine(h), functional("PBE_2"), closed, 1);
       here.push_back(g);
       here.push_back(h);
       const int N3 = 3 * grid_->natom;

@@ -147,17 +147,17 @@ TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
     const FunctionalDescriptor f = functional_orbital_xc_derivatives(name);
     for (int restricted : {1, 0}) {
       std::vector<double> g(N3_, 0.0);
-      gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
+      gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted, 0);
       const std::vector<double> fd = along([&] { return std::vector<double>{energy(f, restricted)}; }, kDirection);
       // The difference is good to 1e-7: one component 2e-6 off fails.
       EXPECT_NEAR(dot(g, kDirection), fd[0], 5e-7) << name << " " << restricted;
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[c] + g[3 + c] + g[6 + c], 0.0, 1e-11) << name;
       // Adds to what the caller holds; equal spins give the restricted result.
       std::vector<double> pre(N3_, 1.0), ge(N3_, 0.0);
-      gridEbbx(pre.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
+      gridEbbx(pre.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted, 0);
       for (int K = 0; K < N3_; ++K) EXPECT_NEAR(pre[K], 1.0 + g[K], 1e-13);
       if (restricted) {
-        gridEbbx(ge.data(), Da_.data(), Da_.data(), basis_, grid_, f, 0);
+        gridEbbx(ge.data(), Da_.data(), Da_.data(), basis_, grid_, f, 0, 0);
         for (int K = 0; K < N3_; ++K) EXPECT_NEAR(ge[K], g[K], 1e-12);
       }
     }
@@ -186,7 +186,7 @@ TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
   gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
   auto gradient = [&] {
     std::vector<double> g(N3_, 0.0);
-    gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+    gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0, 0);
     return g;
   };
   auto at = [&](int R, int S) { return R >= S ? H[R * (R + 1) / 2 + S] : H[S * (S + 1) / 2 + R]; };

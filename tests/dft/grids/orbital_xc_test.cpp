@@ -301,7 +301,7 @@ TEST_F(OrbitalXc, RotationLeavesTheEnergyAndTurnsTheGradient) {
     gridFbb(e, F.data(), F.data(), D.data(), D.data(), basis_, grid_, W_.data(), f, 1, 1);
     E[turn] = e[0] + e[1] + e[2];
     G[turn].assign(3 * basis_->natom, 0.0);
-    gridEbbx(G[turn].data(), D.data(), D.data(), basis_, grid_, f, 1);
+    gridEbbx(G[turn].data(), D.data(), D.data(), basis_, grid_, f, 1, 1);
   }
   EXPECT_NEAR(E[1], E[0], 1e-9 * std::fabs(E[0]));
   for (int a = 0; a < 3; ++a)

@@ -109,7 +109,7 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
         dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
       },
       [&](const char* g) {
-        dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
+        dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
       });
   testing::internal::GetCapturedStdout();
   EXPECT_GT(bad, 1e-3);

@@ -124,7 +124,7 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
 
     const Vec g = difference([&] {
       write(kG, Vec(n3, 0.0));
-      dfn4_ExXC(kG, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+      dfn4_ExXC(kG, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 0);
       return read_derivatives(kG, n3);
     });
     const Vec H = read_derivatives(kH, nh);
