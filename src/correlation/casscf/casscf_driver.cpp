@@ -811,7 +811,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The iterative complete-space CI of an average solves for guard roots
   // beside its m states (weight 0 in every density): from m start vectors
   // alone it missed roots of another symmetry (N2 STO-3G, averages of 2 and
-  // 3; H2CO, of 3), with them the m states are the lowest m. One state keeps
+  // 3; H2CO, of 3), with them the m states are the lowest m of the deck's
+  // spin (the CI orders them first, other spins after). One state keeps
   // to one root, the ground state the lowest determinant leads to, whose
   // full CI the guard roots would make several times larger. The explicit
   // route holds every root; the string CI keeps to the m asked, whose guard
