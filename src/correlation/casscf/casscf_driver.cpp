@@ -615,6 +615,8 @@ constexpr double kDegenerate = 1e-6;
 // A rise of one excited state's energy over a step above this is an
 // overshoot (a converging step's rounding stays far below).
 constexpr double kRise = 1e-6;
+// One excited state's steps, halved at each rise, end the run below this.
+constexpr double kDampingFloor = 1.0 / 32;
 
 // Whether the weighted energies of an average's last steps E (oldest first)
 // go up and down by turns: four changes, each above kRise, of alternating
@@ -981,6 +983,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool capped = false;
     // The length every later step of the run is taken at, after steps that raised the state.
     double damping = 1.0;
+    int rises = 0;
     // An average's weighted energies since the start or the last halving (master), for two_cycle.
     std::vector<double> cycle;
     // The last step taken again from the orbitals, Fock matrix and CI vectors before it, half as long.
@@ -1075,6 +1078,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         if (rose) {
           ++shortened;
           damping *= 0.5;
+          ++rises;
+          if (damping < kDampingFloor) {
+            // Halving cured the overshoots it was meant for at once (NF:
+            // one rise); steps this short that still raise the state find
+            // no point of it (CF2 triplet 6-31G, CAS(4,4), state 1 of the
+            // string CI: 0.15 mEh above root 0, G = 0.01, ten rises and 300
+            // iterations back and forth to the limit).
+            double Eb = 0.0;
+            if (master && sA > 0) Eb = read_doubles(kECI, sA - 1, 1)[0];
+            stop_together(" CASSCF: state %d rose again at iteration %d (%.8lf to %.8lf), the %dth rise, every step"
+                          " already %d times shorter (root %d %.2e Eh below it): no solution of state %d is reached:"
+                          " no energy is given as a result\n",
+                          sA, i, Ep, En, rises, static_cast<int>(std::lround(0.5 / damping)), sA - 1, En - Eb, sA);
+          }
           if (master) {
             if (!sub.quiet) {
               std::printf(" CASSCF: the step raised state %d from %.8lf to %.8lf at iteration %d: it is taken again"
