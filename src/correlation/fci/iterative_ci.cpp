@@ -12,8 +12,8 @@
 // last step's corrections always fit, and a run that fills the subspace
 // says in one line that it did not converge. Several states are those of
 // the spin S = |Na - Nb| / 2 first, each spin in energy order (as the
-// explicit CI orders them), solved again with a spin penalty where the
-// roots found hold too few of spin S (EFCIN); each state's <S^2> is printed.
+// explicit CI orders them), solved with a spin penalty (EFCIN); each
+// state's <S^2> is printed.
 //
 // One state with as many alpha as beta electrons: transposing C[rb][ra]
 // (the spin flip, up to a constant sign) commutes with H and with the
@@ -373,9 +373,8 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
 // A spin penalty f (S^2 - S(S+1)) added to H c lifts the states of every
 // other spin (S^2 commutes with H, the vectors stay eigenvectors) by 2 f or
 // more for Ms = 0 (f Eh per unit of S(S+1)): the several states of a run
-// are then the lowest of the asked spin. Taken only where the plain
-// solution holds too few of them (AlH at 2.60 A, 6-31G, CAS(6,6), four
-// singlets: six triplets and three quintets lie below the fourth).
+// are then the lowest of the asked spin (AlH at 2.60 A, 6-31G, CAS(6,6),
+// four singlets: six triplets and three quintets lie below the fourth).
 constexpr double kSpinPenalty = 1.0;
 // <S^2> within this of S(S+1) is the asked spin.
 constexpr double kSpinBand = 1e-4;
@@ -422,10 +421,10 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   Vec E(m, 0.0), g(m, 0.0);
   int L = 0;
   const double spin = 0.25 * (Na - Nb) * (Na - Nb) + 0.5 * std::abs(Na - Nb);  // S(S+1)
-  // One solution: from the vectors of CRec (again) or from unit vectors,
-  // with the spin penalty f (0: none). Returns whether a state's residual
+  // The solution: from the vectors of CRec (again) or from unit vectors,
+  // with the spin penalty (0: none). Returns whether a state's residual
   // was left above the threshold when the subspace filled.
-  const auto solve = [&](bool again, double f) {
+  const auto solve = [&](bool again, double penalty) {
     int limit = Lmax, capacity = Lmax + m, k = again ? m : k0, watch = 0;
     ciEMM(y.data(), h.data(), V.data(), Na, Nb, n);
     if (master) {
@@ -461,7 +460,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
           std::fill(y.begin(), y.end(), 0.0);
         }
         ciHMMT(y.data(), x.data(), h.data(), V.data(), Na, Nb, n);
-        if (master && f != 0.0) ciLMMT(y.data(), x.data(), f, spin, Na, Nb, n);
+        if (master && penalty != 0.0) ciLMMT(y.data(), x.data(), penalty, spin, Na, Nb, n);
         if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
       }
       SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
@@ -496,93 +495,50 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     }
     return full;
   };
-  // Several states restarted from vectors all of spin S (those of a
-  // solution with the penalty) keep the penalty: without it the corrections
-  // led to the roots of the other spins below them again, and the states
-  // were solved for twice each iteration (AlH: 0.7 s to 4 s).
-  Vec S2(m, 0.0);
-  int32_t pure = 0;
-  if (m > 1 && restart) {
-    Vec C;
-    if (master) C = read(CRec, 0, m * NE);
-    ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
-    if (master) {
-      pure = 1;
-      for (int s = 0; s < m; ++s) pure = pure && std::fabs(S2[s] - spin) < kSpinBand ? 1 : 0;
-    }
-    mpi_message(&pure, 1, kMsgInt32, 0, 'b');
-  }
-  bool full = solve(restart != 0, pure ? kSpinPenalty : 0.0);
+  // Several states carry the spin penalty: their m roots are the lowest of
+  // spin S (all of them where the spectrum of that spin reaches no more than
+  // 2 f above the first, beyond that the states of weight and the one above
+  // the last), then the others, each spin in ascending energy.
+  const double f = m > 1 ? kSpinPenalty : 0.0;
+  const bool full = solve(restart != 0, f);
   if (master && full) {
     std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
     stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
   }
   if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax, L, x, y, say);
-  // Several states are those of the asked spin S = |Na - Nb| / 2, the
-  // lowest first (as the explicit CI orders them), then the others, each
-  // spin in ascending energy: those that carry weight, and the one above
-  // the last (the cut-level check's), must be of spin S; where the roots
-  // found hold fewer, the states are solved for again from unit vectors
-  // with the spin penalty.
-  Vec C;
+  Vec C, S2(m, 0.0);
   if (master) C = read(CRec, 0, m * NE);
   ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
-  if (master && pure)
-    for (int s = 0; s < m; ++s) E[s] -= kSpinPenalty * (S2[s] - spin);
-  if (m > 1) {
-    int need = 0;
-    if (master) {
-      int last = std::max(sA, sB);
-      if (w)
-        for (int s = 0; s < m; ++s)
-          if (std::fabs(w[s]) >= 1e-12) last = s;
-      need = std::min(m, last + 2);
-    }
-    const auto found = [&] {  // master
-      int f = 0;
-      for (int s = 0; s < m; ++s) f += std::fabs(S2[s] - spin) < kSpinBand ? 1 : 0;
-      return f;
-    };
-    int32_t again = master && !pure && found() < need ? 1 : 0;
-    mpi_message(&again, 1, kMsgInt32, 0, 'b');
-    if (again) {
-      full = solve(false, kSpinPenalty);
-      if (master && full) {
-        std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
-        stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
+  if (master && m > 1) {
+    for (int s = 0; s < m; ++s) E[s] -= f * (S2[s] - spin);
+    int last = std::max(sA, sB), found = 0;
+    if (w)
+      for (int s = 0; s < m; ++s)
+        if (std::fabs(w[s]) >= 1e-12) last = s;
+    const int need = std::min(m, last + 2);
+    for (int s = 0; s < m; ++s) found += std::fabs(S2[s] - spin) < kSpinBand ? 1 : 0;
+    if (found < need)
+      stopf(" iterative CI: %d states of <S^2> = %.2lf asked for (with the one above them), the %d roots held with"
+            " the spin penalty hold %d\n", need, spin, m, found);
+    // Spins S(S+1) lie at least 1.5 apart: a key in hundredths orders them.
+    const auto key = [&](int a) { return std::fabs(S2[a] - spin) < kSpinBand ? -1L : std::lround(100.0 * S2[a]); };
+    std::vector<int> order(m);
+    for (int s = 0; s < m; ++s) order[s] = s;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key(a) != key(b) ? key(a) < key(b) : E[a] < E[b]; });
+    bool moved = false;
+    for (int s = 0; s < m; ++s) moved = moved || order[s] != s;
+    if (moved) {
+      Vec c(m * NE), e(m), t(m);
+      for (int s = 0; s < m; ++s) {
+        std::copy(C.begin() + order[s] * NE, C.begin() + (order[s] + 1) * NE, c.begin() + s * NE);
+        e[s] = E[order[s]];
+        t[s] = S2[order[s]];
       }
-      if (master) C = read(CRec, 0, m * NE);
-      ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
-      if (master)
-        for (int s = 0; s < m; ++s) E[s] -= kSpinPenalty * (S2[s] - spin);
-    }
-    if (again || pure) {
-      if (master && found() < need)
-        stopf(" iterative CI: %d states of <S^2> = %.2lf asked for (with the one above them), the %d roots held with"
-              " the spin penalty hold %d\n", need, spin, m, found());
-    }
-    if (master) {
-      // Spins S(S+1) lie at least 1.5 apart: a key in hundredths orders them.
-      const auto key = [&](int a) { return std::fabs(S2[a] - spin) < kSpinBand ? -1L : std::lround(100.0 * S2[a]); };
-      std::vector<int> order(m);
-      for (int s = 0; s < m; ++s) order[s] = s;
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return key(a) != key(b) ? key(a) < key(b) : E[a] < E[b];
-      });
-      bool moved = false;
-      for (int s = 0; s < m; ++s) moved = moved || order[s] != s;
-      if (moved) {
-        Vec c(m * NE), e(m), t(m);
-        for (int s = 0; s < m; ++s) {
-          std::copy(C.begin() + order[s] * NE, C.begin() + (order[s] + 1) * NE, c.begin() + s * NE);
-          e[s] = E[order[s]];
-          t[s] = S2[order[s]];
-        }
-        C.swap(c);
-        E.swap(e);
-        S2.swap(t);
-        disk_write(CRec, 0, C.data(), 8 * m * NE);
-      }
+      C.swap(c);
+      E.swap(e);
+      S2.swap(t);
+      disk_write(CRec, 0, C.data(), 8 * m * NE);
     }
   }
   if (master) {
