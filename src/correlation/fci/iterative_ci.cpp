@@ -421,86 +421,76 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   Vec E(m, 0.0), g(m, 0.0);
   int L = 0;
   const double spin = 0.25 * (Na - Nb) * (Na - Nb) + 0.5 * std::abs(Na - Nb);  // S(S+1)
-  // The solution: from the vectors of CRec (again) or from unit vectors,
-  // with the spin penalty (0: none). Returns whether a state's residual
-  // was left above the threshold when the subspace filled.
-  const auto solve = [&](bool again, double penalty) {
-    int limit = Lmax, capacity = Lmax + m, k = again ? m : k0, watch = 0;
-    ciEMM(y.data(), h.data(), V.data(), Na, Nb, n);
-    if (master) {
-      Vec best(k);
-      std::vector<int32_t> at(k, -1);
-      nimin(y.data(), best.data(), at.data(), static_cast<int>(NE), k);
-      for (int j = 0; j < k; ++j) {
-        if (again) {
-          x = read(CRec, j * NE, NE);
-        } else {
-          std::fill(x.begin(), x.end(), 0.0);
-          x[at[j]] = 1.0;
-        }
-        disk_write(kTrials, 8 * j * NE, x.data(), 8 * NE);
-      }
-      const double low = *std::min_element(y.begin(), y.end());
-      for (double& d : y) d += 0.1 - low;
-      disk_write(kDiagonal, 0, y.data(), 8 * NE);
-    }
-    std::fill(E.begin(), E.end(), 0.0);
-    std::fill(g.begin(), g.end(), 0.0);
-    L = 0;
-    bool full = false;
-    while (k > 0) {
-      if (L + k > limit) {
-        // Vectors the guard still wants end with the basis once the states have converged.
-        for (int s = 0; s < m; ++s) full = full || !(g[s] <= thr);
-        break;
-      }
-      for (int j = L; j < L + k; ++j) {
-        if (master) {
-          disk_read(kTrials, 8 * int64_t{j} * NE, x.data(), 8 * NE);
-          std::fill(y.begin(), y.end(), 0.0);
-        }
-        ciHMMT(y.data(), x.data(), h.data(), V.data(), Na, Nb, n);
-        if (master && penalty != 0.0) ciLMMT(y.data(), x.data(), penalty, spin, Na, Nb, n);
-        if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
-      }
-      SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
-             m, m, 1, capacity, watch);
-      if (master && say) {
-        std::printf(" L=%3d E=", L);
-        for (int s = 0; s < m; ++s) std::printf(" %12.8lf", E[s]);
-        std::printf(" g=");
-        for (int s = 0; s < m; ++s) std::printf(" %5.1e", g[s]);
-        std::printf("\n");
-        std::fflush(stdout);
-      }
-      // Converged: the guard's watch of the pairs above the states, then its
-      // check for a lower root missed (a restart starts from guarded states).
-      if (k == 0 && guarded && !again && watch == 0) {
-        watch = margin;
-        SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k,
-               static_cast<int>(NE), m, m, 1, capacity, watch);
-      }
-      if (k == 0 && guarded && !again) {
-        double wn = master ? E[m - 1] : 0.0;
-        k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
-      }
-      if (k == 0 && !again) {
-        k = part_probe(Na, Nb, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L, say);
-        if (k > 0) {
-          watch = std::max(watch, margin);
-          limit = Lroom;
-          capacity = Lroom + m;
-        }
-      }
-    }
-    return full;
-  };
   // Several states carry the spin penalty: their m roots are the lowest of
   // spin S (all of them where the spectrum of that spin reaches no more than
   // 2 f above the first, beyond that the states of weight and the one above
   // the last), then the others, each spin in ascending energy.
-  const double f = m > 1 ? kSpinPenalty : 0.0;
-  const bool full = solve(restart != 0, f);
+  const double penalty = m > 1 ? kSpinPenalty : 0.0;
+  int limit = Lmax, capacity = Lmax + m, k = restart ? m : k0, watch = 0;
+  ciEMM(y.data(), h.data(), V.data(), Na, Nb, n);
+  if (master) {
+    Vec best(k);
+    std::vector<int32_t> at(k, -1);
+    nimin(y.data(), best.data(), at.data(), static_cast<int>(NE), k);
+    for (int j = 0; j < k; ++j) {
+      if (restart) {
+        x = read(CRec, j * NE, NE);
+      } else {
+        std::fill(x.begin(), x.end(), 0.0);
+        x[at[j]] = 1.0;
+      }
+      disk_write(kTrials, 8 * j * NE, x.data(), 8 * NE);
+    }
+    const double low = *std::min_element(y.begin(), y.end());
+    for (double& d : y) d += 0.1 - low;
+    disk_write(kDiagonal, 0, y.data(), 8 * NE);
+  }
+  bool full = false;
+  while (k > 0) {
+    if (L + k > limit) {
+      // Vectors the guard still wants end with the basis once the states have converged.
+      for (int s = 0; s < m; ++s) full = full || !(g[s] <= thr);
+      break;
+    }
+    for (int j = L; j < L + k; ++j) {
+      if (master) {
+        disk_read(kTrials, 8 * int64_t{j} * NE, x.data(), 8 * NE);
+        std::fill(y.begin(), y.end(), 0.0);
+      }
+      ciHMMT(y.data(), x.data(), h.data(), V.data(), Na, Nb, n);
+      if (master && penalty != 0.0) ciLMMT(y.data(), x.data(), penalty, spin, Na, Nb, n);
+      if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
+    }
+    SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
+           m, m, 1, capacity, watch);
+    if (master && say) {
+      std::printf(" L=%3d E=", L);
+      for (int s = 0; s < m; ++s) std::printf(" %12.8lf", E[s]);
+      std::printf(" g=");
+      for (int s = 0; s < m; ++s) std::printf(" %5.1e", g[s]);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    // Converged: the guard's watch of the pairs above the states, then its
+    // check for a lower root missed (a restart starts from guarded states).
+    if (k == 0 && guarded && !restart && watch == 0) {
+      watch = margin;
+      SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k,
+             static_cast<int>(NE), m, m, 1, capacity, watch);
+    }
+    if (k == 0 && guarded && !restart) {
+      double wn = master ? E[m - 1] : 0.0;
+      k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
+    }
+    if (k == 0 && !restart) {
+      k = part_probe(Na, Nb, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L, say);
+      if (k > 0) {
+        watch = std::max(watch, margin);
+        limit = Lroom;
+        capacity = Lroom + m;
+      }
+    }
+  }
   if (master && full) {
     std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
     stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
@@ -510,7 +500,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   if (master) C = read(CRec, 0, m * NE);
   ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
   if (master && m > 1) {
-    for (int s = 0; s < m; ++s) E[s] -= f * (S2[s] - spin);
+    for (int s = 0; s < m; ++s) E[s] -= penalty * (S2[s] - spin);
     int last = std::max(sA, sB), found = 0;
     if (w)
       for (int s = 0; s < m; ++s)
