@@ -10,8 +10,8 @@ by energy). The iterative complete-space CI averages the singlets alone, as the 
 does, so its reference is the first n of that list; the string CI has no spin filter, so its
 reference is the lowest n of all the roots. The averaged states must be those n roots to 1e-6 Eh;
 a skipped root was 0.026 Eh or more away (on the complete-space route a triplet averaged in place
-of a singlet, 0.097 Eh for N2, when that route took the lowest roots of either spin). Molecules whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals
-(degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
+of a singlet, 0.019 to 0.39 Eh, when that route took the lowest roots of either spin). Molecules
+whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
 vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
 formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
 same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
@@ -26,8 +26,8 @@ the plain steps reach in 186 iterations (a run of 400 iterations before the craw
 stretched: PLAIN, to 1e-7 Eh). On the complete-space routes (the iterative one, and the explicit
 one for N2's average of two) the roots of other spins below the last state, counted in the full
 list, must be named in one line, and none where there are none; N2's average of two holds Psi4's
-two singlets (on the iterative route it once held a triplet, 0.097 Eh above the second singlet's
-place).
+two singlets (on the iterative route it once held a triplet, -107.33081757, in the second
+singlet's place, 0.12 Eh from it).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
