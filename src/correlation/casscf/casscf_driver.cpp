@@ -51,6 +51,7 @@
 #include "correlation/casscf/symmetry_report.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/explicit_ci.hpp"
+#include "correlation/fci/full_space_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/lowest_eigen.hpp"
@@ -531,15 +532,14 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
     for (const auto& r : kept) saved.push_back(read_doubles(r.name, 0, r.size));
   SubspaceInputs e = s;
   e.quiet = true;
-  if (!s.restricted) {
-    // The level layout to the full level: its roots in ascending energy of
-    // either spin, as the iterative CI's (the complete layout puts the lowest
-    // spin first, and an H2CO STO-3G average of four states there held a
-    // singlet in place of the triplet the average holds).
+  const bool strings = NT > kSaddleLayout;
+  // The iterative CI's states are those of the lowest spin, as the complete
+  // layout's explicit CI orders them; the string CI's roots (above
+  // kSaddleLayout) are of either spin, in ascending energy.
+  if (!s.restricted && strings) {
     e.restricted = 1;
     e.K = std::min(s.na, s.no - s.na) + std::min(s.nb, s.no - s.nb);
   }
-  const bool strings = NT > kSaddleLayout;
   if (strings) {
     // Every root the CI solves for is held in the response, the guard roots
     // too (weight 0); the string CI's own roots restart from the record.
@@ -550,7 +550,7 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
     e.explicit_ci = 1;
   }
   GCASSCF(H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
-          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, e.K, mg, -1, -1, 1, e.explicit_ci,
+          kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, e.K, mg, -1, -1, e.restricted, e.explicit_ci,
           !strings || s.restricted ? 1 : 0, -1);
   const double lowest = casscf_curvature(e, way);
   if (master)
@@ -615,6 +615,8 @@ constexpr double kDegenerate = 1e-6;
 // A rise of one excited state's energy over a step above this is an
 // overshoot (a converging step's rounding stays far below).
 constexpr double kRise = 1e-6;
+// One excited state's steps, halved at each rise, end the run below this.
+constexpr double kDampingFloor = 1.0 / 32;
 
 // Whether the weighted energies of an average's last steps E (oldest first)
 // go up and down by turns: four changes, each above kRise, of alternating
@@ -695,6 +697,104 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
   std::fflush(stdout);
 }
 
+// Multiplicity 2S + 1 from S(S+1), and its name for a count of states.
+int multiplicity(double S2) { return static_cast<int>(std::lround(std::sqrt(1.0 + 4.0 * std::max(S2, 0.0)))); }
+const char* multiplicity_name(int mult, int count) {
+  static const char* const names[] = {"singlet", "doublet", "triplet", "quartet", "quintet", "sextet", "septet"};
+  static const char* const plural[] = {"singlets", "doublets", "triplets", "quartets", "quintets", "sextets",
+                                       "septets"};
+  if (mult < 1 || mult > 7) return count == 1 ? "state of higher spin" : "states of higher spin";
+  return count == 1 ? names[mult - 1] : plural[mult - 1];
+}
+
+// The explicit and iterative complete-space CIs average the states of spin
+// S = |na - nb| / 2 alone, the lowest of that spin (their records hold them
+// first); where roots of other spins lie below the last state of weight,
+// one line says how many (AlH at 2.60 A, 6-31G, CAS(6,6), four singlets:
+// six triplets and three quintets lie below the fourth; MCSCF and Psi4
+// count the Ms = 0 quintets among the states). The explicit CI's record
+// holds those roots (named by their <S^2>); for the iterative CI, which
+// holds the states of spin S, the string CI's lowest roots in the same
+// orbitals are counted. Collective.
+void other_spin_line(const double* weights, int m, bool explicit_ci, double threshold, int na, int nb, int no, int K,
+                     int64_t NT) {
+  using namespace rec::mc;
+  int32_t last = -1;
+  if (master)
+    for (int s = 0; s < m; ++s)
+      if (weights[s] != 0.0) last = s;
+  mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  if (last < 0) return;
+  double E = 0.0;
+  int32_t below = 0;  // the states of spin S below the last, by more than kDegenerate
+  if (master) {
+    const std::vector<double> e = read_doubles(kECI, 0, last + 1);
+    E = e[last];
+    for (int s = 0; s < last; ++s) below += e[s] < E - kDegenerate ? 1 : 0;
+  }
+  mpi_message(&E, 1, kMsgDouble, 0, 'b');
+  const double Etotal = E;
+  int32_t others = 0;
+  std::vector<int> count(8, 0);  // by multiplicity, the explicit CI's
+  if (explicit_ci) {
+    std::vector<int64_t> at;
+    if (master) {
+      const std::vector<double> e = read_doubles(kECI, 0, NT);
+      for (int64_t i = last + 1; i < NT; ++i)
+        if (std::isfinite(e[i]) && e[i] < E - kDegenerate) at.push_back(i);
+    }
+    int64_t n = static_cast<int64_t>(at.size());
+    mpi_message(&n, 1, kMsgInt64, 0, 'b');
+    at.resize(n);
+    mpi_message(at.data(), n, kMsgInt64, 0, 'b');
+    for (const int64_t i : at) {
+      double S2 = 0.0;
+      if (ci_spin_squared(kTCI, i, NT, na, nb, no, K, false, &S2)) ++count[std::min(multiplicity(S2), 7)];
+    }
+    others = static_cast<int32_t>(n);
+  } else {
+    // The string CI's roots lie relative to the inactive energy: the last
+    // state's there is <c|H|c> over the active integrals (one product).
+    const int64_t Y = packed_size(no);
+    std::vector<double> c, y, h, V;
+    if (master) {
+      c = read_doubles(kTCI, int64_t{last} * NT, NT);
+      h = read_doubles(kHoo, 0, Y);
+      V = read_doubles(kRoooo, 0, packed_size(Y));
+      y.assign(NT, 0.0);
+    }
+    ciHMMT(y.data(), c.data(), h.data(), V.data(), na, nb, no);
+    if (master) E = dotseq(c.data(), y.data(), NT);
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    // Roots of either spin until the highest lies above the last state.
+    for (int64_t n = std::min<int64_t>(NT, 2 * (last + 1));; n = std::min<int64_t>(NT, 2 * n)) {
+      const std::vector<double> e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, static_cast<int>(n));
+      int32_t more = 0;
+      if (master) {
+        int32_t lower = 0;
+        for (const double x : e) lower += x < E - kDegenerate ? 1 : 0;
+        others = lower - below;
+        more = e.back() < E - kDegenerate && n < NT ? 1 : 0;
+      }
+      mpi_message(&more, 1, kMsgInt32, 0, 'b');
+      if (!more) break;
+    }
+  }
+  if (!master || others <= 0) return;
+  const int mult = std::abs(na - nb) + 1;
+  std::printf(" CASSCF: the average holds %s alone (the spin of the deck), and %d %s below its last state %d"
+              " (E=%.8lf)", multiplicity_name(mult, 2), others,
+              others == 1 ? "root of another spin lies" : "roots of other spins lie", last, Etotal);
+  const char* sep = ": ";
+  for (int k = 1; k < 8; ++k)
+    if (count[k] > 0) {
+      std::printf("%s%d %s", sep, count[k], multiplicity_name(k, count[k]));
+      sep = ", ";
+    }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -713,7 +813,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The iterative complete-space CI of an average solves for guard roots
   // beside its m states (weight 0 in every density): from m start vectors
   // alone it missed roots of another symmetry (N2 STO-3G, averages of 2 and
-  // 3; H2CO, of 3), with them the m states are the lowest m. One state keeps
+  // 3; H2CO, of 3), with them the m states are the lowest m of the deck's
+  // spin (the CI orders them first, other spins after). One state keeps
   // to one root, the ground state the lowest determinant leads to, whose
   // full CI the guard roots would make several times larger. The explicit
   // route holds every root; the string CI keeps to the m asked, whose guard
@@ -882,6 +983,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool capped = false;
     // The length every later step of the run is taken at, after steps that raised the state.
     double damping = 1.0;
+    int rises = 0;
     // An average's weighted energies since the start or the last halving (master), for two_cycle.
     std::vector<double> cycle;
     // The last step taken again from the orbitals, Fock matrix and CI vectors before it, half as long.
@@ -976,6 +1078,20 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         if (rose) {
           ++shortened;
           damping *= 0.5;
+          ++rises;
+          if (damping < kDampingFloor) {
+            // Halving cured the overshoots it was meant for at once (NF:
+            // one rise); steps this short that still raise the state find
+            // no point of it (CF2 triplet 6-31G, CAS(4,4), state 1 of the
+            // string CI: 0.15 mEh above root 0, G = 0.01, ten rises and 300
+            // iterations back and forth to the limit).
+            double Eb = 0.0;
+            if (master && sA > 0) Eb = read_doubles(kECI, sA - 1, 1)[0];
+            stop_together(" CASSCF: state %d rose again at iteration %d (%.8lf to %.8lf), the %dth rise, every step"
+                          " already %d times shorter (root %d %.2e Eh below it): no solution of state %d is reached:"
+                          " no energy is given as a result\n",
+                          sA, i, Ep, En, rises, static_cast<int>(std::lround(0.5 / damping)), sA - 1, En - Eb, sA);
+          }
           if (master) {
             if (!sub.quiet) {
               std::printf(" CASSCF: the step raised state %d from %.8lf to %.8lf at iteration %d: it is taken again"
@@ -1557,6 +1673,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (cut)
       converged_cut_line(weights, m, explicit_ci ? static_cast<int>(NT) : mg, !explicit_ci && restricted, 0.1 * conv,
                          na, nb, no, K, NT);
+    if (cut && !restricted) other_spin_line(weights, m, explicit_ci != 0, 0.1 * conv, na, nb, no, K, NT);
   }
   if (relaxed) {
     // Its orbital gradient against the Hessian of the average (CI relaxed):

@@ -304,7 +304,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
         const std::vector<double> above(N - k, std::numeric_limits<double>::infinity());
         disk_write(ERec, 8 * k, above.data(), 8 * (N - k));
         disk_write(CRec, 0, Ck.data(), 8 * k * N);
-        if (print) ciTMprn(Ck.data(), ek.data(), Na, Nb, n, m, 0.01);
+        if (print > 0) ciTMprn(Ck.data(), ek.data(), Na, Nb, n, m, 0.01);
       }
       int32_t weighted = master && w ? 1 : 0;
       mpi_message(&weighted, 1, kMsgInt32, 0, 'b');
@@ -375,7 +375,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
   if (master) {
     disk_write(ERec, 0, e, 8 * N);
     disk_write(CRec, 0, C, 8 * N * N);
-    if (K < 0 && print) ciTMprn(C, e, Na, Nb, n, m, N > 32 ? 0.01 : 0.0);
+    if (K < 0 && print > 0) ciTMprn(C, e, Na, Nb, n, m, N > 32 ? 0.01 : 0.0);
     determinant_matrix(H, C, w, N, m, sA, sB);
   }
   if (K >= 0) cin_DNN(H, D1, D2, Na, Nb, n, K, sA == sB ? 1 : 0);

@@ -12,6 +12,7 @@ namespace qv {
 
 // Diagonalises H; energies with *Ecore; D1, D2 of the weighted states
 // (w of m states) or, w null, of the symmetrised transition sA, sB.
+// print > 0: the leading determinants of the states (0 or -1: nothing).
 // restart non-zero: where the lowest roots are held, their search begins at
 // the roots the records hold from the previous call on nearby integrals.
 void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,

@@ -3,7 +3,7 @@
 // diagonal, one- and two-particle densities, <S^2>. Integrals and densities
 // packed as in the determinant CI (h and D1 over n(n+1)/2 pairs, (pq|rs)
 // and D2 over pairs of pairs); energies in hartree, no constant energy.
-// Every routine is collective; arrays are read and written on the master.
+// Every routine is collective but for ciLMMT; arrays are read and written on the master.
 #pragma once
 #include <cstdint>
 
@@ -24,5 +24,7 @@ void ciDMM(const double* C, double* D1, double* D2, int na, int nb, int n);
 void ciDMMT(const double* x, const double* y, double* D1, double* D2, int na, int nb, int n);
 // S2[k] = <v_k|S^2|v_k> for nvec vectors of NE doubles (vector k at k NE).
 void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec);
+// sigma += f (S^2 - s) c (NE doubles each), on the master alone (not collective).
+void ciLMMT(double* sigma, const double* c, double f, double s, int na, int nb, int n);
 
 }  // namespace qv

@@ -10,8 +10,10 @@
 // processed vectors (once a probe was added, Lroom = min(128 m, NE)) and is
 // never restarted; the trial record has room for m vectors beyond, so the
 // last step's corrections always fit, and a run that fills the subspace
-// says in one line that it did not converge. The states
-// are in energy order whatever their spin: each state's <S^2> is printed.
+// says in one line that it did not converge. Several states are those of
+// the spin S = |Na - Nb| / 2 first, each spin in energy order (as the
+// explicit CI orders them), solved with a spin penalty (EFCIN); each
+// state's <S^2> is printed.
 //
 // One state with as many alpha as beta electrons: transposing C[rb][ra]
 // (the spin flip, up to a constant sign) commutes with H and with the
@@ -199,7 +201,7 @@ void flip_start(int Na, int n, const double* h, const double* V, double p, Vec& 
 // never written costs fresh pages of the record). x and y are the caller's
 // work vectors (NE on the master). Collective.
 void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double& E0, int Na, int n, int Lmax,
-                int Lmain, Vec& x, Vec& y) {
+                int Lmain, Vec& x, Vec& y, bool say) {
   using namespace rec::fci;
   const int64_t NA = ncomb(n, Na), NE = NA * NA;
   double p = 0.0;
@@ -242,8 +244,10 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
     SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, &e, &g, &thr, &L, &k, static_cast<int>(NE), 1, 1, 1,
            capacity);
     if (master) {
-      std::printf(" %s parity L=%3d E= %12.8lf g= %5.1e\n", p > 0 ? "even" : "odd", L, e, g);
-      std::fflush(stdout);
+      if (say) {
+        std::printf(" %s parity L=%3d E= %12.8lf g= %5.1e\n", p > 0 ? "even" : "odd", L, e, g);
+        std::fflush(stdout);
+      }
       if (!(e - g < E0))
         end = 1;
       else if (k == 0)
@@ -296,7 +300,7 @@ void flip_check(const char* CRec, const Vec& h, const Vec& V, double thr, double
 // its watch. Returns how many (broadcast); 0: no lower part. Water 6-31G,
 // CAS(8,6): none, no product; formaldehyde STO-3G, CAS(8,7): one state three
 // products more, three states five (the same roots). Collective.
-int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room) {
+int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int m, double wn, int room, bool say) {
   using namespace rec::fci;
   int32_t added = 0;
   if (master && room > 0) {
@@ -355,7 +359,7 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
     };
     model.append = [&](const double* x, int more, double theta, double rn) {
       disk_write(kTrials, 8 * int64_t{nsub + more} * NE, x, 8 * NE);
-      std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", theta, rn);
+      if (say) std::printf(" part not reached: E= %12.8lf |r|= %5.1e, added\n", theta, rn);
     };
     model.whole = !flips;
     model.proves_lower = !flips && m == 1;
@@ -366,6 +370,15 @@ int part_probe(int Na, int Nb, int n, const Vec& h, const Vec& V, int nsub, int 
   return added;
 }
 
+// A spin penalty f (S^2 - S(S+1)) added to H c lifts the states of every
+// other spin (S^2 commutes with H, the vectors stay eigenvectors) by 2 f or
+// more for Ms = 0 (f Eh per unit of S(S+1)): the several states of a run
+// are then the lowest of the asked spin (AlH at 2.60 A, 6-31G, CAS(6,6),
+// four singlets: six triplets and three quintets lie below the fourth).
+constexpr double kSpinPenalty = 1.0;
+// <S^2> within this of S(S+1) is the asked spin.
+constexpr double kSpinBand = 1e-4;
+
 }  // namespace
 
 void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
@@ -375,10 +388,10 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb), np = packed_size(n), npp = packed_size(np);
   if (NE > INT32_MAX) stopf(" iterative CI: %lld determinants exceed the 32-bit vector positions\n", static_cast<long long>(NE));
   if (m > NE) stopf(" iterative CI: %d states asked of %lld determinants\n", m, static_cast<long long>(NE));
+  const bool say = print >= 0;
   // Probes of parts never reached (part_probe) may take the subspace past Lmax to Lroom.
   const int Lmax = static_cast<int>(std::min<int64_t>(64 * int64_t{m}, NE));
   const int Lroom = static_cast<int>(std::min<int64_t>(128 * int64_t{m}, NE));
-  int limit = Lmax, capacity = Lmax + m;
   if (master) {
     disk_alloc(kTrials, 8 * int64_t{Lroom + m} * NE);
     disk_alloc(kProducts, 8 * int64_t{Lroom} * NE);
@@ -398,7 +411,6 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
   const bool guarded = m > 1;
   const int k0 = static_cast<int>(std::min<int64_t>(std::max(2 * m, guard_carry_count(m, NE)), Lmax));
   const int margin = std::max(k0 - m, 1);
-  int k = restart ? m : k0;
   Vec x, y, h, V;
   if (master) {
     x.assign(NE, 0.0);
@@ -406,6 +418,15 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     h = read(hRec, 0, np);
     V = read(VRec, 0, npp);
   }
+  Vec E(m, 0.0), g(m, 0.0);
+  int L = 0;
+  const double spin = 0.25 * (Na - Nb) * (Na - Nb) + 0.5 * std::abs(Na - Nb);  // S(S+1)
+  // Several states carry the spin penalty: their m roots are the lowest of
+  // spin S (all of them where the spectrum of that spin reaches no more than
+  // 2 f above the first, beyond that the states of weight and the one above
+  // the last), then the others, each spin in ascending energy.
+  const double penalty = m > 1 ? kSpinPenalty : 0.0;
+  int limit = Lmax, capacity = Lmax + m, k = restart ? m : k0, watch = 0;
   ciEMM(y.data(), h.data(), V.data(), Na, Nb, n);
   if (master) {
     Vec best(k);
@@ -424,8 +445,6 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     for (double& d : y) d += 0.1 - low;
     disk_write(kDiagonal, 0, y.data(), 8 * NE);
   }
-  Vec E(m, 0.0), g(m, 0.0);
-  int L = 0, watch = 0;
   bool full = false;
   while (k > 0) {
     if (L + k > limit) {
@@ -439,11 +458,12 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
         std::fill(y.begin(), y.end(), 0.0);
       }
       ciHMMT(y.data(), x.data(), h.data(), V.data(), Na, Nb, n);
+      if (master && penalty != 0.0) ciLMMT(y.data(), x.data(), penalty, spin, Na, Nb, n);
       if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
     }
-    SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE), m,
-           m, 1, capacity, watch);
-    if (master) {
+    SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
+           m, m, 1, capacity, watch);
+    if (master && say) {
       std::printf(" L=%3d E=", L);
       for (int s = 0; s < m; ++s) std::printf(" %12.8lf", E[s]);
       std::printf(" g=");
@@ -455,15 +475,15 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     // check for a lower root missed (a restart starts from guarded states).
     if (k == 0 && guarded && !restart && watch == 0) {
       watch = margin;
-      SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
-             m, m, 1, capacity, watch);
+      SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k,
+             static_cast<int>(NE), m, m, 1, capacity, watch);
     }
     if (k == 0 && guarded && !restart) {
       double wn = master ? E[m - 1] : 0.0;
       k = SecEqGuard(kTrials, kProducts, kDiagonal, kSubspace, static_cast<int>(NE), L, wn, margin, limit);
     }
     if (k == 0 && !restart) {
-      k = part_probe(Na, Nb, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L);
+      k = part_probe(Na, Nb, n, h, V, L, m, master ? E[m - 1] : 0.0, Lroom - L, say);
       if (k > 0) {
         watch = std::max(watch, margin);
         limit = Lroom;
@@ -475,7 +495,42 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     std::printf(" iterative CI: largest residual %.1e\n", *std::max_element(g.begin(), g.end()));
     stop_at_limit("iterative CI", L, "trial vectors", nullptr, nullptr);
   }
-  if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax, L, x, y);
+  if (m == 1 && !restart && Na == Nb) flip_check(CRec, h, V, thr, E[0], Na, n, Lmax, L, x, y, say);
+  Vec C, S2(m, 0.0);
+  if (master) C = read(CRec, 0, m * NE);
+  ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
+  if (master && m > 1) {
+    for (int s = 0; s < m; ++s) E[s] -= penalty * (S2[s] - spin);
+    int last = std::max(sA, sB), found = 0;
+    if (w)
+      for (int s = 0; s < m; ++s)
+        if (std::fabs(w[s]) >= 1e-12) last = s;
+    const int need = std::min(m, last + 2);
+    for (int s = 0; s < m; ++s) found += std::fabs(S2[s] - spin) < kSpinBand ? 1 : 0;
+    if (found < need)
+      stopf(" iterative CI: %d states of <S^2> = %.2lf asked for (with the one above them), the %d roots held with"
+            " the spin penalty hold %d\n", need, spin, m, found);
+    // Spins S(S+1) lie at least 1.5 apart: a key in hundredths orders them.
+    const auto key = [&](int a) { return std::fabs(S2[a] - spin) < kSpinBand ? -1L : std::lround(100.0 * S2[a]); };
+    std::vector<int> order(m);
+    for (int s = 0; s < m; ++s) order[s] = s;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key(a) != key(b) ? key(a) < key(b) : E[a] < E[b]; });
+    bool moved = false;
+    for (int s = 0; s < m; ++s) moved = moved || order[s] != s;
+    if (moved) {
+      Vec c(m * NE), e(m), t(m);
+      for (int s = 0; s < m; ++s) {
+        std::copy(C.begin() + order[s] * NE, C.begin() + (order[s] + 1) * NE, c.begin() + s * NE);
+        e[s] = E[order[s]];
+        t[s] = S2[order[s]];
+      }
+      C.swap(c);
+      E.swap(e);
+      S2.swap(t);
+      disk_write(CRec, 0, C.data(), 8 * m * NE);
+    }
+  }
   if (master) {
     for (int s = 0; s < m; ++s) E[s] += *Ecore;
     disk_write(ERec, 0, E.data(), 8 * int64_t{m});
@@ -511,16 +566,11 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     disk_write(D1Rec, 0, D1.data(), 8 * np);
     disk_write(D2Rec, 0, D2.data(), 8 * npp);
   }
-  // <S^2> of each state: the order is by energy, not by spin.
-  Vec C;
-  if (master) C = read(CRec, 0, m * NE);
-  Vec S2(m, 0.0);
-  ciLMMTT(S2.data(), C.data(), Na, Nb, n, m);
-  if (master) {
+  if (master && say) {
     std::printf(" <S^2>=");
     for (int s = 0; s < m; ++s) std::printf(" %10.6lf", S2[s]);
     std::printf("\n");
-    if (print) {
+    if (print > 0) {
       ciTMprn(C.data(), E.data(), Na, Nb, n, m, 0.02);
       print_log10(C.data(), static_cast<int>(NE), m);
     }

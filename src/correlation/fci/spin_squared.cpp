@@ -3,7 +3,9 @@
 // (d doubly occupied orbitals); off the diagonal the spin exchange of an
 // alpha electron in p and a beta electron in q (p != q, each orbital singly
 // occupied), = -(a+qa a_pa)(a+pb a_qb). Each determinant K of this process
-// (K mod Nproc) adds its row; the sums meet on the master.
+// (K mod Nproc) adds its row; the sums meet on the master. The product
+// (S^2 - s) c walks the same rows, all on the master (a spin penalty of the
+// iterative CI: its cost is a small part of an H c product).
 #include <vector>
 
 #include "correlation/determinant_ci/string_space.hpp"
@@ -57,6 +59,38 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
   mpi_message(s.data(), nvec, kMsgDouble, 0, '+');
   if (master)
     for (int k = 0; k < nvec; ++k) S2[k] = s[k];
+}
+
+void ciLMMT(double* sigma, const double* c, double f, double s, int na, int nb, int n) {
+  const fci::SpinStrings A = fci::spin_strings(na, n, false), B = fci::spin_strings(nb, n, false);
+  const int64_t NA = A.count;
+  const double base = 0.5 * (na + nb) + 0.25 * (na - nb) * (na - nb) - s;
+  const int64_t pa = n - na + 1, pb = n - nb + 1;
+  const auto below = [](uint64_t m, int k) { return int64_t{__builtin_popcountll(m & ((uint64_t{1} << k) - 1))}; };
+  // Each coupling as the rows of ciLMMTT give it, half to each side: the
+  // symmetric matrix whose expectation values those are.
+  const double half = 0.5 * f;
+  int64_t I = 0;
+  for (int32_t rb = 0; rb < B.count; ++rb)
+    for (int32_t ra = 0; ra < A.count; ++ra, ++I) {
+      const uint64_t ma = A.mask[ra], mb = B.mask[rb];
+      sigma[I] += f * (base - __builtin_popcountll(ma & mb)) * c[I];
+      for (uint64_t ps = ma & ~mb; ps; ps &= ps - 1) {
+        const int p = __builtin_ctzll(ps);
+        const uint64_t xa = ma ^ (uint64_t{1} << p);
+        const int64_t at = A.single_at[ra] + below(ma, p) * pa;
+        for (uint64_t qs = mb & ~ma; qs; qs &= qs - 1) {
+          const int q = __builtin_ctzll(qs);
+          const fci::Single& sa = A.singles[at + q - below(xa, q)];
+          const uint64_t z = mb ^ (uint64_t{1} << q);
+          const fci::Single& sb = B.singles[B.single_at[rb] + below(mb, q) * pb + p - below(z, p)];
+          const double sign = -sa.sign * fci::parity_below(mb, q) * fci::parity_below(z, p);
+          const int64_t J = int64_t{sb.to} * NA + sa.to;
+          sigma[I] += half * sign * c[J];
+          sigma[J] += half * sign * c[I];
+        }
+      }
+    }
 }
 
 }  // namespace qv

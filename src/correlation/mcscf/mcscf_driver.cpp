@@ -418,7 +418,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
              const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
-             int gradient, const char* C2) {
+             int gradient, const char* C2, const char* from) {
   using conv_rec::kMcDc;
   using conv_rec::kMcFc;
   const int Nv = N - Nc - No, Ns = S_states;
@@ -889,8 +889,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   int used = 0;
   if (excited) {
     if (master) {
-      std::printf(" MCSCF: state %d alone, from the orbitals of the average of states 0 to %d (equal weights)%s\n", sk,
-                  sk, C2 != nullptr ? ", which starts from the SCF orbitals" : "");
+      std::printf(" MCSCF: state %d alone, from the orbitals of the average of states 0 to %d (equal weights)%s%s%s\n",
+                  sk, sk, C2 != nullptr ? ", which starts from the " : "", C2 != nullptr ? from : "",
+                  C2 != nullptr ? " orbitals" : "");
       std::fflush(stdout);
       for (int k = 0; k < Ns; ++k) ws[k] = k <= sk ? 1.0 / (sk + 1) : 0.0;
       spread();
@@ -1127,9 +1128,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       // The second solution's CI as the run would print it.
       pass(0, tlast, 0, 1);
       if (master) {
-        std::printf(" MCSCF: from the SCF orbitals the steps end lower, E=%.10lf (%d iterations), than from the"
+        std::printf(" MCSCF: from the %s orbitals the steps end lower, E=%.10lf (%d iterations), than from the"
                     " initial guess, E=%.10lf: taken\n",
-                    weighted(), more, E1);
+                    from, weighted(), more, E1);
         std::fflush(stdout);
       }
       double S2t = 0.0;

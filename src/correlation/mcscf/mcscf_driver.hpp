@@ -10,8 +10,9 @@
 // along it before the rotations go on. One state of na = nb converged to an
 // Ms = 0 triplet runs again from the start orbitals with the CI kept to the
 // even spin-flip parity; the lower solution stands, said in one line.
-// With a second start C2 (N x N orbitals, then their N energies) the
-// converged optimisation runs once more from it, quiet, and its solution
+// With a second start C2 (N x N orbitals, then their N energies; from names
+// them in the lines: "SCF", "ROHF") the converged optimisation runs once
+// more from it, quiet, and its solution
 // stands where it is converged and lower, said in one line; else the first
 // stands as it was. One excited state alone (weight 1 on a state above the
 // lowest) starts from C2 where given, converges the equal-weight average of
@@ -37,7 +38,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
              const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
              const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
              const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
-             int gradient, const char* C2 = nullptr);
+             int gradient, const char* C2 = nullptr, const char* from = "SCF");
 // The state that the weights (S of them) put alone, weight 1 on it and none
 // on the others, where it lies above the lowest; else 0.
 int excited_state_alone(const double* weights, int S);

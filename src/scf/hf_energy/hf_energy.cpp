@@ -461,9 +461,15 @@ bool mcscf_rohf_start(HfRun& r) {
 // The MCSCF starts, in place of the SCF, from the initial guess; where
 // scf_first asks for the SCF, its orbitals are kept in mcscf_rec::kMcC2 (N x
 // N, then N energies) as a second start, and "Ca" and "ea" are put back as
-// the guess left them. The caller frees the record.
-bool mcscf_second_start(HfRun& r) {
-  if (!scf_first(r)) return mcscf_rohf_start(r);
+// the guess left them; else an open shell's is the ROHF's (mcscf_rohf_start).
+// *from names the start ("SCF", "ROHF"). The caller frees the record.
+bool mcscf_second_start(HfRun& r, const char** from) {
+  *from = "SCF";
+  if (!scf_first(r)) {
+    const bool rohf = mcscf_rohf_start(r);
+    if (rohf) *from = "ROHF";
+    return rohf;
+  }
   const int n = r.d.n;
   const int64_t nn = int64_t{n} * n;
   std::vector<double> C(master ? nn : 0), e(master ? n : 0);
@@ -559,11 +565,12 @@ void scf(HfRun& r) {
   } else if (r.klass == ScfClass::kMultiConfiguration) {
     // The weighted energy of the states; e[1 ..] keeps the state energies.
     const double* weights = master ? block + nstates + 1 : nullptr;
-    const bool second = mcscf_second_start(r);
+    const char* from = nullptr;
+    const bool second = mcscf_second_start(r, &from);
     EMCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kDa, r.mc_conv[0], hf::kDb, hf::kD, hf::kW,
             mcscf_rec::kRnnno, mcscf_rec::kRnnoo, mcscf_rec::kRnono, mcscf_rec::kRnooo, mcscf_rec::kRoooo,
             mcscf_rec::kPoooo, &r.enn, master ? block + 1 : nullptr, weights, mc[0] + mc[1], mc[4], mc[2], mc[3], d.n,
-            mc[5], nstates, mc[8], level == 1 ? 1 : 0, second ? mcscf_rec::kMcC2 : nullptr);
+            mc[5], nstates, mc[8], level == 1 ? 1 : 0, second ? mcscf_rec::kMcC2 : nullptr, from);
     if (master && second) disk_free(mcscf_rec::kMcC2);
     if (master) {
       e[0] = 0.0;

@@ -490,6 +490,100 @@ TEST_F(FullSpaceCi, LevelsOfSeveralSpinsGivePureSpins) {
     for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
 }
 
+// The iterative route's several states are those of the deck's spin, the
+// lowest first: on the same degenerate model every occupation's singlets
+// and triplets share one energy, so the roots the plain iteration finds mix
+// the spins, and the states come from its solution with the spin penalty.
+// Three weighted states and three guard roots: the weighted ones and the
+// one above them are the lowest singlets by occupation count, <S^2> = 0.
+TEST_F(FullSpaceCi, SeveralIterativeStatesAreOfTheAskedSpin) {
+  const int Na = 2, n = 4, m = 6;
+  const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Na), M = packed_size(n), MM = packed_size(M);
+  const test::ExplicitCi x = test::full_space(Na, Na, n);
+  Vec h(M, 0.0), V(MM, 0.0);
+  for (int p = 0; p < n; ++p) {
+    h[packed_index(p, p)] = -2.0 + 0.8 * p + 0.013 * p * p;
+    for (int q = 0; q <= p; ++q) V[packed_index(packed_index(p, p), packed_index(q, q))] = 0.45 + 0.021 * (p + 2 * q);
+  }
+  put("h", h);
+  put("V", V);
+  for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
+  const double core = 0.5;
+  const Vec w{1.0 / 3, 1.0 / 3, 1.0 / 3, 0.0, 0.0, 0.0};
+  const Vec H = test::hamiltonian(x, h, V);
+  std::map<std::pair<uint64_t, uint64_t>, double> occupations;
+  for (size_t I = 0; I < x.bits.size(); ++I) {
+    const uint64_t a = x.bits[I] & ((uint64_t{1} << n) - 1), b = x.bits[I] >> n;
+    occupations[{a & b, a ^ b}] = H[I * NE + I];
+  }
+  Vec singlets;
+  for (const auto& [key, e] : occupations) {
+    const int s = __builtin_popcountll(key.second);
+    for (int64_t k = 0; k < ncomb(s, s / 2) - (s < 2 ? 0 : ncomb(s, s / 2 - 1)); ++k) singlets.push_back(e + core);
+  }
+  std::sort(singlets.begin(), singlets.end());
+  EFCIN("h", "V", "D1", "D2", "E", "C", 1e-9, &core, w.data(), Na, Na, n, m, 0, 0, 0, -1);
+  const Vec E = get("E", 0, m), C = get("C", 0, m * NE), D1 = get("D1", 0, M), D2 = get("D2", 0, MM);
+  Vec S2(m, 0.0);
+  ciLMMTT(S2.data(), C.data(), Na, Na, n, m);
+  if (master) {
+    double want = 0;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(E[i], singlets[i], 1e-9) << "state " << i;
+      EXPECT_NEAR(S2[i], 0.0, 1e-8) << "state " << i;
+      if (i < 3) want += w[i] * (singlets[i] - core);
+    }
+    EXPECT_NEAR(energy(h, V, D1, D2, n), want, 1e-9);
+    for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
+  }
+}
+
+// The spin penalty's product f (S^2 - s) c (master only) is symmetric, its
+// expectation value that of ciLMMTT, and an eigenvector of the explicit
+// route's spectrum, of <S^2> = S(S+1), gives (S^2 - S(S+1)) c = 0.
+TEST_F(FullSpaceCi, SpinProductIsSymmetricAndTheSpinSquared) {
+  for (const Space& s : kSpaces) {
+    SCOPED_TRACE(testing::Message() << s.Na << "," << s.Nb << " in " << s.n);
+    const int64_t N = int64_t{ncomb(s.n, s.Na)} * ncomb(s.n, s.Nb), n = s.n, M = n * (n + 1) / 2;
+    const Vec u = random_vector(N, 31), v = random_vector(N, 37);
+    double su = 0.0;
+    ciLMMTT(&su, u.data(), s.Na, s.Nb, s.n, 1);
+    Vec h, V;
+    test::model_integrals(s.n, 43 + s.n, &h, &V);
+    put("h", h);
+    put("V", V);
+    for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : M * (M + 1) / 2) : N * N);
+    const double core = 0.0;
+    const Vec w{1.0};
+    EFCINN("h", "V", "D1", "D2", "E", "C", &core, w.data(), s.Na, s.Nb, s.n, -1, 1, 0, 0, 0);
+    const Vec C = get("C", 0, N * N);
+    Vec S2(N, 0.0);
+    ciLMMTT(S2.data(), C.data(), s.Na, s.Nb, s.n, static_cast<int>(N));
+    if (master) {
+      Vec Su(N, 0.0), Sv(N, 0.0);
+      ciLMMT(Su.data(), u.data(), 2.0, 0.0, s.Na, s.Nb, s.n);
+      ciLMMT(Sv.data(), v.data(), 2.0, 0.0, s.Na, s.Nb, s.n);
+      double vSu = 0, uSv = 0, uSu = 0;
+      for (int64_t I = 0; I < N; ++I) {
+        vSu += v[I] * Su[I];
+        uSv += u[I] * Sv[I];
+        uSu += u[I] * Su[I];
+      }
+      EXPECT_NEAR(vSu, uSv, 1e-11);
+      EXPECT_NEAR(uSu, 2.0 * su, 1e-11);
+      double worst = 0;
+      for (int64_t k = 0; k < N; ++k) {
+        const double S = 0.5 * std::round(std::sqrt(1 + 4 * S2[k]) - 1);
+        Vec y(N, 0.0);
+        ciLMMT(y.data(), C.data() + k * N, 1.0, S * (S + 1), s.Na, s.Nb, s.n);
+        for (const double t : y) worst = std::max(worst, std::fabs(t));
+      }
+      EXPECT_LT(worst, 1e-9);
+      for (const char* r : {"C", "E", "D2", "D1", "V", "h"}) disk_free(r);
+    }
+  }
+}
+
 // x[rb][ra] -> x[ra][rb] over NA strings of each spin.
 Vec flipped(const Vec& x, int64_t NA) {
   Vec t(x.size());

@@ -6,25 +6,33 @@ Each average (equal weights, from the RHF orbitals, on the iterative complete-sp
 "diagonalize=0", and on the string CI, "program=1 diagonalize=0") is checked in the orbitals it
 converged to against the full diagonalisation of the same active space there: a CASCI of one
 iteration on the explicit route with every root (its report lists the lowest spin first, each spin
-by energy; the iterative CI has no spin filter, so the reference is the lowest n of all its
-roots). The averaged states must be those n roots to 1e-6 Eh; a skipped root was 0.026 Eh or more
-away. Molecules whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals
-(degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
+by energy). The iterative complete-space CI averages the singlets alone, as the explicit route
+does, so its reference is the first n of that list; the string CI has no spin filter, so its
+reference is the lowest n of all the roots. The averaged states must be those n roots to 1e-6 Eh;
+a skipped root was 0.026 Eh or more away (on the complete-space route a triplet averaged in place
+of a singlet, 0.019 to 0.39 Eh, when that route took the lowest roots of either spin). Molecules
+whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
 vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
 formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
 same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
 five states (converged to 1e-4). Restarted in every iteration from the roots of the last, the
 string CI never reached the third triplet, which crossed below the third singlet during the orbital
-iterations: the run converged holding the next root in its place (9.6e-4 Eh above it). And one on
-the complete-space route alone: CH3F in 6-31G, six electrons in six orbitals, three states (the
-ground state and the triplet E pair), whose Newton steps crawled along a soft rotation (the
-gradient fell by 0.944 per iteration) and reached the limit of 100 iterations; it must converge
-within them, besides the lowest roots, to the point the plain steps reach in 186 iterations
-(a run of 400 iterations before the crawling steps were stretched: PLAIN, to 1e-7 Eh).
+iterations: the run converged holding the next root in its place (9.6e-4 Eh above it). And one
+more on the string CI: CH3F in 6-31G, six electrons in six orbitals, three states (the ground
+state and the triplet E pair), whose Newton steps crawled along a soft rotation (the gradient fell
+by 0.944 per iteration on the complete-space route, which averaged these states then) and reached
+the limit of 100 iterations; it must converge within them, besides the lowest roots, to the point
+the plain steps reach in 186 iterations (a run of 400 iterations before the crawling steps were
+stretched: PLAIN, to 1e-7 Eh). On the complete-space routes (the iterative one, and the explicit
+one for N2's average of two) the roots of other spins below the last state, counted in the full
+list, must be named in one line, and none where there are none; N2's average of two holds Psi4's
+two singlets (on the iterative route it once held a triplet, -107.33081757, in the second
+singlet's place, 0.12 Eh from it).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True
@@ -38,6 +46,8 @@ MOLECULES = {
 }
 # The iterative CI routes; the explicit one (the default) holds every root.
 ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
+# The explicit route, for the line on the roots of other spins (EXTRA_CASES).
+EXPLICIT = {"explicit": ""}
 # Averages beyond the table of every route and n = 1 .. 6 (Angstrom).
 EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0.98360 0.92234 0",
                                          " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400),
@@ -46,12 +56,20 @@ EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0
                         "occupied=3 virtual=3", 400)}
 # Which roots are held does not depend on how far the orbitals converge (the reference is the
 # CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
-EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "complete space", 3)]
+EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "strings", 3), ("N2 STO-3G", "explicit", 2)]
 CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
 # The states of an average reached by the plain Newton steps with a limit of 400 iterations.
 PLAIN = {"CH3F 6-31G": [-139.05375212, -138.64603791, -138.64603785]}
 PLAIN_TOL = 1e-7
+# Psi4 1.3.2 (C1, rhf, scf_type pk, restricted_docc [4], active [6], avg_states [0, 1]): its
+# averaged states are the lowest of the even spin-flip parity, here two singlets.
+PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047] for route in ("complete space", "explicit")}
+PSI4_TOL = 1e-7
+# The line of the complete-space routes (iterative and explicit) naming the roots of other spins
+# below the last state.
+OTHERS = re.compile(r" CASSCF: the average holds singlets alone \(the spin of the deck\), and (\d+) roots? of"
+                    r" (?:another spin|other spins) lies? below its last state")
 
 
 def deck(basis_set, atoms, control, groups, read, units="b"):
@@ -78,17 +96,19 @@ def main():
             ds.run_in(binary, work, env, deck(basis_set, atoms, "theory=hf", ["$scf convergence=1e-10 $end"],
                                               False, units))
             weights = ",".join(["1"] * n)
-            average = energies(ds.run_in(
+            words = {**ROUTES, **EXPLICIT}[route]
+            report = ds.run_in(
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{n} weight={weights}",
-                     [f"$mcscf {space} {ROUTES[route]} iterations=100 convergence={CONVERGENCE.get(name, '1e-7')} $end"],
+                     [f"$mcscf {space} {words} iterations=100 convergence={CONVERGENCE.get(name, '1e-7')} $end"],
                      True, units),
-                required=" converged."))
+                required=" converged.")
+            average = energies(report)
             every = energies(ds.run_in(
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{nt}", [f"$mcscf {space} iterations=1 $end"],
                      True, units)))
-            lowest = sorted(every)[:n]
+            lowest = sorted(every)[:n] if route == "strings" else every[:n]
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
             plain = ""
@@ -96,6 +116,17 @@ def main():
                 off = max(abs(a - b) for a, b in zip(average, PLAIN[name]))
                 bad = bad or off > PLAIN_TOL
                 plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[name])}, largest gap {off:.1e}"
+            if (name, route, n) in PSI4:
+                off = max(abs(a - b) for a, b in zip(average, PSI4[(name, route, n)]))
+                bad = bad or off > PSI4_TOL
+                plain += f"; Psi4 {' '.join('%.8f' % e for e in PSI4[(name, route, n)])}, largest gap {off:.1e}"
+            if route != "strings":
+                # Roots of every spin below the last state, less the states below it (the full list's).
+                last = average[-1]
+                want = sum(e < last - 1e-6 for e in every) - sum(e < last - 1e-6 for e in average[:-1])
+                said = [int(m.group(1)) for m in OTHERS.finditer(report)]
+                bad = bad or said != ([want] if want > 0 else [])
+                plain += f"; roots of other spins below the last {want}, said {said}"
             print(f"{name}, {route}, average of {n}: {' '.join('%.8f' % e for e in average)}; lowest roots "
                   f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{plain}{'  FAILED' if bad else ''}")
             failures += bad

@@ -9,7 +9,9 @@ in-memory CISD also against the in-memory CI(2) over the same space (HNO: only a
 it against the determinant CI(2) of every electron; BF3: only against the determinant CI(2) of
 every electron, whose Ms = 0 roots begin with the same two levels), the in-memory UCI(2) and
 UCI(3) of N2 and water also against the determinant CI(K) of every electron, the iterative full CI of
-CASSCF against the determinant CI of the same full space. Every run must end with status 0 and
+CASSCF against the determinant CI of the same full space (one state, the lowest root of either spin)
+or, for several states, which are the lowest of the deck's spin, against the explicit CI of that
+space, which lists them first (its roots of other spins after them). Every run must end with status 0 and
 give the n lowest roots of the reference, each within 1e-6 hartree (the roots the solvers skipped
 lay 2e-3 to 5e-2 above, a degenerate pair of N2 cut in two). The GCI of P2 is checked against the
 CAS-CI over the same eight orbitals, whose space holds its own: by the interlacing of the roots of a
@@ -213,7 +215,8 @@ FEW = {"singlet methylene": range(1, 4), "BF3": range(2, 4)}
 # The iterative full CI of doublet N2+ (RHF orbitals of N2, CAS(5,6)) at 1.60 A, n = 1, and at 2.00 A, n = 2
 # (0.1 s each): with more alpha than beta electrons the flip combinations do not exist, and its one root came out
 # as a quartet 5.4e-2 Eh above the doublet ground state, its two skipped the quartet root 1 (1.2e-2 Eh) until the
-# part probe took a model of single determinants.
+# part probe took a model of single determinants. Both counts of two now hold the deck's spin: HCP's second
+# singlet is root 8 of the roots of either spin, N2+'s two doublets lie above the quartet.
 # GCI_DISK of CF2 at n = 7 alone (0.1 s): its seventh root leads with one combination of a pair of equal
 # diagonals whose other combination the subspace held, each member above the final check's threshold.
 # GCI_DISK of C3 at n = 2 alone (1.4 s): its first check takes four reference configurations, the second
@@ -240,6 +243,9 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
 # the part probe's 18 model vectors at it. 27 leave the ground state's residual falling slowly from 1e-8; it
 # converges at it. 122, past the old limit of 96 iterations (status 1).
 DET_REFERENCE = {"CS at 2.60 A": 2, "N2+ at 1.60 A": 2, ("ci(3)", "CS at 2.60 A"): 3}
+# The explicit CI's states of the deck's spin, the reference of the iterative full CI's several states
+# (one more than the largest count; formaldehyde's 3.5 s).
+EXP_ROOTS = 7
 # GCI_DISK of C2 against nine roots of the in-core GCI, n = 1 and 4: its four roots, started from those of the
 # reference space alone, had their final checks take other configurations first, and two idle passes ended
 # them with the fourth 5.2e-2 Eh high; its one root ran out of subspace vectors on its way down (status 1).
@@ -348,9 +354,13 @@ def deck(kind, word, molecule, n):
     units, cm, atoms = MOLECULES[molecule]
     charge, mult = cm.split()
     state = {"mem": "%d" % (n - 1), "count": "1 %d" % n, "mcount": "1 %d" % n}.get(kind, "0 %d" % n)
-    save = " save=x.orb" if kind in ("fci", "fci2", "ref", "gci") else ""
+    save = " save=x.orb" if kind in ("fci", "fci2", "ref", "exp", "gci") else ""
     lines = ["lowest roots",
              "$control task=energy theory=%s basis=basis.lib state=%s%s $end" % (word, state, save), "$molecule"]
+    if kind == "exp":
+        # The complete layout's lowest roots over H c products (formaldehyde's 4900 determinants): the
+        # room the explicit route asks for is the matrix's, which it does not build.
+        lines.insert(1, "$system memory=1024 $end")
     if cm != "0 1":
         lines.append(" charge=%s multiplicity=%s" % (charge, mult))
     lines += [" units=%s cartesian" % units, " set = STO-3G"] + [" " + a for a in atoms] + ["$end"]
@@ -359,6 +369,8 @@ def deck(kind, word, molecule, n):
     elif kind in ("fci", "fci2", "ref"):
         lines += ["$guess read=1 $end", "$mcscf %s iterations=1 diagonalize=0%s $end"
                   % (ACTIVE[molecule], " program=1" if kind == "ref" else "")]
+    elif kind == "exp":
+        lines += ["$guess read=1 $end", "$mcscf %s iterations=1 $end" % ACTIVE[molecule]]
     elif kind == "gci":
         lines += ["$guess read=1 $end", "$mcscf %s iterations=1 convergence=1e-8 1e-8 $end" % GCI_ACTIVE[molecule]]
     elif kind == "det0":
@@ -385,13 +397,10 @@ def roots(kind, word, report):
     """Every root the run reports, in its order (total energies)."""
     if kind in ("det", "det0", "ref"):
         return [float(x) for x in re.findall(r"(?m)^ CI State +\d+: E = +(\S+)", report)]
-    if kind in ("fci", "fci2"):
-        # The last line of the iteration holds the active-space energies; root 0 is the answer.
-        last = re.findall(r"(?m)^ L= *\d+ E=((?: +-?[0-9.]+)+)", report)
-        if not last or answer(report) is None:
-            return []
-        e = [float(x) for x in last[-1].split()]
-        return [x - e[0] + answer(report) for x in e]
+    if kind in ("fci", "fci2", "exp"):
+        # The states of the last CASSCF iteration (total energies), in their order.
+        last = re.findall(r"(?m)^ E = ((?: +-?[0-9.]+)+)  G = ", report)
+        return [float(x) for x in last[-1].split()] if last else []
     if kind == "gci":
         last = re.findall(r"(?m)^ it\. +\d+, N= *\d+: E=((?: +-?[0-9.]+)+),", report)
         return [float(x) for x in last[-1].split()] if last else []
@@ -414,7 +423,7 @@ def levels(e):
 
 def run(data, kind, word, molecule, n):
     with ds.scratch(data, "qvciroots.") as (work, env):
-        decks = [orbitals(molecule)] if kind in ("fci", "fci2", "ref", "gci") else []
+        decks = [orbitals(molecule)] if kind in ("fci", "fci2", "ref", "exp", "gci") else []
         decks.append(deck(kind, word, molecule, n))
         for i, text in enumerate(decks):
             with open(os.path.join(work, "deck.in"), "w") as f:
@@ -438,6 +447,8 @@ def main():
         for mol in mols:
             cases.add(reference(kind, word, mol) + (mol,))
             cases.update((kind, word, n, mol) for n in counts(kind, mol, word))
+            if kind in ("fci", "fci2") and max(counts(kind, mol, word)) > 1:
+                cases.add(("exp", word, EXP_ROOTS, mol))
     cases.update(("det0", w, 10, mol) for w, mol in CROSS)
     cases.update(("mem", "cisd", 12, mol) for mol in CISD_BY_CI2)
     cases.update(("det0", "ci(2)", 10, mol) for mol in CISD_BY_CI2 + list(CI2_BY_MORE))
@@ -461,6 +472,10 @@ def main():
                 status, report = done[(kind, word, n, mol)]
                 if kind == "mem":
                     got, want = [answer(report)], [ref[n - 1]]
+                elif kind in ("fci", "fci2") and n > 1:
+                    # Several states are the lowest of the deck's spin: the explicit CI's first ones.
+                    es, er = done[("exp", word, EXP_ROOTS, mol)]
+                    got, want = roots(kind, word, report)[:n], (roots("exp", word, er) if es == 0 else [])[:n]
                 else:
                     got, want = roots(kind, word, report)[:n], ref[:n]
                 ok = status == 0 and len(got) == len(want) and all(
