@@ -24,7 +24,10 @@
 // check that no lower state was missed also takes one joint subspace over
 // the states found and the unit doubles of low pair energy they hardly hold
 // (joint_states), whose roots lead to the states of mostly doubles no CIS
-// root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099).
+// root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099);
+// the unrestricted check also follows a Ritz vector of it that overlaps a
+// state found but lies a quarter or more off them (split: triplet HCl's
+// near-degenerate pair at 0.50990, 0.50994).
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD); its
@@ -643,7 +646,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
     const std::vector<std::vector<double>> doubles =
         unit_doubles(blocks, diagonal.data(), rank.data(), L, Ns, states, joint_levels(NE - 1), product);
     *starts = static_cast<int>(doubles.size());
-    return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now);
+    return joint_states(paired, states, doubles, rank.data(), NE - 1, kJointPasses, kJointLoose, X, Sg, now, true);
   };
   bool again = NE > 1 && lower_states("u_ECCSDSD", e, static_cast<int>(Ns), NE - 1, kStateMissed, "CIS roots",
                                       product, follow, X, now, found, follow_held, joint, E0);

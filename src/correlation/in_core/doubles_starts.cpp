@@ -24,6 +24,11 @@ namespace {
 // Hartree: a root of the joint space this far above the asked-th state
 // found is not followed (its energy at the loose residual errs far less).
 constexpr double kJointAbove = 1e-2;
+// The weight off the span of the states held at which a Ritz vector that
+// overlaps one of them is still followed (split): of two states closer than
+// the loose residual resolves, one of their two Ritz vectors holds at least
+// 1/2 off the one found, and the overlap test (seen) takes a quarter.
+constexpr double kJointApart = 0.25;
 
 }  // namespace
 
@@ -174,7 +179,7 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
 std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<FoundState>& found,
                                      const std::vector<std::vector<double>>& doubles, const double* rank,
                                      int roots, int passes, double loose, double* x, double* g,
-                                     const std::function<FoundState(double)>& now) {
+                                     const std::function<FoundState(double)>& now, bool split) {
   if (found.empty()) return {};
   std::vector<std::vector<double>> starts;
   for (const FoundState& f : found) starts.push_back(f.x);
@@ -204,9 +209,30 @@ std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<Found
       }
     if (e / n < top + kGuardBelow) hold.push_back(static_cast<int>(found.size() + k));
   }
+  // The weight of v off the span of the states held (orthonormalised by
+  // s.product), over its norm.
+  auto apart = [&](const double* v) {
+    std::vector<std::vector<double>> basis;
+    for (const FoundState& f : held) {
+      std::vector<double> b = f.x;
+      for (const std::vector<double>& q : basis) add(b.data(), q.data(), s.L, -s.product(q.data(), b.data()));
+      const double bb = s.product(b.data(), b.data());
+      if (!(bb > 1e-12)) continue;
+      scale(b.data(), s.L, 1.0 / std::sqrt(bb));
+      basis.push_back(std::move(b));
+    }
+    const double vv = s.product(v, v);
+    double in = 0.0;
+    for (const std::vector<double>& q : basis) {
+      const double o = s.product(q.data(), v);
+      in += o * o;
+    }
+    return std::max(0.0, 1.0 - in / vv);
+  };
   const int margin = std::max(kGuardMargin, roots / 2);
   for (const FoundState& c : lowest_subspace(s, starts, roots + margin, passes, loose, hold, margin)) {
-    if (c.E > top + kJointAbove || seen(c.x.data(), held)) continue;
+    if (c.E > top + kJointAbove) continue;
+    if (seen(c.x.data(), held) && !(split && apart(c.x.data()) >= kJointApart)) continue;
     copy(x, c.x.data(), s.L);
     double weight[2];
     const double E = state_subspace(s, x, g, s.diagonal, weight, &held);

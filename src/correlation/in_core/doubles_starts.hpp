@@ -97,10 +97,15 @@ std::vector<std::vector<double>> unit_doubles(const std::vector<DoublesBlock>& b
 // Its Ritz values need not be its lowest roots: triplet methylene's 0.41500
 // (S_CCSDSD, 16 states), 0.67 of one start, lay in a Ritz vector past the
 // lowest 22 (its Ritz values 0.41227, then 0.41955), which a count of
-// roots alone never corrected.
+// roots alone never corrected. With `split`, a Ritz vector that overlaps a
+// state held is followed too while a quarter or more of its weight lies off
+// their span: at the loose residual the Ritz vectors of two states nearly
+// degenerate are mixes of both, each overlapping the one found (triplet
+// HCl at 2.30 A, U_CCSDSD: the 0.50990 of doubles alone, 4.5e-5 below the
+// 0.50994 of singles alone, was skipped for 3 and 5 states).
 std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<FoundState>& found,
                                      const std::vector<std::vector<double>>& doubles, const double* rank,
                                      int roots, int passes, double loose, double* x, double* g,
-                                     const std::function<FoundState(double)>& now);
+                                     const std::function<FoundState(double)>& now, bool split = false);
 
 }  // namespace qv

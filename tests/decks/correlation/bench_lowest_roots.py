@@ -39,8 +39,10 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       same-spin doubles' redundant elements alone 0.19 below the word's lowest, and
                       which, that mended, skipped the 0.12248 of doubles alone: it came in only
                       when the joint subspace was solved again after states had replaced some; at
-                      1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels: against
-                      full diagonalisations)
+                      1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels; triplet
+                      HCl at 2.30 A, whose 0.50990 of doubles alone, 4.5e-5 below a state of singles
+                      alone, 4 and 6 states skipped: the joint subspace's two Ritz vectors of the pair
+                      each overlapped the state found: against full diagonalisations)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
                       BH3's six with state=1 7, once refused)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
@@ -185,6 +187,7 @@ MOLECULES = {
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
     "N2+ at 1.80 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.800"]),
+    "HCl triplet at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -197,10 +200,10 @@ MOLECULES = {
 # -0.01160392 (mostly pi^2 -> 3sigma_g^2) its CIS roots past the margin alone reached; the CCSDSD
 # states (the word's sigma g and its C = (X1, X2 + T1^X1) on every configuration, the same-spin pairs
 # a < b, i < j once, eigenvalues of C^-1 g by LAPACK): unrestricted of C2 (360 columns), triplet
-# methylene (92), vinylidene (875), the water cation (104) and N2+ at 1.60 and 1.80 A (337; over all 752
-# elements, the redundant same-spin ones too, 1.60 A's -0.4429385777 is a root), spin orbitals of C2 (848) and triplet
-# methylene (261), whose states of mostly doubles no CIS root of the margin leads to; the spin-orbital
-# CISDSD of triplet methylene, and its cut after triples (its metric and sigma images on the reference,
+# methylene (92), vinylidene (875), the water cation (104), triplet HCl at 2.30 A (9) and N2+ at 1.60 and 1.80 A
+# (337; over all 752 elements, the redundant same-spin ones too, 1.60 A's -0.4429385777 is a root), spin orbitals of
+# C2 (848) and triplet methylene (261), whose states of mostly doubles no CIS root of the margin leads to; the
+# spin-orbital CISDSD of triplet methylene, and its cut after triples (its metric and sigma images on the reference,
 # singles and pairs, 262 columns; symmetric, canonical orthogonalisation).
 FULL = {
     ("S_CISDSD", "methylene"): (-0.0436488289, -0.0435589530, -0.0252667094, 0.0006027387, 0.0622788539,
@@ -226,6 +229,9 @@ FULL = {
     ("U_CCSDSD", "N2+ at 1.80 A"): (-0.3202307328, -0.3195459792, -0.3169303227, -0.2875089985, -0.2708192834,
                                     -0.2475270780, -0.2456624957, -0.2306658384, -0.2270748860, -0.2139501982,
                                     -0.1951198411, -0.1758211880),
+    # Every state the word has (6 singles, 3 pairs of beta doubles: 9 columns).
+    ("U_CCSDSD", "HCl triplet at 2.30 A"): (0.0000528678, 0.0050852994, 0.5098992007, 0.5099443015, 0.5290862650,
+                                            0.5687167670),
     ("S_CCSDSD", "C2"): (-0.2175527140, -0.2175527140, -0.2175527140, -0.1950180741, -0.1950180741, -0.1950180741,
                          -0.1950180741, -0.1950180741, -0.1950180741, -0.1314118615, -0.1314118615, -0.0796242233,
                          -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233),
@@ -281,6 +287,9 @@ TABLE = [
     # 0.72 (1.60 A) and one of 1.80 A stop at their residuals 2.0e-8 and 1.7e-8 off the full diagonalisation.
     ("U_CCSDSD", 1, "N2+ at 1.60 A", (), 12, lambda n: n - 1, 3e-8),
     ("U_CCSDSD", 1, "N2+ at 1.80 A", (), 7, lambda n: n - 1, 3e-8),
+    # Triplet HCl at 2.30 A: its 0.50990 of doubles alone, 4.5e-5 below the 0.50994 of singles alone, was
+    # skipped for n = 4 and 6 (both Ritz vectors of the pair overlapped the singles state; 0.02 s a run).
+    ("U_CCSDSD", 1, "HCl triplet at 2.30 A", (4, 6), 7, lambda n: n - 1, DIGITS),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
     # Triplet methylene's fifteenth, 0.41500 (doubles 0.79), was skipped for 0.41955.
     ("S_CCSDSD", 1, "methylene", (), 16, lambda n: n - 1, DIGITS),
