@@ -2,7 +2,8 @@
 // singles and doubles coefficients of e^T|0> (T2 holding 1/2 T1^T1), its
 // triples T1^T2 - 1/3 T1^T1^T1 and quadruples 1/2 T2^T2 - 1/6 (T1^T1)^2
 // fixed by them; R the singles and doubles projections of H e^T, E their
-// quotient, T += (R - E T) / D. An excited state: X = (X1, X2) with the
+// quotient, T += (R - E T) / D, over a DIIS ring of the last 16 passes
+// from the first pass whose |R| rises. An excited state: X = (X1, X2) with the
 // coefficients of X e^T, (X1, X2 + T1^X1, T1^X2 + X1^T2, T2^L2 - 1/3
 // (T1^T1)^(T1^X1)), sigma the singles and doubles projections of H X e^T
 // less T <0|H|C> (C = (X1, L2)), w = <C|sigma> / <C|C>, r = sigma - w C,
