@@ -2,7 +2,8 @@
 // singles and doubles coefficients of e^T|0> (T2 holding 1/2 T1^T1), its
 // triples T1^T2 - 1/3 T1^T1^T1 and quadruples 1/2 T2^T2 - 1/6 (T1^T1)^2
 // fixed by them; R the singles and doubles projections of H e^T, E their
-// quotient, T += (R - E T) / D. An excited state: X = (X1, X2) with the
+// quotient, T += (R - E T) / D, over a DIIS ring of the last 16 passes
+// from the first pass whose |R| rises. An excited state: X = (X1, X2) with the
 // coefficients of X e^T, (X1, X2 + T1^X1, T1^X2 + X1^T2, T2^L2 - 1/3
 // (T1^T1)^(T1^X1)), sigma the singles and doubles projections of H X e^T
 // less T <0|H|C> (C = (X1, L2)), w = <C|sigma> / <C|C>, r = sigma - w C,
@@ -85,6 +86,12 @@ namespace qv {
 namespace {
 
 constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
+// The ground state's DIIS ring, taken from the pass where |R| rises: the
+// Jacobi passes of CS at 2.60 A in STO-3G (frozen core) turn at pass 4 and
+// run away to T 4.2; from there 5 or 6 slots stall, 8 converge in 74
+// passes, 12 and 16 in 38, 24 in 45, 32 in 55. Every other deck's |R|
+// falls by 0.71 a pass at most.
+constexpr int kGroundRing = 16;
 // The spin-orbital states' limit (H2O2's eighteenth excited state is at g
 // 3.5e-6 after 128 passes; its 21 lowest all converge within 1024).
 constexpr int kSpinStatePasses = 1024;
@@ -170,9 +177,13 @@ void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int
 // The ground state of both spin cases in coefficient form: T from first
 // order, then per pass R = the source + the terms of T, E = (<source|T> +
 // <T|R>) / (1 + <T|T>), R -= E T, the line of E, |T| and |R|, and the
-// Jacobi step until |R| is at most kGroundConverged. Kept in the case: the
-// source (Fvo, Rvvoo), held in its own blocks (two, or five spin blocks)
-// rather than as one vector, and the products of T.
+// Jacobi step until |R| is at most kGroundConverged. From the first pass
+// whose |R| rises the step is DIIS over the last kGroundRing (T, R) and
+// the Jacobi step from their extrapolation: the passes have left the
+// solution's basin (the runaway grows T towards a lower root of the
+// coefficient equations). Kept in the case: the source (Fvo, Rvvoo), held
+// in its own blocks (two, or five spin blocks) rather than as one vector,
+// and the products of T.
 struct GroundState {
   const char* driver;  // named by the not-converged and not-finite lines
   int64_t L;           // doubles of T and R
@@ -192,18 +203,35 @@ double ground_state(const GroundState& g, double* T, double* R) {
   g.update(T, R);
   std::printf(g.start, g.source(T), std::sqrt(g.product(T, T)));
   std::fflush(stdout);
+  DiisRing ring{nullptr, nullptr, nullptr, nullptr, g.L, kGroundRing};
+  double* wring = nullptr;  // the ring's store, carved where |R| first rises
+  double last = HUGE_VAL, G = HUGE_VAL;
   for (int it = 0; it < kGroundPasses; ++it) {
     g.load(R);
     g.terms(R, T);
     const double tt = g.product(T, T);
     const double E = ic_finite(g.driver, (g.source(T) + g.product(T, R)) / (1.0 + tt));
     add(R, T, g.L, -E);
-    const double G = std::sqrt(g.product(R, R));
+    G = std::sqrt(g.product(R, R));
     std::printf(g.line, E, std::sqrt(tt), G);
     std::fflush(stdout);
-    if (G <= kGroundConverged) return E;
+    if (G <= kGroundConverged) {
+      if (wring != nullptr) arena_free(wring);
+      return E;
+    }
+    if (wring == nullptr && G > last) {
+      const int64_t sizes[] = {kGroundRing * g.L, kGroundRing * g.L, packed_size(kGroundRing), kGroundRing};
+      double* q[4];
+      wring = arena_carve(q, 4, [&](int k) { return sizes[k]; });
+      ring.Xs = q[0], ring.Rs = q[1], ring.B = q[2], ring.w = q[3];
+      std::printf(" %s: |R| rose at pass %d: DIIS over %d passes from here\n", g.driver, it + 1, kGroundRing);
+    }
+    last = G;
+    if (wring != nullptr) ic_diis_step(ring, T, R, nullptr, false, g.product);
     g.update(T, R);
   }
+  std::printf(" %s: the ground state's |R| is %.1e after %d passes%s\n", g.driver, G, kGroundPasses,
+              wring != nullptr ? " (DIIS too)" : "");
   ic_not_converged(g.driver);
 }
 
