@@ -501,6 +501,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // The asked roots when the last round of start candidates was added: a
   // round past the first nstart follows only one that moved them.
   std::vector<double> at_round;
+  bool open_parts = several;
+  const auto product = [&b, &walk, nov, d](const double* x, double* y) { sigma_sd(y, x, b, walk, nov, d); };
   std::vector<double> rot(4 * slots);
   std::vector<int> open_root(nstart, 0);
   std::vector<double> residual(nstart, 0.0);
@@ -522,8 +524,13 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     prvec(U, lam, m, m);
     // Two roots or more keep every pair while the slots leave room for the corrections and a collapse:
     // a collapse every iteration drops the directions of the last ones, and a root that a start missed
-    // (one rising from rounding) crawled down at 0.94 a step (CS at 2.15 A, state=1). One root collapses.
-    if (several && m + 2 * nc <= slots) {
+    // (one rising from rounding) crawled down at 0.94 a step (CS at 2.15 A, state=1). One root collapses,
+    // but for an answer (the last iteration's) in a degenerate level: a guard root converging onto the
+    // level stalled at a residual of 4e-3 over every collapse (triplet HCl at 2.30 A over UHF, state=0: a
+    // five-fold level, the limit of 256; kept, 16 iterations).
+    const bool in_level = guard_widen(lam, m, answer + 1) > answer + 1 ||
+                          (answer > 0 && !(lam[answer] - lam[answer - 1] >= kGuardDegenerate));
+    if ((several || in_level) && m + 2 * nc <= slots) {
       im_rotate(C, U, m, L, L, rot.data());
       im_rotate(S, U, m, L, L, rot.data());
     } else {
@@ -573,9 +580,12 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     answer = state == 0 ? ref : std::min(ref >= state ? state - 1 : state, nc - 1);
     // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
     // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
-    const int last = std::max(answer + 1, count);
+    // A degenerate level holding the answer converges whole: its members' reference weights are any rotation's.
+    const int last = std::max(guard_widen(lam, nc, answer + 1), count);
+    int first = answer;
+    while (first > 0 && !(lam[answer] - lam[first - 1] >= kGuardDegenerate)) --first;
     done = 1;
-    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
+    for (int r = state == 0 && count <= 1 ? first : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
       if (open_root[r]) done = 0;
     if (!done) continue;
     if (kept > nc) {
@@ -587,6 +597,20 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
     const int top = std::max(answer, asked - 1);
+    // Two roots or more: the model probe of the parts never reached (im_model_probe) until it adds nothing,
+    // its vectors carried as roots so that they are corrected; the room leaves a collapse its slots.
+    if (open_parts) {
+      const int room = std::min(nstart - nc, (slots - m - nc) / 2);
+      const int probed = im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product,
+                                        tried);
+      if (probed > 0) {
+        m += probed;
+        nc += probed;
+        done = 0;
+        continue;
+      }
+      open_parts = false;
+    }
     std::vector<double> held(L, 0.0);
     for (int r = 0; r < nc; ++r) guard_hold(C + r * L, L, held.data());
     held[0] = 1.0;  // the reference starts the iteration
@@ -687,7 +711,9 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // Only the roots asked for count; the guard roots above them need not converge.
   int left = 0;
   double worst = 0.0;
-  for (int r = state == 0 && count <= 1 ? answer : 0; r < std::max(answer + 1, count); ++r)
+  int first = answer;
+  while (first > 0 && !(lam[answer] - lam[first - 1] >= kGuardDegenerate)) --first;
+  for (int r = state == 0 && count <= 1 ? first : 0; r < std::max(guard_widen(lam, nc, answer + 1), count); ++r)
     if (open_root[r]) {
       if (left++ == 0) std::printf(" CISD roots not converged:");
       std::printf(" %d", r);
@@ -1046,6 +1072,10 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     // The lowest-roots check of two roots or more (one keeps the products it had).
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
+    // Two roots or more: the model probe of the parts never reached runs at each check until it adds nothing.
+    bool open_parts = asked > 1;
+    int models = 0;  // its rounds that added, not counted as checks: their cap is for the determinants
+    const auto product = [&b, &v, L](const double* x, double* y) { sigma_n(y, x, b, v, L); };
     // One root at the last level: its probes of the parts never reached.
     ImProbe probe;
     // Each check that adds determinants gives the roots a new budget of iterations.
@@ -1076,7 +1106,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
       // determinant lies far above its root (triplet B2 CI(3): a triple of diagonal -0.089 leads a root at
       // -0.140, above the twelve roots carried at -0.116 until corrected, and was never corrected).
-      const int pairs = checks > 0 ? M : ns;
+      const int pairs = checks > 0 || models > 0 ? M : ns;
       for (int k = 0; k < pairs; ++k) {
         double* r = Sv(J);
         copyn(r, Sv(k), X);
@@ -1121,7 +1151,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // a batch may not hold every determinant below it. Past the first
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
-        int added = 0;
+        int added = 0, modelled = 0;
         if (asked == 1 && L == v.Kc) {
           if (probe.dg.empty()) probe.dg = level_diagonal(b, v, L);
           if (im_probe_next(probe, C, S, J, NT, X, E, tested) >= 0)
@@ -1133,11 +1163,18 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
           if (raised) J = M = ns;
-          added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, checks == 0, tested);
+          if (open_parts)
+            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested);
+          modelled = added;
+          models += modelled > 0;
+          if (added == 0) {
+            added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, open_parts, tested);
+            open_parts = false;
+          }
         } else if (asked > 1) {
           im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
         }
-        ++checks;
+        if (modelled == 0) ++checks;
         if (added == 0) {
           level_done = 1;
           break;
