@@ -13,9 +13,14 @@
 // them and, for two roots or more, a start candidate not carried (up to
 // twice the roots carried) at any energy, that the roots hardly hold, is
 // added as a direction of its own, the roots carried growing to hold the
-// candidates, so that no lower root is missed. State 0 is
+// candidates, so that no lower root is missed; before that check, for two
+// roots or more, the guard's model probe of the parts the iteration never
+// reached (im_model_probe: the Ms = -1 part of an Ms = 1 reference), its
+// vectors carried as roots, until it adds nothing. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
-// of other character that falls below the reference's is not taken for it.
+// of other character that falls below the reference's is not taken for it;
+// a degenerate level holding the answer converges whole, and one root then
+// keeps its pairs as two roots do.
 // Two roots or more rank the CIS start candidates by their second-order
 // estimate and keep every pair until the slots are full, collapsing then.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
@@ -27,7 +32,8 @@
 // decide; for two roots or more a converged level adds the determinants its
 // vectors hardly hold whose true diagonal lies below the retry bound
 // (guard_retry_bound, guard_add; in the first check also a probe of a
-// symmetry never reached) and converges again, a pair past the roots carried
+// symmetry never reached, after the model probe of the parts never reached,
+// im_model_probe, has added nothing) and converges again, a pair past the roots carried
 // whose interval reaches below the asked ones corrected too once a check has
 // added (guard_watch), until a check adds nothing (kImGuardChecks at the
 // room the subspace has left, then with the roots carried alone, up to
@@ -459,7 +465,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       several ? guard_widen(start.data(), static_cast<int>(L), static_cast<int>(std::min<int64_t>(2 * nr, L))) : nr;
   // Roots carried: nr, more once start candidates are tried (at most nstart).
   int nc = nr;
-  const int slots = 3 * nstart;
+  // One root whose answer lies in a degenerate level keeps its pairs too (below): room for them.
+  const int slots = 3 * (several ? nstart : nstart + 2 * kGuardMargin);
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
   double* S = C + slots * L;
@@ -1073,7 +1080,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
     // Two roots or more: the model probe of the parts never reached runs at each check until it adds nothing.
-    bool open_parts = asked > 1;
+    bool open_parts = asked > 1 && L == 2;
     int models = 0;  // its rounds that added, not counted as checks: their cap is for the determinants
     const auto product = [&b, &v, L](const double* x, double* y) { sigma_n(y, x, b, v, L); };
     // One root at the last level: its probes of the parts never reached.
@@ -1163,7 +1170,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
           if (raised) J = M = ns;
-          if (open_parts)
+          if (open_parts && models < kImGuardChecks)
             added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested);
           modelled = added;
           models += modelled > 0;

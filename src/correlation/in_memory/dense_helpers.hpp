@@ -88,7 +88,7 @@ int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t st
                    double wn, int nx, int room, const std::function<void(const double*, double*)>& product,
                    const std::vector<char>& tested);
 // Determinants of the model of im_model_probe, at most: each costs a product.
-inline constexpr int kImModel = 48;
+inline constexpr int kImModel = 16;
 
 // The probes of one root at its last level (the default path carries no
 // guard roots), one at each convergence: the lowest determinant of a part of
