@@ -26,20 +26,16 @@
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
 // CI(K): from the exact reference-and-singles eigenvectors of the asked
 // roots and of guard roots above them (guard_start_count, guard_widen: a root whose symmetry
-// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
-// level (with the second-order estimate), then a Davidson iteration over
-// every determinant up to that level, whose end only the asked roots
-// decide; for two roots or more a converged level adds the determinants its
-// vectors hardly hold whose true diagonal lies below the retry bound
-// (guard_retry_bound, guard_add; in the first check also a probe of a
-// symmetry never reached, after the model probe of the parts never reached,
-// im_model_probe, has added nothing) and converges again, a pair past the roots carried
-// whose interval reaches below the asked ones corrected too once a check has
-// added (guard_watch), until a check adds nothing (kImGuardChecks at the
-// room the subspace has left, then with the roots carried alone, up to
-// kImGuardCheckLimit; a level ended by that cap with determinants below the
-// bound left untried ends the run). One root, which carries no guard
-// roots, probes instead at the last level's convergence the lowest
+// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of
+// the new level (with the second-order estimate), then a Davidson iteration over every determinant up to that level,
+// whose end only the asked roots decide; for two roots or more a converged level adds the determinants its vectors
+// hardly hold whose true diagonal lies below the retry bound (guard_retry_bound, guard_add; in the first check also a
+// probe of a symmetry never reached, after the model probe of the parts never reached, im_model_probe, has added
+// nothing: at level 2 alone, whose products are cheap, in kImGuardChecks rounds at most) and converges again, a pair
+// past the roots carried whose interval reaches below the asked ones corrected too once a check has added
+// (guard_watch), until a check adds nothing (kImGuardChecks at the room the subspace has left, then with the roots
+// carried alone, up to kImGuardCheckLimit; a level ended by that cap with determinants below the bound left untried
+// ends the run). One root, which carries no guard roots, probes instead at the last level's convergence the lowest
 // determinant of a part its vectors never reached, one at each
 // convergence while that diagonal lies below the root's retry bound
 // (ImProbe), its pair started from the CIS root it leads and corrected
@@ -608,8 +604,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // its vectors carried as roots so that they are corrected; the room leaves a collapse its slots.
     if (open_parts) {
       const int room = std::min(nstart - nc, (slots - m - nc) / 2);
-      const int probed = im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product,
-                                        tried);
+      const int probed =
+          im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product, tried);
       if (probed > 0) {
         m += probed;
         nc += probed;

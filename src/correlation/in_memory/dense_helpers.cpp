@@ -250,9 +250,9 @@ bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {
   return push;
 }
 
-int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X, const std::vector<double>& dg,
-                   double wn, int nx, int room, const std::function<void(const double*, double*)>& product,
-                   const std::vector<char>& tested) {
+int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
+                   const std::vector<double>& dg, double wn, int nx, int room,
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested) {
   if (room <= 0) return 0;
   std::vector<double> reach(X, 0.0);
   for (int k = 0; k < reached; ++k) {

@@ -84,9 +84,9 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
 // missed the root: triplet CHCl CI(2) and CISD, the Ms = -1 part's lowest
 // root lies 0.38 Eh below its lowest diagonal and 0.026 Eh below the
 // highest of three roots asked, the unit's interval not reaching them.
-int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X, const std::vector<double>& dg,
-                   double wn, int nx, int room, const std::function<void(const double*, double*)>& product,
-                   const std::vector<char>& tested);
+int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
+                   const std::vector<double>& dg, double wn, int nx, int room,
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested);
 // Determinants of the model of im_model_probe, at most: each costs a product.
 inline constexpr int kImModel = 16;
 
