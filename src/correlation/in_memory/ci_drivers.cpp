@@ -505,6 +505,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // round past the first nstart follows only one that moved them.
   std::vector<double> at_round;
   bool open_parts = several;
+  std::vector<char> modelled(L, 0);
+  int models = 0;  // the model's rounds that added: kImGuardChecks at most
   const auto product = [&b, &walk, nov, d](const double* x, double* y) { sigma_sd(y, x, b, walk, nov, d); };
   std::vector<double> rot(4 * slots);
   std::vector<int> open_root(nstart, 0);
@@ -605,8 +607,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     if (open_parts) {
       const int room = std::min(nstart - nc, (slots - m - nc) / 2);
       const int probed =
-          im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product, tried);
-      if (probed > 0) {
+          im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product, tried, modelled);
+      if (probed > 0 && ++models <= kImGuardChecks) {
         m += probed;
         nc += probed;
         done = 0;
@@ -1077,6 +1079,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     int checks = 0;
     // Two roots or more: the model probe of the parts never reached runs at each check until it adds nothing.
     bool open_parts = asked > 1 && L == 2;
+    std::vector<char> modelled(X, 0);
     int models = 0;  // its rounds that added, not counted as checks: their cap is for the determinants
     const auto product = [&b, &v, L](const double* x, double* y) { sigma_n(y, x, b, v, L); };
     // One root at the last level: its probes of the parts never reached.
@@ -1154,7 +1157,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // a batch may not hold every determinant below it. Past the first
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
-        int added = 0, modelled = 0;
+        int added = 0, model_added = 0;
         if (asked == 1 && L == v.Kc) {
           if (probe.dg.empty()) probe.dg = level_diagonal(b, v, L);
           if (im_probe_next(probe, C, S, J, NT, X, E, tested) >= 0)
@@ -1167,9 +1170,10 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
           const bool raised = checks >= kImGuardChecks;
           if (raised) J = M = ns;
           if (open_parts && models < kImGuardChecks)
-            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested);
-          modelled = added;
-          models += modelled > 0;
+            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested,
+                                   modelled);
+          model_added = added;
+          models += model_added > 0;
           if (added == 0) {
             added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, open_parts, tested);
             open_parts = false;
@@ -1177,7 +1181,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         } else if (asked > 1) {
           im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
         }
-        if (modelled == 0) ++checks;
+        if (model_added == 0) ++checks;
         if (added == 0) {
           level_done = 1;
           break;

@@ -252,7 +252,8 @@ bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {
 
 int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
                    const std::vector<double>& dg, double wn, int nx, int room,
-                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested) {
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested,
+                   std::vector<char>& modelled) {
   if (room <= 0) return 0;
   std::vector<double> reach(X, 0.0);
   for (int k = 0; k < reached; ++k) {
@@ -261,7 +262,7 @@ int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t st
   }
   std::vector<int64_t> open;
   for (int64_t p = 0; p < X; ++p)
-    if (reach[p] < kGuardReached && tested[p] == 0) open.push_back(p);
+    if (reach[p] < kGuardReached && tested[p] == 0 && modelled[p] == 0) open.push_back(p);
   if (open.empty()) return 0;
   const auto lower = [&dg](int64_t a, int64_t c) { return dg[a] < dg[c] || (dg[a] == dg[c] && a < c); };
   if (static_cast<int>(open.size()) > kImModel) {
@@ -295,7 +296,10 @@ int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t st
     std::printf(" guard: part not reached, model root %12.8lf (|r| %7.1le) of %d determinants added\n", theta, r, M);
   };
   model.whole = true;
-  return guard_model_probe(A.data(), M, X, nx, wn, room, model);
+  const int added = guard_model_probe(A.data(), M, X, nx, wn, room, model);
+  if (added > 0)
+    for (const int64_t p : open) modelled[p] = 1;
+  return added;
 }
 
 int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,

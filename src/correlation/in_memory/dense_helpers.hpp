@@ -77,7 +77,9 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
 // roots or more at a check: the guard's model probe (guard_model_probe,
 // diagonalised whole, as single determinants keep to their symmetry under
 // Davidson's method) over the kImModel unreached determinants of lowest
-// true diagonal dg not tried before (tested), H over them from `product`
+// true diagonal dg not tried before (tested) nor in a model that added
+// (modelled, marked here: a restart dropped a probe's vector and the same
+// model root came again, BF3 CISD six times), H over them from `product`
 // (y = H x over the X elements) of each, and of the nx lowest model vectors,
 // those whose interval reaches below wn appended after the nvec (made
 // orthonormal to them), at most room; returns how many. A unit probe at the lowest such determinant
@@ -86,7 +88,8 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
 // highest of three roots asked, the unit's interval not reaching them.
 int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
                    const std::vector<double>& dg, double wn, int nx, int room,
-                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested);
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested,
+                   std::vector<char>& modelled);
 // Determinants of the model of im_model_probe, at most: each costs a product.
 inline constexpr int kImModel = 16;
 
