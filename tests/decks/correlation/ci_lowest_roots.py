@@ -268,11 +268,11 @@ MEM_BY_DET = {("uci(2)", "B2 singlet"): 2, ("cisd", "CS at 2.15 A"): 2}
 # Triplet CHCl (UHF) at n = 3 in the in-memory CISD and CI(2), against the in-memory CI(2) of four roots (they
 # agree with its fourteen to 2e-9): root 2 is the lowest of the Ms = -1 part (two electrons flipped), which no start
 # vector holds and which lies 0.38 Eh below its lowest diagonal; the check's unit determinants of that part never
-# brought it down, and both words gave root 3, 2.6e-2 Eh above it (0.9 and 0.7 s, the reference 1.0 s).
+# brought it down, and both words gave root 3, 2.6e-2 Eh above it (1.1 and 1.0 s, the reference 1.2 s).
 MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6, ("cisd", "CHCl triplet"): 4}
 # Triplet HCl at 2.30 A (UHF, its ten alpha electrons filling every orbital) in the in-memory CISD at n = 1 against
 # the in-memory UCI(2) of the same space of its Ms: the reference's root lies in a five-fold level, and a guard root
-# converging onto the level stalled over the collapses to the limit of 256 iterations (status 1; 0.02 s).
+# converging onto the level stalled over the collapses to the limit of 256 iterations (status 1; 0.03 s, UCI(2) 0.03 s).
 MEM_BY_UCI2 = {("cisd", "HCl at 2.30 A"): 1}
 # The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
 # root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
