@@ -13,27 +13,29 @@
 // them and, for two roots or more, a start candidate not carried (up to
 // twice the roots carried) at any energy, that the roots hardly hold, is
 // added as a direction of its own, the roots carried growing to hold the
-// candidates, so that no lower root is missed. State 0 is
+// candidates, so that no lower root is missed; before that check, for two
+// roots or more, the guard's model probe of the parts the iteration never
+// reached (im_model_probe: the Ms = -1 part of an Ms = 1 reference), its
+// vectors carried as roots, until it adds nothing. State 0 is
 // the root of largest reference coefficient (root homing), so that a state
-// of other character that falls below the reference's is not taken for it.
+// of other character that falls below the reference's is not taken for it;
+// a degenerate level holding the answer converges whole, and one root then
+// keeps its pairs as two roots do.
 // Two roots or more rank the CIS start candidates by their second-order
 // estimate and keep every pair until the slots are full, collapsing then.
 // CISDT: the amplitude iteration of CID over singles, doubles and triples.
 // CI(K): from the exact reference-and-singles eigenvectors of the asked
 // roots and of guard roots above them (guard_start_count, guard_widen: a root whose symmetry
-// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of the new
-// level (with the second-order estimate), then a Davidson iteration over
-// every determinant up to that level, whose end only the asked roots
-// decide; for two roots or more a converged level adds the determinants its
-// vectors hardly hold whose true diagonal lies below the retry bound
-// (guard_retry_bound, guard_add; in the first check also a probe of a
-// symmetry never reached) and converges again, a pair past the roots carried
-// whose interval reaches below the asked ones corrected too once a check has
-// added (guard_watch), until a check adds nothing (kImGuardChecks at the
-// room the subspace has left, then with the roots carried alone, up to
-// kImGuardCheckLimit; a level ended by that cap with determinants below the
-// bound left untried ends the run). One root, which carries no guard
-// roots, probes instead at the last level's convergence the lowest
+// no start vector holds is never reached), one level at a time: each state extended by its first-order coefficients of
+// the new level (with the second-order estimate), then a Davidson iteration over every determinant up to that level,
+// whose end only the asked roots decide; for two roots or more a converged level adds the determinants its vectors
+// hardly hold whose true diagonal lies below the retry bound (guard_retry_bound, guard_add; in the first check also a
+// probe of a symmetry never reached, after the model probe of the parts never reached, im_model_probe, has added
+// nothing: at level 2 alone, whose products are cheap, in kImGuardChecks rounds at most) and converges again, a pair
+// past the roots carried whose interval reaches below the asked ones corrected too once a check has added
+// (guard_watch), until a check adds nothing (kImGuardChecks at the room the subspace has left, then with the roots
+// carried alone, up to kImGuardCheckLimit; a level ended by that cap with determinants below the bound left untried
+// ends the run). One root, which carries no guard roots, probes instead at the last level's convergence the lowest
 // determinant of a part its vectors never reached, one at each
 // convergence while that diagonal lies below the root's retry bound
 // (ImProbe), its pair started from the CIS root it leads and corrected
@@ -459,7 +461,8 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
       several ? guard_widen(start.data(), static_cast<int>(L), static_cast<int>(std::min<int64_t>(2 * nr, L))) : nr;
   // Roots carried: nr, more once start candidates are tried (at most nstart).
   int nc = nr;
-  const int slots = 3 * nstart;
+  // One root whose answer lies in a degenerate level keeps its pairs too (below): room for them.
+  const int slots = 3 * (several ? nstart : nstart + 2 * kGuardMargin);
   double* block = arena_alloc<double>(2 * slots * L + slots * (slots + 1) / 2 + slots * slots + slots);
   double* C = block;
   double* S = C + slots * L;
@@ -501,6 +504,10 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // The asked roots when the last round of start candidates was added: a
   // round past the first nstart follows only one that moved them.
   std::vector<double> at_round;
+  bool open_parts = several;
+  std::vector<char> modelled(L, 0);
+  int models = 0;  // the model's rounds that added: kImGuardChecks at most
+  const auto product = [&b, &walk, nov, d](const double* x, double* y) { sigma_sd(y, x, b, walk, nov, d); };
   std::vector<double> rot(4 * slots);
   std::vector<int> open_root(nstart, 0);
   std::vector<double> residual(nstart, 0.0);
@@ -522,8 +529,13 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     prvec(U, lam, m, m);
     // Two roots or more keep every pair while the slots leave room for the corrections and a collapse:
     // a collapse every iteration drops the directions of the last ones, and a root that a start missed
-    // (one rising from rounding) crawled down at 0.94 a step (CS at 2.15 A, state=1). One root collapses.
-    if (several && m + 2 * nc <= slots) {
+    // (one rising from rounding) crawled down at 0.94 a step (CS at 2.15 A, state=1). One root collapses,
+    // but for an answer (the last iteration's) in a degenerate level: a guard root converging onto the
+    // level stalled at a residual of 4e-3 over every collapse (triplet HCl at 2.30 A over UHF, state=0: a
+    // five-fold level, the limit of 256; kept, 16 iterations).
+    const bool in_level = guard_widen(lam, m, answer + 1) > answer + 1 ||
+                          (answer > 0 && !(lam[answer] - lam[answer - 1] >= kGuardDegenerate));
+    if ((several || in_level) && m + 2 * nc <= slots) {
       im_rotate(C, U, m, L, L, rot.data());
       im_rotate(S, U, m, L, L, rot.data());
     } else {
@@ -573,9 +585,12 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     answer = state == 0 ? ref : std::min(ref >= state ? state - 1 : state, nc - 1);
     // The roots asked: the answer (state 0: from it, the roots below it are of other character) and the
     // n of "state=k n"; a guard root whose residual reaches below them may be a lower root not yet resolved.
-    const int last = std::max(answer + 1, count);
+    // A degenerate level holding the answer converges whole: its members' reference weights are any rotation's.
+    const int last = std::max(guard_widen(lam, nc, answer + 1), count);
+    int first = answer;
+    while (first > 0 && !(lam[answer] - lam[first - 1] >= kGuardDegenerate)) --first;
     done = 1;
-    for (int r = state == 0 && count <= 1 ? answer : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
+    for (int r = state == 0 && count <= 1 ? first : 0; r < guard_follow(lam, residual.data(), nc, last); ++r)
       if (open_root[r]) done = 0;
     if (!done) continue;
     if (kept > nc) {
@@ -587,6 +602,20 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // No lower root missed: a determinant below the highest root asked that
     // the roots carried hardly hold starts a direction of its own.
     const int top = std::max(answer, asked - 1);
+    // Two roots or more: the model probe of the parts never reached (im_model_probe) until it adds nothing,
+    // its vectors carried as roots so that they are corrected; the room leaves a collapse its slots.
+    if (open_parts) {
+      const int room = std::min(nstart - nc, (slots - m - nc) / 2);
+      const int probed =
+          im_model_probe(C, S, m, nc, L, L, diagonal, lam[top], asked + kGuardMargin, room, product, tried, modelled);
+      if (probed > 0 && ++models <= kImGuardChecks) {
+        m += probed;
+        nc += probed;
+        done = 0;
+        continue;
+      }
+      open_parts = false;
+    }
     std::vector<double> held(L, 0.0);
     for (int r = 0; r < nc; ++r) guard_hold(C + r * L, L, held.data());
     held[0] = 1.0;  // the reference starts the iteration
@@ -687,7 +716,9 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
   // Only the roots asked for count; the guard roots above them need not converge.
   int left = 0;
   double worst = 0.0;
-  for (int r = state == 0 && count <= 1 ? answer : 0; r < std::max(answer + 1, count); ++r)
+  int first = answer;
+  while (first > 0 && !(lam[answer] - lam[first - 1] >= kGuardDegenerate)) --first;
+  for (int r = state == 0 && count <= 1 ? first : 0; r < std::max(guard_widen(lam, nc, answer + 1), count); ++r)
     if (open_root[r]) {
       if (left++ == 0) std::printf(" CISD roots not converged:");
       std::printf(" %d", r);
@@ -1046,6 +1077,11 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     // The lowest-roots check of two roots or more (one keeps the products it had).
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
+    // Two roots or more: the model probe of the parts never reached runs at each check until it adds nothing.
+    bool open_parts = asked > 1 && L == 2;
+    std::vector<char> modelled(X, 0);
+    int models = 0;  // its rounds that added, not counted as checks: their cap is for the determinants
+    const auto product = [&b, &v, L](const double* x, double* y) { sigma_n(y, x, b, v, L); };
     // One root at the last level: its probes of the parts never reached.
     ImProbe probe;
     // Each check that adds determinants gives the roots a new budget of iterations.
@@ -1076,7 +1112,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
       // After a check has added determinants, the pairs past the roots carried too: the Ritz value of an added
       // determinant lies far above its root (triplet B2 CI(3): a triple of diagonal -0.089 leads a root at
       // -0.140, above the twelve roots carried at -0.116 until corrected, and was never corrected).
-      const int pairs = checks > 0 ? M : ns;
+      const int pairs = checks > 0 || models > 0 ? M : ns;
       for (int k = 0; k < pairs; ++k) {
         double* r = Sv(J);
         copyn(r, Sv(k), X);
@@ -1121,7 +1157,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         // a batch may not hold every determinant below it. Past the first
         // checks, one that still adds keeps the roots carried alone to take
         // more determinants; the cap reached with some left ends the run.
-        int added = 0;
+        int added = 0, model_added = 0;
         if (asked == 1 && L == v.Kc) {
           if (probe.dg.empty()) probe.dg = level_diagonal(b, v, L);
           if (im_probe_next(probe, C, S, J, NT, X, E, tested) >= 0)
@@ -1133,11 +1169,19 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
           if (raised) J = M = ns;
-          added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, checks == 0, tested);
+          if (open_parts && models < kImGuardChecks)
+            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested,
+                                   modelled);
+          model_added = added;
+          models += model_added > 0;
+          if (added == 0) {
+            added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, open_parts, tested);
+            open_parts = false;
+          }
         } else if (asked > 1) {
           im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
         }
-        ++checks;
+        if (model_added == 0) ++checks;
         if (added == 0) {
           level_done = 1;
           break;

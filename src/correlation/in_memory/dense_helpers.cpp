@@ -250,6 +250,58 @@ bool im_probe_push(ImProbe& p, int lead, const double* E, const double* g) {
   return push;
 }
 
+int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
+                   const std::vector<double>& dg, double wn, int nx, int room,
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested,
+                   std::vector<char>& modelled) {
+  if (room <= 0) return 0;
+  std::vector<double> reach(X, 0.0);
+  for (int k = 0; k < reached; ++k) {
+    guard_hold(C + k * stride, X, reach.data());
+    guard_hold(S + k * stride, X, reach.data());
+  }
+  std::vector<int64_t> open;
+  for (int64_t p = 0; p < X; ++p)
+    if (reach[p] < kGuardReached && tested[p] == 0 && modelled[p] == 0) open.push_back(p);
+  if (open.empty()) return 0;
+  const auto lower = [&dg](int64_t a, int64_t c) { return dg[a] < dg[c] || (dg[a] == dg[c] && a < c); };
+  if (static_cast<int>(open.size()) > kImModel) {
+    std::nth_element(open.begin(), open.begin() + kImModel, open.end(), lower);
+    open.resize(kImModel);
+  }
+  std::sort(open.begin(), open.end(), lower);
+  const int M = static_cast<int>(open.size());
+  std::vector<double> A(packed_size(M)), x(X, 0.0), y(X);
+  for (int j = 0; j < M; ++j) {
+    x[open[j]] = 1.0;
+    product(x.data(), y.data());
+    x[open[j]] = 0.0;
+    for (int i = j; i < M; ++i) A[packed_index(i, j)] = y[open[i]];
+  }
+  GuardModel model;
+  model.expand = [&](const double* u, double* xm, double* ym) {
+    for (int j = 0; j < M; ++j) xm[open[j]] = u[j];
+    product(xm, ym);
+  };
+  model.project = [&](double* xm, int added) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < nvec + added; ++i) {
+        const double* c = C + i * stride;
+        const double a = -dotseq(c, xm, X);
+        for (int64_t q = 0; q < X; ++q) xm[q] += a * c[q];
+      }
+  };
+  model.append = [&](const double* xm, int added, double theta, double r) {
+    std::copy(xm, xm + X, C + (nvec + added) * stride);
+    std::printf(" guard: part not reached, model root %12.8lf (|r| %7.1le) of %d determinants added\n", theta, r, M);
+  };
+  model.whole = true;
+  const int added = guard_model_probe(A.data(), M, X, nx, wn, room, model);
+  if (added > 0)
+    for (const int64_t p : open) modelled[p] = 1;
+  return added;
+}
+
 int im_add_missed(double* C, const double* S, int nvec, int held_roots, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested) {
   const int room = room_end - nvec;

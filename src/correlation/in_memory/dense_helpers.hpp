@@ -3,6 +3,7 @@
 // reference's start root of a level iteration.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "numlib/numerics/matrix_storage.hpp"
@@ -69,6 +70,29 @@ std::vector<int> im_corrected(const double* E, const double* g, int carried, int
 
 int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, int64_t stride, int64_t X,
                   const double* w, int asked, const std::vector<double>& dg, bool probe, std::vector<char>& tested);
+// The model probe of the parts of the space the first `reached` vectors of C
+// and their products S (vector k at C + k stride, X elements) never reached (reach
+// below kGuardReached: a spin-flip part no start vector has, the Ms = -1
+// determinants of an Ms = 1 reference, two electrons flipped), for two
+// roots or more at a check: the guard's model probe (guard_model_probe,
+// diagonalised whole, as single determinants keep to their symmetry under
+// Davidson's method) over the kImModel unreached determinants of lowest
+// true diagonal dg not tried before (tested) nor in a model that added
+// (modelled, marked here: a restart dropped a probe's vector and the same
+// model root came again, BF3 CISD six times), H over them from `product`
+// (y = H x over the X elements) of each, and of the nx lowest model vectors,
+// those whose interval reaches below wn appended after the nvec (made
+// orthonormal to them), at most room; returns how many. A unit probe at the lowest such determinant
+// missed the root: triplet CHCl CI(2) and CISD, the Ms = -1 part's lowest
+// root lies 0.38 Eh below its lowest diagonal and 0.026 Eh below the
+// highest of three roots asked, the unit's interval not reaching them.
+int im_model_probe(double* C, const double* S, int nvec, int reached, int64_t stride, int64_t X,
+                   const std::vector<double>& dg, double wn, int nx, int room,
+                   const std::function<void(const double*, double*)>& product, const std::vector<char>& tested,
+                   std::vector<char>& modelled);
+// Determinants of the model of im_model_probe, at most: each costs a product.
+inline constexpr int kImModel = 16;
+
 // The probes of one root at its last level (the default path carries no
 // guard roots), one at each convergence: the lowest determinant of a part of
 // the space its vectors never reached, while that determinant's true

@@ -69,6 +69,13 @@ was skipped, below the CAS-CI's next level. The table:
                                                           the in-memory CI(2): 158 start candidates
                                                           below the retry bound, tried fourteen a
                                                           round past the round that found root 4,
+                                                          the limit of 256 iterations, status 1);
+                                                          CISD and CI(2) also triplet CHCl (UHF,
+                                                          n = 3: the lowest root of the Ms = -1
+                                                          part, which no start vector has, skipped,
+                                                          2.6e-2 Eh); CISD also triplet HCl at
+                                                          2.30 A (UHF, n = 1, against UCI(2): the
+                                                          reference's root in a five-fold level,
                                                           the limit of 256 iterations, status 1)
   CI(3), UCI(3) of the in-memory path                     N2, water; UCI(3) also triplet CH2; CI(3)
                                                           also triplet B2 (UHF, n = 7: its root, led by
@@ -164,6 +171,8 @@ MOLECULES = {
     "distorted ketene": ("a", "0 1", ["6 0.03 -0.02 0", "6 0 0.05 1.334", "8 0.04 0 2.454", "1 0.06 0.960 -0.540",
                                       "1 -0.05 -0.900 -0.580"]),
     "N2+ at 2.00 A": ("a", "1 2", ["7 0 0 0", "7 0 0 2.000"]),
+    "CHCl triplet": ("a", "0 3", ["6 0 0 0", "17 0 0 1.690", "1 0 0.8737 -0.6348"]),
+    "HCl at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -181,8 +190,9 @@ TABLE = [
     ("det", "ci(2)", ["N2", "ethylene", "formaldehyde", "methylene", "water cation", "singlet methylene", "BF3",
                       "C2", "B2", "BN", "CS at 2.60 A"]),
     ("det", "ci(3)", ["N2+ at 1.60 A", "CS at 2.60 A"]),
-    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A", "N2+ at 1.60 A"]),
-    ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation"]),
+    ("mem", "cisd", ["N2", "water", "formaldehyde", "HNO", "BF3", "B2", "CO+", "CS at 2.15 A", "N2+ at 1.60 A",
+                     "CHCl triplet", "HCl at 2.30 A"]),
+    ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation", "CHCl triplet"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation", "B2 singlet"]),
     ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet", "C2 triplet"]),
@@ -228,7 +238,8 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "cisd", "B2"): [4], ("mem", "cisd", "CO+"): [3], ("mem", "ci(3)", "B2"): [7],
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
-              ("mem", "cisd", "N2+ at 1.60 A"): [6],
+              ("mem", "cisd", "N2+ at 1.60 A"): [6], ("mem", "cisd", "CHCl triplet"): [3],
+              ("mem", "ci(2)", "CHCl triplet"): [3], ("mem", "cisd", "HCl at 2.30 A"): [1],
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
               ("gci", "gci", "distorted ketene"): [6],
               ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
@@ -277,12 +288,20 @@ MEM_BY_DET = {("uci(2)", "B2 singlet"): 2, ("cisd", "CS at 2.15 A"): 2}
 # root (its roots 0 to 4 are CISD's states 0 to 4 to 1e-8): after the round of start candidates that found
 # root 4, the check tried the 158 candidates below its retry bound fourteen a round, each round a restart, and
 # the iteration ended at its limit; a round that moves no asked root now ends the rounds.
-MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6}
+# Triplet CHCl (UHF) at n = 3 in the in-memory CISD and CI(2), against the in-memory CI(2) of four roots (they
+# agree with its fourteen to 2e-9): root 2 is the lowest of the Ms = -1 part (two electrons flipped), which no start
+# vector holds and which lies 0.38 Eh below its lowest diagonal; the check's unit determinants of that part never
+# brought it down, and both words gave root 3, 2.6e-2 Eh above it (1.1 and 1.0 s, the reference 1.2 s).
+MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6, ("cisd", "CHCl triplet"): 4}
+# Triplet HCl at 2.30 A (UHF, its ten alpha electrons filling every orbital) in the in-memory CISD at n = 1 against
+# the in-memory UCI(2) of the same space of its Ms: the reference's root lies in a five-fold level, and a guard root
+# converging onto the level stalled over the collapses to the limit of 256 iterations (status 1; 0.03 s, UCI(2) 0.03 s).
+MEM_BY_UCI2 = {("cisd", "HCl at 2.30 A"): 1}
 # The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
 # root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
 # but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
 MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2,
-                 ("ci(3)", "C2 triplet"): 3}
+                 ("ci(3)", "C2 triplet"): 3, ("ci(2)", "CHCl triplet"): 4}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
@@ -328,6 +347,8 @@ def reference(kind, word, molecule=None):
         return "det0", "ci(2)", MEM_BY_DET[(word, molecule)]
     if kind == "mem" and (word, molecule) in MEM_BY_CI2:
         return "mem", "ci(2)", MEM_BY_CI2[(word, molecule)]
+    if kind == "mem" and (word, molecule) in MEM_BY_UCI2:
+        return "mem", "uci(2)", MEM_BY_UCI2[(word, molecule)]
     if kind == "mem" and (word, molecule) in MEM_REFERENCE:
         return "mem", word, MEM_REFERENCE[(word, molecule)]
     if kind == "mem" and word == "ci(2)" and molecule in CI2_BY_MORE:
