@@ -15,7 +15,8 @@
 // One state converged to an Ms = 0 triplet where na = nb runs again from
 // the start orbitals with the CI kept to the even spin-flip parity, and the
 // lower of the two ends the run; so does a second start's (the SCF orbitals
-// after the guess).
+// after the guess, in CASSCF's space of whole levels where the guess's run
+// turned off a saddle).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
 // saddle of its own energy; a step that crosses a lower root is taken
