@@ -15,7 +15,8 @@
 // one from the initial guess too, the lower standing; an average whose
 // steps go back and forth between two points takes every later step half
 // as long; a ground state whose start is a saddle converges again from the
-// start turned along its way down; one excited state alone starts
+// start turned along its way down, and one whose steps passed near a saddle
+// and left it, from that point turned; one excited state alone starts
 // from the orbitals of the average of the states up to it and is followed
 // by its CI vector, a step that crosses a lower root taken again shorter
 // and a crossing that stays ending the run in one line; one state of the string CI converged to an Ms = 0 triplet goes
@@ -363,6 +364,42 @@ constexpr double kLower = 1e-8;
 // A first gradient this small starts at a stationary point (ketene's RHF
 // orbitals for CAS(2,2): 1.1e-4; most starts lie above 1e-2).
 constexpr double kStartGate = 1e-3;
+// A gradient below kPassGate that a later iteration's exceeds kPassRise
+// times over: the steps passed near a stationary point and left it (C2H4+
+// 6-31G, CAS(5,5), turned start: 3.3e-4 at a saddle of curvature -0.0099,
+// 1.45e-3 two iterations on; thioketene 6-31G, CAS(6,6): 1.7e-5 at Psi4's
+// end point, then 5.1e-4). Gate 1e-4 or rise 10 miss the first.
+constexpr double kPassGate = 5e-4;
+constexpr double kPassRise = 3.0;
+
+// The point of the smallest gradient below kPassGate that a run's
+// iterations met (its orbitals, energies and CI vector, master), and
+// whether a later gradient rose kPassRise times above it.
+struct PassedPoint {
+  double g = 0.0;
+  bool held = false, left = false;
+  std::vector<double> c, e, v;
+};
+
+// One iteration's gradient gmax (every process) at the orbitals C, energies
+// e and CI vector v (nv coefficients) of the records: the point p is held
+// until the steps leave it. The master reads.
+void watch_passed(PassedPoint& p, double gmax, const char* C, const char* e, const char* v, int N, int64_t nv) {
+  if (p.left) return;
+  if (p.held && gmax > kPassRise * p.g) {
+    p.left = true;
+    return;
+  }
+  if (gmax < kPassGate && (!p.held || gmax < p.g)) {
+    p.held = true;
+    p.g = gmax;
+    if (master) {
+      p.c = read_doubles(C, 0, int64_t{N} * N);
+      p.e = read_doubles(e, 0, N);
+      p.v = read_doubles(v, 0, nv);
+    }
+  }
+}
 
 // At a structure of higher symmetry than its state (an average of states
 // whose energy has a cusp there) the symmetric orbitals may be a saddle whose
@@ -968,6 +1005,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   const std::vector<double> Sp =
       (excited || carry || hold) && master ? read_doubles(S, 0, M) : std::vector<double>{};
   const bool grow = m == 1 && !R && sA == 0;
+  // The point a ground state's first run passed (watched during that run only).
+  PassedPoint passed;
+  PassedPoint* watch = nullptr;
   auto iterate = [&](const SubspaceInputs& sub) {
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
@@ -1122,6 +1162,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
       if (g_start < 0.0) g_start = gmax;
+      if (watch && !last) watch_passed(*watch, gmax, Ca, ea, kTCI, N, NT);
       // An average whose steps go back and forth between two points takes
       // every later step of the run half as long (as one excited state's
       // after a rise).
@@ -1298,7 +1339,10 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       following = true;
     }
+    passed = PassedPoint{};
+    watch = grow && restart ? &passed : nullptr;
     iterate(sub);
+    watch = nullptr;
     following = false;
     if (master && iterations > 1 && !converged) {
       cut_level_line(e_start, roots_start, nc, no, m);
@@ -1458,6 +1502,56 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       if (master) {
         std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
                     " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, angle, Et);
+        if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
+        else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
+        else std::printf("not converged: the first point stands\n");
+        std::fflush(stdout);
+      }
+    }
+    if (!take) {
+      put_back(first_point.c, first_point.e, first_point.v);
+      converged = 1;
+    } else {
+      go_downhill();
+    }
+  }
+  // A ground state whose steps passed near a stationary point and left it
+  // (watch_passed) left it along their own rotation, not along its way
+  // down: where that point is a saddle the iterations go once more, quiet,
+  // from it turned along its way down, and the lower point stands (C2H4+
+  // 6-31G, CAS(5,5): -77.71074684 past a saddle at -77.69607391, and from
+  // it turned -77.71485905, MCSCF's point, on one and two processes). The
+  // start saddle's rerun, or a turn, has looked already.
+  int32_t passed_check = converged && grow && restart && turns == 0 && !start_check && passed.left ? 1 : 0;
+  mpi_message(&passed_check, 1, kMsgInt32, 0, 'b');
+  if (passed_check) {
+    const KeptPoint first_point = keep_point(int64_t{mg} * NT);
+    double Eg = 0.0, Ep = 0.0;
+    if (master) Eg = read_doubles(kECI, 0, 1)[0];
+    put_back(passed.c, passed.e, passed.v);
+    if (master) Ep = read_doubles(kECI, 0, 1)[0];
+    std::vector<double> way(nx, 0.0);
+    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
+    int32_t take = 0;
+    if (lowest < kSaddle) {
+      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+      double Et = 0.0, Er = 0.0;
+      const double angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      if (master) {
+        for (double& x : way) x *= angle;
+        write_doubles(kXvo, 0, way);
+      }
+      mcXvo(kXvo, Ca, N, nc, no, U);
+      SubspaceInputs quiet = down;
+      quiet.quiet = true;
+      iterate(quiet);
+      if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
+      take = master && converged && Er < Eg - kLower ? 1 : 0;
+      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      if (master) {
+        std::printf(" CASSCF: converged, E=%.10lf; the steps passed a saddle point, E=%.10lf with orbital-rotation"
+                    " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
+                    Eg, Ep, lowest, passed.g, angle, Et);
         if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
         else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
         else std::printf("not converged: the first point stands\n");

@@ -235,7 +235,8 @@ std::vector<std::vector<int>> start_spaces(const std::vector<double>& eps, int n
 }
 
 bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int frontier,
-                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci) {
+                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci,
+                        const char* method) {
   std::vector<double> eps, Cm;
   std::vector<std::vector<int>> orders;
   if (master) {
@@ -274,9 +275,9 @@ bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int
   for (int k = 0; k < N; ++k) en[k] = eps[orders[best][k]];
   disk_write(e, 0, en.data(), 8 * int64_t{N});
   std::printf(
-      " CASSCF: orbitals %d to %d cut a degenerate level of the start orbitals; of %d spaces of whole levels"
+      " %s: orbitals %d to %d cut a degenerate level of the start orbitals; of %d spaces of whole levels"
       " outward from the frontier the CI in the start orbitals is lowest in orbitals",
-      nc + 1, nc + no, n);
+      method, nc + 1, nc + no, n);
   for (int k = nc; k < nc + no; ++k) std::printf(" %d", orders[best][k] + 1);
   std::printf(" (E=%.10lf), the start space\n", E[best]);
   std::fflush(stdout);

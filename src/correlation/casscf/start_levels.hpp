@@ -31,8 +31,9 @@ std::vector<std::vector<int>> start_spaces(const std::vector<double>& eps, int n
 // in that order) is lowest, the first on a tie; the orbitals and energies are put in its
 // order, one line names it, and the result is true, with the CI of the space as given (cut)
 // and of the one taken in *cut_ci and *chosen_ci (master). False, nothing moved, without a
-// cut level.
+// cut level. method names the run in the line.
 bool choose_start_space(const char* C, const char* e, int N, int nc, int no, int frontier,
-                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci);
+                        const std::function<double()>& ci_energy, double* cut_ci, double* chosen_ci,
+                        const char* method = "CASSCF");
 
 }  // namespace qv

@@ -15,7 +15,8 @@
 // One state converged to an Ms = 0 triplet where na = nb runs again from
 // the start orbitals with the CI kept to the even spin-flip parity, and the
 // lower of the two ends the run; so does a second start's (the SCF orbitals
-// after the guess).
+// after the guess, in CASSCF's space of whole levels where the guess's run
+// turned off a saddle).
 // One excited state alone starts from the average of the states up to it
 // and is then followed by its CI vector, its converged point checked for a
 // saddle of its own energy; a step that crosses a lower root is taken
@@ -677,6 +678,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   const double tprod = std::min(0.1 * tau, kProductCI);
   // The largest gradient element at which the steps stop.
   double goal = tau;
+  // The saddle turns of every optimisation so far.
+  int turned = 0;
   // The orbital optimisation from the present orbitals: whether it
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
@@ -798,6 +801,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           // A fresh quasi-Newton start from the turned orbitals, with their own
           // canonical orbitals and preconditioner; checked again.
           ++turns;
+          ++turned;
           armed = true;
           fresh = true;
           counter = 0;
@@ -839,6 +843,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           if (turns == kTurns)
             stop_together(" MCSCF still at a saddle point after %d turns: no energy is given as a result\n", kTurns);
           ++turns;
+          ++turned;
           armed = fresh = true;
           checked = false;
           counter = 0;
@@ -909,6 +914,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   }
   if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   following = false;
+  const bool guess_turned = turned > 0;
   if (!excited && Ns == 1 && Niter > 1 && Nv > 0) {
     // A converged state whose active occupations are all whole (0, 1 or 2)
     // holds no correlation in its active space: each rotation of an empty
@@ -1109,6 +1115,17 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     definite_levels(C, 0, e, 0, N, Nc + na);
     orthCnn(S, C, N);
     quiet = unsaid = true;
+    // Where the steps from the guess turned off a saddle, the SCF orbitals
+    // start from CASSCF's space of whole levels (start_levels.cpp) where the
+    // active space cuts a degenerate level: HCl cc-pVDZ, CAS(2,2), holds one
+    // of the pi lone pair, turned off that saddle (-460.09699980, Psi4's
+    // point) and ended at -460.09710928; from the sigma and sigma* levels
+    // CASSCF ends at -460.10550391.
+    if (guess_turned && Ns == 1 && !groups) {
+      double cut_ci = 0.0, chosen_ci = 0.0;
+      choose_start_space(C, e, N, Nc, No, Nc + na, [&] { return pass(0, 0.1 * tau, 0, -1); }, &cut_ci, &chosen_ci,
+                         "MCSCF");
+    }
     checks = false;
     int more = 0;
     bool done = optimise(&more);
