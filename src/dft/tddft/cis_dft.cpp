@@ -733,6 +733,101 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
   return falls;
 }
 
+// The plain route's states (no degenerate orbitals) converge on stationary
+// points of their energies, minima or saddles, the gradient alone telling
+// no difference (distorted ketene 6-31G: its third state at -152.05333 Eh
+// is a saddle, the Newton solve from it falls to -152.05580, and the fourth
+// above it crawls past the limit). A state is probed along its mixing with
+// the ranked and guard states above it and with the kProbeConfigurations
+// configurations of the smallest denominators (those its descent leads
+// into), its lowest curvature that of the Hessian over them.
+constexpr int kProbeConfigurations = 8;
+
+// Master: of the first p of the nr states `ranked` (ascending, each
+// stationary orthogonal to those below it; the guard's states beside them
+// probe directions too), the rank of the lowest whose
+// curvature over its probe directions lies below -kNegative, else -1; then
+// descent is the unit direction of its first step, E the energies of the p.
+// Hessian products as in soft_falls, all in one evaluation.
+int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr,
+                 const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
+                 std::vector<double>* descent, std::vector<double>* E) {
+  const int64_t L = int64_t{n} * v;
+  std::vector<double> h;
+  evaluate(std::vector<double>(ranked.begin(), ranked.begin() + int64_t{p} * L), E, &h);
+  std::vector<int64_t> low(L);
+  for (int64_t q = 0; q < L; ++q) low[q] = q;
+  const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
+  std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+  std::vector<double> V, P;
+  std::vector<int> first(p + 1, 0);
+  int m = 0;
+  for (int rk = 0; rk < p; ++rk) {
+    const double* x = ranked.data() + int64_t{rk} * L;
+    std::vector<double> own;
+    int mk = 0;
+    for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
+      const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
+      std::vector<double> y(from, from + L);
+      tangent(y.data(), ranked, rk, x, L);
+      extend(&own, &mk, std::move(y), L);
+    }
+    for (int64_t k = 0; k < nl; ++k) {
+      std::vector<double> y(L, 0.0);
+      y[low[k]] = 1.0;
+      tangent(y.data(), ranked, rk, x, L);
+      extend(&own, &mk, std::move(y), L, kCandidateLeft);
+    }
+    V.insert(V.end(), own.begin(), own.end());
+    for (int j = 0; j < mk; ++j) {
+      const size_t at = P.size();
+      P.insert(P.end(), x, x + L);
+      add(P.data() + at, own.data() + int64_t{j} * L, L, kProbe);
+    }
+    m += mk;
+    first[rk + 1] = m;
+  }
+  if (m == 0) return -1;
+  std::vector<double> Ep, Gp;
+  evaluate(P, &Ep, &Gp);
+  for (int rk = 0; rk < p; ++rk) {
+    const double* x = ranked.data() + int64_t{rk} * L;
+    const double* hk = h.data() + int64_t{rk} * L;
+    const double xh = dot(x, hk, L);
+    const int mk = first[rk + 1] - first[rk];
+    if (mk == 0) continue;
+    const double* Vk = V.data() + int64_t{first[rk]} * L;
+    std::vector<double> W(mk * L), r(hk, hk + L);
+    tangent(r.data(), ranked, rk, x, L);
+    for (int j = 0; j < mk; ++j) {
+      double* w = W.data() + int64_t{j} * L;
+      const double* gp = Gp.data() + int64_t{first[rk] + j} * L;
+      for (int64_t q = 0; q < L; ++q) w[q] = (gp[q] - hk[q]) / kProbe;
+      tangent(w, ranked, rk, x, L);
+      add(w, Vk + int64_t{j} * L, L, -xh);
+    }
+    std::vector<double> Hs(packed_size(mk)), gs(mk), y(mk);
+    for (int i = 0; i < mk; ++i) {
+      gs[i] = dot(Vk + int64_t{i} * L, r.data(), L);
+      for (int j = 0; j <= i; ++j)
+        Hs[packed_index(i, j)] = 0.5 * (dot(Vk + int64_t{i} * L, W.data() + int64_t{j} * L, L) +
+                                        dot(Vk + int64_t{j} * L, W.data() + int64_t{i} * L, L));
+    }
+    double lowest = 0.0;
+    trust_step(Hs.data(), gs.data(), mk, kRadiusFirst, kFlat, y.data(), &lowest);
+    if (!(lowest < -kNegative)) continue;
+    descent->assign(L, 0.0);
+    for (int j = 0; j < mk; ++j) add(descent->data(), Vk + int64_t{j} * L, L, y[j]);
+    scale(descent->data(), L, 1.0 / std::sqrt(dot(descent->data(), descent->data(), L)));
+    std::printf(
+        " plain: state %2d at %15.10lf is a saddle of its energy (lowest curvature %10.3e over %d"
+        " directions): solved on by the Newton route\n",
+        rk + 1, (*E)[rk], lowest, mk);
+    return rk;
+  }
+  return -1;
+}
+
 // One state's Newton solve (master).
 struct Polished {
   std::vector<double> x;
@@ -1441,9 +1536,22 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   int32_t stands =
       master && (done != 0 || (guarding == 0 && unchecked == 0 && clear && asked_converged(thr_joint))) ? 1 : 0;
   mpi_message(&stands, 1, kMsgInt32, 0, 'b');
+  // The plain route: how many of the asked states (by rank) have their
+  // curvature probed: all where they stand, else those converged below the
+  // first that is not (a state crawling at the limit above a saddle:
+  // distorted ketene's fourth above its third).
+  int32_t probed_plain = 0;
+  if (master && !polish && stands != 0) {
+    probed_plain = guarding != 0 ? needfix : need_asked;
+  } else if (master && !polish && guarding == 0 && turning == 0 && unchecked == 0) {
+    while (probed_plain < need_asked && g[order[probed_plain]] <= thr_joint) ++probed_plain;
+  }
+  mpi_message(&probed_plain, 1, kMsgInt32, 0, 'b');
   std::vector<double> Epolished;  // master: the polished asked states' energies, ascending
   const int c_joint = c;
-  if (stands != 0 && polish) {
+  // The joint states' energies and gradients, which the evaluations overwrite, for the report at the limit.
+  const std::vector<double> Es_joint = Es, g_joint = g;
+  if ((stands != 0 && polish) || probed_plain > 0) {
     // The evaluation of k states, all processes (the master's in record T).
     auto evaluate_all = [&](int32_t k) {
       if (!master) {
@@ -1456,6 +1564,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       dfcisFnn(cis::kF, Ca, cis::kT, cis::kG, g.data(), N, n, c, nullptr, false);
       return timer(kTime, 't');
     };
+    int32_t newton = polish ? 1 : 0;  // master: the Newton route ran
     if (master) {
       const int64_t nr = guarding != 0 ? static_cast<int64_t>(fix_order.size()) : c;
       // The asked ones of the ranked states, a degenerate set of them whole.
@@ -1487,16 +1596,35 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         disk_read(cis::kG, 0, G->data(), 8 * c * L);
         return seconds;
       };
-      std::printf(" newton: the %d lowest states one at a time, each orthogonal to those below it\n", upto);
       std::vector<double> Z, E, G;
+      // The states the plain route left below its first saddle stand as they
+      // are; from the saddle on the states are solved by the Newton route,
+      // its start's descent a direction of its solve.
+      int first_rank = 0, saddle_rank = -1;
+      std::vector<double> descent;
+      std::vector<double> Elead;
+      if (!polish) {
+        saddle_rank = plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), guard, D, n, v, &descent, &E);
+        if (saddle_rank < 0) {
+          first_rank = upto;
+        } else {
+          first_rank = saddle_rank;
+          Z.assign(ranked.begin(), ranked.begin() + int64_t{saddle_rank} * L);
+          Epolished.assign(E.begin(), E.begin() + saddle_rank);
+          Elead = Epolished;
+          stands = 1;
+        }
+      }
+      if (first_rank < upto) newton = 1;
+      if (first_rank < upto)
+        std::printf(" newton: the %d lowest states one at a time, each orthogonal to those below it\n", upto);
       // The last state's candidates with their energies and gradients.
       std::vector<double> seen_S, seen_E, seen_G;
       // States solved below one solved before them, candidates of that rank on.
       std::vector<double> missed;
-      // The energies of the starts the states of Epolished were solved from (the guard's retry bound).
-      std::vector<double> Elead;
+      // Elead: the energies of the starts the states of Epolished were solved from (the guard's retry bound).
       int restarts = 0;
-      for (int rk = 0; rk < upto; ++rk) {
+      for (int rk = first_rank; rk < upto; ++rk) {
         // The candidates: every missed state (first, so that it is a start
         // as it was solved), every joint state (the next ones first) and
         // every state the guard added, orthogonal to the fixed ones and to
@@ -1633,6 +1761,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             std::printf(" newton: state %2d: the start at %15.10lf solved too, its reach %15.10lf\n", rk + 1, E[at],
                         reach[at]);
           std::vector<double> with = partner_states(S, E, ns, at, L);
+          if (rk == saddle_rank) with.insert(with.end(), descent.begin(), descent.end());
           // A start on a saddle is solved down both sides of its first step,
           // the other after: which side the step takes hangs on the gradient's
           // small part along the negative curvature, which differs with the
@@ -1776,8 +1905,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       }
     }
     mpi_message(&stands, 1, kMsgInt32, 0, 'b');
-    if (master && stands == 0) stop_at_limit("DFCIS states", iterations, "Newton steps", "iterations", "scf");
+    if (master && stands == 0 && (polish || newton != 0))
+      stop_at_limit("DFCIS states", iterations, "Newton steps", "iterations", "scf");
     c = c_joint;
+    Es = Es_joint;
+    g = g_joint;
   }
   if (master && stands == 0) {
     if (turning != 0) std::printf(" turn: the turned pairs were not tried\n");

@@ -46,11 +46,17 @@ is reached only from starts 0.05 Eh above the lowest, stationary as the joint it
 where mixing with their partners has a curvature of -0.2 that their gradient does not show, and n = 3
 to 6 ended state 3 at -122.17448098, the minimum the lowest start leads to.
 Ketene distorted to C1, 6-31G (no degenerate orbitals, so plain steps), n = 3 on one process, against
-its three states from the same deck run to 1e-9 with 128 iterations (taken from that run): the third
-state (excitation 0.306 Eh) crawled at 0.9 a step among configurations of differences 0.35 to 0.40 Eh,
-the steps divided by the differences (shifted) rather than by their distance above the state, and the
-run ended at the default limit of 32 with no result (it converged in 45); the nearest wrong answer is
-that status. The grid at accuracy 1e-6 keeps the row at 3 s (at the default grid it crawls the same).
+its first two states from the same deck run to 1e-9 with 128 iterations (taken from that run) and its
+third from the Newton route's lowest end over all its starts, the same in the 3-, 4- and 5-state runs:
+the third state (excitation 0.306 Eh) crawled at 0.9 a step among configurations of differences 0.35
+to 0.40 Eh, the steps divided by the differences (shifted) rather than by their distance above the
+state, and the run ended at the default limit of 32 with no result (it converged in 45); then the
+plain steps ended it on a saddle of its energy (curvature -2.3e-2) at -152.05332774 Eh, 2.5e-3 Eh
+above the minimum, and n = 4 stopped at the limit with its fourth crawling above that saddle. The
+grid at accuracy 1e-6 keeps the row at 4 s (at the default grid it crawls the same).
+Formaldehyde's plain state 2 (-114.04353125 Eh) was such a saddle too (curvature -3.5e-2); its
+n = 1 to 6 rows hold against the 12-state run with every state from the saddle on solved by Newton
+steps.
 HNC 6-31G (linear) n = 3 on one process, against the three lowest of its 6-state run (taken from that run):
 its states 3 and 4, a Pi pair, are reached only from a pair of starts 0.10 Eh above the lowest start, on a
 saddle whose soft curvature (-0.06) predicts a fall of 0.016 Eh where they fall 0.13, and n = 3 to 5 ended
@@ -94,8 +100,10 @@ BF = [" 5 0 0 0", " 9 0 0 1.267"]
 # Eh: BF STO-3G states 1 to 3 of the 16-state run on one process.
 BF_LOWEST = [-122.52796238, -122.52796238, -122.23170892]
 KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0.960 -0.540", " 1 -0.05 -0.900 -0.580"]
-# Eh: ketene distorted to C1, 6-31G, grid accuracy 1e-6, states 1 to 3 of the 3-state run to 1e-9 (128 iterations).
-KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05332774]
+# Eh: ketene distorted to C1, 6-31G, grid accuracy 1e-6: states 1 and 2 of the 3-state run to 1e-9 (128 iterations),
+# state 3 the Newton route's lowest from every start of the 3-, 4- and 5-state runs (they agree); the saddle the plain
+# route ended on lies at -152.05332774.
+KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05579843]
 HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
 # Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 3 of the 6-state run on one process.
 HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218]
