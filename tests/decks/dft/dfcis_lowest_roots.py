@@ -78,8 +78,9 @@ H1, C1, C2, H2 = " 1 0.0 0.0  1.6615", " 6 0.0 0.0  0.6015", " 6 0.0 0.0 -0.6015
 ACETYLENE_HCCH, ACETYLENE_CCHH = [H1, C1, C2, H2], [C1, C2, H1, H2]
 FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9359 -1.1173",
                 " 1 0.0 -0.9359 -1.1173"]
-# name, atoms, states of the reference run, on two processes too
-CASES = [("N2", N2, 12, False), ("formaldehyde", FORMALDEHYDE, 12, True)]
+# name, atoms, states of the reference run on one process and on two (0: not run there); two processes take
+# formaldehyde's 8 (its saddle's Newton solves make the 12-state run 46 s on one)
+CASES = [("N2", N2, 12, 0), ("formaldehyde", FORMALDEHYDE, 12, 8)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
 TOL = 1e-7
 # Eh: N2 cc-pVDZ states 3 (long runs from perturbed starts) and 6 (plain preconditioned steps, no DIIS, 400 iterations).
@@ -148,8 +149,10 @@ def main():
     failed = 0
     every = {}
     for name, atoms, many, np2 in CASES:
-        if args.np > 1 and not np2:
-            continue
+        if args.np > 1:
+            if not np2:
+                continue
+            many = np2
         every[name] = states(args, deck(atoms, many), name)
         if len(every[name]) != many:
             print("%s: %d states of %d FAIL" % (name, len(every[name]), many))
