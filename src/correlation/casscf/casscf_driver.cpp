@@ -985,7 +985,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     SubspaceInputs relaxed = sub;
     relaxed.respond = true;
     const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
-    bool relax = false;
+    bool relax = false, relax_off = false;
     int linear = 0;
     double gprev_relax = 0.0;
     double gprev = 0;
@@ -1200,13 +1200,26 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
       crawl = !sub.explicit_ci && i > 0 && slow ? crawl + 1 : 0;
       gprev = gmax;
+      if (relax && gmax > conv && gmax > gprev_relax) {
+        // A flat rotation the response softens too much (SH cc-pVDZ, (3,4):
+        // a symmetry-breaking one, where the gradient then grew from 1.1e-7
+        // to 5e-3 and the run left the structure's symmetry for a lower
+        // point) goes on without it.
+        relax = false;
+        relax_off = true;
+        if (master && !sub.quiet) {
+          std::printf(" CASSCF: the gradient rose after a step with the response of the CI: the steps from here"
+                      " leave it out\n");
+          std::fflush(stdout);
+        }
+      }
       linear = can_relax && i > 0 && gmax > conv && gmax < kCrawlGate && gmax < gprev_relax &&
                        gmax > kLinear * gprev_relax
                    ? linear + 1
                    : 0;
       gprev_relax = gmax;
       bool relaxed_step = false;
-      if (k > 0 && can_relax && (relax || linear >= kCrawlRun)) {
+      if (k > 0 && can_relax && !relax_off && (relax || linear >= kCrawlRun)) {
         // The step solved again with the response of the CI, at most
         // kStretch times as long as the step without it (as a stretched one).
         if (master && !relax && !sub.quiet) {
