@@ -1213,10 +1213,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           std::fflush(stdout);
         }
       }
-      linear = can_relax && i > 0 && gmax > conv && gmax < kCrawlGate && gmax < gprev_relax &&
-                       gmax > kLinear * gprev_relax
-                   ? linear + 1
-                   : 0;
+      const bool linearly = gmax > conv && gmax < kCrawlGate && gmax < gprev_relax && gmax > kLinear * gprev_relax;
+      linear = can_relax && i > 0 && linearly ? linear + 1 : 0;
       gprev_relax = gmax;
       bool relaxed_step = false;
       if (k > 0 && can_relax && !relax_off && (relax || linear >= kCrawlRun)) {
@@ -1237,8 +1235,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
           const double l0 = std::sqrt(dotseq(x0.data(), x0.data(), nx));
           const double l1 = std::sqrt(dotseq(x1.data(), x1.data(), nx));
           take = k1 > 0 ? 1 : 0;
-          if (!take) write_doubles(kXvo, 0, x0);
-          else if (l1 > kStretch * l0) {
+          if (!take) {
+            write_doubles(kXvo, 0, x0);
+          } else if (l1 > kStretch * l0) {
             std::vector<double> x = x1;
             for (double& v : x) v *= kStretch * l0 / l1;
             write_doubles(kXvo, 0, x);
