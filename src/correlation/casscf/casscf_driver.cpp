@@ -26,7 +26,8 @@
 // occupied ones (pair_orbitals.cpp). The iterative complete-space CI
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
-// the energy's minimum along it (stretch_step).
+// the energy's minimum along it (stretch_step); one state's gradient that
+// falls linearly has every later Newton step hold the CI's response.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -260,6 +261,11 @@ constexpr double kCrawlGate = 1e-3;
 constexpr double kCrawl = 0.8;
 constexpr int kCrawlRun = 6;
 constexpr double kStretch = 32.0;
+// The string CI's ground state falls linearly where its Hessian products
+// lack the CI's response: once the gradient, below kCrawlGate, falls by less
+// than kLinear per iteration kCrawlRun times in a row, every later Newton
+// step holds it (string_ci_response), and the fall is quadratic again.
+constexpr double kLinear = 0.5;
 
 // What the stretched step reads besides SubspaceInputs.
 struct StretchInputs {
@@ -1014,6 +1020,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     bool carried = false;
     converged = 0;
     int crawl = 0, stretched = 0;
+    // The string CI's ground state's steps hold the CI's response once its
+    // gradient falls linearly (kLinear), every later step of the run.
+    SubspaceInputs relaxed = sub;
+    relaxed.respond = true;
+    const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
+    bool relax = false, relax_off = false;
+    int linear = 0;
+    double gprev_relax = 0.0;
     double gprev = 0;
     threshold = 0.1 * conv;
     // Whether the last step was kept (every process), and how often it was shortened.
@@ -1223,16 +1237,62 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
       predicted = 0.0;
       const double limit = radius;
-      const int k = newton_subspace(sub, &threshold, &limit);
-      if (grow && k > 0) {
-        double length = 0.0;
-        predicted = predicted_change(sub, &length);
-        capped = length >= (1.0 - 1e-6) * radius;
-        if (master) Eprev = energies[0];
-      }
+      int k = newton_subspace(sub, &threshold, &limit);
       const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
       crawl = !sub.explicit_ci && i > 0 && slow ? crawl + 1 : 0;
       gprev = gmax;
+      if (relax && gmax > conv && gmax > gprev_relax) {
+        // A flat rotation the response softens too much (SH cc-pVDZ, (3,4):
+        // a symmetry-breaking one, where the gradient then grew from 1.1e-7
+        // to 5e-3 and the run left the structure's symmetry for a lower
+        // point) goes on without it.
+        relax = false;
+        relax_off = true;
+        if (master && !sub.quiet) {
+          std::printf(" CASSCF: the gradient rose after a step with the response of the CI: the steps from here"
+                      " leave it out\n");
+          std::fflush(stdout);
+        }
+      }
+      const bool linearly = gmax > conv && gmax < kCrawlGate && gmax < gprev_relax && gmax > kLinear * gprev_relax;
+      linear = can_relax && i > 0 && linearly ? linear + 1 : 0;
+      gprev_relax = gmax;
+      bool relaxed_step = false;
+      if (k > 0 && can_relax && !relax_off && (relax || linear >= kCrawlRun)) {
+        // The step solved again with the response of the CI, at most
+        // kStretch times as long as the step without it (as a stretched one).
+        if (master && !relax && !sub.quiet) {
+          std::printf(" CASSCF: the gradient falls slowly; the steps from here hold the response of the CI\n");
+          std::fflush(stdout);
+        }
+        crawl = 0;
+        relax = true;
+        std::vector<double> x0;
+        if (master) x0 = read_doubles(kXvo, 0, nx);
+        const int k1 = newton_subspace(relaxed, &threshold, &limit);
+        int32_t take = 0;
+        if (master) {
+          const std::vector<double> x1 = read_doubles(kXvo, 0, nx);
+          const double l0 = std::sqrt(dotseq(x0.data(), x0.data(), nx));
+          const double l1 = std::sqrt(dotseq(x1.data(), x1.data(), nx));
+          take = k1 > 0 ? 1 : 0;
+          if (!take) {
+            write_doubles(kXvo, 0, x0);
+          } else if (l1 > kStretch * l0) {
+            std::vector<double> x = x1;
+            for (double& v : x) v *= kStretch * l0 / l1;
+            write_doubles(kXvo, 0, x);
+          }
+        }
+        mpi_message(&take, 1, kMsgInt32, 0, 'b');
+        relaxed_step = take != 0;
+      }
+      if (grow && k > 0) {
+        double length = 0.0;
+        predicted = predicted_change(relaxed_step ? relaxed : sub, &length);
+        capped = length >= (1.0 - 1e-6) * radius;
+        if (master) Eprev = energies[0];
+      }
       if (k > 0 && crawl >= (stretched ? 1 : kCrawlRun)) {
         crawl = 0;
         stretched = 1;
