@@ -7,8 +7,9 @@
 // drivers (their equations, their energy and its finiteness check) stays in
 // the pass; the DIIS stacks stay the caller's, so each driver's arena is
 // laid out as before. The case gives G1(), G2(), s1, s2 (its metric) and
-// step(x1, x2). V is the case's vector part: one array (the closed shell,
-// spin orbitals) or the array of its spin blocks (unrestricted).
+// step(x1, x2), and a case over spin blocks may give extrapolate(). V is
+// the case's vector part: one array (the closed shell, spin orbitals) or
+// the array of its spin blocks (unrestricted).
 #pragma once
 
 #include <cmath>
@@ -35,7 +36,8 @@ struct JacobiRun {
   PassLine shape;
 };
 
-// The DIIS stacks hold one-array vectors: a case over spin blocks has none.
+// The DIIS stacks hold one-array vectors: a case over spin blocks
+// extrapolates its own (x, G) before each step where it has extrapolate().
 template <class V>
 inline constexpr bool kOneArray = std::is_same_v<V, double*>;
 
@@ -55,8 +57,11 @@ double amplitude_jacobi(const Case& c, const JacobiRun& run, V x1, V x2, Singles
       std::printf(run.line, v, g);
     if (run.shape != PassLine::none) std::fflush(stdout);
     if (run.thr >= g) return v;
-    if constexpr (kOneArray<V>)
+    if constexpr (kOneArray<V>) {
       if (diis) sd_diis_step(*diis, x1, x2, G1, G2);
+    } else if constexpr (requires { c.extrapolate(); }) {
+      c.extrapolate();  // a case over spin blocks keeps its own ring
+    }
     c.step(x1, x2);
   }
   ic_not_converged(run.driver);

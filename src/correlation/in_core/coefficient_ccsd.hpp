@@ -18,6 +18,7 @@
 //   energy()                       the energy of the pass, from G before the energy terms
 //   symmetrise()                   the closed-shell pair symmetry of G2 (or nothing)
 //   step(x1, x2)                   x += G / D
+//   extrapolate()                  (spin blocks) the DIIS step of (x, G) before step
 //   check_vectors(O1, O2)          room for the first-order vectors of the check lines
 //   overlaps(O1, O2), hamiltonian(O1, O2)   G += the S12T12 and H12T12 kernels
 // and a CoefficientRun its passes (amplitude_jacobi.hpp) and lines. The order

@@ -5,8 +5,10 @@
 // (E1 + E2 + <C|G>) / (1 + <C|C>), with <U|W> = U1a.W1a + U1b.W1b
 // + (U2aa.W2aa + U2bb.W2bb) / 4 + U2ab.W2ab. The unrestricted case of the
 // coefficient-form driver (coefficient_ccsd.hpp), whose vectors are the five
-// spin blocks; its own: the metric, the kernels over the blocks, no DIIS
-// (the stacks hold one-array vectors) and no first-order line of E.
+// spin blocks; its own: the metric, the kernels over the blocks, a DIIS
+// ring over the five blocks in that metric (plain steps creep over a
+// strongly spin-contaminated reference: SH at 2.40 A, <S^2> 1.67, falls
+// 1.5 % a pass) and no first-order line of E.
 // Tests: tests/correlation/in_core/ground_state_drivers_test.cpp (the
 // closed shell gives the restricted energy), tests/decks/correlation/
 // u_bench_*.in (open shell against the spin-orbital bench).
@@ -27,7 +29,9 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/in_core/coefficient_ccsd.hpp"
+#include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
@@ -39,6 +43,8 @@ namespace {
 // p: the 27 blocks, then C, G, X (five blocks each: 1a, 1b, 2aa, 2bb, 2ab)
 // and N (three doubles blocks).
 enum { kC = 27, kG = 32, kX = 37, kN = 42, kSlots = 45 };
+// The pairs of the DIIS ring, as the restricted stacks hold.
+constexpr int64_t kRing = 6;
 
 struct Uccsd {
   int Noa, Nob, Nva, Nvb;
@@ -47,10 +53,12 @@ struct Uccsd {
   double* p[kSlots];
   double* w;
   double* src[5];  // Fvo and Rvvoo
+  DiisRing* ring;  // over (C, G): each five blocks, one after another in the arena
   const double *Fooa, *Foob, *Fvoa, *Fvob, *Fvva, *Fvvb;
   const double* const* R;  // the 21 integral blocks in their order
 
-  Uccsd(const char* const in[27], int oa, int ob, int va, int vb) : Noa(oa), Nob(ob), Nva(va), Nvb(vb) {
+  Uccsd(const char* const in[27], int oa, int ob, int va, int vb, DiisRing* d)
+      : Noa(oa), Nob(ob), Nva(va), Nvb(vb), ring(d) {
     const int64_t Oa = oa, Ob = ob, Va = va, Vb = vb;
     const int64_t parts[5] = {Va * Oa, Vb * Ob, Va * Va * Oa * Oa, Vb * Vb * Ob * Ob, Va * Vb * Oa * Ob};
     for (int k = 0; k < 5; ++k) v5[k] = parts[k];
@@ -110,6 +118,19 @@ struct Uccsd {
     const double e1 = s1(Fvo(), T1()), e2 = s2(V(), C()), h1 = s1(T1(), G1()), h2 = s2(C(), G2());
     return (((e1 + e2) + h1) + h2) / ((1.0 + s1(T1(), T1())) + s2(C(), C()));
   }
+  // <a|b> of two whole vectors, each its five blocks in a row.
+  double product(const double* a, const double* b) const {
+    const double* x[5];
+    const double* y[5];
+    for (int k = 0; k < 5; ++k) {
+      x[k] = k == 0 ? a : x[k - 1] + v5[k - 1];
+      y[k] = k == 0 ? b : y[k - 1] + v5[k - 1];
+    }
+    return s1(x, y) + s2(x + 2, y + 2);
+  }
+  void extrapolate() const {
+    ic_diis_step(*ring, p[kC], p[kG], nullptr, false, [&](const double* a, const double* b) { return product(a, b); });
+  }
   void symmetrise() const {}
   void check_vectors(double* const*& O1, double* const*& O2) const {
     O1 = p + kX;
@@ -135,13 +156,20 @@ struct Uccsd {
 void u_ECCSD(const char* const in[27], const char* const T[5], double* E, int Noa, int Nob, int Nva, int Nvb) {
   std::printf("\n CCSD:\n");
   std::fflush(stdout);
-  const Uccsd c(in, Noa, Nob, Nva, Nvb);
+  const int64_t Oa = Noa, Ob = Nob, Va = Nva, Vb = Nvb;
+  const int64_t n = Va * Oa + Vb * Ob + Va * Va * Oa * Oa + Vb * Vb * Ob * Ob + Va * Vb * Oa * Ob;
+  const int64_t store[] = {kRing * n, kRing * n, packed_size(kRing), kRing};
+  double* q[4];
+  double* wdiis = arena_carve(q, 4, [&](int k) { return store[k]; });
+  DiisRing ring{q[0], q[1], q[2], q[3], n, static_cast<int>(kRing)};
+  const Uccsd c(in, Noa, Nob, Nva, Nvb, &ring);
   const CoefficientRun run{
       {"u_ECCSD", 128, 1e-10, " E =%12.8lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", PassLine::parts},
       false,
       {" E1=%12.8lf, T1=%10.8lf\n", " E2=%12.8lf, T2=%10.8lf\n", nullptr}};
   coefficient_ccsd(c, run, T, T + 2, E);
   arena_free(c.w);
+  arena_free(wdiis);
 }
 
 }  // namespace qv

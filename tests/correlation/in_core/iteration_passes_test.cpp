@@ -22,6 +22,7 @@
 
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/in_core/amplitude_jacobi.hpp"
+#include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/doubles_starts.hpp"
 #include "correlation/in_core/doubles_pass.hpp"
 #include "correlation/in_core/state_diis.hpp"
@@ -592,14 +593,24 @@ struct BlockCase {
   }
 };
 
+// The blocks with a DIIS ring of their own over the whole vector, as the
+// unrestricted CCSD extrapolates its five blocks.
+struct RingCase : BlockCase {
+  DiisRing* ring;
+  double* x;
+  void extrapolate() const {
+    ic_diis_step(*ring, x, g[0], nullptr, false, [](const double* a, const double* b) { return dot(a, b); });
+  }
+};
+
 TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
   memm(nullptr, uint64_t{1} << 20, 0);  // the DIIS stacks
   const Model m;
   const double solution[n] = {0.3, -0.2, 0.1, 0.05, -0.4, 0.25};
-  int passes[3] = {0, 0, 0};
-  std::vector<double> last[3];
-  // 0: one array, 1: one array with DIIS, 2: spin blocks.
-  for (int form = 0; form < 3; ++form) {
+  int passes[4] = {0, 0, 0, 0}, held = 0;
+  std::vector<double> last[4];
+  // 0: one array, 1: one array with DIIS, 2: spin blocks, 3: spin blocks with a ring.
+  for (int form = 0; form < 4; ++form) {
     LinearCase c;
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) c.M[i * n + j] = 0.1 * m.H[i * n + j] + (i == j ? i + 1.0 : 0.0);
@@ -621,7 +632,15 @@ TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
       const BlockCase u{c, {gb, gb + 1, gb + 2, gb + 4, gb + 5}};
       double* const x1[2] = {x.data(), x.data() + 1};
       double* const x2[3] = {x.data() + 2, x.data() + 4, x.data() + 5};
-      v = amplitude_jacobi(u, run, x1, x2, nullptr, pass);
+      if (form == 2) {
+        v = amplitude_jacobi(u, run, x1, x2, nullptr, pass);
+      } else {
+        std::vector<double> Xs(6 * n), Rs(6 * n), B(packed_size(6)), w(6);
+        DiisRing ring{Xs.data(), Rs.data(), B.data(), w.data(), n, 6};
+        const RingCase r{u, &ring, x.data()};
+        v = amplitude_jacobi(r, run, x1, x2, nullptr, pass);
+        held = ring.n;
+      }
     }
     const std::string out = testing::internal::GetCapturedStdout();
     if (stacks) arena_free(stacks);
@@ -634,6 +653,9 @@ TEST(AmplitudeJacobi, SolvesALinearSystemWithAndWithoutDiis) {
   // A line a pass, and more than one pass: the steps were taken.
   EXPECT_GT(passes[0], 1);
   EXPECT_GT(passes[1], 1);
+  // The ring took a pair before every step but the last pass's (it holds six).
+  EXPECT_EQ(held, std::min(passes[3] - 1, 6));
+  EXPECT_GT(passes[3], 1);
   // The blocks take the one array's steps in the same order: the same bits.
   EXPECT_EQ(passes[2], passes[0]);
   for (int i = 0; i < n; ++i) EXPECT_EQ(last[2][i], last[0][i]) << i;
