@@ -1527,6 +1527,37 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     return turns;
   };
   const int turns = go_downhill();
+  // From a saddle held in the records, whose way down is `way`: the turn
+  // along it and the quiet iterations from there; take where they converged
+  // lower than Eg by kLower (the same on every process).
+  struct TurnedRerun {
+    int32_t take = 0;
+    double angle = 0.0, Et = 0.0, Er = 0.0;
+  };
+  auto turned_rerun = [&](std::vector<double>& way, double Eg) {
+    TurnedRerun t;
+    if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+    t.angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &t.Et);
+    if (master) {
+      for (double& x : way) x *= t.angle;
+      write_doubles(kXvo, 0, way);
+    }
+    mcXvo(kXvo, Ca, N, nc, no, U);
+    SubspaceInputs quiet = down;
+    quiet.quiet = true;
+    iterate(quiet);
+    if (master && converged) t.Er = read_doubles(kECI, 0, 1)[0];
+    t.take = master && converged && t.Er < Eg - kLower ? 1 : 0;
+    mpi_message(&t.take, 1, kMsgInt32, 0, 'b');
+    return t;
+  };
+  // The end of a rerun's line (master).
+  auto rerun_outcome = [&](const TurnedRerun& t, double Eg) {
+    if (t.take) std::printf("E=%.10lf, %.10lf lower, stands\n", t.Er, t.Er - Eg);
+    else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", t.Er);
+    else std::printf("not converged: the first point stands\n");
+    std::fflush(stdout);
+  };
   // A ground state whose start orbitals lie at a stationary point (the
   // first gradient below kStartGate) may leave it along a rotation of
   // rounding, not its way down: where the start is a saddle the iterations
@@ -1544,28 +1575,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     std::vector<double> way(nx, 0.0);
     const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
     int32_t take = 0;
-    double Et = 0.0, Er = 0.0, angle = 0.0;
     if (lowest < kSaddle) {
-      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
-      angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
-      if (master) {
-        for (double& x : way) x *= angle;
-        write_doubles(kXvo, 0, way);
-      }
-      mcXvo(kXvo, Ca, N, nc, no, U);
-      SubspaceInputs quiet = down;
-      quiet.quiet = true;
-      iterate(quiet);
-      if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
-      take = master && converged && Er < Eg - kLower ? 1 : 0;
-      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      const TurnedRerun t = turned_rerun(way, Eg);
+      take = t.take;
       if (master) {
         std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
-                    " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, angle, Et);
-        if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
-        else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
-        else std::printf("not converged: the first point stands\n");
-        std::fflush(stdout);
+                    " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, t.angle,
+                    t.Et);
+        rerun_outcome(t, Eg);
       }
     }
     if (!take) {
@@ -1594,28 +1611,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
     int32_t take = 0;
     if (lowest < kSaddle) {
-      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
-      double Et = 0.0, Er = 0.0;
-      const double angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
-      if (master) {
-        for (double& x : way) x *= angle;
-        write_doubles(kXvo, 0, way);
-      }
-      mcXvo(kXvo, Ca, N, nc, no, U);
-      SubspaceInputs quiet = down;
-      quiet.quiet = true;
-      iterate(quiet);
-      if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
-      take = master && converged && Er < Eg - kLower ? 1 : 0;
-      mpi_message(&take, 1, kMsgInt32, 0, 'b');
+      const TurnedRerun t = turned_rerun(way, Eg);
+      take = t.take;
       if (master) {
         std::printf(" CASSCF: converged, E=%.10lf; the steps passed a saddle point, E=%.10lf with orbital-rotation"
                     " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
-                    Eg, Ep, lowest, passed.g, angle, Et);
-        if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
-        else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", Er);
-        else std::printf("not converged: the first point stands\n");
-        std::fflush(stdout);
+                    Eg, Ep, lowest, passed.g, t.angle, t.Et);
+        rerun_outcome(t, Eg);
       }
     }
     if (!take) {

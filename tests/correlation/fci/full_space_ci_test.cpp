@@ -59,6 +59,37 @@ class FullSpaceCi : public testing::Test {
   static void make(const char* name, int64_t n) {
     if (master) disk_alloc(name, 8 * std::max<int64_t>(n, 1));
   }
+  // The degenerate model of the spin tests (h diagonal, only (pp|qq) in V):
+  // h and V put, the result records made; h, V and the lowest singlets by
+  // occupation, those of s singly occupied orbitals numbering C(s, s/2) -
+  // C(s, s/2 - 1), each at its occupation's diagonal element plus core.
+  struct DegenerateModel {
+    Vec h, V, singlets;
+  };
+  static DegenerateModel degenerate_model(const test::ExplicitCi& x, int n, double core) {
+    const int64_t NE = static_cast<int64_t>(x.bits.size()), M = packed_size(n), MM = packed_size(M);
+    Vec h(M, 0.0), V(MM, 0.0);
+    for (int p = 0; p < n; ++p) {
+      h[packed_index(p, p)] = -2.0 + 0.8 * p + 0.013 * p * p;
+      for (int q = 0; q <= p; ++q) V[packed_index(packed_index(p, p), packed_index(q, q))] = 0.45 + 0.021 * (p + 2 * q);
+    }
+    put("h", h);
+    put("V", V);
+    for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
+    const Vec H = test::hamiltonian(x, h, V);
+    std::map<std::pair<uint64_t, uint64_t>, double> occupations;
+    for (size_t I = 0; I < x.bits.size(); ++I) {
+      const uint64_t a = x.bits[I] & ((uint64_t{1} << n) - 1), b = x.bits[I] >> n;
+      occupations[{a & b, a ^ b}] = H[I * NE + I];
+    }
+    Vec singlets;
+    for (const auto& [key, e] : occupations) {
+      const int s = __builtin_popcountll(key.second);
+      for (int64_t k = 0; k < ncomb(s, s / 2) - (s < 2 ? 0 : ncomb(s, s / 2 - 1)); ++k) singlets.push_back(e + core);
+    }
+    std::sort(singlets.begin(), singlets.end());
+    return {h, V, singlets};
+  }
 };
 
 // Energy of packed densities: sum w h D1 + sum w w w (pq|rs) D2.
@@ -434,29 +465,10 @@ TEST_F(FullSpaceCi, LevelsOfSeveralSpinsGivePureSpins) {
   const int Na = 2, n = 4, m = 3;
   const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Na), M = packed_size(n), MM = packed_size(M);
   const test::ExplicitCi x = test::full_space(Na, Na, n);
-  Vec h(M, 0.0), V(MM, 0.0);
-  for (int p = 0; p < n; ++p) {
-    h[packed_index(p, p)] = -2.0 + 0.8 * p + 0.013 * p * p;
-    for (int q = 0; q <= p; ++q) V[packed_index(packed_index(p, p), packed_index(q, q))] = 0.45 + 0.021 * (p + 2 * q);
-  }
-  put("h", h);
-  put("V", V);
-  for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
   const double core = 0.5;
+  const auto [h, V, singlets] = degenerate_model(x, n, core);
   const Vec w{1.0 / 3, 1.0 / 3, 1.0 / 3};
   // The singlets by occupation, lowest first.
-  const Vec H = test::hamiltonian(x, h, V);
-  std::map<std::pair<uint64_t, uint64_t>, double> occupations;
-  for (size_t I = 0; I < x.bits.size(); ++I) {
-    const uint64_t a = x.bits[I] & ((uint64_t{1} << n) - 1), b = x.bits[I] >> n;
-    occupations[{a & b, a ^ b}] = H[I * NE + I];
-  }
-  Vec singlets;
-  for (const auto& [key, e] : occupations) {
-    const int s = __builtin_popcountll(key.second);
-    for (int64_t k = 0; k < ncomb(s, s / 2) - (s < 2 ? 0 : ncomb(s, s / 2 - 1)); ++k) singlets.push_back(e + core);
-  }
-  std::sort(singlets.begin(), singlets.end());
   for (int held = 0; held < 2; ++held) {
     SCOPED_TRACE(held ? "held roots" : "whole spectrum");
     explicit_ci_dense_limit(held ? 0 : -1);
@@ -500,28 +512,9 @@ TEST_F(FullSpaceCi, SeveralIterativeStatesAreOfTheAskedSpin) {
   const int Na = 2, n = 4, m = 6;
   const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Na), M = packed_size(n), MM = packed_size(M);
   const test::ExplicitCi x = test::full_space(Na, Na, n);
-  Vec h(M, 0.0), V(MM, 0.0);
-  for (int p = 0; p < n; ++p) {
-    h[packed_index(p, p)] = -2.0 + 0.8 * p + 0.013 * p * p;
-    for (int q = 0; q <= p; ++q) V[packed_index(packed_index(p, p), packed_index(q, q))] = 0.45 + 0.021 * (p + 2 * q);
-  }
-  put("h", h);
-  put("V", V);
-  for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
   const double core = 0.5;
+  const auto [h, V, singlets] = degenerate_model(x, n, core);
   const Vec w{1.0 / 3, 1.0 / 3, 1.0 / 3, 0.0, 0.0, 0.0};
-  const Vec H = test::hamiltonian(x, h, V);
-  std::map<std::pair<uint64_t, uint64_t>, double> occupations;
-  for (size_t I = 0; I < x.bits.size(); ++I) {
-    const uint64_t a = x.bits[I] & ((uint64_t{1} << n) - 1), b = x.bits[I] >> n;
-    occupations[{a & b, a ^ b}] = H[I * NE + I];
-  }
-  Vec singlets;
-  for (const auto& [key, e] : occupations) {
-    const int s = __builtin_popcountll(key.second);
-    for (int64_t k = 0; k < ncomb(s, s / 2) - (s < 2 ? 0 : ncomb(s, s / 2 - 1)); ++k) singlets.push_back(e + core);
-  }
-  std::sort(singlets.begin(), singlets.end());
   EFCIN("h", "V", "D1", "D2", "E", "C", 1e-9, &core, w.data(), Na, Na, n, m, 0, 0, 0, -1);
   const Vec E = get("E", 0, m), C = get("C", 0, m * NE), D1 = get("D1", 0, M), D2 = get("D2", 0, MM);
   Vec S2(m, 0.0);
