@@ -266,6 +266,9 @@ constexpr double kStretch = 32.0;
 // than kLinear per iteration kCrawlRun times in a row, every later Newton
 // step holds it (string_ci_response), and the fall is quadratic again.
 constexpr double kLinear = 0.5;
+// A rise of the energy below this, after a step with the response, is taken
+// as rounding of a flat energy (it falls by about 1e-12 a step there).
+constexpr double kRelaxRise = 1e-10;
 
 // What the stretched step reads besides SubspaceInputs.
 struct StretchInputs {
@@ -1027,7 +1030,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
     bool relax = false, relax_off = false;
     int linear = 0;
-    double gprev_relax = 0.0;
+    double gprev_relax = 0.0, Eprev_relax = 0.0;
     double gprev = 0;
     threshold = 0.1 * conv;
     // Whether the last step was kept (every process), and how often it was shortened.
@@ -1241,15 +1244,22 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       const bool slow = gmax > conv && gmax < kCrawlGate && gmax < gprev && gmax > kCrawl * gprev;
       crawl = !sub.explicit_ci && i > 0 && slow ? crawl + 1 : 0;
       gprev = gmax;
-      if (relax && gmax > conv && gmax > gprev_relax) {
-        // A flat rotation the response softens too much (SH cc-pVDZ, (3,4):
-        // a symmetry-breaking one, where the gradient then grew from 1.1e-7
-        // to 5e-3 and the run left the structure's symmetry for a lower
-        // point) goes on without it.
+      // A gradient that rises while the energy falls is the way out of a
+      // flat region to a lower point (SH cc-pVDZ, (3,4), at 1e-8: from a
+      // shoulder at -398.10518943, G = 1.1e-7, the gradient grew to 5e-3 and
+      // the run fell to the minimum at -398.10643285, where the plain steps
+      // stalled): only a rise of the energy sends the run back to them.
+      int32_t rose = 0;
+      if (relax && gmax > conv) {
+        rose = master && energies[0] > Eprev_relax + kRelaxRise ? 1 : 0;
+        mpi_message(&rose, 1, kMsgInt32, 0, 'b');
+      }
+      if (master) Eprev_relax = energies[0];
+      if (rose) {
         relax = false;
         relax_off = true;
         if (master && !sub.quiet) {
-          std::printf(" CASSCF: the gradient rose after a step with the response of the CI: the steps from here"
+          std::printf(" CASSCF: the energy rose after a step with the response of the CI: the steps from here"
                       " leave it out\n");
           std::fflush(stdout);
         }
