@@ -67,12 +67,13 @@ bool jacobi_passes(const Case& c, const JacobiRun& run, V x1, V x2, Pass pass, E
 template <class Case, class V, class Pass>
 double amplitude_jacobi(const Case& c, const JacobiRun& run, V x1, V x2, SinglesDoublesDiis* diis, Pass pass) {
   double v = 0.0;
-  if (jacobi_passes(c, run, x1, x2, pass,
-                    [&]([[maybe_unused]] V y1, [[maybe_unused]] V y2) {
-                      if constexpr (kOneArray<V>)
-                        if (diis) sd_diis_step(*diis, y1, y2, c.G1(), c.G2());
-                    },
-                    &v))
+  if (jacobi_passes(
+          c, run, x1, x2, pass,
+          [&]([[maybe_unused]] V y1, [[maybe_unused]] V y2) {
+            if constexpr (kOneArray<V>)
+              if (diis) sd_diis_step(*diis, y1, y2, c.G1(), c.G2());
+          },
+          &v))
     return v;
   ic_not_converged(run.driver);
 }
