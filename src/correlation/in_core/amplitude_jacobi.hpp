@@ -41,29 +41,45 @@ struct JacobiRun {
 template <class V>
 inline constexpr bool kOneArray = std::is_same_v<V, double*>;
 
+// The passes from (x1, x2) in place: true where the residual fell to thr,
+// *v the value of the last pass; false at the pass limit. extrapolate(x1,
+// x2) comes before each step (the caller's DIIS, or nothing).
+template <class Case, class V, class Pass, class Extrapolate>
+bool jacobi_passes(const Case& c, const JacobiRun& run, V x1, V x2, Pass pass, Extrapolate extrapolate, double* v) {
+  const V G1 = c.G1(), G2 = c.G2();
+  for (int it = 0; it < run.passes; ++it) {
+    *v = pass();
+    const double g1 = c.s1(G1, G1), g2 = c.s2(G2, G2), g = std::sqrt(g1 + g2);
+    if (run.shape == PassLine::parts)
+      std::printf(run.line, *v, std::sqrt(c.s1(x1, x1)), std::sqrt(c.s2(x2, x2)), std::sqrt(g1), std::sqrt(g2));
+    else if (run.shape == PassLine::total)
+      std::printf(run.line, *v, std::sqrt(c.s1(x1, x1)), std::sqrt(c.s2(x2, x2)), g);
+    else if (run.shape == PassLine::brief)
+      std::printf(run.line, *v, g);
+    if (run.shape != PassLine::none) std::fflush(stdout);
+    if (run.thr >= g) return true;
+    extrapolate(x1, x2);
+    c.step(x1, x2);
+  }
+  return false;
+}
+
 // Iterates (x1, x2) in place and returns the value of the last pass; at the
 // pass limit it stops with the driver's not-converged line.
 template <class Case, class V, class Pass>
 double amplitude_jacobi(const Case& c, const JacobiRun& run, V x1, V x2, SinglesDoublesDiis* diis, Pass pass) {
-  const V G1 = c.G1(), G2 = c.G2();
-  for (int it = 0; it < run.passes; ++it) {
-    const double v = pass();
-    const double g1 = c.s1(G1, G1), g2 = c.s2(G2, G2), g = std::sqrt(g1 + g2);
-    if (run.shape == PassLine::parts)
-      std::printf(run.line, v, std::sqrt(c.s1(x1, x1)), std::sqrt(c.s2(x2, x2)), std::sqrt(g1), std::sqrt(g2));
-    else if (run.shape == PassLine::total)
-      std::printf(run.line, v, std::sqrt(c.s1(x1, x1)), std::sqrt(c.s2(x2, x2)), g);
-    else if (run.shape == PassLine::brief)
-      std::printf(run.line, v, g);
-    if (run.shape != PassLine::none) std::fflush(stdout);
-    if (run.thr >= g) return v;
-    if constexpr (kOneArray<V>) {
-      if (diis) sd_diis_step(*diis, x1, x2, G1, G2);
-    } else if constexpr (requires { c.extrapolate(); }) {
-      c.extrapolate();  // a case over spin blocks keeps its own ring
-    }
-    c.step(x1, x2);
-  }
+  double v = 0.0;
+  if (jacobi_passes(
+          c, run, x1, x2, pass,
+          [&]([[maybe_unused]] V y1, [[maybe_unused]] V y2) {
+            if constexpr (kOneArray<V>) {
+              if (diis) sd_diis_step(*diis, y1, y2, c.G1(), c.G2());
+            } else if constexpr (requires { c.extrapolate(); }) {
+              c.extrapolate();  // a case over spin blocks keeps its own ring
+            }
+          },
+          &v))
+    return v;
   ic_not_converged(run.driver);
 }
 

@@ -233,6 +233,12 @@ void title(const char* t) {
   std::fflush(stdout);
 }
 
+// The ring past the closed-shell passes that stall at their limit (CS at
+// 2.60 A in STO-3G: the amplitudes at |G| 4e-9 after 256, the multipliers
+// at 2e-7 after 128): the width the spin-orbital CCSDSD ground state takes
+// on the same molecule (ccsdsd_drivers.cpp).
+constexpr int kStallRing = 16;
+
 constexpr const char* kAmplitudeLine = " E=%15.12lf T=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
 constexpr const char* kMultiplierLine = " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
 constexpr const char* kFirstOrderLines[3] = {" E1=%14.10lf, T1=%12.8lf\n", " E2=%14.10lf, T2=%12.8lf\n",
@@ -256,7 +262,7 @@ double c_multipliers(const Ccsd& c, double ec, double thr, int flag, bool print,
     copy(c[kZ2], c[kT2], c.L);
   }
   const JacobiRun run{driver, 128, thr, kMultiplierLine, print ? PassLine::parts : PassLine::none};
-  return coefficient_multipliers(c, run, true, ec);
+  return coefficient_multipliers(c, run, true, kStallRing, ec);
 }
 
 // The density blocks through the terms linear in the multipliers: those of
@@ -310,6 +316,7 @@ void r_ECCSD(const char* Foo, const char* Fvo, const char* Fvv, const char* Rooo
   const Ccsd c(in, No, Nv, false);
   const CoefficientRun run{{"r_ECCSD", 256, thr, kAmplitudeLine, PassLine::parts},
                            true,
+                           kStallRing,
                            {kFirstOrderLines[0], kFirstOrderLines[1], kFirstOrderLines[2]}};
   coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.block);

@@ -37,6 +37,7 @@
 #include <type_traits>
 
 #include "correlation/in_core/amplitude_jacobi.hpp"
+#include "correlation/in_core/diis_ring.hpp"
 #include "correlation/in_core/doubles_diis.hpp"
 #include "correlation/in_core/driver_checks.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -48,6 +49,8 @@ namespace qv {
 struct CoefficientRun {
   JacobiRun jacobi;            // the passes; the line's values E, |T1|, |C|, |G1|, |G2|
   bool diis;                   // steps from DIIS extrapolations (closed-shell metric)
+  int ring;                    // where the passes stall at their limit: as many more over a DIIS ring of
+                               // this many (T1, C) pairs (none where 0; one-array cases)
   const char* first_order[3];  // the lines of E1, E2 and E of first order (E: none where null)
 };
 
@@ -83,6 +86,41 @@ void first_order_lines(const Case& c, const char* const lines[3], V x1, V x2) {
   std::fflush(stdout);
 }
 
+// The passes after a stall at the limit (the 6-pair stack crawls at |G| 4e-9
+// on CS at 2.60 A in STO-3G): as many again, each step from the DIIS
+// extrapolation over the last run.ring (T1, C) pairs, joined in one vector
+// for the ring in the case's metric. At their limit the run is not converged.
+template <class Case, class Pass>
+void ring_passes(const Case& c, const JacobiRun& run, int K, double* x1, double* x2, Pass pass, double* v) {
+  const int64_t n1 = c.n1, L = c.L, m = n1 + L;
+  double *G1 = c.G1(), *G2 = c.G2();
+  const int64_t sizes[] = {K * m, K * m, packed_size(K), K, m, m};
+  double* q[6];
+  double* store = arena_carve(q, 6, [&](int k) { return sizes[k]; });
+  DiisRing ring{q[0], q[1], q[2], q[3], m, K};
+  double *x = q[4], *r = q[5];
+  std::printf(" %s: |G| is above %.1e after %d passes: DIIS over %d passes from here\n", run.driver, run.thr,
+              run.passes, K);
+  std::fflush(stdout);
+  const auto dot = [&](const double* a, const double* b) { return c.s1(a, b) + c.s2(a + n1, b + n1); };
+  const bool done = jacobi_passes(
+      c, run, x1, x2, pass,
+      [&](double* y1, double* y2) {
+        copy(x, y1, n1);
+        copy(x + n1, y2, L);
+        copy(r, G1, n1);
+        copy(r + n1, G2, L);
+        ic_diis_step(ring, x, r, nullptr, false, dot);
+        copy(y1, x, n1);
+        copy(y2, x + n1, L);
+        copy(G1, r, n1);
+        copy(G2, r + n1, L);
+      },
+      v);
+  arena_free(store);
+  if (!done) ic_not_converged(run.driver);
+}
+
 // Name: a record's name (one-array parts) or the array of the blocks' names.
 template <class Case, class Name>
 void coefficient_ccsd(const Case& c, const CoefficientRun& run, Name Tvo, Name Tvvoo, double* E) {
@@ -94,7 +132,7 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, Name Tvo, Name T
   SinglesDoublesDiis diis;
   if constexpr (kOneArray<V>)
     if (run.diis) sd_diis_open(diis, c.No, c.Nv);
-  *E = amplitude_jacobi(c, run.jacobi, T1, C, run.diis ? &diis : nullptr, [&] {
+  const auto pass = [&] {
     copy(G1, c.Fvo(), n1);
     copy(G2, c.V(), L);
     c.terms();
@@ -103,7 +141,22 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, Name Tvo, Name T
     add(G2, C, L, -e);
     c.symmetrise();
     return e;
-  });
+  };
+  if constexpr (kOneArray<V>) {
+    if (run.ring > 0) {
+      if (!jacobi_passes(
+              c, run.jacobi, T1, C, pass,
+              [&](double* x1, double* x2) {
+                if (run.diis) sd_diis_step(diis, x1, x2, G1, G2);
+              },
+              E))
+        ring_passes(c, run.jacobi, run.ring, T1, C, pass, E);
+    } else {
+      *E = amplitude_jacobi(c, run.jacobi, T1, C, run.diis ? &diis : nullptr, pass);
+    }
+  } else {
+    *E = amplitude_jacobi(c, run.jacobi, T1, C, run.diis ? &diis : nullptr, pass);
+  }
   write_part(Tvo, T1, n1);
   write_part(Tvvoo, C, L);
   // The two halves of each coupling of the first-order vectors with (T1, C).
@@ -124,14 +177,15 @@ void coefficient_ccsd(const Case& c, const CoefficientRun& run, Name Tvo, Name T
 }
 
 // The multipliers at the energy e (DIIS steps where diis is set, in the
-// closed-shell metric); returns zt = <Z|T> of the last pass.
+// closed-shell metric; where those stall at the limit, as many more over a
+// ring of `ring` pairs, none where 0); returns zt = <Z|T> of the last pass.
 template <class Case>
-double coefficient_multipliers(const Case& c, const JacobiRun& run, bool diis, double e) {
+double coefficient_multipliers(const Case& c, const JacobiRun& run, bool diis, int ring, double e) {
   const int64_t n1 = c.n1, L = c.L;
   double *T1 = c.T1(), *C = c.C(), *Z1 = c.Z1(), *Z2 = c.Z2(), *G1 = c.G1(), *G2 = c.G2();
   SinglesDoublesDiis stack;
   double* stacks = diis ? sd_diis_open(stack, c.No, c.Nv) : nullptr;
-  const double last = amplitude_jacobi(c, run, Z1, Z2, diis ? &stack : nullptr, [&] {
+  const auto pass = [&] {
     const double zt = c.s1(Z1, T1) + c.s2(Z2, C);
     c.multiplier_sources(zt);
     c.multiplier_terms();
@@ -139,7 +193,19 @@ double coefficient_multipliers(const Case& c, const JacobiRun& run, bool diis, d
     add(G2, Z2, L, -e);
     c.symmetrise();
     return zt;
-  });
+  };
+  double last = 0.0;
+  if (ring > 0) {
+    if (!jacobi_passes(
+            c, run, Z1, Z2, pass,
+            [&](double* x1, double* x2) {
+              if (diis) sd_diis_step(stack, x1, x2, G1, G2);
+            },
+            &last))
+      ring_passes(c, run, ring, Z1, Z2, pass, &last);
+  } else {
+    last = amplitude_jacobi(c, run, Z1, Z2, diis ? &stack : nullptr, pass);
+  }
   if (stacks) arena_free(stacks);
   return last;
 }

@@ -452,6 +452,7 @@ void s_ECCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* Ro
   const CoefficientRun run{
       {"s_ECCSD_2", 128, 1e-10, " E =%16.12lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", PassLine::parts},
       false,
+      0,
       {" E1=%16.12lf, T1=%10.8lf\n", " E2=%16.12lf, T2=%10.8lf\n", " E =%16.12lf, T =%10.8lf\n"}};
   coefficient_ccsd(c, run, Tvo, Tvvoo, E);
   arena_free(c.w);
@@ -475,7 +476,7 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   scale(Z1, n1, 1.0 / (1.0 + n));
   scale(Z2, L, 1.0 / (1.0 + n));
   const JacobiRun run{"s_E1CCSD_2", 128, 1e-10, " ZT=%16.12lf G =%12.8lf\n", PassLine::brief};
-  const double zt = coefficient_multipliers(c, run, false, e);
+  const double zt = coefficient_multipliers(c, run, false, 0, e);
   disk_write(Zvo, 0, Z1, 8 * n1);
   disk_write(Zvvoo, 0, Z2, 8 * L);
   double* const* p = c.p;

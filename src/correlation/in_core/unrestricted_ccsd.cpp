@@ -166,6 +166,7 @@ void u_ECCSD(const char* const in[27], const char* const T[5], double* E, int No
   const CoefficientRun run{
       {"u_ECCSD", 128, 1e-10, " E =%12.8lf, T1=%10.8lf,T2=%10.8lf, G1=%10.8lf,G2=%10.8lf\n", PassLine::parts},
       false,
+      0,
       {" E1=%12.8lf, T1=%10.8lf\n", " E2=%12.8lf, T2=%10.8lf\n", nullptr}};
   coefficient_ccsd(c, run, T, T + 2, E);
   arena_free(c.w);
