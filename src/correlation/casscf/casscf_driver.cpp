@@ -1561,6 +1561,16 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     mpi_message(&t.take, 1, kMsgInt32, 0, 'b');
     return t;
   };
+  // After a rerun: the first point back where it stays, else the rerun's
+  // end checked for a saddle as any end.
+  auto settle = [&](int32_t take, const KeptPoint& first_point) {
+    if (!take) {
+      put_back(first_point.c, first_point.e, first_point.v);
+      converged = 1;
+    } else {
+      go_downhill();
+    }
+  };
   // The end of a rerun's line (master).
   auto rerun_outcome = [&](const TurnedRerun& t, double Eg) {
     if (t.take) std::printf("E=%.10lf, %.10lf lower, stands\n", t.Er, t.Er - Eg);
@@ -1595,12 +1605,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         rerun_outcome(t, Eg);
       }
     }
-    if (!take) {
-      put_back(first_point.c, first_point.e, first_point.v);
-      converged = 1;
-    } else {
-      go_downhill();
-    }
+    settle(take, first_point);
   }
   // A ground state whose steps passed near a stationary point and left it
   // (watch_passed) left it along their own rotation, not along its way
@@ -1630,12 +1635,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         rerun_outcome(t, Eg);
       }
     }
-    if (!take) {
-      put_back(first_point.c, first_point.e, first_point.v);
-      converged = 1;
-    } else {
-      go_downhill();
-    }
+    settle(take, first_point);
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
