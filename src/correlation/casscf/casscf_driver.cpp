@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "runtime/iteration_limit.hpp"
@@ -1571,12 +1572,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       go_downhill();
     }
   };
-  // The end of a rerun's line (master).
-  auto rerun_outcome = [&](const TurnedRerun& t, double Eg) {
-    if (t.take) std::printf("E=%.10lf, %.10lf lower, stands\n", t.Er, t.Er - Eg);
-    else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", t.Er);
-    else std::printf("not converged: the first point stands\n");
-    std::fflush(stdout);
+  // The point held in the records, a ground state of energy Eg: where its
+  // curvature search finds a saddle, the turned rerun, its line begun by
+  // say(lowest curvature, rerun) on the master and ended here; take as
+  // turned_rerun's (0 where no saddle).
+  auto saddle_rerun = [&](double Eg, const std::function<void(double, const TurnedRerun&)>& say) {
+    std::vector<double> way(nx, 0.0);
+    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
+    if (!(lowest < kSaddle)) return int32_t{0};
+    const TurnedRerun t = turned_rerun(way, Eg);
+    if (master) {
+      say(lowest, t);
+      if (t.take) std::printf("E=%.10lf, %.10lf lower, stands\n", t.Er, t.Er - Eg);
+      else if (converged) std::printf("E=%.10lf, not lower: the first point stands\n", t.Er);
+      else std::printf("not converged: the first point stands\n");
+      std::fflush(stdout);
+    }
+    return t.take;
   };
   // A ground state whose start orbitals lie at a stationary point (the
   // first gradient below kStartGate) may leave it along a rotation of
@@ -1592,19 +1604,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     double Eg = 0.0;
     if (master) Eg = read_doubles(kECI, 0, 1)[0];
     put_back(first_point.c0, e_start, first_point.v);
-    std::vector<double> way(nx, 0.0);
-    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
-    int32_t take = 0;
-    if (lowest < kSaddle) {
-      const TurnedRerun t = turned_rerun(way, Eg);
-      take = t.take;
-      if (master) {
-        std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
-                    " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, t.angle,
-                    t.Et);
-        rerun_outcome(t, Eg);
-      }
-    }
+    const int32_t take = saddle_rerun(Eg, [&](double lowest, const TurnedRerun& t) {
+      std::printf(" CASSCF: converged, E=%.10lf; the start orbitals are a saddle point (orbital-rotation curvature"
+                  " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, t.angle,
+                  t.Et);
+    });
     settle(take, first_point);
   }
   // A ground state whose steps passed near a stationary point and left it
@@ -1622,19 +1626,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (master) Eg = read_doubles(kECI, 0, 1)[0];
     put_back(passed.c, passed.e, passed.v);
     if (master) Ep = read_doubles(kECI, 0, 1)[0];
-    std::vector<double> way(nx, 0.0);
-    const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
-    int32_t take = 0;
-    if (lowest < kSaddle) {
-      const TurnedRerun t = turned_rerun(way, Eg);
-      take = t.take;
-      if (master) {
-        std::printf(" CASSCF: converged, E=%.10lf; the steps passed a saddle point, E=%.10lf with orbital-rotation"
-                    " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
-                    Eg, Ep, lowest, passed.g, t.angle, t.Et);
-        rerun_outcome(t, Eg);
-      }
-    }
+    const int32_t take = saddle_rerun(Eg, [&](double lowest, const TurnedRerun& t) {
+      std::printf(" CASSCF: converged, E=%.10lf; the steps passed a saddle point, E=%.10lf with orbital-rotation"
+                  " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
+                  Eg, Ep, lowest, passed.g, t.angle, t.Et);
+    });
     settle(take, first_point);
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;

@@ -10,7 +10,7 @@
 // single new basis vector. At the first convergence the part probe adds the
 // reference-space eigenvectors past those carried that the subspace hardly
 // holds (below the guard's retry bound), each a root carried and corrected
-// until its residual is below kChase. At convergence the configurations of low diagonal
+// until its residual is below kGuardChase. At convergence the configurations of low diagonal
 // that the subspace hardly holds (gci_recheck) are added, after a restart from
 // the Ritz vectors of the roots carried; a root they reach below the asked ones
 // takes its place. The check comes again at every convergence until two passes
@@ -50,8 +50,6 @@ constexpr int kVectorsPerRoot = 32;
 // Restarts of a full subspace; each keeps the Ritz vectors of the roots carried.
 constexpr int kRestarts = 2;
 constexpr double kOne = 1.0;
-// A root the part probe brought is corrected until its residual is below this.
-constexpr double kChase = 1e-3;
 // A correction with this fraction of its norm outside the subspace is a new
 // direction however small it is.
 constexpr double kOutside = 1e-3;
@@ -203,15 +201,8 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       // The roots that decide: the asked ones and a guard root whose residual
       // reaches below them; the new direction serves those not yet converged.
       int follow = guard_follow(lambda, g, nsolve, nroots);
-      // The roots the part probe brought, until their residuals are small: a part's lowest root
-      // may lie far below the first Ritz value's interval.
-      if (chasing) {
-        int c = 0;
-        for (int r = 0; r < nsolve; ++r)
-          if (g[r] > kChase) c = r + 1;
-        chasing = c > 0;
-        follow = std::max(follow, c);
-      }
+      // And the roots the part probe brought, until their residuals are small.
+      follow = guard_chase(g, nsolve, follow, &chasing);
       std::vector<int> open;
       for (int r = 0; r < follow; ++r)
         if (g[r] > conv) open.push_back(r);

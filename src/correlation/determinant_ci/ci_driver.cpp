@@ -24,7 +24,7 @@
 // over more determinants) that the trial space hardly holds (kGuardHeld)
 // and whose model energy lies below a bound are added, each carried as a
 // root of its own (within kGuardMargin more) and corrected until its
-// residual is below kChase: a part no start vector reached (CS at 2.60 A,
+// residual is below kGuardChase: a part no start vector reached (CS at 2.60 A,
 // STO-3G, CI(2) one root: the Sigma ground state, 8.8e-3 Eh below the Pi
 // root found; HCP at 2.10 A, CI(3): 9.3e-3), whose lowest root may lie
 // far below its first Ritz value's interval. A subspace at 24 vectors per
@@ -71,7 +71,6 @@ constexpr int kProbeFactor = 8;
 // 0.0093 below the root found); water, CH2 and H2O+ CISD hold none below 0.31 above.
 constexpr double kProbeReach = 0.2;
 // A root a probe brought is corrected until its residual is below this.
-constexpr double kChase = 1e-3;
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
 // A residual whose part outside the reference element is below this fraction
@@ -387,15 +386,8 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       // highest of them, are corrected and decide; the other guard roots
       // only keep their start vectors' symmetries in the subspace.
       int follow = guard_follow(e, g, nsolve, nstates);
-      // The roots a probe brought are followed until their residuals are small (kChase): a
-      // part's lowest root may lie far below the first Ritz value's interval.
-      if (chasing) {
-        int c = 0;
-        for (int s = 0; s < nsolve; ++s)
-          if (g[s] > kChase) c = s + 1;
-        chasing = c > 0;
-        follow = std::max(follow, c);
-      }
+      // And the roots a probe brought, until their residuals are small.
+      follow = guard_chase(g, nsolve, follow, &chasing);
       all = 1;
       for (int s = 0; s < follow; ++s) all &= flags[s];
       for (int s = follow; s < nsolve; ++s) flags[s] = 1;

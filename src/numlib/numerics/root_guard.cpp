@@ -122,6 +122,15 @@ int guard_follow(const double* theta, const double* r, int nw, int n) {
   return m;
 }
 
+int guard_chase(const double* r, int nw, int follow, bool* chasing) {
+  if (!*chasing) return follow;
+  int c = 0;
+  for (int k = 0; k < nw; ++k)
+    if (r[k] > kGuardChase) c = k + 1;
+  *chasing = c > 0;
+  return std::max(follow, c);
+}
+
 std::vector<int> guard_watch(const double* theta, const double* r, int nw, int n, double tol, int max) {
   std::vector<int> out;
   if (n <= 0 || n > nw || max <= 0) return out;

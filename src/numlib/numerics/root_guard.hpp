@@ -94,6 +94,13 @@ std::vector<int> guard_pick(const double* e, const double* est, int n, int carry
 // one past the last such k of the nw pairs known (ascending), or n.
 int guard_follow(const double* theta, const double* r, int nw, int n);
 
+// A probe's roots are followed until their residuals fall below this: a
+// part's lowest root may lie far below the first Ritz value's interval.
+constexpr double kGuardChase = 1e-3;
+// The count to follow (at least `follow`) while *chasing: one past the last
+// of the nw residuals r above kGuardChase; *chasing ends once none is.
+int guard_chase(const double* r, int nw, int follow, bool* chasing);
+
 // The pairs to correct while the n roots stand: of the nw pairs (theta
 // ascending, r the residual 2-norms), those k >= n with r[k] > tol and
 // theta[k] - r[k] < theta[n-1], the lowest lower ends first, at most max.

@@ -313,6 +313,31 @@ bool add(std::vector<dvec>& X, dvec v) {
 // How much of the guard an iteration takes.
 enum class Guard { kNone, kCheck, kWhole, kModel };
 
+// A model over the unit vectors `at` of the dense matrix: A its packed H,
+// y = A x by the whole matrix (the couplings of a model's vectors), kept
+// vectors appended to X (X and A outlive the model).
+qv::GuardModel dense_model(const Blocks& b, const ivec& at, std::vector<dvec>& X, dvec& A) {
+  const int M = static_cast<int>(at.size());
+  A.assign(qv::packed_size(M), 0.0);
+  for (int i = 0; i < M; ++i)
+    for (int j = 0; j <= i; ++j) A[qv::packed_size(i) + j] = b.A[at[i] + int64_t{b.n} * at[j]];
+  qv::GuardModel model;
+  model.expand = [&b, at](const double* u, double* x, double* y) {
+    for (size_t i = 0; i < at.size(); ++i) x[at[i]] += u[i];
+    for (int q = 0; q < b.n; ++q)
+      for (int p = 0; p < b.n; ++p) y[p] += b.A[p + int64_t{b.n} * q] * x[q];
+  };
+  model.project = [&b, &X](double* x, int) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (const dvec& v : X) {
+        const double s = std::inner_product(v.begin(), v.end(), x, 0.0);
+        for (int p = 0; p < b.n; ++p) x[p] -= s * v[p];
+      }
+  };
+  model.append = [&b, &X](const double* x, int, double, double) { X.emplace_back(x, x + b.n); };
+  return model;
+}
+
 // The model probe over the kModelSize unit vectors of lowest diagonal: H over
 // them, y = A x by the dense matrix (the couplings of a model's vectors),
 // kept vectors appended to X. Returns how many.
@@ -320,24 +345,9 @@ constexpr int kModelSize = 20;
 int model_probe(const Blocks& b, std::vector<dvec>& X, int nx, double wn) {
   const ivec at = qv::guard_start(b.d.data(), nullptr, b.n, kModelSize);
   const int M = static_cast<int>(at.size());
-  dvec A(qv::packed_size(M));
-  for (int i = 0; i < M; ++i)
-    for (int j = 0; j <= i; ++j) A[qv::packed_size(i) + j] = b.A[at[i] + int64_t{b.n} * at[j]];
+  dvec A;
   const size_t before = X.size();
-  qv::GuardModel model;
-  model.expand = [&](const double* u, double* x, double* y) {
-    for (int i = 0; i < M; ++i) x[at[i]] += u[i];
-    for (int q = 0; q < b.n; ++q)
-      for (int p = 0; p < b.n; ++p) y[p] += b.A[p + int64_t{b.n} * q] * x[q];
-  };
-  model.project = [&](double* x, int) {
-    for (int pass = 0; pass < 2; ++pass)
-      for (const dvec& v : X) {
-        const double s = std::inner_product(v.begin(), v.end(), x, 0.0);
-        for (int p = 0; p < b.n; ++p) x[p] -= s * v[p];
-      }
-  };
-  model.append = [&](const double* x, int, double, double) { X.emplace_back(x, x + b.n); };
+  const qv::GuardModel model = dense_model(b, at, X, A);
   const int added = qv::guard_model_probe(A.data(), M, b.n, nx, wn, qv::kGuardMargin, model);
   EXPECT_EQ(X.size() - before, static_cast<size_t>(added));
   return added;
@@ -472,23 +482,10 @@ TEST_F(RootGuardSolve, ModelProbeProvesALowerRootTheSpaceMostlyHolds) {
     dvec mixed(b.n);
     for (int p = 0; p < b.n; ++p) mixed[p] = std::sqrt(0.95) * col(0)[p] + std::sqrt(0.05) * col(b.n - 1)[p];
     add(X, mixed);
-    dvec A(qv::packed_size(b.n));
-    for (int i = 0; i < b.n; ++i)
-      for (int j = 0; j <= i; ++j) A[qv::packed_size(i) + j] = b.A[i + int64_t{b.n} * j];
-    qv::GuardModel model;
-    model.expand = [&](const double* u, double* x, double* y) {
-      for (int i = 0; i < b.n; ++i) x[i] += u[i];
-      for (int q = 0; q < b.n; ++q)
-        for (int p = 0; p < b.n; ++p) y[p] += b.A[p + int64_t{b.n} * q] * x[q];
-    };
-    model.project = [&](double* x, int) {
-      for (int pass = 0; pass < 2; ++pass)
-        for (const dvec& v : X) {
-          const double s = std::inner_product(v.begin(), v.end(), x, 0.0);
-          for (int p = 0; p < b.n; ++p) x[p] -= s * v[p];
-        }
-    };
-    model.append = [&](const double* x, int, double, double) { X.emplace_back(x, x + b.n); };
+    ivec every(b.n);
+    for (int i = 0; i < b.n; ++i) every[i] = i;
+    dvec A;
+    qv::GuardModel model = dense_model(b, every, X, A);
     model.whole = true;
     model.proves_lower = proves;
     const int added = qv::guard_model_probe(A.data(), b.n, b.n, 1 + qv::kGuardMargin, w[1], qv::kGuardMargin, model);
