@@ -1,15 +1,15 @@
 // CCSDSD, spin orbitals. The ground state in coefficient form: T1, T2 the
 // singles and doubles coefficients of e^T|0> (T2 holding 1/2 T1^T1), its
-// triples T1^T2 - 1/3 T1^T1^T1 and quadruples 1/2 T2^T2 - 1/6 (T1^T1)^2
-// fixed by them; R the singles and doubles projections of H e^T, E their
-// quotient, T += (R - E T) / D, over a DIIS ring of the last 16 passes
-// from the first pass whose |R| rises. An excited state: X = (X1, X2) with the
-// coefficients of X e^T, (X1, X2 + T1^X1, T1^X2 + X1^T2, T2^L2 - 1/3
-// (T1^T1)^(T1^X1)), sigma the singles and doubles projections of H X e^T
-// less T <0|H|C> (C = (X1, L2)), w = <C|sigma> / <C|C>, r = sigma - w C,
-// then DIIS over the last five (X, r) and X += r / D. Without the reference
-// row's term a state of the ground state's symmetry would not be a state of
-// the CCSD Jacobian (the states of two electrons not the full CI). The
+// triples T1^T2 - 1/3 T1^T1^T1 and quadruples 1/2 T2^T2 - 1/6 (T1^T1)^2 fixed
+// by them; R the singles and doubles projections of H e^T, E their quotient,
+// T += (R - E T) / D, over a DIIS ring of the last 16 passes from the first pass
+// whose |R| rises or falls by less than a tenth. An excited state: X = (X1, X2)
+// with the coefficients of X e^T, (X1, X2 + T1^X1, T1^X2 + X1^T2, T2^L2 - 1/3
+// (T1^T1)^(T1^X1)), sigma the singles and doubles projections of H X e^T less
+// T <0|H|C> (C = (X1, L2)), w = <C|sigma> / <C|C>, r = sigma - w C, then DIIS
+// over the last five (X, r) and X += r / D. Without the reference row's term a
+// state of the ground state's symmetry would not be a state of the CCSD
+// Jacobian (the states of two electrons not the full CI). The
 // factorised driver reaches the triples and quadruples through the product
 // kernels, the _n8 driver forms them. Inner products weigh the doubles 1/4
 // (each distinct pair once).
@@ -89,9 +89,17 @@ constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
 // The ground state's DIIS ring, taken from the pass where |R| rises: the
 // Jacobi passes of CS at 2.60 A in STO-3G (frozen core) turn at pass 4 and
 // run away to T 4.2; from there 5 or 6 slots stall, 8 converge in 74
-// passes, 12 and 16 in 38, 24 in 45, 32 in 55. Every other deck's |R|
-// falls by 0.71 a pass at most.
+// passes, 12 and 16 in 38, 24 in 45, 32 in 55.
 constexpr int kGroundRing = 16;
+// Or where |R| falls by less than a tenth (a ratio above kGroundCreep): at
+// 0.9 a pass 128 passes take |R| down 1.4e-6 only, short of the threshold
+// from a first |R| of 1e-2 or more. Over a spin-contaminated UHF the passes
+// creep: SH at 2.40 A (<S^2> 1.67) at 0.985 a pass, SiH at 2.30 A at 0.94,
+// triplet HNC at 1.70 A, BO at 1.70 A; a ring opened at the limit instead
+// barely moves SiH (its residuals one direction, the others dropped by
+// diiseq). The passes of every deck and bench molecule that converge fall
+// by 0.87 a pass at most (N2+ at 1.80 A; C2 0.79, water 0.56).
+constexpr double kGroundCreep = 0.9;
 // The spin-orbital states' limit (H2O2's eighteenth excited state is at g
 // 3.5e-6 after 128 passes; its 21 lowest all converge within 1024).
 constexpr int kSpinStatePasses = 1024;
@@ -178,12 +186,13 @@ void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int
 // order, then per pass R = the source + the terms of T, E = (<source|T> +
 // <T|R>) / (1 + <T|T>), R -= E T, the line of E, |T| and |R|, and the
 // Jacobi step until |R| is at most kGroundConverged. From the first pass
-// whose |R| rises the step is DIIS over the last kGroundRing (T, R) and
-// the Jacobi step from their extrapolation: the passes have left the
-// solution's basin (the runaway grows T towards a lower root of the
-// coefficient equations). Kept in the case: the source (Fvo, Rvvoo), held
-// in its own blocks (two, or five spin blocks) rather than as one vector,
-// and the products of T.
+// whose |R| rises or falls by less than a tenth the step is DIIS over the
+// last kGroundRing (T, R) and the Jacobi step from their extrapolation:
+// the passes have left the solution's basin (the runaway grows T towards a
+// lower root of the coefficient equations) or creep towards it too slowly
+// to reach it within the limit. Kept in the case: the source (Fvo,
+// Rvvoo), held in its own blocks (two, or five spin blocks) rather than as
+// one vector, and the products of T.
 struct GroundState {
   const char* driver;  // named by the not-converged and not-finite lines
   int64_t L;           // doubles of T and R
@@ -219,12 +228,13 @@ double ground_state(const GroundState& g, double* T, double* R) {
       if (wring != nullptr) arena_free(wring);
       return E;
     }
-    if (wring == nullptr && G > last) {
+    if (wring == nullptr && G > kGroundCreep * last) {
       const int64_t sizes[] = {kGroundRing * g.L, kGroundRing * g.L, packed_size(kGroundRing), kGroundRing};
       double* q[4];
       wring = arena_carve(q, 4, [&](int k) { return sizes[k]; });
       ring.Xs = q[0], ring.Rs = q[1], ring.B = q[2], ring.w = q[3];
-      std::printf(" %s: |R| rose at pass %d: DIIS over %d passes from here\n", g.driver, it + 1, kGroundRing);
+      std::printf(" %s: |R| %s at pass %d: DIIS over %d passes from here\n", g.driver,
+                  G > last ? "rose" : "fell by less than a tenth", it + 1, kGroundRing);
     }
     last = G;
     if (wring != nullptr) ic_diis_step(ring, T, R, nullptr, false, g.product);

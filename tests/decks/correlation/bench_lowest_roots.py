@@ -42,7 +42,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels; triplet
                       HCl at 2.30 A, whose 0.50990 of doubles alone, 4.5e-5 below a state of singles
                       alone, 4 and 6 states skipped: the joint subspace's two Ritz vectors of the pair
-                      each overlapped the state found: against full diagonalisations)
+                      each overlapped the state found; SiH at 2.30 A over a UHF of <S^2> 1.42, whose
+                      ground state crept and stopped not converged, no state printed for any count:
+                      against full diagonalisations)
   S_, U_CCSDSDI       n - 1 ionised states, from the holes (water, N2, formaldehyde, the cation;
                       BH3's six with state=1 7, once refused)
   U_CISDI, R_CISDI    n ionised states of CISD(I) (water, N2, formaldehyde; HOCl and the NO
@@ -188,6 +190,7 @@ MOLECULES = {
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
     "N2+ at 1.80 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.800"]),
     "HCl triplet at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
+    "SiH at 2.30 A": ("a", "0 2", ["14 0 0 0", "1 0 0 2.300"]),
 }
 # The lowest roots of the explicit matrices, from a full diagonalisation (each word's sigma on every
 # configuration, its images signed; the closed shell's by its metric): spin-orbital CISD(I) of HOCl,
@@ -200,7 +203,8 @@ MOLECULES = {
 # -0.01160392 (mostly pi^2 -> 3sigma_g^2) its CIS roots past the margin alone reached; the CCSDSD
 # states (the word's sigma g and its C = (X1, X2 + T1^X1) on every configuration, the same-spin pairs
 # a < b, i < j once, eigenvalues of C^-1 g by LAPACK): unrestricted of C2 (360 columns), triplet
-# methylene (92), vinylidene (875), the water cation (104), triplet HCl at 2.30 A (9) and N2+ at 1.60 and 1.80 A
+# methylene (92), vinylidene (875), the water cation (104), triplet HCl at 2.30 A (9), SiH at 2.30 A (54) and N2+ at
+# 1.60 and 1.80 A
 # (337; over all 752 elements, the redundant same-spin ones too, 1.60 A's -0.4429385777 is a root), spin orbitals of
 # C2 (848) and triplet methylene (261), whose states of mostly doubles no CIS root of the margin leads to; the
 # spin-orbital CISDSD of triplet methylene, and its cut after triples (its metric and sigma images on the reference,
@@ -232,6 +236,9 @@ FULL = {
     # Every state the word has (6 singles, 3 pairs of beta doubles: 9 columns).
     ("U_CCSDSD", "HCl triplet at 2.30 A"): (0.0000528678, 0.0050852994, 0.5098992007, 0.5099443015, 0.5290862650,
                                             0.5687167670),
+    ("U_CCSDSD", "SiH at 2.30 A"): (-0.0409037135, 0.0150509401, 0.0410927050, 0.0445627245, 0.0676934365,
+                                    0.0833404138, 0.0882608203, 0.1055577894, 0.1155938425, 0.2024165938,
+                                    0.2652892682),
     ("S_CCSDSD", "C2"): (-0.2175527140, -0.2175527140, -0.2175527140, -0.1950180741, -0.1950180741, -0.1950180741,
                          -0.1950180741, -0.1950180741, -0.1950180741, -0.1314118615, -0.1314118615, -0.0796242233,
                          -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233, -0.0796242233),
@@ -290,6 +297,10 @@ TABLE = [
     # Triplet HCl at 2.30 A: its 0.50990 of doubles alone, 4.5e-5 below the 0.50994 of singles alone, was
     # skipped for n = 4 and 6 (both Ritz vectors of the pair overlapped the singles state; 0.02 s a run).
     ("U_CCSDSD", 1, "HCl triplet at 2.30 A", (4, 6), 7, lambda n: n - 1, DIGITS),
+    # SiH at 2.30 A (UHF <S^2> 1.42): its ground state's passes crept (0.94 a pass) and stopped not converged
+    # at 128, so no state was printed for any count (0.1 s). Its lowest two stop at their residuals 1.7e-8 and
+    # 2.0e-8 off the full diagonalisation.
+    ("U_CCSDSD", 1, "SiH at 2.30 A", (4,), 12, lambda n: n - 1, 3e-8),
     ("S_CCSDSD", 1, "C2", (), 18, lambda n: n - 1, DIGITS),
     # Triplet methylene's fifteenth, 0.41500 (doubles 0.79), was skipped for 0.41955.
     ("S_CCSDSD", 1, "methylene", (), 16, lambda n: n - 1, DIGITS),
