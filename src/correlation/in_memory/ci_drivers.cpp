@@ -30,12 +30,14 @@
 // the new level (with the second-order estimate), then a Davidson iteration over every determinant up to that level,
 // whose end only the asked roots decide; for two roots or more a converged level adds the determinants its vectors
 // hardly hold whose true diagonal lies below the retry bound (guard_retry_bound, guard_add; in the first check also a
-// probe of a symmetry never reached, after the model probe of the parts never reached, im_model_probe, has added
-// nothing: at level 2 alone, whose products are cheap, in kImGuardChecks rounds at most) and converges again, a pair
-// past the roots carried whose interval reaches below the asked ones corrected too once a check has added
-// (guard_watch), until a check adds nothing (kImGuardChecks at the room the subspace has left, then with the roots
-// carried alone, up to kImGuardCheckLimit; a level ended by that cap with determinants below the bound left untried
-// ends the run). One root, which carries no guard roots, probes instead at the last level's convergence the lowest
+// probe of a symmetry never reached, at level 2 alone, whose products are cheap, after the model probe of the parts
+// never reached, im_model_probe, has added nothing: in kImGuardChecks rounds at most, at level 2 over every
+// determinant, past it over those a lower level opened, as the restart to a level carries the lowest roots alone)
+// and converges again, a pair past the roots carried whose interval reaches below the asked ones corrected too once
+// a check has added (guard_watch), until a check adds nothing (kImGuardChecks at the room the subspace has left,
+// then with the roots carried alone, each after one that moved an asked root, up to kImGuardCheckLimit; a level
+// ended by that cap with determinants below the bound left untried ends the run).
+// One root, which carries no guard roots, probes instead at the last level's convergence the lowest
 // determinant of a part its vectors never reached, one at each
 // convergence while that diagonal lies below the root's retry bound
 // (ImProbe), its pair started from the CIS root it leads and corrected
@@ -78,10 +80,10 @@ struct Blocks {
   int No, Nv;
 };
 
-// Hartree: an asked root of CISD that a round of start candidates moved by
-// more than this was found by the round (the converged roots, residuals
-// below 1e-8, repeat far closer over a restart).
-constexpr double kCisdRoundMoved = 1e-6;
+// Hartree: an asked root that a round of CISD's start candidates or of
+// CI(K)'s checks moved by more than this was found by the round (the
+// converged roots, residuals below 1e-8, repeat far closer over a restart).
+constexpr double kImRoundMoved = 1e-6;
 
 void clearn(double* x, int64_t n) {
   for (int64_t k = 0; k < n; ++k) x[k] = 0.0;
@@ -654,7 +656,7 @@ double EsCISDmem(const double* E0, const double* Foo, const double* Fvv, const d
     // bound, fourteen a round, each round a restart, the limit of 256).
     bool moved = at_round.size() != static_cast<size_t>(top + 1);
     for (int r = 0; r <= top && !moved; ++r)
-      if (std::fabs(lam[r] - at_round[r]) > kCisdRoundMoved) moved = true;
+      if (std::fabs(lam[r] - at_round[r]) > kImRoundMoved) moved = true;
     std::vector<double> lead(top + 1);
     for (int r = 0; r <= top; ++r) {
       const double* c = C + r * L;
@@ -1031,6 +1033,8 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
   // level did not need is not tried again when it has the triples beside it
   // (N2 in CI(3): 108 doubles again, as many products as the level's own).
   std::vector<char> tested(NT, 0);
+  // Determinants of the models that added, over every level.
+  std::vector<char> opened(NT, 0);
   for (int L = 2; L <= v.Kc; ++L) {
     std::printf("\n excitation level = %2d\n", L);
     const int64_t X = v.off[L + 1];
@@ -1078,9 +1082,20 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
     const std::vector<double> dg = asked > 1 ? level_diagonal(b, v, L) : std::vector<double>();
     int checks = 0;
     // Two roots or more: the model probe of the parts never reached runs at each check until it adds nothing.
+    // Its unit probe of a symmetry never reached at level 2 alone; its models at every level, but past level 2
+    // only over the determinants a lower level's checks or models opened, whose parts the restart to this level,
+    // which carries the lowest roots alone, may have dropped (SH at 2.40 A, CI(3): the Ms = -1/2 members of the
+    // four-fold ground level, opened at level 2 where they lie 0.027 Eh up, were left out, 1.7e-2 Eh).
     bool open_parts = asked > 1 && L == 2;
+    bool open_models = asked > 1;
+    std::vector<char> unopened;  // left out of the models past level 2
+    if (L > 2 && open_models) {
+      unopened.resize(X);
+      for (int64_t p = 0; p < X; ++p) unopened[p] = static_cast<char>(tested[p] == 0 && opened[p] == 0);
+    }
     std::vector<char> modelled(X, 0);
     int models = 0;  // its rounds that added, not counted as checks: their cap is for the determinants
+    std::vector<double> at_check;  // the asked roots at the last check, model rounds included
     const auto product = [&b, &v, L](const double* x, double* y) { sigma_n(y, x, b, v, L); };
     // One root at the last level: its probes of the parts never reached.
     ImProbe probe;
@@ -1168,15 +1183,22 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         } else if (asked > 1 && checks < kImGuardCheckLimit) {
           // Room for the corrections of the roots carried too, so that the next restart drops none of them.
           const bool raised = checks >= kImGuardChecks;
+          // Past the first kImGuardChecks, a check follows only one that moved an asked root, as CISD's rounds of
+          // start candidates do: triplet CHCl CI(2), state=6, found every root at its first checks, and the bound,
+          // 1.15 Eh as the Ms = -1 root lies 0.38 Eh below its leading diagonal, left 286 determinants to try
+          // sixteen a check, none moving a root, into the cap.
+          bool moved = at_check.empty();
+          for (int k = 0; k < asked && !moved; ++k) moved = std::fabs(E[k] - at_check[k]) > kImRoundMoved;
+          at_check.assign(E, E + asked);
           if (raised) J = M = ns;
-          if (open_parts && models < kImGuardChecks)
-            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product, tested,
-                                   modelled);
+          if (open_models && models < kImGuardChecks)
+            added = im_model_probe(C, S, J, M, NT, X, dg, E[asked - 1], asked + kGuardMargin, m - J, product,
+                                   L == 2 ? tested : unopened, modelled);
           model_added = added;
           models += model_added > 0;
-          if (added == 0) {
+          if (added == 0 && (moved || !raised)) {
             added = im_add_missed(C, S, J, ns, raised ? m - ns : m, NT, X, E, asked, dg, open_parts, tested);
-            open_parts = false;
+            open_parts = open_models = false;
           }
         } else if (asked > 1) {
           im_stop_at_check_cap("CI", K, L, C, ns, NT, X, E, asked, dg, tested);
@@ -1190,6 +1212,7 @@ double EsCINmem(const double* E0, const double* Foo, const double* Fvv, const do
         since = 0;
       }
     }
+    for (int64_t p = 0; p < X; ++p) opened[p] = static_cast<char>(opened[p] | modelled[p]);
     if (!level_done) done = 0;
     for (int k = 0; k < asked; ++k) {
       std::printf("   E = %15.10lf, dE = %13.10lf\n", E[k] + *E0, E[k] - E[0]);

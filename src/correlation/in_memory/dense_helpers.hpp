@@ -77,7 +77,8 @@ int im_add_missed(double* C, const double* S, int nvec, int held, int room_end, 
 // roots or more at a check: the guard's model probe (guard_model_probe,
 // diagonalised whole, as single determinants keep to their symmetry under
 // Davidson's method) over the kImModel unreached determinants of lowest
-// true diagonal dg not tried before (tested) nor in a model that added
+// true diagonal dg not left out (tested: those a check tried; CI(K) past
+// level 2 leaves out all but those a lower level opened) nor in a model that added
 // (modelled, marked here: a restart dropped a probe's vector and the same
 // model root came again, BF3 CISD six times), H over them from `product`
 // (y = H x over the X elements) of each, and of the nx lowest model vectors,
@@ -146,11 +147,12 @@ void im_name_open(const char* prefix, int K, int L, const double* g, int asked, 
 // tries determinants not tried before, so the rounds end by themselves; this
 // bounds their cost.
 inline constexpr int kImGuardChecks = 8;
-// Then, while a check still adds, checks whose batch is the room over the
-// roots carried and their corrections (the other Ritz pairs dropped first,
-// so that the restart after it drops none of the batch), up to this many in all:
-// the first batches may not reach the bound (triplet B2, CI(3), state=6: 85
-// determinants below it untried after eight checks of twelve).
+// Then, while a check still adds and the one before moved an asked root,
+// checks whose batch is the room over the roots carried and their
+// corrections (the other Ritz pairs dropped first, so that the restart after
+// it drops none of the batch), up to this many in all: the first batches may
+// not reach the bound (triplet B2, CI(3), state=6: 85 determinants below it
+// untried after eight checks of twelve).
 inline constexpr int kImGuardCheckLimit = 16;
 // The checks of a level ended by their cap (kImGuardCheckLimit): stops the
 // run with one line, naming the word (prefix "CI" or "UCI", K), the level and

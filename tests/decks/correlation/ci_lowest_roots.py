@@ -73,7 +73,8 @@ was skipped, below the CAS-CI's next level. The table:
                                                           CISD and CI(2) also triplet CHCl (UHF,
                                                           n = 3: the lowest root of the Ms = -1
                                                           part, which no start vector has, skipped,
-                                                          2.6e-2 Eh); CISD also triplet HCl at
+                                                          2.6e-2 Eh; CI(2) also n = 7: the checks'
+                                                          cap, status 1); CISD also triplet HCl at
                                                           2.30 A (UHF, n = 1, against UCI(2): the
                                                           reference's root in a five-fold level,
                                                           the limit of 256 iterations, status 1)
@@ -86,6 +87,9 @@ was skipped, below the CAS-CI's next level. The table:
                                                           skipped, 2.3e-3 Eh) and triplet C2 (UHF,
                                                           n = 1: the same, 1.3e-2 Eh, its probe's
                                                           pair coming down dropped for a higher one)
+                                                          and doublet SH at 2.40 A (UHF, n = 3: two
+                                                          members of the four-fold ground level, its
+                                                          Ms = -1/2 pair, left out, 1.7e-2 Eh)
   CISD of the in-memory path, "state=1 n": the n roots    N2, formaldehyde, HNO
   asked are printed and converged
   CI(2), UCI(2) of the in-memory path, "state=1 4": the   water (k + 1 roots were solved, n unread)
@@ -173,6 +177,7 @@ MOLECULES = {
     "N2+ at 2.00 A": ("a", "1 2", ["7 0 0 0", "7 0 0 2.000"]),
     "CHCl triplet": ("a", "0 3", ["6 0 0 0", "17 0 0 1.690", "1 0 0.8737 -0.6348"]),
     "HCl at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
+    "SH at 2.40 A": ("a", "0 2", ["16 0 0 0", "1 0 0 2.400"]),
 }
 # The active space of the CASSCF and GCI runs ($mcscf core occupied virtual): the valence.
 ACTIVE = {"N2": "core=2 occupied=5 virtual=3", "formaldehyde": "core=2 occupied=4 virtual=4",
@@ -195,7 +200,7 @@ TABLE = [
     ("mem", "ci(2)", ["N2", "water", "formaldehyde", "singlet methylene", "methyl cation", "CHCl triplet"]),
     ("mem", "uci(2)", ["N2", "water", "formaldehyde", "methylene", "water cation", "singlet methylene",
                        "methyl cation", "B2 singlet"]),
-    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet", "C2 triplet"]),
+    ("mem", "ci(3)", ["N2", "water", "B2", "BN triplet", "C2 triplet", "SH at 2.40 A"]),
     ("mem", "uci(3)", ["N2", "water", "methylene"]),
     ("count", "cisd", ["N2", "formaldehyde", "HNO"]),
     ("mcount", "ci(2)", ["water"]),
@@ -239,7 +244,8 @@ ROW_COUNTS = {("mem", "BF3"): range(2, 3), ("mem", "methyl cation"): [7, 9], ("m
               ("mem", "ci(3)", "BN triplet"): [1], ("mem", "uci(2)", "B2 singlet"): [1],
               ("mem", "ci(3)", "C2 triplet"): [1], ("mem", "cisd", "CS at 2.15 A"): [2],
               ("mem", "cisd", "N2+ at 1.60 A"): [6], ("mem", "cisd", "CHCl triplet"): [3],
-              ("mem", "ci(2)", "CHCl triplet"): [3], ("mem", "cisd", "HCl at 2.30 A"): [1],
+              ("mem", "ci(2)", "CHCl triplet"): [3, 7], ("mem", "cisd", "HCl at 2.30 A"): [1],
+              ("mem", "ci(3)", "SH at 2.40 A"): [3],
               ("gci", "gci_disk", "C2"): [1, 4], ("gci", "gci", "HCP at 2.50 A"): [3],
               ("gci", "gci", "distorted ketene"): [6],
               ("fci", "CS at 2.60 A"): [1], ("fci", "HCP at 2.10 A"): [2], ("det", "CS at 2.60 A"): [1],
@@ -288,11 +294,11 @@ MEM_BY_DET = {("uci(2)", "B2 singlet"): 2, ("cisd", "CS at 2.15 A"): 2}
 # root (its roots 0 to 4 are CISD's states 0 to 4 to 1e-8): after the round of start candidates that found
 # root 4, the check tried the 158 candidates below its retry bound fourteen a round, each round a restart, and
 # the iteration ended at its limit; a round that moves no asked root now ends the rounds.
-# Triplet CHCl (UHF) at n = 3 in the in-memory CISD and CI(2), against the in-memory CI(2) of four roots (they
-# agree with its fourteen to 2e-9): root 2 is the lowest of the Ms = -1 part (two electrons flipped), which no start
+# Triplet CHCl (UHF) at n = 3 in the in-memory CISD and CI(2), against the in-memory CI(2) of eight roots (they
+# agree with its fourteen to 1.2e-8): root 2 is the lowest of the Ms = -1 part (two electrons flipped), which no start
 # vector holds and which lies 0.38 Eh below its lowest diagonal; the check's unit determinants of that part never
-# brought it down, and both words gave root 3, 2.6e-2 Eh above it (1.1 and 1.0 s, the reference 1.2 s).
-MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6, ("cisd", "CHCl triplet"): 4}
+# brought it down, and both words gave root 3, 2.6e-2 Eh above it (1.1 and 1.0 s, the reference 1.5 s).
+MEM_BY_CI2 = {("cisd", "N2+ at 1.60 A"): 6, ("cisd", "CHCl triplet"): 8}
 # Triplet HCl at 2.30 A (UHF, its ten alpha electrons filling every orbital) in the in-memory CISD at n = 1 against
 # the in-memory UCI(2) of the same space of its Ms: the reference's root lies in a five-fold level, and a guard root
 # converging onto the level stalled over the collapses to the limit of 256 iterations (status 1; 0.03 s, UCI(2) 0.03 s).
@@ -300,8 +306,15 @@ MEM_BY_UCI2 = {("cisd", "HCl at 2.30 A"): 1}
 # The in-memory CI(3) of triplet C2 (UHF) at n = 1 against its own three roots (its six agree; its two miss the
 # root too): its one root came out 1.3e-2 Eh above a root led by a spin-flip single, whose part a probe reached
 # but whose pair coming down was dropped for a higher one of the probe's determinant (1.9 s, the reference 2.9 s).
+# Triplet CHCl CI(2) also at n = 7 against the same eight roots: its roots
+# were found at the first checks, and the retry bound, 1.15 Eh as the Ms = -1 root lies 0.38 Eh below its leading
+# diagonal, left 286 determinants to try, none moving a root, into the checks' cap (status 1; 1.3 s, the eight 1.5 s).
+# Doublet SH at 2.40 A (UHF, all electrons: CI(3) is the full CI of its three virtual spin orbitals) at n = 3 against
+# its own five roots (its fourteen agree; Psi4's FCI, ROHF orbitals: -393.6126011369 twice, -393.5957352575): its
+# ground level is four-fold, and the Ms = -1/2 pair, opened at level 2 where it lies 0.027 Eh up and dropped by the
+# restart to level 3, was left out, root 2 coming out 1.7e-2 Eh high (0.6 s, the five 0.4 s).
 MEM_REFERENCE = {("cisd", "CO+"): 8, ("cisd", "B2"): 6, ("ci(3)", "B2"): 8, ("ci(3)", "BN triplet"): 2,
-                 ("ci(3)", "C2 triplet"): 3, ("ci(2)", "CHCl triplet"): 4}
+                 ("ci(3)", "C2 triplet"): 3, ("ci(2)", "CHCl triplet"): 8, ("ci(3)", "SH at 2.40 A"): 5}
 # Rows checked against a larger space holding theirs (the roots interlace): molecule, the reference.
 BRACKETED = {"P2": ("ref", "casscf", 10)}
 # GCI rows against fewer roots of their own word than nine: C3, whose CAS-CI over the ten orbitals takes 12 s for
