@@ -6,8 +6,9 @@
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
 // what the method follows, and a word on a reference it does not take (the
-// spin-orbital words on a restricted one, RIMP2 on an open shell). "Energy"
-// holds the total of what ran. An SCF at its limit gives no result; it ends
+// spin-orbital words on a restricted one, RIMP2 on an open shell) and a
+// field. "Energy" holds the total of what ran; "$control save" gets the
+// converged orbitals. An SCF at its limit gives no result; it ends
 // at its own gradient or at a tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "runtime/process.hpp"
 #include "runtime/record_access.hpp"
 #include "runtime/records.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -44,6 +46,7 @@ struct Controls {
   char theory[rec::kWordBytes];
   int32_t state, count, closed, Na, Nb, Ncore;  // count: the n of "state=k n"
   double convergence;  // the first "$scf convergence" value
+  double field[3];      // "$control field", a.u.
 };
 
 Controls read_controls() {
@@ -59,6 +62,7 @@ Controls read_controls() {
   c.Nb = disk_read_int32(hf::kNb);
   c.Ncore = disk_read_int32(hf::kNcore);
   rec::read_scf_setting(offsetof(rec::ScfSettings, convergence), &c.convergence, sizeof c.convergence);
+  disk_read(rec::kField, 0, c.field, sizeof c.field);
   return c;
 }
 
@@ -82,6 +86,11 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
   }
   if (level >= 1)
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
+  // Its integrals hold no field term: the energy would be the zero-field one.
+  if (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0)
+    stop_together(" $control field=%g,%g,%g: the in-memory path (\"$integral direct=-2047\") has no field term;"
+                  " direct=0 (stored) or 1 (direct) runs theory %s in a field\n",
+                  c.field[0], c.field[1], c.field[2], c.theory);
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
   // Run on the other reference, the SCF alone would stand as the method's result.
@@ -281,6 +290,13 @@ void InCore(int level) {
     write_doubles(hf::kEb, 0, eb, n);
   }
   if (!converged) stop_at_limit("in-memory SCF", kHfMemIterations, "iterations", nullptr, nullptr);
+  if (master) {
+    char save[rec::kNameBytes] = {};
+    disk_read(rec::kScfSave, 0, save, sizeof save);
+    save[sizeof save - 1] = '\0';
+    const char* b = c.closed != 0 ? hf::kCa : hf::kCb;
+    saveCnn(save, hf::kCa, b, hf::kEa, c.closed != 0 ? hf::kEa : hf::kEb, n);
+  }
   double total = Escf;
   if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
   if (method.word == InCoreWord::kFittedMP2) {

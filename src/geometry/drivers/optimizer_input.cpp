@@ -189,6 +189,10 @@ void inpopt() {
   } else if (o.follow < 1) {
     stopf(" $optimize follow: %d (1 or more allowed)\n", o.follow);
   }
+  // A gradient threshold of 0 or below is never met: the run would take every step to its limit.
+  if (!(o.tolerance[0] > 0.0))
+    stopf(" $optimize tolerance: %g (above 0 allowed: the largest gradient component at convergence)\n",
+          o.tolerance[0]);
   if (!(o.trust[0] >= 0.0) || !(o.trust[1] >= 0.0))
     stopf(" $optimize trust: %g %g (0 or more allowed; 0 takes the default)\n", o.trust[0], o.trust[1]);
 

@@ -148,6 +148,8 @@ TEST_F(OptInput, BadInputStops) {
   QV_EXPECT_STOP(read("$optimize follow=0 $end", "OPTIMIZE", false), "follow: 0");
   QV_EXPECT_STOP(read("$optimize follow=-1 $end", "EXTREMAL2", false), "follow: -1 \\(0 or more allowed");
   QV_EXPECT_STOP(read("$optimize trust=0.2 -0.01 $end", "OPTIMIZE", false), "trust: 0.2 -0.01");
+  QV_EXPECT_STOP(read("$optimize tolerance=0 $end", "OPTIMIZE", false), "tolerance: 0 \\(above 0 allowed");
+  QV_EXPECT_STOP(read("$optimize tolerance=-1e-4 $end", "OPTIMIZE", false), "tolerance: -0.0001 \\(above 0");
   QV_EXPECT_STOP(read("$optimize coordinates = 3,1,2,3,1 $end", "OPTIMIZE", false),
                  "coordinates: coordinate 1 names atom 1 twice");
   QV_EXPECT_STOP(read("$optimize fix = 1,2,2,0,0 $end", "OPTIMIZE", false), "fix: coordinate 1 names atom 2 twice");
