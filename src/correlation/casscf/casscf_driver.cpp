@@ -1057,7 +1057,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The point a ground state's first run passed (watched during that run only).
   PassedPoint passed;
   PassedPoint* watch = nullptr;
-  auto iterate = [&](const SubspaceInputs& sub) {
+  auto iterate = [&](const SubspaceInputs& given) {
+    // The inputs in force (an iterative average's steps may go on with the explicit CI).
+    SubspaceInputs sub = given;
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
     bool carried = false;
@@ -1068,6 +1070,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     SubspaceInputs relaxed = sub;
     relaxed.respond = true;
     const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
+    bool average_switch = iterative && !sub.explicit_ci && check_explicit;
     bool relax = false, relax_off = false;
     crawled = false;
     int linear = 0;
@@ -1306,8 +1309,26 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
       }
       const bool linearly = gmax > conv && gmax < kCrawlGate && gmax < gprev_relax && gmax > kLinear * gprev_relax;
-      linear = can_relax && i > 0 && linearly ? linear + 1 : 0;
+      linear = (can_relax || average_switch) && i > 0 && linearly ? linear + 1 : 0;
       gprev_relax = gmax;
+      if (average_switch && linear >= kCrawlRun) {
+        // The iterative CI's products carry no CI response: along the soft
+        // rotations of an average the steps crawl (CH3F 6-31G, CAS(6,6),
+        // three singlets: the gradient fell by 0.7 an iteration to 1e-5 and
+        // stalled there, the E pair split by 16 mEh, 0.5 mEh above the
+        // average the explicit route reaches in 37 iterations). The explicit
+        // CI over the same layout holds the same states (the deck's spin
+        // first) and its products carry the response: the steps from here take it.
+        average_switch = false;
+        linear = 0;
+        sub.explicit_ci = 1;
+        explicit_ci_room(NT, 0);
+        if (master && !sub.quiet) {
+          std::printf(" CASSCF: the gradient falls slowly; the steps from here take the explicit CI, whose products"
+                      " hold its response\n");
+          std::fflush(stdout);
+        }
+      }
       bool relaxed_step = false;
       if (k > 0 && can_relax && !relax_off && (relax || linear >= kCrawlRun)) {
         // The step solved again with the response of the CI, at most
