@@ -1586,7 +1586,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         std::vector<double> modes;
         const KeptPoint point = keep_point(int64_t{mg} * NT);
         ground_curvature(sub, NT, H, Enuc, conv, nullptr, &modes);
-        for (int mode = 0; mode < kFlatModes && !shoulder && modes[mode] < kFlat; ++mode) {
+        for (int mode = 0; mode < kFlatModes && mode < nx && !shoulder && modes[mode] < kFlat; ++mode) {
           std::copy(modes.begin() + (mode + 1) * nx, modes.begin() + (mode + 2) * nx, way.begin());
           if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
           angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
