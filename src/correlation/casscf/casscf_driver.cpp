@@ -441,6 +441,22 @@ constexpr double kDavidsonResidual = 1e-4;
 // the gap to the next curvature), after at most kCurvatureRestarts restarts.
 constexpr double kCurvatureResidual = 1e-5;
 constexpr int kCurvatureRestarts = 8;
+// A ground state whose steps crawled (they took the CI's response, kLinear)
+// may have converged on a shoulder: a mode of curvature near 0 whose energy
+// falls beyond a barrier of rounding size (SH cc-pVDZ, (3,4), of the string
+// CI: the full relaxed Hessian's lowest curvatures there are 0 (the turn
+// about the axis), 4.7e-5 and 1.5e-3; along the second the energy falls by
+// 6e-7 at a turn of 0.05 and by 1.8e-4 at 0.4, and the steps at 1e-8 went
+// down it to the minimum 1.24e-3 lower, as MCSCF's). Davidson's search
+// ends on 1.6e-3 and misses it, also from the last gradient or to a residual
+// of 1e-6 (on one process or on two): the check takes the whole Hessian, up
+// to kFlatWhole rotations (as many products). Its modes below kFlat are
+// flat, the lowest kFlatModes of them turned along (downhill_angle); where
+// a turn lowers the energy by kLower the iterations go on from there, as
+// from a saddle.
+constexpr double kFlat = 1e-4;
+constexpr int kFlatModes = 3;
+constexpr int64_t kFlatWhole = 600;
 
 // The two natural occupations of a state of na = nb nearest 1 when both lie
 // within kSingly of it (an open-shell singlet or an Ms = 0 triplet made of a
@@ -468,7 +484,9 @@ bool singly_occupied_pair(const char* D, int no, int na, int nb, double* n1, dou
 // point those rotations may all be totally symmetric (N2 CAS(2,2) at 2.0 A
 // from the RHF orbitals), the way down not. Every process runs the same
 // arithmetic on the broadcast products. Its vector goes to way where given.
-double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
+// With modes (every process) the whole Hessian's eigenvalues and vectors
+// instead (the shoulder check).
+double casscf_curvature(const SubspaceInputs& s, double* way = nullptr, std::vector<double>* modes = nullptr) {
   using namespace rec::mc;
   const int64_t L = s.nx;
   if (L < 1) return 0.0;
@@ -486,6 +504,23 @@ double casscf_curvature(const SubspaceInputs& s, double* way = nullptr) {
     if (master) disk_read(kYK, 0, Ab, 8 * L);
     mpi_message(Ab, L, kMsgDouble, 0, 'b');
   };
+  if (modes) {
+    // The whole Hessian from its products on the unit rotations: its
+    // eigenvalues ascending in the first L values, then their vectors.
+    std::vector<double> A(L * (L + 1) / 2), b(L, 0.0), Ab(L), V(L * L), w(L);
+    for (int64_t j = 0; j < L; ++j) {
+      b[j] = 1.0;
+      product(b.data(), Ab.data());
+      b[j] = 0.0;
+      // Symmetrised: the packed lower triangle holds (A_ij + A_ji) / 2.
+      for (int64_t i = 0; i < L; ++i) A[packed_size(std::max(i, j)) + std::min(i, j)] += (i == j ? 1.0 : 0.5) * Ab[i];
+    }
+    diagm(A.data(), V.data(), w.data(), static_cast<int>(L));
+    modes->assign(w.begin(), w.end());
+    modes->insert(modes->end(), V.begin(), V.end());
+    if (way) std::copy(V.begin(), V.begin() + L, way);
+    return w[0];
+  }
   CurvatureSearch search{.most = kDavidson,
                          .first = kDavidsonStart,
                          .residual = kDavidsonResidual,
@@ -563,10 +598,10 @@ constexpr int64_t kTurnLayout = 1500;
 // the explicit CI, or above kSaddleLayout of the string CI), its vector in
 // way; the records of the last iteration stand again after it. Collective.
 double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, double conv, const double* weights,
-                         int64_t NT, int mg, double* way) {
+                         int64_t NT, int mg, double* way, std::vector<double>* modes = nullptr) {
   using namespace rec::mc;
   // The explicit CI's own products hold the response of the roots it averages.
-  if (s.explicit_ci) return casscf_curvature(s, way);
+  if (s.explicit_ci) return casscf_curvature(s, way, modes);
   const int64_t Y = packed_size(s.no);
   const struct {
     const char* name;
@@ -599,18 +634,20 @@ double relaxed_curvature(const SubspaceInputs& s, const char* H, double Enuc, do
   GCASSCF(H, s.integrals, s.Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
           kRnnoo, kRnono, kRnooo, weights, s.N, s.nc, s.no, s.na, s.nb, e.K, mg, -1, -1, e.restricted, e.explicit_ci,
           !strings || s.restricted ? 1 : 0, -1);
-  const double lowest = casscf_curvature(e, way);
+  const double lowest = casscf_curvature(e, way, modes);
   if (master)
     for (size_t k = 0; k < saved.size(); ++k) write_doubles(kept[k].name, 0, saved[k]);
   return lowest;
 }
 
 // The lowest curvature of a converged ground state, the string CI's relaxed
-// (collective, on every process); its vector in way where given.
+// (collective, on every process); its vector in way where given; modes as
+// casscf_curvature's.
 double ground_curvature(const SubspaceInputs& s, int64_t NT, const char* H, double Enuc, double conv,
-                        double* way = nullptr) {
+                        double* way = nullptr, std::vector<double>* modes = nullptr) {
   const bool strings = s.restricted && !s.explicit_ci;
-  double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, way) : casscf_curvature(s, way);
+  double lowest = strings ? relaxed_curvature(s, H, Enuc, conv, s.weights, NT, s.m, way, modes)
+                          : casscf_curvature(s, way, modes);
   mpi_message(&lowest, 1, kMsgDouble, 0, 'b');
   return lowest;
 }
@@ -985,6 +1022,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The orbital iterations from the present orbitals (sub: the CI's parity
   // and whether they print); converged and last as they end.
   int ran = 0;
+  // Whether the last run's steps took the CI's response (kLinear).
+  bool crawled = false;
   // The gradient of the first iteration from the start orbitals (every process).
   double g_start = -1.0;
   bool following = false;
@@ -1018,7 +1057,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   // The point a ground state's first run passed (watched during that run only).
   PassedPoint passed;
   PassedPoint* watch = nullptr;
-  auto iterate = [&](const SubspaceInputs& sub) {
+  auto iterate = [&](const SubspaceInputs& given) {
+    // The inputs in force (an iterative average's steps may go on with the explicit CI).
+    SubspaceInputs sub = given;
     last = iterations <= 1 ? 1 : 0;
     // The check of a string-CI average carries its roots once it has run from its start vectors.
     bool carried = false;
@@ -1029,7 +1070,9 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     SubspaceInputs relaxed = sub;
     relaxed.respond = true;
     const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
+    bool average_switch = iterative && !sub.explicit_ci && check_explicit;
     bool relax = false, relax_off = false;
+    crawled = false;
     int linear = 0;
     double gprev_relax = 0.0, Eprev_relax = 0.0;
     double gprev = 0;
@@ -1266,8 +1309,26 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
       }
       const bool linearly = gmax > conv && gmax < kCrawlGate && gmax < gprev_relax && gmax > kLinear * gprev_relax;
-      linear = can_relax && i > 0 && linearly ? linear + 1 : 0;
+      linear = (can_relax || average_switch) && i > 0 && linearly ? linear + 1 : 0;
       gprev_relax = gmax;
+      if (average_switch && linear >= kCrawlRun) {
+        // The iterative CI's products carry no CI response: along the soft
+        // rotations of an average the steps crawl (CH3F 6-31G, CAS(6,6),
+        // three singlets: the gradient fell by 0.7 an iteration to 1e-5 and
+        // stalled there, the E pair split by 16 mEh, 0.5 mEh above the
+        // average the explicit route reaches in 37 iterations). The explicit
+        // CI over the same layout holds the same states (the deck's spin
+        // first) and its products carry the response: the steps from here take it.
+        average_switch = false;
+        linear = 0;
+        sub.explicit_ci = 1;
+        explicit_ci_room(NT, 0);
+        if (master && !sub.quiet) {
+          std::printf(" CASSCF: the gradient falls slowly; the steps from here take the explicit CI, whose products"
+                      " hold its response\n");
+          std::fflush(stdout);
+        }
+      }
       bool relaxed_step = false;
       if (k > 0 && can_relax && !relax_off && (relax || linear >= kCrawlRun)) {
         // The step solved again with the response of the CI, at most
@@ -1278,6 +1339,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         }
         crawl = 0;
         relax = true;
+        crawled = true;
         std::vector<double> x0;
         if (master) x0 = read_doubles(kXvo, 0, nx);
         const int k1 = newton_subspace(relaxed, &threshold, &limit);
@@ -1510,19 +1572,49 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     int turns = 0;
     for (int turn = 0; downhill; ++turn) {
       std::vector<double> way(nx, 0.0);
-      const double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
-      if (lowest >= kSaddle) break;
+      double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
       const double E = master ? read_doubles(kECI, 0, 1)[0] : 0.0;
+      double Et = 0.0, angle = 0.0;
+      bool shoulder = false;
+      if (lowest >= kSaddle) {
+        // A point the crawling steps reached, once: a shoulder (kFlat)?
+        int32_t flat = crawled && string_ground && turn == 0 && nx <= kFlatWhole ? 1 : 0;
+        mpi_message(&flat, 1, kMsgInt32, 0, 'b');
+        if (!flat) break;
+        // The flat modes one after another, each turned along (a turn about
+        // an axis of symmetry changes nothing), at most kFlatModes.
+        std::vector<double> modes;
+        const KeptPoint point = keep_point(int64_t{mg} * NT);
+        ground_curvature(sub, NT, H, Enuc, conv, nullptr, &modes);
+        for (int mode = 0; mode < kFlatModes && mode < nx && !shoulder && modes[mode] < kFlat; ++mode) {
+          std::copy(modes.begin() + (mode + 1) * nx, modes.begin() + (mode + 2) * nx, way.begin());
+          if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+          angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+          int32_t lower = master && Et < E - kLower ? 1 : 0;
+          mpi_message(&lower, 1, kMsgInt32, 0, 'b');
+          shoulder = lower != 0;
+          if (shoulder) lowest = modes[mode];
+        }
+        if (!shoulder) {
+          put_back_point(point);
+          break;
+        }
+      }
       if (turn == kSaddleTurns)
         stop_together(" CASSCF: the ground state is at a saddle point after %d turns along the way down, E=%.10lf"
                       " with orbital-rotation curvature %.6lf: no energy is given as a result\n",
                       kSaddleTurns, E, lowest);
-      if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
-      double Et = 0.0;
-      const double angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      if (!shoulder) {
+        if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+        angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+      }
       if (master) {
-        std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf: again"
-                    " from its orbitals turned by %.2lf along the way down (E=%.10lf)\n", E, lowest, angle, Et);
+        if (shoulder)
+          std::printf(" CASSCF: converged on a shoulder, E=%.10lf with orbital-rotation curvature %.2e, along which a"
+                      " turn by %.2lf lowers the energy (E=%.10lf): again from there\n", E, lowest, angle, Et);
+        else
+          std::printf(" CASSCF: converged to a saddle point, E=%.10lf with orbital-rotation curvature %.6lf: again"
+                      " from its orbitals turned by %.2lf along the way down (E=%.10lf)\n", E, lowest, angle, Et);
         std::fflush(stdout);
         for (double& x : way) x *= angle;
         write_doubles(kXvo, 0, way);

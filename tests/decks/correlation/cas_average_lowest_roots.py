@@ -27,7 +27,10 @@ stretched: PLAIN, to 1e-7 Eh). On the complete-space routes (the iterative one, 
 one for N2's average of two) the roots of other spins below the last state, counted in the full
 list, must be named in one line, and none where there are none; N2's average of two holds Psi4's
 two singlets (on the iterative route it once held a triplet, -107.33081757, in the second
-singlet's place, 0.12 Eh from it).
+singlet's place, 0.12 Eh from it). CH3F's three singlets on the iterative complete-space route
+must reach the point of the explicit route (POINT, 1e-7 Eh): its steps, whose products hold no CI
+response, stalled at G = 1e-5 with the E pair split by 16 mEh (-139.0386 -138.6308 -138.6150) and
+reached the limit of 100 iterations.
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
@@ -56,12 +59,15 @@ EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0
                         "occupied=3 virtual=3", 400)}
 # Which roots are held does not depend on how far the orbitals converge (the reference is the
 # CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
-EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "strings", 3), ("N2 STO-3G", "explicit", 2)]
+EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "strings", 3), ("N2 STO-3G", "explicit", 2),
+               ("CH3F 6-31G", "complete space", 3)]
 CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
 # The states of an average reached by the plain Newton steps with a limit of 400 iterations.
-PLAIN = {"CH3F 6-31G": [-139.05375212, -138.64603791, -138.64603785]}
+PLAIN = {("CH3F 6-31G", "strings"): [-139.05375212, -138.64603791, -138.64603785]}
 PLAIN_TOL = 1e-7
+# The explicit route's point of the same average (its own run from the same RHF orbitals, 37 iterations).
+POINT = {("CH3F 6-31G", "complete space", 3): [-139.05303033, -138.61616996, -138.61616996]}
 # Psi4 1.3.2 (C1, rhf, scf_type pk, restricted_docc [4], active [6], avg_states [0, 1]): its
 # averaged states are the lowest of the even spin-flip parity, here two singlets.
 PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047] for route in ("complete space", "explicit")}
@@ -112,10 +118,14 @@ def main():
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
             plain = ""
-            if name in PLAIN:
-                off = max(abs(a - b) for a, b in zip(average, PLAIN[name]))
+            if (name, route) in PLAIN:
+                off = max(abs(a - b) for a, b in zip(average, PLAIN[(name, route)]))
                 bad = bad or off > PLAIN_TOL
-                plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[name])}, largest gap {off:.1e}"
+                plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[(name, route)])}, largest gap {off:.1e}"
+            if (name, route, n) in POINT:
+                off = max(abs(a - b) for a, b in zip(average, POINT[(name, route, n)]))
+                bad = bad or off > PLAIN_TOL
+                plain += f"; explicit route {' '.join('%.8f' % e for e in POINT[(name, route, n)])}, largest gap {off:.1e}"
             if (name, route, n) in PSI4:
                 off = max(abs(a - b) for a, b in zip(average, PSI4[(name, route, n)]))
                 bad = bad or off > PSI4_TOL
