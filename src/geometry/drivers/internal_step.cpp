@@ -788,7 +788,7 @@ bool straightening(const Step& st) {
 // with P = G V_k (G = B^T W B, so V^T P = e_k) H + delta P P^T changes the
 // step's Hessian V^T H V by delta along mode k alone. Left in H, the
 // negative curvature met the update with s.Hs near 0 or below, and BFGS's
-// -x_H x_H^T / s.Hs put a curvature of 32.9 along a stretch of
+// -x_H x_H^T / s.Hs put a curvature of 32.9 along another mode of
 // propadienone MP2 (its next 11 steps crept by 1e-8 Eh each: 30 steps, 23
 // with it) and a negative one back into the model of the set HNCS's chain
 // straightened into (-5.2 at step 9: 18 steps, 17 with it) (master).
