@@ -17,7 +17,8 @@
 // updated by the last steps in it; while such a chain still holds plain
 // bends inside the linear window, a negative curvature of the step takes the
 // model Hessian's along its mode, but for a weak one after a step that did
-// as predicted (a chain bent at its minimum leaving the straight line).
+// as predicted (a chain bent at its minimum leaving the straight line), and
+// the carried Hessian takes it with the step.
 //
 // A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
 // the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
@@ -783,6 +784,27 @@ bool straightening(const Step& st) {
   return false;
 }
 
+// The carried Hessian H takes the curvature the step took along mode k:
+// with P = G V_k (G = B^T W B, so V^T P = e_k) H + delta P P^T changes the
+// step's Hessian V^T H V by delta along mode k alone. Left in H, the
+// negative curvature met the update with s.Hs near 0 or below, and BFGS's
+// -x_H x_H^T / s.Hs put a curvature of 32.9 along another mode of
+// propadienone MP2 (its next 11 steps crept by 1e-8 Eh each: 30 steps, 23
+// with it) and a negative one back into the model of the set HNCS's chain
+// straightened into (-5.2 at step 9: 18 steps, 17 with it) (master).
+void carry_curvature(const Step& st, StepWork& sw, int k, double delta) {
+  const int64_t nn = st.n;
+  double* q = arena_alloc<double>(st.NK + nn + 1);
+  double* P = q + st.NK;
+  clear(q, st.NK, 0.0);
+  CoordMul(st.B, st.V + nn * k, q, st.K, 0);
+  muln(q, q, st.w, st.NK);
+  clear(P, nn, 0.0);
+  CoordMul(st.B, P, q, st.K, 1);
+  mulvm(sw.H, P, P, st.n, st.n, 0, delta, 1.0);
+  arena_free(q);
+}
+
 // A weak negative curvature against the model's: at most this fraction of it.
 constexpr double kWeakCurvature = 0.02;
 
@@ -802,7 +824,9 @@ constexpr double kWeakCurvature = 0.02;
 // did as predicted is the surface's own: a chain bent at its minimum has
 // a maximum at the straight line (C3O2 in cc-pVDZ, 139 degrees at the
 // centre), and the model's stiff curvature there held each step to some
-// 0.04 degrees. It stays, and the step goes to the trust radius.
+// 0.04 degrees. It stays, and the step goes to the trust radius. A replaced
+// curvature goes into the carried Hessian too (carry_curvature), so that
+// the update starts from the Hessian that made the step.
 void model_curvature(const Step& st, StepWork& sw, bool inside) {
   const int64_t nn = st.n;
   double* Hm = nullptr;
@@ -823,6 +847,7 @@ void model_curvature(const Step& st, StepWork& sw, bool inside) {
       continue;
     }
     std::printf(" curvature %9.6lf of mode %d: the model's %9.6lf\n", sw.lambda[k], k + 1, c);
+    carry_curvature(st, sw, k, c - sw.lambda[k]);
     sw.lambda[k] = c;
   }
   if (Hm != nullptr) arena_free(Hm);
