@@ -1568,8 +1568,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (master) {
       const int64_t nr = guarding != 0 ? static_cast<int64_t>(fix_order.size()) : c;
       // The asked ones of the ranked states, a degenerate set of them whole.
-      const int upto = guard_widen(guarding != 0 ? Efix.data() : sorted.data(), static_cast<int>(nr),
-                                   std::min(asked, static_cast<int>(nr)));
+      int upto = guard_widen(guarding != 0 ? Efix.data() : sorted.data(), static_cast<int>(nr),
+                             std::min(asked, static_cast<int>(nr)));
       std::vector<double> ranked(nr * L), guard;
       int64_t ng = 0;
       {
@@ -1624,6 +1624,14 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> missed;
       // Elead: the energies of the starts the states of Epolished were solved from (the guard's retry bound).
       int restarts = 0;
+      const int upto_asked = upto;
+      // The largest set of degenerate orbitals: the largest a degenerate set of states may be.
+      int largest_set = 1;
+      {
+        std::vector<int> partners_of(2 * N, 1);
+        for (const OrbitalPair& o : pairs_of_orbitals)
+          largest_set = std::max(largest_set, ++partners_of[(o.virt ? N : 0) + o.first]);
+      }
       for (int rk = first_rank; rk < upto; ++rk) {
         // The candidates: every missed state (first, so that it is a start
         // as it was solved), every joint state (the next ones first) and
@@ -1892,6 +1900,23 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         Z.insert(Z.end(), st.x.begin(), st.x.end());
         Epolished.push_back(st.E);
         Elead.push_back(st.start);
+        // A degenerate set cut at the last state is solved whole, only the asked
+        // ones printed (the shared guard's rule, guard_widen): the joint states,
+        // ranked at kJointThreshold, need not show the set (HNC 6-31G: its Pi
+        // pair, states 3 and 4, lies 7.7e-7 Eh apart once solved; n = 3 solved
+        // state 3 alone). A state holding no degenerate orbital pair has no
+        // partner; one holding some may have one unless its set is full already.
+        if (rk + 1 == upto && upto < static_cast<int>(nr) &&
+            !held_pairs(st.x.data(), pairs_of_orbitals, kPairHeld, n, v).empty()) {
+          int members = 1;
+          while (members <= rk && Epolished[rk - members + 1] - Epolished[rk - members] < kGuardDegenerate) ++members;
+          // Past the asked ones only while the set goes on.
+          if (members < largest_set && (upto == upto_asked || members > 1)) {
+            ++upto;
+            std::printf(" newton: state %2d holds degenerate orbital pairs: state %d solved too (its partner, if"
+                        " degenerate)\n", rk + 1, upto);
+          }
+        }
       }
       std::sort(Epolished.begin(), Epolished.end());
       int32_t end = 0;
