@@ -588,6 +588,25 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
   return out;
 }
 
+// Whether t has no partner by symmetry: it holds no degenerate orbital pair,
+// or the molecule is not linear (the momenta unknown: no rotation is known
+// that would map a state onto its partner; CH3F cc-pVDZ's first state, an
+// A state holding its E pairs, would solve a second state for 12 s for
+// nothing), or its images under the axial rotations by 90 and 45 degrees
+// are t itself (overlap squared above kSamePoint): a sigma state.
+bool partnerless(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v) {
+  const int64_t L = int64_t{n} * v;
+  const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
+  if (held.empty() || !momenta_known(pairs, held)) return true;
+  int count = 0;
+  const std::vector<double> images = partner_images(t, pairs, n, v, &count);
+  for (int j = 0; j < count; ++j) {
+    const double o = dot(images.data() + j * L, t, L);
+    if (!(o * o > kSamePoint)) return false;
+  }
+  return true;
+}
+
 // The scan's probes of t: the pairs it holds turned together, each by
 // theta or -theta (its handedness unknown: every sign pattern of the
 // kImagePairs heaviest, the first +, the rest by +theta), all occupied by
@@ -1904,10 +1923,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // ones printed (the shared guard's rule, guard_widen): the joint states,
         // ranked at kJointThreshold, need not show the set (HNC 6-31G: its Pi
         // pair, states 3 and 4, lies 7.7e-7 Eh apart once solved; n = 3 solved
-        // state 3 alone). A state holding no degenerate orbital pair has no
-        // partner; one holding some may have one unless its set is full already.
+        // state 3 alone). It may have a partner unless its set is full already
+        // or the axial rotations map it onto itself (partnerless).
         if (rk + 1 == upto && upto < static_cast<int>(nr) &&
-            !held_pairs(st.x.data(), pairs_of_orbitals, kPairHeld, n, v).empty()) {
+            !partnerless(st.x.data(), pairs_of_orbitals, n, v)) {
           int members = 1;
           while (members <= rk && Epolished[rk - members + 1] - Epolished[rk - members] < kGuardDegenerate) ++members;
           // Past the asked ones only while the set goes on.
