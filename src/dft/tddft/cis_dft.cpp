@@ -1731,7 +1731,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           const double window = guard_retry_bound(Elead.data(), Epolished.data(), rk, E[starts[0]]) - E[starts[0]];
           for (const int j : starts) {
             const double above = E[j] - E[starts[0]];
-            if (above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
+            if (!polish || above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
             std::vector<double> r(G.begin() + j * L, G.begin() + (j + 1) * L);
             tangent(r.data(), Z, rk, S.data() + j * L, L);
             if (dot(r.data(), r.data(), L) <= kJointThreshold * kJointThreshold) probed.push_back(j);
@@ -1747,9 +1747,16 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             saddle[j] = curvature;
           }
         }
+        // On the plain route (no degenerate orbitals: the states from a saddle on)
+        // no far start is solved nor probed: there the joint states and the
+        // missed-root check's states are the whole search, as where no state is a
+        // saddle, and the Newton steps take each state from its starts down to a
+        // minimum. Formaldehyde cc-pVDZ's 12 states solved 16 far starts (the
+        // guard's configurations, gradients 0.4 to 0.7), all left above or onto
+        // the best end, in 23 of its 43 s; distorted ketene's too.
         std::vector<int> far;
         for (const int j : starts)
-          if (!(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
+          if (polish && !(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
         while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
         const size_t near = starts.size();
         starts.insert(starts.end(), far.begin(), far.end());
