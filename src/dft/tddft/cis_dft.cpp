@@ -25,6 +25,7 @@
 #include "dft/tddft/records.hpp"
 #include "dft/tddft/trust_step.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -757,17 +758,25 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // no difference (distorted ketene 6-31G: its third state at -152.05333 Eh
 // is a saddle, the Newton solve from it falls to -152.05580, and the fourth
 // above it crawls past the limit). A state is probed along its mixing with
-// the ranked and guard states above it and with the kProbeConfigurations
-// configurations of the smallest denominators (those its descent leads
-// into), its lowest curvature that of the Hessian over them.
-constexpr int kProbeConfigurations = 8;
+// the ranked and guard states above it and with the configuration of the
+// smallest denominator, then along the divided residual of the lowest
+// curvature over those (one Davidson step toward the Hessian's lowest
+// eigenvector, the direction the Newton solve grows its subspace by), its
+// lowest curvature that of the Hessian over them. The directions first
+// taken, 8 configurations of the smallest denominators beside the states,
+// cost water's two states 18 products of the probe's 20 state evaluations,
+// against 20 in its whole joint run; every saddle they found was shown by
+// the states' directions already (formaldehyde's state 2 at -3.5e-2 by the
+// first, ketene's state 3 at -6.4e-3 there, -2.3e-2 with the configurations).
+constexpr int kProbeConfigurations = 1;
+constexpr int kDescentConfigurations = 8;
 
 // Master: of the first p of the nr states `ranked` (ascending, each
 // stationary orthogonal to those below it; the guard's states beside them
 // probe directions too), the rank of the lowest whose
 // curvature over its probe directions lies below -kNegative, else -1; then
 // descent is the unit direction of its first step, E the energies of the p.
-// Hessian products as in soft_falls, all in one evaluation.
+// Hessian products as in soft_falls, each round's in one evaluation.
 int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
                  std::vector<double>* descent, std::vector<double>* E) {
@@ -778,70 +787,145 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
   std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
-  std::vector<double> V, P;
-  std::vector<int> first(p + 1, 0);
-  int m = 0;
+  // Per state: its directions V, their model products W (P dG[y] - (x.G) y) and counts.
+  std::vector<std::vector<double>> V(p), W(p);
+  std::vector<int> mk(p, 0), done(p, 0);
+  // The products of each state's directions done .. mk - 1, all states' in one evaluation.
+  auto products = [&] {
+    std::vector<double> P;
+    for (int rk = 0; rk < p; ++rk)
+      for (int j = done[rk]; j < mk[rk]; ++j) {
+        const size_t at = P.size();
+        P.insert(P.end(), ranked.begin() + int64_t{rk} * L, ranked.begin() + int64_t{rk + 1} * L);
+        add(P.data() + at, V[rk].data() + int64_t{j} * L, L, kProbe);
+      }
+    if (P.empty()) return;
+    std::vector<double> Ep, Gp;
+    evaluate(P, &Ep, &Gp);
+    int64_t at = 0;
+    for (int rk = 0; rk < p; ++rk) {
+      const double* x = ranked.data() + int64_t{rk} * L;
+      const double* hk = h.data() + int64_t{rk} * L;
+      const double xh = dot(x, hk, L);
+      for (int j = done[rk]; j < mk[rk]; ++j, ++at) {
+        std::vector<double> w(L);
+        const double* gp = Gp.data() + at * L;
+        for (int64_t q = 0; q < L; ++q) w[q] = (gp[q] - hk[q]) / kProbe;
+        tangent(w.data(), ranked, rk, x, L);
+        add(w.data(), V[rk].data() + int64_t{j} * L, L, -xh);
+        W[rk].insert(W[rk].end(), w.begin(), w.end());
+      }
+      done[rk] = mk[rk];
+    }
+  };
+  // The model over a state's directions: Hessian (packed), gradient, and the Hessian's eigenpairs.
+  auto model = [&](int rk, std::vector<double>* Hs, std::vector<double>* gs) {
+    const int m = mk[rk];
+    const double* x = ranked.data() + int64_t{rk} * L;
+    std::vector<double> r(h.begin() + int64_t{rk} * L, h.begin() + int64_t{rk + 1} * L);
+    tangent(r.data(), ranked, rk, x, L);
+    Hs->assign(packed_size(m), 0.0);
+    gs->assign(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+      const double* vi = V[rk].data() + int64_t{i} * L;
+      (*gs)[i] = dot(vi, r.data(), L);
+      for (int j = 0; j <= i; ++j)
+        (*Hs)[packed_index(i, j)] =
+            0.5 * (dot(vi, W[rk].data() + int64_t{j} * L, L) + dot(V[rk].data() + int64_t{j} * L, W[rk].data() + int64_t{i} * L, L));
+    }
+  };
   for (int rk = 0; rk < p; ++rk) {
     const double* x = ranked.data() + int64_t{rk} * L;
-    std::vector<double> own;
-    int mk = 0;
     for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
       const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
       std::vector<double> y(from, from + L);
       tangent(y.data(), ranked, rk, x, L);
-      extend(&own, &mk, std::move(y), L);
+      extend(&V[rk], &mk[rk], std::move(y), L);
     }
     for (int64_t k = 0; k < nl; ++k) {
       std::vector<double> y(L, 0.0);
       y[low[k]] = 1.0;
       tangent(y.data(), ranked, rk, x, L);
-      extend(&own, &mk, std::move(y), L, kCandidateLeft);
+      extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft);
     }
-    V.insert(V.end(), own.begin(), own.end());
-    for (int j = 0; j < mk; ++j) {
-      const size_t at = P.size();
-      P.insert(P.end(), x, x + L);
-      add(P.data() + at, own.data() + int64_t{j} * L, L, kProbe);
-    }
-    m += mk;
-    first[rk + 1] = m;
   }
-  if (m == 0) return -1;
-  std::vector<double> Ep, Gp;
-  evaluate(P, &Ep, &Gp);
+  products();
+  // The Davidson step: the residual of the lowest curvature's vector, divided by D.
   for (int rk = 0; rk < p; ++rk) {
-    const double* x = ranked.data() + int64_t{rk} * L;
-    const double* hk = h.data() + int64_t{rk} * L;
-    const double xh = dot(x, hk, L);
-    const int mk = first[rk + 1] - first[rk];
-    if (mk == 0) continue;
-    const double* Vk = V.data() + int64_t{first[rk]} * L;
-    std::vector<double> W(mk * L), r(hk, hk + L);
-    tangent(r.data(), ranked, rk, x, L);
-    for (int j = 0; j < mk; ++j) {
-      double* w = W.data() + int64_t{j} * L;
-      const double* gp = Gp.data() + int64_t{first[rk] + j} * L;
-      for (int64_t q = 0; q < L; ++q) w[q] = (gp[q] - hk[q]) / kProbe;
-      tangent(w, ranked, rk, x, L);
-      add(w, Vk + int64_t{j} * L, L, -xh);
+    const int m = mk[rk];
+    if (m == 0) continue;
+    std::vector<double> Hs, gs, U(int64_t{m} * m), l(m);
+    model(rk, &Hs, &gs);
+    jacdiag(Hs.data(), U.data(), l.data(), m, 0);
+    std::vector<double> z(L, 0.0);
+    for (int j = 0; j < m; ++j) {
+      add(z.data(), W[rk].data() + int64_t{j} * L, L, U[j]);
+      add(z.data(), V[rk].data() + int64_t{j} * L, L, -l[0] * U[j]);
     }
-    std::vector<double> Hs(packed_size(mk)), gs(mk), y(mk);
-    for (int i = 0; i < mk; ++i) {
-      gs[i] = dot(Vk + int64_t{i} * L, r.data(), L);
-      for (int j = 0; j <= i; ++j)
-        Hs[packed_index(i, j)] = 0.5 * (dot(Vk + int64_t{i} * L, W.data() + int64_t{j} * L, L) +
-                                        dot(Vk + int64_t{j} * L, W.data() + int64_t{i} * L, L));
-    }
+    for (int64_t q = 0; q < L; ++q) z[q] /= D[q];
+    tangent(z.data(), ranked, rk, ranked.data() + int64_t{rk} * L, L);
+    extend(&V[rk], &mk[rk], std::move(z), L);
+  }
+  products();
+  for (int rk = 0; rk < p; ++rk) {
+    if (mk[rk] == 0) continue;
+    std::vector<double> Hs, gs, y(mk[rk]);
+    model(rk, &Hs, &gs);
     double lowest = 0.0;
-    trust_step(Hs.data(), gs.data(), mk, kRadiusFirst, kFlat, y.data(), &lowest);
+    trust_step(Hs.data(), gs.data(), mk[rk], kRadiusFirst, kFlat, y.data(), &lowest);
     if (!(lowest < -kNegative)) continue;
+    // The saddle's descent over the directions the states' and kDescentConfigurations'
+    // (a descent of the Davidson step's subspace alone took distorted ketene
+    // n = 4's third state to a minimum 2.3e-5 Eh above the one n = 3 and 5 reach).
+    {
+      const double* x = ranked.data() + int64_t{rk} * L;
+      std::vector<int64_t> all(L);
+      for (int64_t q = 0; q < L; ++q) all[q] = q;
+      const int64_t nd = std::min<int64_t>(kDescentConfigurations, L);
+      std::partial_sort(all.begin(), all.begin() + nd, all.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+      std::vector<double> Vd;
+      int md = 0;
+      for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
+        const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
+        std::vector<double> y0(from, from + L);
+        tangent(y0.data(), ranked, rk, x, L);
+        extend(&Vd, &md, std::move(y0), L);
+      }
+      for (int64_t k = 0; k < nd; ++k) {
+        std::vector<double> y0(L, 0.0);
+        y0[all[k]] = 1.0;
+        tangent(y0.data(), ranked, rk, x, L);
+        extend(&Vd, &md, std::move(y0), L, kCandidateLeft);
+      }
+      for (int q = 0; q < p; ++q) done[q] = mk[q];
+      std::vector<double> Vp = std::move(V[rk]), Wp = std::move(W[rk]);
+      const int mp = mk[rk];
+      V[rk] = std::move(Vd);
+      W[rk].clear();
+      mk[rk] = md;
+      done[rk] = 0;
+      products();
+      const double lowest_probe = lowest;
+      std::vector<double> Hd, gd, yd(md);
+      model(rk, &Hd, &gd);
+      trust_step(Hd.data(), gd.data(), md, kRadiusFirst, kFlat, yd.data(), &lowest);
+      if (lowest < -kNegative) {
+        y = std::move(yd);
+      } else {  // the probe's own subspace then
+        lowest = lowest_probe;
+        V[rk] = std::move(Vp);
+        W[rk] = std::move(Wp);
+        mk[rk] = mp;
+      }
+    }
+    const int m = mk[rk];
     descent->assign(L, 0.0);
-    for (int j = 0; j < mk; ++j) add(descent->data(), Vk + int64_t{j} * L, L, y[j]);
+    for (int j = 0; j < m; ++j) add(descent->data(), V[rk].data() + int64_t{j} * L, L, y[j]);
     scale(descent->data(), L, 1.0 / std::sqrt(dot(descent->data(), descent->data(), L)));
     std::printf(
         " plain: state %2d at %15.10lf is a saddle of its energy (lowest curvature %10.3e over %d"
         " directions): solved on by the Newton route\n",
-        rk + 1, (*E)[rk], lowest, mk);
+        rk + 1, (*E)[rk], lowest, m);
     return rk;
   }
   return -1;
