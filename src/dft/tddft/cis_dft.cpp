@@ -25,6 +25,7 @@
 #include "dft/tddft/records.hpp"
 #include "dft/tddft/trust_step.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -588,6 +589,25 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
   return out;
 }
 
+// Whether t has no partner by symmetry: it holds no degenerate orbital pair,
+// or the molecule is not linear (the momenta unknown: no rotation is known
+// that would map a state onto its partner; CH3F cc-pVDZ's first state, an
+// A state holding its E pairs, would solve a second state for 12 s for
+// nothing), or its images under the axial rotations by 90 and 45 degrees
+// are t itself (overlap squared above kSamePoint): a sigma state.
+bool partnerless(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v) {
+  const int64_t L = int64_t{n} * v;
+  const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
+  if (held.empty() || !momenta_known(pairs, held)) return true;
+  int count = 0;
+  const std::vector<double> images = partner_images(t, pairs, n, v, &count);
+  for (int j = 0; j < count; ++j) {
+    const double o = dot(images.data() + j * L, t, L);
+    if (!(o * o > kSamePoint)) return false;
+  }
+  return true;
+}
+
 // The scan's probes of t: the pairs it holds turned together, each by
 // theta or -theta (its handedness unknown: every sign pattern of the
 // kImagePairs heaviest, the first +, the rest by +theta), all occupied by
@@ -738,17 +758,25 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // no difference (distorted ketene 6-31G: its third state at -152.05333 Eh
 // is a saddle, the Newton solve from it falls to -152.05580, and the fourth
 // above it crawls past the limit). A state is probed along its mixing with
-// the ranked and guard states above it and with the kProbeConfigurations
-// configurations of the smallest denominators (those its descent leads
-// into), its lowest curvature that of the Hessian over them.
-constexpr int kProbeConfigurations = 8;
+// the ranked and guard states above it and with the configuration of the
+// smallest denominator, then along the divided residual of the lowest
+// curvature over those (one Davidson step toward the Hessian's lowest
+// eigenvector, the direction the Newton solve grows its subspace by), its
+// lowest curvature that of the Hessian over them. The directions first
+// taken, 8 configurations of the smallest denominators beside the states,
+// cost water's two states 18 products of the probe's 20 state evaluations,
+// against 20 in its whole joint run; every saddle they found was shown by
+// the states' directions already (formaldehyde's state 2 at -3.5e-2 by the
+// first, ketene's state 3 at -6.4e-3 there, -2.3e-2 with the configurations).
+constexpr int kProbeConfigurations = 1;
+constexpr int kDescentConfigurations = 8;
 
 // Master: of the first p of the nr states `ranked` (ascending, each
 // stationary orthogonal to those below it; the guard's states beside them
 // probe directions too), the rank of the lowest whose
 // curvature over its probe directions lies below -kNegative, else -1; then
 // descent is the unit direction of its first step, E the energies of the p.
-// Hessian products as in soft_falls, all in one evaluation.
+// Hessian products as in soft_falls, each round's in one evaluation.
 int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
                  std::vector<double>* descent, std::vector<double>* E) {
@@ -759,70 +787,145 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
   std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
-  std::vector<double> V, P;
-  std::vector<int> first(p + 1, 0);
-  int m = 0;
+  // Per state: its directions V, their model products W (P dG[y] - (x.G) y) and counts.
+  std::vector<std::vector<double>> V(p), W(p);
+  std::vector<int> mk(p, 0), done(p, 0);
+  // The products of each state's directions done .. mk - 1, all states' in one evaluation.
+  auto products = [&] {
+    std::vector<double> P;
+    for (int rk = 0; rk < p; ++rk)
+      for (int j = done[rk]; j < mk[rk]; ++j) {
+        const size_t at = P.size();
+        P.insert(P.end(), ranked.begin() + int64_t{rk} * L, ranked.begin() + int64_t{rk + 1} * L);
+        add(P.data() + at, V[rk].data() + int64_t{j} * L, L, kProbe);
+      }
+    if (P.empty()) return;
+    std::vector<double> Ep, Gp;
+    evaluate(P, &Ep, &Gp);
+    int64_t at = 0;
+    for (int rk = 0; rk < p; ++rk) {
+      const double* x = ranked.data() + int64_t{rk} * L;
+      const double* hk = h.data() + int64_t{rk} * L;
+      const double xh = dot(x, hk, L);
+      for (int j = done[rk]; j < mk[rk]; ++j, ++at) {
+        std::vector<double> w(L);
+        const double* gp = Gp.data() + at * L;
+        for (int64_t q = 0; q < L; ++q) w[q] = (gp[q] - hk[q]) / kProbe;
+        tangent(w.data(), ranked, rk, x, L);
+        add(w.data(), V[rk].data() + int64_t{j} * L, L, -xh);
+        W[rk].insert(W[rk].end(), w.begin(), w.end());
+      }
+      done[rk] = mk[rk];
+    }
+  };
+  // The model over a state's directions: Hessian (packed), gradient, and the Hessian's eigenpairs.
+  auto model = [&](int rk, std::vector<double>* Hs, std::vector<double>* gs) {
+    const int m = mk[rk];
+    const double* x = ranked.data() + int64_t{rk} * L;
+    std::vector<double> r(h.begin() + int64_t{rk} * L, h.begin() + int64_t{rk + 1} * L);
+    tangent(r.data(), ranked, rk, x, L);
+    Hs->assign(packed_size(m), 0.0);
+    gs->assign(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+      const double* vi = V[rk].data() + int64_t{i} * L;
+      (*gs)[i] = dot(vi, r.data(), L);
+      for (int j = 0; j <= i; ++j)
+        (*Hs)[packed_index(i, j)] =
+            0.5 * (dot(vi, W[rk].data() + int64_t{j} * L, L) + dot(V[rk].data() + int64_t{j} * L, W[rk].data() + int64_t{i} * L, L));
+    }
+  };
   for (int rk = 0; rk < p; ++rk) {
     const double* x = ranked.data() + int64_t{rk} * L;
-    std::vector<double> own;
-    int mk = 0;
     for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
       const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
       std::vector<double> y(from, from + L);
       tangent(y.data(), ranked, rk, x, L);
-      extend(&own, &mk, std::move(y), L);
+      extend(&V[rk], &mk[rk], std::move(y), L);
     }
     for (int64_t k = 0; k < nl; ++k) {
       std::vector<double> y(L, 0.0);
       y[low[k]] = 1.0;
       tangent(y.data(), ranked, rk, x, L);
-      extend(&own, &mk, std::move(y), L, kCandidateLeft);
+      extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft);
     }
-    V.insert(V.end(), own.begin(), own.end());
-    for (int j = 0; j < mk; ++j) {
-      const size_t at = P.size();
-      P.insert(P.end(), x, x + L);
-      add(P.data() + at, own.data() + int64_t{j} * L, L, kProbe);
-    }
-    m += mk;
-    first[rk + 1] = m;
   }
-  if (m == 0) return -1;
-  std::vector<double> Ep, Gp;
-  evaluate(P, &Ep, &Gp);
+  products();
+  // The Davidson step: the residual of the lowest curvature's vector, divided by D.
   for (int rk = 0; rk < p; ++rk) {
-    const double* x = ranked.data() + int64_t{rk} * L;
-    const double* hk = h.data() + int64_t{rk} * L;
-    const double xh = dot(x, hk, L);
-    const int mk = first[rk + 1] - first[rk];
-    if (mk == 0) continue;
-    const double* Vk = V.data() + int64_t{first[rk]} * L;
-    std::vector<double> W(mk * L), r(hk, hk + L);
-    tangent(r.data(), ranked, rk, x, L);
-    for (int j = 0; j < mk; ++j) {
-      double* w = W.data() + int64_t{j} * L;
-      const double* gp = Gp.data() + int64_t{first[rk] + j} * L;
-      for (int64_t q = 0; q < L; ++q) w[q] = (gp[q] - hk[q]) / kProbe;
-      tangent(w, ranked, rk, x, L);
-      add(w, Vk + int64_t{j} * L, L, -xh);
+    const int m = mk[rk];
+    if (m == 0) continue;
+    std::vector<double> Hs, gs, U(int64_t{m} * m), l(m);
+    model(rk, &Hs, &gs);
+    jacdiag(Hs.data(), U.data(), l.data(), m, 0);
+    std::vector<double> z(L, 0.0);
+    for (int j = 0; j < m; ++j) {
+      add(z.data(), W[rk].data() + int64_t{j} * L, L, U[j]);
+      add(z.data(), V[rk].data() + int64_t{j} * L, L, -l[0] * U[j]);
     }
-    std::vector<double> Hs(packed_size(mk)), gs(mk), y(mk);
-    for (int i = 0; i < mk; ++i) {
-      gs[i] = dot(Vk + int64_t{i} * L, r.data(), L);
-      for (int j = 0; j <= i; ++j)
-        Hs[packed_index(i, j)] = 0.5 * (dot(Vk + int64_t{i} * L, W.data() + int64_t{j} * L, L) +
-                                        dot(Vk + int64_t{j} * L, W.data() + int64_t{i} * L, L));
-    }
+    for (int64_t q = 0; q < L; ++q) z[q] /= D[q];
+    tangent(z.data(), ranked, rk, ranked.data() + int64_t{rk} * L, L);
+    extend(&V[rk], &mk[rk], std::move(z), L);
+  }
+  products();
+  for (int rk = 0; rk < p; ++rk) {
+    if (mk[rk] == 0) continue;
+    std::vector<double> Hs, gs, y(mk[rk]);
+    model(rk, &Hs, &gs);
     double lowest = 0.0;
-    trust_step(Hs.data(), gs.data(), mk, kRadiusFirst, kFlat, y.data(), &lowest);
+    trust_step(Hs.data(), gs.data(), mk[rk], kRadiusFirst, kFlat, y.data(), &lowest);
     if (!(lowest < -kNegative)) continue;
+    // The saddle's descent over the directions the states' and kDescentConfigurations'
+    // (a descent of the Davidson step's subspace alone took distorted ketene
+    // n = 4's third state to a minimum 2.3e-5 Eh above the one n = 3 and 5 reach).
+    {
+      const double* x = ranked.data() + int64_t{rk} * L;
+      std::vector<int64_t> all(L);
+      for (int64_t q = 0; q < L; ++q) all[q] = q;
+      const int64_t nd = std::min<int64_t>(kDescentConfigurations, L);
+      std::partial_sort(all.begin(), all.begin() + nd, all.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+      std::vector<double> Vd;
+      int md = 0;
+      for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
+        const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
+        std::vector<double> y0(from, from + L);
+        tangent(y0.data(), ranked, rk, x, L);
+        extend(&Vd, &md, std::move(y0), L);
+      }
+      for (int64_t k = 0; k < nd; ++k) {
+        std::vector<double> y0(L, 0.0);
+        y0[all[k]] = 1.0;
+        tangent(y0.data(), ranked, rk, x, L);
+        extend(&Vd, &md, std::move(y0), L, kCandidateLeft);
+      }
+      for (int q = 0; q < p; ++q) done[q] = mk[q];
+      std::vector<double> Vp = std::move(V[rk]), Wp = std::move(W[rk]);
+      const int mp = mk[rk];
+      V[rk] = std::move(Vd);
+      W[rk].clear();
+      mk[rk] = md;
+      done[rk] = 0;
+      products();
+      const double lowest_probe = lowest;
+      std::vector<double> Hd, gd, yd(md);
+      model(rk, &Hd, &gd);
+      trust_step(Hd.data(), gd.data(), md, kRadiusFirst, kFlat, yd.data(), &lowest);
+      if (lowest < -kNegative) {
+        y = std::move(yd);
+      } else {  // the probe's own subspace then
+        lowest = lowest_probe;
+        V[rk] = std::move(Vp);
+        W[rk] = std::move(Wp);
+        mk[rk] = mp;
+      }
+    }
+    const int m = mk[rk];
     descent->assign(L, 0.0);
-    for (int j = 0; j < mk; ++j) add(descent->data(), Vk + int64_t{j} * L, L, y[j]);
+    for (int j = 0; j < m; ++j) add(descent->data(), V[rk].data() + int64_t{j} * L, L, y[j]);
     scale(descent->data(), L, 1.0 / std::sqrt(dot(descent->data(), descent->data(), L)));
     std::printf(
         " plain: state %2d at %15.10lf is a saddle of its energy (lowest curvature %10.3e over %d"
         " directions): solved on by the Newton route\n",
-        rk + 1, (*E)[rk], lowest, mk);
+        rk + 1, (*E)[rk], lowest, m);
     return rk;
   }
   return -1;
@@ -1568,8 +1671,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
     if (master) {
       const int64_t nr = guarding != 0 ? static_cast<int64_t>(fix_order.size()) : c;
       // The asked ones of the ranked states, a degenerate set of them whole.
-      const int upto = guard_widen(guarding != 0 ? Efix.data() : sorted.data(), static_cast<int>(nr),
-                                   std::min(asked, static_cast<int>(nr)));
+      int upto = guard_widen(guarding != 0 ? Efix.data() : sorted.data(), static_cast<int>(nr),
+                             std::min(asked, static_cast<int>(nr)));
       std::vector<double> ranked(nr * L), guard;
       int64_t ng = 0;
       {
@@ -1624,6 +1727,14 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> missed;
       // Elead: the energies of the starts the states of Epolished were solved from (the guard's retry bound).
       int restarts = 0;
+      const int upto_asked = upto;
+      // The largest set of degenerate orbitals: the largest a degenerate set of states may be.
+      int largest_set = 1;
+      {
+        std::vector<int> partners_of(2 * N, 1);
+        for (const OrbitalPair& o : pairs_of_orbitals)
+          largest_set = std::max(largest_set, ++partners_of[(o.virt ? N : 0) + o.first]);
+      }
       for (int rk = first_rank; rk < upto; ++rk) {
         // The candidates: every missed state (first, so that it is a start
         // as it was solved), every joint state (the next ones first) and
@@ -1704,7 +1815,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           const double window = guard_retry_bound(Elead.data(), Epolished.data(), rk, E[starts[0]]) - E[starts[0]];
           for (const int j : starts) {
             const double above = E[j] - E[starts[0]];
-            if (above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
+            if (!polish || above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
             std::vector<double> r(G.begin() + j * L, G.begin() + (j + 1) * L);
             tangent(r.data(), Z, rk, S.data() + j * L, L);
             if (dot(r.data(), r.data(), L) <= kJointThreshold * kJointThreshold) probed.push_back(j);
@@ -1720,9 +1831,16 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
             saddle[j] = curvature;
           }
         }
+        // On the plain route (no degenerate orbitals: the states from a saddle on)
+        // no far start is solved nor probed: there the joint states and the
+        // missed-root check's states are the whole search, as where no state is a
+        // saddle, and the Newton steps take each state from its starts down to a
+        // minimum. Formaldehyde cc-pVDZ's 12 states solved 16 far starts (the
+        // guard's configurations, gradients 0.4 to 0.7), all left above or onto
+        // the best end, in 23 of its 43 s; distorted ketene's too.
         std::vector<int> far;
         for (const int j : starts)
-          if (!(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
+          if (polish && !(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
         while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
         const size_t near = starts.size();
         starts.insert(starts.end(), far.begin(), far.end());
@@ -1892,6 +2010,23 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         Z.insert(Z.end(), st.x.begin(), st.x.end());
         Epolished.push_back(st.E);
         Elead.push_back(st.start);
+        // A degenerate set cut at the last state is solved whole, only the asked
+        // ones printed (the shared guard's rule, guard_widen): the joint states,
+        // ranked at kJointThreshold, need not show the set (HNC 6-31G: its Pi
+        // pair, states 3 and 4, lies 7.7e-7 Eh apart once solved; n = 3 solved
+        // state 3 alone). It may have a partner unless its set is full already
+        // or the axial rotations map it onto itself (partnerless).
+        if (rk + 1 == upto && upto < static_cast<int>(nr) &&
+            !partnerless(st.x.data(), pairs_of_orbitals, n, v)) {
+          int members = 1;
+          while (members <= rk && Epolished[rk - members + 1] - Epolished[rk - members] < kGuardDegenerate) ++members;
+          // Past the asked ones only while the set goes on.
+          if (members < largest_set && (upto == upto_asked || members > 1)) {
+            ++upto;
+            std::printf(" newton: state %2d holds degenerate orbital pairs: state %d solved too (its partner, if"
+                        " degenerate)\n", rk + 1, upto);
+          }
+        }
       }
       std::sort(Epolished.begin(), Epolished.end());
       int32_t end = 0;

@@ -65,6 +65,10 @@ state 3 in a minimum 2.4e-2 Eh higher (-92.89501746 at this grid); at the defaul
 state). The grid at accuracy 1e-3 keeps the row at 3 s (1e-6: 8 s, the default grid: 20 s); no smaller
 basis (STO-3G, 3-21G) nor other linear molecule tried (CO, CS, N2, BF, SiO, HF, LiH, HCN, HCP 6-31G, n = 4)
 shows the fault.
+A degenerate set cut at n is solved whole, only n printed (the shared guard's rule): where the reference's
+states n and n + 1 are one set (1e-5 Eh), the run's Newton solve of state n + 1 must match the reference's.
+N2 n = 3 and 5 and HNC n = 3 used to solve state n alone, its partner never reached (the joint states,
+ranked to a gradient of 1e-2, do not show the pair).
 """
 import os
 import re
@@ -82,6 +86,7 @@ FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9
 # formaldehyde's 8 (its saddle's Newton solves make the 12-state run 46 s on one)
 CASES = [("N2", N2, 12, 0), ("formaldehyde", FORMALDEHYDE, 12, 8)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
+SOLVED = re.compile(r"^ newton: state +(\d+): E = +(\S+) in", re.M)
 TOL = 1e-7
 # Eh: N2 cc-pVDZ states 3 (long runs from perturbed starts) and 6 (plain preconditioned steps, no DIIS, 400 iterations).
 N2_STATE3 = -109.04278868
@@ -106,8 +111,9 @@ KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0
 # route ended on lies at -152.05332774.
 KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05579843]
 HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
-# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 3 of the 6-state run on one process.
-HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218]
+# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (the fourth the partner
+# of the third, solved beside the three printed).
+HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218, -92.91871141]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -127,19 +133,32 @@ def run(args, lines):
         return deck_script.status_in(cmd, work, env, lines, timeout=300)[:2]
 
 
-def states(args, lines, label):
+def states(args, lines, label, solved=None):
+    """The printed states; solved (a dict) given: the last Newton end of each state solved."""
     status, report = run(args, lines)
     if status != 0:
         sys.exit("%s: status %d\n%s" % (label, status, report[-3000:]))
+    if solved is not None:
+        solved.update((int(k), float(e)) for k, e in SOLVED.findall(report))
     return [float(v) for v in STATE.findall(report)]
+
+
+def partner_gap(n, lowest, solved):
+    """Where the reference's states n and n+1 are one degenerate set (1e-5 Eh), how far the partner
+    solved beside the n printed lies from the reference's state n+1 (inf: not solved); else 0."""
+    if len(lowest) <= n or lowest[n] - lowest[n - 1] >= 1e-5:
+        return 0.0
+    return abs(solved[n + 1] - lowest[n]) if n + 1 in solved else float("inf")
 
 
 
 def lowest_row(args, name, atoms, n, lowest, units, basis=None, grid=()):
     """One run of n states against the n lowest given; 1 when it fails (printed either way)."""
     kw = {"units": units, "grid": grid} if basis is None else {"units": units, "basis": basis, "grid": grid}
-    got = states(args, deck(atoms, n, **kw), name)
+    solved = {}
+    got = states(args, deck(atoms, n, **kw), name, solved)
     ok = len(got) == n and max(abs(a - b) for a, b in zip(got, lowest)) <= TOL
+    ok = ok and partner_gap(n, lowest, solved) <= TOL
     print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                          " ".join("%.8f" % v for v in lowest[:n]), "ok" if ok else "FAIL"))
     return 0 if ok else 1
@@ -159,8 +178,10 @@ def main():
             failed += 1
             continue
         for n in range(1, 7):
-            got = states(args, deck(atoms, n), "%s n=%d" % (name, n))
+            solved = {}
+            got = states(args, deck(atoms, n), "%s n=%d" % (name, n), solved)
             gap = max(abs(a - b) for a, b in zip(got, every[name])) if len(got) == n else float("inf")
+            gap = max(gap, partner_gap(n, every[name], solved))
             ok = gap <= TOL
             failed += 0 if ok else 1
             print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
