@@ -8,9 +8,6 @@
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc_derivatives.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -299,18 +296,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
       },
       2, d2w);
   mpi_message(hess, nv_ * P, kMsgDouble, 0, '+');
-  mpi_message(turns, nt, kMsgDouble, 0, '+');
-  if (master && turn != 0) {
-    // The term is the derivative of the gradient's with M held; its mean
-    // with its transpose enters the packed Hessian.
-    std::vector<double> full(N3 * N3);
-    for (int v = 0; v < nvec; ++v) {
-      std::fill(full.begin(), full.end(), 0.0);
-      grid_axes_hessian(full.data(), turns + 9 * int64_t{v} * natom, grid->axes, molecule->xyz, natom, 0.0);
-      for (int64_t r = 0; r < N3; ++r)
-        for (int64_t c = 0; c <= r; ++c) hess[v * P + packed_size(r) + c] += 0.5 * (full[r * N3 + c] + full[c * N3 + r]);
-    }
-  }
+  xc_turn_hessian(hess, turns, molecule->xyz, grid, nvec, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer("Ex. - Corr.  2nd Derivatives", '+');
 }
