@@ -3,8 +3,7 @@
 // fixed), the own atom's entries from translational invariance, the weight
 // derivatives from the analytic or the fitted-atom partition. The gradients
 // with turn != 0 add the change through the turn of the spheres (xc_turn_add,
-// grid_axes_gradient); gridEaxy takes only its second-order part at M held
-// (grid_axes_hessian), gridVax none of it.
+// grid_axes_gradient); gridVax and gridEaxy do not take it yet.
 // Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc_derivatives.hpp"
 
@@ -244,7 +243,7 @@ void gridVax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
 
 void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* atd, double* hess, FunctionalDescriptor functional, int nvec,
-              int closed, int turn) {
+              int closed) {
   const int g = xc_level("gridEaxy", &functional);
   timer("Ex. - Corr.  2nd Derivatives", '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 20 : 10;
@@ -262,8 +261,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   bfsiz(fitbasis, grid->cutoff[0]);
   XcWalk s = xc_walk_take(natom, nfit, nc);
   const int64_t nb = kDensityBlock * N3, nbb = kDensityBlock * N3 * N3;
-  const int64_t nt = 9 * int64_t{natom} * nv_;
-  double* dw = arena_alloc<double>(N3 + N3 * N3 + 2 * nb + 2 * nbb + N3 + N3 * N3 + nt + 1);
+  double* dw = arena_alloc<double>(N3 + N3 * N3 + 2 * nb + 2 * nbb + N3 + N3 * N3 + 1);
   double* d2w = dw + N3;
   double* ba = d2w + N3 * N3;
   double* bb = ba + nb;
@@ -271,14 +269,12 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   double* b2b = b2a + nbb;
   double* de = b2b + nbb;
   double* d2e = de + N3;
-  double* turns = d2e + N3 * N3;  // per density set, 9 per atom (xc_turn_add)
   clear(ba, 2 * nb + 2 * nbb, 0.0);
-  clear(turns, nt, 0.0);
   double v2[36];
   double* higher[kGgaHigherCount] = {v2, v2 + 10, v2 + 26, nullptr, nullptr, nullptr, nullptr};
   derivative_walk(
       molecule, fitbasis, grid, dT, nc, s, dw,
-      [&](double w, int L, int own, int nv, const PointFrame& f) {
+      [&](double w, int L, int own, int nv, const PointFrame&) {
         (void)nv;
         for (int v = 0; v < nvec; ++v) {
           double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
@@ -287,8 +283,6 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
           GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
           const int m = 3 * L;
           exc2(de, d2e, ba, open ? bb : ba, b2a, open ? b2b : b2a, v1a, v1b, v2, v2 + 10, v2 + 26, m, g);
-          xc_turn_add(turns + 9 * int64_t{v} * natom, f.p, molecule->xyz, f.atom, f.wp, de, L, w,
-                      ex[0] + ex[1] + ex[2]);
           gtr1(de, 1, own, L);
           gtr2(d2e, 1, own, L);
           grid_we2(hess + v * P, s.list, d2w, d2e, dw, de, w, ex[0] + ex[1] + ex[2], L);
@@ -296,7 +290,6 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
       },
       2, d2w);
   mpi_message(hess, nv_ * P, kMsgDouble, 0, '+');
-  xc_turn_hessian(hess, turns, molecule->xyz, grid, nvec, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer("Ex. - Corr.  2nd Derivatives", '+');
 }

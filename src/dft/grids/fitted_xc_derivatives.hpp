@@ -31,12 +31,10 @@ void gridVax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
              const double* cb, const double* atd, double* vax, double* vbx, FunctionalDescriptor functional, int nvec,
              int closed);
 // hess (nvec packed Hessians over 3 natom) += the explicit second derivatives
-// of sum w f (the coefficients held fixed); turn != 0: with the second-order
-// change through the axes of the spheres at M held (grid_axes_hessian), the
-// only part of the turn's derivative taken so far.
+// of sum w f (the coefficients held fixed).
 void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* atd, double* hess, FunctionalDescriptor functional, int nvec,
-              int closed, int turn);
+              int closed);
 // grad += the gradient of sum w [f(u) + V1.x + (V2.y).y / 4] for the
 // densities u (ca, cb), x (cxa, cxb) and y (cya, cyb); turn != 0: with the
 // change through the axes of the spheres, which turn with the molecule on a

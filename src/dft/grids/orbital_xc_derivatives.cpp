@@ -7,8 +7,7 @@
 // w V1 d(phi phi)/dR (basis functions moving); the Hessian adds
 // w d2f + dw df + df dw + f d2w. The gradient with turn != 0 adds the change
 // through the turn of the spheres (xc_turn_add, grid_axes_gradient); the
-// Hessian takes only its second-order part at M held (xc_turn_hessian), the
-// potential derivatives none of it.
+// potential derivatives and the Hessian do not take it yet.
 // Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/orbital_xc_derivatives.hpp"
 
@@ -86,7 +85,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   // potential blocks, energy-density derivatives and one scatter block.
   const int64_t nb = kDensityBlock * N3;
   const int64_t nbb = hessian ? kDensityBlock * N3 * N3 : 0;
-  const int64_t nt = kind == Kind::kPotential ? 0 : 9 * int64_t{natom};
+  const int64_t nt = kind == Kind::kGradient ? 9 * int64_t{natom} : 0;
   double* d1a =
       arena_alloc<double>(2 * nb + 2 * nbb + (potential ? 2 * nb : 0) + N3 + (hessian ? N3 * N3 : 0) + 8 + nt);
   double* d1b = d1a + nb;
@@ -97,7 +96,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   double* de = pb + (potential ? nb : 0);
   double* d2e = de + N3;
   double* S = d2e + (hessian ? N3 * N3 : 0);
-  double* turns = S + 8;  // the gradient's and Hessian's, 9 per atom (xc_turn_add)
+  double* turns = S + 8;  // the gradient's, 9 per atom (xc_turn_add)
   clear(d1a, 2 * nb + 2 * nbb + (potential ? 2 * nb : 0), 0.0);
   clear(turns, nt, 0.0);
   double v2aa[10], v2ab[16], v2bb[10];
@@ -131,7 +130,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
         GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, kind == Kind::kGradient ? 1 : 2);
         const double f = ex[0] + ex[1] + ex[2];
         double wp[3] = {0.0, 0.0, 0.0};
-        if (!potential)
+        if (kind == Kind::kGradient)
           xc_weight_in_point(wp, wd.dw, all ? natom : L, all ? i : own, all || w == 0.0 ? 0.0 : s.wts[k] / w);
         if (all) gtr1(wd.dw, 1, i, natom);
         else gtr1(wd.dw, 1, own, L);
@@ -147,7 +146,6 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
           }
         } else if (kind == Kind::kHessian) {
           exc2(de, d2e, ra, rb, d2a, open ? d2b : d2a, v1a, v1b, v2aa, v2ab, v2bb, m, g);
-          xc_turn_add(turns, P, basis->xyz, i, wp, de, L, w, f);
           gtr1(de, 1, own, L);
           gtr2(d2e, 1, own, L);
           if (all) {
@@ -192,7 +190,6 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   mpi_message(out, nout, kMsgDouble, 0, '+');
   if (spins == 2) mpi_message(outb, nout, kMsgDouble, 0, '+');
   if (kind == Kind::kGradient) xc_turn_finish(out, turns, basis->xyz, grid, 1, turn);
-  if (hessian) xc_turn_hessian(out, turns, basis->xyz, grid, 1, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer[id], '+');
 }
@@ -210,8 +207,8 @@ void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, Basi
 }
 
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted, int turn) {
-  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted, turn);
+               FunctionalDescriptor functional, int restricted) {
+  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted);
 }
 
 }  // namespace qv

@@ -19,10 +19,8 @@ void gridEbbx(double* gradient, const double* Da, const double* Db, BasisBlock* 
 // Fxa, Fxb (3 natom packed matrices, coordinate K at K h) += dF/dR_K.
 void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
               FunctionalDescriptor functional, int restricted);
-// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR;
-// turn != 0: with the second-order turn of the spheres at M held
-// (xc_turn_hessian), the only part of the turn's derivative so far.
+// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR.
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted, int turn);
+               FunctionalDescriptor functional, int restricted);
 
 }  // namespace qv

@@ -12,7 +12,8 @@
 // M = sum_p dI/dp (x) (p - R).
 // Tests: tests/dft/grids/placement_test.cpp (unit rule, linear and planar
 // neighbours, rotation of the molecule, grid_axes_gradient against differences
-// of turned spheres).
+// of turned spheres, grid_axes_hessian against differences of
+// grid_axes_gradient).
 #include "dft/grids/placement.hpp"
 
 #include <algorithm>

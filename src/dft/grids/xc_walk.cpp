@@ -2,9 +2,6 @@
 // Tests: tests/dft/grids/orbital_xc_test.cpp.
 #include "dft/grids/xc_walk.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
@@ -107,23 +104,6 @@ void xc_turn_finish(double* grad, double* turns, const double* xyz, const GridBl
   if (master && turn != 0)
     for (int v = 0; v < sets; ++v)
       grid_axes_gradient(grad + 3 * int64_t{v} * natom, turns + 9 * int64_t{v} * natom, grid->axes, xyz, natom, 0.0);
-}
-
-void xc_turn_hessian(double* hess, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn) {
-  const int natom = grid->natom;
-  const int sets = nvec > 0 ? nvec : 0;
-  const int64_t N3 = 3 * int64_t{natom}, P = packed_size(N3);
-  mpi_message(turns, 9 * int64_t{natom} * sets, kMsgDouble, 0, '+');
-  if (!master || turn == 0) return;
-  // The term is the derivative of the gradient's with M held, not symmetric
-  // by itself; its mean with its transpose enters the packed Hessian.
-  std::vector<double> full(N3 * N3);
-  for (int v = 0; v < sets; ++v) {
-    std::fill(full.begin(), full.end(), 0.0);
-    grid_axes_hessian(full.data(), turns + 9 * int64_t{v} * natom, grid->axes, xyz, natom, 0.0);
-    for (int64_t r = 0; r < N3; ++r)
-      for (int64_t c = 0; c <= r; ++c) hess[v * P + packed_size(r) + c] += 0.5 * (full[r * N3 + c] + full[c * N3 + r]);
-  }
 }
 
 double* xc_shared(const double* mine, int64_t n, double* buffer) {

@@ -89,10 +89,6 @@ void xc_turn_add(double* T, const double* p, const double* xyz, int atom, const 
 // the master's grad (nvec sets of 3 natom) takes the change of the integrals
 // through the axes of the spheres.
 void xc_turn_finish(double* grad, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn);
-// Sums the turns as xc_turn_finish; with turn != 0 the master's hess (nvec
-// packed Hessians over 3 natom) takes grid_axes_hessian's second-order turn
-// at M held (symmetrised), the only part of the turn's derivative so far.
-void xc_turn_hessian(double* hess, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn);
 // On the master the caller's array, elsewhere buffer: filled by a broadcast.
 double* xc_shared(const double* mine, int64_t n, double* buffer);
 // Gradient level g (0 or 1) of the functional; any other level (a density

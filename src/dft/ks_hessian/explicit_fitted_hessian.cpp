@@ -21,7 +21,6 @@
 #include "runtime/timer.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
-#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/ks_hessian/records.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -157,7 +156,7 @@ void ExyDFa(HessianState& st) {
   timed("Coulomb-type 2nd Derivatives", 'r');
 
   timed("Ex. - Corr.  2nd Derivatives", '0');
-  gridEaxy(st.mol, st.fit, st.grid, ca, cb, atd, H, st.functional, 1, closed, grid_turns());
+  gridEaxy(st.mol, st.fit, st.grid, ca, cb, atd, H, st.functional, 1, closed);
   timed("Ex. - Corr.  2nd Derivatives", 'r');
 
   // The explicit first-order fit coefficients N (alpha), M (beta).

@@ -345,7 +345,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   // (good to 1e-8).
   const int P = N3 * (N3 + 1) / 2;
   std::vector<double> H(P, 0.0);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0, 0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0);
   const std::vector<double> fg = along([&] {
     std::vector<double> g(N3, 0.0);
     gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0, 0);
@@ -358,8 +358,8 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   }
   // Closed equals open with equal spins.
   std::vector<double> Hc(P, 0.0), Ho(P, 0.0);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1, 0);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0, 0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0);
   for (int k = 0; k < P; ++k) EXPECT_NEAR(Hc[k], Ho[k], 1e-12);
   // Excited-state terms: the gradient of sum w [f(u) + V1.x + (V2.y).y / 4]
   // on the spheres of the fixed grid (no turn), the energy from gridVa (V1.x = v.x) and gridV1a ((V2.y).y = y.V1(y)).

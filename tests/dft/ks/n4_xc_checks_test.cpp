@@ -106,7 +106,7 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   const double bad = n4_second_derivative_check(
       rec::kMolecule,
       [&](const char* h) {
-        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
+        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
       },
       [&](const char* g) {
         dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
