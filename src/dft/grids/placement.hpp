@@ -19,5 +19,12 @@ void grid_axes(double* axes, const double* coords, int atom, int natom, double x
 // kept from another structure) does not turn and adds nothing; nor does a
 // pair of equal eigenvalues (no defined turn within it).
 void grid_axes_gradient(double* grad, const double* M, const double* axes, const double* coords, int natom, double x);
+// hess (3 natom x 3 natom, full, by rows: row the gradient's component,
+// column the coordinate moved) += the derivative of grid_axes_gradient's term
+// with M held: the eigenvectors' second-order change (the same atoms and
+// pairs left out). One of the three parts of the turn's second derivative;
+// no Hessian driver takes it until the point-Hessian and response parts are
+// in, because alone it moves them away from fresh-grid differences.
+void grid_axes_hessian(double* hess, const double* M, const double* axes, const double* coords, int natom, double x);
 
 }  // namespace qv

@@ -213,6 +213,41 @@ TEST_F(Placement, AxesGradientAgainstDifferencesOfTurnedShells) {
   for (double v : kept) EXPECT_EQ(v, 0.0);
 }
 
+TEST_F(Placement, AxesHessianAgainstDifferencesOfTheAxesGradient) {
+  // The turn term's derivative with M held, against central differences of
+  // grid_axes_gradient on the axes of each moved structure; a generic M.
+  const double xyz[12] = {0.1, 0.2, -0.3, 1.8, 0.1, 0.4, -0.9, 1.6, 0.2, 0.3, -1.1, 1.3};
+  double M[36], axes[36], H[144] = {};
+  for (int k = 0; k < 36; ++k) M[k] = std::sin(1.7 * k + 0.3);
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, xyz, i, 4, 0.0);
+  grid_axes_hessian(H, M, axes, xyz, 4, 0.0);
+  const double h = 2e-6;  // entries up to 9.4: the step's h^2 error 1.3e-7 at 1e-5
+  double largest = 0.0;
+  for (int c = 0; c < 12; ++c) {
+    double x[12], gp[12] = {}, gm[12] = {}, ax[36];
+    std::copy(xyz, xyz + 12, x);
+    x[c] = xyz[c] + h;
+    for (int i = 0; i < 4; ++i) grid_axes(ax + 9 * i, x, i, 4, 0.0);
+    grid_axes_gradient(gp, M, ax, x, 4, 0.0);
+    x[c] = xyz[c] - h;
+    for (int i = 0; i < 4; ++i) grid_axes(ax + 9 * i, x, i, 4, 0.0);
+    grid_axes_gradient(gm, M, ax, x, 4, 0.0);
+    for (int r = 0; r < 12; ++r) {
+      const double fd = (gp[r] - gm[r]) / (2 * h);
+      EXPECT_NEAR(H[12 * r + c], fd, 1e-7) << r << " " << c;
+      largest = std::fmax(largest, std::fabs(fd));
+    }
+  }
+  EXPECT_GT(largest, 1e-2);
+  // Axes of another structure: nothing.
+  double other[12], kept[144] = {};
+  std::copy(xyz, xyz + 12, other);
+  other[4] += 0.2;
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, other, i, 4, 0.0);
+  grid_axes_hessian(kept, M, axes, xyz, 4, 0.0);
+  for (double v : kept) EXPECT_EQ(v, 0.0);
+}
+
 using PlacementDeath = Placement;
 
 TEST_F(PlacementDeath, SizeWithoutARule) {
