@@ -7,7 +7,9 @@
 // w V1 d(phi phi)/dR (basis functions moving); the Hessian adds
 // w d2f + dw df + df dw + f d2w. The gradient with turn != 0 adds the change
 // through the turn of the spheres (xc_turn_add, grid_axes_gradient); the
-// potential derivatives and the Hessian do not take it yet.
+// Hessian its second derivative from the point-held Hessian of w f
+// (xc_point_hessian, xc_turn_hessian); the potential derivatives do not
+// take it yet.
 // Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp.
 #include "dft/grids/orbital_xc_derivatives.hpp"
 
@@ -85,7 +87,13 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   // potential blocks, energy-density derivatives and one scatter block.
   const int64_t nb = kDensityBlock * N3;
   const int64_t nbb = hessian ? kDensityBlock * N3 * N3 : 0;
-  const int64_t nt = kind == Kind::kGradient ? 9 * int64_t{natom} : 0;
+  // Only the master knows whether the grid turns; all take the same path.
+  int32_t turns_here = turn != 0 ? 1 : 0;
+  if (hessian) mpi_message(&turns_here, 1, kMsgInt32, 0, 'b');
+  const bool turning = hessian && turns_here != 0;
+  const int64_t nt = kind == Kind::kGradient ? 9 * int64_t{natom}
+                     : turning               ? xc_turn_size(natom) + 2 * N3 + N3 * N3
+                                             : 0;
   double* d1a =
       arena_alloc<double>(2 * nb + 2 * nbb + (potential ? 2 * nb : 0) + N3 + (hessian ? N3 * N3 : 0) + 8 + nt);
   double* d1b = d1a + nb;
@@ -96,7 +104,10 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   double* de = pb + (potential ? nb : 0);
   double* d2e = de + N3;
   double* S = d2e + (hessian ? N3 * N3 : 0);
-  double* turns = S + 8;  // the gradient's, 9 per atom (xc_turn_add)
+  double* turns = S + 8;  // the gradient's (xc_turn_add) or the Hessian's (xc_turn_hessian_add)
+  double* dw0 = turns + (turning ? xc_turn_size(natom) : 0);  // dw before gtr1
+  double* dI = dw0 + N3;
+  double* d2I = dI + N3;
   clear(d1a, 2 * nb + 2 * nbb + (potential ? 2 * nb : 0), 0.0);
   clear(turns, nt, 0.0);
   double v2aa[10], v2ab[16], v2bb[10];
@@ -132,6 +143,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
         double wp[3] = {0.0, 0.0, 0.0};
         if (kind == Kind::kGradient)
           xc_weight_in_point(wp, wd.dw, all ? natom : L, all ? i : own, all || w == 0.0 ? 0.0 : s.wts[k] / w);
+        if (turning) copy(dw0, wd.dw, all ? N3 : m);
         if (all) gtr1(wd.dw, 1, i, natom);
         else gtr1(wd.dw, 1, own, L);
         if (kind == Kind::kGradient) {
@@ -146,6 +158,11 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
           }
         } else if (kind == Kind::kHessian) {
           exc2(de, d2e, ra, rb, d2a, open ? d2b : d2a, v1a, v1b, v2aa, v2ab, v2bb, m, g);
+          if (turning) {
+            const double back = all || w == 0.0 ? 0.0 : s.wts[k] / w;
+            const int ne = xc_point_hessian(dI, d2I, dw0, wd.d2w, de, d2e, s.list, L, own, natom, all, w, f, back);
+            xc_turn_hessian_add(turns, P, basis->xyz, i, all ? nullptr : s.list, ne, dI, d2I, natom);
+          }
           gtr1(de, 1, own, L);
           gtr2(d2e, 1, own, L);
           if (all) {
@@ -190,6 +207,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   mpi_message(out, nout, kMsgDouble, 0, '+');
   if (spins == 2) mpi_message(outb, nout, kMsgDouble, 0, '+');
   if (kind == Kind::kGradient) xc_turn_finish(out, turns, basis->xyz, grid, 1, turn);
+  if (turning) xc_turn_hessian(out, turns, basis->xyz, grid, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer[id], '+');
 }
@@ -207,8 +225,8 @@ void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, Basi
 }
 
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted) {
-  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted);
+               FunctionalDescriptor functional, int restricted, int turn) {
+  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted, turn);
 }
 
 }  // namespace qv

@@ -19,8 +19,10 @@ void gridEbbx(double* gradient, const double* Da, const double* Db, BasisBlock* 
 // Fxa, Fxb (3 natom packed matrices, coordinate K at K h) += dF/dR_K.
 void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
               FunctionalDescriptor functional, int restricted);
-// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR.
+// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR;
+// turn != 0: with the second-order turn of the spheres at M held
+// (xc_turn_hessian), the only part of the turn's derivative so far.
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted);
+               FunctionalDescriptor functional, int restricted, int turn);
 
 }  // namespace qv

@@ -13,7 +13,7 @@
 // Tests: tests/dft/grids/placement_test.cpp (unit rule, linear and planar
 // neighbours, rotation of the molecule, grid_axes_gradient against differences
 // of turned spheres, grid_axes_hessian against differences of
-// grid_axes_gradient).
+// grid_axes_gradient, grid_axes_turns against differences of the axes).
 #include "dft/grids/placement.hpp"
 
 #include <algorithm>
@@ -272,6 +272,66 @@ void grid_axes_hessian(double* hess, const double* M, const double* axes, const 
             h += dK[n][m] * t[3 * n + m] + K[n][m] * dt;
           }
         hess[int64_t{c1} * n3 + c2] += h;
+      }
+    }
+  }
+}
+
+void grid_axes_turns(double* omega, const double* axes, const double* coords, int natom, double x) {
+  if (!(x > 0.0)) x = kDefaultWidth;
+  const int n3 = 3 * natom;
+  clear(omega, 9 * int64_t{n3} * natom, 0.0);
+  for (int i = 0; i < natom; ++i) {
+    const double* V = axes + 9 * int64_t{i};
+    double A[9];
+    grid_axes(A, coords, i, natom, x);
+    bool turns = true;
+    for (int m = 0; m < 3; ++m) {
+      const double c = V[3 * m] * A[3 * m] + V[3 * m + 1] * A[3 * m + 1] + V[3 * m + 2] * A[3 * m + 2];
+      if (std::fabs(std::fabs(c) - 1.0) > 1e-10) turns = false;
+    }
+    if (!turns) continue;
+    const double* R = coords + 3 * int64_t{i};
+    double T[9] = {};
+    for (int j = 0; j < natom; ++j) {
+      if (j == i) continue;
+      const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
+      const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      const double g = std::exp(-x * d2);
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) T[3 * a + b] += g * (d[a] * d[b] - (a == b ? d2 : 0.0));
+    }
+    double e[3];
+    for (int m = 0; m < 3; ++m) {
+      e[m] = 0.0;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) e[m] += V[3 * m + a] * T[3 * a + b] * V[3 * m + b];
+    }
+    for (int j = 0; j < natom; ++j) {
+      if (j == i) continue;
+      const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
+      const double g = std::exp(-x * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+      double dv[3];
+      for (int m = 0; m < 3; ++m) dv[m] = d[0] * V[3 * m] + d[1] * V[3 * m + 1] + d[2] * V[3 * m + 2];
+      for (int c = 0; c < 3; ++c) {
+        // Omega = sum_{n != m} v_n v_m^T (v_n^T dT v_m) / (e_m - e_n), dT the
+        // pair term's derivative in d_c (+ for atom i, - for atom j).
+        double W[9] = {};
+        for (int n = 0; n < 3; ++n)
+          for (int m = 0; m < 3; ++m) {
+            if (n == m) continue;
+            const double gap = e[m] - e[n];
+            if (!(std::fabs(gap) > 1e-10 * (std::fabs(e[m]) + std::fabs(e[n])))) continue;
+            const double t = g * (V[3 * n + c] * dv[m] + dv[n] * V[3 * m + c] - 2.0 * x * d[c] * dv[n] * dv[m]) / gap;
+            for (int a = 0; a < 3; ++a)
+              for (int b = 0; b < 3; ++b) W[3 * a + b] += t * V[3 * n + a] * V[3 * m + b];
+          }
+        double* Oi = omega + 9 * (int64_t{3 * i + c} * natom + i);
+        double* Oj = omega + 9 * (int64_t{3 * j + c} * natom + i);
+        for (int k = 0; k < 9; ++k) {
+          Oi[k] += W[k];
+          Oj[k] -= W[k];
+        }
       }
     }
   }

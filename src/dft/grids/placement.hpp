@@ -22,9 +22,12 @@ void grid_axes_gradient(double* grad, const double* M, const double* axes, const
 // hess (3 natom x 3 natom, full, by rows: row the gradient's component,
 // column the coordinate moved) += the derivative of grid_axes_gradient's term
 // with M held: the eigenvectors' second-order change (the same atoms and
-// pairs left out). One of the three parts of the turn's second derivative;
-// no Hessian driver takes it until the point-Hessian and response parts are
-// in, because alone it moves them away from fresh-grid differences.
+// pairs left out).
 void grid_axes_hessian(double* hess, const double* M, const double* axes, const double* coords, int natom, double x);
+// omega (3 natom coordinates x natom atoms x 9, by rows): the turn Omega of
+// each atom's axes per unit of each coordinate, a point of the atom moving by
+// Omega (p - atom); grid_axes_gradient's term is sum over atoms of
+// M : Omega. The same atoms and pairs as there add nothing.
+void grid_axes_turns(double* omega, const double* axes, const double* coords, int natom, double x);
 
 }  // namespace qv

@@ -143,7 +143,7 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
 }
 
 void dfn4_ExyXC(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
-                const char* grid, const FunctionalDescriptor* functional, int closed) {
+                const char* grid, const FunctionalDescriptor* functional, int closed, int turn) {
   timer("Ex. - Corr.  2nd Derivatives", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
@@ -157,7 +157,7 @@ void dfn4_ExyXC(const char* hessian, const char* Da, const char* Db, const char*
     if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
     disk_read(hessian, 0, work, 8 * nh);
   }
-  gridEbbxy(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  gridEbbxy(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed, turn);
   if (master) {
     disk_write(hessian, 0, work, 8 * nh);
     arena_free(work);

@@ -125,7 +125,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
         grid_->type = type;
         std::vector<double> g(N3, 0.125), H(N3 * (N3 + 1) / 2, 0.0);
         gridEbbx(mine(g), mine(Da), mine(Db), basis_, grid_, f, restricted, 1);
-        gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted);
+        gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted, 1);
         here.push_back(g);
         here.push_back(H);
         // The derivative matrices are asked in the closed-shell form only.

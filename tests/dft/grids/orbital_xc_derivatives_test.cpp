@@ -183,7 +183,7 @@ TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
     for (int K = 0; K < N3_; ++K) x += kDirection[K] * Fx[K * h_ + k];
     EXPECT_NEAR(x, fd[k], 1e-7 * big) << k;
   }
-  gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+  gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0, 0);
   auto gradient = [&] {
     std::vector<double> g(N3_, 0.0);
     gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0, 0);

@@ -14,6 +14,8 @@
 
 #include "control/drivers.hpp"
 #include "control/theory_words.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/grids/placement.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
@@ -106,7 +108,7 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   const double bad = n4_second_derivative_check(
       rec::kMolecule,
       [&](const char* h) {
-        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
+        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
       },
       [&](const char* g) {
         dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
@@ -116,6 +118,77 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   same_geometry();
   disk_close();
 }
+
+// The Hessian with the turn of the spheres against differences of gradients
+// whose every atom's axes are rebuilt at the moved structure (the shells
+// kept, so that only the turn enters), density held: each partition, closed
+// shell and separate spins. The turn's part of the Hessian is up to 5e-4
+// here; the differences are good to about 1e-8.
+class N4XcTurnedSpheres : public testing::TestWithParam<const char*> {};
+
+TEST_P(N4XcTurnedSpheres, HessianAgainstDifferencesOfTurnedGradients) {
+  setenv("basis", QV_DATA_DIR, 1);
+  test::DeckFile deck("qv_n4_xc_turned");
+  register_method_rows();
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  std::string text = kCheckDeck;
+  const std::string grid = "$grid accuracy=1e-7 $end";
+  text.replace(text.find(grid), grid.size(), GetParam());
+  ASSERT_TRUE(deck.use(text.c_str()));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+  FunctionalDescriptor functional{};
+  disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
+  const rec::ScfSettings scf = rec::read_scf_settings();
+  const int64_t np = packed_size(scf.nbf);
+  std::vector<double> D(np), Db(np);
+  disk_read(hf::kDa, 0, D.data(), 8 * np);
+  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
+  disk_alloc(kCheckDa, 8 * np);
+  disk_alloc(kCheckDb, 8 * np);
+  disk_write(kCheckDa, 0, D.data(), 8 * np);
+  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+  // Each atom's axes those of the structure in the record.
+  const auto axes_here = [] {
+    MoleculeBlock* m = rdmol(1, rec::kMolecule);
+    GridBlock* gr = rdgrid(1, rec::kGridRecord);
+    for (int i = 0; i < m->natom; ++i) grid_axes(gr->axes + 9 * i, m->xyz, i, m->natom, 0.0);
+    wrgrid(rec::kGridRecord, gr);
+    arena_free(gr);
+    arena_free(m);
+  };
+  const auto turned = [&](const char* g, int closed) {
+    axes_here();
+    dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+  };
+  for (int closed = 1; closed >= 0; --closed) {
+    SCOPED_TRACE(closed != 0 ? "closed" : "open");
+    for (int turn = 1; turn >= 0; --turn) {
+      testing::internal::CaptureStdout();
+      const double gap = n4_second_derivative_check(
+          rec::kMolecule,
+          [&](const char* h) {
+            axes_here();
+            dfn4_ExyXC(h, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed,
+                       turn);
+          },
+          [&](const char* g) { turned(g, closed); });
+      const std::string out = testing::internal::GetCapturedStdout();
+      if (turn != 0) EXPECT_LT(gap, 1e-6) << out;
+      else EXPECT_GT(gap, 1e-5);  // without the turn's terms
+      std::printf("%s closed=%d turn=%d: %.2e\n", GetParam(), closed, turn, gap);
+    }
+  }
+  disk_close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, N4XcTurnedSpheres,
+                         testing::Values("$grid accuracy=1e-7 $end", "$grid type=old accuracy=1e-7 $end",
+                                         "$grid type=b4 accuracy=1e-7 $end"));
 
 }  // namespace
 }  // namespace qv
