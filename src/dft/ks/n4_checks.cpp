@@ -252,7 +252,7 @@ void dfn4_FxXC_test(const char* densityA, const char* densityB, const char* mole
   n4_matrix_check(
       molecule, n, closed, 1.0, names,
       [&](const char* a, const char* b) {
-        dfn4_FxXC(a, b, densityA, densityB, molecule, basis, grid, functional, closed);
+        dfn4_FxXC(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 0);
       },
       [&](const char* a, const char* b) {
         double energies[3] = {0.0, 0.0, 0.0};

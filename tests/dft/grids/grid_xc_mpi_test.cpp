@@ -131,7 +131,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
         // The derivative matrices are asked in the closed-shell form only.
         if (restricted) {
           std::vector<double> Fx(N3 * int64_t{h}, 0.0);
-          gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1);
+          gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1, 1);
           here.push_back(Fx);
         }
       }

@@ -167,7 +167,7 @@ TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
 TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
   const FunctionalDescriptor f = functional_orbital_xc_derivatives("PBE");
   std::vector<double> Fx(N3_ * h_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
-  gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1);
+  gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1, 0);
   // The matrix derivatives along the direction, every element (the
   // difference good to 5e-9 of the largest: one element 1e-6 off fails).
   const std::vector<double> fd = along(

@@ -182,6 +182,25 @@ TEST_P(N4XcTurnedSpheres, HessianAgainstDifferencesOfTurnedGradients) {
       else EXPECT_GT(gap, 1e-5);  // without the turn's terms
       std::printf("%s closed=%d turn=%d: %.2e\n", GetParam(), closed, turn, gap);
     }
+    for (int turn = 1; turn >= 0; --turn) {
+      const MatrixCheckNames names{ks::kCheckFax, ks::kCheckFbx, ks::kCheckFa, ks::kCheckFb, "Fa", "Fb"};
+      testing::internal::CaptureStdout();
+      const double gap = n4_matrix_check(
+          rec::kMolecule, scf.nbf, closed, 1.0, names,
+          [&](const char* a, const char* b) {
+            axes_here();
+            dfn4_FxXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed,
+                      turn);
+          },
+          [&](const char* a, const char* b) {
+            axes_here();
+            double energies[3] = {0.0, 0.0, 0.0};
+            dfn4_FXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr,
+                     &functional, energies, closed, 0, 1);
+          });
+      const std::string out = testing::internal::GetCapturedStdout();
+      std::printf("%s closed=%d turn=%d matrices: %.2e\n", GetParam(), closed, turn, gap);
+    }
   }
   disk_close();
 }

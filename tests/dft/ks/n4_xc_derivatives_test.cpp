@@ -120,7 +120,7 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
     write(kFxa, Vec(nx, kFill));
     write(kFxb, Vec(nx, kFill));
     dfn4_FxXC(kFxa, kFxb, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional,
-              closed);
+              closed, 0);
 
     const Vec g = difference([&] {
       write(kG, Vec(n3, 0.0));
