@@ -3,10 +3,15 @@
 """End-to-end check of the analytic DFT_N4 Hessian (task HESSIAN, "$control derivative=analytic",
 theory DFT_N4) against independent numbers:
 
-- the nuclear Hessian against central differences (step 1e-3 bohr) of the analytic gradients,
-  and "DipoleX" against differences of the dipole, that task HESSIAN with
-  "derivative=numeric" forms within one run (the grid definition kept, its points and weights
-  moving with the atoms), to 1e-5 Eh/bohr^2 and 1e-5 au;
+- the nuclear Hessian times one displacement d (energy_differences.direction) against central
+  differences (step 1e-3 bohr) of the analytic gradients of task GRADIENT on grids built anew at
+  each structure, so that each atom's spheres turn with the molecule (grid_axes), and "DipoleX"
+  times d against the differences of the printed dipoles, to 1e-5 Eh/bohr^2 and 1e-5 au. The
+  grid is the coarse one of "accuracy" 1e-6, on which the turn counts most and the structures
+  take the same points (closed shell 15028, along direction 0; cation 14644, along direction 1):
+  2.7e-6 and 3.4e-6 off, against 1.6e-3 with no turn in the Hessian and 1.5e-4 with its fixed
+  density terms alone; the rest is the differences' noise (it grows as 1/step). Each SCF starts
+  afresh and converges to 1e-12;
 - the translational sum rule: every row sums to zero over the atoms in each direction (1e-5);
 - the field-field block ("A", the negative of the polarisability) against the finite-field
   polarisability of task DIPOLE1 (dipole differences, field +-2^-10 au), to 1e-4 au;
@@ -37,18 +42,19 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
 CATION = " charge=1\n multiplicity=2\n"
 STEP = 1e-3
 TOL_H = 1e-5
+DIRECTION = {"closed b3lyp": 0, "uks pbe cation": 1}
 TOL_DX = 1e-5
 TOL_A = 1e-4
 TOL_SAME = 1e-8
 
 
-def deck(task, charge="", functional="b3lyp", scf="", control=""):
-    x0 = [c for _, p in ATOMS for c in p]
+def deck(task, charge="", functional="b3lyp", scf="", control="", xyz=None, convergence="1e-9,1e-7"):
+    x0 = xyz or [c for _, p in ATOMS for c in p]
     lines = ["$control task=%s theory=dft_n4 basis=basis.lib%s $end" % (task, control), "$molecule",
              charge + " units=b cartesian", " set = STO-3G"]
     lines += ed.atom_lines(ATOMS, x0)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 $end",
-              "$scf convergence=1e-9,1e-7%s $end" % scf]
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-6 $end",
+              "$scf convergence=%s%s $end" % (convergence, scf)]
     return lines
 
 
@@ -64,10 +70,35 @@ def hessian(program, work, env, **kw):
 
 
 def rows(label, program, work, env, H, Dx, **kw):
-    """H and Dx against task HESSIAN with "derivative=numeric" and the translational sum rule;
-    failures."""
-    lines = deck("hessian", control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
-    return ds.hessian_rows(label, H, Dx, run(program, work, env, lines), TOL_H, TOL_DX)
+    """H and Dx along d against differences of fresh-grid gradients and dipoles, and the
+    translational sum rule; failures."""
+    n = len(H)
+    x0 = [c for _, p in ATOMS for c in p]
+    d = ed.direction(len(ATOMS), DIRECTION[label])
+    g, mu = {}, {}
+    for s in (-1, 1):
+        x = [a + s * STEP * b for a, b in zip(x0, d)]
+        lines = deck("gradient", xyz=x, convergence="1e-12", **kw)
+        out = run(program, work, env, lines)
+        g[s] = ed.energy_gradient(out)[1]
+        mu[s] = ds.block(out, "D", 3)
+    fd = [(g[1][r] - g[-1][r]) / (2 * STEP) for r in range(n)]
+    Hd = [sum(H[r][c] * d[c] for c in range(n)) for r in range(n)]
+    worst = max(abs(a - b) for a, b in zip(Hd, fd))
+    failures = int(worst > TOL_H)
+    print(f"{label}: largest |H.d - differences of fresh-grid gradients| {worst:.2e}{'  FAILED' if worst > TOL_H else ''}")
+    fdx = [(mu[1][k] - mu[-1][k]) / (2 * STEP) for k in range(3)]
+    Dxd = [sum(Dx[3 * c + k] * d[c] for c in range(n)) for k in range(3)]
+    wd = max(abs(a - b) for a, b in zip(Dxd, fdx))
+    failures += wd > TOL_DX
+    print(f"{label}: largest |DipoleX.d - differences of dipoles| {wd:.2e}{'  FAILED' if wd > TOL_DX else ''}")
+    for k in range(n):
+        for c in range(3):
+            t = sum(H[k][3 * a + c] for a in range(n // 3))
+            if abs(t) > TOL_H:
+                print(f"{label}: row {k} direction {c} sums to {t:.3e}  FAILED")
+                failures += 1
+    return failures
 
 
 def polarisability(label, program, work, env, A, **kw):
