@@ -193,8 +193,8 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       here.push_back(h);
       const int N3 = 3 * grid_->natom;
       std::vector<double> vax(N3 * nfit), vbx(N3 * nfit), H(N3 * (N3 + 1) / 2, 0.0), g2(N3, 0.0);
-      gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed);
-      gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed);
+      gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed, 1);
+      gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed, 1);
       gridE2ax(mol_, fit, grid_, mine(ca), mine(cb), mine(x1), mine(x1), mine(x1), mine(x1), mine(atd), mine(g2), f, 1,
                closed, 1);
       here.push_back(vax);
