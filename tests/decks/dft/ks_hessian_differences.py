@@ -44,19 +44,20 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CATION = " charge=1\n multiplicity=2\n"
-STEP = 1e-3
+STEP = 1e-5
+DIRECTION = {"closed pbe": 2, "closed pbe, default inverse": 0, "uks blyp cation, invert=1": 1}
 TOL_H = 1e-5
 TOL_DX = 1e-5
 TOL_A = 1e-4
 TOL_SAME = 1e-8
 
 
-def deck(task, xyz, charge="", functional="pbe", scf="", control="", invert=0):
+def deck(task, xyz, charge="", functional="pbe", scf="", control="", invert=0, convergence="1e-9,1e-7"):
     lines = ["$control task=%s theory=dft basis=basis.lib%s $end" % (task, control), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 nadd=-28 $end",
-              "$scf convergence=1e-9,1e-7%s $end" % scf]
+              "$scf convergence=%s%s $end" % (convergence, scf)]
     # invert None: the default inverse.
     return lines + ([] if invert is None else ["$integral invert=%d $end" % invert])
 
@@ -72,12 +73,13 @@ def hessian(program, work, env, **kw):
 
 
 def rows(label, program, work, env, H, Dx, **kw):
-    """H and Dx against task HESSIAN with "derivative=numeric" (central differences of the
-    analytic gradients and of the dipoles, step 1e-3 bohr, within one run on the same grid
-    definition), and the translational sum rule; failures."""
+    """H and Dx along the case's displacement against central differences (step 1e-5 bohr) of
+    the analytic gradients and dipoles of separate runs, whose grids are built anew, and the
+    translational sum rule; failures."""
     x0 = [c for _, p in ATOMS for c in p]
-    lines = deck("hessian", x0, control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
-    return ds.hessian_rows(label, H, Dx, run(program, work, env, lines), TOL_H, TOL_DX)
+    return ds.fresh_rows(label, H, Dx,
+                         lambda x: run(program, work, env, deck("gradient", x, convergence="1e-12", **kw)), x0,
+                         ed.direction(len(ATOMS), DIRECTION[label]), STEP, TOL_H, TOL_DX)
 
 
 def polarisability(label, program, work, env, A):

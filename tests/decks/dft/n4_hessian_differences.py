@@ -72,33 +72,9 @@ def hessian(program, work, env, **kw):
 def rows(label, program, work, env, H, Dx, **kw):
     """H and Dx along d against differences of fresh-grid gradients and dipoles, and the
     translational sum rule; failures."""
-    n = len(H)
     x0 = [c for _, p in ATOMS for c in p]
-    d = ed.direction(len(ATOMS), DIRECTION[label])
-    g, mu = {}, {}
-    for s in (-1, 1):
-        x = [a + s * STEP * b for a, b in zip(x0, d)]
-        lines = deck("gradient", xyz=x, convergence="1e-12", **kw)
-        out = run(program, work, env, lines)
-        g[s] = ed.energy_gradient(out)[1]
-        mu[s] = ds.block(out, "D", 3)
-    fd = [(g[1][r] - g[-1][r]) / (2 * STEP) for r in range(n)]
-    Hd = [sum(H[r][c] * d[c] for c in range(n)) for r in range(n)]
-    worst = max(abs(a - b) for a, b in zip(Hd, fd))
-    failures = int(worst > TOL_H)
-    print(f"{label}: largest |H.d - differences of fresh-grid gradients| {worst:.2e}{'  FAILED' if worst > TOL_H else ''}")
-    fdx = [(mu[1][k] - mu[-1][k]) / (2 * STEP) for k in range(3)]
-    Dxd = [sum(Dx[3 * c + k] * d[c] for c in range(n)) for k in range(3)]
-    wd = max(abs(a - b) for a, b in zip(Dxd, fdx))
-    failures += wd > TOL_DX
-    print(f"{label}: largest |DipoleX.d - differences of dipoles| {wd:.2e}{'  FAILED' if wd > TOL_DX else ''}")
-    for k in range(n):
-        for c in range(3):
-            t = sum(H[k][3 * a + c] for a in range(n // 3))
-            if abs(t) > TOL_H:
-                print(f"{label}: row {k} direction {c} sums to {t:.3e}  FAILED")
-                failures += 1
-    return failures
+    return ds.fresh_rows(label, H, Dx, lambda x: run(program, work, env, deck("gradient", xyz=x, convergence="1e-12", **kw)),
+                         x0, ed.direction(len(ATOMS), DIRECTION[label]), STEP, TOL_H, TOL_DX)
 
 
 def polarisability(label, program, work, env, A, **kw):
