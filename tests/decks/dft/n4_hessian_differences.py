@@ -9,9 +9,10 @@ theory DFT_N4) against independent numbers:
   times d against the differences of the printed dipoles, to 1e-5 Eh/bohr^2 and 1e-5 au. The
   grid is the coarse one of "accuracy" 1e-6, on which the turn counts most and the structures
   take the same points (closed shell 15028, along direction 0; cation 14644, along direction 1):
-  2.7e-6 and 3.4e-6 off, against 1.6e-3 with no turn in the Hessian and 1.5e-4 with its fixed
-  density terms alone; the rest is the differences' noise (it grows as 1/step). Each SCF starts
-  afresh and converges to 1e-12;
+  2.7e-6 and 3.4e-6 off, against 1.4e-3 and 1.9e-3 with no turn in the Hessian (1.2e-4 with its
+  fixed-density terms alone); the rest is the differences' noise (it grows as 1/step: 6.6e-6 over
+  5e-4 bohr, 1.7e-5 over 1e-4). Each SCF starts afresh and converges to 1e-12. The dipoles'
+  tolerance widens by their printed rounding over the step (3e-6);
 - the translational sum rule: every row sums to zero over the atoms in each direction (1e-5);
 - the field-field block ("A", the negative of the polarisability) against the finite-field
   polarisability of task DIPOLE1 (dipole differences, field +-2^-10 au), to 1e-4 au;
