@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "control/drivers.hpp"
@@ -119,14 +120,20 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   disk_close();
 }
 
-// The Hessian with the turn of the spheres against differences of gradients
-// whose every atom's axes are rebuilt at the moved structure (the shells
-// kept, so that only the turn enters), density held: each partition, closed
-// shell and separate spins. The turn's part of the Hessian is up to 5e-4
-// here; the differences are good to about 1e-8.
-class N4XcTurnedSpheres : public testing::TestWithParam<const char*> {};
+// The Hessian and the matrix derivatives with the turn of the spheres
+// against differences of gradients and matrices whose every atom's axes are
+// rebuilt at the moved structure (the shells kept, so that only the turn
+// enters), density held: the atomic-density partition (its own entry put
+// back) with separate spins, Becke's cells (all atoms) with the closed shell;
+// the analytic partition's repair is the same as in FittedXc's turn test.
+// Largest gaps with the turn: Hessian 3e-9 (analytic partition), 1.5e-9
+// (Becke's cells), 8e-8 (atomic densities); matrices 4e-10, 4e-10, 2e-8.
+// Without it: Hessian 1.4e-3, 1.0e-4, 5.4e-4; matrices 2.5e-5, 2.2e-6,
+// 1.7e-5.
+class N4XcTurnedSpheres : public testing::TestWithParam<std::tuple<const char*, int>> {};
 
-TEST_P(N4XcTurnedSpheres, HessianAgainstDifferencesOfTurnedGradients) {
+TEST_P(N4XcTurnedSpheres, HessianAndMatricesAgainstDifferencesOnTurnedAxes) {
+  const auto [grid_line, closed] = GetParam();
   setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_n4_xc_turned");
   register_method_rows();
@@ -136,7 +143,7 @@ TEST_P(N4XcTurnedSpheres, HessianAgainstDifferencesOfTurnedGradients) {
   disk_open(path, -64);
   std::string text = kCheckDeck;
   const std::string grid = "$grid accuracy=1e-7 $end";
-  text.replace(text.find(grid), grid.size(), GetParam());
+  text.replace(text.find(grid), grid.size(), grid_line);
   ASSERT_TRUE(deck.use(text.c_str()));
   Input0();
   Input1();
@@ -161,53 +168,41 @@ TEST_P(N4XcTurnedSpheres, HessianAgainstDifferencesOfTurnedGradients) {
     arena_free(gr);
     arena_free(m);
   };
-  const auto turned = [&](const char* g, int closed) {
-    axes_here();
-    dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
-  };
-  for (int closed = 1; closed >= 0; --closed) {
-    SCOPED_TRACE(closed != 0 ? "closed" : "open");
-    for (int turn = 1; turn >= 0; --turn) {
-      testing::internal::CaptureStdout();
-      const double gap = n4_second_derivative_check(
-          rec::kMolecule,
-          [&](const char* h) {
-            axes_here();
-            dfn4_ExyXC(h, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed,
-                       turn);
-          },
-          [&](const char* g) { turned(g, closed); });
-      const std::string out = testing::internal::GetCapturedStdout();
-      if (turn != 0) EXPECT_LT(gap, 1e-6) << out;
-      else EXPECT_GT(gap, 1e-5);  // without the turn's terms
-      std::printf("%s closed=%d turn=%d: %.2e\n", GetParam(), closed, turn, gap);
-    }
-    for (int turn = 1; turn >= 0; --turn) {
-      const MatrixCheckNames names{ks::kCheckFax, ks::kCheckFbx, ks::kCheckFa, ks::kCheckFb, "Fa", "Fb"};
-      testing::internal::CaptureStdout();
-      const double gap = n4_matrix_check(
-          rec::kMolecule, scf.nbf, closed, 1.0, names,
-          [&](const char* a, const char* b) {
-            axes_here();
-            dfn4_FxXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed,
-                      turn);
-          },
-          [&](const char* a, const char* b) {
-            axes_here();
-            double energies[3] = {0.0, 0.0, 0.0};
-            dfn4_FXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr,
-                     &functional, energies, closed, 0, 1);
-          });
-      const std::string out = testing::internal::GetCapturedStdout();
-      std::printf("%s closed=%d turn=%d matrices: %.2e\n", GetParam(), closed, turn, gap);
-    }
-  }
+  testing::internal::CaptureStdout();
+  const double gap = n4_second_derivative_check(
+      rec::kMolecule,
+      [&](const char* h) {
+        axes_here();
+        dfn4_ExyXC(h, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      },
+      [&](const char* g) {
+        axes_here();
+        dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(gap, 3e-7) << out;
+  const MatrixCheckNames names{ks::kCheckFax, ks::kCheckFbx, ks::kCheckFa, ks::kCheckFb, "Fa", "Fb"};
+  testing::internal::CaptureStdout();
+  const double off = n4_matrix_check(
+      rec::kMolecule, scf.nbf, closed, 1.0, names,
+      [&](const char* a, const char* b) {
+        axes_here();
+        dfn4_FxXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      },
+      [&](const char* a, const char* b) {
+        axes_here();
+        double energies[3] = {0.0, 0.0, 0.0};
+        dfn4_FXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr,
+                 &functional, energies, closed, 0, 1);
+      });
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(off, 2e-7) << out;
   disk_close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, N4XcTurnedSpheres,
-                         testing::Values("$grid accuracy=1e-7 $end", "$grid type=old accuracy=1e-7 $end",
-                                         "$grid type=b4 accuracy=1e-7 $end"));
+                         testing::Values(std::make_tuple("$grid accuracy=1e-7 $end", 0),
+                                         std::make_tuple("$grid type=b4 accuracy=1e-7 $end", 1)));
 
 }  // namespace
 }  // namespace qv
