@@ -8,7 +8,7 @@
 // the change of the potential vectors through the turn: sum over atoms a and
 // rotations g of omega_ag Z_ag, Z_ag the derivative of atom a's points' share
 // along t = e_g x (p - a), omega the axial vector of grid_axes_turns' Omega.
-// Tests: tests/dft/grids/fitted_xc_test.cpp, grid_xc_mpi_test.cpp.
+// Tests: tests/dft/grids/fitted_xc_test.cpp (the turn on rebuilt axes too), grid_xc_mpi_test.cpp.
 #include "dft/grids/fitted_xc_derivatives.hpp"
 
 #include "runtime/arena.hpp"

@@ -13,7 +13,8 @@
 // rotations g of omega_ag Z_ag, Z_ag the derivative of atom a's points'
 // share along t = e_g x (p - a) (the point moving) and omega the axial
 // vector of grid_axes_turns' Omega.
-// Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp.
+// Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp,
+// tests/dft/ks/n4_xc_checks_test.cpp (the turn on rebuilt axes).
 #include "dft/grids/orbital_xc_derivatives.hpp"
 
 #include "runtime/arena.hpp"
@@ -112,7 +113,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   double* de = pb + (potential ? nb : 0);
   double* d2e = de + N3;
   double* S = d2e + (hessian ? N3 * N3 : 0);
-  double* turns = S + 8;  // the gradient's (xc_turn_add) or the Hessian's (xc_turn_hessian_add)
+  double* turns = S + 8;  // the turn's sums: xc_turn_add, xc_turn_hessian_add or Z
   double* dw0 = turns + (turning ? xc_turn_size(natom) : 0);  // dw before gtr1
   double* dI = dw0 + N3;
   double* d2I = dI + N3;

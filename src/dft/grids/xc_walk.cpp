@@ -1,5 +1,6 @@
 // Scratch and checks shared by the exchange-correlation drivers.
-// Tests: tests/dft/grids/orbital_xc_test.cpp.
+// Tests: tests/dft/grids/orbital_xc_test.cpp; the turn's Hessian terms through
+// fitted_xc_test.cpp and tests/dft/ks/n4_xc_checks_test.cpp.
 #include "dft/grids/xc_walk.hpp"
 
 #include <algorithm>
