@@ -137,6 +137,38 @@ def hessian_rows(label, H, Dx, numeric, tol_h, tol_dx):
     return failures
 
 
+def fresh_rows(label, H, Dx, gradient_at, x0, d, step, tol_h, tol_dx):
+    """H and Dx times the displacement d against central differences (step) of the analytic
+    gradients and dipoles of task GRADIENT runs at x0 -+ step d (gradient_at(x) returns the
+    report), whose grids are built anew at each structure, and the translational sum rule;
+    prints the largest gaps, returns the failures. tol_dx widens by the printed dipoles'
+    rounding over the step."""
+    n = len(H)
+    g, mu = {}, {}
+    for s in (-1, 1):
+        out = gradient_at([a + s * step * b for a, b in zip(x0, d)])
+        g[s], mu[s] = block(out, "G", n), block(out, "D", 3)
+    Hd = [sum(H[r][c] * d[c] for c in range(n)) for r in range(n)]
+    worst = max(abs(Hd[r] - (g[1][r] - g[-1][r]) / (2 * step)) for r in range(n))
+    failures = int(worst > tol_h)
+    print(f"{label}: largest |H.d - differences of fresh-grid gradients| {worst:.2e}"
+          f"{'  FAILED' if worst > tol_h else ''}")
+    # The dipoles print 9 digits: their rounding adds up to 1e-8 |mu| / (2 step) to tol_dx.
+    tol_d = tol_dx + 1e-8 * max(abs(v) for v in mu[1] + mu[-1]) / (2 * step)
+    Dxd = [sum(Dx[3 * c + k] * d[c] for c in range(n)) for k in range(3)]
+    wd = max(abs(Dxd[k] - (mu[1][k] - mu[-1][k]) / (2 * step)) for k in range(3))
+    failures += wd > tol_d
+    print(f"{label}: largest |DipoleX.d - differences of dipoles| {wd:.2e} (tolerance {tol_d:.1e})"
+          f"{'  FAILED' if wd > tol_d else ''}")
+    for k in range(n):
+        for c in range(3):
+            t = sum(H[k][3 * a + c] for a in range(n // 3))
+            if abs(t) > tol_h:
+                print(f"{label}: row {k} direction {c} sums to {t:.3e}  FAILED")
+                failures += 1
+    return failures
+
+
 def polarisability_against(label, A, dipole1, tol):
     """The field-field block A against the report of task DIPOLE1, which prints the
     polarisability itself ("num> A="): A must be its negative; failures."""

@@ -26,15 +26,17 @@ void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBl
                int turn);
 
 // vax (and vbx when open; nvec sets of 3 natom vectors of nfit, vector
-// 3a + d) = d/dR of the potential vectors of gridVa (overwritten).
+// 3a + d) = d/dR of the potential vectors of gridVa (overwritten); turn != 0:
+// with the change through the turn of the spheres (grid_turns).
 void gridVax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
              const double* cb, const double* atd, double* vax, double* vbx, FunctionalDescriptor functional, int nvec,
-             int closed);
+             int closed, int turn);
 // hess (nvec packed Hessians over 3 natom) += the explicit second derivatives
-// of sum w f (the coefficients held fixed).
+// of sum w f (the coefficients held fixed); turn != 0: with the second
+// derivative through the turn of the spheres (xc_turn_hessian).
 void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
               const double* cb, const double* atd, double* hess, FunctionalDescriptor functional, int nvec,
-              int closed);
+              int closed, int turn);
 // grad += the gradient of sum w [f(u) + V1.x + (V2.y).y / 4] for the
 // densities u (ca, cb), x (cxa, cxb) and y (cya, cyb); turn != 0: with the
 // change through the axes of the spheres, which turn with the molecule on a

@@ -7,8 +7,14 @@
 // w V1 d(phi phi)/dR (basis functions moving); the Hessian adds
 // w d2f + dw df + df dw + f d2w. The gradient with turn != 0 adds the change
 // through the turn of the spheres (xc_turn_add, grid_axes_gradient); the
-// potential derivatives and the Hessian do not take it yet.
-// Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp.
+// Hessian its second derivative from the point-held Hessian of w f
+// (xc_point_hessian, xc_turn_hessian); the potential derivatives with turn
+// != 0 add the change of the matrix through the turn, sum over atoms a and
+// rotations g of omega_ag Z_ag, Z_ag the derivative of atom a's points'
+// share along t = e_g x (p - a) (the point moving) and omega the axial
+// vector of grid_axes_turns' Omega.
+// Tests: tests/dft/grids/orbital_xc_derivatives_test.cpp, grid_xc_mpi_test.cpp,
+// tests/dft/ks/n4_xc_checks_test.cpp (the turn on rebuilt axes).
 #include "dft/grids/orbital_xc_derivatives.hpp"
 
 #include "runtime/arena.hpp"
@@ -37,6 +43,8 @@ namespace qv {
 namespace {
 
 enum class Kind { kGradient, kPotential, kHessian };
+
+constexpr int kD2[3][3] = {{kDxx, kDxy, kDxz}, {kDxy, kDyy, kDyz}, {kDxz, kDyz, kDzz}};
 
 constexpr const char* kTimer[3] = {"Ex. - Corr.  Gradient", "Ex. - Corr.  1st Derivatives",
                                    "Ex. - Corr.  2nd Derivatives"};
@@ -85,7 +93,16 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   // potential blocks, energy-density derivatives and one scatter block.
   const int64_t nb = kDensityBlock * N3;
   const int64_t nbb = hessian ? kDensityBlock * N3 * N3 : 0;
-  const int64_t nt = kind == Kind::kGradient ? 9 * int64_t{natom} : 0;
+  // Only the master knows whether the grid turns; all take the same path.
+  int32_t turns_here = turn != 0 ? 1 : 0;
+  if (kind != Kind::kGradient) mpi_message(&turns_here, 1, kMsgInt32, 0, 'b');
+  const bool turning = hessian && turns_here != 0;
+  const bool turning_f = potential && turns_here != 0;
+  const int64_t nz = turning_f ? spins * 3 * int64_t{natom} * h : 0;  // Z per spin, atom, rotation
+  const int64_t nt = kind == Kind::kGradient ? 9 * int64_t{natom}
+                     : turning               ? xc_turn_size(natom) + 2 * N3 + N3 * N3
+                     : turning_f             ? nz + 2 * int64_t{nbf} * nc
+                                             : 0;
   double* d1a =
       arena_alloc<double>(2 * nb + 2 * nbb + (potential ? 2 * nb : 0) + N3 + (hessian ? N3 * N3 : 0) + 8 + nt);
   double* d1b = d1a + nb;
@@ -96,9 +113,14 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   double* de = pb + (potential ? nb : 0);
   double* d2e = de + N3;
   double* S = d2e + (hessian ? N3 * N3 : 0);
-  double* turns = S + 8;  // the gradient's, 9 per atom (xc_turn_add)
+  double* turns = S + 8;  // the turn's sums: xc_turn_add, xc_turn_hessian_add or Z
+  double* dw0 = turns + (turning ? xc_turn_size(natom) : 0);  // dw before gtr1
+  double* dI = dw0 + N3;
+  double* d2I = dI + N3;
   clear(d1a, 2 * nb + 2 * nbb + (potential ? 2 * nb : 0), 0.0);
   clear(turns, nt, 0.0);
+  double* vplus = turns + nz;  // basis values moved along +-t (the Z terms)
+  double* vminus = vplus + int64_t{nbf} * nc;
   double v2aa[10], v2ab[16], v2bb[10];
   double* higher[kGgaHigherCount] = {v2aa, v2ab, v2bb, nullptr, nullptr, nullptr, nullptr};
   for (int i = 0; i < natom; ++i)
@@ -130,8 +152,9 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
         GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, kind == Kind::kGradient ? 1 : 2);
         const double f = ex[0] + ex[1] + ex[2];
         double wp[3] = {0.0, 0.0, 0.0};
-        if (kind == Kind::kGradient)
+        if (kind == Kind::kGradient || turning_f)
           xc_weight_in_point(wp, wd.dw, all ? natom : L, all ? i : own, all || w == 0.0 ? 0.0 : s.wts[k] / w);
+        if (turning) copy(dw0, wd.dw, all ? N3 : m);
         if (all) gtr1(wd.dw, 1, i, natom);
         else gtr1(wd.dw, 1, own, L);
         if (kind == Kind::kGradient) {
@@ -146,6 +169,11 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
           }
         } else if (kind == Kind::kHessian) {
           exc2(de, d2e, ra, rb, d2a, open ? d2b : d2a, v1a, v1b, v2aa, v2ab, v2bb, m, g);
+          if (turning) {
+            const double back = all || w == 0.0 ? 0.0 : s.wts[k] / w;
+            const int ne = xc_point_hessian(dI, d2I, dw0, wd.d2w, de, d2e, s.list, L, own, natom, all, w, f, back);
+            xc_turn_hessian_add(turns, P, basis->xyz, i, all ? nullptr : s.list, ne, dI, d2I, natom);
+          }
           gtr1(de, 1, own, L);
           gtr2(d2e, 1, own, L);
           if (all) {
@@ -157,6 +185,48 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
           }
         } else {
           vxc1(pa, pb, ra, rb, v2aa, v2ab, v2bb, g, m);
+          if (turning_f) {
+            const double* A = basis->xyz + 3 * int64_t{i};
+            const double r[3] = {P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+            const double tg[3][3] = {{0.0, -r[2], r[1]}, {r[2], 0.0, -r[0]}, {-r[1], r[0], 0.0}};
+            const int nw = g != 0 ? 4 : 1;
+            for (int gg = 0; gg < 3; ++gg) {
+              const double* t = tg[gg];
+              // The basis values and gradients moved along -+t: X(phi + d) -
+              // X(phi - d) = 2 dX/dt for the bilinear products X.
+              for (int f = 0; f < nv; ++f) {
+                const double* v = s.values + int64_t{f} * nc;
+                double* up = vplus + int64_t{f} * nc;
+                double* dn = vminus + int64_t{f} * nc;
+                const double d0 = v[kDx] * t[0] + v[kDy] * t[1] + v[kDz] * t[2];
+                up[kD0] = v[kD0] + d0;
+                dn[kD0] = v[kD0] - d0;
+                if (g != 0)
+                  for (int a = 0; a < 3; ++a) {
+                    const double da = v[kD2[a][0]] * t[0] + v[kD2[a][1]] * t[1] + v[kD2[a][2]] * t[2];
+                    up[kDx + a] = v[kDx + a] + da;
+                    dn[kDx + a] = v[kDx + a] - da;
+                  }
+              }
+              const double wt = wp[0] * t[0] + wp[1] * t[1] + wp[2] * t[2];
+              for (int sp = 0; sp < spins; ++sp) {
+                double* Z = turns + ((int64_t{sp} * natom + i) * 3 + gg) * h;
+                const double* V1 = sp == 0 ? v1a : v1b;
+                const double* dV = sp == 0 ? pa : pb;
+                double Sz[4], half[4];
+                for (int c = 0; c < nw; ++c) {
+                  double dv = 0.0;  // dV1/dt = -sum over the entries of V2.du_K t_K
+                  for (int K = 0; K < m; ++K) dv -= dV[kDensityBlock * K + c] * t[K % 3];
+                  Sz[c] = wt * V1[c] + w * dv;
+                  half[c] = 0.5 * w * V1[c];
+                }
+                auto vk = g != 0 ? grid_V1bbNN : grid_V0bbNN;
+                vk(Z, Sz, s.values, s.index, nc, nv, 1.0);
+                vk(Z, half, vplus, s.index, nc, nv, 1.0);
+                vk(Z, half, vminus, s.index, nc, nv, -1.0);
+              }
+            }
+          }
           for (int v = 0; v < (g != 0 ? 4 : 1); ++v) {
             gtr1(pa + v, kDensityBlock, own, L);
             if (open) gtr1(pb + v, kDensityBlock, own, L);
@@ -190,6 +260,24 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   mpi_message(out, nout, kMsgDouble, 0, '+');
   if (spins == 2) mpi_message(outb, nout, kMsgDouble, 0, '+');
   if (kind == Kind::kGradient) xc_turn_finish(out, turns, basis->xyz, grid, 1, turn);
+  if (turning) xc_turn_hessian(out, turns, basis->xyz, grid, turn);
+  if (turning_f) {
+    mpi_message(turns, nz, kMsgDouble, 0, '+');
+    if (master && turn != 0) {
+      double* omega = arena_alloc<double>(9 * N3 * natom);
+      grid_axes_turns(omega, grid->axes, basis->xyz, natom, 0.0);
+      for (int64_t c = 0; c < N3; ++c)
+        for (int a = 0; a < natom; ++a) {
+          const double* O = omega + 9 * (c * natom + a);
+          const double wg[3] = {O[7], O[2], O[3]};  // Omega v = omega x v
+          for (int sp = 0; sp < spins; ++sp)
+            for (int gg = 0; gg < 3; ++gg)
+              if (wg[gg] != 0.0)
+                add(sp == 0 ? out + c * h : outb + c * h, turns + ((int64_t{sp} * natom + a) * 3 + gg) * h, h, wg[gg]);
+        }
+      arena_free(omega);
+    }
+  }
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
   timer(kTimer[id], '+');
 }
@@ -202,13 +290,13 @@ void gridEbbx(double* gradient, const double* Da, const double* Db, BasisBlock* 
 }
 
 void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-              FunctionalDescriptor functional, int restricted) {
-  derivatives(Kind::kPotential, Fxa, restricted != 0 ? Fxa : Fxb, Da, Db, basis, grid, functional, restricted);
+              FunctionalDescriptor functional, int restricted, int turn) {
+  derivatives(Kind::kPotential, Fxa, restricted != 0 ? Fxa : Fxb, Da, Db, basis, grid, functional, restricted, turn);
 }
 
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted) {
-  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted);
+               FunctionalDescriptor functional, int restricted, int turn) {
+  derivatives(Kind::kHessian, hessian, nullptr, Da, Db, basis, grid, functional, restricted, turn);
 }
 
 }  // namespace qv

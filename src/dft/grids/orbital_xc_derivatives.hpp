@@ -16,11 +16,14 @@ namespace qv {
 // structure (grid_axes_gradient, grid_turns).
 void gridEbbx(double* gradient, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
               FunctionalDescriptor functional, int restricted, int turn);
-// Fxa, Fxb (3 natom packed matrices, coordinate K at K h) += dF/dR_K.
+// Fxa, Fxb (3 natom packed matrices, coordinate K at K h) += dF/dR_K; turn
+// != 0: with the change through the turn of the spheres.
 void gridFbbx(double* Fxa, double* Fxb, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-              FunctionalDescriptor functional, int restricted);
-// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR.
+              FunctionalDescriptor functional, int restricted, int turn);
+// hessian (packed lower triangle over 3 natom coordinates) += d2E_xc/dR dR;
+// turn != 0: with the second derivative through the turn of the spheres
+// (xc_turn_hessian).
 void gridEbbxy(double* hessian, const double* Da, const double* Db, BasisBlock* basis, const GridBlock* grid,
-               FunctionalDescriptor functional, int restricted);
+               FunctionalDescriptor functional, int restricted, int turn);
 
 }  // namespace qv

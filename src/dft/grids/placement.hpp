@@ -19,5 +19,15 @@ void grid_axes(double* axes, const double* coords, int atom, int natom, double x
 // kept from another structure) does not turn and adds nothing; nor does a
 // pair of equal eigenvalues (no defined turn within it).
 void grid_axes_gradient(double* grad, const double* M, const double* axes, const double* coords, int natom, double x);
+// hess (3 natom x 3 natom, full, by rows: row the gradient's component,
+// column the coordinate moved) += the derivative of grid_axes_gradient's term
+// with M held: the eigenvectors' second-order change (the same atoms and
+// pairs left out).
+void grid_axes_hessian(double* hess, const double* M, const double* axes, const double* coords, int natom, double x);
+// omega (3 natom coordinates x natom atoms x 9, by rows): the turn Omega of
+// each atom's axes per unit of each coordinate, a point of the atom moving by
+// Omega (p - atom); grid_axes_gradient's term is sum over atoms of
+// M : Omega. The same atoms and pairs as there add nothing.
+void grid_axes_turns(double* omega, const double* axes, const double* coords, int natom, double x);
 
 }  // namespace qv

@@ -89,6 +89,29 @@ void xc_turn_add(double* T, const double* p, const double* xyz, int atom, const 
 // the master's grad (nvec sets of 3 natom) takes the change of the integrals
 // through the axes of the spheres.
 void xc_turn_finish(double* grad, double* turns, const double* xyz, const GridBlock* grid, int nvec, int turn);
+// The turn's second derivative in a Hessian (nvec = 1). Per atom the sums
+// over its points (xc_turn_size doubles): M (9, as xc_turn_add), Q (81) of
+// d2I/dp dp (x) r (x) r and N (9 per coordinate of the molecule) of
+// d(dI/dp)/dR_c (x) r, r = p - atom, the point moving with its atom.
+int64_t xc_turn_size(int natom);
+// The point-held derivatives of I = w f over n entries (the listed atoms, or
+// all atoms for Becke's cells, all = true): dI (3 n) and d2I (3n x 3n, full)
+// from w's dw and d2w (before gtr1/gtr2; the lower triangle of d2w for a
+// list) and f's de and d2e (list-ordered, lower triangles, before gtr). The
+// analytic and atomic-density partitions' own entry lacks the numerator's
+// terms (back = q / w, as xc_weight_in_point): they are put back here.
+// Returns n.
+int xc_point_hessian(double* dI, double* d2I, const double* dw, const double* d2w, const double* de,
+                     const double* d2e, const int32_t* list, int L, int own, int natom, bool all, double w, double f,
+                     double back);
+// One point's share of xc_turn_size's sums for the point p of `atom`, the
+// entries those of xc_point_hessian (ids the list, or null: all atoms).
+void xc_turn_hessian_add(double* T, const double* p, const double* xyz, int atom, const int32_t* ids, int n,
+                         const double* dI, const double* d2I, int natom);
+// Sums T over the processes; with turn != 0 the master's hess (packed over
+// 3 natom) takes the turn's second derivative: the mixed terms N : Omega
+// (both orders), Omega' Q Omega, (Omega Omega') : M and grid_axes_hessian.
+void xc_turn_hessian(double* hess, double* T, const double* xyz, const GridBlock* grid, int turn);
 // On the master the caller's array, elsewhere buffer: filled by a broadcast.
 double* xc_shared(const double* mine, int64_t n, double* buffer);
 // Gradient level g (0 or 1) of the functional; any other level (a density

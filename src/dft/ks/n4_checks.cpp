@@ -240,7 +240,7 @@ void dfn4_ExyXC_test(const char* densityA, const char* densityB, const char* mol
                      const char* grid, const FunctionalDescriptor* functional, int closed) {
   n4_second_derivative_check(
       molecule,
-      [&](const char* h) { dfn4_ExyXC(h, densityA, densityB, molecule, basis, grid, functional, closed); },
+      [&](const char* h) { dfn4_ExyXC(h, densityA, densityB, molecule, basis, grid, functional, closed, 0); },
       [&](const char* gr) { dfn4_ExXC(gr, densityA, densityB, molecule, basis, grid, functional, closed, 0); });
 }
 
@@ -252,7 +252,7 @@ void dfn4_FxXC_test(const char* densityA, const char* densityB, const char* mole
   n4_matrix_check(
       molecule, n, closed, 1.0, names,
       [&](const char* a, const char* b) {
-        dfn4_FxXC(a, b, densityA, densityB, molecule, basis, grid, functional, closed);
+        dfn4_FxXC(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 0);
       },
       [&](const char* a, const char* b) {
         double energies[3] = {0.0, 0.0, 0.0};

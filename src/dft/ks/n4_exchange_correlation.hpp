@@ -34,12 +34,14 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
                const char* grid, const FunctionalDescriptor* functional, int closed, int turn);
 
 // hessian (leading 3A(3A+1)/2 doubles, packed) += d2E_xc/dR dR at fixed
-// density, the point weights' derivatives included.
+// density, the point weights' derivatives included; turn != 0: and the
+// second derivative through the turn of the spheres (gridEbbxy; 0 for checks
+// that difference on one kept grid).
 void dfn4_ExyXC(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
-                const char* grid, const FunctionalDescriptor* functional, int closed);
+                const char* grid, const FunctionalDescriptor* functional, int closed, int turn);
 // Fax (Fbx) first 3A packed matrices += the nuclear derivatives of each
-// spin's exchange-correlation matrix at fixed density.
+// spin's exchange-correlation matrix at fixed density; turn as dfn4_ExyXC.
 void dfn4_FxXC(const char* Fax, const char* Fbx, const char* Da, const char* Db, const char* molecule,
-               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed);
+               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed, int turn);
 
 }  // namespace qv

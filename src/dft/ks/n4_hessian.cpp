@@ -32,6 +32,7 @@
 #include "runtime/iteration_limit.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "dft/grids/records.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_dispersion_derivatives.hpp"
@@ -172,7 +173,7 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   dfn4_ExyJ(rec::kHessian, hf::kD, r.mol, r.bas, r.cutoff);
   if (r.fraction != 0.0)
     dfn4_ExyK(rec::kHessian, hf::kDa, hf::kDb, ks::kKll, r.mol, r.bas, r.fraction, r.cutoff, r.atten, r.closed);
-  dfn4_ExyXC(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed);
+  dfn4_ExyXC(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, grid_turns());
   if (functional.c6_type != 0)
     dfn4_ExyC6(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1);
 
@@ -199,7 +200,8 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   if (!closed) copy_matrices(ks::kFbx, ks::kFax, np, npert);
   if (r.fraction != 0.0)
     dfn4_FxK(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, ks::kKll, r.mol, r.fraction, r.cutoff, r.bas, r.atten, r.closed);
-  dfn4_FxXC(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed);
+  dfn4_FxXC(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed,
+            grid_turns());
   if (functional.c6_type != 0)
     dfn4_FxC6(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 0);
   scfF0nnx(ks::kYx, ks::kWx, hf::kSx, ks::kFax, ks::kDax, hf::kCa, hf::kEa, 0, 0, NVO, NOO, n, na, npert);

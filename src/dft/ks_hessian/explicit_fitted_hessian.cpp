@@ -21,6 +21,7 @@
 #include "runtime/timer.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/fitted_equations.hpp"
 #include "dft/ks_hessian/records.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -156,7 +157,7 @@ void ExyDFa(HessianState& st) {
   timed("Coulomb-type 2nd Derivatives", 'r');
 
   timed("Ex. - Corr.  2nd Derivatives", '0');
-  gridEaxy(st.mol, st.fit, st.grid, ca, cb, atd, H, st.functional, 1, closed);
+  gridEaxy(st.mol, st.fit, st.grid, ca, cb, atd, H, st.functional, 1, closed, grid_turns());
   timed("Ex. - Corr.  2nd Derivatives", 'r');
 
   // The explicit first-order fit coefficients N (alpha), M (beta).
@@ -245,7 +246,7 @@ void ExyDFa(HessianState& st) {
   double* O = OL.data();
   double* Lp = O + X;
   timed("Ex. - Corr.  1st Derivatives", '0');
-  gridVax(st.mol, st.fit, st.grid, ca, cb, atd, O, Lp, st.functional, 1, closed);
+  gridVax(st.mol, st.fit, st.grid, ca, cb, atd, O, Lp, st.functional, 1, closed, grid_turns());
   timed("Ex. - Corr.  1st Derivatives", 'r');
   if (master) {
     if (st.closed) copy(Lp, O, X);

@@ -3,10 +3,15 @@
 """End-to-end check of the analytic Kohn-Sham Hessian of the fitted density (task HESSIAN,
 "$control derivative=analytic", theory DFT) against independent numbers:
 
-- the nuclear Hessian against central differences (step 1e-3 bohr) of the analytic gradients,
-  and "DipoleX" against differences of the dipole, that task HESSIAN with
-  "derivative=numeric" forms within one run (the grid definition of the first structure kept,
-  its points and weights moving with the atoms), to 1e-5 Eh/bohr^2 and 1e-5 au;
+- the nuclear Hessian times one displacement d per case (energy_differences.direction) against
+  central differences (step 1e-5 bohr) of the analytic gradients of task GRADIENT runs at the
+  displaced structures, each SCF started afresh and converged to 1e-12, their grids built anew so
+  that each atom's spheres turn with the molecule (grid_axes), to 1e-5 Eh/bohr^2 (3.6e-6,
+  3.7e-6, 4.3e-6 here, the differences' rounding; the Hessian without the turn's terms misses by
+  1.2e-4 to 2.6e-4), and "DipoleX" times d against the differences of the printed dipoles, to
+  1e-5 au plus their rounding over the step (3.9e-4 to 5.7e-4 here; the strict dipole check is
+  in n4_hessian_differences.py, over 1e-3 bohr). The step is that small because at 1e-4 bohr and
+  above the structures' grids take other spheres (5044 against 5188 points at 1e-3);
 - the translational sum rule: every row sums to zero over the atoms in each direction (1e-5);
 - the field-field block ("A", the negative of the polarisability) against the finite-field
   polarisability of task DIPOLE1 (dipole differences, field +-2^-10 au), to 1e-4 au;
@@ -22,12 +27,9 @@
 The analytic Hessians of the closed shell and of the cation run on two processes, the separate
 spins and the differences on one. Water of the reference water geometry A bent out of its
 symmetry plane (no entry vanishes by symmetry) in cc-pVDZ with cc-pVDZ-JKFIT; the open shell is
-the water cation. Separate runs at displaced structures would choose their grids anew (a change
-of 1e-4 in the differences at "accuracy" 1e-10); within one run the grid is the same for the
-analytic and the difference Hessian, so at "accuracy" 1e-7 it has 28 radial shells fewer than the
-default per element (the largest gaps 1e-6 there as with the default shells; 1.3e-5 with 40 fewer
-at 1e-6); the response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4 in the
-dipole derivatives).
+the water cation. At "accuracy" 1e-7 the grid has 28 radial shells fewer than the default per element; the
+response equations are converged to 1e-7 (the default 1e-3 leaves 1e-4 in the dipole
+derivatives).
 
 Usage: ks_hessian_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -44,19 +46,20 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CATION = " charge=1\n multiplicity=2\n"
-STEP = 1e-3
+STEP = 1e-5
+DIRECTION = {"closed pbe": 2, "closed pbe, default inverse": 0, "uks blyp cation, invert=1": 1}
 TOL_H = 1e-5
 TOL_DX = 1e-5
 TOL_A = 1e-4
 TOL_SAME = 1e-8
 
 
-def deck(task, xyz, charge="", functional="pbe", scf="", control="", invert=0):
+def deck(task, xyz, charge="", functional="pbe", scf="", control="", invert=0, convergence="1e-9,1e-7"):
     lines = ["$control task=%s theory=dft basis=basis.lib%s $end" % (task, control), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-7 nadd=-28 $end",
-              "$scf convergence=1e-9,1e-7%s $end" % scf]
+              "$scf convergence=%s%s $end" % (convergence, scf)]
     # invert None: the default inverse.
     return lines + ([] if invert is None else ["$integral invert=%d $end" % invert])
 
@@ -72,12 +75,13 @@ def hessian(program, work, env, **kw):
 
 
 def rows(label, program, work, env, H, Dx, **kw):
-    """H and Dx against task HESSIAN with "derivative=numeric" (central differences of the
-    analytic gradients and of the dipoles, step 1e-3 bohr, within one run on the same grid
-    definition), and the translational sum rule; failures."""
+    """H and Dx along the case's displacement against central differences (step 1e-5 bohr) of
+    the analytic gradients and dipoles of separate runs, whose grids are built anew, and the
+    translational sum rule; failures."""
     x0 = [c for _, p in ATOMS for c in p]
-    lines = deck("hessian", x0, control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
-    return ds.hessian_rows(label, H, Dx, run(program, work, env, lines), TOL_H, TOL_DX)
+    return ds.fresh_rows(label, H, Dx,
+                         lambda x: run(program, work, env, deck("gradient", x, convergence="1e-12", **kw)), x0,
+                         ed.direction(len(ATOMS), DIRECTION[label]), STEP, TOL_H, TOL_DX)
 
 
 def polarisability(label, program, work, env, A):

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "dft/xc/functional_names.hpp"
@@ -15,6 +16,7 @@
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_support.hpp"
+#include "dft/grids/placement.hpp"
 
 namespace qv {
 namespace {
@@ -321,7 +323,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   const FunctionalDescriptor f = functional("PBE");
   // Potential derivatives: differences of gridVa's vectors.
   std::vector<double> vax(N3 * nfit_, 7.0), vbx(N3 * nfit_, 7.0);
-  gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), vax.data(), vbx.data(), f, 1, 0);
+  gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), vax.data(), vbx.data(), f, 1, 0, 0);
   const std::vector<double> fv = along([&] {
     gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
     std::vector<double> a, b;
@@ -345,7 +347,7 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   // (good to 1e-8).
   const int P = N3 * (N3 + 1) / 2;
   std::vector<double> H(P, 0.0);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0, 0);
   const std::vector<double> fg = along([&] {
     std::vector<double> g(N3, 0.0);
     gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0, 0);
@@ -358,8 +360,8 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
   }
   // Closed equals open with equal spins.
   std::vector<double> Hc(P, 0.0), Ho(P, 0.0);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1);
-  gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1, 0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0, 0);
   for (int k = 0; k < P; ++k) EXPECT_NEAR(Hc[k], Ho[k], 1e-12);
   // Excited-state terms: the gradient of sum w [f(u) + V1.x + (V2.y).y / 4]
   // on the spheres of the fixed grid (no turn), the energy from gridVa (V1.x = v.x) and gridV1a ((V2.y).y = y.V1(y)).
@@ -387,6 +389,65 @@ TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
 }
 
 // The analytic partition and the fitted-atom partition.
+TEST_P(FittedXc, TurnOfTheSpheresInTheSecondDerivatives) {
+  // gridVax and gridEaxy with the turn against differences whose every
+  // atom's axes are rebuilt at the moved structure (grid_axes), the shells
+  // kept: the turn's part is 1e-4..1e-3 of them here.
+  grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
+  const int N3 = 3 * mol_->natom;
+  const FunctionalDescriptor f = functional("PBE");
+  auto axes_here = [&] {
+    for (int i = 0; i < mol_->natom; ++i) grid_axes(grid_->axes + 9 * i, mol_->xyz, i, mol_->natom, 0.0);
+  };
+  std::vector<double> vax(N3 * nfit_, 7.0), vbx(N3 * nfit_, 7.0), kept(N3 * nfit_, 7.0), keptb(N3 * nfit_, 7.0);
+  gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), vax.data(), vbx.data(), f, 1, 0, 1);
+  gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), kept.data(), keptb.data(), f, 1, 0, 0);
+  const std::vector<double> fv = along([&] {
+    axes_here();
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
+    std::vector<double> a, b;
+    energy(f, ca_, cb_, 0, &a, &b);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  });
+  axes_here();
+  double big = 0.0, off = 0.0;
+  for (double t : fv) big = std::max(big, std::fabs(t));
+  for (int mu = 0; mu < nfit_; ++mu) {
+    double a = 0.0, b = 0.0, k = 0.0;
+    for (int K = 0; K < N3; ++K)
+      a += kMotion[K] * vax[K * nfit_ + mu], b += kMotion[K] * vbx[K * nfit_ + mu], k += kMotion[K] * kept[K * nfit_ + mu];
+    EXPECT_NEAR(a, fv[mu], 1e-7 * big) << mu;
+    EXPECT_NEAR(b, fv[nfit_ + mu], 1e-7 * big) << mu;
+    off = std::max(off, std::fabs(k - fv[mu]));
+  }
+  EXPECT_GT(off, 1e-5 * big);  // the kept-axes vectors miss the turn
+  const int P = N3 * (N3 + 1) / 2;
+  std::vector<double> H(P, 0.0), Hk(P, 0.0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0, 1);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), Hk.data(), f, 1, 0, 0);
+  const std::vector<double> fg = along([&] {
+    axes_here();
+    std::vector<double> g(N3, 0.0);
+    gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0, 1);
+    return g;
+  });
+  axes_here();
+  double miss = 0.0;
+  for (int R = 0; R < N3; ++R) {
+    double x = 0.0, xk = 0.0;
+    for (int S = 0; S < N3; ++S) {
+      const int k = R >= S ? R * (R + 1) / 2 + S : S * (S + 1) / 2 + R;
+      x += kMotion[S] * H[k];
+      xk += kMotion[S] * Hk[k];
+    }
+    EXPECT_NEAR(x, fg[R], 1e-7) << R;
+    miss = std::max(miss, std::fabs(xk - fg[R]));
+  }
+  EXPECT_GT(miss, 1e-5);
+  std::printf("vectors: turn part %.2e of %.2e; Hessian: kept axes off by %.2e\n", off, big, miss);
+}
+
 INSTANTIATE_TEST_SUITE_P(Partitions, FittedXc, testing::Values(-1, 0));
 
 }  // namespace

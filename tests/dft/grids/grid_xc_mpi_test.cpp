@@ -125,13 +125,13 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
         grid_->type = type;
         std::vector<double> g(N3, 0.125), H(N3 * (N3 + 1) / 2, 0.0);
         gridEbbx(mine(g), mine(Da), mine(Db), basis_, grid_, f, restricted, 1);
-        gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted);
+        gridEbbxy(mine(H), mine(Da), mine(Db), basis_, grid_, f, restricted, 1);
         here.push_back(g);
         here.push_back(H);
         // The derivative matrices are asked in the closed-shell form only.
         if (restricted) {
           std::vector<double> Fx(N3 * int64_t{h}, 0.0);
-          gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1);
+          gridFbbx(mine(Fx), mine(Fx), mine(Da), mine(Db), basis_, grid_, f, 1, 1);
           here.push_back(Fx);
         }
       }
@@ -193,8 +193,8 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       here.push_back(h);
       const int N3 = 3 * grid_->natom;
       std::vector<double> vax(N3 * nfit), vbx(N3 * nfit), H(N3 * (N3 + 1) / 2, 0.0), g2(N3, 0.0);
-      gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed);
-      gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed);
+      gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed, 1);
+      gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed, 1);
       gridE2ax(mol_, fit, grid_, mine(ca), mine(cb), mine(x1), mine(x1), mine(x1), mine(x1), mine(atd), mine(g2), f, 1,
                closed, 1);
       here.push_back(vax);

@@ -167,7 +167,7 @@ TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
 TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
   const FunctionalDescriptor f = functional_orbital_xc_derivatives("PBE");
   std::vector<double> Fx(N3_ * h_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
-  gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1);
+  gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1, 0);
   // The matrix derivatives along the direction, every element (the
   // difference good to 5e-9 of the largest: one element 1e-6 off fails).
   const std::vector<double> fd = along(
@@ -183,7 +183,7 @@ TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
     for (int K = 0; K < N3_; ++K) x += kDirection[K] * Fx[K * h_ + k];
     EXPECT_NEAR(x, fd[k], 1e-7 * big) << k;
   }
-  gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+  gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0, 0);
   auto gradient = [&] {
     std::vector<double> g(N3_, 0.0);
     gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0, 0);

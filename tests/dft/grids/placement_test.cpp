@@ -213,7 +213,93 @@ TEST_F(Placement, AxesGradientAgainstDifferencesOfTurnedShells) {
   for (double v : kept) EXPECT_EQ(v, 0.0);
 }
 
+TEST_F(Placement, AxesHessianAgainstDifferencesOfTheAxesGradient) {
+  // The turn term's derivative with M held, against central differences of
+  // grid_axes_gradient on the axes of each moved structure; a generic M.
+  const double xyz[12] = {0.1, 0.2, -0.3, 1.8, 0.1, 0.4, -0.9, 1.6, 0.2, 0.3, -1.1, 1.3};
+  double M[36], axes[36], H[144] = {};
+  for (int k = 0; k < 36; ++k) M[k] = std::sin(1.7 * k + 0.3);
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, xyz, i, 4, 0.0);
+  grid_axes_hessian(H, M, axes, xyz, 4, 0.0);
+  const double h = 2e-6;  // entries up to 9.4: the step's h^2 error 1.3e-7 at 1e-5
+  double largest = 0.0;
+  for (int c = 0; c < 12; ++c) {
+    double x[12], gp[12] = {}, gm[12] = {}, ax[36];
+    std::copy(xyz, xyz + 12, x);
+    x[c] = xyz[c] + h;
+    for (int i = 0; i < 4; ++i) grid_axes(ax + 9 * i, x, i, 4, 0.0);
+    grid_axes_gradient(gp, M, ax, x, 4, 0.0);
+    x[c] = xyz[c] - h;
+    for (int i = 0; i < 4; ++i) grid_axes(ax + 9 * i, x, i, 4, 0.0);
+    grid_axes_gradient(gm, M, ax, x, 4, 0.0);
+    for (int r = 0; r < 12; ++r) {
+      const double fd = (gp[r] - gm[r]) / (2 * h);
+      EXPECT_NEAR(H[12 * r + c], fd, 1e-7) << r << " " << c;
+      largest = std::fmax(largest, std::fabs(fd));
+    }
+  }
+  EXPECT_GT(largest, 1e-2);
+  // Axes of another structure: nothing.
+  double other[12], kept[144] = {};
+  std::copy(xyz, xyz + 12, other);
+  other[4] += 0.2;
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, other, i, 4, 0.0);
+  grid_axes_hessian(kept, M, axes, xyz, 4, 0.0);
+  for (double v : kept) EXPECT_EQ(v, 0.0);
+}
+
 using PlacementDeath = Placement;
+
+TEST_F(Placement, AxesTurnsAgainstDifferencesOfTheAxes) {
+  // Omega v_m against central differences of each axis v_m (signs matched),
+  // and sum M : Omega against grid_axes_gradient for a generic M.
+  const double xyz[12] = {0.1, 0.2, -0.3, 1.8, 0.1, 0.4, -0.9, 1.6, 0.2, 0.3, -1.1, 1.3};
+  double axes[36], M[36], omega[432], g[12] = {};
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, xyz, i, 4, 0.0);
+  for (int k = 0; k < 36; ++k) M[k] = std::sin(1.7 * k + 0.3);
+  grid_axes_turns(omega, axes, xyz, 4, 0.0);
+  grid_axes_gradient(g, M, axes, xyz, 4, 0.0);
+  const double h = 1e-6;
+  double largest = 0.0;
+  for (int c = 0; c < 12; ++c) {
+    double x[12], ap[36], am[36];
+    std::copy(xyz, xyz + 12, x);
+    x[c] = xyz[c] + h;
+    for (int i = 0; i < 4; ++i) grid_axes(ap + 9 * i, x, i, 4, 0.0);
+    x[c] = xyz[c] - h;
+    for (int i = 0; i < 4; ++i) grid_axes(am + 9 * i, x, i, 4, 0.0);
+    double turn = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      const double* O = omega + 9 * (4 * c + i);
+      for (int k = 0; k < 9; ++k) turn += M[9 * i + k] * O[k];
+      for (int m = 0; m < 3; ++m) {
+        const double* v = axes + 9 * i + 3 * m;
+        double sp = 0.0, sm = 0.0;
+        for (int a = 0; a < 3; ++a) {
+          sp += v[a] * ap[9 * i + 3 * m + a];
+          sm += v[a] * am[9 * i + 3 * m + a];
+        }
+        for (int a = 0; a < 3; ++a) {
+          const double fd =
+              ((sp < 0.0 ? -1.0 : 1.0) * ap[9 * i + 3 * m + a] - (sm < 0.0 ? -1.0 : 1.0) * am[9 * i + 3 * m + a]) /
+              (2 * h);
+          const double an = O[3 * a] * v[0] + O[3 * a + 1] * v[1] + O[3 * a + 2] * v[2];
+          EXPECT_NEAR(an, fd, 1e-7) << c << " " << i << " " << m << " " << a;
+          largest = std::fmax(largest, std::fabs(fd));
+        }
+      }
+    }
+    EXPECT_NEAR(turn, g[c], 1e-12 * (1.0 + std::fabs(g[c]))) << c;
+  }
+  EXPECT_GT(largest, 1e-2);
+  // Axes of another structure: no turn.
+  double other[12];
+  std::copy(xyz, xyz + 12, other);
+  other[4] += 0.2;
+  for (int i = 0; i < 4; ++i) grid_axes(axes + 9 * i, other, i, 4, 0.0);
+  grid_axes_turns(omega, axes, xyz, 4, 0.0);
+  for (double v : omega) EXPECT_EQ(v, 0.0);
+}
 
 TEST_F(PlacementDeath, SizeWithoutARule) {
   double p[300], w[100];

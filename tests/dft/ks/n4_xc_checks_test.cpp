@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "control/drivers.hpp"
 #include "control/theory_words.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/grids/placement.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
@@ -106,7 +109,7 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   const double bad = n4_second_derivative_check(
       rec::kMolecule,
       [&](const char* h) {
-        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
+        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
       },
       [&](const char* g) {
         dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1, 0);
@@ -116,6 +119,90 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   same_geometry();
   disk_close();
 }
+
+// The Hessian and the matrix derivatives with the turn of the spheres
+// against differences of gradients and matrices whose every atom's axes are
+// rebuilt at the moved structure (the shells kept, so that only the turn
+// enters), density held: the atomic-density partition (its own entry put
+// back) with separate spins, Becke's cells (all atoms) with the closed shell;
+// the analytic partition's repair is the same as in FittedXc's turn test.
+// Largest gaps with the turn: Hessian 3e-9 (analytic partition), 1.5e-9
+// (Becke's cells), 8e-8 (atomic densities); matrices 4e-10, 4e-10, 2e-8.
+// Without it: Hessian 1.4e-3, 1.0e-4, 5.4e-4; matrices 2.5e-5, 2.2e-6,
+// 1.7e-5.
+class N4XcTurnedSpheres : public testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(N4XcTurnedSpheres, HessianAndMatricesAgainstDifferencesOnTurnedAxes) {
+  const auto [grid_line, closed] = GetParam();
+  setenv("basis", QV_DATA_DIR, 1);
+  test::DeckFile deck("qv_n4_xc_turned");
+  register_method_rows();
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  std::string text = kCheckDeck;
+  const std::string grid = "$grid accuracy=1e-7 $end";
+  text.replace(text.find(grid), grid.size(), grid_line);
+  ASSERT_TRUE(deck.use(text.c_str()));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+  FunctionalDescriptor functional{};
+  disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
+  const rec::ScfSettings scf = rec::read_scf_settings();
+  const int64_t np = packed_size(scf.nbf);
+  std::vector<double> D(np), Db(np);
+  disk_read(hf::kDa, 0, D.data(), 8 * np);
+  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
+  disk_alloc(kCheckDa, 8 * np);
+  disk_alloc(kCheckDb, 8 * np);
+  disk_write(kCheckDa, 0, D.data(), 8 * np);
+  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+  // Each atom's axes those of the structure in the record.
+  const auto axes_here = [] {
+    MoleculeBlock* m = rdmol(1, rec::kMolecule);
+    GridBlock* gr = rdgrid(1, rec::kGridRecord);
+    for (int i = 0; i < m->natom; ++i) grid_axes(gr->axes + 9 * i, m->xyz, i, m->natom, 0.0);
+    wrgrid(rec::kGridRecord, gr);
+    arena_free(gr);
+    arena_free(m);
+  };
+  testing::internal::CaptureStdout();
+  const double gap = n4_second_derivative_check(
+      rec::kMolecule,
+      [&](const char* h) {
+        axes_here();
+        dfn4_ExyXC(h, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      },
+      [&](const char* g) {
+        axes_here();
+        dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(gap, 3e-7) << out;
+  const MatrixCheckNames names{ks::kCheckFax, ks::kCheckFbx, ks::kCheckFa, ks::kCheckFb, "Fa", "Fb"};
+  testing::internal::CaptureStdout();
+  const double off = n4_matrix_check(
+      rec::kMolecule, scf.nbf, closed, 1.0, names,
+      [&](const char* a, const char* b) {
+        axes_here();
+        dfn4_FxXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 1);
+      },
+      [&](const char* a, const char* b) {
+        axes_here();
+        double energies[3] = {0.0, 0.0, 0.0};
+        dfn4_FXC(a, b, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr,
+                 &functional, energies, closed, 0, 1);
+      });
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(off, 2e-7) << out;
+  disk_close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, N4XcTurnedSpheres,
+                         testing::Values(std::make_tuple("$grid accuracy=1e-7 $end", 0),
+                                         std::make_tuple("$grid type=b4 accuracy=1e-7 $end", 1)));
 
 }  // namespace
 }  // namespace qv

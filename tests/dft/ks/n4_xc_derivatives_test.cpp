@@ -116,11 +116,11 @@ TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
   for (int closed = 1; closed >= 0; --closed) {
     SCOPED_TRACE(closed != 0 ? "closed" : "open");
     write(kH, Vec(nh, kFill));
-    dfn4_ExyXC(kH, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+    dfn4_ExyXC(kH, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, 0);
     write(kFxa, Vec(nx, kFill));
     write(kFxb, Vec(nx, kFill));
     dfn4_FxXC(kFxa, kFxb, kDerivativesDa, kDerivativesDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional,
-              closed);
+              closed, 0);
 
     const Vec g = difference([&] {
       write(kG, Vec(n3, 0.0));
