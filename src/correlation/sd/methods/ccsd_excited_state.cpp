@@ -39,7 +39,8 @@
 // the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
 // to the state of the root below: the state beside it, against R_CCSDSD),
 // ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
-// against R_CCSDSD).
+// against R_CCSDSD), ccsdsd_formaldehyde_pairs (doubles kept on their
+// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -88,6 +89,19 @@ double pair_dot(const char* X1, const char* X2, const char* Y1, const char* Y2, 
 void scale(const char* X1, const char* X2, double f, int No, int Nv) {
   rsd_add_vo(X1, X1, &f, 0, 0, 1, 0.0, No, Nv);
   rsd_add_vvoo(X2, X2, &f, 0, 0, 1, 0.0, No, Nv, 0);
+}
+
+// X2 = (X2_abij + X2_baji) / 2, the doubles on the pairs the state lives
+// on. J maps the other part (X_abij = -X_baji) to nearly nothing, so each
+// update X -= (J X - w X) / D grew it from rounding, by 1 + w / D a pass
+// (formaldehyde's sixth: 1e-17 to 1e-8 over the ring's 31 passes), and the
+// subspace step's corrections then lay mostly in it once the state's own
+// residual had fallen: spurious roots near zero, and planar HNO's sixth
+// to eighth states and formaldehyde's sixth past 64 passes.
+void physical_pairs(const char* X2, int No, int Nv) {
+  const double half = 0.5;
+  usd_tpos(kP2S, X2, No, No, Nv, Nv, 0.0, 1.0);
+  rsd_add_vvoo(X2, kP2S, &half, 0, 0, 1, 0.5, No, Nv, 0);
 }
 
 // Slots first .. first + n - 1 in the records t1, g1 (vo) and t2, g2
@@ -520,6 +534,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         rsd_add_vo(p.X1, p.G1, kSame, 0, 0, 1, 0.0, No, Nv);
         rsd_add_vvoo(p.X2, p.G2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
       }
+      physical_pairs(p.X2, No, Nv);
       const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
       for (int pass = 0; pass < 2; ++pass) {
         slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
@@ -690,6 +705,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   const int64_t by_memory = std::max<int64_t>(K, kBasisBytes / (16 * std::max<int64_t>(vector, 1)));
   const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
+  rsd_alloc(kP2S, Nv, Nv, No, No, 1);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
   const std::vector<double> d1 = singles_diagonal(eo, ev, Rvvoo, Rvovo, No, Nv);
   const std::size_t k = static_cast<std::size_t>(K);
@@ -725,6 +741,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     rsd_add_vo(U1, U1, &f, 0, 0, 1, 0.0, No, Nv);
     r_HT_CI21(Fvo, Rvooo, Rvvvo, U1, G2, No, Nv);
     rsd_evvoo(U2, G2, eo, ev, No, Nv, 0.0, -1.0, -1);
+    physical_pairs(U2, No, Nv);
     rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(U2, G2, &e2, 0, 0, 1, No, Nv);
@@ -751,6 +768,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         },
         [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
         [&] {
+          physical_pairs(U2, No, Nv);
           rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
           rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
           double g = 0.0;
@@ -893,6 +911,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         },
         [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
         [&] {
+          physical_pairs(V2, No, Nv);
           const double p = pair_dot(V1, V2, U1, U2, No, Nv);
           double g = 0.0;
           if (master) g = 1.0 / p;
@@ -902,6 +921,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
   }
   free_slots(store);
+  disk_free(kP2S);
   sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
 }
