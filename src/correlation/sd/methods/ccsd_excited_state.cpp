@@ -238,7 +238,8 @@ std::vector<double> whole(const char* name, int64_t n) {
 // The singlet CIS diagonal d_ai = e_a - e_i + 2 (ai|ai) - (aa|ii), at
 // [a + Nv i], on every process: the singles' denominators of the subspace
 // step beside a held state (planar HNO's fifth state beside its fourth:
-// 63 passes, 133 with e_a - e_i). Elsewhere e_a - e_i stays: with d there
+// 63 passes, 133 with e_a - e_i, before the doubles were kept on their
+// pairs). Elsewhere e_a - e_i stays: with d there
 // the sixth singlets of CS at 2.15 A, ketene and oxirane and the fifth of
 // HCP at 2.10 A in STO-3G no longer converged in 64 passes.
 std::vector<double> singles_diagonal(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, int No,
@@ -844,7 +845,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                       own + 1, root + 1, twin + 1, root + 1);
           std::fflush(stdout);
         }
-        // Planar HNO's fifth state: 63 passes there, its left vector 114.
+        // Planar HNO's fifth state: 41 passes there, its left vector 40.
         const auto load = [&] {
           rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
           begin();
@@ -897,7 +898,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
   // The left vector, normalised to <V|U> = 1. The energy is the right
   // eigenvalue's: with no density to form it serves nothing (planar HNO's
-  // fifth state: 114 passes, its right vector 63).
+  // fifth state: 40 passes, its right vector 41).
   if (left != 0) {
     rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
