@@ -10,7 +10,9 @@ this by the Gaussian product rule (correlation/ri_ccsdsd_exact.lib): He (one occ
 two virtual) and Be (two occupied, one virtual), every electron correlated. Checked: the state's
 total energy ("eng> E=", the record "Energy") and the CCSD energy to 1e-9 (the two roads agree
 to 1.2e-10; the fit metric's condition near 1e5 sets the rounding), the fitted run's " state="
-line and no iteration left unconverged; the fitted run on 1 and 2 processes.
+line and no iteration left unconverged; the fitted run on 1 and 2 processes. The word makes no
+density of its state, so the fitted run solves neither the state's left vector nor the CCSD
+multipliers ("E1(CCSD):") that would feed one: nothing printed reads them.
 
 Usage: ri_ccsdsd_exact_fit.py --binary PATH --data DIR [--mpiexec PATH]
 (the library is read from this script's folder; --data is accepted for the common command line)
@@ -57,6 +59,9 @@ def main():
             if " state=%s\n" % states.split("=")[1].split()[0] not in fitted or "did not converge" in fitted:
                 failures += 1
                 print(f"{label}: the fitted report lacks its state line or did not converge FAIL")
+            if "E1(CCSD):" in fitted:
+                failures += 1
+                print(f"{label}: the fitted run solved the multipliers of a density it does not make FAIL")
     sys.exit(1 if failures else 0)
 
 

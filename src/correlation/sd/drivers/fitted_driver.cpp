@@ -4,8 +4,10 @@
 // method with limit 64 and 5 DIIS slots whatever "$ci" says, then the
 // release. CCSD also solves its left-hand equations, as the conventional
 // driver does before a density; the CCSD excited state (CCSDSD) goes on
-// from the CCSD amplitudes and a CIS vector to its right and left vectors
-// and the multipliers of its source.
+// from the CCSD amplitudes and a CIS vector to its right vector alone: the
+// word makes no density of its state, so its left vector and the
+// multipliers of their source would feed nothing printed (the conventional
+// driver skips them at task energy too).
 //
 // Tests: the decks tests/decks/correlation/riccsd_water, riccd_water,
 // rimp3_water (psi4 DF-CCSD, DF-CCD, DF-MP3 with the same fit set, 1e-9;
@@ -21,7 +23,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "correlation/sd/densities/ccsd_excited_density.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/amplitude_records.hpp"
@@ -75,12 +76,11 @@ std::vector<FittedShape> fitted_records(bool singles, bool state, int N, int No,
   r.push_back({kTvvoo, Nv, Nv, No, No});
   if (singles) r.push_back({kZvo, Nv, No, 0, 0});
   r.push_back({kZvvoo, Nv, Nv, No, No});
-  // The excited state's right and left vectors, the source of its
-  // multipliers and the CIS vectors that start it.
+  // The excited state's right vector and the copy of a state found that
+  // the right vector's search keeps (a twin of a lower CIS root's state).
   if (state)
     for (const FittedShape& x : {FittedShape{kUvo, Nv, No, 0, 0}, FittedShape{kUvvoo, Nv, Nv, No, No},
-                                 FittedShape{kVvo, Nv, No, 0, 0}, FittedShape{kVvvoo, Nv, Nv, No, No},
-                                 FittedShape{kYvo, Nv, No, 0, 0}, FittedShape{kYvvoo, Nv, Nv, No, No}})
+                                 FittedShape{kVvo, Nv, No, 0, 0}, FittedShape{kVvvoo, Nv, Nv, No, No}})
       r.push_back(x);
   return r;
 }
@@ -164,13 +164,12 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
       r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kUvo, kUvvoo,
                  kVvo, kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
                  nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, nstates - 1, state - 1,
-                 E[0] - eref[0], 1);
-      r_Y_CCSDSD(kFvo, kRvooo, kRvvoo, kRvvvo, kYvo, kYvvoo, kTvo, kUvo, kUvvoo, kVvo, kVvvoo, kQoooo, kQvooo,
-                 kQvvoo, kQoo, kQvo, kQvv, No, Nv);
+                 E[0] - eref[0], 0);
+    } else {
+      r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
+                kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
+                nullptr, nullptr, N, Nc, No, Nv, 0, 0, it, K);
     }
-    r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo,
-              excited ? kYvo : kFvo, excited ? kYvvoo : kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo,
-              kQoo, kQvo, kQvv, nullptr, nullptr, nullptr, nullptr, N, Nc, No, Nv, excited ? 1 : 0, 0, it, K);
   }
   for (const char* r : {kRmvv, kRmvo, kRmoo, kRmnv, kRmno}) disk_free(r);
   if (excited) disk_free(kU1);

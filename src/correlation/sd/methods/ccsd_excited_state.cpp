@@ -39,7 +39,8 @@
 // the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
 // to the state of the root below: the state beside it, against R_CCSDSD),
 // ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
-// against R_CCSDSD).
+// against R_CCSDSD), ccsdsd_formaldehyde_pairs (doubles kept on their
+// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -88,6 +89,19 @@ double pair_dot(const char* X1, const char* X2, const char* Y1, const char* Y2, 
 void scale(const char* X1, const char* X2, double f, int No, int Nv) {
   rsd_add_vo(X1, X1, &f, 0, 0, 1, 0.0, No, Nv);
   rsd_add_vvoo(X2, X2, &f, 0, 0, 1, 0.0, No, Nv, 0);
+}
+
+// X2 = (X2_abij + X2_baji) / 2, the doubles on the pairs the state lives
+// on. J maps the other part (X_abij = -X_baji) to nearly nothing, so each
+// update X -= (J X - w X) / D grew it from rounding, by 1 + w / D a pass
+// (formaldehyde's sixth: 1e-17 to 1e-8 over the ring's 31 passes), and the
+// subspace step's corrections then lay mostly in it once the state's own
+// residual had fallen: spurious roots near zero, and planar HNO's sixth
+// to eighth states and formaldehyde's sixth past 64 passes.
+void physical_pairs(const char* X2, int No, int Nv) {
+  const double half = 0.5;
+  usd_tpos(kP2S, X2, No, No, Nv, Nv, 0.0, 1.0);
+  rsd_add_vvoo(X2, kP2S, &half, 0, 0, 1, 0.5, No, Nv, 0);
 }
 
 // Slots first .. first + n - 1 in the records t1, g1 (vo) and t2, g2
@@ -224,7 +238,8 @@ std::vector<double> whole(const char* name, int64_t n) {
 // The singlet CIS diagonal d_ai = e_a - e_i + 2 (ai|ai) - (aa|ii), at
 // [a + Nv i], on every process: the singles' denominators of the subspace
 // step beside a held state (planar HNO's fifth state beside its fourth:
-// 63 passes, 133 with e_a - e_i). Elsewhere e_a - e_i stays: with d there
+// 63 passes, 133 with e_a - e_i, before the doubles were kept on their
+// pairs). Elsewhere e_a - e_i stays: with d there
 // the sixth singlets of CS at 2.15 A, ketene and oxirane and the fifth of
 // HCP at 2.10 A in STO-3G no longer converged in 64 passes.
 std::vector<double> singles_diagonal(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, int No,
@@ -520,6 +535,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         rsd_add_vo(p.X1, p.G1, kSame, 0, 0, 1, 0.0, No, Nv);
         rsd_add_vvoo(p.X2, p.G2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
       }
+      physical_pairs(p.X2, No, Nv);
       const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
       for (int pass = 0; pass < 2; ++pass) {
         slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
@@ -690,6 +706,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   const int64_t by_memory = std::max<int64_t>(K, kBasisBytes / (16 * std::max<int64_t>(vector, 1)));
   const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
+  rsd_alloc(kP2S, Nv, Nv, No, No, 1);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
   const std::vector<double> d1 = singles_diagonal(eo, ev, Rvvoo, Rvovo, No, Nv);
   const std::size_t k = static_cast<std::size_t>(K);
@@ -725,6 +742,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     rsd_add_vo(U1, U1, &f, 0, 0, 1, 0.0, No, Nv);
     r_HT_CI21(Fvo, Rvooo, Rvvvo, U1, G2, No, Nv);
     rsd_evvoo(U2, G2, eo, ev, No, Nv, 0.0, -1.0, -1);
+    physical_pairs(U2, No, Nv);
     rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(U2, G2, &e2, 0, 0, 1, No, Nv);
@@ -751,6 +769,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         },
         [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
         [&] {
+          physical_pairs(U2, No, Nv);
           rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
           rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
           double g = 0.0;
@@ -826,7 +845,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                       own + 1, root + 1, twin + 1, root + 1);
           std::fflush(stdout);
         }
-        // Planar HNO's fifth state: 63 passes there, its left vector 114.
+        // Planar HNO's fifth state: 41 passes there, its left vector 40.
         const auto load = [&] {
           rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
           begin();
@@ -879,7 +898,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
   // The left vector, normalised to <V|U> = 1. The energy is the right
   // eigenvalue's: with no density to form it serves nothing (planar HNO's
-  // fifth state: 114 passes, its right vector 63).
+  // fifth state: 40 passes, its right vector 41).
   if (left != 0) {
     rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
@@ -893,6 +912,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         },
         [&] { return pair_dot(U1, U2, G1, G2, No, Nv); },
         [&] {
+          physical_pairs(V2, No, Nv);
           const double p = pair_dot(V1, V2, U1, U2, No, Nv);
           double g = 0.0;
           if (master) g = 1.0 / p;
@@ -902,6 +922,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
   }
   free_slots(store);
+  disk_free(kP2S);
   sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');
 }

@@ -66,6 +66,10 @@ inline constexpr const char* kT1S = "ci.T1S";  // stacked vo vectors, master
 inline constexpr const char* kG1S = "ci.G1S";
 inline constexpr const char* kT2S = "ci.T2S";  // stacked vvoo vectors, sliced
 inline constexpr const char* kG2S = "ci.G2S";
+// One vvoo vector, sliced: the pair transpose X_baji of a CCSD excited
+// state's doubles, taking each vector onto the pairs X_abij = X_baji
+// (r_E_CCSDSD).
+inline constexpr const char* kP2S = "ci.P2S";
 // AO pair records of the AO-basis ladder: N x N blocks over the pairs (i, j).
 inline constexpr const char* kTnnoo = "ci.Tnnoo";
 inline constexpr const char* kGnnoo = "ci.Gnnoo";
