@@ -31,6 +31,43 @@ namespace qv {
 namespace {
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kDefaultWidth = 0.125;  // bohr^-2
+
+// Whether atom i's axes V are those grid_axes gives at coords (each within
+// 1e-10 of its own, up to sign): a frame held from another geometry (a kept
+// grid) does not turn with the atoms.
+bool axes_turn(const double* V, const double* coords, int i, int natom, double x) {
+  double A[9];
+  grid_axes(A, coords, i, natom, x);
+  for (int m = 0; m < 3; ++m) {
+    const double c = V[3 * m] * A[3 * m] + V[3 * m + 1] * A[3 * m + 1] + V[3 * m + 2] * A[3 * m + 2];
+    if (std::fabs(std::fabs(c) - 1.0) > 1e-10) return false;
+  }
+  return true;
+}
+
+// Atom i's pair tensor, full by rows: sum over j of g (d d^T - d^2 1), d =
+// R_i - R_j, g = exp(-x d^2) (grid_axes's, unpacked).
+void pair_tensor(double* T, const double* coords, int i, int natom, double x) {
+  const double* R = coords + 3 * int64_t{i};
+  for (int k = 0; k < 9; ++k) T[k] = 0.0;
+  for (int j = 0; j < natom; ++j) {
+    if (j == i) continue;
+    const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
+    const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double g = std::exp(-x * d2);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) T[3 * a + b] += g * (d[a] * d[b] - (a == b ? d2 : 0.0));
+  }
+}
+
+// e_m = v_m^T T v_m, the tensor's values along the axes V.
+void axis_values(double* e, const double* V, const double* T) {
+  for (int m = 0; m < 3; ++m) {
+    e[m] = 0.0;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) e[m] += V[3 * m + a] * T[3 * a + b] * V[3 * m + b];
+  }
+}
 }  // namespace
 
 void angq(double* points, double* weights, const double* centre, const double* axes, int n, double r, double W) {
@@ -81,30 +118,12 @@ void grid_axes_gradient(double* grad, const double* M, const double* axes, const
   for (int i = 0; i < natom; ++i) {
     const double* V = axes + 9 * int64_t{i};
     const double* Mi = M + 9 * int64_t{i};
-    double A[9];
-    grid_axes(A, coords, i, natom, x);
-    bool turns = true;
-    for (int m = 0; m < 3; ++m) {
-      const double c = V[3 * m] * A[3 * m] + V[3 * m + 1] * A[3 * m + 1] + V[3 * m + 2] * A[3 * m + 2];
-      if (std::fabs(std::fabs(c) - 1.0) > 1e-10) turns = false;
-    }
-    if (!turns) continue;
+    if (!axes_turn(V, coords, i, natom, x)) continue;
     const double* R = coords + 3 * int64_t{i};
-    double T[9] = {};  // full, by rows
-    for (int j = 0; j < natom; ++j) {
-      if (j == i) continue;
-      const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
-      const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-      const double g = std::exp(-x * d2);
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) T[3 * a + b] += g * (d[a] * d[b] - (a == b ? d2 : 0.0));
-    }
+    double T[9];
+    pair_tensor(T, coords, i, natom, x);
     double e[3];
-    for (int m = 0; m < 3; ++m) {
-      e[m] = 0.0;
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) e[m] += V[3 * m + a] * T[3 * a + b] * V[3 * m + b];
-    }
+    axis_values(e, V, T);
     // K[n][m] (n < m): the pair's turn per unit of v_n^T dT v_m.
     double K[3][3] = {};
     for (int n = 0; n < 3; ++n)
@@ -145,14 +164,7 @@ void grid_axes_hessian(double* hess, const double* M, const double* axes, const 
   for (int i = 0; i < natom; ++i) {
     const double* V = axes + 9 * int64_t{i};
     const double* Mi = M + 9 * int64_t{i};
-    double A[9];
-    grid_axes(A, coords, i, natom, x);
-    bool turns = true;
-    for (int m = 0; m < 3; ++m) {
-      const double c = V[3 * m] * A[3 * m] + V[3 * m + 1] * A[3 * m + 1] + V[3 * m + 2] * A[3 * m + 2];
-      if (std::fabs(std::fabs(c) - 1.0) > 1e-10) turns = false;
-    }
-    if (!turns) continue;
+    if (!axes_turn(V, coords, i, natom, x)) continue;
     const double* R = coords + 3 * int64_t{i};
     // X in the eigenbasis: out[n][m] = v_n^T X v_m.
     auto turned = [&](double* out, const double* X) {
@@ -164,15 +176,8 @@ void grid_axes_hessian(double* hess, const double* M, const double* axes, const 
           out[3 * n + m] = t;
         }
     };
-    double T[9] = {};
-    for (int j = 0; j < natom; ++j) {
-      if (j == i) continue;
-      const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
-      const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-      const double g = std::exp(-x * d2);
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) T[3 * a + b] += g * (d[a] * d[b] - (a == b ? d2 : 0.0));
-    }
+    double T[9];
+    pair_tensor(T, coords, i, natom, x);
     double Tb[9], Mb[9], e[3];
     turned(Tb, T);
     turned(Mb, Mi);
@@ -283,30 +288,12 @@ void grid_axes_turns(double* omega, const double* axes, const double* coords, in
   clear(omega, 9 * int64_t{n3} * natom, 0.0);
   for (int i = 0; i < natom; ++i) {
     const double* V = axes + 9 * int64_t{i};
-    double A[9];
-    grid_axes(A, coords, i, natom, x);
-    bool turns = true;
-    for (int m = 0; m < 3; ++m) {
-      const double c = V[3 * m] * A[3 * m] + V[3 * m + 1] * A[3 * m + 1] + V[3 * m + 2] * A[3 * m + 2];
-      if (std::fabs(std::fabs(c) - 1.0) > 1e-10) turns = false;
-    }
-    if (!turns) continue;
+    if (!axes_turn(V, coords, i, natom, x)) continue;
     const double* R = coords + 3 * int64_t{i};
-    double T[9] = {};
-    for (int j = 0; j < natom; ++j) {
-      if (j == i) continue;
-      const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
-      const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-      const double g = std::exp(-x * d2);
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) T[3 * a + b] += g * (d[a] * d[b] - (a == b ? d2 : 0.0));
-    }
+    double T[9];
+    pair_tensor(T, coords, i, natom, x);
     double e[3];
-    for (int m = 0; m < 3; ++m) {
-      e[m] = 0.0;
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) e[m] += V[3 * m + a] * T[3 * a + b] * V[3 * m + b];
-    }
+    axis_values(e, V, T);
     for (int j = 0; j < natom; ++j) {
       if (j == i) continue;
       const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
