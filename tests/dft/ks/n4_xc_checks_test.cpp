@@ -56,14 +56,19 @@ double largest_printed(const std::string& text) {
   return m;
 }
 
-TEST(N4XcChecks, SecondDerivativesAndMatrices) {
+// The services a run needs: the library, the method rows, memory and the record store.
+void start_services() {
   setenv("basis", QV_DATA_DIR, 1);
-  test::DeckFile deck("qv_n4_xc_checks");
   register_method_rows();
   set_energy_method(energy_dispatch);
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";
   disk_open(path, -64);
+}
+
+TEST(N4XcChecks, SecondDerivativesAndMatrices) {
+  test::DeckFile deck("qv_n4_xc_checks");
+  start_services();
   ASSERT_TRUE(deck.use(kCheckDeck));
   Input0();
   Input1();
@@ -134,13 +139,8 @@ class N4XcTurnedSpheres : public testing::TestWithParam<std::tuple<const char*, 
 
 TEST_P(N4XcTurnedSpheres, HessianAndMatricesAgainstDifferencesOnTurnedAxes) {
   const auto [grid_line, closed] = GetParam();
-  setenv("basis", QV_DATA_DIR, 1);
   test::DeckFile deck("qv_n4_xc_turned");
-  register_method_rows();
-  set_energy_method(energy_dispatch);
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -64);
+  start_services();
   std::string text = kCheckDeck;
   const std::string grid = "$grid accuracy=1e-7 $end";
   text.replace(text.find(grid), grid.size(), grid_line);
