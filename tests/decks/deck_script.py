@@ -128,11 +128,19 @@ def hessian_rows(label, H, Dx, numeric, tol_h, tol_dx):
     wd = max(abs(a - b) for a, b in zip(Dx, Dxn))
     failures += wd > tol_dx
     print(f"{label}: largest |DipoleX - differences| {wd:.2e}{'  FAILED' if wd > tol_dx else ''}")
+    return failures + sum_rule_failures(label, H, tol_h)
+
+
+def sum_rule_failures(label, H, tol_h):
+    """The translational sum rule of the Hessian H (each row's entries of one direction sum to 0
+    over the atoms): prints each row and direction beyond tol_h, returns their count."""
+    n = len(H)
+    failures = 0
     for k in range(n):
-        for d in range(3):
-            t = sum(H[k][3 * a + d] for a in range(n // 3))
+        for c in range(3):
+            t = sum(H[k][3 * a + c] for a in range(n // 3))
             if abs(t) > tol_h:
-                print(f"{label}: row {k} direction {d} sums to {t:.3e}  FAILED")
+                print(f"{label}: row {k} direction {c} sums to {t:.3e}  FAILED")
                 failures += 1
     return failures
 
@@ -160,13 +168,7 @@ def fresh_rows(label, H, Dx, gradient_at, x0, d, step, tol_h, tol_dx):
     failures += wd > tol_d
     print(f"{label}: largest |DipoleX.d - differences of dipoles| {wd:.2e} (tolerance {tol_d:.1e})"
           f"{'  FAILED' if wd > tol_d else ''}")
-    for k in range(n):
-        for c in range(3):
-            t = sum(H[k][3 * a + c] for a in range(n // 3))
-            if abs(t) > tol_h:
-                print(f"{label}: row {k} direction {c} sums to {t:.3e}  FAILED")
-                failures += 1
-    return failures
+    return failures + sum_rule_failures(label, H, tol_h)
 
 
 def polarisability_against(label, A, dipole1, tol):
