@@ -115,22 +115,6 @@ def hessian_blocks(report, n):
     return full(block(report, "H", n * (n + 1) // 2), n), block(report, "Dx", 3 * n), block(report, "A", 6)
 
 
-def hessian_rows(label, H, Dx, numeric, tol_h, tol_dx):
-    """H and Dx against the report of task HESSIAN with "derivative=numeric" (central differences
-    of the analytic gradients and of the dipoles) and the translational sum rule: every row sums
-    to zero over the atoms in each direction; prints the largest gaps, returns the failures."""
-    n = len(H)
-    Hn, Dxn = full(block(numeric, "H", n * (n + 1) // 2), n), block(numeric, "Dx", 3 * n)
-    worst = max((abs(Hn[k][j] - H[k][j]), k, j) for k in range(n) for j in range(k + 1))
-    failures = int(worst[0] > tol_h)
-    print(f"{label}: largest |H - differences| {worst[0]:.2e} at [{worst[1]}][{worst[2]}]"
-          f"{'  FAILED' if worst[0] > tol_h else ''}")
-    wd = max(abs(a - b) for a, b in zip(Dx, Dxn))
-    failures += wd > tol_dx
-    print(f"{label}: largest |DipoleX - differences| {wd:.2e}{'  FAILED' if wd > tol_dx else ''}")
-    return failures + sum_rule_failures(label, H, tol_h)
-
-
 def sum_rule_failures(label, H, tol_h):
     """The translational sum rule of the Hessian H (each row's entries of one direction sum to 0
     over the atoms): prints each row and direction beyond tol_h, returns their count."""
