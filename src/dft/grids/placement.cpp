@@ -68,6 +68,16 @@ void axis_values(double* e, const double* V, const double* T) {
       for (int b = 0; b < 3; ++b) e[m] += V[3 * m + a] * T[3 * a + b] * V[3 * m + b];
   }
 }
+
+// Where atom i's axes V turn with the atoms (axes_turn), the pair tensor's
+// values along them in e; false elsewhere.
+bool turning_values(double* e, const double* V, const double* coords, int i, int natom, double x) {
+  if (!axes_turn(V, coords, i, natom, x)) return false;
+  double T[9];
+  pair_tensor(T, coords, i, natom, x);
+  axis_values(e, V, T);
+  return true;
+}
 }  // namespace
 
 void angq(double* points, double* weights, const double* centre, const double* axes, int n, double r, double W) {
@@ -118,12 +128,9 @@ void grid_axes_gradient(double* grad, const double* M, const double* axes, const
   for (int i = 0; i < natom; ++i) {
     const double* V = axes + 9 * int64_t{i};
     const double* Mi = M + 9 * int64_t{i};
-    if (!axes_turn(V, coords, i, natom, x)) continue;
-    const double* R = coords + 3 * int64_t{i};
-    double T[9];
-    pair_tensor(T, coords, i, natom, x);
     double e[3];
-    axis_values(e, V, T);
+    if (!turning_values(e, V, coords, i, natom, x)) continue;
+    const double* R = coords + 3 * int64_t{i};
     // K[n][m] (n < m): the pair's turn per unit of v_n^T dT v_m.
     double K[3][3] = {};
     for (int n = 0; n < 3; ++n)
@@ -288,12 +295,9 @@ void grid_axes_turns(double* omega, const double* axes, const double* coords, in
   clear(omega, 9 * int64_t{n3} * natom, 0.0);
   for (int i = 0; i < natom; ++i) {
     const double* V = axes + 9 * int64_t{i};
-    if (!axes_turn(V, coords, i, natom, x)) continue;
-    const double* R = coords + 3 * int64_t{i};
-    double T[9];
-    pair_tensor(T, coords, i, natom, x);
     double e[3];
-    axis_values(e, V, T);
+    if (!turning_values(e, V, coords, i, natom, x)) continue;
+    const double* R = coords + 3 * int64_t{i};
     for (int j = 0; j < natom; ++j) {
       if (j == i) continue;
       const double d[3] = {R[0] - coords[3 * j], R[1] - coords[3 * j + 1], R[2] - coords[3 * j + 2]};
