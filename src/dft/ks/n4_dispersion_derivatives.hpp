@@ -3,6 +3,8 @@
 // alone reads and writes records; closed = 1: the total density is twice the
 // alpha density and only the alpha records are used. The point weights and
 // their derivatives are recomputed from the molecule record at each call.
+// The points keep their atoms' sphere axes: the turn of the spheres
+// (grid_axes) is in neither these terms nor the gradient dfn4_ExC6.
 #pragma once
 
 #include "dft/xc/functional_names.hpp"

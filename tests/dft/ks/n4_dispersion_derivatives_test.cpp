@@ -3,7 +3,8 @@
 // same grid sum, so its size does not enter), for each of the four models:
 // dfn4_ExyC6 against central differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
 // differences of the potential matrix dfn4_FC6 (weights rebuilt at every
-// displaced geometry, the grid following its atoms; step 1e-4 bohr). Both
+// displaced geometry, the grid following its atoms with its axes kept: the
+// builders leave out the turn of the spheres; step 1e-4 bohr). Both
 // add to what the records hold and leave what follows the nuclear part; the
 // closed shell uses the alpha records alone. A lost weight or pair term is
 // far off; the differences agree to 1e-7 of it, and the derivatives taken
