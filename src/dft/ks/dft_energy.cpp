@@ -107,6 +107,14 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if ((level == -8 || level == -9) && hamiltonian != 0)
     stop_together(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
   if (level == -8 || level == -9) return;
+  // The nonlocal pair energy of a C6 model is built by DFT_N4 and RIDFT
+  // alone: elsewhere the grid holds its local part only, and the energy
+  // would stand without the dispersion term (water PBEVV, theory DFT: 5.7
+  // mEh left out).
+  if (c.functional.c6_type != 0 && !is(theory, "DFT_N4") && !is(theory, "RIDFT"))
+    stop_together(" theory %s has no nonlocal C6 term: this functional's pair energy (C6 model %d) would be left out;"
+                  " use theory DFT_N4\n",
+                  theory, c.functional.c6_type);
   const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4") || is(theory, "OSDFT");
   if (level < 0 && (!mbf_theory || hamiltonian > 1))
     not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
