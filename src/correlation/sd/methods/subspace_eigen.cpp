@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "numlib/numerics/general_eigen.hpp"
@@ -65,23 +66,42 @@ void eigenvector(const std::vector<double>& G, int m, double lambda, std::vector
 
 }  // namespace
 
-// The subspace grows until the root is real.
-double target_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, std::vector<double>& y) {
+void ritz_pairs(const std::vector<double>& G, const std::vector<double>& h, int m, RitzPairs& r) {
   std::vector<double> wr, wi, z;
   general_eigenvalues(G, m, wr, wi);
-  double lambda = 0.0, best = -1.0;
+  r = RitzPairs{};
   for (int k = 0; k < m; ++k) {
     if (wi[k] < 0.0) continue;  // one of each pair
     eigenvector(G, m, wr[k], z);
     double o = 0.0;
     for (int l = 0; l < m; ++l) o += z[l] * h[l];
-    if (std::abs(o) > best) {
-      best = std::abs(o);
-      lambda = wr[k];
-      y = z;
-    }
+    r.lambda.push_back(wr[k]);
+    r.real.push_back(wi[k] == 0.0 ? 1 : 0);
+    r.overlap.push_back(o);
+    r.y.insert(r.y.end(), z.begin(), z.end());
   }
-  return lambda;
+}
+
+int target_pair(const RitzPairs& r) {
+  int at = -1;
+  double best = -1.0;
+  for (std::size_t k = 0; k < r.lambda.size(); ++k)
+    if (std::abs(r.overlap[k]) > best) {
+      best = std::abs(r.overlap[k]);
+      at = static_cast<int>(k);
+    }
+  return at;
+}
+
+// The subspace grows until the root is real.
+double target_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, std::vector<double>& y) {
+  RitzPairs r;
+  ritz_pairs(G, h, m, r);
+  const int k = target_pair(r);
+  if (k < 0) return 0.0;
+  const std::size_t n = static_cast<std::size_t>(m), at = static_cast<std::size_t>(k);
+  y.assign(r.y.begin() + static_cast<std::ptrdiff_t>(at * n), r.y.begin() + static_cast<std::ptrdiff_t>((at + 1) * n));
+  return r.lambda[at];
 }
 
 }  // namespace qv
