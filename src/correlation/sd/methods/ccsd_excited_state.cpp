@@ -15,7 +15,10 @@
 // by its overlap with the vector it started from (planar HNO's fourth
 // state: 51 and 56 passes, not 105 and 136); a stalled ring's vectors and
 // their products join the step's first basis (CS's seventh singlet: 24
-// passes, not 32).
+// passes, not 32). A step whose root holds less than half of the vector it
+// started from has a split start: the other roots that hold it take their
+// corrections too, in a wider basis (planar HNO's eighth state, split
+// 0.43/0.26/0.14 over three states 0.02 Eh apart: 57 passes, not 186).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
 // excitation energy. A right vector whose singles lie mostly in a CIS root
@@ -40,7 +43,9 @@
 // to the state of the root below: the state beside it, against R_CCSDSD),
 // ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
 // against R_CCSDSD), ccsdsd_formaldehyde_pairs (doubles kept on their
-// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD).
+// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD),
+// ccsdsd_hno_planar_split (a split start, against a full diagonalisation
+// of the Jacobian).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -117,11 +122,14 @@ struct RingStore {
   int held;
 };
 
-// The parts to slot K - 1, made alike on every process.
+// The parts to slot K - 1, made alike on every process: the step's, then
+// a split start's beyond them.
 void hold_slots(RingStore& st, int K, int No, int Nv) {
   if (K <= st.held) return;
-  assert(st.parts.size() == 1);
-  const RingPart p{kT1S, kG1S, kT2S, kG2S, st.held, K - st.held};
+  assert(st.parts.size() <= 2);
+  const bool split = st.parts.size() == 2;
+  const RingPart p{split ? kT1B : kT1S, split ? kG1B : kG1S, split ? kT2B : kT2S, split ? kG2B : kG2S, st.held,
+                   K - st.held};
   rsd_alloc(p.t1, Nv, No, 0, 0, p.n);
   rsd_alloc(p.g1, Nv, No, 0, 0, p.n);
   rsd_alloc(p.t2, Nv, Nv, No, No, p.n);
@@ -148,7 +156,7 @@ const RingPart& part_of(const RingStore& st, int s) {
 // K the ring's slots, basis the most vectors of the subspace step.
 struct StateRing {
   const char *eo, *ev, *X1, *X2, *G1, *G2;
-  int No, Nv, K, basis;
+  int No, Nv, K, basis, split_basis;
   RingStore* store;
   const std::vector<double>* d1;  // the singles' diagonal, singles_diagonal()
   std::vector<double> B, r, q;
@@ -224,6 +232,16 @@ constexpr double kRingDependent = 1e-3;
 // A CIS root below the state's own that holds more than this part of the
 // converged right vector's singles has its state solved too.
 constexpr double kTwinPart = 0.1;
+// A subspace step's root followed that holds less than this part of the
+// vector it started from has a split start: the roots holding more than
+// kSplitPart of it, at most kSplitRoots, take their corrections too.
+constexpr double kSplitStart = 0.5;
+constexpr double kSplitPart = 0.1;
+constexpr int kSplitRoots = 2;
+// The most vectors of a subspace step whose start is split (planar HNO's
+// eighth state: 57 passes, m about 120; at 64 vectors its restarts lose
+// the other states: 223).
+constexpr int kSplitBasis = 128;
 // Two right vectors whose squared overlap exceeds this are one state.
 constexpr double kSameState = 0.5;
 
@@ -357,10 +375,11 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
                         const std::function<void(double)>& report, const std::function<void()>& load) {
   const int No = p.No, Nv = p.Nv;
   RingStore& st = *p.store;
-  const int cap = p.basis;
+  // cap widens to p.split_basis once the start is found split.
+  int cap = p.basis;
   hold_slots(st, cap, No, Nv);
   const std::vector<double> e_o = whole(p.eo, No), e_v = whole(p.ev, Nv);
-  const std::size_t c2 = static_cast<std::size_t>(cap);
+  const std::size_t c2 = static_cast<std::size_t>(std::max(p.basis, p.split_basis));
   // y the current vector's coefficients, yp the previous pass's (master).
   std::vector<double> Gk(c2 * c2, 0.0), y(c2, 0.0), yp(c2, 0.0), c(c2, 0.0), col(c2, 0.0), row(c2, 0.0);
   double lambda = e;
@@ -388,7 +407,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
   // pass's vector outside it (made in the last slot, kept free for it):
   // from x alone the left vector of HNO's third state at a field crawled
   // past 256 passes.
-  const int full = cap >= 3 ? cap - 1 : cap;
+  int full = cap >= 3 ? cap - 1 : cap;
   // The projected matrix's elements of v_1, the vector in slot 1, with v_0 and itself.
   const auto second_column = [&] {
     const RingPart& one = part_of(st, 1);
@@ -518,12 +537,20 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     ++m;
   }
   bool converged = false;
+  // The states a split start lies in beside the root followed (master).
+  int32_t n_split = 0;
+  int mp = 0;
+  std::vector<double> split_lambda, split_y;
   for (int it = it0 + 1; it < maxit; ++it) {
-    if (m == full) restart();
+    if (m == full) {
+      restart();
+      n_split = 0;
+    }
     double omega = 0.0;
     if (master) omega = lambda - ecorr;
     mpi_message(&omega, 1, kMsgDouble, 0, 'b');
-    if (!load || it > it0 + 1) shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, load ? p.d1->data() : nullptr, omega, No, Nv);
+    if (!load || it > it0 + 1)
+      shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, load ? p.d1->data() : nullptr, omega, No, Nv);
     // Twice through the basis: one pass leaves rounding of the size of the
     // overlaps.
     // A correction the basis holds already gives way to the residual
@@ -570,14 +597,106 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         Gk[l + c2 * k] = row[k];
       }
       Gk[l + c2 * l] = col[l];
+    }
+    // A start split over several states: the others' corrections too.
+    for (int32_t k = 0; k < n_split && m + 1 < full; ++k) {
+      double omega_k = 0.0;
+      if (master) {
+        omega_k = split_lambda[static_cast<std::size_t>(k)] - ecorr;
+        std::copy(split_y.begin() + k * mp, split_y.begin() + (k + 1) * mp, c.begin());
+        std::fill(c.begin() + mp, c.end(), 0.0);
+      }
+      mpi_message(&omega_k, 1, kMsgDouble, 0, 'b');
+      from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 0.0, No, Nv);
+      from_slots(st, true, p.G1, p.G2, 0, c.data(), m, 0.0, No, Nv);
+      double ml = 0.0;
+      if (master) ml = -(omega_k + ecorr);
+      rsd_add_vo(p.G1, p.X1, &ml, 0, 0, 1, 1.0, No, Nv);
+      rsd_add_vvoo(p.G2, p.X2, &ml, 0, 0, 1, 1.0, No, Nv, 0);
+      shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, nullptr, omega_k, No, Nv);
+      physical_pairs(p.X2, No, Nv);
+      const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      for (int pass = 0; pass < 2; ++pass) {
+        slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
+        if (master)
+          for (int j = 0; j < m; ++j) c[static_cast<std::size_t>(j)] = -c[static_cast<std::size_t>(j)];
+        from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
+      }
+      const double tt = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      int32_t keep = 0;
+      double fk = 0.0;
+      if (master && tt > kLinearlyDependent * kLinearlyDependent * t0 && tt > 0.0) {
+        keep = 1;
+        fk = 1.0 / std::sqrt(tt);
+      }
+      mpi_message(&keep, 1, kMsgInt32, 0, 'b');
+      if (keep == 0) continue;
+      scale(p.X1, p.X2, fk, No, Nv);
+      to_slot(st, false, m, p.X1, p.X2, No, Nv);
+      product();
+      to_slot(st, true, m, p.G1, p.G2, No, Nv);
+      const RingPart& ak = part_of(st, m);
+      slot_dots(st, false, ak.g1, ak.g2, m - ak.first, m + 1, col.data(), No, Nv);
+      slot_dots(st, true, ak.t1, ak.t2, m - ak.first, m + 1, row.data(), No, Nv);
+      ++m;
+      if (master) {
+        const std::size_t n = static_cast<std::size_t>(m), l = n - 1;
+        for (std::size_t j = 0; j < n; ++j) {
+          Gk[j + c2 * l] = col[j];
+          Gk[l + c2 * j] = row[j];
+        }
+        Gk[l + c2 * l] = col[l];
+      }
+    }
+    if (master) {
+      const std::size_t n = static_cast<std::size_t>(m);
       // The vector the basis started from is v_0 (v_1 beside a state held).
       std::vector<double> G(n * n), h(n, 0.0), z;
       h[static_cast<std::size_t>(base)] = 1.0;
       for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < n; ++j) G[k + n * j] = Gk[k + c2 * j];
-      lambda = target_eigenpair(G, h, m, z);
+      RitzPairs r;
+      ritz_pairs(G, h, m, r);
+      const int t = target_pair(r);
+      if (t >= 0) {
+        const std::size_t at = static_cast<std::size_t>(t);
+        lambda = r.lambda[at];
+        z.assign(r.y.begin() + static_cast<std::ptrdiff_t>(at * n),
+                 r.y.begin() + static_cast<std::ptrdiff_t>((at + 1) * n));
+      } else {
+        lambda = 0.0;
+      }
       yp = y;
       std::copy(z.begin(), z.end(), y.begin());
+      // The start split: the root followed holds less than kSplitStart of
+      // v_0 (|z| = 1); the real roots beside it holding more than
+      // kSplitPart of v_0 take their corrections too, the largest parts
+      // first.
+      n_split = 0;
+      split_lambda.clear();
+      split_y.clear();
+      if (!load && t >= 0 &&
+          r.overlap[static_cast<std::size_t>(t)] * r.overlap[static_cast<std::size_t>(t)] < kSplitStart) {
+        std::vector<std::size_t> by;
+        for (std::size_t k = 0; k < r.lambda.size(); ++k)
+          if (static_cast<int>(k) != t && r.real[k] != 0 && r.overlap[k] * r.overlap[k] > kSplitPart) by.push_back(k);
+        std::stable_sort(by.begin(), by.end(),
+                         [&](std::size_t a, std::size_t b) { return std::abs(r.overlap[a]) > std::abs(r.overlap[b]); });
+        for (std::size_t k = 0; k < by.size() && static_cast<int>(k) < kSplitRoots; ++k) {
+          split_lambda.push_back(r.lambda[by[k]]);
+          split_y.insert(split_y.end(), r.y.begin() + static_cast<std::ptrdiff_t>(by[k] * n),
+                         r.y.begin() + static_cast<std::ptrdiff_t>((by[k] + 1) * n));
+        }
+        n_split = static_cast<int32_t>(split_lambda.size());
+        mp = m;
+      }
+    }
+    mpi_message(&n_split, 1, kMsgInt32, 0, 'b');
+    if (n_split > 0 && cap < p.split_basis && full < cap) {
+      // The last slot stays free for the restart: it moves to the new top.
+      cap = p.split_basis;
+      hold_slots(st, cap, No, Nv);
+      full = cap - 1;
     }
     from_slots(st, false, p.X1, p.X2, 0, y.data(), m, 0.0, No, Nv);
     from_slots(st, true, p.G1, p.G2, 0, y.data(), m, 0.0, No, Nv);
@@ -705,6 +824,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   const int64_t vector = int64_t{No} * Nv * (int64_t{No} * Nv + 1);
   const int64_t by_memory = std::max<int64_t>(K, kBasisBytes / (16 * std::max<int64_t>(vector, 1)));
   const int basis = static_cast<int>(std::max<int64_t>(2, std::min({int64_t{kMaxBasis}, space, by_memory})));
+  const int split_basis =
+      static_cast<int>(std::max<int64_t>(basis, std::min({int64_t{kSplitBasis}, space, by_memory})));
   sd_alloc_singles_doubles_work(work, No, Nv, K);
   rsd_alloc(kP2S, Nv, Nv, No, No, 1);
   RingStore store{{RingPart{kT1K, kG1K, kT2K, kG2K, 0, K}}, K};
@@ -721,6 +842,7 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
                      Nv,
                      K,
                      basis,
+                     split_basis,
                      &store,
                      &d1,
                      std::vector<double>(k * (k + 1) / 2),
@@ -792,7 +914,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   };
   for (int root = own;; ++root) {
     begin();
-    if (!solve_right(nullptr, false, thr)) stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+    if (!solve_right(nullptr, false, thr))
+      stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
     int32_t below = -1, twin = -1;
     double part = 0.0;
     if (master) {
@@ -815,8 +938,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
       rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
       rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
       if (master) {
-        std::printf(" CCSDSD state %d: %.3f of its singles lie in CIS root %d: the state of that root\n", own + 1,
-                    part, twin + 1);
+        std::printf(" CCSDSD state %d: %.3f of its singles lie in CIS root %d: the state of that root\n", own + 1, part,
+                    twin + 1);
         std::fflush(stdout);
       }
       rsd_add_vo(U1, Ucis, kSame, 0, twin, 1, 0.0, No, Nv);
@@ -851,9 +974,10 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
           begin();
         };
         if (!solve_right(load, true, thr))
-          stop_together(" CCSDSD state %d: the right vector beside the state of CIS root %d not converged in %d "
-                        "iterations\n",
-                        own + 1, twin + 1, maxit);
+          stop_together(
+              " CCSDSD state %d: the right vector beside the state of CIS root %d not converged in %d "
+              "iterations\n",
+              own + 1, twin + 1, maxit);
         const double ux = pair_dot(U1, U2, V1, V2, No, Nv), xx = pair_dot(U1, U2, U1, U2, No, Nv),
                      hh = pair_dot(V1, V2, V1, V2, No, Nv);
         if (master) same = ux * ux > kSameState * xx * hh ? 1 : 0;

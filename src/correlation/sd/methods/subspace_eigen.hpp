@@ -13,4 +13,17 @@ namespace qv {
 // pair stands by its real part and a real vector of its plane.
 double target_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, std::vector<double>& y);
 
+// Every root of G (m x m, column-major), one of each complex pair: its
+// (real part of the) eigenvalue, whether it is real, the overlap z.h of
+// its right eigenvector z (unit length, largest element positive) with h,
+// and z, m values a root one after another.
+struct RitzPairs {
+  std::vector<double> lambda, overlap, y;
+  std::vector<int> real;
+};
+void ritz_pairs(const std::vector<double>& G, const std::vector<double>& h, int m, RitzPairs& r);
+// The root of r whose vector overlaps most with h (the first of equals);
+// -1 with none.
+int target_pair(const RitzPairs& r);
+
 }  // namespace qv

@@ -66,6 +66,12 @@ inline constexpr const char* kT1S = "ci.T1S";  // stacked vo vectors, master
 inline constexpr const char* kG1S = "ci.G1S";
 inline constexpr const char* kT2S = "ci.T2S";  // stacked vvoo vectors, sliced
 inline constexpr const char* kG2S = "ci.G2S";
+// The slots a subspace step whose start is split over several states adds
+// beyond those (r_E_CCSDSD): the same layouts.
+inline constexpr const char* kT1B = "ci.T1B";  // stacked vo vectors, master
+inline constexpr const char* kG1B = "ci.G1B";
+inline constexpr const char* kT2B = "ci.T2B";  // stacked vvoo vectors, sliced
+inline constexpr const char* kG2B = "ci.G2B";
 // One vvoo vector, sliced: the pair transpose X_baji of a CCSD excited
 // state's doubles, taking each vector onto the pairs X_abij = X_baji
 // (r_E_CCSDSD).
