@@ -371,6 +371,9 @@ constexpr double kPush = 1e-8;
 // A solution from the pair natural orbitals stands when it is this much
 // (Eh) below the one-determinant point: far above the convergence's noise.
 constexpr double kLower = 1e-8;
+// The ratio of the active gap to the gap of the frontier orbitals outside
+// it above which a converged ground state goes again from them swapped in.
+constexpr double kFrontierGap = 2.0;
 // A first gradient this small starts at a stationary point (ketene's RHF
 // orbitals for CAS(2,2): 1.1e-4; most starts lie above 1e-2).
 constexpr double kStartGate = 1e-3;
@@ -1823,6 +1826,79 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     }
     // The cut start's point taken goes downhill too.
     if (take) go_downhill();
+  }
+  // A ground state (the point standing after the other starts) of as many
+  // alpha as beta electrons whose active space holds neither frontier orbital (the highest inactive one above its
+  // occupied active ones, the lowest external one below its empty ones),
+  // with an active gap more than kFrontierGap times the frontier gap
+  // outside it, has left the near-degenerate pair out: a minimum of its
+  // own that no turn leaves. The iterations go once more, quiet, from its
+  // orbitals with that inactive orbital and the lowest active one swapped
+  // (a saddle their steps pass turned as after the first run), and the
+  // lower point stands (twisted CF2=CH2 6-31G, CAS(4,4), from the RHF
+  // orbitals: -275.53576431, closed shell, inactive orbital 14 at -0.302,
+  // external 19 at 0.143, active gap 1.260 against 0.445; 1.48e-2 above the
+  // CAS(2,2) singlet its space holds; from the swap the Ms = 0 triplet
+  // -275.57091351, MCSCF's point). Over the CASSCF decks the ratio is at
+  // most 1.58 elsewhere (ketene cc-pVDZ, CAS(2,2)), where the rerun finds
+  // nothing lower.
+  int32_t swap_check = 0;
+  int swap_core = -1, swap_active = -1;
+  if (master && converged && grow && restart && nc > 0 && na == nb && na > 0 && na < no && nc + no < N) {
+    const std::vector<double> ef = read_doubles(ea, 0, N);
+    swap_core = static_cast<int>(std::max_element(ef.begin(), ef.begin() + nc) - ef.begin());
+    swap_active = static_cast<int>(std::min_element(ef.begin() + nc, ef.begin() + nc + no) - ef.begin());
+    std::vector<double> act(ef.begin() + nc, ef.begin() + nc + no);
+    std::sort(act.begin(), act.end());
+    const double homo = ef[swap_core], lumo = *std::min_element(ef.begin() + nc + no, ef.end());
+    const double occupied = act[na - 1], empty = act[na];
+    swap_check = homo > occupied && lumo < empty && empty - occupied > kFrontierGap * (lumo - homo) ? 1 : 0;
+  }
+  mpi_message(&swap_check, 1, kMsgInt32, 0, 'b');
+  if (swap_check) {
+    const KeptPoint first_point = keep_point(int64_t{mg} * NT);
+    double Eg = 0.0;
+    if (master) {
+      Eg = read_doubles(kECI, 0, 1)[0];
+      std::vector<double> c = first_point.c, e = first_point.e;
+      std::swap_ranges(c.begin() + int64_t{swap_core} * N, c.begin() + int64_t{swap_core + 1} * N,
+                       c.begin() + int64_t{swap_active} * N);
+      std::swap(e[swap_core], e[swap_active]);
+      write_doubles(Ca, 0, c);
+      write_doubles(ea, 0, e);
+    }
+    SubspaceInputs quiet = sub;
+    quiet.quiet = true;
+    passed = PassedPoint{};
+    watch = &passed;
+    iterate(quiet);
+    watch = nullptr;
+    double Er = 0.0;
+    if (master && converged) Er = read_doubles(kECI, 0, 1)[0];
+    int32_t take = master && converged && Er < Eg - kLower ? 1 : 0;
+    mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    int32_t left = !take && passed.left ? 1 : 0;
+    mpi_message(&left, 1, kMsgInt32, 0, 'b');
+    if (master) {
+      std::printf(" CASSCF: converged, E=%.10lf with inactive orbital %d above active orbital %d: again from them"
+                  " swapped: ", Eg, swap_core + 1, swap_active + 1);
+      if (take) std::printf("E=%.10lf, %.10lf lower, stands\n", Er, Er - Eg);
+      else if (converged) std::printf("E=%.10lf, not lower%s\n", Er, left ? "" : ": the first point stands");
+      else std::printf("not converged: the first point stands\n");
+      std::fflush(stdout);
+    }
+    // Their steps may pass the saddle the way to the lower point leaves.
+    if (left) {
+      double Ep = 0.0;
+      put_back(passed.c, passed.e, passed.v);
+      if (master) Ep = read_doubles(kECI, 0, 1)[0];
+      take = saddle_rerun(Eg, [&](double lowest, const TurnedRerun& t) {
+        std::printf(" CASSCF: the swapped start's steps passed a saddle point, E=%.10lf with orbital-rotation"
+                    " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
+                    Ep, lowest, passed.g, t.angle, t.Et);
+      });
+    }
+    settle(take, first_point);
   }
   // The string CI's one state is its lowest root of either spin-flip
   // parity: an Ms = 0 triplet may be the lowest root in its own orbitals
