@@ -675,9 +675,10 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
       continue;
     }
     unsettled.push_back({Ek, left});
-    std::printf(" u_ECCSDSD: state %d is not converged (E=%12.9lf, g=%10.8lf): it holds its place until the "
-                "states of later CIS roots lie below it\n",
-                k, Ek, left);
+    std::printf(
+        " u_ECCSDSD: state %d is not converged (E=%12.9lf, g=%10.8lf): it holds its place until the "
+        "states of later CIS roots lie below it\n",
+        k, Ek, left);
     std::fflush(stdout);
   }
   StateDiis check = it;
