@@ -28,7 +28,9 @@
 // root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099);
 // the unrestricted check also follows a Ritz vector of it that overlaps a
 // state found but lies a quarter or more off them (split: triplet HCl's
-// near-degenerate pair at 0.50990, 0.50994).
+// near-degenerate pair at 0.50990, 0.50994). An unrestricted state whose
+// subspace iteration ends its passes near its threshold holds its place
+// until the states of later CIS roots lie below it (kUnsettledAbove).
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD); its
