@@ -382,6 +382,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     G.assign(1, s.product(xr.data(), hx.data()));
     h.assign(1, s.product(xr.data(), start.data()));
   };
+  double last = std::nan(""), left = INFINITY;  // E and |r| of the last pass
   for (int pass = 0; pass < s.passes; ++pass) {
     if (static_cast<int>(V.size()) == kMaxSubspace + nh) restart();
     grow(t);
@@ -404,12 +405,15 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
       std::fflush(stdout);
     }
+    last = E;
+    left = rho;
     if (rho <= s.converged) {
       result();
       copy(g, t.data(), L);
       const double o = s.product(xr.data(), start.data());
       weight[0] = o * o;
       weight[1] = rival * rival;
+      if (s.open != nullptr) *s.open = 0.0;
       return E;
     }
     for (int64_t p = 0; p < L; ++p) {
@@ -433,6 +437,10 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     scale(t.data(), L, 1.0 / tn);
   }
   result();
+  if (s.open != nullptr) {
+    *s.open = left;
+    return last;
+  }
   if (s.quiet) return std::nan("");
   ic_not_converged(s.driver);
 }

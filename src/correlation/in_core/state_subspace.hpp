@@ -18,7 +18,8 @@ namespace qv {
 // x its vector, r in g, weight[0] the start's weight in x (<x|start>^2
 // over both norms) and weight[1] the largest in another root of the last
 // G; at s.passes it stops with the driver's not-converged line, or quietly
-// returns NaN.
+// returns NaN, or with s.open returns the last E and leaves its |r| there
+// (zero when converged).
 // With `held`, those states (converged vectors) stay in V from the first
 // pass and through every restart, deflated: the root followed is among the
 // roots of the rest of V, a new state.

@@ -198,6 +198,44 @@ TEST(StateSubspace, TheRootOfItsStart) {
   }
 }
 
+// With `open`, the pass limit gives the last pass: its E, x its Ritz
+// vector and |H x - E x| left in `open` (the unrestricted CCSDSD states'
+// place holder for a state whose E settles above its residual's
+// threshold); converged, `open` is zero.
+TEST(StateSubspace, OpenAtItsLimitGivesTheLastPass) {
+  const Model m;
+  auto product = [](const double* a, const double* b) { return dot(a, b); };
+  auto sigma = [&](const double* x, double* g) -> const double* {
+    for (int i = 0; i < n; ++i) g[i] = dot(&m.H[i * n], x);
+    return x;
+  };
+  for (const int passes : {2, 40}) {
+    SCOPED_TRACE(passes);
+    std::vector<double> D(n), x(n), g(n), Hx(n);
+    for (int i = 0; i < n; ++i) {
+      D[i] = m.H[i * n + i];
+      x[i] = m.Q[i * n + 1] + 0.9 * m.Q[i * n + 2] + 0.5 * m.Q[i * n + 4];
+    }
+    StateDiis s{"test", n, passes, 1e-10, nullptr, false, product, sigma, {}};
+    s.quiet = true;
+    double left = -1.0, weight[2];
+    s.open = &left;
+    const double E = state_subspace(s, x.data(), g.data(), D.data(), weight);
+    ASSERT_TRUE(std::isfinite(E));
+    sigma(x.data(), Hx.data());
+    EXPECT_NEAR(E, dot(x.data(), Hx.data()), 1e-12);
+    double r = 0.0;
+    for (int i = 0; i < n; ++i) r += (Hx[i] - E * x[i]) * (Hx[i] - E * x[i]);
+    if (passes == 2) {
+      EXPECT_GT(left, 1e-3);
+      EXPECT_NEAR(left, std::sqrt(r), 1e-12);
+    } else {
+      EXPECT_EQ(left, 0.0);
+      EXPECT_NEAR(E, lambda[1], 1e-10);
+    }
+  }
+}
+
 // The degenerate-pair matrix Q diag(-1, 0.5, 0.5, 2, 3, 4.5) Q and the
 // non-symmetric Q T Q (T upper triangular of diagonal lambda).
 void pair_and_nonsymmetric(const Model& m, std::vector<double>& P, std::vector<double>& A) {

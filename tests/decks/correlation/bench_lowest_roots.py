@@ -39,7 +39,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       same-spin doubles' redundant elements alone 0.19 below the word's lowest, and
                       which, that mended, skipped the 0.12248 of doubles alone: it came in only
                       when the joint subspace was solved again after states had replaced some; at
-                      1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels; triplet
+                      1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels, and
+                      whose 13 stopped not converged: CIS root 12 leads to the 61st root, 0.02136,
+                      its E settled, its residual jittering above the threshold; triplet
                       HCl at 2.30 A, whose 0.50990 of doubles alone, 4.5e-5 below a state of singles
                       alone, 4 and 6 states skipped: the joint subspace's two Ritz vectors of the pair
                       each overlapped the state found; SiH at 2.30 A over a UHF of <S^2> 1.42, whose
@@ -290,10 +292,11 @@ TABLE = [
     ("U_CCSDSD", 1, "BN triplet", (6,), 8, lambda n: n - 1, DIGITS),
     # N2+ over its unstable UHF: at 1.60 A its 12 states printed a root of the redundant doubles elements
     # first (-0.44294) and, that mended, still skipped the 0.12248 of doubles alone; at 1.80 A its 7
-    # skipped the 0.27082, whose CIS root lies past the guard's levels (2 and 1 s). A state of singles
-    # 0.72 (1.60 A) and one of 1.80 A stop at their residuals 2.0e-8 and 1.7e-8 off the full diagonalisation.
+    # skipped the 0.27082, whose CIS root lies past the guard's levels, and its 13 stopped not converged
+    # at CIS root 12's 0.02136, far above the twelfth (2, 1 and 4.4 s). A state of singles 0.72 (1.60 A)
+    # and one of 1.80 A stop at their residuals 2.0e-8 and 1.7e-8 off the full diagonalisation.
     ("U_CCSDSD", 1, "N2+ at 1.60 A", (), 12, lambda n: n - 1, 3e-8),
-    ("U_CCSDSD", 1, "N2+ at 1.80 A", (), 7, lambda n: n - 1, 3e-8),
+    ("U_CCSDSD", 1, "N2+ at 1.80 A", (7,), 13, lambda n: n - 1, 3e-8),
     # Triplet HCl at 2.30 A: its 0.50990 of doubles alone, 4.5e-5 below the 0.50994 of singles alone, was
     # skipped for n = 4 and 6 (both Ritz vectors of the pair overlapped the singles state; 0.02 s a run).
     ("U_CCSDSD", 1, "HCl triplet at 2.30 A", (4, 6), 7, lambda n: n - 1, DIGITS),
