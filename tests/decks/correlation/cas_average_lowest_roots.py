@@ -49,8 +49,9 @@ MOLECULES = {
 }
 # The iterative CI routes; the explicit one (the default) holds every root.
 ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
-# The explicit route, for the line on the roots of other spins (EXTRA_CASES).
-EXPLICIT = {"explicit": ""}
+# The explicit route, for the line on the roots of other spins (EXTRA_CASES), over the complete
+# layout and over the level layout of the string CI ("program=1").
+EXPLICIT = {"explicit": "", "levels": "program=1"}
 # Averages beyond the table of every route and n = 1 .. 6 (Angstrom).
 EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0.98360 0.92234 0",
                                          " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400),
@@ -60,17 +61,17 @@ EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0
 # Which roots are held does not depend on how far the orbitals converge (the reference is the
 # CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
 EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "strings", 3), ("N2 STO-3G", "explicit", 2),
-               ("CH3F 6-31G", "complete space", 3)]
+               ("CH3F 6-31G", "complete space", 3), ("N2 STO-3G", "levels", 2)]
 CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
-# The states of an average reached by the plain Newton steps with a limit of 400 iterations.
-PLAIN = {("CH3F 6-31G", "strings"): [-139.05375212, -138.64603791, -138.64603785]}
 PLAIN_TOL = 1e-7
-# The explicit route's point of the same average (its own run from the same RHF orbitals, 37 iterations).
-POINT = {("CH3F 6-31G", "complete space", 3): [-139.05303033, -138.61616996, -138.61616996]}
+# The explicit route's point of CH3F's average (its own run from the same RHF orbitals, 37 iterations).
+POINT = {("CH3F 6-31G", route, 3): [-139.05303033, -138.61616996, -138.61616996]
+         for route in ("complete space", "strings")}
 # Psi4 1.3.2 (C1, rhf, scf_type pk, restricted_docc [4], active [6], avg_states [0, 1]): its
 # averaged states are the lowest of the even spin-flip parity, here two singlets.
-PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047] for route in ("complete space", "explicit")}
+PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047]
+        for route in ("complete space", "explicit", "levels", "strings")}
 PSI4_TOL = 1e-7
 # The line of the complete-space routes (iterative and explicit) naming the roots of other spins
 # below the last state.
@@ -114,14 +115,10 @@ def main():
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{nt}", [f"$mcscf {space} iterations=1 $end"],
                      True, units)))
-            lowest = sorted(every)[:n] if route == "strings" else every[:n]
+            lowest = every[:n]
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
             plain = ""
-            if (name, route) in PLAIN:
-                off = max(abs(a - b) for a, b in zip(average, PLAIN[(name, route)]))
-                bad = bad or off > PLAIN_TOL
-                plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[(name, route)])}, largest gap {off:.1e}"
             if (name, route, n) in POINT:
                 off = max(abs(a - b) for a, b in zip(average, POINT[(name, route, n)]))
                 bad = bad or off > PLAIN_TOL
@@ -130,13 +127,12 @@ def main():
                 off = max(abs(a - b) for a, b in zip(average, PSI4[(name, route, n)]))
                 bad = bad or off > PSI4_TOL
                 plain += f"; Psi4 {' '.join('%.8f' % e for e in PSI4[(name, route, n)])}, largest gap {off:.1e}"
-            if route != "strings":
-                # Roots of every spin below the last state, less the states below it (the full list's).
-                last = average[-1]
-                want = sum(e < last - 1e-6 for e in every) - sum(e < last - 1e-6 for e in average[:-1])
-                said = [int(m.group(1)) for m in OTHERS.finditer(report)]
-                bad = bad or said != ([want] if want > 0 else [])
-                plain += f"; roots of other spins below the last {want}, said {said}"
+            # Roots of every spin below the last state, less the states below it (the full list's).
+            last = average[-1]
+            want = sum(e < last - 1e-6 for e in every) - sum(e < last - 1e-6 for e in average[:-1])
+            said = [int(m.group(1)) for m in OTHERS.finditer(report)]
+            bad = bad or said != ([want] if want > 0 else [])
+            plain += f"; roots of other spins below the last {want}, said {said}"
             print(f"{name}, {route}, average of {n}: {' '.join('%.8f' % e for e in average)}; lowest roots "
                   f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{plain}{'  FAILED' if bad else ''}")
             failures += bad
