@@ -114,9 +114,16 @@ bool states_of_one_spin(const double* w, int m) {
   int32_t one = m > 1 ? 1 : 0;
   if (master && one && w) {
     int nonzero = 0, at = -1;
+    bool equal = true;
     for (int k = 0; k < m; ++k)
-      if (w[k] != 0.0) ++nonzero, at = k;
+      if (w[k] != 0.0) {
+        equal = equal && w[k] == w[0];
+        ++nonzero, at = k;
+      }
     if (nonzero == 1 && at > 0 && w[at] == 1.0) one = 0;
+    // The average up to the state that its run starts from, with the root
+    // above it (the string CI's guard): the same roots of either spin.
+    if (nonzero >= 2 && nonzero == m - 1 && at == m - 2 && equal) one = 0;
   }
   mpi_message(&one, 1, kMsgInt32, 0, 'b');
   return one != 0;

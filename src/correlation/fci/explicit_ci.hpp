@@ -28,7 +28,9 @@ void E1FCINN(const char* h1Rec, const char* V1Rec, const char* h0Rec, const char
 // Whether m states (weights w on the master, null for a transition) are
 // those of spin |Na - Nb| / 2 on the level layout's routes: m > 1, but for
 // one excited state alone (weight 1 on a state k > 0, 0 on the others),
-// which is root k of either spin. Collective.
+// which is root k of either spin, and the average it starts from (equal
+// weights up to state k, 0 on the root above it; so is an average asked
+// so). Collective.
 bool states_of_one_spin(const double* w, int m);
 // Doubles the explicit route holds for N determinants.
 double explicit_ci_doubles(double N);

@@ -1,36 +1,33 @@
 #!/usr/bin/env python3
 # deck test: deck.cas_average_lowest_roots timeout=300 -- --binary {binary} --data {source}/data
-"""The CI roots of a CASSCF state average are the lowest ones, for averages of n = 1 .. 6 states.
+"""The CI roots of a CASSCF state average are the lowest ones of the deck's spin, for averages of n = 1 .. 6 states.
 
 Each average (equal weights, from the RHF orbitals, on the iterative complete-space route,
 "diagonalize=0", and on the string CI, "program=1 diagonalize=0") is checked in the orbitals it
 converged to against the full diagonalisation of the same active space there: a CASCI of one
 iteration on the explicit route with every root (its report lists the lowest spin first, each spin
-by energy). The iterative complete-space CI averages the singlets alone, as the explicit route
-does, so its reference is the first n of that list; the string CI has no spin filter, so its
-reference is the lowest n of all the roots. The averaged states must be those n roots to 1e-6 Eh;
-a skipped root was 0.026 Eh or more away (on the complete-space route a triplet averaged in place
-of a singlet, 0.019 to 0.39 Eh, when that route took the lowest roots of either spin). Molecules
-whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
-vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
-formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
-same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
-five states (converged to 1e-4). Restarted in every iteration from the roots of the last, the
-string CI never reached the third triplet, which crossed below the third singlet during the orbital
-iterations: the run converged holding the next root in its place (9.6e-4 Eh above it). And one
-more on the string CI: CH3F in 6-31G, six electrons in six orbitals, three states (the ground
-state and the triplet E pair), whose Newton steps crawled along a soft rotation (the gradient fell
-by 0.944 per iteration on the complete-space route, which averaged these states then) and reached
-the limit of 100 iterations; it must converge within them, besides the lowest roots, to the point
-the plain steps reach in 186 iterations (a run of 400 iterations before the crawling steps were
-stretched: PLAIN, to 1e-7 Eh). On the complete-space routes (the iterative one, and the explicit
-one for N2's average of two) the roots of other spins below the last state, counted in the full
-list, must be named in one line, and none where there are none; N2's average of two holds Psi4's
-two singlets (on the iterative route it once held a triplet, -107.33081757, in the second
-singlet's place, 0.12 Eh from it). CH3F's three singlets on the iterative complete-space route
-must reach the point of the explicit route (POINT, 1e-7 Eh): its steps, whose products hold no CI
-response, stalled at G = 1e-5 with the E pair split by 16 mEh (-139.0386 -138.6308 -138.6150) and
-reached the limit of 100 iterations.
+by energy). Every route averages the singlets alone (the iterative CIs with a spin penalty, the
+explicit one over the level layout, "program=1", with its states of the deck's spin moved to the
+front), so the reference is the first n of that list. The averaged states must be those n roots to
+1e-6 Eh; a skipped root was 0.026 Eh or more away (a triplet averaged in place of a singlet, 0.019
+to 0.39 Eh, when a route took the lowest roots of either spin: the string CI and the explicit route
+over the level layout did until they averaged the deck's spin). Molecules whose roots differ in
+symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in
+STO-3G, four electrons in four orbitals. From n start vectors alone the iterative CI skipped the
+lowest triplet of N2 (averages of 2 and 3) and of formaldehyde (average of 3); the string CI, whose
+solver guards its roots itself, is held to the same. One more average on the string CI alone:
+trans-N2H2 in 6-31G, six electrons in six orbitals, five states (converged to 1e-4); restarted in
+every iteration from the roots of the last, the string CI once never reached a root that crossed
+below the last one during the orbital iterations. CH3F in 6-31G, six electrons in six orbitals,
+three singlets, on the string CI and the iterative complete-space route, must reach the point of
+the explicit route (POINT, 1e-7 Eh): the steps, whose products hold no CI response, stalled at
+G = 1e-5 with the E pair split by 16 mEh (-139.0386 -138.6308 -138.6150) and reached the limit of
+100 iterations (the string CI, which then averaged the ground state with the triplet E pair,
+-138.64603788 x2, converged). On every route the roots of other spins below the last state,
+counted in the full list, must be named in one line, and none where there are none; N2's average
+of two holds Psi4's two singlets on every route (the iterative route once held a triplet,
+-107.33081757, in the second singlet's place, 0.12 Eh from it; so did the string CI and the
+explicit route over the level layout).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
