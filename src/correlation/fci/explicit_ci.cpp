@@ -120,7 +120,7 @@ bool states_of_one_spin(const double* w, int m) {
         equal = equal && w[k] == w[0];
         ++nonzero, at = k;
       }
-    if (nonzero == 1 && at > 0 && w[at] == 1.0) one = 0;
+    if (nonzero == 1 && w[at] == 1.0) one = 0;
     // The average up to the state that its run starts from, with the root
     // above it (the string CI's guard): the same roots of either spin.
     if (nonzero >= 2 && nonzero == m - 1 && at == m - 2 && equal) one = 0;

@@ -27,8 +27,9 @@ void E1FCINN(const char* h1Rec, const char* V1Rec, const char* h0Rec, const char
              int m, int sA, int sB);
 // Whether m states (weights w on the master, null for a transition) are
 // those of spin |Na - Nb| / 2 on the level layout's routes: m > 1, but for
-// one excited state alone (weight 1 on a state k > 0, 0 on the others),
-// which is root k of either spin, and the average it starts from (equal
+// one state (weight 1 on a state k, 0 on the others), which is root k of
+// either spin as one state alone is, and the average an excited one starts
+// from (equal
 // weights up to state k, 0 on the root above it; so is an average asked
 // so). Collective.
 bool states_of_one_spin(const double* w, int m);
