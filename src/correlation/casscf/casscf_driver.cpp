@@ -774,7 +774,9 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
   mpi_message(&last, 1, kMsgInt32, 0, 'b');
   if (last < 0 || last + 1 >= NT || (!strings && last + 1 >= held)) return;
   std::vector<double> e;
-  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2);
+  CiPenalty spin;  // the string CI's states are of the deck's spin (GCASSCF)
+  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2, nullptr,
+                                ci_spin_penalty(na, nb, no, K, &spin) ? &spin : nullptr);
   else if (master) e = read_doubles(kECI, 0, last + 2);
   if (!master || std::fabs(e[last + 1] - e[last]) >= kDegenerate) return;
   const double E = read_doubles(kECI, 0, last + 1)[last];
@@ -794,17 +796,18 @@ const char* multiplicity_name(int mult, int count) {
   return count == 1 ? names[mult - 1] : plural[mult - 1];
 }
 
-// The explicit and iterative complete-space CIs average the states of spin
-// S = |na - nb| / 2 alone, the lowest of that spin (their records hold them
-// first); where roots of other spins lie below the last state of weight,
+// Every CI route (the explicit one over the complete or the level layout,
+// level set; the iterative complete-space and string CIs, whose products
+// carry a spin penalty) averages the states of spin S = |na - nb| / 2
+// alone, the lowest of that spin (their records hold them first); where roots of other spins lie below the last state of weight,
 // one line says how many (AlH at 2.60 A, 6-31G, CAS(6,6), four singlets:
 // six triplets and three quintets lie below the fourth; MCSCF and Psi4
 // count the Ms = 0 quintets among the states). The explicit CI's record
-// holds those roots (named by their <S^2>); for the iterative CI, which
-// holds the states of spin S, the string CI's lowest roots in the same
-// orbitals are counted. Collective.
-void other_spin_line(const double* weights, int m, bool explicit_ci, double threshold, int na, int nb, int no, int K,
-                     int64_t NT) {
+// holds those roots (named by their <S^2>); for the iterative CIs, which
+// hold the states of spin S, the string CI's lowest roots of every spin in
+// the same orbitals are counted. Collective.
+void other_spin_line(const double* weights, int m, bool explicit_ci, bool level, double threshold, int na, int nb,
+                     int no, int K, int64_t NT) {
   using namespace rec::mc;
   int32_t last = -1;
   if (master)
@@ -836,9 +839,17 @@ void other_spin_line(const double* weights, int m, bool explicit_ci, double thre
     mpi_message(at.data(), n, kMsgInt64, 0, 'b');
     for (const int64_t i : at) {
       double S2 = 0.0;
-      if (ci_spin_squared(kTCI, i, NT, na, nb, no, K, false, &S2)) ++count[std::min(multiplicity(S2), 7)];
+      if (ci_spin_squared(kTCI, i, NT, na, nb, no, K, level, &S2)) ++count[std::min(multiplicity(S2), 7)];
     }
     others = static_cast<int32_t>(n);
+  } else if (level) {
+    // The string CI's states: the last one relative to the inactive energy
+    // from the same CI (its spin penalty on), then its roots of every spin.
+    CiPenalty spin;
+    if (!ci_spin_penalty(na, nb, no, K, &spin)) return;
+    const std::vector<double> e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 1, nullptr, &spin);
+    if (master) E = e.back();
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
   } else {
     // The string CI's roots lie relative to the inactive energy: the last
     // state's there is <c|H|c> over the active integrals (one product).
@@ -853,6 +864,8 @@ void other_spin_line(const double* weights, int m, bool explicit_ci, double thre
     ciHMMT(y.data(), c.data(), h.data(), V.data(), na, nb, no);
     if (master) E = dotseq(c.data(), y.data(), NT);
     mpi_message(&E, 1, kMsgDouble, 0, 'b');
+  }
+  if (!explicit_ci) {
     // Roots of either spin until the highest lies above the last state.
     for (int64_t n = std::min<int64_t>(NT, 2 * (last + 1));; n = std::min<int64_t>(NT, 2 * n)) {
       const std::vector<double> e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, static_cast<int>(n));
@@ -1073,7 +1086,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     SubspaceInputs relaxed = sub;
     relaxed.respond = true;
     const bool can_relax = sub.restricted && !sub.explicit_ci && sub.m == 1 && !excited;
-    bool average_switch = iterative && !sub.explicit_ci && check_explicit;
+    bool average_switch = (iterative || string_average) && !sub.explicit_ci && check_explicit;
     bool relax = false, relax_off = false;
     crawled = false;
     int linear = 0;
@@ -2003,7 +2016,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     if (cut)
       converged_cut_line(weights, m, explicit_ci ? static_cast<int>(NT) : mg, !explicit_ci && restricted, 0.1 * conv,
                          na, nb, no, K, NT);
-    if (cut && !restricted) other_spin_line(weights, m, explicit_ci != 0, 0.1 * conv, na, nb, no, K, NT);
+    if (cut)
+      other_spin_line(weights, m, explicit_ci != 0, restricted != 0, 0.1 * conv, na, nb, no, K, NT);
   }
   if (relaxed) {
     // Its orbital gradient against the Hessian of the average (CI relaxed):

@@ -23,6 +23,7 @@
 #include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/state_following.hpp"
+#include "correlation/casscf/state_spin.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -100,7 +101,7 @@ constexpr double kCarriedDrift = 0.25;
 // nothing), they run again. Collective.
 void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char* P, const char* TCI, const char* ECI,
                   double E0, double threshold, double screen, int mode, const double* weights, int na, int nb, int no,
-                  int K, int m, int sA, int sB) {
+                  int K, int m, int sA, int sB, const CiPenalty* penalty) {
   using namespace rec::mc;
   int64_t NT = 0;
   int32_t MT = 0;
@@ -147,7 +148,7 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
   }
   if (!start) {
     ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, first, kCheckTCI, kCheckECI, &E0, wc, na, nb, no, K, n, sA, sB,
-          1, -1);
+          1, -1, nullptr, penalty);
     if (master) {
       const std::vector<double> was = read_doubles(kCheckCarry, 0, n), now = read_doubles(kCheckECI, 0, n);
       double drift = 0;
@@ -159,7 +160,7 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
   }
   if (start)
     ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, first, kCheckTCI, kCheckECI, &E0, wc, na, nb, no, K, n, sA, sB,
-          0, -1);
+          0, -1, nullptr, penalty);
   if (master && mode != kLowestFinal) {
     if (start) disk_write(kCheckCarry, 0, read_doubles(kCheckECI, 0, n).data(), 8 * int64_t{n});
     disk_copy(kCheckCarry, kCheckTCI, 8 * int64_t{n}, 0, 8 * int64_t{n} * NT);
@@ -169,7 +170,7 @@ void lowest_roots(const char* Hoo, const char* Roooo, const char* D, const char*
     mpi_message(&lower, 1, kMsgInt32, 0, 'b');
     if (lower >= 0) {
       ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &E0, weights, na, nb, no, K,
-            m, sA, sB, 1, -1);
+            m, sA, sB, 1, -1, nullptr, penalty);
       if (master) lower = first_lower();
     }
   }
@@ -243,7 +244,7 @@ void hold_state(const char* Hoo, const char* Roooo, const char* D, const char* P
 int check_roots(int m, int64_t NT) { return guard_start_count(m, NT); }
 
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
-                                 int n, const CiFlip* even) {
+                                 int n, const CiFlip* even, const CiPenalty* penalty) {
   using namespace rec::mc;
   int64_t NT = 0;
   int32_t MT = 0;
@@ -260,7 +261,7 @@ std::vector<double> string_roots(const char* Hoo, const char* Roooo, double thre
       for (const auto& r : records) disk_alloc(r.name, 8 * r.size);
     const double zero = 0.0;
     ECInI(Hoo, Roooo, kCiDa, kCiDb, kCheckD, kCheckP, threshold, kCheckTCI, kCheckECI, &zero, nullptr, na, nb, no, K,
-          count, 0, 0, 0, -1);
+          count, 0, 0, 0, -1, nullptr, penalty);
     int32_t more = 0;
     if (master) {
       e = read_doubles(kCheckECI, 0, count);
@@ -450,13 +451,17 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
       disk_alloc(rec::mc::kCiDa, 8 * int64_t{no} * no);
       disk_alloc(rec::mc::kCiDb, 8 * int64_t{no} * no);
     }
+    // Several states are those of the deck's spin, as on the complete-space routes.
+    CiPenalty spin;
+    const CiPenalty* penalty =
+        !even && states_of_one_spin(weights, m) && ci_spin_penalty(na, nb, no, K, &spin) ? &spin : nullptr;
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
-          sB, restart, print, even);
+          sB, restart, print, even, penalty);
     if (m == 1 && restart) hold_state(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, sA, sB, print,
                                       even, held);
     if (lowest && restart)
       lowest_roots(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, lowest == kLowestFinal ? threshold : kScreen, lowest,
-                   weights, na, nb, no, K, m, sA, sB);
+                   weights, na, nb, no, K, m, sA, sB, penalty);
     if (master) {
       disk_free(rec::mc::kCiDb);
       disk_free(rec::mc::kCiDa);

@@ -35,9 +35,10 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
 // what an average of fewer states leaves above its last. With even (its
 // arrays on the master) the n lowest of the even spin-flip parity, the CI
 // solving for twice the roots until it holds n of them (fewer where the
-// whole space holds fewer).
+// whole space holds fewer). With penalty (ci_spin_penalty) the n lowest of
+// the deck's spin, as an average of several states holds them.
 std::vector<double> string_roots(const char* Hoo, const char* Roooo, double threshold, int na, int nb, int no, int K,
-                                 int n, const CiFlip* even = nullptr);
+                                 int n, const CiFlip* even = nullptr, const CiPenalty* penalty = nullptr);
 
 // The roots the check of an average of m in a space of NT carries from one
 // iteration to the next: the m and guard roots above them (guard_start_count);
@@ -55,7 +56,10 @@ int check_roots(int m, int64_t NT);
 // kLowestScreened from the start vectors (the first check of a run, whose
 // roots go to kCheckCarry), kLowestCarried from the roots of kCheckCarry,
 // and from the start vectors again where its roots moved too far.
-// With even the string CI keeps to the even spin-flip parity (ECInI). With
+// With even the string CI keeps to the even spin-flip parity (ECInI); else
+// several states (states_of_one_spin) carry the spin penalty
+// (ci_spin_penalty) and are of the deck's spin S = |na - nb| / 2, as on the
+// complete-space routes. With
 // held (the master's; one state of the string CI, restarted) the state of
 // the last iteration carried to these orbitals: a CI that converged to
 // another state runs again from it, and the lower of the two stands.

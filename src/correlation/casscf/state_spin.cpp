@@ -5,6 +5,7 @@
 #include "correlation/casscf/state_spin.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +51,27 @@ bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int
   }
   mpi_message(&s2, 1, kMsgDouble, 0, 'b');
   *S2 = s2;
+  return true;
+}
+
+bool ci_spin_penalty(int na, int nb, int no, int K, CiPenalty* penalty) {
+  // The penalty of the iterative complete-space CI's states (iterative_ci.cpp).
+  constexpr double kPenalty = 1.0;
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  if (NE < 1 || NE > kLargestLayout) return false;
+  int64_t NT = 0;
+  int32_t MT = 0;
+  ciNT_size(na, nb, no, K, &NT, &MT);
+  std::vector<int64_t> index(NT);
+  std::vector<double> sign(NT);
+  level_to_full(index.data(), sign.data(), na, nb, no, K);
+  const double S = 0.5 * std::abs(na - nb);
+  *penalty = [=](const double* c, double* y) {
+    std::vector<double> full(NE, 0.0), out(NE, 0.0);
+    for (int64_t i = 0; i < NT; ++i) full[index[i]] = sign[i] * c[i];
+    ciLMMT(out.data(), full.data(), kPenalty, S * (S + 1), na, nb, no);
+    for (int64_t i = 0; i < NT; ++i) y[i] += sign[i] * out[index[i]];
+  };
   return true;
 }
 

@@ -25,6 +25,14 @@ void states_spin_line(const char* civ, int64_t NT, int na, int nb, int no, int K
 // S = 0, 1, 2; else null.
 const char* spin_name(double S2);
 
+// The spin penalty of the string CI's states of several roots (ECInI's
+// penalty): y += f (S^2 - S(S+1)) c, S = |na - nb| / 2, f = 1 Eh, over the
+// level layout of level K (it holds each determinant's spin-exchange
+// partners) carried over to the complete one. The roots of spin S keep
+// their energies; every other spin lies 2 Eh or more higher. False where
+// the complete layout holds more than 2^22 determinants. Every process.
+bool ci_spin_penalty(int na, int nb, int no, int K, CiPenalty* penalty);
+
 // The spin flip of the CI vectors of ci_spin_squared (the same layouts) for
 // the determinant CI's even parity: the transpose of the complete layout,
 // carried over to the level layout with its signs. False where na != nb or

@@ -242,7 +242,8 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
 
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
-           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print, const CiFlip* even) {
+           int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print, const CiFlip* even,
+           const CiPenalty* penalty) {
   using namespace rec::ci;
   // The string lists of the space, built once for every product and density of the run.
   const ci::StringListScope lists;
@@ -348,7 +349,16 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   bool chasing = false, probes_open = true;  // master
   std::vector<double> probe_e;
   for (int it = 0;; ++it) {
-    for (int j = f; j < M; ++j) HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
+    for (int j = f; j < M; ++j) {
+      HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
+      if (master && penalty) {
+        std::vector<double> c(NK), y(NK);
+        disk_read(kTrials, 8 * (j * NK), c.data(), 8 * NK);
+        disk_read(kTrialSigmas, 8 * (j * NK), y.data(), 8 * NK);
+        (*penalty)(c.data(), y.data());
+        disk_write(kTrialSigmas, 8 * (j * NK), y.data(), 8 * NK);
+      }
+    }
     int32_t all = 0;
     if (master) {
       E0 += *core;

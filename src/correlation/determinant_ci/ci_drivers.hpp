@@ -48,16 +48,23 @@ struct CiFlip {
   const int64_t* partner = nullptr;
   const double* sign = nullptr;
 };
+// A term every product of ECInI adds, on the master: y += P c for a trial
+// vector c and its sigma vector y (NK doubles each); P commuting with H (a
+// spin penalty) keeps the eigenvectors and lifts the roots P holds above
+// zero.
+using CiPenalty = std::function<void(const double* c, double* y)>;
 // The lowest nstates states: energies (with the core energy) and vectors to
 // their records, densities (state average with weights, else of bra and ket).
 // print: 1 the space and the states as well, 0 the iterations, -1 nothing
 // (a check beside a solve); a stop at the iteration limit is always said.
 // With even (given on every process, its arrays on the master) the roots
 // are those of the even flip parity: the start vectors, the vectors of a
-// restart and every correction are projected onto it.
+// restart and every correction are projected onto it. With penalty (on
+// every process; called on the master) every product adds its term, and the
+// energies are those of H + P.
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
            int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print,
-           const CiFlip* even = nullptr);
+           const CiFlip* even = nullptr, const CiPenalty* penalty = nullptr);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Explicit-matrix full CI: build H (complete layout by ciHMM, level layout
 // by cin_HNN relative to E0), diagonalise it whole, order the complete
-// layout's states by <S^2> and, within one spin, by energy, and form the
+// layout's states by <S^2> and, within one spin, by energy (the level
+// layout's of an average: those of spin S first), and form the
 // densities of the determinant matrix P = sum w_k c_k c_k^T (or the
 // symmetrised transition (c_A c_B^T + c_B c_A^T)/2). The response E1FCINN
 // takes c1_j = sum_{i != j} c_i <c_i|H1|c_j> / (e_j - e_i) (pairs closer
@@ -34,6 +35,7 @@
 
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/determinant_layouts.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "correlation/fci/level_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -107,6 +109,25 @@ void determinant_matrix(double* P, const double* C, const double* w, int64_t N, 
 }
 
 }  // namespace
+
+bool states_of_one_spin(const double* w, int m) {
+  int32_t one = m > 1 ? 1 : 0;
+  if (master && one && w) {
+    int nonzero = 0, at = -1;
+    bool equal = true;
+    for (int k = 0; k < m; ++k)
+      if (w[k] != 0.0) {
+        equal = equal && w[k] == w[0];
+        ++nonzero, at = k;
+      }
+    if (nonzero == 1 && w[at] == 1.0) one = 0;
+    // The average up to the state that its run starts from, with the root
+    // above it (the string CI's guard): the same roots of either spin.
+    if (nonzero >= 2 && nonzero == m - 1 && at == m - 2 && equal) one = 0;
+  }
+  mpi_message(&one, 1, kMsgInt32, 0, 'b');
+  return one != 0;
+}
 
 double explicit_ci_doubles(double N) { return N * N + N * (N + 1) / 2 + N; }
 
@@ -255,6 +276,61 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
   return 0;
 }
 
+// The level layout's states of an average: its roots come in energy order
+// of every spin (the layout holds each determinant's spin-flip partners, so
+// S^2 keeps to it). Carried over to the complete layout, the lowest k are
+// named by <S^2> (a level of two spins made pure first), k doubled until
+// m + 1 of spin S = |Na - Nb| / 2 are among them (the states and the one
+// above the last, which the checks of a cut level read) or k = N; those go
+// to the front, each spin group in ascending energy, the rest after them.
+// Left in energy order where the carried vectors would exceed
+// kLargestCarried doubles. C (N vectors of N), e on the master. Collective.
+constexpr int64_t kLargestCarried = int64_t{1} << 24;
+
+void spin_first_levels(double* C, double* e, int64_t N, int Na, int Nb, int n, int K, int m) {
+  const double Ms = 0.5 * std::abs(Na - Nb), target = Ms * (Ms + 1);
+  const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb);
+  std::vector<int64_t> index(N);
+  std::vector<double> sign(N);
+  level_to_full(index.data(), sign.data(), Na, Nb, n, K);
+  for (int64_t k = std::min<int64_t>(N, m + kExtraRoots);; k = std::min<int64_t>(N, 2 * k)) {
+    // A degenerate level is held whole (its spins are made pure together).
+    if (master)
+      while (k < N && e[k] - e[k - 1] < kNearRoots) ++k;
+    mpi_message(&k, 1, kMsgInt64, 0, 'b');
+    if (k * NE > kLargestCarried) return;
+    std::vector<double> full, S2(k, 0.0), f;
+    if (master) {
+      full.assign(k * NE, 0.0);
+      f.assign(e, e + k);
+      for (int64_t r = 0; r < k; ++r)
+        for (int64_t I = 0; I < N; ++I) full[r * NE + index[I]] = sign[I] * C[r * N + I];
+    }
+    ciLMMTT(S2.data(), master ? full.data() : nullptr, Na, Nb, n, static_cast<int>(k));
+    pure_spin_levels(full.data(), f.data(), S2.data(), NE, k, Na, Nb, n);
+    int32_t done = 0;
+    if (master) {
+      int64_t found = 0;
+      for (int64_t r = 0; r < k; ++r) found += std::fabs(S2[r] - target) < kSpinBand ? 1 : 0;
+      done = found > m || k == N ? 1 : 0;
+      if (done) {
+        std::vector<int64_t> order;
+        for (const bool spin : {true, false})
+          for (int64_t r = 0; r < k; ++r)
+            if ((std::fabs(S2[r] - target) < kSpinBand) == spin) order.push_back(r);
+        std::vector<double> c(k * N);
+        for (int64_t r = 0; r < k; ++r) {
+          e[r] = f[order[r]];
+          for (int64_t I = 0; I < N; ++I) c[r * N + I] = sign[I] * full[order[r] * NE + index[I]];
+        }
+        std::copy(c.begin(), c.end(), C);
+      }
+    }
+    mpi_message(&done, 1, kMsgInt32, 0, 'b');
+    if (done) return;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -372,6 +448,10 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
       }
     }
   }
+  // Several states (an average, its transitions; not one excited state
+  // alone) are those of the deck's spin, as the complete layout's order
+  // gives them.
+  if (K >= 0 && states_of_one_spin(w, m)) spin_first_levels(C, e, N, Na, Nb, n, K, m);
   if (master) {
     disk_write(ERec, 0, e, 8 * N);
     disk_write(CRec, 0, C, 8 * N * N);

@@ -1,36 +1,33 @@
 #!/usr/bin/env python3
 # deck test: deck.cas_average_lowest_roots timeout=300 -- --binary {binary} --data {source}/data
-"""The CI roots of a CASSCF state average are the lowest ones, for averages of n = 1 .. 6 states.
+"""The CI roots of a CASSCF state average are the lowest ones of the deck's spin, for averages of n = 1 .. 6 states.
 
 Each average (equal weights, from the RHF orbitals, on the iterative complete-space route,
 "diagonalize=0", and on the string CI, "program=1 diagonalize=0") is checked in the orbitals it
 converged to against the full diagonalisation of the same active space there: a CASCI of one
 iteration on the explicit route with every root (its report lists the lowest spin first, each spin
-by energy). The iterative complete-space CI averages the singlets alone, as the explicit route
-does, so its reference is the first n of that list; the string CI has no spin filter, so its
-reference is the lowest n of all the roots. The averaged states must be those n roots to 1e-6 Eh;
-a skipped root was 0.026 Eh or more away (on the complete-space route a triplet averaged in place
-of a singlet, 0.019 to 0.39 Eh, when that route took the lowest roots of either spin). Molecules
-whose roots differ in symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in STO-3G, four electrons in four orbitals. From n start
-vectors alone the iterative CI skipped the lowest triplet of N2 (averages of 2 and 3) and of
-formaldehyde (average of 3); the string CI, whose solver guards its roots itself, is held to the
-same. One more average on the string CI alone: trans-N2H2 in 6-31G, six electrons in six orbitals,
-five states (converged to 1e-4). Restarted in every iteration from the roots of the last, the
-string CI never reached the third triplet, which crossed below the third singlet during the orbital
-iterations: the run converged holding the next root in its place (9.6e-4 Eh above it). And one
-more on the string CI: CH3F in 6-31G, six electrons in six orbitals, three states (the ground
-state and the triplet E pair), whose Newton steps crawled along a soft rotation (the gradient fell
-by 0.944 per iteration on the complete-space route, which averaged these states then) and reached
-the limit of 100 iterations; it must converge within them, besides the lowest roots, to the point
-the plain steps reach in 186 iterations (a run of 400 iterations before the crawling steps were
-stretched: PLAIN, to 1e-7 Eh). On the complete-space routes (the iterative one, and the explicit
-one for N2's average of two) the roots of other spins below the last state, counted in the full
-list, must be named in one line, and none where there are none; N2's average of two holds Psi4's
-two singlets (on the iterative route it once held a triplet, -107.33081757, in the second
-singlet's place, 0.12 Eh from it). CH3F's three singlets on the iterative complete-space route
-must reach the point of the explicit route (POINT, 1e-7 Eh): its steps, whose products hold no CI
-response, stalled at G = 1e-5 with the E pair split by 16 mEh (-139.0386 -138.6308 -138.6150) and
-reached the limit of 100 iterations.
+by energy). Every route averages the singlets alone (the iterative CIs with a spin penalty, the
+explicit one over the level layout, "program=1", with its states of the deck's spin moved to the
+front), so the reference is the first n of that list. The averaged states must be those n roots to
+1e-6 Eh; a skipped root was 0.026 Eh or more away (a triplet averaged in place of a singlet, 0.019
+to 0.39 Eh, when a route took the lowest roots of either spin: the string CI and the explicit route
+over the level layout did until they averaged the deck's spin). Molecules whose roots differ in
+symmetry: N2 in STO-3G, six electrons in six orbitals (degenerate pi pairs), and formaldehyde in
+STO-3G, four electrons in four orbitals. From n start vectors alone the iterative CI skipped the
+lowest triplet of N2 (averages of 2 and 3) and of formaldehyde (average of 3); the string CI, whose
+solver guards its roots itself, is held to the same. One more average on the string CI alone:
+trans-N2H2 in 6-31G, six electrons in six orbitals, five states (converged to 1e-4); restarted in
+every iteration from the roots of the last, the string CI once never reached a root that crossed
+below the last one during the orbital iterations. CH3F in 6-31G, six electrons in six orbitals,
+three singlets, on the string CI and the iterative complete-space route, must reach the point of
+the explicit route (POINT, 1e-7 Eh): the steps, whose products hold no CI response, stalled at
+G = 1e-5 with the E pair split by 16 mEh (-139.0386 -138.6308 -138.6150) and reached the limit of
+100 iterations (the string CI, which then averaged the ground state with the triplet E pair,
+-138.64603788 x2, converged). On every route the roots of other spins below the last state,
+counted in the full list, must be named in one line, and none where there are none; N2's average
+of two holds Psi4's two singlets on every route (the iterative route once held a triplet,
+-107.33081757, in the second singlet's place, 0.12 Eh from it; so did the string CI and the
+explicit route over the level layout).
 
 Usage: cas_average_lowest_roots.py --binary PATH --data DIR
 """
@@ -49,8 +46,9 @@ MOLECULES = {
 }
 # The iterative CI routes; the explicit one (the default) holds every root.
 ROUTES = {"complete space": "diagonalize=0", "strings": "program=1 diagonalize=0"}
-# The explicit route, for the line on the roots of other spins (EXTRA_CASES).
-EXPLICIT = {"explicit": ""}
+# The explicit route, for the line on the roots of other spins (EXTRA_CASES), over the complete
+# layout and over the level layout of the string CI ("program=1").
+EXPLICIT = {"explicit": "", "levels": "program=1"}
 # Averages beyond the table of every route and n = 1 .. 6 (Angstrom).
 EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0.98360 0.92234 0",
                                          " 1 -0.98360 -0.92234 0"], "occupied=3 virtual=3", 400),
@@ -60,17 +58,17 @@ EXTRA = {"trans-N2H2 6-31G": ("6-31G", [" 7 0 0.6235 0", " 7 0 -0.6235 0", " 1 0
 # Which roots are held does not depend on how far the orbitals converge (the reference is the
 # CI of the orbitals the run ends in): this one converges to 1e-4 only, which still skips the root.
 EXTRA_CASES = [("trans-N2H2 6-31G", "strings", 5), ("CH3F 6-31G", "strings", 3), ("N2 STO-3G", "explicit", 2),
-               ("CH3F 6-31G", "complete space", 3)]
+               ("CH3F 6-31G", "complete space", 3), ("N2 STO-3G", "levels", 2)]
 CONVERGENCE = {"trans-N2H2 6-31G": "1e-4"}
 TOL = 1e-6
-# The states of an average reached by the plain Newton steps with a limit of 400 iterations.
-PLAIN = {("CH3F 6-31G", "strings"): [-139.05375212, -138.64603791, -138.64603785]}
 PLAIN_TOL = 1e-7
-# The explicit route's point of the same average (its own run from the same RHF orbitals, 37 iterations).
-POINT = {("CH3F 6-31G", "complete space", 3): [-139.05303033, -138.61616996, -138.61616996]}
+# The explicit route's point of CH3F's average (its own run from the same RHF orbitals, 37 iterations).
+POINT = {("CH3F 6-31G", route, 3): [-139.05303033, -138.61616996, -138.61616996]
+         for route in ("complete space", "strings")}
 # Psi4 1.3.2 (C1, rhf, scf_type pk, restricted_docc [4], active [6], avg_states [0, 1]): its
 # averaged states are the lowest of the even spin-flip parity, here two singlets.
-PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047] for route in ("complete space", "explicit")}
+PSI4 = {("N2 STO-3G", route, 2): [-107.627817043282, -107.222817542047]
+        for route in ("complete space", "explicit", "levels", "strings")}
 PSI4_TOL = 1e-7
 # The line of the complete-space routes (iterative and explicit) naming the roots of other spins
 # below the last state.
@@ -114,14 +112,10 @@ def main():
                 binary, work, env,
                 deck(basis_set, atoms, f"theory=casscf state=0,{nt}", [f"$mcscf {space} iterations=1 $end"],
                      True, units)))
-            lowest = sorted(every)[:n] if route == "strings" else every[:n]
+            lowest = every[:n]
             gap = max(abs(a - b) for a, b in zip(average, lowest))
             bad = len(average) != n or gap > TOL
             plain = ""
-            if (name, route) in PLAIN:
-                off = max(abs(a - b) for a, b in zip(average, PLAIN[(name, route)]))
-                bad = bad or off > PLAIN_TOL
-                plain = f"; plain steps {' '.join('%.8f' % e for e in PLAIN[(name, route)])}, largest gap {off:.1e}"
             if (name, route, n) in POINT:
                 off = max(abs(a - b) for a, b in zip(average, POINT[(name, route, n)]))
                 bad = bad or off > PLAIN_TOL
@@ -130,13 +124,12 @@ def main():
                 off = max(abs(a - b) for a, b in zip(average, PSI4[(name, route, n)]))
                 bad = bad or off > PSI4_TOL
                 plain += f"; Psi4 {' '.join('%.8f' % e for e in PSI4[(name, route, n)])}, largest gap {off:.1e}"
-            if route != "strings":
-                # Roots of every spin below the last state, less the states below it (the full list's).
-                last = average[-1]
-                want = sum(e < last - 1e-6 for e in every) - sum(e < last - 1e-6 for e in average[:-1])
-                said = [int(m.group(1)) for m in OTHERS.finditer(report)]
-                bad = bad or said != ([want] if want > 0 else [])
-                plain += f"; roots of other spins below the last {want}, said {said}"
+            # Roots of every spin below the last state, less the states below it (the full list's).
+            last = average[-1]
+            want = sum(e < last - 1e-6 for e in every) - sum(e < last - 1e-6 for e in average[:-1])
+            said = [int(m.group(1)) for m in OTHERS.finditer(report)]
+            bad = bad or said != ([want] if want > 0 else [])
+            plain += f"; roots of other spins below the last {want}, said {said}"
             print(f"{name}, {route}, average of {n}: {' '.join('%.8f' % e for e in average)}; lowest roots "
                   f"{' '.join('%.8f' % e for e in lowest)}; largest gap {gap:.1e}{plain}{'  FAILED' if bad else ''}")
             failures += bad
