@@ -20,6 +20,12 @@
 // guess occupied.) The Coulomb matrix of a normalised s Gaussian of charge q
 // at a point is the attraction of a Gaussian nucleus of charge -q there, so
 // the model densities enter the potential matrix as Gaussian charges.
+// An external field enters as in the core Hamiltonian of the SCF (-F . r):
+// a pair of levels that the field alone splits (the Pi pair of a linear
+// open shell whose axis the field crosses) is otherwise degenerate here, its
+// occupied member points wherever round-off turns it, and the solvers keep
+// that occupation: the field's torque on it is of the order F^2 and the
+// SCF crept for hundreds of passes to turn the orbitals (HF+ at 1e-3 au).
 // Tests: tests/scf/hartree_fock/guess_test.cpp.
 #include <algorithm>
 #include <cmath>
@@ -147,7 +153,7 @@ GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a
 
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
-              int print, double cut) {
+              int print, double cut, const double* field) {
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int natom = m->natom;
@@ -180,6 +186,16 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     ECLNN(Hc, b, entries);
   }
   model_coulomb(Hc, b, m, g, cut);
+  if (field != nullptr && (field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0)) {
+    double* dipole = arena_alloc<double>(3 * np + 1);
+    if (H != 0)
+      S4bbrNN(dipole, b, 1, cut);
+    else
+      SbbrNN(dipole, b, cut);
+    if (master)
+      for (int c = 0; c < 3; ++c) add(Hc, dipole + c * np, np, -field[c]);
+    arena_free(dipole);
+  }
 
   double* X = hf::master_block(4 * nn + np + n);
   double* C = at(X, nn);

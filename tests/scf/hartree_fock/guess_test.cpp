@@ -190,7 +190,7 @@ TEST_F(HfRecords, ScreenedNucleiOrbitalsFourComponent) {
   double a[102];
   for (double& x : a) x = 1.0 / 32.0;
   a[0] = a[7] = a[1] = 1.0 / 3.0;
-  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15);
+  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15, nullptr);
   const int n = n_;
   const auto C = record("Ca", int64_t{n} * n), e = record("ea", n);
   auto metric = [&](const std::vector<double>& M, int i, int j) {
@@ -388,7 +388,7 @@ TEST_F(HfRecords, ScreenedNucleiOrbitals) {
   double a[102];
   for (double& x : a) x = 1.0 / 32.0;
   a[0] = a[7] = 1.0 / 3.0;
-  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, nullptr);
   const auto Ca = record("Ca", int64_t{n} * n), Cb = record("Cb", int64_t{n} * n), ea = record("ea", n);
   EXPECT_EQ(ea[0], e[1]);
   EXPECT_EQ(ea[1], e[0]);

@@ -118,7 +118,7 @@ class HfRecords : public testing::Test {
     for (double& x : a) x = 1.0 / 32.0;
     a[0] = a[7] = 1.0 / 3.0;
     a[1] = 1.0 / 3.0;
-    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, nullptr);
   }
 
   // The SCF; returns its standard output.
