@@ -4,7 +4,8 @@
 // guess (neutral atoms, ascending exponents, ECP core electrons removed);
 // the screened-nuclei orbitals (orthonormal in S, ascending energies, the
 // order lists applied) and, for the H atom, the orbital energy
-// <T + V + J_model> with J_model from the reference integrals; the
+// <T + V + J_model> with J_model from the reference integrals, and in a
+// field that plus -F . R; the
 // four-component guesses stop naming what they lack, and the kinds without a
 // four-component form are refused.
 #include <gtest/gtest.h>
@@ -411,6 +412,20 @@ TEST_F(HfRecords, HydrogenAtomGuessEnergy) {
   reference::normalise(f);
   const double J = reference::eri(f[0], f[0], f[1], f[1]);
   EXPECT_NEAR(record("ea", 1)[0], T[0] + V[0] + J, 1e-12);
+}
+
+// An external field enters the guess as it enters the SCF's core Hamiltonian,
+// -F . r: for one normalised s function its dipole integral is its centre R,
+// so the one orbital energy moves by exactly -F . R (the other sign, or no
+// field, is off by 2e-3 or 1e-3). Without it a pair that the field alone
+// splits is left to round-off, and the SCF keeps that occupation.
+TEST_F(HfRecords, HydrogenAtomGuessInAField) {
+  const double R[3] = {0.3, -0.7, 1.2}, F[3] = {2e-3, -1e-3, 5e-4};
+  load({{1, R[0], R[1], R[2], "STO-3G"}});
+  guess();
+  const double e0 = record("ea", 1)[0];
+  guess(F);
+  EXPECT_NEAR(record("ea", 1)[0], e0 - (F[0] * R[0] + F[1] * R[1] + F[2] * R[2]), 1e-12);
 }
 
 }  // namespace
