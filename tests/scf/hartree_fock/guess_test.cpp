@@ -5,7 +5,7 @@
 // the screened-nuclei orbitals (orthonormal in S, ascending energies, the
 // order lists applied) and, for the H atom, the orbital energy
 // <T + V + J_model> with J_model from the reference integrals, and in a
-// field that plus -F . R; the
+// field the same guess where no levels are degenerate; the
 // four-component guesses stop naming what they lack, and the kinds without a
 // four-component form are refused.
 #include <gtest/gtest.h>
@@ -414,18 +414,20 @@ TEST_F(HfRecords, HydrogenAtomGuessEnergy) {
   EXPECT_NEAR(record("ea", 1)[0], T[0] + V[0] + J, 1e-12);
 }
 
-// An external field enters the guess as it enters the SCF's core Hamiltonian,
-// -F . r: for one normalised s function its dipole integral is its centre R,
-// so the one orbital energy moves by exactly -F . R (the other sign, or no
-// field, is off by 2e-3 or 1e-3). Without it a pair that the field alone
-// splits is left to round-off, and the SCF keeps that occupation.
-TEST_F(HfRecords, HydrogenAtomGuessInAField) {
-  const double R[3] = {0.3, -0.7, 1.2}, F[3] = {2e-3, -1e-3, 5e-4};
-  load({{1, R[0], R[1], R[2], "STO-3G"}});
+// An external field only turns the members of degenerate sets (the decks
+// hf_field_cation_* show the Pi pair of HF+ then converges at once): the
+// guess of water, whose levels are all apart, is the field-free one to the
+// bit, so a grid built from its density is the same in every field.
+TEST_F(HfRecords, ScreenedNucleiGuessInAFieldKeepsSeparateLevels) {
+  load(water());
+  const double F[3] = {2e-3, -1e-3, 5e-4};
+  const int n = n_;
   guess();
-  const double e0 = record("ea", 1)[0];
+  const auto C0 = record("Ca", int64_t{n} * n), e0 = record("ea", n);
   guess(F);
-  EXPECT_NEAR(record("ea", 1)[0], e0 - (F[0] * R[0] + F[1] * R[1] + F[2] * R[2]), 1e-12);
+  const auto C1 = record("Ca", int64_t{n} * n), e1 = record("ea", n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(e1[i], e0[i]) << i;
+  for (int64_t k = 0; k < int64_t{n} * n; ++k) EXPECT_EQ(C1[k], C0[k]) << k;
 }
 
 }  // namespace
