@@ -63,6 +63,8 @@ namespace {
 constexpr int kElements = 102;
 // Levels this close (relative, 1 at least) form one degenerate set.
 constexpr double kDegenerate = 1e-10;
+// Smallest length of a projected field vector after Gram-Schmidt.
+constexpr double kApart = 0.1;
 
 using hf::at;
 
@@ -146,11 +148,18 @@ void field_within_degenerate(double* W, const double* e, const double* Wf, const
       pick.resize(k);
       std::sort(pick.begin(), pick.end(), [&](int x, int y) { return ef[x] < ef[y]; });
       R.assign(static_cast<size_t>(k) * k, 0.0);
-      for (int c = 0; c < k; ++c) {
+      bool apart = true;  // a field so strong that the projections fall together leaves the set as it is
+      for (int c = 0; c < k && apart; ++c) {
         double* r = R.data() + int64_t{c} * k;
         copy(r, M + int64_t{pick[c]} * k, k);
         for (int d = 0; d < c; ++d) add(r, R.data() + int64_t{d} * k, k, -dot(r, R.data() + int64_t{d} * k, k));
-        scale(r, k, 1.0 / std::sqrt(dot(r, r, k)));
+        const double norm = std::sqrt(dot(r, r, k));
+        apart = norm > kApart;
+        if (apart) scale(r, k, 1.0 / norm);
+      }
+      if (!apart) {
+        i = j;
+        continue;
       }
       old.assign(W + int64_t{i} * n, W + int64_t{j} * n);
       for (int c = 0; c < k; ++c) {
