@@ -44,6 +44,7 @@ void Guess() {
   rec::ScfSettings scf{};
   int32_t kind = 0, gradient = 0;
   double a[kExponents] = {};
+  double field[3] = {0.0, 0.0, 0.0};
   char keys[rec::kWordBytes] = {};
   char path[rec::kNameBytes] = {};
   if (master) {
@@ -51,6 +52,7 @@ void Guess() {
     kind = disk_read_int32(hf::kGuessType);
     gradient = disk_read_int32(hf::kGuessG);
     disk_read(hf::kGuessA, 0, a, sizeof a);
+    if (disk_inquire(rec::kField) != 0) disk_read(rec::kField, 0, field, sizeof field);
     disk_read(rec::kScfSave, 0, path, sizeof path);
     disk_read(rec::kPrint, 0, keys, sizeof keys);
     path[sizeof path - 1] = '\0';
@@ -66,6 +68,7 @@ void Guess() {
   mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(&kind, 1, kMsgInt32, 0, 'b');
   mpi_message(a, kExponents, kMsgDouble, 0, 'b');
+  mpi_message(field, 3, kMsgDouble, 0, 'b');
   mpi_message(keys, sizeof keys, kMsgChar, 0, 'b');
   keys[sizeof keys - 1] = '\0';
 
@@ -102,7 +105,7 @@ void Guess() {
   switch (kind) {
     case kScreenedNuclei:
       guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kGuessNa, hf::kGuessNb, rec::kMolecule, basis_rec::kBasis,
-               necp != 0 ? basis_rec::kECP : nullptr, a, H, print, cut);
+               necp != 0 ? basis_rec::kECP : nullptr, a, H, print, cut, field);
       break;
     case kAtomicOrbitals:
       if (H >= 2)

@@ -32,10 +32,12 @@ GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const do
 // nucleus is screened by its atom's model density, canonically
 // orthonormalised, written in the order of the order lists ("Ca", "ea" by
 // na_order; "Cb", "eb" by nb_order). H: Hamiltonian code; print: the master
-// prints the orbitals.
+// prints the orbitals; field (au, or null): the external field, which turns
+// the members of each degenerate set of levels to follow the eigenvectors of
+// the Hamiltonian with -F . r added and leaves the rest field-free.
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
-              int print, double cut);
+              int print, double cut, const double* field);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):

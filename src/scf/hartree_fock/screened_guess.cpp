@@ -20,6 +20,16 @@
 // guess occupied.) The Coulomb matrix of a normalised s Gaussian of charge q
 // at a point is the attraction of a Gaussian nucleus of charge -q there, so
 // the model densities enter the potential matrix as Gaussian charges.
+// An external field (-F . r, as in the SCF's core Hamiltonian) turns the
+// members of each degenerate set of levels to follow the field's own
+// eigenvectors, and changes nothing else: without it the occupied member of
+// a pair that only the field splits (the Pi pair of a linear open shell
+// whose axis the field crosses) points wherever round-off turns it, the
+// solvers keep that occupation, and as the field's torque on it is of the
+// order F^2 the SCF crept for hundreds of passes (HF+ at 1e-3 au). The
+// field-free orbitals and energies are kept otherwise, so the guess density
+// (and a grid built from it) stays the same in every field where no set is
+// cut: finite-field differences see one grid.
 // Tests: tests/scf/hartree_fock/guess_test.cpp.
 #include <algorithm>
 #include <cmath>
@@ -51,6 +61,10 @@ namespace qv {
 namespace {
 
 constexpr int kElements = 102;
+// Levels this close (relative, 1 at least) form one degenerate set.
+constexpr double kDegenerate = 1e-10;
+// Smallest length of a projected field vector after Gram-Schmidt.
+constexpr double kApart = 0.1;
 
 using hf::at;
 
@@ -104,6 +118,60 @@ double core_exponent(const double* ex, const double* w, int nk, int removed) {
   return 1.5 * q / m2;
 }
 
+// Within every set of levels of W (orthonormal columns, energies e) that
+// are degenerate to kDegenerate, the basis that follows the field: the
+// set's projections of the field's eigenvectors Wf (energies ef) that lie
+// most inside it, in the field's energy order, Gram-Schmidt orthonormalised.
+// The energies and the spaces of the sets are kept, so the guess density
+// changes only where the occupation cuts a set, where it was round-off's.
+// M: scratch of n x n. Master.
+void field_within_degenerate(double* W, const double* e, const double* Wf, const double* ef, double* M, int n) {
+  std::vector<int> pick;
+  std::vector<double> weight(static_cast<size_t>(n)), R, old;
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && e[j] - e[i] <= kDegenerate * std::max(1.0, std::fabs(e[i]))) ++j;
+    const int k = j - i;
+    if (k > 1) {
+      // M (k x n): overlaps of the set's members with the field's vectors.
+      for (int q = 0; q < n; ++q) {
+        weight[q] = 0.0;
+        for (int p = 0; p < k; ++p) {
+          const double o = dot(W + int64_t{i + p} * n, Wf + int64_t{q} * n, n);
+          M[int64_t{q} * k + p] = o;
+          weight[q] += o * o;
+        }
+      }
+      pick.resize(n);
+      std::iota(pick.begin(), pick.end(), 0);
+      std::stable_sort(pick.begin(), pick.end(), [&](int x, int y) { return weight[x] > weight[y]; });
+      pick.resize(k);
+      std::sort(pick.begin(), pick.end(), [&](int x, int y) { return ef[x] < ef[y]; });
+      R.assign(static_cast<size_t>(k) * k, 0.0);
+      bool apart = true;  // a field so strong that the projections fall together leaves the set as it is
+      for (int c = 0; c < k && apart; ++c) {
+        double* r = R.data() + int64_t{c} * k;
+        copy(r, M + int64_t{pick[c]} * k, k);
+        for (int d = 0; d < c; ++d) add(r, R.data() + int64_t{d} * k, k, -dot(r, R.data() + int64_t{d} * k, k));
+        const double norm = std::sqrt(dot(r, r, k));
+        apart = norm > kApart;
+        if (apart) scale(r, k, 1.0 / norm);
+      }
+      if (!apart) {
+        i = j;
+        continue;
+      }
+      old.assign(W + int64_t{i} * n, W + int64_t{j} * n);
+      for (int c = 0; c < k; ++c) {
+        double* w = W + int64_t{i + c} * n;
+        clear(w, n, 0.0);
+        for (int p = 0; p < k; ++p) add(w, old.data() + int64_t{p} * n, n, R[int64_t{c} * k + p]);
+      }
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a) {
@@ -147,7 +215,7 @@ GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a
 
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
-              int print, double cut) {
+              int print, double cut, const double* field) {
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int natom = m->natom;
@@ -180,7 +248,20 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     ECLNN(Hc, b, entries);
   }
   model_coulomb(Hc, b, m, g, cut);
-
+  const bool fielded = field != nullptr && (field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0);
+  double* Hf = nullptr;  // Hc - F . r (packed), when there is a field
+  if (fielded) {
+    Hf = arena_alloc<double>(4 * np + 1);
+    double* dipole = Hf + np;
+    if (H != 0)
+      S4bbrNN(dipole, b, 1, cut);
+    else
+      SbbrNN(dipole, b, cut);
+    if (master) {
+      copy(Hf, Hc, np);
+      for (int c = 0; c < 3; ++c) add(Hf, dipole + c * np, np, -field[c]);
+    }
+  }
   double* X = hf::master_block(4 * nn + np + n);
   double* C = at(X, nn);
   double* T = at(C, nn);
@@ -194,7 +275,22 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     multiply(Hc, X, T, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
     multiply(X, T, Hp, n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
   }
-  diagonalize(Hp, W, e, n);
+  if (fielded) {
+    // The field's eigenvectors in the same orthonormal basis (C, T as scratch).
+    double* Wf = hf::master_block(nn + np + n);
+    double* Hfp = at(Wf, nn);
+    double* ef = at(Hfp, np);
+    if (n > 0) {
+      multiply(Hf, X, T, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      multiply(X, T, Hfp, n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+    }
+    diagonalize(Hfp, Wf, ef, n);
+    diagonalize(Hp, W, e, n);
+    if (master) field_within_degenerate(W, e, Wf, ef, C, n);
+    hf::drop(Wf);
+  } else {
+    diagonalize(Hp, W, e, n);
+  }
   if (n > 0) multiply(X, W, C, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
 
   if (master) {
@@ -219,6 +315,7 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     arena_free(order);
   }
   hf::drop(X);
+  if (Hf != nullptr) arena_free(Hf);
   arena_free(m);
 }
 

@@ -4,7 +4,8 @@
 // guess (neutral atoms, ascending exponents, ECP core electrons removed);
 // the screened-nuclei orbitals (orthonormal in S, ascending energies, the
 // order lists applied) and, for the H atom, the orbital energy
-// <T + V + J_model> with J_model from the reference integrals; the
+// <T + V + J_model> with J_model from the reference integrals, and in a
+// field the same guess where no levels are degenerate; the
 // four-component guesses stop naming what they lack, and the kinds without a
 // four-component form are refused.
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST_F(HfRecords, ScreenedNucleiOrbitalsFourComponent) {
   double a[102];
   for (double& x : a) x = 1.0 / 32.0;
   a[0] = a[7] = a[1] = 1.0 / 3.0;
-  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15);
+  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15, nullptr);
   const int n = n_;
   const auto C = record("Ca", int64_t{n} * n), e = record("ea", n);
   auto metric = [&](const std::vector<double>& M, int i, int j) {
@@ -388,7 +389,7 @@ TEST_F(HfRecords, ScreenedNucleiOrbitals) {
   double a[102];
   for (double& x : a) x = 1.0 / 32.0;
   a[0] = a[7] = 1.0 / 3.0;
-  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, nullptr);
   const auto Ca = record("Ca", int64_t{n} * n), Cb = record("Cb", int64_t{n} * n), ea = record("ea", n);
   EXPECT_EQ(ea[0], e[1]);
   EXPECT_EQ(ea[1], e[0]);
@@ -411,6 +412,22 @@ TEST_F(HfRecords, HydrogenAtomGuessEnergy) {
   reference::normalise(f);
   const double J = reference::eri(f[0], f[0], f[1], f[1]);
   EXPECT_NEAR(record("ea", 1)[0], T[0] + V[0] + J, 1e-12);
+}
+
+// An external field only turns the members of degenerate sets (the decks
+// hf_field_cation_* show the Pi pair of HF+ then converges at once): the
+// guess of water, whose levels are all apart, is the field-free one to the
+// bit, so a grid built from its density is the same in every field.
+TEST_F(HfRecords, ScreenedNucleiGuessInAFieldKeepsSeparateLevels) {
+  load(water());
+  const double F[3] = {2e-3, -1e-3, 5e-4};
+  const int n = n_;
+  guess();
+  const auto C0 = record("Ca", int64_t{n} * n), e0 = record("ea", n);
+  guess(F);
+  const auto C1 = record("Ca", int64_t{n} * n), e1 = record("ea", n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(e1[i], e0[i]) << i;
+  for (int64_t k = 0; k < int64_t{n} * n; ++k) EXPECT_EQ(C1[k], C0[k]) << k;
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ class HfRecords : public testing::Test {
     return enn;
   }
 
-  // Screened-nuclei guess orbitals in "Ca", "Cb", "ea", "eb".
-  void guess() {
+  // Screened-nuclei guess orbitals in "Ca", "Cb", "ea", "eb" (field: au, or null).
+  void guess(const double* field = nullptr) {
     std::vector<int32_t> order(2 * n_);
     for (int i = 0; i < 2 * n_; ++i) order[i] = i;
     if (master) {
@@ -118,7 +118,7 @@ class HfRecords : public testing::Test {
     for (double& x : a) x = 1.0 / 32.0;
     a[0] = a[7] = 1.0 / 3.0;
     a[1] = 1.0 / 3.0;
-    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, field);
   }
 
   // The SCF; returns its standard output.

@@ -325,7 +325,7 @@ class MetricEnergy : public FittedRecords {
     double a[102];
     for (double& x : a) x = 1.0 / 32.0;
     a[0] = a[1] = a[7] = 1.0 / 3.0;
-    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, nullptr);
     double e = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
     testing::internal::CaptureStdout();
     EHFaI(scf_records(&e, &e1, &ej, &ex, &enn_, 5, 5, int(n_), 1, int(m_), 1e-10));

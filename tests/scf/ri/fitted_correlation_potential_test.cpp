@@ -51,7 +51,7 @@ class FittedPotential : public FittedRecords {
     double a[102];
     for (double& x : a) x = 1.0 / 32.0;
     a[0] = a[1] = a[7] = 1.0 / 3.0;
-    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15, nullptr);
   }
 };
 
