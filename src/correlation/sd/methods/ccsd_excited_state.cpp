@@ -536,6 +536,26 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
     }
     ++m;
   }
+  // The vector in p.X scaled by f becomes slot m, its product beside it,
+  // and their overlaps with the slots before extend the projected matrix.
+  const auto append = [&](double f) {
+    scale(p.X1, p.X2, f, No, Nv);
+    to_slot(st, false, m, p.X1, p.X2, No, Nv);
+    product();
+    to_slot(st, true, m, p.G1, p.G2, No, Nv);
+    const RingPart& at = part_of(st, m);
+    slot_dots(st, false, at.g1, at.g2, m - at.first, m + 1, col.data(), No, Nv);
+    slot_dots(st, true, at.t1, at.t2, m - at.first, m + 1, row.data(), No, Nv);
+    ++m;
+    if (master) {
+      const std::size_t n = static_cast<std::size_t>(m), l = n - 1;
+      for (std::size_t k = 0; k < n; ++k) {
+        Gk[k + c2 * l] = col[k];
+        Gk[l + c2 * k] = row[k];
+      }
+      Gk[l + c2 * l] = col[l];
+    }
+  };
   bool converged = false;
   // The states a split start lies in beside the root followed (master).
   int32_t n_split = 0;
@@ -582,22 +602,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       after();
       break;
     }
-    scale(p.X1, p.X2, f, No, Nv);
-    to_slot(st, false, m, p.X1, p.X2, No, Nv);
-    product();
-    to_slot(st, true, m, p.G1, p.G2, No, Nv);
-    const RingPart& at = part_of(st, m);
-    slot_dots(st, false, at.g1, at.g2, m - at.first, m + 1, col.data(), No, Nv);
-    slot_dots(st, true, at.t1, at.t2, m - at.first, m + 1, row.data(), No, Nv);
-    ++m;
-    if (master) {
-      const std::size_t n = static_cast<std::size_t>(m), l = n - 1;
-      for (std::size_t k = 0; k < n; ++k) {
-        Gk[k + c2 * l] = col[k];
-        Gk[l + c2 * k] = row[k];
-      }
-      Gk[l + c2 * l] = col[l];
-    }
+    append(f);
     // A start split over several states: the others' corrections too.
     for (int32_t k = 0; k < n_split && m + 1 < full; ++k) {
       double omega_k = 0.0;
@@ -631,22 +636,7 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       }
       mpi_message(&keep, 1, kMsgInt32, 0, 'b');
       if (keep == 0) continue;
-      scale(p.X1, p.X2, fk, No, Nv);
-      to_slot(st, false, m, p.X1, p.X2, No, Nv);
-      product();
-      to_slot(st, true, m, p.G1, p.G2, No, Nv);
-      const RingPart& ak = part_of(st, m);
-      slot_dots(st, false, ak.g1, ak.g2, m - ak.first, m + 1, col.data(), No, Nv);
-      slot_dots(st, true, ak.t1, ak.t2, m - ak.first, m + 1, row.data(), No, Nv);
-      ++m;
-      if (master) {
-        const std::size_t n = static_cast<std::size_t>(m), l = n - 1;
-        for (std::size_t j = 0; j < n; ++j) {
-          Gk[j + c2 * l] = col[j];
-          Gk[l + c2 * j] = row[j];
-        }
-        Gk[l + c2 * l] = col[l];
-      }
+      append(fk);
     }
     if (master) {
       const std::size_t n = static_cast<std::size_t>(m);
