@@ -404,7 +404,8 @@ void inpscf() {
   const int hi = std::max(n.na[0], n.nb[0]);
   for (int i = 0; i < nbasis; ++i) g.occupation[i] = i < lo ? 2.0 : i < hi ? 1.0 : 0.0;
 
-  read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted},
+  // 0 unrestricted, 1 restricted (open shell: ROHF); -1 by the spin.
+  read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted, or_value(from_to(0, 1), -1, "by the spin")},
                      {"core", kGroupInt, 2, g.core},
                      // Spatial orbitals hold 0 to 2 electrons.
                      {"occupation", kGroupReal, nbasis, g.occupation, from_to(0.0, 2.0)},
