@@ -72,6 +72,7 @@
 #include "properties/analysis/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/namelist.hpp"
+#include "runtime/print_keys.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
@@ -457,6 +458,19 @@ void inpscf() {
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
   const TheoryWord* word = theory_word(s.theory);
   if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
+  // The in-memory path's solvers have fixed limits and print no natural
+  // orbitals: a limit or key given for them would change nothing.
+  if (theory_runs_in_memory(s.theory, in.direct, s.four)) {
+    if (g.iterations[0] != -1 || g.iterations[1] != -1)
+      refuse_in("scf", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (48 SCF"
+                " iterations); leave iterations out", g.iterations[0] != -1 ? g.iterations[0] : g.iterations[1]);
+    char keys[rec::kNameBytes] = {};
+    disk_read(rec::kPrint, 0, keys, sizeof keys);
+    keys[sizeof keys - 1] = '\0';
+    if (strkey(keys, "NATURAL") > 0)
+      refuse_in("control", "print key NATURAL with theory %s: the in-memory path (\"$integral direct=-2047\") prints"
+                " no natural orbitals", s.theory);
+  }
   // A word of one state would report its ground state as the state asked for.
   int32_t state[3] = {0, 0, 1};
   disk_read(rec::kState, 0, state, sizeof state);

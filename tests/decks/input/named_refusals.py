@@ -267,6 +267,20 @@ ROWS = [
          line="*** error in '$control' : field = 0.01,0,0,0.2; allowed 3 values at most"),
     dict(name="scf_restrict_3", np="1", deck=HF + WATER + "$scf restrict=3 $end\n",
          line="*** error in '$scf' : restrict = 3; allowed 0 <= restrict <= 1, or -1 (by the spin)"),
+    # The in-memory path's fixed limits, and its report without natural orbitals.
+    dict(name="in_memory_scf_iterations", np="1", deck=HF.replace("hf", "cisd") + WATER +
+         "$scf restrict=0 iterations=200 $end\n$integral direct=-2047 $end\n",
+         line="*** error in '$scf' : iterations = 200: the in-memory path (\"$integral direct=-2047\") has fixed"
+              " limits (48 SCF iterations); leave iterations out"),
+    dict(name="in_memory_ci_iterations", np="1", deck=HF.replace("hf", "cisd") + WATER +
+         "$scf restrict=0 $end\n$integral direct=-2047 $end\n$ci iterations=500 $end\n",
+         line="*** error in '$ci' : iterations = 500: the in-memory path (\"$integral direct=-2047\") has fixed"
+              " limits (256 iterations of CISD, 64 of CISDT and of CID and CCD, 64 per level of CI(K), 32 of"
+              " UCI(K)); leave iterations out"),
+    dict(name="in_memory_print_natural", np="1", deck=HF.replace("hf", "cisd print=natural") + WATER +
+         "$scf restrict=0 $end\n$integral direct=-2047 $end\n",
+         line="*** error in '$control' : print key NATURAL with theory CISD: the in-memory path (\"$integral"
+              " direct=-2047\") prints no natural orbitals"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
