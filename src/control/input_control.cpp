@@ -24,7 +24,9 @@
 // to write, an a137 number outside 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
 // between 0 and 0.001 nm, a save path where no file can be made, a print key
-// of the molecular-basis-function projections with four above 1.
+// of the molecular-basis-function projections with four above 1, a
+// "$mcscf" group under a word without an active space and an "$optimize"
+// group under a task that moves no atoms.
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").

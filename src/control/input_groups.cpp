@@ -22,6 +22,7 @@
 // | iterations | int 1       | first iteration limit of SCF   | "ci_Niter" |
 // | v4         | int 1       | 0                              | "ci_v4"    |
 // | ecut       | double 1    | 1e-8                           | "ci_ecut"  |
+// iterations given on the in-memory path (fixed limits) is refused.
 //
 // Group "espmap":
 // | key | type, count | default   | record               |
@@ -143,17 +144,18 @@ void inpci() {
                     {"v4", kGroupInt, 1, &v4},
                     {"ecut", kGroupReal, 1, &ecut}});
   // The in-memory path's solvers have fixed limits: a limit given for them
-  // would change nothing.
-  char theory[rec::kWordBytes] = {};
-  disk_read(rec::kTheory, 0, theory, sizeof theory);
-  theory[sizeof theory - 1] = '\0';
-  if (iterations != kNotGiven &&
-      theory_runs_in_memory(theory, disk_read_int32(rec::kDirect), disk_read_int32(rec::kFour)))
-    refuse_in("ci", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (256"
-              " iterations of CISD, 64 of CISDT and of CID and CCD, 64 per level of CI(K), 32 of UCI(K)); leave"
-              " iterations out", iterations);
-  if (iterations == kNotGiven)
+  // would change nothing. Not given, the limit is the SCF's.
+  if (iterations != kNotGiven) {
+    char theory[rec::kWordBytes] = {};
+    disk_read(rec::kTheory, 0, theory, sizeof theory);
+    theory[sizeof theory - 1] = '\0';
+    if (theory_runs_in_memory(theory, disk_read_int32(rec::kDirect), disk_read_int32(rec::kFour)))
+      refuse_in("ci", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (256"
+                " iterations of CISD, 64 of CISDT and of CID and CCD, 64 per level of CI(K), 32 of UCI(K)); leave"
+                " iterations out", iterations);
+  } else {
     rec::read_scf_setting(offsetof(rec::ScfSettings, iterations), &iterations, sizeof iterations);
+  }
   disk_write(hf::kCiNdiis, 0, ndiis, sizeof ndiis);
   disk_write_int32(hf::kCiNiter, iterations);
   disk_write_int32(hf::kCiV4, v4);

@@ -26,7 +26,9 @@
 // Refused when read: an occupation outside 0 .. 2, a negative temperature,
 // a fraction that leaves fewer than no electrons or more than 2 Nbasis, a
 // convergence outside [0, 1) but -1, iterations below -1, xmax <= 0, a
-// negative eemin.
+// negative eemin, a restrict other than 0, 1 or -1; on the in-memory path
+// ("$integral direct=-2047", fixed limits) iterations given at all, and the
+// print key NATURAL, whose orbitals it does not print.
 //
 // Group "integral":
 // | key     | type, count | default                  | goes to                                 |
