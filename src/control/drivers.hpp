@@ -20,6 +20,9 @@ void Input0();
 void input0_from(FILE* deck);
 // Reads the molecule, the basis sets and the theory's groups into records.
 void Input1();
+// True when the (upper-case) task's run reads "$optimize": by the optimiser
+// input of Input1, or by the task's own driver (OPT_N1, the parameter fits).
+bool task_reads_optimize(const char* task);
 // Reads a molecule into the record; -1 when the group is absent.
 int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b);
 // A deck without a "$molecule" group (or without atoms in it): one line

@@ -24,7 +24,9 @@
 // to write, an a137 number outside 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
 // between 0 and 0.001 nm, a save path where no file can be made, a print key
-// of the molecular-basis-function projections with four above 1.
+// of the molecular-basis-function projections with four above 1, a
+// "$mcscf" group under a word without an active space and an "$optimize"
+// group under a task that moves no atoms.
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "control/drivers.hpp"
 #include "runtime/arena.hpp"
@@ -165,6 +168,29 @@ void check_dft_group(FILE* deck, const char* theory, const char* print) {
   if (keyword(deck, "dft", 1) == 0) return;
   refuse_in("dft", "theory %s takes no functional: $dft is read by the Kohn-Sham words (%s), by %s and by the model"
             " words", theory, dft_reader_words(true).c_str(), dft_reader_words(false).c_str());
+}
+
+// "$mcscf" is read by the active-space and multi-configuration SCFs alone,
+// "$optimize" by the tasks that move atoms and the parameter fits: under
+// any other word or task the group's settings would be lost without a word.
+void check_unread_groups(FILE* deck, const char* theory, const char* task) {
+  const ScfClass scf = theory_scf_class(theory);
+  if (scf != ScfClass::kActiveSpace && scf != ScfClass::kMultiConfiguration) {
+    std::rewind(deck);
+    if (keyword(deck, "mcscf", 1) != 0) {
+      std::string words;
+      for (const TheoryWord* w : theory_words())
+        if (w->scf == ScfClass::kActiveSpace || w->scf == ScfClass::kMultiConfiguration)
+          words += (words.empty() ? "" : ", ") + std::string(w->word) + (w->prefix ? "..." : "");
+      refuse_in("mcscf", "theory %s has no active space: $mcscf is read by %s", theory, words.c_str());
+    }
+  }
+  if (!task_reads_optimize(task)) {
+    std::rewind(deck);
+    if (keyword(deck, "optimize", 1) != 0)
+      refuse_in("optimize", "task %s moves no atoms: $optimize is read by the tasks that do (OPTIMIZE, SCAN, IRC,"
+                " ...) and by the parameter fits", task);
+  }
 }
 
 // The print keys the program reads, and what each prints.
@@ -372,6 +398,7 @@ void input0_from(FILE* deck) {
   check_theory_word(in.theory);
   check_print_keys(in.print, in.task);
   check_dft_group(deck, in.theory, in.print);
+  check_unread_groups(deck, in.theory, in.task);
   // A model computes one state; a state asked of it would be left unsaid.
   if (model_row(in.theory) != nullptr && (in.state[0] != 0 || (in.state[1] != -1 && in.state[1] != 1)))
     refuse_in("control", "state=%d %d: theory %s computes the ground state alone (state=0 1)", in.state[0],

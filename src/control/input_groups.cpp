@@ -22,6 +22,7 @@
 // | iterations | int 1       | first iteration limit of SCF   | "ci_Niter" |
 // | v4         | int 1       | 0                              | "ci_v4"    |
 // | ecut       | double 1    | 1e-8                           | "ci_ecut"  |
+// iterations given on the in-memory path (fixed limits) is refused.
 //
 // Group "espmap":
 // | key | type, count | default   | record               |
@@ -30,6 +31,7 @@
 // | n   | int 1       | 0         | "esp_n" holds -n     |
 // n is 0 or a Lebedev sphere size (6, 14, 26, ..., 5810).
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -37,6 +39,7 @@
 #include "control/records.hpp"
 #include "runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/theory_words.hpp"
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -132,14 +135,27 @@ void inpmcscf() {
 void inpci() {
   if (!master) return;
   int32_t ndiis[2] = {5, 8};
-  int32_t iterations = 0;
-  rec::read_scf_setting(offsetof(rec::ScfSettings, iterations), &iterations, sizeof iterations);
+  constexpr int32_t kNotGiven = INT32_MIN;
+  int32_t iterations = kNotGiven;
   int32_t v4 = 0;
   double ecut = 1e-08;
   read_group("ci", {{"ndiis", kGroupInt, 2, ndiis},
                     {"iterations", kGroupInt, 1, &iterations},
                     {"v4", kGroupInt, 1, &v4},
                     {"ecut", kGroupReal, 1, &ecut}});
+  // The in-memory path's solvers have fixed limits: a limit given for them
+  // would change nothing. Not given, the limit is the SCF's.
+  if (iterations != kNotGiven) {
+    char theory[rec::kWordBytes] = {};
+    disk_read(rec::kTheory, 0, theory, sizeof theory);
+    theory[sizeof theory - 1] = '\0';
+    if (theory_runs_in_memory(theory, disk_read_int32(rec::kDirect), disk_read_int32(rec::kFour)))
+      refuse_in("ci", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (256"
+                " iterations of CISD, 64 of CISDT and of CID and CCD, 64 per level of CI(K), 32 of UCI(K)); leave"
+                " iterations out", iterations);
+  } else {
+    rec::read_scf_setting(offsetof(rec::ScfSettings, iterations), &iterations, sizeof iterations);
+  }
   disk_write(hf::kCiNdiis, 0, ndiis, sizeof ndiis);
   disk_write_int32(hf::kCiNiter, iterations);
   disk_write_int32(hf::kCiV4, v4);

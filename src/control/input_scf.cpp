@@ -26,7 +26,9 @@
 // Refused when read: an occupation outside 0 .. 2, a negative temperature,
 // a fraction that leaves fewer than no electrons or more than 2 Nbasis, a
 // convergence outside [0, 1) but -1, iterations below -1, xmax <= 0, a
-// negative eemin.
+// negative eemin, a restrict other than 0, 1 or -1; on the in-memory path
+// ("$integral direct=-2047", fixed limits) iterations given at all, and the
+// print key NATURAL, whose orbitals it does not print.
 //
 // Group "integral":
 // | key     | type, count | default                  | goes to                                 |
@@ -72,6 +74,7 @@
 #include "properties/analysis/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/namelist.hpp"
+#include "runtime/print_keys.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
 #include "runtime/records.hpp"
@@ -404,7 +407,8 @@ void inpscf() {
   const int hi = std::max(n.na[0], n.nb[0]);
   for (int i = 0; i < nbasis; ++i) g.occupation[i] = i < lo ? 2.0 : i < hi ? 1.0 : 0.0;
 
-  read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted},
+  // 0 unrestricted, 1 restricted (open shell: ROHF); -1 by the spin.
+  read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted, or_value(from_to(0, 1), -1, "by the spin")},
                      {"core", kGroupInt, 2, g.core},
                      // Spatial orbitals hold 0 to 2 electrons.
                      {"occupation", kGroupReal, nbasis, g.occupation, from_to(0.0, 2.0)},
@@ -456,6 +460,19 @@ void inpscf() {
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
   const TheoryWord* word = theory_word(s.theory);
   if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
+  // The in-memory path's solvers have fixed limits and print no natural
+  // orbitals: a limit or key given for them would change nothing.
+  if (theory_runs_in_memory(s.theory, in.direct, s.four)) {
+    if (g.iterations[0] != -1 || g.iterations[1] != -1)
+      refuse_in("scf", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (48 SCF"
+                " iterations); leave iterations out", g.iterations[0] != -1 ? g.iterations[0] : g.iterations[1]);
+    char keys[rec::kNameBytes] = {};
+    disk_read(rec::kPrint, 0, keys, sizeof keys);
+    keys[sizeof keys - 1] = '\0';
+    if (strkey(keys, "NATURAL") > 0)
+      refuse_in("control", "print key NATURAL with theory %s: the in-memory path (\"$integral direct=-2047\") prints"
+                " no natural orbitals", s.theory);
+  }
   // A word of one state would report its ground state as the state asked for.
   int32_t state[3] = {0, 0, 1};
   disk_read(rec::kState, 0, state, sizeof state);

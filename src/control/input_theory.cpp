@@ -46,6 +46,13 @@ bool grid_projected(const char* word) {
   return t != nullptr && t->road == Road::kGridProjected;
 }
 
+// The tasks whose options inpopt reads from "$optimize", and those whose
+// own driver reads the group.
+constexpr const char* kOptimizerTasks[] = {"OPTIMIZE", "OPTIMIZE+HESSIAN", "SCAN", "CHAIN", "STRETCH", "CONICAL",
+                                           "LOOP", "SADDLE", "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT",
+                                           "PATHX", "PATHR"};
+constexpr const char* kOwnOptimizeTasks[] = {"OPT_N1", "QM", "DM", "BM", "IM", "MM", "MM0", "NQ", "ABT"};
+
 constexpr int kElementMask = 128;  // flags by atomic number for the AM parameter reader
 
 struct TheoryInput {
@@ -143,6 +150,10 @@ MoleculeBlock* phase_a(TheoryInput& in) {
 
 }  // namespace
 
+bool task_reads_optimize(const char* task) {
+  return one_of(task, kOptimizerTasks) || one_of(task, kOwnOptimizeTasks);
+}
+
 void stop_no_molecule() {
   stopf(" no group $molecule in the deck: the atoms go in $molecule ... $end (units=b or a, cartesian, then a line"
         " Z x y z for each atom)\n");
@@ -198,9 +209,7 @@ void Input1() {
     disk_read(rec::kNwave, 0, &nwave, sizeof nwave);
     inpeng("energy", molecule, molecule->natom, hessian, nwave > 1 ? nwave : 1);
   }
-  if (one_of(in.task, {"OPTIMIZE", "OPTIMIZE+HESSIAN", "SCAN", "CHAIN", "STRETCH", "CONICAL", "LOOP", "SADDLE",
-                       "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT", "PATHX", "PATHR"}))
-    inpopt();
+  if (one_of(in.task, kOptimizerTasks)) inpopt();
   // The arena gives the block back with everything taken after it.
   if (master) arena_free(molecule);
 }

@@ -77,6 +77,13 @@ bool theory_reads_states(const char* theory, int direct) {
   return t != nullptr && (t->excited || t->states);
 }
 
+bool theory_runs_in_memory(const char* theory, int direct, int four) {
+  if (direct != -2047 || four >= 2 || model_row(theory) != nullptr) return false;
+  const TheoryWord* t = theory_word(theory);
+  const Road road = t != nullptr ? t->road : Road::kHartreeFock;
+  return road != Road::kKohnSham && road != Road::kGridProjected && road != Road::kGuess;
+}
+
 namespace {
 
 bool row_reads_dft(const TheoryWord& t) {

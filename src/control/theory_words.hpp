@@ -23,6 +23,10 @@ bool theory_reads_states(const char* theory, int direct);
 // thresholds): a model word, a Kohn-Sham word, one with a functional or an
 // integration grid, or one whose row says it reads the group.
 bool theory_reads_dft(const char* theory);
+// True when the run takes the in-memory path: "$integral direct" -2047
+// with a word of the Hartree-Fock road (not Kohn-Sham, grid-projected or a
+// guess) and the one- or scalar-component Hamiltonian ("four" 0 or 1).
+bool theory_runs_in_memory(const char* theory, int direct, int four);
 // The words that read "$dft", as the rows declare them: the Kohn-Sham
 // words, then the others (a prefix word with "..."), comma-separated.
 std::string dft_reader_words(bool kohn_sham);

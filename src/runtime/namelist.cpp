@@ -328,14 +328,33 @@ int read_numbers(Cursor& in, const GroupEntry& e, const char* group) {
     return 0;
   };
   Value v;
+  in.skip_space();
+  const std::size_t values = in.pos;
   Got got = read_value(in, e.type, v);
   if (got == Got::kNone) return -2;
   if (const int rc = take(got, v); rc != 0) return rc;
+  // A comma with no space behind it joins what follows to this key's
+  // values ("0.01,x,0", "0.01,0,0,0.2"): the value is bad, not a key.
+  auto joined = [&] {
+    const int c = in.peek();
+    return c != EOF && !is_space(c) && c != '$';
+  };
   while (at < count) {
-    while (is_space(in.peek()) || in.peek() == ',') ++in.pos;
+    bool comma = false;  // the last character passed is a comma
+    while (is_space(in.peek()) || in.peek() == ',') comma = in.text[in.pos++] == ',';
     got = read_value(in, e.type, v);
-    if (got == Got::kNone) break;
+    if (got == Got::kNone) {
+      if (comma && joined()) return -2;
+      break;
+    }
     if (const int rc = take(got, v); rc != 0) return rc;
+  }
+  if (in.peek() == ',' && (++in.pos, joined())) {
+    std::size_t end = in.pos;
+    while (end < in.text.size() && !is_space(in.text[end])) ++end;
+    std::printf("*** error in '$%s' : %s = %s; allowed %lld values at most\n", group, e.name,
+                in.text.substr(values, end - values).c_str(), static_cast<long long>(count));
+    return kPrinted;
   }
   return 0;
 }

@@ -140,6 +140,11 @@ TEST_F(SmallGroups, CiDefaultsFollowTheScf) {
   EXPECT_EQ(value("ci_Niter"), 48);
   EXPECT_EQ(value("ci_v4"), 0);
   EXPECT_EQ(values<double>("ci_ecut", 1)[0], 1e-8);
+  // A limit given is read on the stored path (the in-memory one refuses it).
+  char theory[rec::kWordBytes] = "CCSD";
+  disk_write(rec::kTheory, 0, theory, sizeof theory);
+  put_int(rec::kDirect, 0);
+  put_int(rec::kFour, 0);
   use_deck("$ci ndiis=3 iterations=20 v4=1 ecut=1e-6 $end\n");
   inpci();
   EXPECT_EQ(values<int32_t>("ci_ndiis", 2), (std::vector<int32_t>{3, 8}));

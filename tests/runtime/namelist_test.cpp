@@ -417,6 +417,31 @@ TEST(Namelist, SecondValueForScalarIsUnknownName) {
   EXPECT_EQ(v.maxit, 1);
 }
 
+// A comma with no blank behind it joins what follows to the key's values:
+// a word there is a bad value, and a value past the count is one too many.
+TEST(Namelist, CommaJoinsTheValuesOfOneKey) {
+  struct Case {
+    const char* deck;
+    int rc;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"$g iv=1,x,2 $end", -2, "*** error in '$g' reading variable 'iv' : 1,x,2; allowed a whole number\n"},
+      {"$g iv=1,2,3,4,5 $end", -2, "*** error in '$g' : iv = 1,2,3,4,5; allowed 4 values at most\n"},
+      {"$g iv=1, maxit=2 $end", 0, ""},
+      {"$g iv=1,2,3,4, maxit=2 $end", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Vars v;
+    const Result r = read(c.deck, "g", v.table());
+    EXPECT_EQ(r.rc, c.rc) << c.deck;
+    EXPECT_EQ(r.out, c.out) << c.deck;
+    if (c.rc == 0) {
+      EXPECT_EQ(v.maxit, 2) << c.deck;
+    }
+  }
+}
+
 // A tab is a blank everywhere in a deck: between a key and its "=", and
 // around the value.
 TEST(Namelist, TabIsABlank) {

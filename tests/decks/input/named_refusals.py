@@ -254,6 +254,33 @@ ROWS = [
          line=SCF_LIMIT, absent=(" CCSD:", "E(CCSD)", "eng>")),
     dict(name="scf_limit_tddft", np="1 2", deck=HF.replace("hf", "tddft") + WATER + "$scf iterations=2 $end\n",
          line=SCF_LIMIT, absent=("state   1: E", "eng>")),
+    # Groups the run's theory or task never reads, and values a reader cannot use.
+    dict(name="mcscf_in_hf", np="1", deck=HF + WATER + "$mcscf core=1 occupied=2 virtual=2 $end\n",
+         line="*** error in '$mcscf' : theory HF has no active space: $mcscf is read by CASSCF,"
+              " MCSCF, GSCI, GCI_DISK, GCI, GCI1, GCI2, CCI1, CCI2"),
+    dict(name="optimize_in_energy", np="1", deck=HF + WATER + "$optimize steps=3 $end\n",
+         line="*** error in '$optimize' : task ENERGY moves no atoms: $optimize is read by the tasks that do"
+              " (OPTIMIZE, SCAN, IRC, ...) and by the parameter fits"),
+    dict(name="field_text", np="1", deck=HF.replace("hf", "hf field=0.01,x,0") + WATER,
+         line="*** error in '$control' reading variable 'field' : 0.01,x,0; allowed a number"),
+    dict(name="field_four", np="1", deck=HF.replace("hf", "hf field=0.01,0,0,0.2") + WATER,
+         line="*** error in '$control' : field = 0.01,0,0,0.2; allowed 3 values at most"),
+    dict(name="scf_restrict_3", np="1", deck=HF + WATER + "$scf restrict=3 $end\n",
+         line="*** error in '$scf' : restrict = 3; allowed 0 <= restrict <= 1, or -1 (by the spin)"),
+    # The in-memory path's fixed limits, and its report without natural orbitals.
+    dict(name="in_memory_scf_iterations", np="1", deck=HF.replace("hf", "cisd") + WATER +
+         "$scf restrict=0 iterations=200 $end\n$integral direct=-2047 $end\n",
+         line="*** error in '$scf' : iterations = 200: the in-memory path (\"$integral direct=-2047\") has fixed"
+              " limits (48 SCF iterations); leave iterations out"),
+    dict(name="in_memory_ci_iterations", np="1", deck=HF.replace("hf", "cisd") + WATER +
+         "$scf restrict=0 $end\n$integral direct=-2047 $end\n$ci iterations=500 $end\n",
+         line="*** error in '$ci' : iterations = 500: the in-memory path (\"$integral direct=-2047\") has fixed"
+              " limits (256 iterations of CISD, 64 of CISDT and of CID and CCD, 64 per level of CI(K), 32 of"
+              " UCI(K)); leave iterations out"),
+    dict(name="in_memory_print_natural", np="1", deck=HF.replace("hf", "cisd print=natural") + WATER +
+         "$scf restrict=0 $end\n$integral direct=-2047 $end\n",
+         line="*** error in '$control' : print key NATURAL with theory CISD: the in-memory path (\"$integral"
+              " direct=-2047\") prints no natural orbitals"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
