@@ -7,7 +7,8 @@
 // direction of the corrections of the roots that decide and have not
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
-// single new basis vector. At the first convergence the part probe adds the
+// single new basis vector; when that lies in the subspace (led by a root whose correction does) while
+// roots are open, their corrections one by one. At the first convergence the part probe adds the
 // reference-space eigenvectors past those carried that the subspace hardly
 // holds (below the guard's retry bound), each a root carried and corrected
 // until its residual is below kGuardChase. At convergence the configurations of low diagonal
