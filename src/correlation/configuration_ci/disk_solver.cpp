@@ -310,6 +310,11 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
         unconverged = true;
       }
     std::fflush(stdout);
+    // No correction outside the subspace: the run ends there, short of its limit.
+    if (unconverged && k == 0)
+      stop_together(" configuration-list CI not converged: no correction outside the %d subspace vectors: no energy"
+                    " is given as a result\n",
+                    n);
     if (unconverged) stop_at_limit("configuration-list CI", Lmax, "subspace vectors", nullptr, nullptr);
     disk_free(A);
     disk_free(Y);

@@ -7,7 +7,8 @@
 // direction of the corrections of the roots that decide and have not
 // converged (the asked ones and a guard root whose residual reaches below
 // them, guard_follow; the leading eigenvector of their overlap), orthogonalised twice and normalised, as the
-// single new basis vector. At the first convergence the part probe adds the
+// single new basis vector; when that lies in the subspace (led by a root whose correction does) while
+// roots are open, their corrections one by one. At the first convergence the part probe adds the
 // reference-space eigenvectors past those carried that the subspace hardly
 // holds (below the guard's retry bound), each a root carried and corrected
 // until its residual is below kGuardChase. At convergence the configurations of low diagonal
@@ -76,6 +77,26 @@ bool keep_direction(const char* X, double* ov, int at, int64_t NT) {
   const double scale = 1 / nu;
   gci_add(X, X, &scale, at, at, 1, 1, NT, 0);
   return true;
+}
+
+// The corrections G[open[i]] (i < most) one by one into X from vector at on, each kept where
+// its part outside the vectors before it is above 0.1 conv or above kOutside of its norm; the
+// number kept.
+int keep_each(const char* X, const char* G, const std::vector<int>& open, double* ov, int at, int64_t most,
+              double conv, int64_t NT) {
+  int kept = 0;
+  for (int64_t i = 0; i < most && kept < most; ++i) {
+    double whole = 0;
+    gci_dot(G, G, &whole, open[i], open[i], 1, 1, NT);
+    gci_add(X, G, &kOne, at + kept, open[i], 1, 1, NT, 0);
+    const double nu = project_out(X, ov, at + kept, NT);
+    if (nu > 0.1 * conv || nu > kOutside * std::sqrt(whole)) {
+      const double scale = 1 / nu;
+      gci_add(X, X, &scale, at + kept, at + kept, 1, 1, NT, 0);
+      ++kept;
+    }
+  }
+  return kept;
 }
 
 // Hooks of the two forms: class-0 matrix into A, diagonal into A, y_i = H x_i.
@@ -167,7 +188,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   }
   H.diagonal(H.self, A);
   int n = 0, k = nsolve;
-  bool converged = false, done = false, probed = false, chasing = false;
+  bool converged = false, done = false, probed = false, chasing = false, stalled = false;
   int idle = 0, restarts = 0;
   std::vector<int64_t> tried;  // the configurations the final checks added, ascending
   std::vector<double> before;
@@ -237,9 +258,14 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
       }
       converged = *std::max_element(g, g + follow) <= conv;
       if (converged) k = 0;
+      // The merged direction dropped while roots are open: their corrections one by one, each kept by
+      // the same bound against the subspace and those kept before (nitrosomethane, state=4,6: the
+      // merged one lay in the subspace at vector 101 with three residuals at 6e-8 above 1e-8).
+      if (!converged && k == 0) k = keep_each(X, G, open, ov, n, std::min(q, int64_t{Lmax} - n), conv, NT);
+      stalled = !converged && k == 0;
       // The energies of the final check or of a restart, before the asked ones take E0.
       std::vector<double> theta;
-      const bool full = !converged && k == 1 && n + k >= Lmax && restarts < kRestarts;
+      const bool full = !converged && k >= 1 && n + k >= Lmax && restarts < kRestarts;
       if ((converged && !done) || full) theta.assign(lambda, lambda + nsolve);
       for (int r = 0; r < nroots; ++r) lambda[r] += E0;
       disk_write(E, 0, lambda, 8 * int64_t{nroots});
@@ -257,7 +283,7 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
         ++restarts;
         restart_subspace(X, Y, rec::gci::kGw, V, Hs, theta.data(), n, nsolve, nsolve, NT);
         G = rec::gci::kGw;
-        gci_add(X, X, &kOne, nsolve, n, 1, 1, NT, 0);
+        for (int t = 0; t < k; ++t) gci_add(X, X, &kOne, nsolve + t, n + t, 1, 1, NT, 0);
         n = nsolve;
         std::printf(" configuration-list CI: the subspace restarts from the %d roots carried\n", nsolve);
       }
@@ -332,6 +358,11 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
         unconverged = true;
       }
     std::fflush(stdout);
+    // A run whose corrections all lie in the subspace ends there, short of its limit.
+    if (unconverged && stalled)
+      stop_together(" configuration-list CI not converged: no correction outside the %d subspace vectors: no energy"
+                    " is given as a result\n",
+                    n);
     if (unconverged) stop_at_limit("configuration-list CI", Lmax, "subspace vectors", nullptr, nullptr);
     arena_free(Hs);
     if (G != G0) disk_free(G);
