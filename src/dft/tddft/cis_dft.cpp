@@ -1708,7 +1708,19 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> Elead;
       if (!polish) {
         saddle_rank = plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), guard, D, n, v, &descent, &E);
-        if (saddle_rank < 0) {
+        if (saddle_rank < 0 && stands == 0 && probed_plain < need_asked) {
+          // The first state not converged crawls at the limit above minima;
+          // where the joint run's rounding tips it onto a saddle it converges
+          // there and the Newton route takes it down (stretched hydrazine's
+          // third state, -111.35164 on two processes, crawling near it on
+          // one): it is solved by the Newton route from the joint states,
+          // so that the end does not hang on the joint run's path.
+          first_rank = probed_plain;
+          Z.assign(ranked.begin(), ranked.begin() + int64_t{probed_plain} * L);
+          Epolished.assign(E.begin(), E.begin() + probed_plain);
+          Elead = Epolished;
+          stands = 1;
+        } else if (saddle_rank < 0) {
           first_rank = upto;
         } else {
           first_rank = saddle_rank;
@@ -2062,7 +2074,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       need = needfix;
     } else {
       solved = c;
-      if (converged == 0)
+      if (converged == 0 && c > need)
         std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n",
                     c - need, need);
     }
