@@ -1722,7 +1722,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> descent;
       std::vector<double> Elead;
       if (!polish) {
-        saddle_rank = plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), crawls, guard, D, n, v, &descent, &E);
+        saddle_rank =
+            plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), crawls, guard, D, n, v, &descent, &E);
         if (saddle_rank < 0) {
           first_rank = upto;
         } else {
