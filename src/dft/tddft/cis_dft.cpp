@@ -776,8 +776,11 @@ constexpr int kDescentConfigurations = 8;
 // probe directions too), the rank of the lowest whose
 // curvature over its probe directions lies below -kNegative, else -1; then
 // descent is the unit direction of its first step, E the energies of the p.
+// Where the last of them crawls (not converged) its probe takes the
+// kDescentConfigurations at once: the single configuration and the Davidson
+// step did not show stretched hydrazine's crawling third a saddle.
 // Hessian products as in soft_falls, each round's in one evaluation.
-int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr,
+int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr, bool crawls,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
                  std::vector<double>* descent, std::vector<double>* E) {
   const int64_t L = int64_t{n} * v;
@@ -787,6 +790,9 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
   std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+  std::vector<int64_t> lowc(low);  // the crawling state's configurations
+  const int64_t nc = crawls ? std::min<int64_t>(kDescentConfigurations, L) : 0;
+  std::partial_sort(lowc.begin(), lowc.begin() + nc, lowc.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
   // Per state: its directions V, their model products W (P dG[y] - (x.G) y) and counts.
   std::vector<std::vector<double>> V(p), W(p);
   std::vector<int> mk(p, 0), done(p, 0);
@@ -842,9 +848,10 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
       tangent(y.data(), ranked, rk, x, L);
       extend(&V[rk], &mk[rk], std::move(y), L);
     }
-    for (int64_t k = 0; k < nl; ++k) {
+    const bool crawling = crawls && rk == p - 1;
+    for (int64_t k = 0; k < (crawling ? nc : nl); ++k) {
       std::vector<double> y(L, 0.0);
-      y[low[k]] = 1.0;
+      y[crawling ? lowc[k] : low[k]] = 1.0;
       tangent(y.data(), ranked, rk, x, L);
       extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft);
     }
@@ -1644,10 +1651,18 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
   // first that is not (a state crawling at the limit above a saddle:
   // distorted ketene's fourth above its third).
   int32_t probed_plain = 0;
+  bool crawls = false;  // master: the last probed is the first not converged
   if (master && !polish && stands != 0) {
     probed_plain = guarding != 0 ? needfix : need_asked;
   } else if (master && !polish && guarding == 0 && turning == 0 && unchecked == 0) {
     while (probed_plain < need_asked && g[order[probed_plain]] <= thr_joint) ++probed_plain;
+    // And the first not converged: crawling above a saddle it has a negative
+    // curvature as well, and the Newton route takes it down (stretched
+    // hydrazine 6-31G's third state: on two processes the joint steps end on
+    // the saddle at -111.35164, on one they crawl near it past the limit).
+    // Without one it stays at the limit: the check has not run on it.
+    crawls = probed_plain < need_asked;
+    if (crawls) ++probed_plain;
   }
   mpi_message(&probed_plain, 1, kMsgInt32, 0, 'b');
   std::vector<double> Epolished;  // master: the polished asked states' energies, ascending
@@ -1707,7 +1722,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       std::vector<double> descent;
       std::vector<double> Elead;
       if (!polish) {
-        saddle_rank = plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), guard, D, n, v, &descent, &E);
+        saddle_rank =
+            plain_saddle(evaluate, ranked, probed_plain, static_cast<int>(nr), crawls, guard, D, n, v, &descent, &E);
         if (saddle_rank < 0) {
           first_rank = upto;
         } else {
@@ -2062,7 +2078,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       need = needfix;
     } else {
       solved = c;
-      if (converged == 0)
+      if (converged == 0 && c > need)
         std::printf(" %d states above the %d asked not converged: the asked ones do not depend on them\n",
                     c - need, need);
     }

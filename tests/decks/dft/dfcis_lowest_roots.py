@@ -65,6 +65,12 @@ state 3 in a minimum 2.4e-2 Eh higher (-92.89501746 at this grid); at the defaul
 state). The grid at accuracy 1e-3 keeps the row at 3 s (1e-6: 8 s, the default grid: 20 s); no smaller
 basis (STO-3G, 3-21G) nor other linear molecule tried (CO, CS, N2, BF, SiO, HF, LiH, HCN, HCP 6-31G, n = 4)
 shows the fault.
+Hydrazine with N-N stretched to 2.00 A (gauche), 6-31G, n = 3 on one process, against the 3-state run on two
+(main's before the mend): there the joint steps end state 3 on a saddle (-111.35164122 Eh) that the probe finds
+and the Newton route takes down to -111.36146091; on one process the same steps, their sums in another order,
+crawled near the saddle past the limit of 32 (gradient 3e-4 to 1e-3), unprobed, status 1. The first state not
+converged at the limit is probed now. At grids 1e-3 and 1e-6 both counts end on the saddle, so the row keeps the
+default grid (13 s).
 A degenerate set cut at n is solved whole, only n printed (the shared guard's rule): where the reference's
 states n and n + 1 are one set (1e-5 Eh), the run's Newton solve of state n + 1 must match the reference's.
 N2 n = 3 and 5 and HNC n = 3 used to solve state n alone, its partner never reached (the joint states,
@@ -114,6 +120,12 @@ HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
 # Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (the fourth the partner
 # of the third, solved beside the three printed).
 HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218, -92.91871141]
+N2H4 = [" 7 0 0 0", " 7 0 0 2.0", " 1 0.980487 0 -0.281150", " 1 -0.302987 -0.932498 -0.281150",
+        " 1 0 0.980487 2.281150", " 1 -0.932498 -0.302987 2.281150"]
+# Eh: hydrazine with N-N stretched to 2.00 A (gauche), 6-31G: states 1 to 3 of the 3-state run on two processes,
+# whose joint steps end state 3 on a saddle (-111.35164122, curvature -4.1e-2) and the Newton route takes it to its
+# minimum; on one process the joint steps crawled near that saddle past the limit of 32, status 1.
+N2H4_LOWEST = [-111.50785671, -111.45744934, -111.36146091]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -221,6 +233,9 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "HNC", HNC, 3, HNC_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
                              ["$grid accuracy=1e-3 $end"])
+    # Stretched hydrazine's third state, crawling above a saddle at the limit, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "N2H4 stretched", N2H4, 3, N2H4_LOWEST, " units=a", "6-31G&def2-universal-jkfit")
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
