@@ -238,6 +238,37 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
   return out;
 }
 
+// The nstart model vectors of lowest energy with the penalty (their energies
+// e plus its expectation value) moved to the front of record X, in that
+// order (a stable order), their energies into start (master).
+void spin_start(const char* X, const double* e, int nmodel, int nstart, int64_t NK, const CiPenalty& penalty,
+                double* start) {
+  std::vector<double> c(NK), y(NK), lifted(nmodel);
+  for (int r = 0; r < nmodel; ++r) {
+    disk_read(X, 8 * (r * NK), c.data(), 8 * NK);
+    std::fill(y.begin(), y.end(), 0.0);
+    penalty(c.data(), y.data());
+    double p = 0;
+    for (int64_t k = 0; k < NK; ++k) p += c[k] * y[k];
+    lifted[r] = e[r] + p;
+  }
+  std::vector<int> order(nmodel);
+  for (int r = 0; r < nmodel; ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lifted[a] < lifted[b]; });
+  using namespace rec::ci;
+  disk_alloc(kProbeVectors, 8 * nstart * NK);
+  for (int r = 0; r < nstart; ++r) {
+    disk_read(X, 8 * (order[r] * NK), c.data(), 8 * NK);
+    disk_write(kProbeVectors, 8 * (r * NK), c.data(), 8 * NK);
+    start[r] = lifted[order[r]];
+  }
+  for (int r = 0; r < nstart; ++r) {
+    disk_read(kProbeVectors, 8 * (r * NK), c.data(), 8 * NK);
+    disk_write(X, 8 * (r * NK), c.data(), 8 * NK);
+  }
+  disk_free(kProbeVectors);
+}
+
 }  // namespace
 
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
@@ -273,8 +304,18 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   double E0 = 0;
   int32_t nsolve = nstates;
   if (!restart) {
-    if (master) disk_alloc(kStartVectors, 8 * nstart * NK);
-    E0CInI(one, two, kStartVectors, &E0, start, Na, Nb, n, K, nstart, std::max(model, nstart));
+    // With a penalty, twice as many model vectors, ordered by their energies
+    // with it, of which the nstart lowest start: the model's vectors are spin
+    // eigenfunctions, so those of other spins (lifted 2 Eh and more) would
+    // carry guard roots far above the roots asked, which the preconditioner,
+    // blind to the penalty, brings down over many iterations (P2 in STO-3G at
+    // 1.89 A, CAS(10,8), ten singlets: the limit of 128 reached).
+    const int nmodel = penalty && !even ? static_cast<int>(std::min<int64_t>(2 * int64_t{nstart}, NK)) : nstart;
+    if (master) disk_alloc(kStartVectors, 8 * nmodel * NK);
+    std::vector<double> model_e(nmodel);
+    E0CInI(one, two, kStartVectors, &E0, model_e.data(), Na, Nb, n, K, nmodel, std::max(model, nmodel));
+    std::copy(model_e.begin(), model_e.begin() + nstart, start);
+    if (nmodel > nstart && master) spin_start(kStartVectors, model_e.data(), nmodel, nstart, NK, *penalty, start);
     if (even) {
       // The even parity starts from the closed-shell reference alone, a
       // singlet (relative energy 0): the lowest even vector of the model

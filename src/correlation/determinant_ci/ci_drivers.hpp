@@ -60,8 +60,9 @@ using CiPenalty = std::function<void(const double* c, double* y)>;
 // With even (given on every process, its arrays on the master) the roots
 // are those of the even flip parity: the start vectors, the vectors of a
 // restart and every correction are projected onto it. With penalty (on
-// every process; called on the master) every product adds its term, and the
-// energies are those of H + P.
+// every process; called on the master) every product adds its term, the
+// energies are those of H + P, and the start vectors are the model vectors
+// lowest with P (of twice as many), so that the guard roots keep to its spin.
 void ECInI(const char* one, const char* two, const char* da, const char* db, const char* d, const char* d2,
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
            int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print,
