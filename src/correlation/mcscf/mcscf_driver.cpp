@@ -912,10 +912,17 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     following = true;
   }
-  if (!optimise(&used) && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
+  // A run from the guess that ends at its limit is no solution, but the
+  // second start from the SCF orbitals may converge: CH3NO STO-3G, CAS(4,4),
+  // took 33 iterations from the guess to an Ms = 0 triplet 62 mEh above the
+  // singlet. Its converged solution then stands; where it does not converge
+  // either, the run ends at the limit.
+  const bool limited = !optimise(&used);
+  if (limited && (C2 == nullptr || excited) && master)
+    stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
   following = false;
   const bool guess_turned = turned > 0;
-  if (!excited && Ns == 1 && Niter > 1 && Nv > 0) {
+  if (!limited && !excited && Ns == 1 && Niter > 1 && Nv > 0) {
     // A converged state whose active occupations are all whole (0, 1 or 2)
     // holds no correlation in its active space: each rotation of an empty
     // active orbital into an external one leaves the energy and the CI as
@@ -1039,7 +1046,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   double S2 = 0.0;
   const char* name = one_even ? state_spin(NT, na, nb, No, K, &S2) : nullptr;
   CiFlipMap flip;
-  if (name && S2 > 1.0 && S2 < 3.0 && Niter > 1 && ci_flip_map(na, nb, No, K, true, &flip)) {
+  if (!limited && name && S2 > 1.0 && S2 < 3.0 && Niter > 1 && ci_flip_map(na, nb, No, K, true, &flip)) {
     // The CI's one state is its lowest root of either spin-flip parity: an
     // Ms = 0 triplet may be the lowest root in its own orbitals only (N2 at
     // 2 A, CAS(6,6) in cc-pVDZ: 10.5 mEh above the singlet; F2 at 2 A,
@@ -1084,7 +1091,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     quiet = false;
     even = nullptr;
     if (master) even_parity_line("MCSCF", name, Et, S2, more, other, Es, take, done);
-  } else if (master && name && S2 > 1.0) {
+  } else if (master && !limited && name && S2 > 1.0) {
     std::printf(" MCSCF: converged to an Ms = 0 %s, E=%.10lf (<S^2> = %.4lf): the lowest root of either spin-flip"
                 " parity, not a singlet\n", name, energy[0], S2);
     std::fflush(stdout);
@@ -1130,7 +1137,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     int more = 0;
     bool done = optimise(&more);
     checks = true;
-    int32_t lower = master && done && weighted() < E1 - kLowerBy ? 1 : 0;
+    int32_t lower = master && done && (limited || weighted() < E1 - kLowerBy) ? 1 : 0;
     mpi_message(&lower, 1, kMsgInt32, 0, 'b');
     if (lower) {
       int again = 0;
@@ -1139,12 +1146,18 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     }
     quiet = unsaid = false;
     const double E2 = weighted();
-    int32_t take = master && lower && done && E2 < E1 - kLowerBy ? 1 : 0;
+    int32_t take = master && lower && done && (limited || E2 < E1 - kLowerBy) ? 1 : 0;
     mpi_message(&take, 1, kMsgInt32, 0, 'b');
+    if (limited && !take && master) stop_at_limit("MCSCF", Niter, "iterations", "iterations", "mcscf");
     if (take) {
       // The second solution's CI as the run would print it.
       pass(0, tlast, 0, 1);
-      if (master) {
+      if (master && limited) {
+        std::printf(" MCSCF: not converged in %d iterations from the initial guess (E=%.10lf); from the %s orbitals"
+                    " the steps converge, E=%.10lf (%d iterations): taken\n",
+                    Niter, E1, from, weighted(), more);
+        std::fflush(stdout);
+      } else if (master) {
         std::printf(" MCSCF: from the %s orbitals the steps end lower, E=%.10lf (%d iterations), than from the"
                     " initial guess, E=%.10lf: taken\n",
                     from, weighted(), more, E1);
