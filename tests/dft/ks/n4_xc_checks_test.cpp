@@ -66,6 +66,18 @@ void start_services() {
   disk_open(path, -64);
 }
 
+// The checks' two spin densities: the SCF's alpha density, and beside it a
+// beta density unlike it (so that the spins' cross terms count).
+void write_check_densities(int64_t np) {
+  std::vector<double> D(np), Db(np);
+  disk_read(hf::kDa, 0, D.data(), 8 * np);
+  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
+  disk_alloc(kCheckDa, 8 * np);
+  disk_alloc(kCheckDb, 8 * np);
+  disk_write(kCheckDa, 0, D.data(), 8 * np);
+  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+}
+
 TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   test::DeckFile deck("qv_n4_xc_checks");
   start_services();
@@ -82,13 +94,7 @@ TEST(N4XcChecks, SecondDerivativesAndMatrices) {
   const std::vector<double> start(mol->xyz, mol->xyz + n3);
   arena_free(mol);
   const int64_t np = packed_size(n);
-  std::vector<double> D(np), Db(np);
-  disk_read(hf::kDa, 0, D.data(), 8 * np);
-  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
-  disk_alloc(kCheckDa, 8 * np);
-  disk_alloc(kCheckDb, 8 * np);
-  disk_write(kCheckDa, 0, D.data(), 8 * np);
-  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+  write_check_densities(np);
   const auto same_geometry = [&] {
     MoleculeBlock* m = rdmol(1, rec::kMolecule);
     for (int c = 0; c < n3; ++c) EXPECT_EQ(m->xyz[c], start[c]) << c;
@@ -152,13 +158,7 @@ TEST_P(N4XcTurnedSpheres, HessianAndMatricesAgainstDifferencesOnTurnedAxes) {
   disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
   const rec::ScfSettings scf = rec::read_scf_settings();
   const int64_t np = packed_size(scf.nbf);
-  std::vector<double> D(np), Db(np);
-  disk_read(hf::kDa, 0, D.data(), 8 * np);
-  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
-  disk_alloc(kCheckDa, 8 * np);
-  disk_alloc(kCheckDb, 8 * np);
-  disk_write(kCheckDa, 0, D.data(), 8 * np);
-  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+  write_check_densities(np);
   // Each atom's axes those of the structure in the record.
   const auto axes_here = [] {
     MoleculeBlock* m = rdmol(1, rec::kMolecule);
