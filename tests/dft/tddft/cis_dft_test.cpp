@@ -106,8 +106,8 @@ TEST_F(CisDft, AmplitudeGradientAgainstDifferences) {
 TEST_F(CisDft, FirstIterationIsTheStartVectorsEnergy) {
   // Two iterations of two states: the first energies are those of the unit
   // start vectors at the smallest differences (last occupied to first
-  // virtual, then the next), and a run that ends at its limit says so and
-  // gives no result.
+  // virtual, then the next), and a run that ends at its limit (the Newton
+  // route's, from the state left open) says so and gives no result.
   const int v = N_ - kOccupied;
   const int64_t L = int64_t{kOccupied} * v;
   std::vector<double> first(L, 0.0);
@@ -141,7 +141,9 @@ TEST_F(CisDft, FirstIterationIsTheStartVectorsEnergy) {
   EXPECT_NE(out.find(" Iteration  1:"), std::string::npos);
   EXPECT_EQ(out.find(" Iteration  2:"), std::string::npos);
   EXPECT_NE(out.find(" state  1: no convergence!"), std::string::npos);
-  EXPECT_NE(out.find(" DFCIS states not converged in 2 iterations: no energy is given as a result"),
+  // The state left open at the limit is probed: here its curvature is
+  // negative, and the Newton route goes on from it to its own limit.
+  EXPECT_NE(out.find(" DFCIS states not converged in 2 Newton steps: no energy is given as a result"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find(" state  2: E ="), std::string::npos);
