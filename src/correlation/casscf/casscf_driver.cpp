@@ -211,13 +211,15 @@ constexpr int kMultiplierRestarts = 16;
 // the residual fell to 5.4e-9 beside |g| = 4.2e-2 in four restarts, then by
 // a few per cent a restart, to 1.8e-9 at the last, the average's gradient
 // 3.5e-11). A restart that does not halve the residual below
-// kMultiplierAccuracy |g| ends the solve as well (the relaxed dipole within
-// 1e-8 au of the energy's field differences).
+// kMultiplierAccuracy |g| ends the solve as well (the relaxed dipole 2e-8
+// au from that of all 16 restarts, within 1e-7 of the energy's field
+// differences).
 constexpr double kMultiplierAccuracy = 1e-7;
 
 // newton_subspace for the multipliers (no step limit), with the restarts;
 // the solution in "mc.Xvo". reach: the norm of the average's own orbital
-// gradient in these orbitals.
+// gradient in these orbitals; the floor a stall ends at is the larger of it
+// and kMultiplierAccuracy |g|.
 void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach, int state) {
   using namespace rec::mc;
   double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
