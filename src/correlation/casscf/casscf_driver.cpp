@@ -205,10 +205,21 @@ double predicted_change(const SubspaceInputs& s, double* length) {
 constexpr double kMultiplierResidual = 1e-9;
 constexpr double kMultiplierFloor = 1e-11;
 constexpr int kMultiplierRestarts = 16;
+// Nor do the products hold the state's own gradient g (the right-hand side)
+// better than a part in about 1e7, however far the average converged
+// (triplet twisted CF2=CH2 6-31G, CAS(6,6), two states at convergence=1e-10:
+// the residual fell to 5.4e-9 beside |g| = 4.2e-2 in four restarts, then by
+// a few per cent a restart, to 1.8e-9 at the last, the average's gradient
+// 3.5e-11). A restart that does not halve the residual below
+// kMultiplierAccuracy |g| ends the solve as well (the relaxed dipole 2e-8
+// au from that of all 16 restarts, within 1e-7 of the energy's field
+// differences).
+constexpr double kMultiplierAccuracy = 1e-7;
 
 // newton_subspace for the multipliers (no step limit), with the restarts;
 // the solution in "mc.Xvo". reach: the norm of the average's own orbital
-// gradient in these orbitals.
+// gradient in these orbitals; the floor a stall ends at is the larger of it
+// and kMultiplierAccuracy |g|.
 void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach, int state) {
   using namespace rec::mc;
   double tight = std::clamp(threshold, kMultiplierFloor, kMultiplierResidual);
@@ -220,6 +231,12 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach
     if (master) write_doubles(kXvo, 0, std::vector<double>(s.nx, 0.0));
     return;
   }
+  double floor = 0;
+  if (master) {
+    const std::vector<double> g = read_doubles(kGvo, 0, s.nx);
+    floor = std::max(reach, kMultiplierAccuracy * std::sqrt(dotseq(g.data(), g.data(), s.nx)));
+  }
+  mpi_message(&floor, 1, kMsgDouble, 0, 'b');
   for (int restart = 0;; ++restart) {
     products += grow_subspace(s, &tight, nullptr, k, q, x, r);
     double left = master ? r : 0.0;
@@ -232,7 +249,7 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach
     // below 1e-10 at 1e-9): a restart that does not halve the residual,
     // below that norm, ends the solve as converged as the orbitals (the
     // relaxed dipole 5e-8 au from the energy's field differences).
-    if (left <= reach && restart > 0 && left > 0.5 * best) return;
+    if (left <= floor && restart > 0 && left > 0.5 * best) return;
     best = restart == 0 ? left : std::min(best, left);
     // No vector above the threshold but the residual still above
     // kMultiplierResidual (water's averaged singlets in cc-pVDZ, 2.5e-9 at
@@ -240,7 +257,7 @@ void multiplier_subspace(const SubspaceInputs& s, double threshold, double reach
     const bool tighter = q == 0 && tight > kMultiplierFloor;
     if (tighter) tight = std::max(0.1 * tight, kMultiplierFloor);
     if (restart == kMultiplierRestarts || (q == 0 && !tighter)) {
-      if (left <= reach) return;
+      if (left <= floor) return;
       stop_together(" CASSCF: the multipliers of state %d did not converge: residual %.2e above %.0e after %d"
                     " products\n", state, left, tight, products);
     }
