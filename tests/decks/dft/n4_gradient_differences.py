@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # deck test: deck.n4_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --cases "closed b3lyp,uks blyp,roks pbe1,closed lpbe,uks vwn"
-# deck test: deck.n4_gradient_differences.coarse timeout=300 -- --binary {binary} --data {source}/data --cases "coarse pbe,coarse pbevv"
+# deck test: deck.n4_gradient_differences.coarse timeout=300 -- --binary {binary} --data {source}/data --cases "coarse pbe"
+# deck test: deck.n4_gradient_differences.coarse_vv timeout=300 release -- --binary {binary} --data {source}/data --cases "coarse pbevv"
 """End-to-end check of the DFT_N4 gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal central differences
@@ -31,7 +32,8 @@ bohr, where one of the four-point structures takes 15136 points), against 1.22e-
 turn; tolerance 1e-5. Case "coarse pbevv" is the same with PBEVV, whose nonlocal pair term takes
 the turn too: 1.05e-6 off, against 2.71e-6 with the pair term's axes kept; tolerance 2e-6 (the
 local parts' own residual, 1.06e-6 in "coarse pbe", is the floor here). It costs about 9.5
-processor s: three SCFs with the pair sum over 15028 points.
+processor s: three SCFs with the pair sum over 15028 points (a registration of its own, on the
+Release build only).
 
 Usage: n4_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
