@@ -13,6 +13,7 @@
 #include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/weight_kernels.hpp"
 #include "dft/grids/xc_kernels.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -166,8 +167,8 @@ void gridVbbx(double* Fx, const double* dv, const double* dw, const double* v, c
   release(s);
 }
 
-void gridVDbbx(double* G, const double* D, const double* v, const double* weights, const double* points,
-               const int32_t* owners, BasisBlock* basis, int a, int npt, double eps) {
+void gridVDbbx(double* G, double* turns, const double* D, const double* v, const double* weights,
+               const double* points, const int32_t* owners, BasisBlock* basis, int a, int npt, double eps) {
   bfsiz(basis, eps);
   const int N = basis->natom, nc = ncomp(a != 0 ? 2 : 1);
   Points s = take(basis, nc, 24 * int64_t{N} + 3 * int64_t{N});
@@ -183,6 +184,10 @@ void gridVDbbx(double* G, const double* D, const double* v, const double* weight
     const double* vi = v + 4 * int64_t{i};
     exc1(de, d1, d1, vi, vi, 3 * L, a);
     scale(de, 3 * int64_t{L}, 0.5);
+    if (turns != nullptr) {
+      const double none[3] = {0.0, 0.0, 0.0};
+      xc_turn_add(turns, points + 3 * int64_t{i}, basis->xyz, owners[i], none, de, L, weights[i], 0.0);
+    }
     gtr1(de, 1, own, L);
     grid_e1w(G, s.list, de, L, weights[i]);
   }

@@ -32,9 +32,11 @@ void gridDbbx(double* out, double* outx, const double* points, const int32_t* ow
 // point) and dw (3N per point) the derivatives of v and of the weight.
 void gridVbbx(double* Fx, const double* dv, const double* dw, const double* v, const double* weights,
               const double* points, const int32_t* owners, BasisBlock* basis, int a, int npt, double eps);
-// G (3N) += sum_i w_i v_i . d(density record)/dR (v: 4 doubles per point).
-void gridVDbbx(double* G, const double* D, const double* v, const double* weights, const double* points,
-               const int32_t* owners, BasisBlock* basis, int a, int npt, double eps);
+// G (3N) += sum_i w_i v_i . d(density record)/dR (v: 4 doubles per point);
+// turns (9N, or null) += each point's share of the turn of its owner's
+// sphere (xc_turn_add).
+void gridVDbbx(double* G, double* turns, const double* D, const double* v, const double* weights,
+               const double* points, const int32_t* owners, BasisBlock* basis, int a, int npt, double eps);
 // H (packed 3N) += sum_i w_i (v_i . d2rho + drho . f2_i . drho); Gp (3N per
 // point) += v_i . drho_i (unweighted). f2: 10 doubles per point.
 void gridVDbbxy(double* H, double* Gp, const double* D, const double* v, const double* f2, const double* weights,

@@ -155,7 +155,7 @@ namespace {
 enum class Window { kRows, kGradient, kHessian };
 
 void window(Window kind, double* weights, double* rows, double* coordinates, int32_t* atoms, double* out,
-            const double* e, const double* gE, BasisBlock* basis, const GridBlock* grid, int fine, int64_t first,
+            double* turns, const double* e, const double* gE, BasisBlock* basis, const GridBlock* grid, int fine, int64_t first,
             int64_t count) {
   if (count <= 0) return;
   timer("Numerical Integration", '-');
@@ -194,6 +194,12 @@ void window(Window kind, double* weights, double* rows, double* coordinates, int
           else bfval2(basis, P, s.list, s.values, s.index, s.offs);
         }
         const bool all = xc_weight(&wd, s, basis, grid, P, s.wts[k], i, pos, nlist, nc, order);
+        if (turns != nullptr) {
+          double wp[3];
+          xc_weight_in_point(wp, wd.dw, all ? natom : nlist, all ? i : pos,
+                             all || wd.w == 0.0 ? 0.0 : s.wts[k] / wd.w);
+          xc_turn_add(turns, P, basis->xyz, i, wp, nullptr, 0, 0.0, e[t]);
+        }
         if (all) gtr1(wd.dw, 1, i, natom);
         else gtr1(wd.dw, 1, pos, nlist);
         if (kind == Window::kRows) {
@@ -230,18 +236,20 @@ void window(Window kind, double* weights, double* rows, double* coordinates, int
 
 void gridWbbx(double* weights, double* gradients, double* coordinates, int32_t* atoms, BasisBlock* basis,
               const GridBlock* grid, int fine, int64_t first, int64_t count) {
-  window(Window::kRows, weights, gradients, coordinates, atoms, nullptr, nullptr, nullptr, basis, grid, fine, first,
-         count);
+  window(Window::kRows, weights, gradients, coordinates, atoms, nullptr, nullptr, nullptr, nullptr, basis, grid, fine,
+         first, count);
 }
 
-void gridEWbbx(double* gradient, const double* e, BasisBlock* basis, const GridBlock* grid, int fine, int64_t first,
-               int64_t count) {
-  window(Window::kGradient, nullptr, nullptr, nullptr, nullptr, gradient, e, nullptr, basis, grid, fine, first, count);
+void gridEWbbx(double* gradient, double* turns, const double* e, BasisBlock* basis, const GridBlock* grid, int fine,
+               int64_t first, int64_t count) {
+  window(Window::kGradient, nullptr, nullptr, nullptr, nullptr, gradient, turns, e, nullptr, basis, grid, fine, first,
+         count);
 }
 
 void gridEWbbxy(double* hessian, const double* e, const double* g, BasisBlock* basis, const GridBlock* grid, int fine,
                 int64_t first, int64_t count) {
-  window(Window::kHessian, nullptr, nullptr, nullptr, nullptr, hessian, e, g, basis, grid, fine, first, count);
+  window(Window::kHessian, nullptr, nullptr, nullptr, nullptr, hessian, nullptr, e, g, basis, grid, fine, first,
+         count);
 }
 
 }  // namespace qv

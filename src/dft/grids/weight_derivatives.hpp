@@ -33,9 +33,11 @@ void grid_wobbxy(double* w, double* dw, double* d2w, AtomicBasisBlock* const* bl
 // gradient over all 3N nuclear coordinates (row t at t 3N).
 void gridWbbx(double* weights, double* gradients, double* coordinates, int32_t* atoms, BasisBlock* basis,
               const GridBlock* grid, int fine, int64_t first, int64_t count);
-// gradient (3N) += sum_t e_t dw_t/dR.
-void gridEWbbx(double* gradient, const double* e, BasisBlock* basis, const GridBlock* grid, int fine, int64_t first,
-               int64_t count);
+// gradient (3N) += sum_t e_t dw_t/dR; turns (9N, or null) += each point's
+// share of the turn of its sphere through the weight (xc_turn_add with
+// xc_weight_in_point's gradient).
+void gridEWbbx(double* gradient, double* turns, const double* e, BasisBlock* basis, const GridBlock* grid, int fine,
+               int64_t first, int64_t count);
 // hessian (packed, 3N) += sum_t dw_t (x) g_t + g_t (x) dw_t + e_t d2w_t, g_t
 // the nuclear gradient of e_t (3N per row).
 void gridEWbbxy(double* hessian, const double* e, const double* g, BasisBlock* basis, const GridBlock* grid, int fine,

@@ -266,7 +266,7 @@ void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* mol
   n4_second_derivative_check(
       molecule,
       [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1); },
-      [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed); });
+      [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed, 0); });
 }
 
 // Alpha matrices only, whatever the spin case. The point weights follow the
@@ -367,7 +367,7 @@ void dfn4_ExC6_test(const char* densityA, const char* densityB, const char* mole
     disk_alloc(ks::kCheckEx, 8 * std::max<int64_t>(n3, 1));
     write_zeros(ks::kCheckEx, n3);
   }
-  dfn4_ExC6(ks::kCheckEx, densityA, densityB, molecule, basis, grid, functional, closed);
+  dfn4_ExC6(ks::kCheckEx, densityA, densityB, molecule, basis, grid, functional, closed, 0);
   if (master) {
     disk_read(ks::kCheckEx, 0, ex.data(), 8 * int64_t{n3});
     std::printf("Ex:\n");

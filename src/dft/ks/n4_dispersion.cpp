@@ -17,6 +17,7 @@
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "dft/grids/xc_kernels.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/n4_c6_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -266,7 +267,7 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
 }
 
 void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
-               const char* grid, const FunctionalDescriptor* functional, int closed) {
+               const char* grid, const FunctionalDescriptor* functional, int closed, int turn) {
   constexpr const char* kTimer = "C6           Gradient";
   timer(kTimer, '0');
   timer(kTimer, '-');
@@ -285,7 +286,8 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
   const int64_t n = g->ngrid[0];
   int64_t start = 0, nloc = 0;
   own_points(n, &start, &nloc);
-  double* work = arena_alloc<double>(4 * n + 9 * nloc + 2 * L * n + 1);
+  const int64_t n9 = 9 * int64_t{mol->natom};
+  double* work = arena_alloc<double>(7 * n + 9 * nloc + 2 * L * n + n9 + 1);
   double* w = work;
   double* x = w + n;
   double* u = x + 3 * n;
@@ -293,7 +295,14 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
   double* S = v + 4 * nloc;
   double* q = S + nloc;
   double* p = q + L * n;
-  int32_t* owner = arena_alloc<int32_t>(n + 1);
+  double* gp = p + L * n;  // 3 per point: the pair part's point gradient
+  double* turns = gp + 3 * n;
+  std::fill(gp, turns + n9, 0.0);
+  // Each point its own owner: the pair service then gives every point's
+  // gradient, which the turn of its sphere needs.
+  int32_t* owner = arena_alloc<int32_t>(2 * n + 1);
+  int32_t* self = owner + n;
+  for (int64_t i = 0; i < n; ++i) self[i] = static_cast<int32_t>(i);
   gridWbb(w, x, owner, b, g, 1);
   mpi_message(x, 3 * n, kMsgDouble, 0, 'b');
   mpi_message(w, n, kMsgDouble, 0, 'b');
@@ -302,8 +311,14 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
 
   timer(kPairTimer, '-');
   std::fill(p, p + L * n, 0.0);
-  c6_Ex_n2(p, result, q, x, owner, static_cast<int>(n), functional->c6_par[3], L, functional->c6_kernel);
+  c6_Ex_n2(p, gp, q, x, self, static_cast<int>(n), functional->c6_par[3], L, functional->c6_kernel);
   timer(kPairTimer, '+');
+  // This process's share of the pair sums: the points move with their owners.
+  for (int64_t i = 0; i < n; ++i) {
+    const double* gi = gp + 3 * i;
+    for (int d = 0; d < 3; ++d) result[3 * int64_t{owner[i]} + d] += gi[d];
+    xc_turn_add(turns, x + 3 * i, b->xyz, owner[i], gi, nullptr, 0, 0.0, 1.0);
+  }
   mpi_message(p, L * n, kMsgDouble, 0, '+');
   mpi_message(p, L * n, kMsgDouble, 0, 'b');
   for (int64_t i = 0; i < nloc; ++i) {
@@ -312,10 +327,12 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
     S[i] = weight_term(q + L * k, p + L * k, w[k], L);
   }
   timer(kDensityTimer, '-');
-  gridVDbbx(result, density, v, w + start, x + 3 * start, owner + start, b, 1, static_cast<int>(nloc), g->cutoff[0]);
+  gridVDbbx(result, turns, density, v, w + start, x + 3 * start, owner + start, b, 1, static_cast<int>(nloc),
+            g->cutoff[0]);
   timer(kDensityTimer, '+');
-  gridEWbbx(result, S, b, g, 1, start, nloc);
+  gridEWbbx(result, turns, S, b, g, 1, start, nloc);
   mpi_message(result, n3, kMsgDouble, 0, '+');
+  xc_turn_finish(result, turns, b->xyz, g, 1, turn);
   if (master) disk_write(gradient, 0, result, 8 * n3);
   arena_free(owner);
   arena_free(work);

@@ -23,8 +23,10 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
                const char* molecule, const char* basis, const char* grid, const char* weights,
                const FunctionalDescriptor* functional, int m, int closed, int selector);
 // gradient += dE6/dR at fixed density matrices, the point weights and the
-// points moving with their atoms (weights recomputed here).
+// points moving with their atoms (weights recomputed here); turn != 0 adds
+// the change through the turn of each atom's sphere axes (grid_turns), as
+// a fresh grid at the moved structure takes them.
 void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
-               const char* grid, const FunctionalDescriptor* functional, int closed);
+               const char* grid, const FunctionalDescriptor* functional, int closed, int turn);
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 // alpha density and only the alpha records are used. The point weights and
 // their derivatives are recomputed from the molecule record at each call.
 // The points keep their atoms' sphere axes: the turn of the spheres
-// (grid_axes) is in neither these terms nor the gradient dfn4_ExC6.
+// (grid_axes) is not in these terms (the gradient dfn4_ExC6 takes it).
 #pragma once
 
 #include "dft/xc/functional_names.hpp"

@@ -358,7 +358,7 @@ bool dfn4_Energy(const rec::ScfSettings& scf, const FunctionalDescriptor& functi
       dfn4_ExK(rec::kGradient, hf::kDa, hf::kDb, ks::kKll, mol, bas, fraction, cutoff, atten, cl);
     dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl, grid_turns());
     if (functional.c6_type != 0)
-      dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
+      dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl, grid_turns());
   }
   if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian, unscreened);
   if (master) {

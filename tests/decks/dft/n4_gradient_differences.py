@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # deck test: deck.n4_gradient_differences timeout=900 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec} --cases "closed b3lyp,uks blyp,roks pbe1,closed lpbe,uks vwn"
 # deck test: deck.n4_gradient_differences.coarse timeout=300 -- --binary {binary} --data {source}/data --cases "coarse pbe"
+# deck test: deck.n4_gradient_differences.coarse_vv timeout=300 release -- --binary {binary} --data {source}/data --cases "coarse pbevv"
 """End-to-end check of the DFT_N4 gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal central differences
@@ -28,7 +29,11 @@ the energy changes through their axes too, and the printed gradient carries that
 1e-6 (15028 points at all three structures), each SCF started afresh and converged to 1e-10, by
 the plain central difference over 1e-4 bohr along direction 0: 1.1e-6 off (1.6e-6 over 1e-3
 bohr, where one of the four-point structures takes 15136 points), against 1.22e-4 without the
-turn; tolerance 1e-5.
+turn; tolerance 1e-5. Case "coarse pbevv" is the same with PBEVV, whose nonlocal pair term takes
+the turn too: 1.05e-6 off, against 2.71e-6 with the pair term's axes kept; tolerance 2e-6 (the
+local parts' own residual, 1.06e-6 in "coarse pbe", is the floor here). It costs about 9.5
+processor s: three SCFs with the pair sum over 15028 points (a registration of its own, on the
+Release build only).
 
 Usage: n4_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -48,9 +53,11 @@ CASES = [("closed b3lyp", 2, "", "b3lyp", ""),
          ("roks pbe1", 1, CATION, "pbe1", " restrict=1"),
          ("closed lpbe", 1, "", "lpbe(3)", ""),
          ("uks vwn", 1, CATION, "vwn", " restrict=0"),
-         ("coarse pbe", 1, "", "pbe", "")]
+         ("coarse pbe", 1, "", "pbe", ""),
+         ("coarse pbevv", 1, "", "pbevv", "")]
 COARSE_STEP = 1e-4
 COARSE_TOL = 1e-5
+COARSE_VV_TOL = 2e-6
 COARSE_GRID = "accuracy=1e-6"
 STEP = 1e-3
 TOL = 1e-5
@@ -59,7 +66,7 @@ GRID = "accuracy=1e-11 nadd=-28"
 
 def run(binary, work, env, case, xyz, task):
     label, _, charge, functional, scf = case
-    coarse = label == "coarse pbe"
+    coarse = label.startswith("coarse")
     lines = ["$control task=%s theory=dft_n4 basis=basis.lib $end" % task, "$molecule",
              charge + " units=b cartesian", " set = STO-3G"]
     lines += ed.atom_lines(ATOMS, xyz)
@@ -73,9 +80,9 @@ def check_case(case, k, program, binary, work, env, x0):
     """The coarse case: its central difference along direction 0; the others as
     energy_differences.gradient_split_main (direction k, the gradient on the case's processes)."""
     run_one = lambda x, task: run(binary, work, env, case, x, task)
-    if case[0] == "coarse pbe":
-        return ed.check_gradient_along(case[0], run_one, x0, ed.direction(len(ATOMS), 0), COARSE_STEP, COARSE_TOL,
-                                       1e-6)
+    if case[0].startswith("coarse"):
+        tol = COARSE_VV_TOL if case[0] == "coarse pbevv" else COARSE_TOL
+        return ed.check_gradient_along(case[0], run_one, x0, ed.direction(len(ATOMS), 0), COARSE_STEP, tol, 1e-6)
     return ed.check_gradient_split(case[0], lambda x, task: run(program, work, env, case, x, task), run_one, x0,
                                    ed.direction(len(ATOMS), k), STEP, TOL, 1e-6, 3e-6)
 

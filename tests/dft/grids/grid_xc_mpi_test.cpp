@@ -149,7 +149,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       e[t] = std::sin(0.001 * (first + t));
       for (int k = 0; k < N3; ++k) gE[t * N3 + k] = std::cos(0.002 * (first + t) + k);
     }
-    gridEWbbx(grad.data(), e.data(), basis_, grid_, 0, first, count);
+    gridEWbbx(grad.data(), nullptr, e.data(), basis_, grid_, 0, first, count);
     gridEWbbxy(H.data(), e.data(), gE.data(), basis_, grid_, 0, first, count);
     mpi_message(grad.data(), N3, kMsgDouble, 0, '+');
     mpi_message(H.data(), H.size(), kMsgDouble, 0, '+');

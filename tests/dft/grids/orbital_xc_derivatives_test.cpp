@@ -261,7 +261,7 @@ TEST_P(OrbitalXcDerivatives, WindowsOfWeightDerivatives) {
   // Gradient of sum e_t w_t; Hessian terms against differences of it.
   std::vector<double> e(count), gE(count * N3_, 0.0), grad(N3_, 0.0);
   for (int64_t t = 0; t < count; ++t) e[t] = std::sin(0.01 * t) + 0.5;
-  gridEWbbx(grad.data(), e.data(), basis_, grid_, fine, first, count);
+  gridEWbbx(grad.data(), nullptr, e.data(), basis_, grid_, fine, first, count);
   for (int K = 0; K < N3_; ++K) {
     double s = 0.0;
     for (int64_t t = 0; t < count; ++t) s += e[t] * rows[t * N3_ + K];
@@ -272,7 +272,7 @@ TEST_P(OrbitalXcDerivatives, WindowsOfWeightDerivatives) {
   const std::vector<double> fg = central(
       [&] {
         std::vector<double> g(N3_, 0.0);
-        gridEWbbx(g.data(), e.data(), basis_, grid_, fine, first, count);
+        gridEWbbx(g.data(), nullptr, e.data(), basis_, grid_, fine, first, count);
         return g;
       },
       N3_);
@@ -291,7 +291,7 @@ TEST_P(OrbitalXcDerivatives, WindowsOfWeightDerivatives) {
     }
   // An empty window writes nothing.
   std::vector<double> keep(N3_, 2.0);
-  gridEWbbx(keep.data(), e.data(), basis_, grid_, fine, 0, 0);
+  gridEWbbx(keep.data(), nullptr, e.data(), basis_, grid_, fine, 0, 0);
   for (double x : keep) EXPECT_EQ(x, 2.0);
 }
 

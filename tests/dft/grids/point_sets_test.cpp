@@ -154,7 +154,7 @@ TEST_P(PointSets, NuclearDerivativesAgainstDifferences) {
       for (int c = 0; c < r; ++c) EXPECT_NEAR(x(i, K, c), fd[K * r * npt_ + r * i + c], 1e-7 * big) << K << i << c;
   // G = sum w v . drho; Gp the unweighted per-point terms.
   std::vector<double> G(N3_, 0.0), Gp(N3_ * npt_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
-  gridVDbbx(G.data(), D_.data(), v_.data(), w_.data(), P.data(), owners_.data(), basis_, a, npt_, eps_);
+  gridVDbbx(G.data(), nullptr, D_.data(), v_.data(), w_.data(), P.data(), owners_.data(), basis_, a, npt_, eps_);
   gridVDbbxy(H.data(), Gp.data(), D_.data(), v_.data(), f2_.data(), w_.data(), P.data(), owners_.data(), basis_, a,
              npt_, eps_);
   for (int K = 0; K < N3_; ++K) {
@@ -185,7 +185,7 @@ TEST_P(PointSets, NuclearDerivativesAgainstDifferences) {
     for (int i = 0; i < npt_; ++i)
       for (int c = 0; c < r; ++c)
         for (int b = 0; b < r; ++b) vv[4 * i + c] += f2_[10 * i + kSame[c][b]] * q[r * i + b];
-    gridVDbbx(g.data(), D_.data(), vv.data(), w_.data(), Q.data(), owners_.data(), basis_, a, npt_, eps_);
+    gridVDbbx(g.data(), nullptr, D_.data(), vv.data(), w_.data(), Q.data(), owners_.data(), basis_, a, npt_, eps_);
     return g;
   });
   double bh = 0.0;

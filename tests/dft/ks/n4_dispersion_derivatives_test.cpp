@@ -8,7 +8,10 @@
 // add to what the records hold and leave what follows the nuclear part; the
 // closed shell uses the alpha records alone. A lost weight or pair term is
 // far off; the differences agree to 1e-7 of it, and the derivatives taken
-// 0.1% too large already fail.
+// 0.1% too large already fail. The gradient dfn4_ExC6 with the turn on is
+// checked against differences of the energy with each atom's axes rebuilt
+// at every structure, as a fresh grid takes them: on this coarse grid the
+// turn is about a tenth of the gradient.
 #include "dft/ks/n4_dispersion_derivatives.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/placement.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -104,8 +108,18 @@ class N4DispersionDerivatives : public testing::TestWithParam<C6Model> {
     for (size_t k = 0; k < q.size(); ++k) q[k] = (up[k] - down[k]) / (2 * h);
     return q;
   }
-  // Potential matrices (alpha, then beta) at the present geometry.
-  Vec matrices(int closed) {
+  // Each atom's axes those of the structure in the record.
+  static void axes_here() {
+    MoleculeBlock* m = rdmol(1, "Molecule");
+    GridBlock* gr = rdgrid(1, rec::kGridRecord);
+    for (int i = 0; i < m->natom; ++i) grid_axes(gr->axes + 9 * i, m->xyz, i, m->natom, 0.0);
+    wrgrid(rec::kGridRecord, gr);
+    arena_free(gr);
+    arena_free(m);
+  }
+  // Potential matrices (alpha, then beta) at the present geometry, and the
+  // energy E6 (energy, when given).
+  Vec matrices(int closed, double* energy = nullptr) {
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);
@@ -119,6 +133,7 @@ class N4DispersionDerivatives : public testing::TestWithParam<C6Model> {
     put("Fb", Vec(np_, 0.0));
     double e = 0.0;
     dfn4_FC6("Fa", "Fb", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, rec::kGridW, &f_, &e, nullptr, closed);
+    if (energy != nullptr) *energy = e;
     Vec ab = get("Fa", np_);
     const Vec bb = get("Fb", np_);
     ab.insert(ab.end(), bb.begin(), bb.end());
@@ -136,7 +151,7 @@ TEST_P(N4DispersionDerivatives, SecondDerivativesAreDifferencesOfTheGradient) {
   const Vec H = get("Hessian", nx);
   const Vec d = difference([&] {
     put("Gradient", Vec(kN3, 0.0));
-    dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0);
+    dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 0);
     return get("Gradient", kN3);
   });
   double largest = 0.0, worst = 0.0;
@@ -177,6 +192,30 @@ TEST_P(N4DispersionDerivatives, DerivativeMatricesAreDifferencesOfThePotential) 
     EXPECT_LT(worst, 1e-6 * big) << GetParam().name;
     for (int64_t k = kN3 * np_; k < nx; ++k) ASSERT_EQ(Fa[k], kFill);
   }
+}
+
+TEST_P(N4DispersionDerivatives, GradientTakesTheTurnOfTheSpheres) {
+  axes_here();
+  const auto gradient = [&](int turn) {
+    put("Gradient", Vec(kN3, 0.0));
+    dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, turn);
+    const Vec G = get("Gradient", kN3);
+    double gd = 0.0;
+    for (int c = 0; c < kN3; ++c) gd += G[c] * kDirection[c];
+    return gd;
+  };
+  const double turned = gradient(1), kept = gradient(0);
+  const Vec d = difference([&] {
+    axes_here();
+    double e = 0.0;
+    matrices(0, &e);
+    return Vec{e};
+  });
+  axes_here();
+  // The kept axes miss the turn (5e-5 of 4e-4 for PBEVV); with it the
+  // differences agree to their own error.
+  EXPECT_GT(std::fabs(kept - d[0]), 1e-2 * std::fabs(d[0])) << GetParam().name;
+  EXPECT_LT(std::fabs(turned - d[0]), 1e-6 * std::fabs(d[0])) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, N4DispersionDerivatives,

@@ -261,7 +261,7 @@ TEST_P(N4DispersionModels, GradientAgainstDifferencesOfTheEnergy) {
   const FunctionalDescriptor f = named(GetParam().name);
   std::vector<double> g(9, 0.25);
   disk_write("Gradient", 0, g.data(), 8 * 9);
-  dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0);
+  dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0, 0);
   g = get("Gradient", 9);
   for (double& v : g) v -= 0.25;
   // Along one direction moving every coordinate differently: each element
