@@ -772,6 +772,17 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
   }
 }
 
+// The last state of nonzero weight of an average (-1 for none), the
+// master's on every process. Collective.
+int last_weighted_state(const double* weights, int m) {
+  int32_t last = -1;
+  if (master)
+    for (int s = 0; s < m; ++s)
+      if (weights[s] != 0.0) last = s;
+  mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  return last;
+}
+
 // A converged average whose last state and the root above it are one
 // degenerate level holds one of the level's states and not the other: its
 // density does not keep the symmetry, and which state it holds is the
@@ -784,11 +795,7 @@ void cut_level_line(const std::vector<double>& e, const std::vector<double>& E, 
 void converged_cut_line(const double* weights, int m, int held, bool strings, double threshold, int na, int nb,
                         int no, int K, int64_t NT) {
   using namespace rec::mc;
-  int32_t last = -1;
-  if (master)
-    for (int s = 0; s < m; ++s)
-      if (weights[s] != 0.0) last = s;
-  mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  const int last = last_weighted_state(weights, m);
   if (last < 0 || last + 1 >= NT || (!strings && last + 1 >= held)) return;
   std::vector<double> e;
   CiPenalty spin;  // the string CI's states are of the deck's spin (GCASSCF)
@@ -816,8 +823,8 @@ const char* multiplicity_name(int mult, int count) {
 // Every CI route (the explicit one over the complete or the level layout,
 // level set; the iterative complete-space and string CIs, whose products
 // carry a spin penalty) averages the states of spin S = |na - nb| / 2
-// alone, the lowest of that spin (their records hold them first); where roots of other spins lie below the last state of weight,
-// one line says how many (AlH at 2.60 A, 6-31G, CAS(6,6), four singlets:
+// alone, the lowest of that spin (their records hold them first); where
+// roots of other spins lie below the last state of weight, one line says how many (AlH at 2.60 A, 6-31G, CAS(6,6), four singlets:
 // six triplets and three quintets lie below the fourth; MCSCF and Psi4
 // count the Ms = 0 quintets among the states). The explicit CI's record
 // holds those roots (named by their <S^2>); for the iterative CIs, which
@@ -826,11 +833,7 @@ const char* multiplicity_name(int mult, int count) {
 void other_spin_line(const double* weights, int m, bool explicit_ci, bool level, double threshold, int na, int nb,
                      int no, int K, int64_t NT) {
   using namespace rec::mc;
-  int32_t last = -1;
-  if (master)
-    for (int s = 0; s < m; ++s)
-      if (weights[s] != 0.0) last = s;
-  mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  const int last = last_weighted_state(weights, m);
   if (last < 0) return;
   double E = 0.0;
   int32_t below = 0;  // the states of spin S below the last, by more than kDegenerate
