@@ -798,9 +798,8 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
   const int last = last_weighted_state(weights, m);
   if (last < 0 || last + 1 >= NT || (!strings && last + 1 >= held)) return;
   std::vector<double> e;
-  CiPenalty spin;  // the string CI's states are of the deck's spin (GCASSCF)
-  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2, nullptr,
-                                ci_spin_penalty(na, nb, no, K, &spin) ? &spin : nullptr);
+  const CiPenalty spin = ci_spin_penalty(na, nb, no, K);  // the string CI's states are of the deck's spin (GCASSCF)
+  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2, nullptr, &spin);
   else if (master) e = read_doubles(kECI, 0, last + 2);
   if (!master || std::fabs(e[last + 1] - e[last]) >= kDegenerate) return;
   const double E = read_doubles(kECI, 0, last + 1)[last];
@@ -865,8 +864,7 @@ void other_spin_line(const double* weights, int m, bool explicit_ci, bool level,
   } else if (level) {
     // The string CI's states: the last one relative to the inactive energy
     // from the same CI (its spin penalty on), then its roots of every spin.
-    CiPenalty spin;
-    if (!ci_spin_penalty(na, nb, no, K, &spin)) return;
+    const CiPenalty spin = ci_spin_penalty(na, nb, no, K);
     const std::vector<double> e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 1, nullptr, &spin);
     if (master) E = e.back();
     mpi_message(&E, 1, kMsgDouble, 0, 'b');

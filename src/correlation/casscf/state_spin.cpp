@@ -1,5 +1,5 @@
 // <S^2> of a CI vector by the spin operator over the complete determinant
-// layout (ciLMMTT); a level-layout vector is carried over to it first. The
+// layout (ciLMMTT) or over the level layout's own strings (ciLNNTT). The
 // line of a run gone again in the even spin-flip parity; the states' " Spin
 // Squared" line (tests/decks/correlation/cas_state_spin.py).
 #include "correlation/casscf/state_spin.hpp"
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "correlation/casscf/record_access.hpp"
@@ -28,21 +29,23 @@ constexpr double kSpinTolerance = 1e-3;
 
 bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2) {
   *S2 = 0.0;
-  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
-  if (NE < 1 || NE > kLargestLayout || (!level && NT != NE)) return false;
-  std::vector<double> full;
-  if (master) {
-    const std::vector<double> v = casscf::read_doubles(civ, k * NT, NT);
-    if (level) {
-      full.assign(NE, 0.0);
-      std::vector<int64_t> index(NT);
-      std::vector<double> sign(NT);
-      level_to_full(index.data(), sign.data(), na, nb, no, K);
-      for (int64_t i = 0; i < NT; ++i) full[index[i]] = sign[i] * v[i];
-    } else {
-      full = v;
+  if (level) {
+    // Over the level layout itself, of any complete size.
+    const std::vector<double> v = master ? casscf::read_doubles(civ, k * NT, NT) : std::vector<double>{};
+    double s2 = 0.0;
+    ciLNNTT(&s2, v.data(), na, nb, no, K, 1);
+    if (master) {
+      double norm = 0.0;
+      for (double x : v) norm += x * x;
+      s2 = norm > 0.0 ? s2 / norm : 0.0;
     }
+    mpi_message(&s2, 1, kMsgDouble, 0, 'b');
+    *S2 = s2;
+    return true;
   }
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  if (NE < 1 || NE > kLargestLayout || NT != NE) return false;
+  const std::vector<double> full = master ? casscf::read_doubles(civ, k * NT, NT) : std::vector<double>{};
   double s2 = 0.0, norm = 0.0;
   ciLMMTT(&s2, master ? full.data() : nullptr, na, nb, no, 1);
   if (master) {
@@ -54,25 +57,12 @@ bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int
   return true;
 }
 
-bool ci_spin_penalty(int na, int nb, int no, int K, CiPenalty* penalty) {
+CiPenalty ci_spin_penalty(int na, int nb, int no, int K) {
   // The penalty of the iterative complete-space CI's states (iterative_ci.cpp).
   constexpr double kPenalty = 1.0;
-  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
-  if (NE < 1 || NE > kLargestLayout) return false;
-  int64_t NT = 0;
-  int32_t MT = 0;
-  ciNT_size(na, nb, no, K, &NT, &MT);
-  std::vector<int64_t> index(NT);
-  std::vector<double> sign(NT);
-  level_to_full(index.data(), sign.data(), na, nb, no, K);
   const double S = 0.5 * std::abs(na - nb);
-  *penalty = [=](const double* c, double* y) {
-    std::vector<double> full(NE, 0.0), out(NE, 0.0);
-    for (int64_t i = 0; i < NT; ++i) full[index[i]] = sign[i] * c[i];
-    ciLMMT(out.data(), full.data(), kPenalty, S * (S + 1), na, nb, no);
-    for (int64_t i = 0; i < NT; ++i) y[i] += sign[i] * out[index[i]];
-  };
-  return true;
+  const auto L = std::make_shared<const LevelSpin>(level_spin(na, nb, no, K));
+  return [=](const double* c, double* y) { ciLNNT(y, c, kPenalty, S * (S + 1), *L); };
 }
 
 bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map) {
@@ -119,7 +109,9 @@ void states_spin_line(const char* civ, int64_t NT, int na, int nb, int no, int K
   double mean = 0.0;
   for (int k = 0; k < m; ++k) mean += (m > 1 ? weights[k] : 1.0) * s2[k];
   const double u = na - nb;
-  std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", mean, mean - u * (u + 2.0) / 4.0);
+  // A departure at rounding prints as 0 on whichever side of it the sum fell.
+  const double off = mean - u * (u + 2.0) / 4.0;
+  std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", mean, std::fabs(off) < 5e-7 ? 0.0 : off);
   if (m > 1) {
     std::printf(" Spin Squared of the states =");
     for (int k = 0; k < m; ++k) std::printf(" %.6lf", s2[k]);

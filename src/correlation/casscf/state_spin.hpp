@@ -9,9 +9,10 @@ namespace qv {
 
 // <S^2> of vector k of the CI record civ (vectors of NT doubles): over the
 // complete layout of na + nb electrons in no orbitals, or with level set
-// over the level layout of level K, carried over to the complete one. False
-// (and S2 = 0) where the complete layout holds more than 2^22 determinants.
-// Collective; S2 on every process.
+// over the level layout of level K (ciLNNTT, the complete operator carried
+// over, of any complete size). False (and S2 = 0) where the complete layout,
+// level unset, holds more than 2^22 determinants. Collective; S2 on every
+// process.
 bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2);
 // The " Spin Squared" line of a run (CASSCF or MCSCF) on unrestricted SCF
 // settings, where the SCF's own line would give a figure of the orbitals:
@@ -27,11 +28,11 @@ const char* spin_name(double S2);
 
 // The spin penalty of the string CI's states of several roots (ECInI's
 // penalty): y += f (S^2 - S(S+1)) c, S = |na - nb| / 2, f = 1 Eh, over the
-// level layout of level K (it holds each determinant's spin-exchange
-// partners) carried over to the complete one. The roots of spin S keep
-// their energies; every other spin lies 2 Eh or more higher. False where
-// the complete layout holds more than 2^22 determinants. Every process.
-bool ci_spin_penalty(int na, int nb, int no, int K, CiPenalty* penalty);
+// level layout of level K (ciLNNT: the complete operator carried over and
+// back, built from the level layout's own strings, so of any complete
+// size). The roots of spin S keep their energies; every other spin lies
+// 2 Eh or more higher. Every process.
+CiPenalty ci_spin_penalty(int na, int nb, int no, int K);
 
 // The spin flip of the CI vectors of ci_spin_squared (the same layouts) for
 // the determinant CI's even parity: the transpose of the complete layout,

@@ -70,6 +70,9 @@ constexpr int kProbeFactor = 8;
 // 2.10 A, STO-3G, CI(3)) needs the model vector 0.137 above the root (the ground state
 // 0.0093 below the root found); water, CH2 and H2O+ CISD hold none below 0.31 above.
 constexpr double kProbeReach = 0.2;
+// Hartree: a start vector whose penalty expectation value lies above this is
+// of another spin (the penalty's spins lie 2 Eh and more apart).
+constexpr double kOtherSpin = 1.0;
 // A root a probe brought is corrected until its residual is below this.
 constexpr double kHeld = 1e-4;       // a direction whose part outside the subspace is below this fraction is held
 constexpr double kTwice = 0.5;       // square norm kept by one pass above which a second is not needed
@@ -238,20 +241,27 @@ std::vector<int64_t> one_root_added(const char* one, const char* two, int Na, in
   return out;
 }
 
-// The nstart model vectors of lowest energy with the penalty (their energies
-// e plus its expectation value) moved to the front of record X, in that
-// order (a stable order), their energies into start (master).
-void spin_start(const char* X, const double* e, int nmodel, int nstart, int64_t NK, const CiPenalty& penalty,
-                double* start) {
-  std::vector<double> c(NK), y(NK), lifted(nmodel);
-  for (int r = 0; r < nmodel; ++r) {
+// The energies e of the count model vectors of record X with the penalty:
+// e plus its expectation value (master).
+void lift(const char* X, double* e, int count, int64_t NK, const CiPenalty& penalty) {
+  std::vector<double> c(NK), y(NK);
+  for (int r = 0; r < count; ++r) {
     disk_read(X, 8 * (r * NK), c.data(), 8 * NK);
     std::fill(y.begin(), y.end(), 0.0);
     penalty(c.data(), y.data());
     double p = 0;
     for (int64_t k = 0; k < NK; ++k) p += c[k] * y[k];
-    lifted[r] = e[r] + p;
+    e[r] += p;
   }
+}
+
+// The nstart model vectors of lowest energy with the penalty (lift) moved
+// to the front of record X, in that order (a stable order), their energies
+// into start and their penalty's expectation values into raised (master).
+void spin_start(const char* X, const double* e, int nmodel, int nstart, int64_t NK, const CiPenalty& penalty,
+                double* start, std::vector<double>& raised) {
+  std::vector<double> c(NK), lifted(e, e + nmodel);
+  lift(X, lifted.data(), nmodel, NK, penalty);
   std::vector<int> order(nmodel);
   for (int r = 0; r < nmodel; ++r) order[r] = r;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lifted[a] < lifted[b]; });
@@ -261,6 +271,7 @@ void spin_start(const char* X, const double* e, int nmodel, int nstart, int64_t 
     disk_read(X, 8 * (order[r] * NK), c.data(), 8 * NK);
     disk_write(kProbeVectors, 8 * (r * NK), c.data(), 8 * NK);
     start[r] = lifted[order[r]];
+    raised[r] = lifted[order[r]] - e[order[r]];
   }
   for (int r = 0; r < nstart; ++r) {
     disk_read(kProbeVectors, 8 * (r * NK), c.data(), 8 * NK);
@@ -303,6 +314,9 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   double* start = arena_alloc<double>(nstart);
   double E0 = 0;
   int32_t nsolve = nstates;
+  // The start vectors of another spin than the penalty's (master): never
+  // tried as vectors the roots lack.
+  std::vector<char> other_spin(nstart, 0);
   if (!restart) {
     // With a penalty, twice as many model vectors, ordered by their energies
     // with it, of which the nstart lowest start: the model's vectors are spin
@@ -315,7 +329,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     std::vector<double> model_e(nmodel);
     E0CInI(one, two, kStartVectors, &E0, model_e.data(), Na, Nb, n, K, nmodel, std::max(model, nmodel));
     std::copy(model_e.begin(), model_e.begin() + nstart, start);
-    if (nmodel > nstart && master) spin_start(kStartVectors, model_e.data(), nmodel, nstart, NK, *penalty, start);
+    if (nmodel > nstart && master) {
+      std::vector<double> raised(nstart);
+      spin_start(kStartVectors, model_e.data(), nmodel, nstart, NK, *penalty, start, raised);
+      for (int r = 0; r < nstart; ++r) other_spin[r] = raised[r] > kOtherSpin;
+    }
     if (even) {
       // The even parity starts from the closed-shell reference alone, a
       // singlet (relative energy 0): the lowest even vector of the model
@@ -381,6 +399,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   int32_t* tried = wanted + nstart;
   int32_t* reference = tried + nstart;
   std::fill(flags, flags + 2 * nroom + 2 * nstart, 0);
+  for (int r = 0; r < nstart; ++r) tried[r] = other_spin[r];
   int32_t M = nsolve, f = 0;
   bool converged = false, at_limit = false;
   std::vector<int64_t> tried_dets;  // the determinants the one root's check added (master)
@@ -479,6 +498,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       double Ep = 0;
       E0CInI(one, two, kProbeVectors, &Ep, probe_e.data(), Na, Nb, n, K, nprobe,
              static_cast<int>(std::min<int64_t>(int64_t{kProbeFactor} * nprobe, NK)));
+      // With the penalty, their energies with it: a model vector of another
+      // spin lies 2 Eh and more above its model energy, beyond the bound,
+      // and is not chased as a root the roots lack (water cc-pVDZ, CAS(8,18)
+      // to doubles, two singlets: two triplet vectors at 0.277 came in).
+      if (master && penalty) lift(kProbeVectors, probe_e.data(), nprobe, NK, *penalty);
     }
     int32_t ctl[3] = {M, M, nsolve};  // the new size, the first trial without a sigma vector, the roots carried
     if (master) {

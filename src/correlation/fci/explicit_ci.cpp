@@ -35,7 +35,6 @@
 
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
-#include "correlation/fci/determinant_layouts.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "correlation/fci/level_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -156,8 +155,9 @@ int64_t lowest_spin_states(int Na, int Nb, int n) {
 constexpr double kSpinMix = 1e-10;
 
 // C (k vectors of N), e (ascending) and S2 (their <S^2>) on the master,
-// rotated there. Collective.
-void pure_spin_levels(double* C, double* e, double* S2, int64_t N, int64_t k, int Na, int Nb, int n) {
+// rotated there; vectors of the complete layout, or of the level layout of
+// level K >= 0. Collective.
+void pure_spin_levels(double* C, double* e, double* S2, int64_t N, int64_t k, int Na, int Nb, int n, int K) {
   std::vector<int64_t> levels;  // first and end of each level of two or more roots
   std::vector<double> sums;     // a + b and a - b for each pair a < b of a level
   if (master) {
@@ -179,7 +179,8 @@ void pure_spin_levels(double* C, double* e, double* S2, int64_t N, int64_t k, in
   mpi_message(&nvec, 1, kMsgInt64, 0, 'b');
   if (nvec == 0) return;
   std::vector<double> q(nvec, 0.0);
-  ciLMMTT(q.data(), master ? sums.data() : nullptr, Na, Nb, n, static_cast<int>(nvec));
+  if (K >= 0) ciLNNTT(q.data(), sums.data(), Na, Nb, n, K, static_cast<int>(nvec));
+  else ciLMMTT(q.data(), master ? sums.data() : nullptr, Na, Nb, n, static_cast<int>(nvec));
   if (!master) return;
   int64_t at = 0;
   for (size_t l = 0; l < levels.size(); l += 2) {
@@ -241,7 +242,7 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
     if (!ok) return 0;
     std::vector<double> S2(k, 0.0);
     ciLMMTT(S2.data(), master ? C.data() : nullptr, Na, Nb, n, k);
-    pure_spin_levels(C.data(), e.data(), S2.data(), N, k, Na, Nb, n);
+    pure_spin_levels(C.data(), e.data(), S2.data(), N, k, Na, Nb, n, -1);
     int32_t enough = 0;
     if (master) {
       int found = 0, top = -1;
@@ -277,37 +278,27 @@ int64_t lowest_roots(const double* h, const double* V, std::vector<double>& C, s
 }
 
 // The level layout's states of an average: its roots come in energy order
-// of every spin (the layout holds each determinant's spin-flip partners, so
-// S^2 keeps to it). Carried over to the complete layout, the lowest k are
-// named by <S^2> (a level of two spins made pure first), k doubled until
-// m + 1 of spin S = |Na - Nb| / 2 are among them (the states and the one
-// above the last, which the checks of a cut level read) or k = N; those go
-// to the front, each spin group in ascending energy, the rest after them.
-// Left in energy order where the carried vectors would exceed
-// kLargestCarried doubles. C (N vectors of N), e on the master. Collective.
-constexpr int64_t kLargestCarried = int64_t{1} << 24;
-
+// of every spin. The lowest k are named by <S^2> over the level layout
+// (ciLNNTT: the complete operator carried over, of any complete size; a
+// level of two spins made pure first), k doubled until m + 1 of spin
+// S = |Na - Nb| / 2 are among them (the states and the one above the last,
+// which the checks of a cut level read) or k = N; those go to the front,
+// each spin group in ascending energy, the rest after them. C (N vectors of
+// N), e on the master. Collective.
 void spin_first_levels(double* C, double* e, int64_t N, int Na, int Nb, int n, int K, int m) {
   const double Ms = 0.5 * std::abs(Na - Nb), target = Ms * (Ms + 1);
-  const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb);
-  std::vector<int64_t> index(N);
-  std::vector<double> sign(N);
-  level_to_full(index.data(), sign.data(), Na, Nb, n, K);
   for (int64_t k = std::min<int64_t>(N, m + kExtraRoots);; k = std::min<int64_t>(N, 2 * k)) {
     // A degenerate level is held whole (its spins are made pure together).
     if (master)
       while (k < N && e[k] - e[k - 1] < kNearRoots) ++k;
     mpi_message(&k, 1, kMsgInt64, 0, 'b');
-    if (k * NE > kLargestCarried) return;
-    std::vector<double> full, S2(k, 0.0), f;
+    std::vector<double> low, S2(k, 0.0), f;
     if (master) {
-      full.assign(k * NE, 0.0);
+      low.assign(C, C + k * N);
       f.assign(e, e + k);
-      for (int64_t r = 0; r < k; ++r)
-        for (int64_t I = 0; I < N; ++I) full[r * NE + index[I]] = sign[I] * C[r * N + I];
     }
-    ciLMMTT(S2.data(), master ? full.data() : nullptr, Na, Nb, n, static_cast<int>(k));
-    pure_spin_levels(full.data(), f.data(), S2.data(), NE, k, Na, Nb, n);
+    ciLNNTT(S2.data(), low.data(), Na, Nb, n, K, static_cast<int>(k));
+    pure_spin_levels(low.data(), f.data(), S2.data(), N, k, Na, Nb, n, K);
     int32_t done = 0;
     if (master) {
       int64_t found = 0;
@@ -318,12 +309,10 @@ void spin_first_levels(double* C, double* e, int64_t N, int Na, int Nb, int n, i
         for (const bool spin : {true, false})
           for (int64_t r = 0; r < k; ++r)
             if ((std::fabs(S2[r] - target) < kSpinBand) == spin) order.push_back(r);
-        std::vector<double> c(k * N);
         for (int64_t r = 0; r < k; ++r) {
           e[r] = f[order[r]];
-          for (int64_t I = 0; I < N; ++I) c[r * N + I] = sign[I] * full[order[r] * NE + index[I]];
+          std::copy(low.begin() + order[r] * N, low.begin() + (order[r] + 1) * N, C + r * N);
         }
-        std::copy(c.begin(), c.end(), C);
       }
     }
     mpi_message(&done, 1, kMsgInt32, 0, 'b');
@@ -432,7 +421,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
     // States of the lowest spin first, each spin in ascending energy.
     double* S2 = H;
     ciLMMTT(S2, C, Na, Nb, n, static_cast<int>(N));
-    pure_spin_levels(C, e, S2, N, N, Na, Nb, n);
+    pure_spin_levels(C, e, S2, N, N, Na, Nb, n, -1);
     if (master) {
       for (int64_t i = 0; i < N; ++i) {
         const int64_t j = i + imin(S2 + i, static_cast<int>(N - i));

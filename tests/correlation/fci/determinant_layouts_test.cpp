@@ -2,7 +2,11 @@
 // the explicit Hamiltonian over ascending products in the complete layout,
 // applied to a level-layout vector carried over by level_to_full, equals the
 // carried-over sigma vector of the determinant CI plus E0 times the vector
-// (the level layout works relative to the reference energy).
+// (the level layout works relative to the reference energy); the level
+// layout's own spin operator (ciLNNT, ciLNNTT) equals the complete one
+// (ciLMMT, whose eigenvalues are S(S+1): full_space_ci_test.cpp) carried
+// over and back, at truncated levels and unequal spins too, where some spin
+// exchanges leave the layout.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -76,6 +80,47 @@ TEST_F(Layouts, HamiltoniansAgreeUnderTheMap) {
     disk_free("c");
     disk_free("V");
     disk_free("h");
+  }
+}
+
+TEST_F(Layouts, SpinSquaredAgreesUnderTheMap) {
+  // Na, Nb, n, K: whole layouts, truncated ones, unequal and empty spins.
+  const int cases[][4] = {{2, 2, 4, 4}, {3, 3, 3, 6}, {2, 2, 4, 1}, {2, 2, 5, 2}, {3, 3, 6, 2},
+                          {3, 1, 5, 2}, {2, 3, 5, 1}, {0, 2, 4, 1}, {3, 2, 6, 3}};
+  for (const auto& c : cases) {
+    const int Na = c[0], Nb = c[1], n = c[2], K = c[3];
+    SCOPED_TRACE(testing::Message() << Na << "," << Nb << " in " << n << ", K = " << K);
+    const FullDetSpace f = full_det_space(Na, Nb, n);
+    const CiBlockTable t = ciNT(Na, Nb, n, K);
+    const int64_t NK = t.NK;
+    arena_free(t.base);
+    std::vector<int64_t> index(NK);
+    Vec sign(NK);
+    level_to_full(index.data(), sign.data(), Na, Nb, n, K);
+    std::mt19937_64 g(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Vec x(2 * NK);
+    for (auto& v : x) v = u(g);
+    const double factor = 1.5, shift = 0.75;
+    Vec y(NK, 0.25), want(NK, 0.25);
+    ciLNNT(y.data(), x.data(), factor, shift, level_spin(Na, Nb, n, K));
+    for (int r = 0; r < 2; ++r) {
+      Vec xf(f.NE, 0.0), out(f.NE, 0.0);
+      for (int64_t i = 0; i < NK; ++i) xf[index[i]] = sign[i] * x[r * NK + i];
+      double S2f = 0.0, S2l = 0.0;
+      ciLMMTT(&S2f, xf.data(), Na, Nb, n, 1);
+      ciLNNTT(&S2l, x.data() + r * NK, Na, Nb, n, K, 1);
+      EXPECT_NEAR(S2l, S2f, 1e-11) << " vector " << r;
+      if (r > 0) continue;
+      ciLMMT(out.data(), xf.data(), factor, shift, Na, Nb, n);
+      for (int64_t i = 0; i < NK; ++i) want[i] += sign[i] * out[index[i]];
+    }
+    for (int64_t i = 0; i < NK; ++i) EXPECT_NEAR(y[i], want[i], 1e-12) << " det " << i;
+    Vec two(2);
+    ciLNNTT(two.data(), x.data(), Na, Nb, n, K, 2);
+    double second = 0.0;
+    ciLNNTT(&second, x.data() + NK, Na, Nb, n, K, 1);
+    EXPECT_EQ(two[1], second);
   }
 }
 
