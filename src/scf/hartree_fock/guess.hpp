@@ -61,7 +61,8 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
 // as the SCF's) is turned as that guess is: where the field splits a
 // degenerate set of the model's levels, the start's orbitals lying mostly
 // in it (a level of the start) that its occupation cuts follow the set's
-// field-turned members, in their order. Without a field nothing runs.
+// field-turned members, in their order (a linear molecule's start turned
+// whole about its axis). Without a field nothing runs.
 void field_turned_start(const char* Ca, const char* Cb, const char* S, int n, int na, int nb, int restricted);
 
 struct BasisBlock;
