@@ -242,7 +242,7 @@ int turn_levels(double* C, const double* O, const int32_t* label, int t, int n, 
 
 }  // namespace
 
-void field_turned_start(const char* Ca, const char* Cb, const char* S, int n, int na, int nb, int restricted) {
+void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted) {
   double field[3] = {0.0, 0.0, 0.0};
   double a[kGuessExponents] = {};
   int32_t run = 0;
@@ -271,15 +271,14 @@ void field_turned_start(const char* Ca, const char* Cb, const char* S, int n, in
   if (t > 0) {
     const int spins = restricted != 0 ? 1 : 2;
     const int64_t nn = int64_t{n} * n, nt = int64_t{n} * t;
-    double* M = hf::master_block(packed_size(n) + 2 * nt + spins * (nt + nn));
-    double* Sp = M;
-    double* Mt = at(Sp, packed_size(n));
+    double* M = hf::master_block(2 * nt + spins * (nt + nn));
+    double* Sp = L.S;
+    double* Mt = M;
     double* SM = at(Mt, nt);
     double* C[2] = {at(SM, nt), spins > 1 ? at(SM, nt + nn) : nullptr};
     double* O[2] = {at(SM, nt + spins * nn), spins > 1 ? at(SM, 2 * nt + spins * nn) : nullptr};
     int32_t* label = arena_alloc<int32_t>(t + 1);
     if (master) {
-      hf::get(S, 0, Sp, packed_size(n));
       for (int k = 0, p = 0; k < n; ++k)
         if (L.turned[k] != 0) {
           copy(Mt + int64_t{p} * n, L.C + int64_t{k} * n, n);

@@ -30,7 +30,7 @@ void Guess();
 GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const double* a);
 // The levels of the screened-nuclei model (guessVnn) over the basis: the
 // orbitals C (n x n, columns) and energies e on the master (T: n x n
-// scratch there); with a field, turned[k] = 1 + the first level of the
+// scratch there; S: the packed overlap they are orthonormal in); with a field, turned[k] = 1 + the first level of the
 // degenerate set that level k belongs to when the field turned that set,
 // else 0. Every array lies in the arena from m on: arena_free(m) frees all.
 struct ScreenedLevels {
@@ -39,6 +39,7 @@ struct ScreenedLevels {
   double* C;
   double* e;
   double* T;
+  double* S;
   int32_t* turned;
 };
 // Collective: the model's levels (arguments as for guessVnn).
@@ -57,13 +58,12 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
 
 // Collective: in a field (record "field"), a start that the screened-nuclei
 // guess of this evaluation did not make ("Ca", and "Cb" unless restricted;
-// S the packed overlap record; n functions, na and nb occupied, restricted
-// as the SCF's) is turned as that guess is: where the field splits a
+// n functions, na and nb occupied, restricted as the SCF's) is turned as that guess is: where the field splits a
 // degenerate set of the model's levels, the start's orbitals lying mostly
 // in it (a level of the start) that its occupation cuts follow the set's
 // field-turned members, in their order (a linear molecule's start turned
 // whole about its axis). Without a field nothing runs.
-void field_turned_start(const char* Ca, const char* Cb, const char* S, int n, int na, int nb, int restricted);
+void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):

@@ -267,14 +267,16 @@ ScreenedLevels screened_levels(const char* molecule, const char* basis, const ch
       for (int c = 0; c < 3; ++c) add(Hf, dipole + c * np, np, -field[c]);
     }
   }
-  double* X = hf::master_block(4 * nn + np + n);
+  double* X = hf::master_block(4 * nn + 2 * np + n);
   double* C = at(X, nn);
   double* T = at(C, nn);
   double* W = at(T, nn);
   double* Hp = at(W, nn);
   double* e = at(Hp, np);
+  double* S0 = at(e, n);
   int32_t* turned = arena_alloc<int32_t>(n + 1);
   std::fill(turned, turned + n, 0);
+  if (master) copy(S0, S, np);
   diagonalize(S, X, e, n);
   if (master)
     for (int k = 0; k < n; ++k) scale(X + int64_t{k} * n, n, 1.0 / std::sqrt(std::fabs(e[k])));
@@ -303,6 +305,7 @@ ScreenedLevels screened_levels(const char* molecule, const char* basis, const ch
   L.C = C;
   L.e = e;
   L.T = T;
+  L.S = S0;
   L.turned = turned;
   return L;
 }
