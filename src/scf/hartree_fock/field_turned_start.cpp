@@ -28,8 +28,9 @@
 //    but its shapes tilt a little, which the first passes mend.
 // Nothing else moves: a start without a field, without a cut level or whose
 // level the model does not hold is left to the bit.
-// Tests: the decks hf_field_cation_old_rohf and hf_field_cation_differences_uhf
-// (tests/decks/scf).
+// Tests: the decks hf_field_cation_old_rohf (the level's turn),
+// hf_field_cation_read_rohf and hf_field_cation_differences_uhf (the turn
+// about the axis; tests/decks/scf).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
