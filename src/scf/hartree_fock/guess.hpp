@@ -28,6 +28,23 @@ void Guess();
 // when ecp is given minus the core electrons as one Gaussian: the charge and
 // mean square radius of the model's innermost n_core electrons.
 GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const double* a);
+// The levels of the screened-nuclei model (guessVnn) over the basis: the
+// orbitals C (n x n, columns) and energies e on the master (T: n x n
+// scratch there; S: the packed overlap they are orthonormal in); with a field, turned[k] = 1 + the first level of the
+// degenerate set that level k belongs to when the field turned that set,
+// else 0. Every array lies in the arena from m on: arena_free(m) frees all.
+struct ScreenedLevels {
+  MoleculeBlock* m;
+  int n;
+  double* C;
+  double* e;
+  double* T;
+  double* S;
+  int32_t* turned;
+};
+// Collective: the model's levels (arguments as for guessVnn).
+ScreenedLevels screened_levels(const char* molecule, const char* basis, const char* ecp, const double* a, int H,
+                               double cut, const double* field);
 // Collective: orbitals of the one-electron Hamiltonian in which every
 // nucleus is screened by its atom's model density, canonically
 // orthonormalised, written in the order of the order lists ("Ca", "ea" by
@@ -38,6 +55,15 @@ GuessBasis* b2guess(const MoleculeBlock* molecule, const EcpEntry* ecp, const do
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
               int print, double cut, const double* field);
+
+// Collective: in a field (record "field"), a start that the screened-nuclei
+// guess of this evaluation did not make ("Ca", and "Cb" unless restricted;
+// n functions, na and nb occupied, restricted as the SCF's) is turned as that guess is: where the field splits a
+// degenerate set of the model's levels, the start's orbitals lying mostly
+// in it (a level of the start) that its occupation cuts follow the set's
+// field-turned members, in their order (a linear molecule's start turned
+// whole about its axis). Without a field nothing runs.
+void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):

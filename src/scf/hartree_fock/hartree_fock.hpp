@@ -15,7 +15,7 @@
 #include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
 #include "scf/hartree_fock/external_correction.hpp"   // scfE2vo, itTvo, test_D_scfE2vo, test_Y_scfE2vo: second-order external correction
 #include "scf/hartree_fock/grid_projected.hpp"       // Energy_ps, ps_grid, grid_np, ps_EHF, ps_FJ, ps_FK: grid-projected Coulomb and exchange energies ("PS_")
-#include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, snnpop: initial orbitals
+#include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, snnpop, field_turned_start: initial orbitals
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
 #include "scf/hartree_fock/method_rows.hpp"           // TheoryWord, MethodRow, WordEntry, theory_word, method_rows: the joined method rows of the theory words
 #include "scf/hartree_fock/minimal_projection.hpp"    // atproj, projCmo: atom-adapted minimal valence orbitals, energies on them

@@ -124,8 +124,11 @@ double core_exponent(const double* ex, const double* w, int nk, int removed) {
 // most inside it, in the field's energy order, Gram-Schmidt orthonormalised.
 // The energies and the spaces of the sets are kept, so the guess density
 // changes only where the occupation cuts a set, where it was round-off's.
-// M: scratch of n x n. Master.
-void field_within_degenerate(double* W, const double* e, const double* Wf, const double* ef, double* M, int n) {
+// turned[i] = 1 + the set's first level marks the members of the sets
+// turned (0 elsewhere). M: scratch of n x n.
+// Master.
+void field_within_degenerate(double* W, const double* e, const double* Wf, const double* ef, double* M, int32_t* turned,
+                             int n) {
   std::vector<int> pick;
   std::vector<double> weight(static_cast<size_t>(n)), R, old;
   for (int i = 0; i < n;) {
@@ -163,6 +166,7 @@ void field_within_degenerate(double* W, const double* e, const double* Wf, const
       }
       old.assign(W + int64_t{i} * n, W + int64_t{j} * n);
       for (int c = 0; c < k; ++c) {
+        turned[i + c] = i + 1;
         double* w = W + int64_t{i + c} * n;
         clear(w, n, 0.0);
         for (int p = 0; p < k; ++p) add(w, old.data() + int64_t{p} * n, n, R[int64_t{c} * k + p]);
@@ -213,11 +217,12 @@ GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a
   return g;
 }
 
-void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
-              const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
-              int print, double cut, const double* field) {
+ScreenedLevels screened_levels(const char* molecule, const char* basis, const char* ecp, const double* a, int H,
+                               double cut, const double* field) {
+  ScreenedLevels L{};
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
+  L.m = m;
   const int natom = m->natom;
   EcpEntry* entries = nullptr;
   int32_t kind = 0;
@@ -262,12 +267,16 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
       for (int c = 0; c < 3; ++c) add(Hf, dipole + c * np, np, -field[c]);
     }
   }
-  double* X = hf::master_block(4 * nn + np + n);
+  double* X = hf::master_block(4 * nn + 2 * np + n);
   double* C = at(X, nn);
   double* T = at(C, nn);
   double* W = at(T, nn);
   double* Hp = at(W, nn);
   double* e = at(Hp, np);
+  double* S0 = at(e, n);
+  int32_t* turned = arena_alloc<int32_t>(n + 1);
+  std::fill(turned, turned + n, 0);
+  if (master) copy(S0, S, np);
   diagonalize(S, X, e, n);
   if (master)
     for (int k = 0; k < n; ++k) scale(X + int64_t{k} * n, n, 1.0 / std::sqrt(std::fabs(e[k])));
@@ -286,13 +295,30 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     }
     diagonalize(Hfp, Wf, ef, n);
     diagonalize(Hp, W, e, n);
-    if (master) field_within_degenerate(W, e, Wf, ef, C, n);
+    if (master) field_within_degenerate(W, e, Wf, ef, C, turned, n);
     hf::drop(Wf);
   } else {
     diagonalize(Hp, W, e, n);
   }
   if (n > 0) multiply(X, W, C, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  L.n = n;
+  L.C = C;
+  L.e = e;
+  L.T = T;
+  L.S = S0;
+  L.turned = turned;
+  return L;
+}
 
+void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
+              const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
+              int print, double cut, const double* field) {
+  const ScreenedLevels L = screened_levels(molecule, basis, ecp, a, H, cut, field);
+  const int n = L.n;
+  const int64_t nn = int64_t{n} * n;
+  double* C = L.C;
+  double* e = L.e;
+  double* T = L.T;
   if (master) {
     if (print != 0) {
       std::printf(" Starting Guess:\n");
@@ -314,9 +340,7 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     }
     arena_free(order);
   }
-  hf::drop(X);
-  if (Hf != nullptr) arena_free(Hf);
-  arena_free(m);
+  arena_free(L.m);
 }
 
 }  // namespace qv
