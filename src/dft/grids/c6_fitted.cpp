@@ -2,7 +2,9 @@
 // quantities q(rho, grad rho) (weighted), p = the caller's point potentials
 // projected from u6, and E = sum_p w p.q, whose derivatives give the
 // potential vector (v = d(p.q)/d(rho, grad rho)) and the nuclear gradient
-// (w (v.drho/dR + q.dp/dR) + p.q dw/dR).
+// (w (v.drho/dR + q.dp/dR) + p.q dw/dR), with turn != 0 also through the
+// turn of the spheres (xc_turn_add, grid_axes_gradient), as the local
+// exchange-correlation gradients: E is a sum of point terms.
 // Tests: tests/dft/grids/c6_fitted_test.cpp.
 #include "dft/grids/c6_fitted.hpp"
 
@@ -110,7 +112,7 @@ void gridV6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* 
 }
 
 void gridEx6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* grid, const double* u6,
-              const double* c, double* G, FunctionalDescriptor functional) {
+              const double* c, double* G, FunctionalDescriptor functional, int turn) {
   if (grid->type >= 0)
     stopf("\n gridEx6a: the C6 gradient needs the analytic partition (grid type %d)\n", grid->type);
   timer("C6           Gradient", '-');
@@ -129,17 +131,22 @@ void gridEx6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock*
   XcWalk s = xc_walk_take(natom, nbf, 10);
   amin_bn(s.widths, basis);
   grid_cr(s.widths, s.widths, &s.power, natom, grid->accuracy[0]);
-  double* dw = arena_alloc<double>(N3 + 2 * kDensityBlock * N3 + N3 + 1);
+  double* dw = arena_alloc<double>(N3 + 2 * kDensityBlock * N3 + N3 + 9 * int64_t{natom} + 1);
   double* br = dw + N3;
   double* bp = br + kDensityBlock * N3;
   double* h = bp + kDensityBlock * N3;
+  double* turns = h + N3;  // 9 per atom (xc_turn_add)
   clear(br, 2 * kDensityBlock * N3, 0.0);
-  walk(molecule, basis, grid, 0, s, [&](const double* P, double q0, int64_t, int own, int L) {
+  clear(turns, 9 * int64_t{natom}, 0.0);
+  xc_walk_points(molecule->xyz, basis->r2max, grid, 0, s, [&](int atom, const double* P, double q0, int64_t, int own,
+                                                              int L) {
     bfval2(basis, P, s.list, s.values, s.index, s.offs);
     double w = q0;
     clear(dw, 3 * int64_t{L}, 0.0);
     apfe(&w, dw, nullptr, s.widths, P, molecule->xyz, s.power, s.list, own, L, 1);
     if (w <= 0.0) return;
+    double wp[3];
+    xc_weight_in_point(wp, dw, L, own, q0 / w);
     gtr1(dw, 1, own, L);
     double u[4], pk[4], q[4], v[4];
     grid_d1a(u, br, cc, s.values, s.index, s.offs, 10, L, 1);
@@ -149,10 +156,12 @@ void gridEx6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock*
     c6_vi(v, u, pk, functional.c6_par, kType, functional.c6_variant, 1.0);
     const double e = pk[0] * q[0] + pk[1] * q[1] + pk[2] * q[2] + pk[3] * q[3];
     exc1(h, br, bp, v, q, 3 * L, 1);
+    xc_turn_add(turns, P, molecule->xyz, atom, wp, h, L, w, e);
     gtr1(h, 1, own, L);
     grid_we1(G, s.list, dw, h, L, w, e);
   });
   mpi_message(G, N3, kMsgDouble, 0, '+');
+  xc_turn_finish(G, turns, molecule->xyz, grid, 1, turn);
   arena_free(rx != nullptr ? static_cast<void*>(rx) : U);
   timer("C6           Gradient", '+');
 }

@@ -19,9 +19,10 @@ void gridD6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* 
 void gridV6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* grid, const double* weights,
              const double* u6, const double* c, double* vout, FunctionalDescriptor functional);
 // G (3 natom) += d/dR sum_p w p.q, the analytic partition's weights and
-// their derivatives computed here (other partitions stop the run).
+// their derivatives computed here (other partitions stop the run); turn != 0
+// adds the change through the turn of each atom's sphere axes (grid_turns).
 void gridEx6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* grid, const double* u6,
-              const double* c, double* G, FunctionalDescriptor functional);
+              const double* c, double* G, FunctionalDescriptor functional, int turn);
 // out (4 per point of the grid fine selects): rho and its gradient.
 void gridDra(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* grid, double* out, const double* c,
              int fine);

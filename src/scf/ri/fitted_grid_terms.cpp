@@ -273,7 +273,7 @@ void riEx_df6(const char* molecule, const char* fit, const char* grid, const cha
     disk_read(d6, 8 * 4 * m, u, 8 * 4 * m);
     disk_read(gradient, 0, G, 8 * g);
   }
-  gridEx6a(in.molecule, in.fit, in.grid, u, d, G, functional);
+  gridEx6a(in.molecule, in.fit, in.grid, u, d, G, functional, grid_turns());
   if (master) disk_write(gradient, 0, G, 8 * g);
   arena_free(d);
   drop(in);

@@ -34,7 +34,8 @@ void riVm_df6(const char* molecule, const char* fit, const char* grid, const cha
 // Master: the two-index gradient densities of E6 from d6: slot 1 of first
 // (the overlap-metric part), slots 2 to 4 of second (the kernel parts).
 void riDm_df6(const char* first, const char* second, const char* d6, int m);
-// gradient record += dE6/dR with the coefficients of d6.
+// gradient record += dE6/dR with the coefficients of d6, the turn of the
+// spheres included unless the grid is kept (grid_turns).
 void riEx_df6(const char* molecule, const char* fit, const char* grid, const char* gradient, const char* d6,
               const char* da, const char* db, const FunctionalDescriptor& functional, int restricted);
 // gradient record += dE_xc/dR of the fitted densities (grid weights included).

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/c6_fitted.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/grid_support.hpp"
+#include "dft/grids/placement.hpp"
 #include "dft/grids/point_sets.hpp"
 #include "support/stop_expect.hpp"
 
@@ -85,7 +87,7 @@ TEST_F(C6Fitted, PotentialAndGradientAgainstDifferences) {
   // Nuclear gradient, weights rebuilt at each displaced geometry.
   const int N3 = 3 * mol_->natom;
   std::vector<double> G(N3, 0.5);
-  gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), G.data(), vv());
+  gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), G.data(), vv(), 0);
   for (int K = 0; K < N3; ++K) {
     const double x = mol_->xyz[K];
     mol_->xyz[K] = x + 1e-4;
@@ -104,9 +106,42 @@ TEST_F(C6Fitted, PotentialAndGradientAgainstDifferences) {
   const std::vector<double> zero(4 * nfit_, 0.0);
   std::vector<double> G0(N3, 0.25);
   gridV6a(mol_, fit_, grid_, W_.data(), zero.data(), c_.data(), v.data(), vv());
-  gridEx6a(mol_, fit_, grid_, zero.data(), c_.data(), G0.data(), vv());
+  gridEx6a(mol_, fit_, grid_, zero.data(), c_.data(), G0.data(), vv(), 0);
   for (double x : v) EXPECT_EQ(x, 0.0);
   for (double x : G0) EXPECT_EQ(x, 0.25);
+}
+
+TEST_F(C6Fitted, GradientTakesTheTurnOfTheSpheres) {
+  // Differences whose every atom's axes are rebuilt at the moved structure
+  // (grid_axes), the shells kept, as a fresh grid takes them: the turned
+  // gradient meets them, the kept-axes one misses by the turn's part.
+  auto axes_here = [&] {
+    for (int i = 0; i < mol_->natom; ++i) grid_axes(grid_->axes + 9 * i, mol_->xyz, i, mol_->natom, 0.0);
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, c_.data(), 1);
+  };
+  axes_here();
+  const int N3 = 3 * mol_->natom;
+  std::vector<double> G(N3, 0.0), K(N3, 0.0);
+  gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), G.data(), vv(), 1);
+  gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), K.data(), vv(), 0);
+  double miss = 0.0, off = 0.0;
+  for (int k = 0; k < N3; ++k) {
+    const double x = mol_->xyz[k];
+    mol_->xyz[k] = x + 1e-4;
+    axes_here();
+    const double ep = energy(c_);
+    mol_->xyz[k] = x - 1e-4;
+    axes_here();
+    const double em = energy(c_);
+    mol_->xyz[k] = x;
+    axes_here();
+    const double fd = (ep - em) / 2e-4;
+    EXPECT_NEAR(G[k], fd, 1e-8 * (1.0 + std::fabs(fd))) << k;
+    miss = std::max(miss, std::fabs(K[k] - fd));
+    off = std::max(off, std::fabs(G[k] - fd));
+  }
+  EXPECT_GT(miss, 1e-6);
+  std::printf("turned gradient off by %.2e, kept axes off by %.2e\n", off, miss);
 }
 
 TEST_F(C6Fitted, DensityRecordsAtEveryPoint) {
@@ -124,7 +159,7 @@ TEST_F(C6Fitted, DensityRecordsAtEveryPoint) {
 TEST_F(C6Fitted, GradientRefusesOtherPartitions) {
   grid_->type = 4;
   std::vector<double> G(9, 0.0);
-  QV_EXPECT_STOP(gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), G.data(), vv()),
+  QV_EXPECT_STOP(gridEx6a(mol_, fit_, grid_, u6_.data(), c_.data(), G.data(), vv(), 1),
                  "gridEx6a: the C6 gradient needs the analytic partition \\(grid type 4\\)");
 }
 

@@ -221,7 +221,7 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
     FunctionalDescriptor f = functional("LPBEVV2A4");
     gridD6a(mol_, fit, grid_, mine(Wf), mine(d6), mine(atd), f);
     gridV6a(mol_, fit, grid_, mine(Wf), mine(u6), mine(atd), mine(v), f);
-    gridEx6a(mol_, fit, grid_, mine(u6), mine(atd), mine(G), f);
+    gridEx6a(mol_, fit, grid_, mine(u6), mine(atd), mine(G), f, 1);
     gridDra(mol_, fit, grid_, mine(out), mine(atd), 0);
     for (auto* r : {&d6, &v, &G, &out}) here.push_back(*r);
   }
