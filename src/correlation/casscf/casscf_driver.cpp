@@ -27,7 +27,9 @@
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step); one state's gradient that
-// falls linearly has every later Newton step hold the CI's response.
+// falls linearly has every later Newton step hold the CI's response. A
+// ground state reached from a turn off a saddle whose curvature search ends
+// on a flat mode is turned along it, as a shoulder.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
