@@ -27,7 +27,9 @@
 // solves for guard roots beside the states of an average. On the iterative
 // CI routes a gradient that falls slowly has its Newton step stretched to
 // the energy's minimum along it (stretch_step); one state's gradient that
-// falls linearly has every later Newton step hold the CI's response.
+// falls linearly has every later Newton step hold the CI's response. A
+// ground state reached from a turn off a saddle whose curvature search ends
+// on a flat mode is turned along it, as a shoulder.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1599,11 +1601,23 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   SubspaceInputs down = sub;
   down.explicit_ci = string_ground && check_explicit ? 1 : explicit_ci;
   // Turns from the converged point until it is no saddle (collective);
-  // returns the turns taken.
-  const auto go_downhill = [&]() {
+  // returns the turns taken. turned: the point was reached from a turn off
+  // a saddle. Such a point whose curvature search ends on a flat mode
+  // (below kFlat) may be a shoulder of the way down the turn took, which a
+  // tighter threshold's steps stop on where a looser one's pass it (ClNC
+  // cc-pVDZ, CAS(4,4): past a saddle at -551.72076044 the turn by 0.40 led
+  // at 1e-8 to -551.76555382, whose lowest curvatures are 0, the turn about
+  // the axis, 2.35e-5 and 4.9e-3; along the second the energy rises by
+  // 1.8e-7 at a turn of 0.1 and falls by 6.1e-5 at 0.4, and the steps at the
+  // default threshold went through it, G = 4.6e-4 at -551.76554126, to
+  // -551.78785505): it is turned along that mode (downhill_angle), and
+  // where the energy falls by kLower the iterations go on from there, as
+  // from a shoulder the crawling steps reached.
+  const auto go_downhill = [&](bool turned) {
     int32_t downhill = converged && !R && sA == 0 && restart ? 1 : 0;
     mpi_message(&downhill, 1, kMsgInt32, 0, 'b');
     int turns = 0;
+    bool from_turn = turned;
     for (int turn = 0; downhill; ++turn) {
       std::vector<double> way(nx, 0.0);
       double lowest = ground_curvature(sub, NT, H, Enuc, conv, way.data());
@@ -1614,13 +1628,22 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         // A point the crawling steps reached, once: a shoulder (kFlat)?
         int32_t flat = crawled && string_ground && turn == 0 && nx <= kFlatWhole ? 1 : 0;
         mpi_message(&flat, 1, kMsgInt32, 0, 'b');
-        if (!flat) break;
+        // A point reached from a turn off a saddle, its search's flat mode.
+        const bool soft = !flat && from_turn && lowest < kFlat;
+        if (!flat && !soft) break;
+        const KeptPoint point = keep_point(int64_t{mg} * NT);
+        if (soft) {
+          if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
+          angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
+          int32_t lower = master && Et < E - kLower ? 1 : 0;
+          mpi_message(&lower, 1, kMsgInt32, 0, 'b');
+          shoulder = lower != 0;
+        }
         // The flat modes one after another, each turned along (a turn about
         // an axis of symmetry changes nothing), at most kFlatModes.
         std::vector<double> modes;
-        const KeptPoint point = keep_point(int64_t{mg} * NT);
-        ground_curvature(sub, NT, H, Enuc, conv, nullptr, &modes);
-        for (int mode = 0; mode < kFlatModes && mode < nx && !shoulder && modes[mode] < kFlat; ++mode) {
+        if (flat) ground_curvature(sub, NT, H, Enuc, conv, nullptr, &modes);
+        for (int mode = 0; flat && mode < kFlatModes && mode < nx && !shoulder && modes[mode] < kFlat; ++mode) {
           std::copy(modes.begin() + (mode + 1) * nx, modes.begin() + (mode + 2) * nx, way.begin());
           if (down.explicit_ci && !explicit_ci) explicit_ci_room(NT, 0);
           angle = downhill_angle(way, down, {H, Enuc, conv, wguard, mg}, &Et);
@@ -1660,10 +1683,11 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
         stop_at_limit("CASSCF", iterations, "iterations", "iterations", "mcscf");
       }
       turns = turn + 1;
+      from_turn = !shoulder;
     }
     return turns;
   };
-  const int turns = go_downhill();
+  const int turns = go_downhill(false);
   // From a saddle held in the records, whose way down is `way`: the turn
   // along it and the quiet iterations from there; take where they converged
   // lower than Eg by kLower (the same on every process).
@@ -1689,13 +1713,14 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     return t;
   };
   // After a rerun: the first point back where it stays, else the rerun's
-  // end checked for a saddle as any end.
-  auto settle = [&](int32_t take, const KeptPoint& first_point) {
+  // end checked for a saddle as any end (turned: the rerun went from a turn
+  // off a saddle).
+  auto settle = [&](int32_t take, const KeptPoint& first_point, bool turned) {
     if (!take) {
       put_back(first_point.c, first_point.e, first_point.v);
       converged = 1;
     } else {
-      go_downhill();
+      go_downhill(turned);
     }
   };
   // The point held in the records, a ground state of energy Eg: where its
@@ -1735,7 +1760,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                   " %.6lf): again from them turned by %.2lf along the way down (E=%.10lf): ", Eg, lowest, t.angle,
                   t.Et);
     });
-    settle(take, first_point);
+    settle(take, first_point, true);
   }
   // A ground state whose steps passed near a stationary point and left it
   // (watch_passed) left it along their own rotation, not along its way
@@ -1757,7 +1782,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                   " curvature %.6lf (G = %.2e): again from it turned by %.2lf along the way down (E=%.10lf): ",
                   Eg, Ep, lowest, passed.g, t.angle, t.Et);
     });
-    settle(take, first_point);
+    settle(take, first_point, true);
   }
   int32_t relax = check_relaxed && converged ? 1 : 0;
   mpi_message(&relax, 1, kMsgInt32, 0, 'b');
@@ -1856,7 +1881,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       std::fflush(stdout);
     }
     // The cut start's point taken goes downhill too.
-    if (take) go_downhill();
+    if (take) go_downhill(false);
   }
   // A ground state (the point standing after the other starts) of as many
   // alpha as beta electrons whose active space holds neither frontier orbital (the highest inactive one above its
@@ -1929,7 +1954,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                     Ep, lowest, passed.g, t.angle, t.Et);
       });
     }
-    settle(take, first_point);
+    settle(take, first_point, left != 0);
   }
   // The string CI's one state is its lowest root of either spin-flip
   // parity: an Ms = 0 triplet may be the lowest root in its own orbitals
