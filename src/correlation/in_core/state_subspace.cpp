@@ -56,8 +56,13 @@ constexpr double kLinearlyDependent = 1e-12;
 // normal the Ritz vector of a settled E need not settle (N2+ at 1.80 A, its
 // 61st root, E within 1e-9 of the full diagonalisation from pass 40 on,
 // |r| jittering between 2e-7 and 8e-6 for 128 passes; refined: |r| 1e-7 at
-// pass 103). Above it E is not yet settled enough to refine at.
+// pass 89). Above it E is not yet settled enough to refine at.
 constexpr double kRefinedBelow = 1e-5;
+// Below this |r| the Ritz vector again: the refined one comes from the
+// squares P - E (G + G^T) + E^2, which resolve |r| only to about 1e-8 |W|
+// (planar HNO's fifth state on the restricted bench, at 1e-10: 103 passes
+// more with the refined vector down to its threshold).
+constexpr double kRefinedFloor = 1e-7;
 // A refined vector whose overlap with the Ritz vector is below this is
 // another root's of a level (C2's degenerate pairs), not taken.
 constexpr double kRefinedNear = 0.9;
@@ -516,7 +521,8 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       return std::sqrt(s.product(t.data(), t.data()));
     };
     double rho = residual();
-    if (rho < kRefinedBelow && rho > s.converged && refined_vector(G, P, m, nh, E, y)) rho = residual();
+    if (rho < kRefinedBelow && rho > std::max(s.converged, kRefinedFloor) && refined_vector(G, P, m, nh, E, y))
+      rho = residual();
     if (!s.quiet) {
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
       std::fflush(stdout);
