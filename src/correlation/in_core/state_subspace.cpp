@@ -260,20 +260,30 @@ bool refined_vector(const std::vector<double>& G, const std::vector<double>& P, 
     with_held_part(G, m, nh, E, e, col);
     std::copy(col.begin(), col.end(), T.begin() + static_cast<std::ptrdiff_t>(M * j));
   }
-  std::vector<double> MT(M * n, 0.0), A(n * n, 0.0), B(n * n, 0.0);
-  for (size_t j = 0; j < n; ++j)
-    for (size_t l = 0; l < M; ++l) {
-      const double t = T[l + M * j];
-      if (t == 0.0) continue;
-      for (size_t i = 0; i < M; ++i)
-        MT[i + M * j] += (P[i + M * l] - E * (G[i + M * l] + G[l + M * i]) + (i == l ? E * E : 0.0)) * t;
+  std::vector<double> A(n * n, 0.0), B(n * n, 0.0);
+  const auto at = [&](size_t i, size_t l) {
+    return P[i + M * l] - E * (G[i + M * l] + G[l + M * i]) + (i == l ? E * E : 0.0);
+  };
+  if (nh == 0) {  // T = 1
+    for (size_t j = 0; j < n; ++j) {
+      B[j + n * j] = 1.0;
+      for (size_t i = 0; i < n; ++i) A[i + n * j] = at(i, j);
     }
-  for (size_t j = 0; j < n; ++j)
-    for (size_t i = 0; i < n; ++i)
+  } else {
+    std::vector<double> MT(M * n, 0.0);
+    for (size_t j = 0; j < n; ++j)
       for (size_t l = 0; l < M; ++l) {
-        A[i + n * j] += T[l + M * i] * MT[l + M * j];
-        B[i + n * j] += T[l + M * i] * T[l + M * j];
+        const double t = T[l + M * j];
+        if (t == 0.0) continue;
+        for (size_t i = 0; i < M; ++i) MT[i + M * j] += at(i, l) * t;
       }
+    for (size_t j = 0; j < n; ++j)
+      for (size_t i = 0; i < n; ++i)
+        for (size_t l = 0; l < M; ++l) {
+          A[i + n * j] += T[l + M * i] * MT[l + M * j];
+          B[i + n * j] += T[l + M * i] * T[l + M * j];
+        }
+  }
   // B = C C^T (C lower), then C^-1 A C^-T by rows and columns.
   for (size_t k = 0; k < n; ++k) {
     double d = B[k + n * k];
