@@ -28,9 +28,9 @@
 // root reaches (C2's pair at -0.07962 and its -0.07795, -0.05615, -0.03099);
 // the unrestricted check also follows a Ritz vector of it that overlaps a
 // state found but lies a quarter or more off them (split: triplet HCl's
-// near-degenerate pair at 0.50990, 0.50994). An unrestricted state whose
-// subspace iteration ends its passes near its threshold holds its place
-// until the states of later CIS roots lie below it (kUnsettledAbove).
+// near-degenerate pair at 0.50990, 0.50994). Near its threshold a state's
+// subspace iteration takes the refined vector (state_subspace.cpp): the
+// Ritz vector of N2+'s 61st root at 1.80 A did not settle.
 // The closed-shell driver solves one state on r_ECCSD's coefficients, its right
 // and left vectors over the cluster doubles T2 - T1 T1, then the state's
 // densities and the source of the ground state's response (r_E1CCSD); its
@@ -44,7 +44,6 @@
 #include "correlation/in_core/ccsdsd_drivers.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -125,13 +124,6 @@ constexpr int kWide = 16;
 constexpr double kGroundConverged = 1e-8, kStateConverged = 1e-7;
 // A state of the check lower than the highest asked by more than this was missed.
 constexpr double kStateMissed = 1e-6;
-// An unrestricted state whose subspace iteration ends its passes with a
-// residual of at most kJointLoose, its E above the highest of the lowest
-// asked by more than kUnsettledAbove, need not stop the run: the states of
-// later CIS roots replace it (N2+ at 1.80 A, 13 states: CIS root 12 leads
-// to the 61st root, 0.02135665, 0.197 above the twelfth; its E settles to
-// 1e-9 but its residual jitters between 3e-7 and 8e-6).
-constexpr double kUnsettledAbove = 1e-2;
 
 struct Blocks {
   double *Foo, *Fvo, *Fvv, *Roooo, *Rvooo, *Rvvoo, *Rvovo, *Rvvvo, *Rvvvv;
@@ -660,28 +652,10 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
   };
   const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
-  // The states left at their pass limit: their E (the place they hold in
-  // found until later CIS roots replace them) and residual.
-  std::vector<std::array<double, 2>> unsettled;
-  double left = 0.0;
-  StateDiis first = it;
-  first.open = &left;
   for (int k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
-    left = 0.0;
-    const double Ek = state_settled(first, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr, found);
-    if (left > kJointLoose || !std::isfinite(Ek)) ic_not_converged("u_ECCSDSD");
-    found.push_back(now(Ek));
-    if (left == 0.0) {
-      print(k, found.back());
-      continue;
-    }
-    unsettled.push_back({Ek, left});
-    std::printf(
-        " u_ECCSDSD: state %d is not converged (E=%12.9lf, g=%10.8lf): it holds its place until the "
-        "states of later CIS roots lie below it\n",
-        k, Ek, left);
-    std::fflush(stdout);
+    found.push_back(now(state_settled(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr, found)));
+    print(k, found.back());
   }
   StateDiis check = it;
   check.quiet = true;
@@ -737,16 +711,7 @@ void unrestricted_states(const char* const in[27], double* E, int Noa, int Nob, 
                 "order\n",
                 starts, NE - 1);
   }
-  // A state left unconverged may not be among the lowest asked.
-  for (const std::array<double, 2>& u : unsettled) {
-    bool kept = !(u[0] > found.back().E + kUnsettledAbove);
-    for (const FoundState& f : found) kept = kept || f.E == u[0];
-    if (!kept) continue;
-    std::printf(" u_ECCSDSD: the state at E=%12.9lf, g=%10.8lf, not converged, is among the lowest %d\n", u[0], u[1],
-                NE - 1);
-    ic_not_converged("u_ECCSDSD");
-  }
-  if (again || !unsettled.empty())
+  if (again)
     for (int k = 1; k < NE; ++k) print(k, found[k - 1]);
   arena_free(wdiis);
   arena_free(wcis);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "correlation/in_core/driver_checks.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/general_eigen.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -50,6 +51,21 @@ constexpr double kSmallDenominator = 1e-4;
 constexpr double kHeldDependent = 1e-4;
 // A correction whose part outside V is smaller than this adds nothing.
 constexpr double kLinearlyDependent = 1e-12;
+// Below this |r| the vector taken is the refined one at the Ritz value E
+// (the y of least |(W - E V) y|), not the Ritz vector: where H is far from
+// normal the Ritz vector of a settled E need not settle (N2+ at 1.80 A, its
+// 61st root, E within 1e-9 of the full diagonalisation from pass 40 on,
+// |r| jittering between 2e-7 and 8e-6 for 128 passes; refined: |r| 1e-7 at
+// pass 89). Above it E is not yet settled enough to refine at.
+constexpr double kRefinedBelow = 1e-5;
+// Below this |r| the Ritz vector again: the refined one comes from the
+// squares P - E (G + G^T) + E^2, which resolve |r| only to about 1e-8 |W|
+// (planar HNO's fifth state on the restricted bench, at 1e-10: 103 passes
+// more with the refined vector down to its threshold).
+constexpr double kRefinedFloor = 1e-7;
+// A refined vector whose overlap with the Ritz vector is below this is
+// another root's of a level (C2's degenerate pairs), not taken.
+constexpr double kRefinedNear = 0.9;
 // lowest_subspace: roots of G whose real parts lie closer than this form
 // one level (a degenerate pair splits by about this much in a space not yet
 // converged), the inverse iterations per level, and the part of a start or
@@ -173,13 +189,11 @@ double followed_eigenpair(const std::vector<double>& G, const std::vector<double
 // eigenvectors, not in G22's). Its part in the held span, y1 of
 // (E - G11) y1 = G12 y2, by damped least squares: at a partner's E the
 // matrix is singular along the held partner, whose share stays out.
-double deflated_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, int nh,
-                          std::vector<double>& y, double* rival) {
+// y (m) = (y1, y2) with y1 the part in the held span of the root E of
+// G22 whose vector is y2 (n = m - nh).
+void with_held_part(const std::vector<double>& G, int m, int nh, double E, const std::vector<double>& y2,
+                    std::vector<double>& y) {
   const int n = m - nh;
-  std::vector<double> G22(static_cast<size_t>(n) * n), h2(h.begin() + nh, h.end()), y2;
-  for (int l = 0; l < n; ++l)
-    for (int k = 0; k < n; ++k) G22[k + n * l] = G[nh + k + m * (nh + l)];
-  const double E = followed_eigenpair(G22, h2, n, y2, rival);
   // A = E - G11, b = G12 y2; (A^T A + damping) y1 = A^T b.
   std::vector<double> A(static_cast<size_t>(nh) * nh), b(nh, 0.0), N(static_cast<size_t>(nh) * nh, 0.0), c(nh, 0.0);
   double scale = 0.0;
@@ -211,7 +225,108 @@ double deflated_eigenpair(const std::vector<double>& G, const std::vector<double
     y[k] = v / N[k + nh * k];
   }
   for (int l = 0; l < n; ++l) y[nh + l] = y2[l];
+}
+
+double deflated_eigenpair(const std::vector<double>& G, const std::vector<double>& h, int m, int nh,
+                          std::vector<double>& y, double* rival) {
+  const int n = m - nh;
+  std::vector<double> G22(static_cast<size_t>(n) * n), h2(h.begin() + nh, h.end()), y2;
+  for (int l = 0; l < n; ++l)
+    for (int k = 0; k < n; ++k) G22[k + n * l] = G[nh + k + m * (nh + l)];
+  const double E = followed_eigenpair(G22, h2, n, y2, rival);
+  with_held_part(G, m, nh, E, y2, y);
   return E;
+}
+
+// The refined vector at E: of the vectors y = T z that the deflation
+// allows (z over the nh + 1 .. m-th vectors of V, their held part as the
+// Ritz vector's, with_held_part, linear in z), the one that makes |(W - E
+// V) y| / |y| least (V orthonormal, P_kl = <w_k|w_l>): the lowest root of
+// T^T M T z = mu T^T T z, M = P - E (G + G^T) + E^2. y the Ritz vector on
+// entry; false, y kept, where the refined vector lies far from it: E is
+// then a level of several roots (a degenerate set), of which the least
+// |r| picks any.
+bool refined_vector(const std::vector<double>& G, const std::vector<double>& P, int m, int nh, double E,
+                    std::vector<double>& y) {
+  const size_t M = m, n = m - nh;
+  std::vector<double> T(M * n, 0.0), e(n, 0.0), col;
+  for (size_t j = 0; j < n; ++j) {
+    if (nh == 0) {
+      T[j + M * j] = 1.0;
+      continue;
+    }
+    e.assign(n, 0.0);
+    e[j] = 1.0;
+    with_held_part(G, m, nh, E, e, col);
+    std::copy(col.begin(), col.end(), T.begin() + static_cast<std::ptrdiff_t>(M * j));
+  }
+  std::vector<double> A(n * n, 0.0), B(n * n, 0.0);
+  const auto at = [&](size_t i, size_t l) {
+    return P[i + M * l] - E * (G[i + M * l] + G[l + M * i]) + (i == l ? E * E : 0.0);
+  };
+  if (nh == 0) {  // T = 1
+    for (size_t j = 0; j < n; ++j) {
+      B[j + n * j] = 1.0;
+      for (size_t i = 0; i < n; ++i) A[i + n * j] = at(i, j);
+    }
+  } else {
+    std::vector<double> MT(M * n, 0.0);
+    for (size_t j = 0; j < n; ++j)
+      for (size_t l = 0; l < M; ++l) {
+        const double t = T[l + M * j];
+        if (t == 0.0) continue;
+        for (size_t i = 0; i < M; ++i) MT[i + M * j] += at(i, l) * t;
+      }
+    for (size_t j = 0; j < n; ++j)
+      for (size_t i = 0; i < n; ++i)
+        for (size_t l = 0; l < M; ++l) {
+          A[i + n * j] += T[l + M * i] * MT[l + M * j];
+          B[i + n * j] += T[l + M * i] * T[l + M * j];
+        }
+  }
+  // B = C C^T (C lower), then C^-1 A C^-T by rows and columns.
+  for (size_t k = 0; k < n; ++k) {
+    double d = B[k + n * k];
+    for (size_t l = 0; l < k; ++l) d -= B[k + n * l] * B[k + n * l];
+    if (!(d > 0.0)) return false;
+    B[k + n * k] = std::sqrt(d);
+    for (size_t i = k + 1; i < n; ++i) {
+      double v = B[i + n * k];
+      for (size_t l = 0; l < k; ++l) v -= B[i + n * l] * B[k + n * l];
+      B[i + n * k] = v / B[k + n * k];
+    }
+  }
+  for (size_t j = 0; j < n; ++j)  // A = C^-1 A: each column forward
+    for (size_t i = 0; i < n; ++i) {
+      double v = A[i + n * j];
+      for (size_t l = 0; l < i; ++l) v -= B[i + n * l] * A[l + n * j];
+      A[i + n * j] = v / B[i + n * i];
+    }
+  for (size_t i = 0; i < n; ++i)  // A = A C^-T: each row forward
+    for (size_t j = 0; j < n; ++j) {
+      double v = A[i + n * j];
+      for (size_t l = 0; l < j; ++l) v -= A[i + n * l] * B[j + n * l];
+      A[i + n * j] = v / B[j + n * j];
+    }
+  std::vector<double> S(n * (n + 1) / 2), Z(n * n), w(n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j <= i; ++j) S[i * (i + 1) / 2 + j] = 0.5 * (A[i + n * j] + A[j + n * i]);
+  diagm(S.data(), Z.data(), w.data(), static_cast<int>(n));
+  // z = C^-T u, y = T z.
+  std::vector<double> z(Z.begin(), Z.begin() + static_cast<std::ptrdiff_t>(n)), yr(M, 0.0);
+  for (size_t k = n; k-- > 0;) {
+    double v = z[k];
+    for (size_t l = k + 1; l < n; ++l) v -= B[l + n * k] * z[l];
+    z[k] = v / B[k + n * k];
+  }
+  for (size_t j = 0; j < n; ++j)
+    for (size_t i = 0; i < M; ++i) yr[i] += T[i + M * j] * z[j];
+  const double o = dot(yr.data(), y.data(), m) / std::sqrt(dot(yr.data(), yr.data(), m) * dot(y.data(), y.data(), m));
+  if (std::abs(o) < kRefinedNear) return false;
+  if (o < 0.0)
+    for (double& v : yr) v = -v;
+  y = yr;
+  return true;
 }
 
 // The LU factors of A - shift (m x m, column-major) with row pivots, tiny
@@ -280,6 +395,8 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
   const int64_t L = s.L;
   std::vector<std::vector<double>> V, W;
   std::vector<double> start(x, x + L), t(x, x + L), hx(L, 0.0), xr(L, 0.0), G, Gn, h, xs;
+  // P_kl = <w_k|w_l>: |(W - E V) y|^2 = y^T (P - E (G + G^T) + E^2) y for the refined vector.
+  std::vector<double> P, Pn;
   // Over the vectors c the sigma returns, where they are not x itself.
   auto mapped = [&](const double* y, std::vector<double>& c) {
     if (s.unmap) {
@@ -330,6 +447,11 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       Gn[m - 1 + m * k] = s.product(V[m - 1].data(), W[k].data());
     }
     G.swap(Gn);
+    Pn.assign(static_cast<size_t>(m) * m, 0.0);
+    for (int l = 0; l + 1 < m; ++l)
+      for (int k = 0; k + 1 < m; ++k) Pn[k + m * l] = P[k + (m - 1) * l];
+    for (int k = 0; k < m; ++k) Pn[k + m * (m - 1)] = Pn[m - 1 + m * k] = s.product(W[k].data(), W[m - 1].data());
+    P.swap(Pn);
     h.push_back(s.product(V[m - 1].data(), start.data()));
   };
   // The states held stay in V through every restart, deflated: the root
@@ -370,9 +492,13 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
       V.push_back(xr);
       W.push_back(hx);
       G.assign(static_cast<size_t>(m) * m, 0.0);
+      P.assign(static_cast<size_t>(m) * m, 0.0);
       h.assign(m, 0.0);
       for (int l = 0; l < m; ++l) {
-        for (int k = 0; k < m; ++k) G[k + m * l] = s.product(V[k].data(), W[l].data());
+        for (int k = 0; k < m; ++k) {
+          G[k + m * l] = s.product(V[k].data(), W[l].data());
+          P[k + m * l] = s.product(W[k].data(), W[l].data());
+        }
         h[l] = s.product(V[l].data(), start.data());
       }
       return;
@@ -380,6 +506,7 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     V.assign(1, xr);
     W.assign(1, hx);
     G.assign(1, s.product(xr.data(), hx.data()));
+    P.assign(1, s.product(hx.data(), hx.data()));
     h.assign(1, s.product(xr.data(), start.data()));
   };
   double last = std::nan(""), left = INFINITY;  // E and |r| of the last pass
@@ -390,17 +517,22 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
     std::vector<double> y;
     double rival = 0.0;
     const double E = nh == 0 ? followed_eigenpair(G, h, m, y, &rival) : deflated_eigenpair(G, h, m, nh, y, &rival);
-    clear(xr.data(), L, 0.0);
-    clear(hx.data(), L, 0.0);
-    for (int k = 0; k < m; ++k) {
-      add(xr.data(), V[k].data(), L, y[k]);
-      add(hx.data(), W[k].data(), L, y[k]);
-    }
-    const double f = 1.0 / std::sqrt(s.product(xr.data(), xr.data()));
-    scale(xr.data(), L, f);
-    scale(hx.data(), L, f);
-    for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
-    const double rho = std::sqrt(s.product(t.data(), t.data()));
+    const auto residual = [&] {
+      clear(xr.data(), L, 0.0);
+      clear(hx.data(), L, 0.0);
+      for (int k = 0; k < m; ++k) {
+        add(xr.data(), V[k].data(), L, y[k]);
+        add(hx.data(), W[k].data(), L, y[k]);
+      }
+      const double f = 1.0 / std::sqrt(s.product(xr.data(), xr.data()));
+      scale(xr.data(), L, f);
+      scale(hx.data(), L, f);
+      for (int64_t p = 0; p < L; ++p) t[p] = hx[p] - E * xr[p];
+      return std::sqrt(s.product(t.data(), t.data()));
+    };
+    double rho = residual();
+    if (rho < kRefinedBelow && rho > std::max(s.converged, kRefinedFloor) && refined_vector(G, P, m, nh, E, y))
+      rho = residual();
     if (!s.quiet) {
       std::printf(" iter=%2d: E=%12.9lf, g=%10.8lf\n", pass, E, rho);
       std::fflush(stdout);

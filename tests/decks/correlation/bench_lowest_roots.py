@@ -41,7 +41,9 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       when the joint subspace was solved again after states had replaced some; at
                       1.80 A, whose 7 skipped the 0.27082, its CIS root past the guard's levels, and
                       whose 13 stopped not converged: CIS root 12 leads to the 61st root, 0.02136,
-                      its E settled, its residual jittering above the threshold; triplet
+                      its E settled, its residual jittering above the threshold (then held its
+                      place with no converged vector) until the subspace took the refined vector;
+                      triplet
                       HCl at 2.30 A, whose 0.50990 of doubles alone, 4.5e-5 below a state of singles
                       alone, 4 and 6 states skipped: the joint subspace's two Ritz vectors of the pair
                       each overlapped the state found; SiH at 2.30 A over a UHF of <S^2> 1.42, whose
@@ -293,7 +295,8 @@ TABLE = [
     # N2+ over its unstable UHF: at 1.60 A its 12 states printed a root of the redundant doubles elements
     # first (-0.44294) and, that mended, still skipped the 0.12248 of doubles alone; at 1.80 A its 7
     # skipped the 0.27082, whose CIS root lies past the guard's levels, and its 13 stopped not converged
-    # at CIS root 12's 0.02136, far above the twelfth (2, 1 and 4.4 s). A state of singles 0.72 (1.60 A)
+    # at CIS root 12's 0.02136, far above the twelfth, then held its place unconverged, its Ritz vector
+    # never settling: every state of these runs is converged (2, 1 and 4 s). A state of singles 0.72 (1.60 A)
     # and one of 1.80 A stop at their residuals 2.0e-8 and 1.7e-8 off the full diagonalisation.
     ("U_CCSDSD", 1, "N2+ at 1.60 A", (), 12, lambda n: n - 1, 3e-8),
     ("U_CCSDSD", 1, "N2+ at 1.80 A", (7,), 13, lambda n: n - 1, 3e-8),
@@ -459,8 +462,11 @@ def case(data, word, first, molecule, counts, many, printed, tol=TOL):
     label = "%s %s" % (word, molecule)
     status, report = run(data, word, first, molecule, many)
     whole = states(report, printed(many))
-    if status != 0 or len(whole) != printed(many) or whole != sorted(whole):
-        return ["%s, %d states: status %d, %s  FAILED (the many-state run)" % (label, many, status, whole)], 1
+    # Every state of the CCSDSD benches converged: none holds a place at its residual.
+    unsettled = word in ("S_CCSDSD", "U_CCSDSD") and "not converged" in report
+    if status != 0 or unsettled or len(whole) != printed(many) or whole != sorted(whole):
+        return ["%s, %d states: status %d%s, %s  FAILED (the many-state run)" % (
+            label, many, status, ", a state not converged" if unsettled else "", whole)], 1
     full = FULL.get((word, molecule))
     if full and max(abs(a - b) for a, b in zip(whole, full)) > tol:
         return ["%s, %d states: %s, full diagonalisation %s  FAILED (the many-state run)" % (
