@@ -1190,8 +1190,9 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
         radius = std::min(2.0 * radius, kRadiusMost);
       // The first such step of the solve, wherever the saddle shows (stretched
       // hydrazine 6-31G's fifth state: its start paused convex, resumed a
-      // saddle; one process took the one side, two the other, and ended
-      // 2.2e-7 Eh apart, the grid's image of each other).
+      // saddle, its sides 1.25e-5 Eh apart; one process took the one side,
+      // two the other, and they ended 2.2e-7 Eh apart; at grid accuracy 1e-3
+      // the sides lie 9e-6 apart and end 7e-8 apart).
       if (taken && sides == 2 && !s.sided && Es[1 - side] < E - kRounding &&
           Es[1 - side] - Es[side] > kRounding) {
         s.other_x.assign(xn.begin() + (1 - side) * L, xn.begin() + (2 - side) * L);

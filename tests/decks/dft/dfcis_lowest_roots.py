@@ -78,11 +78,11 @@ ranked to a gradient of 1e-2, do not show the pair). Where the molecule is not l
 rotation known to map a state onto its partner) energies decide: CH4 STO-3G at grid accuracy 1e-3, n = 2,
 against the four lowest of its 8-state run (taken from that run): its t2 orbitals split into a pair and one
 (1.8e-5 Eh), and its states 1 to 4 lie within 2e-6 Eh (-39.23198241 twice, -39.23198041 twice); n = 2 used to
-solve states 1 and 2 alone. The E pairs of CH3F and NH3 lie 3e-4 to 1.7e-3 Eh apart (the model's energy
+solve states 1 and 2 alone. The E pairs of CH3F and NH3 lie 2.7e-4 to 1.7e-3 Eh apart (the model's energy
 varies along a pair's turn), no set at 1e-5 Eh.
 Stretched hydrazine's fifth state at grid accuracy 1e-3, n = 5 on one process, against the 5-state run on
 two (main's before the mend): its start pauses convex and is resumed a saddle, whose two sides end in two
-minima 7e-8 Eh apart (2.2e-7 at the default grid: images of each other but for the grid). Only a start's
+minima 7e-8 Eh apart (2.2e-7 at the default grid, where one process and two differed too). Only a start's
 first step was solved down both sides, and only where they differed by 1e-5 Eh: one process took the
 higher (-111.32267842), two the lower. The row's tolerance is 2e-8 (the other states agree to 1e-10).
 """
