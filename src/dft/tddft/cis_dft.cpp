@@ -590,15 +590,16 @@ std::vector<double> partner_images(const double* t, const std::vector<OrbitalPai
 }
 
 // Whether t has no partner by symmetry: it holds no degenerate orbital pair,
-// or the molecule is not linear (the momenta unknown: no rotation is known
-// that would map a state onto its partner; CH3F cc-pVDZ's first state, an
-// A state holding its E pairs, would solve a second state for 12 s for
-// nothing), or its images under the axial rotations by 90 and 45 degrees
-// are t itself (overlap squared above kSamePoint): a sigma state.
+// or its images under the axial rotations by 90 and 45 degrees are t itself
+// (overlap squared above kSamePoint): a sigma state. Where a pair's momentum
+// is unknown (a molecule not linear) no rotation is known that would map a
+// state onto its partner: it may have one, and energies decide (by_energy
+// in EDFCIS).
 bool partnerless(const double* t, const std::vector<OrbitalPair>& pairs, int n, int v) {
   const int64_t L = int64_t{n} * v;
   const std::vector<int> held = held_pairs(t, pairs, kPairHeld, n, v);
-  if (held.empty() || !momenta_known(pairs, held)) return true;
+  if (held.empty()) return true;
+  if (!momenta_known(pairs, held)) return false;
   int count = 0;
   const std::vector<double> images = partner_images(t, pairs, n, v, &count);
   for (int j = 0; j < count; ++j) {
@@ -953,11 +954,13 @@ struct Polished {
   double radius = 0.0, last_step = 0.0, last_lowest = 0.0;
   int point = 0;
   std::vector<double> with;  // the partners it was solved with
-  // From a saddle: the side of the first step not taken, where it fell
-  // below the start too and is no mirror image of the side taken (the
-  // point, its energy and whole gradient).
+  // From a saddle: the side of the first step along a negative curvature
+  // not taken, where it fell below the start too and is no mirror image of
+  // the side taken (the point, its energy and whole gradient); sided: that
+  // step was taken (in this solve or the paused one it resumes).
   std::vector<double> other_x, other_h;
   double other_E = 0.0;
+  bool sided = false;
   double start = 0.0;  // the energy of the start it was solved from
 };
 
@@ -976,12 +979,14 @@ struct Polished {
 // span. pause: the solve stops at a gradient of kPause (Polished.paused);
 // resume: a paused solve goes on from where it stopped, as though it had not;
 // descend: a start on a steep saddle (kSteep), not left above the best end
-// before its model is convex.
+// before its model is convex; floor: the solve is left once its model is
+// convex and its energy less kPauseMargin times the fall it models (the
+// margin of a paused end) lies above floor (a partner looked for by energy).
 Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E, std::vector<double> h,
                       const std::vector<double>& Z, int nz, const std::vector<double>& partners,
                       const std::vector<double>& D, const std::vector<OrbitalPair>& pairs, int n, int v, int limit,
                       double thr, int rank, const Polished* best = nullptr, bool pause = false,
-                      Polished* resume = nullptr, bool descend = false) {
+                      Polished* resume = nullptr, bool descend = false, double floor = HUGE_VAL) {
   const int64_t L = int64_t{n} * v;
   Polished s;
   s.start = resume != nullptr ? resume->start : E;
@@ -995,6 +1000,7 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
   int first = 0;
   if (resume != nullptr) {
     s.steps = resume->steps;
+    s.sided = resume->sided;
     radius = resume->radius;
     last_step = resume->last_step;
     last_lowest = resume->last_lowest;
@@ -1133,6 +1139,10 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       s.converged = true;
       break;
     }
+    if (lowest > 0.0 && E - kPauseMargin * s.g * s.g / std::max(lowest, kPauseCurvature) > floor) {
+      std::printf(" newton: state %2d: left (it cannot reach %15.10lf)\n", rank + 1, floor);
+      break;
+    }
     if (m == 0) break;
     last_lowest = lowest;
     // Kept for the next point, the freshest first.
@@ -1178,12 +1188,18 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
         radius = 0.25 * step;
       else if (ratio > 0.75 && step > 0.8 * radius)
         radius = std::min(2.0 * radius, kRadiusMost);
-      if (taken && sides == 2 && point == 0 && resume == nullptr && Es[1 - side] < E - kRounding &&
-          Es[1 - side] - Es[side] > kGuardDegenerate) {
+      // The first such step of the solve, wherever the saddle shows (stretched
+      // hydrazine 6-31G's fifth state: its start paused convex, resumed a
+      // saddle, its sides 1.25e-5 Eh apart; one process took the one side,
+      // two the other, and they ended 2.2e-7 Eh apart; at grid accuracy 1e-3
+      // the sides lie 9e-6 apart and end 7e-8 apart).
+      if (taken && sides == 2 && !s.sided && Es[1 - side] < E - kRounding &&
+          Es[1 - side] - Es[side] > kRounding) {
         s.other_x.assign(xn.begin() + (1 - side) * L, xn.begin() + (2 - side) * L);
         s.other_h.assign(G.begin() + (1 - side) * L, G.begin() + (2 - side) * L);
         s.other_E = Es[1 - side];
       }
+      if (taken && sides == 2) s.sided = true;
       if (taken) {
         last_step = step;
         x.assign(xn.begin() + side * L, xn.begin() + (side + 1) * L);
@@ -1744,6 +1760,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
       // Elead: the energies of the starts the states of Epolished were solved from (the guard's retry bound).
       int restarts = 0;
       const int upto_asked = upto;
+      bool by_energy = false;  // the state past the asked ones looked for by energy (partnerless)
       // The largest set of degenerate orbitals: the largest a degenerate set of states may be.
       int largest_set = 1;
       {
@@ -1777,6 +1794,10 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           std::vector<double> images = partner_images(Z.data() + (rk - 1) * L, pairs_of_orbitals, n, v, &nt);
           nt = keep_tangent(&images, nt, Z, rk, L);
           S.insert(S.end(), images.begin(), images.end());
+        }
+        if (ns + nt == 0 && rk >= upto_asked) {  // a partner looked for past the asked ones: none
+          upto = rk;
+          break;
         }
         if (ns + nt == 0) stopf(" theory DFCIS: no start for state %d outside the %d below it\n", rk + 1, rk);
         {
@@ -1823,6 +1844,12 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         std::vector<double> reach(ns + nt), saddle;  // saddle: the soft curvature that set the reach, else 0
         for (int j = 0; j < ns + nt; ++j)
           reach[j] = E[j] - kReach * divided_fall(G.data() + j * L, S.data() + j * L, Z, rk, D, L);
+        // A partner looked for by energy (partnerless): its solves are left once
+        // they cannot reach the energy of the state below (CH3F cc-pVDZ's first
+        // state, an A state holding its E pairs, would solve a second one 1.1e-3
+        // Eh above it for 12 s for nothing), and no far start is solved.
+        const bool looked_for = by_energy && rk >= upto_asked;
+        const double floor = looked_for ? Epolished.back() + kGuardDegenerate : HUGE_VAL;
         {
           // The stationary candidates above the start window but within the
           // guard's retry bound: their soft directions probed (kSteep).
@@ -1831,7 +1858,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           const double window = guard_retry_bound(Elead.data(), Epolished.data(), rk, E[starts[0]]) - E[starts[0]];
           for (const int j : starts) {
             const double above = E[j] - E[starts[0]];
-            if (!polish || above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
+            if (!polish || looked_for || above < kStartWindow || !(above < window) || reach[j] < E[starts[0]]) continue;
             std::vector<double> r(G.begin() + j * L, G.begin() + (j + 1) * L);
             tangent(r.data(), Z, rk, S.data() + j * L, L);
             if (dot(r.data(), r.data(), L) <= kJointThreshold * kJointThreshold) probed.push_back(j);
@@ -1856,7 +1883,8 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // the best end, in 23 of its 43 s; distorted ketene's too.
         std::vector<int> far;
         for (const int j : starts)
-          if (polish && !(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]]) far.push_back(j);
+          if (polish && !looked_for && !(E[j] - E[starts[0]] < kStartWindow) && reach[j] < E[starts[0]])
+            far.push_back(j);
         while (!starts.empty() && !(E[starts.back()] - E[starts[0]] < kStartWindow)) starts.pop_back();
         const size_t near = starts.size();
         starts.insert(starts.end(), far.begin(), far.end());
@@ -1869,8 +1897,21 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         auto finish = [&](Polished* e) {
           if (!e->paused) return;
           Polished done = newton_state(evaluate, e->x, e->E, e->h, Z, rk, e->with, D, pairs_of_orbitals, n, v,
-                                       iterations, thr, rk, nullptr, false, e);
+                                       iterations, thr, rk, nullptr, false, e, false, floor);
           done.with = std::move(e->with);
+          // Its saddle shown only now: the other side solved too, the lower end kept.
+          if (!done.other_x.empty()) {
+            std::printf(" newton: state %2d: the other side of the saddle's first step, %15.10lf, solved too\n",
+                        rk + 1, done.other_E);
+            Polished other = newton_state(evaluate, std::move(done.other_x), done.other_E, std::move(done.other_h),
+                                          Z, rk, done.with, D, pairs_of_orbitals, n, v, iterations, thr, rk,
+                                          nullptr, false, nullptr, false, floor);
+            other.steps += done.steps;
+            other.start = done.start;
+            other.with = done.with;
+            if (other.converged && (!done.converged || other.E < done.E - kRounding)) done = std::move(other);
+            else done.steps = other.steps;
+          }
           *e = std::move(done);
         };
         for (size_t k = 0; k < starts.size(); ++k) {
@@ -1909,7 +1950,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (int side = 0; side < 2; ++side) {
             Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
                                         n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true, nullptr,
-                                        k >= near && saddle[at] < -kSteep);
+                                        k >= near && saddle[at] < -kSteep, floor);
             if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
             const bool other = side == 0 && !end.other_x.empty();
             if (other) {
@@ -1947,6 +1988,11 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         if (near > 1)
           std::printf(" newton: state %2d: %d of the %d starts within %.0e Eh of the lowest solved, the lowest end"
                       " kept\n", rk + 1, tried, static_cast<int>(near), kStartWindow);
+        if (!st.converged && looked_for) {
+          std::printf(" newton: state %2d: no start reaches the energy of state %d: no partner\n", rk + 1, rk);
+          upto = rk;
+          break;
+        }
         if (!st.converged) {
           for (int k = rk; k < upto; ++k) std::printf(" state %2d: no convergence!\n", k + 1);
           stands = 0;
@@ -2031,13 +2077,21 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
         // ranked at kJointThreshold, need not show the set (HNC 6-31G: its Pi
         // pair, states 3 and 4, lies 7.7e-7 Eh apart once solved; n = 3 solved
         // state 3 alone). It may have a partner unless its set is full already
-        // or the axial rotations map it onto itself (partnerless).
+        // or the axial rotations map it onto itself (partnerless). Where the
+        // momenta are unknown, energies decide (by_energy): the next state's
+        // solves are left once they cannot reach the state's energy, and the set
+        // goes on while the state solved is degenerate with the one below (CH4 STO-3G:
+        // states 1 to 6 lie within 5e-7 Eh; n = 2 solved states 1 and 2 alone).
         if (rk + 1 == upto && upto < static_cast<int>(nr) &&
             !partnerless(st.x.data(), pairs_of_orbitals, n, v)) {
+          by_energy = !momenta_known(pairs_of_orbitals, held_pairs(st.x.data(), pairs_of_orbitals, kPairHeld, n, v));
           int members = 1;
           while (members <= rk && Epolished[rk - members + 1] - Epolished[rk - members] < kGuardDegenerate) ++members;
-          // Past the asked ones only while the set goes on.
-          if (members < largest_set && (upto == upto_asked || members > 1)) {
+          // Past the asked ones only while the set goes on; by energy it is not
+          // bounded by the orbitals' sets (CH4 STO-3G at grid accuracy 1e-3: its
+          // t2 orbitals split by 1.8e-5 Eh into a pair and one, its states 1 to 4
+          // lie within 2e-6 Eh).
+          if ((by_energy || members < largest_set) && (upto == upto_asked || members > 1)) {
             ++upto;
             std::printf(" newton: state %2d holds degenerate orbital pairs: state %d solved too (its partner, if"
                         " degenerate)\n", rk + 1, upto);

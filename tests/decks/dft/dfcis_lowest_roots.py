@@ -74,7 +74,17 @@ default grid (13 s).
 A degenerate set cut at n is solved whole, only n printed (the shared guard's rule): where the reference's
 states n and n + 1 are one set (1e-5 Eh), the run's Newton solve of state n + 1 must match the reference's.
 N2 n = 3 and 5 and HNC n = 3 used to solve state n alone, its partner never reached (the joint states,
-ranked to a gradient of 1e-2, do not show the pair).
+ranked to a gradient of 1e-2, do not show the pair). Where the molecule is not linear (no momenta, so no
+rotation known to map a state onto its partner) energies decide: CH4 STO-3G at grid accuracy 1e-3, n = 2,
+against the four lowest of its 8-state run (taken from that run): its t2 orbitals split into a pair and one
+(1.8e-5 Eh), and its states 1 to 4 lie within 2e-6 Eh (-39.23198241 twice, -39.23198041 twice); n = 2 used to
+solve states 1 and 2 alone. The E pairs of CH3F and NH3 lie 2.7e-4 to 1.7e-3 Eh apart (the model's energy
+varies along a pair's turn), no set at 1e-5 Eh.
+Stretched hydrazine's fifth state at grid accuracy 1e-3, n = 5 on one process, against the 5-state run on
+two (main's before the mend): its start pauses convex and is resumed a saddle, whose two sides end in two
+minima 7e-8 Eh apart (2.2e-7 at the default grid, where one process and two differed too). Only a start's
+first step was solved down both sides, and only where they differed by 1e-5 Eh: one process took the
+higher (-111.32267842), two the lower. The row's tolerance is 2e-8 (the other states agree to 1e-10).
 """
 import os
 import re
@@ -126,6 +136,14 @@ N2H4 = [" 7 0 0 0", " 7 0 0 2.0", " 1 0.980487 0 -0.281150", " 1 -0.302987 -0.93
 # whose joint steps end state 3 on a saddle (-111.35164122, curvature -4.1e-2) and the Newton route takes it to its
 # minimum; on one process the joint steps crawled near that saddle past the limit of 32, status 1.
 N2H4_LOWEST = [-111.50785671, -111.45744934, -111.36146091]
+# Eh: the same, grid accuracy 1e-3: states 1 to 5 of the 5-state run on two processes, its fifth the lower of the
+# two minima the sides of its saddle lead to (one process ended it in the other, at -111.32267842).
+N2H4_GRID3_LOWEST = [-111.51376643, -111.46230418, -111.36265441, -111.36217059, -111.32267849]
+N2H4_GRID3_TOL = 2e-8
+CH4 = [" 6 0 0 0", " 1 0.62758 0.62758 0.62758", " 1 -0.62758 -0.62758 0.62758", " 1 -0.62758 0.62758 -0.62758",
+       " 1 0.62758 -0.62758 -0.62758"]
+# Eh: CH4 STO-3G, grid accuracy 1e-3, states 1 to 4 of the 8-state run on one process (one set at 1e-5 Eh).
+CH4_LOWEST = [-39.23198241, -39.23198241, -39.23198041, -39.23198041]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -164,13 +182,13 @@ def partner_gap(n, lowest, solved):
 
 
 
-def lowest_row(args, name, atoms, n, lowest, units, basis=None, grid=()):
-    """One run of n states against the n lowest given; 1 when it fails (printed either way)."""
+def lowest_row(args, name, atoms, n, lowest, units, basis=None, grid=(), tol=TOL):
+    """One run of n states against the n lowest given (to tol); 1 when it fails (printed either way)."""
     kw = {"units": units, "grid": grid} if basis is None else {"units": units, "basis": basis, "grid": grid}
     solved = {}
     got = states(args, deck(atoms, n, **kw), name, solved)
-    ok = len(got) == n and max(abs(a - b) for a, b in zip(got, lowest)) <= TOL
-    ok = ok and partner_gap(n, lowest, solved) <= TOL
+    ok = len(got) == n and max(abs(a - b) for a, b in zip(got, lowest)) <= tol
+    ok = ok and partner_gap(n, lowest, solved) <= tol
     print("%s n=%d: %s against %s %s" % (name, n, " ".join("%.8f" % v for v in got),
                                          " ".join("%.8f" % v for v in lowest[:n]), "ok" if ok else "FAIL"))
     return 0 if ok else 1
@@ -236,6 +254,14 @@ def main():
     # Stretched hydrazine's third state, crawling above a saddle at the limit, on one process.
     if args.np == 1:
         failed += lowest_row(args, "N2H4 stretched", N2H4, 3, N2H4_LOWEST, " units=a", "6-31G&def2-universal-jkfit")
+    # Its fifth state, from a saddle shown only once its start was resumed, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "N2H4 stretched grid 1e-3", N2H4, 5, N2H4_GRID3_LOWEST, " units=a",
+                             "6-31G&def2-universal-jkfit", ["$grid accuracy=1e-3 $end"], N2H4_GRID3_TOL)
+    # CH4's set of four cut at 2, decided by energy, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "CH4", CH4, 2, CH4_LOWEST, " units=a", "STO-3G&def2-universal-jkfit",
+                             ["$grid accuracy=1e-3 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
