@@ -413,12 +413,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   };
   const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
-  auto seen = [&] {
-    const double xx = product(X, X);
-    for (const FoundState& f : found)
-      if (std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
-    return false;
-  };
+  auto seen = [&] { return seen_state(product, X, found); };
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     double omega = state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr);
