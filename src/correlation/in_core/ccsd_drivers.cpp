@@ -233,12 +233,6 @@ void title(const char* t) {
   std::fflush(stdout);
 }
 
-// The ring past the closed-shell passes that stall at their limit (CS at
-// 2.60 A in STO-3G: the amplitudes at |G| 4e-9 after 256, the multipliers
-// at 2e-7 after 128): the width the spin-orbital CCSDSD ground state takes
-// on the same molecule (ccsdsd_drivers.cpp).
-constexpr int kStallRing = 16;
-
 constexpr const char* kAmplitudeLine = " E=%15.12lf T=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
 constexpr const char* kMultiplierLine = " ZT=%14.12lf Z=%14.12lf,%14.12lf G=%14.12lf,%14.12lf\n";
 constexpr const char* kFirstOrderLines[3] = {" E1=%14.10lf, T1=%12.8lf\n", " E2=%14.10lf, T2=%12.8lf\n",

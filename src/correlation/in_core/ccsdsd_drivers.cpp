@@ -77,6 +77,7 @@
 #include "correlation/in_core/state_subspace.hpp"
 #include "correlation/in_core/unrestricted_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/residual_stall.hpp"
 #include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
@@ -88,12 +89,10 @@ namespace qv {
 namespace {
 
 constexpr int kGroundPasses = 128, kStatePasses = 128, kStore = 5;
-// The ground state's DIIS ring, taken from the pass where |R| rises: the
-// Jacobi passes of CS at 2.60 A in STO-3G (frozen core) turn at pass 4 and
-// run away to T 4.2; from there 5 or 6 slots stall, 8 converge in 74
-// passes, 12 and 16 in 38, 24 in 45, 32 in 55.
-constexpr int kGroundRing = 16;
-// Or where |R| falls by less than a tenth (a ratio above kGroundCreep): at
+// The ground state's DIIS ring (kStallRing, diis_ring.hpp) opens where |R|
+// rises or falls by less than a tenth in a pass (residual_stalls, window 1,
+// a ratio above kGroundCreep); its passes are plain Jacobi steps until then
+// (the closed-shell ones, DIIS steps from the first, at their limit). At
 // 0.9 a pass 128 passes take |R| down 1.4e-6 only, short of the threshold
 // from a first |R| of 1e-2 or more. Over a spin-contaminated UHF the passes
 // creep: SH at 2.40 A (<S^2> 1.67) at 0.985 a pass, SiH at 2.30 A at 0.94,
@@ -189,7 +188,7 @@ void update(const Blocks& b, double* X, const double* r, int64_t Ns, int No, int
 // <T|R>) / (1 + <T|T>), R -= E T, the line of E, |T| and |R|, and the
 // Jacobi step until |R| is at most kGroundConverged. From the first pass
 // whose |R| rises or falls by less than a tenth the step is DIIS over the
-// last kGroundRing (T, R) and the Jacobi step from their extrapolation:
+// last kStallRing (T, R) and the Jacobi step from their extrapolation:
 // the passes have left the solution's basin (the runaway grows T towards a
 // lower root of the coefficient equations) or creep towards it too slowly
 // to reach it within the limit. Kept in the case: the source (Fvo,
@@ -214,9 +213,10 @@ double ground_state(const GroundState& g, double* T, double* R) {
   g.update(T, R);
   std::printf(g.start, g.source(T), std::sqrt(g.product(T, T)));
   std::fflush(stdout);
-  DiisRing ring{nullptr, nullptr, nullptr, nullptr, g.L, kGroundRing};
+  DiisRing ring{nullptr, nullptr, nullptr, nullptr, g.L, kStallRing};
   double* wring = nullptr;  // the ring's store, carved where |R| first rises
-  double last = HUGE_VAL, G = HUGE_VAL;
+  double G = HUGE_VAL;
+  std::vector<double> norms;  // |R| per pass
   for (int it = 0; it < kGroundPasses; ++it) {
     g.load(R);
     g.terms(R, T);
@@ -230,15 +230,15 @@ double ground_state(const GroundState& g, double* T, double* R) {
       if (wring != nullptr) arena_free(wring);
       return E;
     }
-    if (wring == nullptr && G > kGroundCreep * last) {
-      const int64_t sizes[] = {kGroundRing * g.L, kGroundRing * g.L, packed_size(kGroundRing), kGroundRing};
+    norms.push_back(G);
+    if (wring == nullptr && residual_stalls(norms.data(), static_cast<int64_t>(norms.size()), 1, kGroundCreep)) {
+      const int64_t sizes[] = {kStallRing * g.L, kStallRing * g.L, packed_size(kStallRing), kStallRing};
       double* q[4];
       wring = arena_carve(q, 4, [&](int k) { return sizes[k]; });
       ring.Xs = q[0], ring.Rs = q[1], ring.B = q[2], ring.w = q[3];
       std::printf(" %s: |R| %s at pass %d: DIIS over %d passes from here\n", g.driver,
-                  G > last ? "rose" : "fell by less than a tenth", it + 1, kGroundRing);
+                  G > norms[norms.size() - 2] ? "rose" : "fell by less than a tenth", it + 1, kStallRing);
     }
-    last = G;
     if (wring != nullptr) ic_diis_step(ring, T, R, nullptr, false, g.product);
     g.update(T, R);
   }
@@ -405,12 +405,7 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   };
   const DiisRing ring{Xs, Rs, B, w, L, kStore, 0, 0, kWide};
   std::vector<FoundState> found;
-  auto seen = [&] {
-    const double xx = product(X, X);
-    for (const FoundState& f : found)
-      if (std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
-    return false;
-  };
+  auto seen = [&] { return seen_state(product, X, found); };
   for (k = 1; k < NE; ++k) {
     std::printf(" State %2d:\n", k);
     double omega = state_from(it, ring, X, Sg, V + Ns * (k - 1), Ns, nullptr);

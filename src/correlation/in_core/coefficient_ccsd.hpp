@@ -90,6 +90,7 @@ void first_order_lines(const Case& c, const char* const lines[3], V x1, V x2) {
 // on CS at 2.60 A in STO-3G): as many again, each step from the DIIS
 // extrapolation over the last run.ring (T1, C) pairs, joined in one vector
 // for the ring in the case's metric. At their limit the run is not converged.
+// Judged at the limit, not by residual_stalls: the DIIS stack's |G| rises and falls pass to pass.
 template <class Case, class Pass>
 void ring_passes(const Case& c, const JacobiRun& run, int K, double* x1, double* x2, Pass pass, double* v) {
   const int64_t n1 = c.n1, L = c.L, m = n1 + L;

@@ -15,6 +15,14 @@
 
 namespace qv {
 
+// The ring the CCSD solvers of this folder open where their passes stall:
+// the closed-shell amplitudes and multipliers at their limit (CS at 2.60 A
+// in STO-3G: |G| 4e-9 after 256, 2e-7 after 128), the spin-orbital CCSDSD
+// ground state where |R| creeps (the same CS, frozen core: its passes turn
+// at pass 4 and run away to T 4.2; from there 5 or 6 slots stall, 8
+// converge in 74 passes, 12 and 16 in 38, 24 in 45, 32 in 55).
+inline constexpr int kStallRing = 16;
+
 struct DiisRing {
   double *Xs, *Rs, *B, *w;  // K L, K L, packed K, K
   int64_t L;

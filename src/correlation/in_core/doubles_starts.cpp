@@ -184,12 +184,7 @@ std::vector<FoundState> joint_states(const StateDiis& s, const std::vector<Found
   std::vector<std::vector<double>> starts;
   for (const FoundState& f : found) starts.push_back(f.x);
   starts.insert(starts.end(), doubles.begin(), doubles.end());
-  auto seen = [&](const double* v, const std::vector<FoundState>& states) {
-    const double vv = s.product(v, v);
-    for (const FoundState& f : states)
-      if (std::abs(s.product(v, f.x.data())) >= 0.5 * std::sqrt(vv * s.product(f.x.data(), f.x.data()))) return true;
-    return false;
-  };
+  auto seen = [&](const double* v, const std::vector<FoundState>& states) { return seen_state(s.product, v, states); };
   // The asked-th lowest state found: a root of the joint space far above
   // it is not followed.
   std::vector<double> energy;

@@ -123,12 +123,7 @@ bool lower_states(const char* driver, const double* e, int n, int asked, double 
   // the first window when the states kept come from its roots alone.
   const int first = guard_widen(e, n, guard_start_count(asked, n));
   const int wide = guard_check_count(e, n, asked, n);
-  auto seen = [&](const double* x, const std::vector<FoundState>& states) {
-    const double xx = product(x, x);
-    for (const FoundState& f : states)
-      if (std::abs(product(x, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
-    return false;
-  };
+  auto seen = [&](const double* x, const std::vector<FoundState>& states) { return seen_state(product, x, states); };
   // Two start roots may lead to one state: the later leaves its place.
   // `from` holds each state's start root.
   std::vector<FoundState> distinct;
@@ -253,12 +248,7 @@ KthState kth_state(const double* e, int64_t n, int k, double E, double* X, int64
     std::vector<FoundState> off;  // the states its start vector was made orthogonal to
   };
   std::vector<Followed> found{Followed{E, k - 1, std::vector<double>(X, X + L), {}}};
-  auto seen = [&] {
-    bool s = false;
-    for (const Followed& f : found)
-      s = s || std::abs(product(X, f.x.data())) >= 0.5 * std::sqrt(product(X, X) * product(f.x.data(), f.x.data()));
-    return s;
-  };
+  auto seen = [&] { return seen_state(product, X, found); };
   const int wide = guard_check_count(e, static_cast<int>(n), k, static_cast<int>(n));
   for (int j = 0; j < wide; ++j) {
     if (j == k - 1) continue;

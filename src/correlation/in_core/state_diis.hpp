@@ -70,6 +70,17 @@ struct FoundState {
   std::vector<double> x;
 };
 
+// Whether x is one of `states` (records with the vector x) again: its
+// overlap with one of them, by product, at least half the product of their
+// norms. The test the state drivers of this folder take a state found twice by.
+template <class Product, class State>
+bool seen_state(const Product& product, const double* x, const std::vector<State>& states) {
+  const double xx = product(x, x);
+  for (const State& f : states)
+    if (std::abs(product(x, f.x.data())) >= 0.5 * std::sqrt(xx * product(f.x.data(), f.x.data()))) return true;
+  return false;
+}
+
 // The check that no lower state was missed: each state follows its start
 // root (of the n ascending e), and correlation need not keep their order.
 // The next start roots (guard_check_count: whole degenerate levels past the

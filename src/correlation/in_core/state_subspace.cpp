@@ -585,11 +585,7 @@ double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double
   diis.open = &left;
   const double E = state_from(diis, ring, x, g, v, n1, off);
   if (std::isnan(E)) return E;
-  bool again = false;
-  if (off != nullptr && left == 0.0)
-    for (const FoundState& f : *off)
-      again = again || std::abs(s.product(x, f.x.data())) >=
-                           0.5 * std::sqrt(s.product(x, x) * s.product(f.x.data(), f.x.data()));
+  const bool again = off != nullptr && left == 0.0 && seen_state(s.product, x, *off);
   if (left == 0.0 && !again) return E;
   // The DIIS steps over the unshifted diagonal drift among near states (a
   // hole inside the 2h1p satellites) or fall onto a lower one: the

@@ -31,7 +31,8 @@ double state_subspace(const StateDiis& s, double* x, double* g, const double* D,
 // converge within s.passes, or (with `off`) lead to one of those states
 // again, and s.diagonal is set, by state_subspace from the same start with
 // `held` in its space. Unconverged: NaN when s.quiet, else the driver's
-// stop.
+// stop. Judged on the whole DIIS run, not by residual_stalls: a fall onto
+// a state of `off` shows only in the vector the run ends with.
 double state_settled(const StateDiis& s, const DiisRing& ring, double* x, double* g, const double* v, int64_t n1,
                      const std::vector<FoundState>* off, const std::vector<FoundState>& held);
 

@@ -30,6 +30,7 @@
 #include "numlib/numerics/points.hpp"   // r3cent, r3dmax, r3tens, r3box, r3mbox, r3adds6ij: 3-D points (bohr)
 #include "numlib/numerics/projections.hpp"  // orthv, corthv, rotm0, projm, projmov, update, trsym, s32nn, sqrt2m: projections, BFGS/PSB
 #include "numlib/numerics/random.hpp"   // frand48, erfinv: pseudo-random numbers, inverse error function
+#include "numlib/numerics/residual_stall.hpp"  // residual_stalls: the solvers' stall test, the residual norm over a window of passes
 #include "numlib/numerics/root_guard.hpp"  // guard_start, guard_missed, guard_widen, guard_order: the lowest-roots guard
 #include "numlib/numerics/rotation_diag.hpp"  // rotate, diagonrot, xdiag2, xdiag2w, xdiagnn, sum2m: rotation lists
 #include "numlib/numerics/rotations.hpp"  // rot2x2, rot2x2m, rot2x2n, diag2, sincos12, de2: plane rotations

@@ -67,6 +67,7 @@
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
+#include "numlib/numerics/residual_stall.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -718,9 +719,9 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
 // A full ring whose residual fell less than tenfold over its last K
 // passes stalls (a ring widened eightfold left planar HNO's fourth state
 // at 105 passes). Master only.
+constexpr double kRingFall = 0.1;
 bool stalled(const StateRing& p, const std::vector<double>& g) {
-  const int it = static_cast<int>(g.size()) - 1;
-  return p.L >= p.K && it >= p.K && g[static_cast<std::size_t>(it)] >= 0.1 * g[static_cast<std::size_t>(it - p.K)];
+  return p.L >= p.K && residual_stalls(g.data(), static_cast<int64_t>(g.size()), p.K, kRingFall);
 }
 
 // The iteration of one vector: product() overwrites G; G -= w X with the

@@ -15,6 +15,7 @@
 #include "correlation/sd/records/singles_ops.hpp"
 #include "correlation/sd/records/slice_record.hpp"
 #include "correlation/sd/records/vector_ops.hpp"
+#include "numlib/numerics/residual_stall.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
@@ -107,8 +108,8 @@ void sd_ring_widen(SdRing& g, const double* r, double norm, int* s, int L, int N
   if (master && !g.wide && L == g.slots && g.slots < kRingWide) {
     for (int k = 0; k < L; ++k)
       if (std::abs(r[k]) > kRingStall) widen = 1;
-    const size_t n = g.norms.size(), back = static_cast<size_t>(kRingWindow) * g.slots;
-    if (widen == 0 && n > back && g.norms[n - 1] > kRingSlow * g.norms[n - 1 - back]) widen = 2;
+    const int64_t n = static_cast<int64_t>(g.norms.size()), back = int64_t{kRingWindow} * g.slots;
+    if (widen == 0 && residual_stalls(g.norms.data(), n, back, kRingSlow)) widen = 2;
   }
   mpi_message(&widen, 1, kMsgInt32, 0, 'b');
   if (widen == 0) return;

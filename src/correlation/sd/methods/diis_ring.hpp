@@ -25,9 +25,10 @@ void sd_ring_step(const char* T1, const char* G1, const char* T1K, const char* G
 
 // A ring whose DIIS weights grow past kRingStall, or whose residual norm
 // falls by less than 1/kRingSlow over kRingWindow times its slots of
-// iterations, is extrapolating along slow modes of the Jacobi map that more
-// slots than its K resolve: such a ring widens once to kRingWide slots of
-// the wide records. CS at 2.60 A in STO-3G: five slots stall at |G| 6e-6
+// iterations (residual_stalls; the weights are a second sign, read off
+// the DIIS solve, not the norms), is extrapolating along slow modes of the
+// Jacobi map that more slots than its K resolve: such a ring widens once to
+// kRingWide slots of the wide records. CS at 2.60 A in STO-3G: five slots stall at |G| 6e-6
 // after 256 iterations; 16 slots converge or stall again by where the ring
 // widens (75 iterations from it. 40, none in 256 from it. 26), 24 converge
 // from every point tried (it. 12 to 41: 57 to 79 iterations, the
