@@ -15,19 +15,6 @@ namespace qv::ci {
 
 namespace {
 
-// Next colex set of k elements below bound; false after the last.
-bool next_set(int* c, int k, int bound) {
-  for (int j = 0; j < k; ++j) {
-    const int up = j + 1 < k ? c[j + 1] : bound;
-    if (c[j] + 1 < up) {
-      ++c[j];
-      for (int i = 0; i < j; ++i) c[i] = i;
-      return true;
-    }
-  }
-  return false;
-}
-
 // C(x, k) from a table for x, k <= 64 (made once per process), else counted.
 int64_t choose(int x, int k) {
   if (x > 64 || k > 64) return ncomb(x, k);
@@ -99,8 +86,8 @@ StringLevel string_level(int N, int n, int k) {
       }
       for (int j = 0; j < k; ++j) o[m++] = static_cast<int16_t>(N + p[j]);
       ++id;
-    } while (next_set(p, k, n - N));
-  } while (next_set(h, k, N));
+    } while (next_colex(p, k, n - N));
+  } while (next_colex(h, k, N));
   return s;
 }
 

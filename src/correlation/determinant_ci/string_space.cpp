@@ -22,6 +22,18 @@ void binom(int32_t* table, int ncols, int nrows) {
       table[r * ncols + x] = x <= r ? 0 : static_cast<int32_t>(int64_t{table[(r - 1) * ncols + x]} * (x - r) / (r + 1));
 }
 
+bool next_colex(int* c, int k, int bound) {
+  for (int j = 0; j < k; ++j) {
+    const int up = j + 1 < k ? c[j + 1] : bound;
+    if (c[j] + 1 < up) {
+      ++c[j];
+      for (int i = 0; i < j; ++i) c[i] = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t ncomb(int m, int k) {
   if (k < 0) return 0;
   int64_t r = 1;

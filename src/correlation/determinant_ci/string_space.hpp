@@ -10,6 +10,8 @@ namespace qv {
 void binom(int32_t* table, int ncols, int nrows);
 // C(m, k): 0 for k < 0 and for 0 <= m < k.
 int32_t ncomb(int m, int k);
+// c (k ascending members below bound) to its colex successor; false after the last set.
+bool next_colex(int* c, int k, int bound);
 
 // C(m, k) in 64 bits for 0 <= m, k <= 64 (0 for k > m), built at compile time:
 // the ranks of strings of up to 64 orbitals (C(64, 32) < 2^63).

@@ -24,20 +24,6 @@ FullDetSpace full_det_space(int Na, int Nb, int n) {
 
 namespace {
 
-// Colex successor below bound; false after the last set.
-bool next_set(std::vector<int>& c, int bound) {
-  const int k = static_cast<int>(c.size());
-  for (int j = 0; j < k; ++j) {
-    const int up = j + 1 < k ? c[j + 1] : bound;
-    if (c[j] + 1 < up) {
-      ++c[j];
-      for (int i = 0; i < j; ++i) c[i] = i;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Complete-layout rank and sorting parity of every string of one spin at
 // level k, in the level layout's string order (holes outer, particles inner).
 void level_strings(int N, int n, int k, std::vector<int64_t>* rank, std::vector<int>* parity) {
@@ -65,8 +51,8 @@ void level_strings(int N, int n, int k, std::vector<int64_t>* rank, std::vector<
       for (int j = 0; j < k; ++j) c += N - 1 - h[j];
       rank->push_back(r);
       parity->push_back(c & 1);
-    } while (next_set(p, n - N));
-  } while (next_set(h, N));
+    } while (next_colex(p.data(), k, n - N));
+  } while (next_colex(h.data(), k, N));
 }
 
 }  // namespace

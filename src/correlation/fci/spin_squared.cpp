@@ -97,18 +97,6 @@ std::vector<uint64_t> level_masks(int N, int n, int k) {
   std::vector<uint64_t> out;
   if (k > N || k > n - N) return out;
   const uint64_t reference = (uint64_t{1} << N) - 1;
-  // Colex successor of a k-subset of 0 .. bound-1; false after the last.
-  const auto next = [k](std::vector<int>& c, int bound) {
-    for (int j = 0; j < k; ++j) {
-      const int up = j + 1 < k ? c[j + 1] : bound;
-      if (c[j] + 1 < up) {
-        ++c[j];
-        for (int i = 0; i < j; ++i) c[i] = i;
-        return true;
-      }
-    }
-    return false;
-  };
   std::vector<int> h(k), p(k);
   for (int j = 0; j < k; ++j) h[j] = j;
   do {
@@ -117,8 +105,8 @@ std::vector<uint64_t> level_masks(int N, int n, int k) {
       uint64_t m = reference;
       for (int j = 0; j < k; ++j) m = (m & ~(uint64_t{1} << h[j])) | (uint64_t{1} << (N + p[j]));
       out.push_back(m);
-    } while (next(p, n - N));
-  } while (next(h, N));
+    } while (next_colex(p.data(), k, n - N));
+  } while (next_colex(h.data(), k, N));
   return out;
 }
 
