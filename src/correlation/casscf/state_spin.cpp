@@ -22,8 +22,6 @@
 namespace qv {
 
 namespace {
-// The spin is named only, so a complete layout this large is not built.
-constexpr int64_t kLargestLayout = int64_t{1} << 22;
 constexpr double kSpinTolerance = 1e-3;
 }  // namespace
 
@@ -43,8 +41,9 @@ bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int
     *S2 = s2;
     return true;
   }
+  // The complete-space CI's own layout, which its vectors hold at any size.
   const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
-  if (NE < 1 || NE > kLargestLayout || NT != NE) return false;
+  if (NE < 1 || NT != NE) return false;
   const std::vector<double> full = master ? casscf::read_doubles(civ, k * NT, NT) : std::vector<double>{};
   double s2 = 0.0, norm = 0.0;
   ciLMMTT(&s2, master ? full.data() : nullptr, na, nb, no, 1);
@@ -66,32 +65,21 @@ CiPenalty ci_spin_penalty(int na, int nb, int no, int K) {
 }
 
 bool ci_flip_map(int na, int nb, int no, int K, bool level, CiFlipMap* map) {
-  const int64_t NA = ncomb(no, na), NE = NA * NA;
-  if (na != nb || NE < 1 || NE > kLargestLayout) return false;
-  const auto transpose = [NA](int64_t f) { return (f % NA) * NA + f / NA; };
-  if (!level) {
-    map->partner.resize(NE);
-    map->sign.assign(NE, 1.0);
-    for (int64_t f = 0; f < NE; ++f) map->partner[f] = transpose(f);
+  if (na != nb) return false;
+  if (level) {
+    // The level layout's own strings: no complete-layout index, of any complete size.
+    int64_t NT = 0;
+    int32_t MT = 0;
+    ciNT_size(na, nb, no, K, &NT, &MT);
+    map->partner.resize(NT);
+    map->sign.assign(NT, 1.0);
+    level_flip(map->partner.data(), na, no, K);
     return true;
   }
-  int64_t NT = 0;
-  int32_t MT = 0;
-  ciNT_size(na, nb, no, K, &NT, &MT);
-  std::vector<int64_t> index(NT), at(NE, -1);
-  std::vector<double> sign(NT);
-  level_to_full(index.data(), sign.data(), na, nb, no, K);
-  for (int64_t i = 0; i < NT; ++i) at[index[i]] = i;
-  map->partner.resize(NT);
-  map->sign.resize(NT);
-  for (int64_t i = 0; i < NT; ++i) {
-    // The level of a determinant is the sum of its two strings' levels: the
-    // layout holds every partner.
-    const int64_t j = at[transpose(index[i])];
-    if (j < 0) return false;
-    map->partner[i] = j;
-    map->sign[i] = sign[i] * sign[j];
-  }
+  const int64_t NA = ncomb(no, na), NE = NA * NA;
+  map->partner.resize(NE);
+  map->sign.assign(NE, 1.0);
+  for (int64_t f = 0; f < NE; ++f) map->partner[f] = (f % NA) * NA + f / NA;
   return true;
 }
 

@@ -8,18 +8,17 @@
 namespace qv {
 
 // <S^2> of vector k of the CI record civ (vectors of NT doubles): over the
-// complete layout of na + nb electrons in no orbitals, or with level set
-// over the level layout of level K (ciLNNTT, the complete operator carried
-// over, of any complete size). False (and S2 = 0) where the complete layout,
-// level unset, holds more than 2^22 determinants. Collective; S2 on every
+// complete layout of na + nb electrons in no orbitals (ciLMMTT), or with
+// level set over the level layout of level K (ciLNNTT, the complete operator
+// carried over), each of any size. False (and S2 = 0) where level is unset
+// and NT is not the complete layout's size. Collective; S2 on every
 // process.
 bool ci_spin_squared(const char* civ, int64_t k, int64_t NT, int na, int nb, int no, int K, bool level, double* S2);
 // The " Spin Squared" line of a run (CASSCF or MCSCF) on unrestricted SCF
 // settings, where the SCF's own line would give a figure of the orbitals:
 // <S^2> of the m states of the CI record civ (the layouts of
 // ci_spin_squared), their average by weights (master) where m > 1, and then
-// each state's on a line of its own. Nothing where the layout is too large.
-// Collective.
+// each state's on a line of its own. Collective.
 void states_spin_line(const char* civ, int64_t NT, int na, int nb, int no, int K, bool level, int m,
                       const double* weights);
 // "singlet", "triplet", "quintet" where S2 lies within 1e-3 of S(S+1) for
@@ -35,9 +34,10 @@ const char* spin_name(double S2);
 CiPenalty ci_spin_penalty(int na, int nb, int no, int K);
 
 // The spin flip of the CI vectors of ci_spin_squared (the same layouts) for
-// the determinant CI's even parity: the transpose of the complete layout,
-// carried over to the level layout with its signs. False where na != nb or
-// the complete layout holds more than 2^22 determinants. Every process.
+// the determinant CI's even parity: the transpose of the complete layout, or
+// with level set its partner over the level layout (level_flip, built from
+// the layout's blocks, of any complete size). False where na != nb. Every
+// process.
 struct CiFlipMap {
   std::vector<int64_t> partner;
   std::vector<double> sign;

@@ -82,4 +82,24 @@ void level_to_full(int64_t* index, double* sign, int Na, int Nb, int n, int K) {
   arena_free(t.base);
 }
 
+void level_flip(int64_t* partner, int Ne, int n, int K) {
+  const CiBlockTable t = ciNT(Ne, Ne, n, K);
+  for (int L = 0; L <= t.K; ++L)
+    for (int ib = 0; ib <= L; ++ib) {
+      const int ia = L - ib;
+      if (!t.size(ia, ib)) continue;
+      // Block (ia, ib) holds (beta holes, alpha holes, beta particles, alpha
+      // particles), outer to inner; the partner's strings are swapped, in
+      // block (ib, ia).
+      const int64_t Ha = ncomb(Ne, ia), Pa = ncomb(n - Ne, ia), Hb = ncomb(Ne, ib), Pb = ncomb(n - Ne, ib);
+      const int64_t to = t.at(ib, ia);
+      int64_t at = t.at(ia, ib);
+      for (int64_t bh = 0; bh < Hb; ++bh)
+        for (int64_t ah = 0; ah < Ha; ++ah)
+          for (int64_t bp = 0; bp < Pb; ++bp)
+            for (int64_t ap = 0; ap < Pa; ++ap, ++at) partner[at] = to + ((ah * Hb + bh) * Pa + ap) * Pb + bp;
+    }
+  arena_free(t.base);
+}
+
 }  // namespace qv

@@ -20,4 +20,12 @@ FullDetSpace full_det_space(int Na, int Nb, int n);
 // s (complete-layout determinant). index and sign hold NK entries each.
 void level_to_full(int64_t* index, double* sign, int Na, int Nb, int n, int K);
 
+// For every determinant of the level layout (Ne, Ne, n, K), in vector order:
+// the position of its spin-flip partner, its alpha and beta strings
+// exchanged (the transpose of the complete layout carried over). Its sign is
+// +1: a string's sort parity depends on the string alone, so the two
+// factors trade places. From the block offsets alone, of any complete size;
+// partner holds NK entries.
+void level_flip(int64_t* partner, int Ne, int n, int K);
+
 }  // namespace qv

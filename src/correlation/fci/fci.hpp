@@ -10,7 +10,7 @@
 // uses the conventional subspace eigen steps.
 #pragma once
 
-#include "correlation/fci/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two layouts
+#include "correlation/fci/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full, level_flip: the two layouts
 #include "correlation/fci/explicit_ci.hpp"          // EFCINN, E1FCINN: explicit-matrix CI and its response
 #include "correlation/fci/full_space_ci.hpp"        // ciHMMT, ciHMM, ciEMM, ciDMM, ciDMMT, ciLMMTT: complete-layout engines
 #include "correlation/fci/iterative_ci.hpp"         // EFCIN: iterative full CI

@@ -265,6 +265,11 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
   for (int32_t rb = 0; rb < B.count; ++rb)
     for (int32_t ra = 0; ra < A.count; ++ra, ++I) {
       if (static_cast<uint64_t>(I) % static_cast<uint64_t>(Nproc) != static_cast<uint64_t>(Iproc)) continue;
+      // A row whose coefficients are all zero (as symmetry makes many) adds
+      // nothing: its terms are products with them.
+      bool zero = true;
+      for (int k = 0; k < nvec && zero; ++k) zero = v[k * NE + I] == 0.0;
+      if (zero) continue;
       const uint64_t ma = A.mask[ra], mb = B.mask[rb];
       const double w = base - __builtin_popcountll(ma & mb);
       for (int k = 0; k < nvec; ++k) s[k] += w * v[k * NE + I] * v[k * NE + I];

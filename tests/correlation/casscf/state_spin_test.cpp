@@ -1,7 +1,8 @@
 // <S^2> of CI vectors against closed forms: two electrons in two orbitals
 // (the closed shell, the open-shell singlet and the Ms = 0 triplet), and the
 // same vector in the level layout and in the complete one; the spin flip's
-// map, whose even and odd parts S^2 does not couple.
+// map, whose even and odd parts S^2 does not couple; both above 2^22
+// complete determinants.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +35,20 @@ TEST_F(StateSpin, TwoInTwo) {
   EXPECT_STREQ(spin_name(2.0 + 1e-6), "triplet");
   EXPECT_STREQ(spin_name(6.0), "quintet");
   EXPECT_EQ(spin_name(1.0), nullptr);
+}
+
+// The complete layout of six electrons in 25 orbitals, 5.29 million
+// determinants: closed shell 0 1 with orbitals 2 and 3 open, alpha ranks
+// 0 ({0 1 2}) and 1 ({0 1 3}), as in two in two: x (I = NA) + y (I = 1) is
+// (x + y)/2 singlet and (x - y)/2 triplet, beside the closed shell {0 1 2}
+// twice (I = 0) at z: <S^2> = (x - y)^2 / (x^2 + y^2 + z^2).
+TEST_F(StateSpin, CompleteLayoutAboveFourMillion) {
+  const int64_t NA = ncomb(25, 3);
+  std::vector<double> v(NA * NA, 0.0);
+  v[NA] = 1.0;
+  v[1] = -0.5;
+  v[0] = 0.5;
+  EXPECT_NEAR(spin(v, 3, 3, 25, -1, false), 1.5, 1e-12);
 }
 
 // A vector of the level layout (full level) carried over by hand gives the
@@ -77,6 +92,13 @@ TEST_F(StateSpin, FlipMap) {
   }
   CiFlipMap none;
   EXPECT_FALSE(ci_flip_map(2, 1, 4, 3, true, &none));
+  // Eight electrons in nineteen orbitals to single replacements: 121 level
+  // determinants of 15.0 million complete ones, the reference its own partner.
+  CiFlipMap big;
+  ASSERT_TRUE(ci_flip_map(4, 4, 19, 1, true, &big));
+  ASSERT_EQ(big.partner.size(), 121u);
+  EXPECT_EQ(big.partner[0], 0);
+  for (int64_t i = 0; i < 121; ++i) EXPECT_EQ(big.partner[big.partner[i]], i);
   const int cases[][4] = {{2, 4, 4, 1}, {3, 6, 2, 1}, {3, 6, 3, 1}, {3, 5, -1, 0}};
   std::mt19937_64 g(7);
   std::uniform_real_distribution<double> u(-1, 1);

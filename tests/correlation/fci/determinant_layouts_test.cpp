@@ -6,7 +6,8 @@
 // layout's own spin operator (ciLNNT, ciLNNTT) equals the complete one
 // (ciLMMT, whose eigenvalues are S(S+1): full_space_ci_test.cpp) carried
 // over and back, at truncated levels and unequal spins too, where some spin
-// exchanges leave the layout.
+// exchanges leave the layout; the level layout's own spin flip (level_flip)
+// is the complete layout's transpose carried over, with sign +1.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -121,6 +122,34 @@ TEST_F(Layouts, SpinSquaredAgreesUnderTheMap) {
     double second = 0.0;
     ciLNNTT(&second, x.data() + NK, Na, Nb, n, K, 1);
     EXPECT_EQ(two[1], second);
+  }
+}
+
+// The transpose of the complete layout (I = rank(beta) NA + rank(alpha)),
+// carried over by level_to_full with its signs: the partner of each level
+// determinant and the sign sign_i sign_j, against level_flip.
+TEST_F(Layouts, FlipAgreesUnderTheMap) {
+  // Ne, n, K: whole layouts, truncated ones, one level, an empty spin, a level above Ne.
+  const int cases[][3] = {{1, 2, 2}, {2, 4, 4}, {2, 4, 1}, {3, 6, 2}, {3, 6, 3}, {3, 7, 6}, {4, 8, 2}, {0, 3, 1},
+                          {2, 5, 9}};
+  for (const auto& c : cases) {
+    const int Ne = c[0], n = c[1], K = c[2];
+    SCOPED_TRACE(testing::Message() << Ne << " in " << n << ", K = " << K);
+    const FullDetSpace f = full_det_space(Ne, Ne, n);
+    const CiBlockTable t = ciNT(Ne, Ne, n, K);
+    const int64_t NK = t.NK;
+    arena_free(t.base);
+    std::vector<int64_t> index(NK), at(f.NE, -1), partner(NK, -1);
+    Vec sign(NK);
+    level_to_full(index.data(), sign.data(), Ne, Ne, n, K);
+    for (int64_t i = 0; i < NK; ++i) at[index[i]] = i;
+    level_flip(partner.data(), Ne, n, K);
+    for (int64_t i = 0; i < NK; ++i) {
+      const int64_t j = at[(index[i] % f.NA) * f.NA + index[i] / f.NA];
+      ASSERT_GE(j, 0);
+      EXPECT_EQ(partner[i], j) << " det " << i;
+      EXPECT_EQ(sign[i] * sign[j], 1.0) << " det " << i;
+    }
   }
 }
 
