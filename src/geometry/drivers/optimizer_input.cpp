@@ -35,8 +35,9 @@
 // | noise       | int        | 1                        | Opt.noise       |
 // | print       | int        | 0                        | Opt.print       |
 //
-// cartesian, symmetry, exact, gradient, back, massweight and noise are
-// switches, 0 or 1 (their drivers test non-zero: any other value was on).
+// cartesian, symmetry, exact, gradient, back, massweight, maximize and noise
+// are switches, 0 or 1 (their drivers test non-zero: any other value was on).
+// saddle (an order in Cartesian steps), circle and down are modes.
 // Coordinates are five integers each (type 1 stretch, 2 bend, 3 torsion, 4
 // and 5 linear bends, then atoms from 1, 0 where unused), the list ended by
 // a type 0. Values of fixed coordinates are in angstrom and degrees. Steps
@@ -173,7 +174,7 @@ void inpopt() {
                            {"circle", kGroupInt, 1, &o.circle},
                            {"weight", kGroupReal, 3, o.weight},
                            {"massweight", kGroupInt, 1, &o.massweight, kOffOn},
-                           {"maximize", kGroupInt, 1, &o.maximize},
+                           {"maximize", kGroupInt, 1, &o.maximize, kOffOn},
                            {"minimize", kGroupInt, 2, o.minimize},
                            {"cubicfit", kGroupInt, 1, &o.cubicfit},
                            {"fix", kGroupInt, kCoordEntry * cap_fix, fixlist},

@@ -158,7 +158,7 @@ TEST_F(OptInput, BadInputStops) {
 // The switches take 0 or 1: their drivers test non-zero, so that 5 would
 // run as 1 unsaid. 0 and 1 are read; any other value is refused by name.
 TEST_F(OptInput, SwitchesTakeZeroOrOne) {
-  for (const char* key : {"cartesian", "symmetry", "exact", "gradient", "back", "massweight", "noise"}) {
+  for (const char* key : {"cartesian", "symmetry", "exact", "gradient", "back", "massweight", "maximize", "noise"}) {
     for (const char* value : {"5", "-1", "2"})
       QV_EXPECT_STOP(read(std::string("$optimize ") + key + "=" + value + " $end", "OPTIMIZE", false),
                      std::string("'\\$optimize' : ") + key + " = " + value + "; allowed 0 <= " + key + " <= 1\n");
