@@ -20,8 +20,9 @@
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
 // Refused when read: a theory word no folder declares (naming the word of a
 // common name), fit=0 with a word of the fitted drivers, a state asked of a
-// model word, a print key the program does not read and MOLDEN with nothing
-// to write, an a137 number outside 1 .. 1e10, a negative weight,
+// model word, a count of states of 0 or below -1, a print key the program
+// does not read and MOLDEN with nothing to write, an a137 number outside
+// 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
 // between 0 and 0.001 nm, a save path where no file can be made, a print key
 // of the molecular-basis-function projections with four above 1, a
@@ -301,6 +302,11 @@ double speed_of_light(const char* text) {
 
 // Settles the state index s and count m from the theory.
 void settle_states(const char* theory, int32_t& s, int32_t& m) {
+  // A count of no states (or below the default -1) would be raised below
+  // to what the theory takes, running states that were not asked for.
+  if (m == 0 || m < -1)
+    refuse_in("control", "state = %d %d; allowed a count of 1 or more states, or -1 (as many as the theory takes)", s,
+              m);
   int64_t count = m;  // s + 1 of the largest index still counts
   if (is_excited_state_theory(theory)) {
     if (s == 0) {

@@ -14,6 +14,7 @@
 // | convergence | double 2    | 1e-6, 1e-6                | "MCSCF.conv"   |
 // | iterations  | int 1       | 32                        | "MCSCF.Niter"  |
 // | diagonalize | int 1       | 1                         | "MCSCF.diag"   |
+// program and diagonalize are switches (0 or 1); both thresholds are above 0.
 //
 // Group "ci":
 // | key        | type, count | default                        | record     |
@@ -83,10 +84,10 @@ void inpmcscf() {
                        {"occupied", kGroupInt, 1, &occupied},
                        {"virtual", kGroupInt, 1, &virt},
                        {"excitation", kGroupInt, 1, &level},
-                       {"program", kGroupInt, 1, &program},
-                       {"convergence", kGroupReal, 2, convergence},
+                       {"program", kGroupInt, 1, &program, kOffOn},
+                       {"convergence", kGroupReal, 2, convergence, above(0.0)},
                        {"iterations", kGroupInt, 1, &iterations},
-                       {"diagonalize", kGroupInt, 1, &diagonalize}});
+                       {"diagonalize", kGroupInt, 1, &diagonalize, kOffOn}});
 
   // Each value against what it counts, before the space is built.
   const int32_t nbasis = disk_read_int32(basis_rec::kNbasis);

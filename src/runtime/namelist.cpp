@@ -404,6 +404,39 @@ const GroupEntry* match(std::span<const GroupEntry> entries, const char* word, i
   return nullptr;
 }
 
+// A text key with nothing behind it ("functional= $end", "theory= basis=x"):
+// the next word would be read as its value, so that the group's "$end" or
+// the next key is lost and the line would name the wrong thing. Prints the
+// refusal and returns true when the word behind the key (and its "=") opens
+// with "$" or is a key of the group followed by "=". The position is kept.
+bool text_value_missing(Cursor& in, const char* group, const GroupEntry& e, std::span<const GroupEntry> entries) {
+  const std::size_t start = in.pos;
+  in.skip_space();
+  if (in.peek() == '=') ++in.pos;
+  in.skip_space();
+  const std::size_t first = in.pos;
+  std::size_t end = first;
+  while (end < in.text.size() && !is_space(static_cast<unsigned char>(in.text[end]))) ++end;
+  const std::string word = in.text.substr(first, end - first);
+  std::size_t name = 0;
+  while (name < word.size() && (std::isalnum(static_cast<unsigned char>(word[name])) != 0 || word[name] == '_')) ++name;
+  bool key = false;
+  if (name > 0 && name <= static_cast<std::size_t>(kNameMax)) {
+    in.pos = first + name;
+    in.skip_space();
+    if (in.peek() == '=') {
+      std::string lower = word.substr(0, name);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      key = match(entries, lower.c_str(), static_cast<int>(name)) != nullptr;
+    }
+  }
+  in.pos = start;
+  if (word.empty() || (word[0] != '$' && !key)) return false;
+  std::printf("*** error in '$%s' : %s is given no value ('%s' follows it%s)\n", group, e.name, word.c_str(),
+              key ? ", a key of this group" : "");
+  return true;
+}
+
 // Keys that other programs' decks write in a group where this program has
 // none, and where they are written here.
 struct OtherKey {
@@ -533,6 +566,7 @@ int read_groups(Cursor& in, const char* group, std::span<const GroupEntry> entri
         return -1;
       }
       const std::size_t after_name = in.pos;
+      if (e->type == kGroupText && text_value_missing(in, group, *e, entries)) return -2;
       const int rc = e->type == kGroupText ? read_text(in, *e) : read_numbers(in, *e, group);
       if (rc != 0) {
         if (rc == kPrinted) return -2;

@@ -35,6 +35,9 @@ constexpr Allowed or_value(Allowed a, double alt, const char* meaning) {
   a.alt_meaning = meaning;
   return a;
 }
+// A switch: 0 off, 1 on. Its readers test "non-zero", so that any other
+// value would be taken as on without a word.
+constexpr Allowed kOffOn = from_to(0, 1);
 bool allows(const Allowed& a, double v);
 // "lo <= key <= hi, or alt (meaning)": the text of a refusal (static buffer).
 const char* allowed_text(const Allowed& a, const char* key);

@@ -207,7 +207,11 @@ TEST_F(ControlGroupDeath, RefusesBadInput) {
   QV_EXPECT_STOP(read("$control colour=blue $end"), "unknown name colour");
   QV_EXPECT_STOP(read("$control state=1024 $end"), "state 1024 of 1 states is out of range");
   QV_EXPECT_STOP(read("$control theory=cis state=1024 $end"), "state 1024 of 1025 states");
-  QV_EXPECT_STOP(read("$control theory=hf state=0,0 $end"), "state 0 of 0 states is out of range");
+  // A count of no states, or below the default -1, would be raised to what the word takes.
+  for (const char* c : {"theory=hf state=0,0", "theory=cis state=1,0", "theory=tddft state=0,-2"})
+    QV_EXPECT_STOP(read(std::string("$control ") + c + " $end"),
+                   "\\*\\*\\* error in '\\$control' : state = -?[0-9]+ -?[0-9]+; allowed a count of 1 or more"
+                   " states, or -1 \\(as many as the theory takes\\)\n");
   // The count after the largest index is taken in 64 bits.
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647 $end"), "state 2147483647 of 2147483648 states");
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647,2147483647 $end"), "state 2147483647 of 2147483648 states");

@@ -83,7 +83,7 @@ TEST_F(SmallGroups, McscfActiveSpaceArithmetic) {
       {"$mcscf occupied=2 virtual=2 excitation=4 $end", 5, 5, 1, 1, 2, 2, 2, 4, 4, 0},
       {"", 5, 5, 1, 1, 3, 1, 1, 2, 2, 0},                               // one pair, one virtual
       {"$mcscf occupied=1 core=0 $end", 6, 2, 3, 0, 2, 4, 0, 5, 1, 0},  // a = Na - Nb wins
-      {"$mcscf virtual=3 program=2 $end", 4, 4, 0, 0, 3, 1, 1, 4, 2, 2},
+      {"$mcscf virtual=3 program=1 $end", 4, 4, 0, 0, 3, 1, 1, 4, 2, 1},
   };
   for (const ActiveCase& c : cases) {
     fresh();
@@ -110,6 +110,21 @@ TEST_F(SmallGroups, McscfSettingsAndReport) {
   EXPECT_EQ(values<double>("MCSCF.conv", 2), (std::vector<double>{1e-8, 1e-5}));
   EXPECT_EQ(value("MCSCF.Niter"), 50);
   EXPECT_EQ(value("MCSCF.diag"), 0);
+}
+
+// The switches take 0 or 1 (their readers test non-zero), the thresholds
+// lie above 0: each refusal names the key and its value.
+TEST_F(SmallGroups, McscfRefusesValuesOutsideTheirRange) {
+  const struct {
+    const char* group;
+    const char* line;
+  } cases[] = {
+      {"$mcscf diagonalize=3 $end", "'\\$mcscf' : diagonalize = 3; allowed 0 <= diagonalize <= 1\n"},
+      {"$mcscf program=-1 $end", "'\\$mcscf' : program = -1; allowed 0 <= program <= 1\n"},
+      {"$mcscf convergence=1e-8 -1 $end", "'\\$mcscf' : convergence\\(2\\) = -1; allowed convergence > 0\n"},
+      {"$mcscf convergence=0 $end", "'\\$mcscf' : convergence\\(1\\) = 0; allowed convergence > 0\n"},
+  };
+  for (const auto& c : cases) QV_EXPECT_STOP(read_mcscf(std::string(c.group) + "\n", 5, 5, 1), c.line);
 }
 
 TEST_F(SmallGroups, McscfRefusesAnActiveSpaceThatDoesNotFit) {
@@ -185,10 +200,14 @@ TEST_F(SmallGroups, EspMapRecords) {
 
 class GuessGroup : public SmallGroups {
  protected:
-  void guess(const std::string& deck, int32_t nbasis, int32_t restricted) {
+  // save: the orbital file "$control save" names ("" none).
+  void guess(const std::string& deck, int32_t nbasis, int32_t restricted, const char* save = "orbitals.dat") {
     use_deck(deck);
     put_int("Nbasis", nbasis);
     put_int("restrict", restricted);
+    char path[rec::kNameBytes] = {};
+    std::strncpy(path, save, sizeof path - 1);
+    disk_write(rec::kScfSave, 0, path, sizeof path);
     inpguess();
   }
 };
@@ -228,6 +247,26 @@ TEST_F(GuessGroup, KindWords) {
     fresh();
     guess(std::string(c.group) + "\n", 2, 1);
     EXPECT_EQ(value("guess.type"), c.kind) << c.group;
+  }
+}
+
+// read takes -1, 0 or 1, and 1 a file to read; mix and localize are
+// switches. Each refusal names the group, the key and the value.
+TEST_F(GuessGroup, ValuesOutsideTheirRangeAreRefused) {
+  const struct {
+    const char* group;
+    const char* save;
+    const char* line;
+  } cases[] = {
+      {"$guess read=2 $end", "orbitals.dat", "\\$guess' : read = 2; allowed -1 <= read <= 1\n"},
+      {"$guess read=-2 $end", "orbitals.dat", "\\$guess' : read = -2; allowed -1 <= read <= 1\n"},
+      {"$guess read=1 $end", "", "\\$guess' : read = 1: no file is named to read the orbitals from"},
+      {"$guess mix=2 $end", "orbitals.dat", "\\$guess' : mix = 2; allowed 0 <= mix <= 1\n"},
+      {"$guess localize=-1 $end", "orbitals.dat", "\\$guess' : localize = -1; allowed 0 <= localize <= 1\n"},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    QV_EXPECT_STOP(guess(std::string(c.group) + "\n", 2, 1, c.save), c.line);
   }
 }
 

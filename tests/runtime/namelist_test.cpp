@@ -442,6 +442,38 @@ TEST(Namelist, CommaJoinsTheValuesOfOneKey) {
   }
 }
 
+// A text key whose "=" is followed by "$end" or by the next key is given no
+// value: the line names it (the word behind would otherwise be its value and
+// the group's end or next key lost). A word that is no key of the group, or
+// a key's name without "=" behind it, is a value as before.
+TEST(Namelist, TextKeyGivenNoValue) {
+  struct Case {
+    const char* deck;
+    int rc;
+    const char* out;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"$g title= $end", -2, "*** error in '$g' : title is given no value ('$end' follows it)\n", "default"},
+      {"$g title = maxit=3 $end", -2,
+       "*** error in '$g' : title is given no value ('maxit=3' follows it, a key of this group)\n", "default"},
+      {"$g title= Conv =1 $end", -2,
+       "*** error in '$g' : title is given no value ('Conv' follows it, a key of this group)\n", "default"},
+      {"$g title $end", -2, "*** error in '$g' : title is given no value ('$end' follows it)\n", "default"},
+      {"$g title= water maxit=3 $end", 0, "", "water"},
+      {"$g title=a=b $end", 0, "", "a=b"},
+      {"$g title= maxit $end", 0, "", "maxit"},
+      {"$g title=\"\" $end", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    Vars v;
+    const Result r = read(c.deck, "g", v.table());
+    EXPECT_EQ(r.rc, c.rc) << c.deck;
+    EXPECT_EQ(r.out, c.out) << c.deck;
+    EXPECT_STREQ(v.title, c.title) << c.deck;
+  }
+}
+
 // A tab is a blank everywhere in a deck: between a key and its "=", and
 // around the value.
 TEST(Namelist, TabIsABlank) {

@@ -7,7 +7,7 @@
 // |-------------|------------|--------------------------|-----------------|
 // | state       | int x2     | 0 1                      | Opt.state       |
 // | cartesian   | int        | 1 for IRC, IRC4, PATHX   | Opt.cartesian   |
-// | symmetry    | int        | 0 (non-zero: cartesian)  | Opt.symm        |
+// | symmetry    | int        | 0 (1: cartesian)         | Opt.symm        |
 // | coordinates | int x960N  | none                     | Opt.K, Opt.NK   |
 // | exact       | int        | 0                        | Opt.exact       |
 // | saddle      | int        | 1 for IRC, IRC4          | Opt.saddle      |
@@ -35,6 +35,9 @@
 // | noise       | int        | 1                        | Opt.noise       |
 // | print       | int        | 0                        | Opt.print       |
 //
+// cartesian, symmetry, exact, gradient, back, massweight, maximize and noise
+// are switches, 0 or 1 (their drivers test non-zero: any other value was on).
+// saddle (an order in Cartesian steps), circle and down are modes.
 // Coordinates are five integers each (type 1 stretch, 2 bend, 3 torsion, 4
 // and 5 linear bends, then atoms from 1, 0 where unused), the list ended by
 // a type 0. Values of fixed coordinates are in angstrom and degrees. Steps
@@ -152,12 +155,12 @@ void inpopt() {
 
   const int rc = namelist(stdin, "optimize",
                           {{"state", kGroupInt, 2, o.state},
-                           {"cartesian", kGroupInt, 1, &o.cartesian},
-                           {"symmetry", kGroupInt, 1, &o.symmetry},
+                           {"cartesian", kGroupInt, 1, &o.cartesian, kOffOn},
+                           {"symmetry", kGroupInt, 1, &o.symmetry, kOffOn},
                            {"coordinates", kGroupInt, kCoordEntry * cap_k, klist},
-                           {"exact", kGroupInt, 1, &o.exact},
+                           {"exact", kGroupInt, 1, &o.exact, kOffOn},
                            {"saddle", kGroupInt, 1, &o.saddle},
-                           {"gradient", kGroupInt, 1, &o.gterm},
+                           {"gradient", kGroupInt, 1, &o.gterm, kOffOn},
                            {"tolerance", kGroupReal, 2, o.tolerance},
                            {"trust", kGroupReal, 2, o.trust},
                            {"steps", kGroupInt, 1, &o.steps},
@@ -165,13 +168,13 @@ void inpopt() {
                            {"bend", kGroupReal, 2, o.bend},
                            {"follow", kGroupInt, 1, &o.follow},
                            {"points", kGroupInt, 1, &o.points},
-                           {"back", kGroupInt, 1, &o.back},
+                           {"back", kGroupInt, 1, &o.back, kOffOn},
                            {"down", kGroupInt, 1, &o.down},
                            {"local", kGroupInt, 2, o.local},
                            {"circle", kGroupInt, 1, &o.circle},
                            {"weight", kGroupReal, 3, o.weight},
-                           {"massweight", kGroupInt, 1, &o.massweight},
-                           {"maximize", kGroupInt, 1, &o.maximize},
+                           {"massweight", kGroupInt, 1, &o.massweight, kOffOn},
+                           {"maximize", kGroupInt, 1, &o.maximize, kOffOn},
                            {"minimize", kGroupInt, 2, o.minimize},
                            {"cubicfit", kGroupInt, 1, &o.cubicfit},
                            {"fix", kGroupInt, kCoordEntry * cap_fix, fixlist},
@@ -179,7 +182,7 @@ void inpopt() {
                            {"energy", kGroupReal, 1, &o.energy},
                            {"de0", kGroupReal, 1, &o.de0},
                            {"fragment", kGroupInt, 1, &o.fragment},
-                           {"noise", kGroupInt, 1, &o.noise},
+                           {"noise", kGroupInt, 1, &o.noise, kOffOn},
                            {"print", kGroupInt, 1, &o.print}});
   if (rc != 0) stop();
   if (o.steps < 0) stopf(" $optimize steps: %d (0 or more allowed)\n", o.steps);

@@ -9,10 +9,12 @@
 // | a        | double 102  | by element  | screened-nuclei exponent, a(Z)                 |
 // | n, na    | int L       | 1, 2, 3 ... | alpha orbital order (1-based)                  |
 // | nb       | int L       | 1, 2, 3 ... | beta orbital order (ignored when restricted)   |
-// | read     | int 1       | 0           | > 0 saved orbitals (-1), < 0 group "ce" (-2)   |
+// | read     | int 1       | 0           | 1 saved orbitals (-1), -1 group "ce" (-2)      |
 // | gradient | int 1       | -1          | starting orbital-gradient flag                 |
-// | mix      | int 1       | 0           | rotate the alpha HOMO and LUMO (0 restricted)  |
-// | localize | int 1       | 0           | localise the occupied guess orbitals           |
+// | mix      | int 1       | 0           | 1: rotate alpha HOMO and LUMO (0 restricted)   |
+// | localize | int 1       | 0           | 1: localise the occupied guess orbitals        |
+// Refused when read: read other than -1, 0 or 1, read = 1 with no file named
+// by "$control save", mix or localize other than 0 or 1.
 //
 // Group "ce" (only when read < 0): n (int, default L), c or ca (double L*L),
 // e or ea (double L), cb (double L*L), eb (double L); orbital after orbital.
@@ -26,6 +28,7 @@
 #include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "runtime/strings.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -122,11 +125,22 @@ void inpguess() {
                 {"n", kGroupInt, count, na},
                 {"na", kGroupInt, count, na},
                 {"nb", kGroupInt, count, nb},
-                {"read", kGroupInt, 1, &read},
+                {"read", kGroupInt, 1, &read, from_to(-1, 1)},
                 {"gradient", kGroupInt, 1, &gradient},
-                {"mix", kGroupInt, 1, &mix},
-                {"localize", kGroupInt, 1, &localize}}) != 0)
+                {"mix", kGroupInt, 1, &mix, kOffOn},
+                {"localize", kGroupInt, 1, &localize, kOffOn}}) != 0)
     stop();
+
+  // Saved orbitals come from the file "$control save" names: without one
+  // the guess would stop later with no key named.
+  if (read > 0) {
+    char path[rec::kNameBytes] = {};
+    if (disk_inquire(rec::kScfSave) != 0) disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+    if (path[0] == '\0')
+      refuse_in("guess", "read = %d: no file is named to read the orbitals from (the file is $control save = ...)",
+                read);
+  }
 
   // The screened-nuclei exponents enter Gaussians exp(-a r^2): only a
   // positive one gives a function that vanishes far away.

@@ -82,6 +82,32 @@ CASES = [
     ("MP2 with $dft", "energy", "mp2", "", [], FIT, WATER, ["$dft functional=b3lyp $end"], NO_FUNCTIONAL % "MP2"),
     ("CCSD with $dft", "gradient", "ccsd", "", [], FIT, WATER, ["$dft functional=pbe $end"], NO_FUNCTIONAL % "CCSD"),
     ("RIHF with $dft", "energy", "rihf", "", [], FIT, WATER, ["$dft zero=1e-10 $end"], NO_FUNCTIONAL % "RIHF"),
+    # Values outside a key's documented range: a negative second threshold, switches (0 or 1) given
+    # other values, a count of no states, a read kind that is none, saved orbitals without a file.
+    ("MCSCF second threshold negative", "energy", "casscf", "", [], "STO-3G", WATER,
+     ["$mcscf occupied=2 virtual=2 convergence=1e-8 -1 $end"],
+     "*** error in '$mcscf' : convergence(2) = -1; allowed convergence > 0"),
+    ("MCSCF diagonalize 3", "energy", "casscf", "", [], "STO-3G", WATER,
+     ["$mcscf occupied=2 virtual=2 diagonalize=3 $end"],
+     "*** error in '$mcscf' : diagonalize = 3; allowed 0 <= diagonalize <= 1"),
+    ("optimize cartesian 5", "optimize", "hf", "", [], "STO-3G", WATER, ["$optimize cartesian=5 $end"],
+     "*** error in '$optimize' : cartesian = 5; allowed 0 <= cartesian <= 1"),
+    ("optimize exact -1", "optimize", "hf", "", [], "STO-3G", WATER, ["$optimize exact=-1 $end"],
+     "*** error in '$optimize' : exact = -1; allowed 0 <= exact <= 1"),
+    ("guess localize 2", "energy", "hf", "", [], "STO-3G", WATER, ["$guess localize=2 $end"],
+     "*** error in '$guess' : localize = 2; allowed 0 <= localize <= 1"),
+    ("CIS count of no states", "energy", "cis", "state=1 0", [], "STO-3G", WATER, [],
+     "*** error in '$control' : state = 1 0; allowed a count of 1 or more states, or -1 (as many as the theory"
+     " takes)"),
+    ("guess read 2", "energy", "hf", "", [], "STO-3G", WATER, ["$guess read=2 $end"],
+     "*** error in '$guess' : read = 2; allowed -1 <= read <= 1"),
+    ("guess read with no file", "energy", "hf", "", [], "STO-3G", WATER, ["$guess read=1 $end"],
+     "*** error in '$guess' : read = 1: no file is named to read the orbitals from (the file is $control save ="
+     " ...)"),
+    ("functional given no value", "energy", "dft_n4", "", [], "STO-3G", WATER, ["$dft functional= $end"],
+     "*** error in '$dft' : functional is given no value ('$end' follows it)"),
+    ("theory given no value", "energy", "", "", [], "STO-3G", WATER, [],
+     "*** error in '$control' : theory is given no value ('basis=basis.lib' follows it, a key of this group)"),
 ]
 
 

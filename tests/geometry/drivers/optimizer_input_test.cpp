@@ -155,6 +155,20 @@ TEST_F(OptInput, BadInputStops) {
   QV_EXPECT_STOP(read("$optimize fix = 1,2,2,0,0 $end", "OPTIMIZE", false), "fix: coordinate 1 names atom 2 twice");
 }
 
+// The switches take 0 or 1: their drivers test non-zero, so that 5 would
+// run as 1 unsaid. 0 and 1 are read; any other value is refused by name.
+TEST_F(OptInput, SwitchesTakeZeroOrOne) {
+  for (const char* key : {"cartesian", "symmetry", "exact", "gradient", "back", "massweight", "maximize", "noise"}) {
+    for (const char* value : {"5", "-1", "2"})
+      QV_EXPECT_STOP(read(std::string("$optimize ") + key + "=" + value + " $end", "OPTIMIZE", false),
+                     std::string("'\\$optimize' : ") + key + " = " + value + "; allowed 0 <= " + key + " <= 1\n");
+  }
+  read("$optimize cartesian=1 exact=0 gradient=0 back=1 massweight=0 noise=0 $end", "OPTIMIZE", false);
+  EXPECT_EQ(i32(opt::kCartesian), 1);
+  EXPECT_EQ(i32(opt::kBack), 1);
+  EXPECT_EQ(i32(opt::kMassWeight), 0);
+}
+
 // The gradient-extremal path alone takes "follow" 0: it starts with no mode
 // (stored -1); a linear-bend component may name its first atom twice.
 TEST_F(OptInput, NoStartingModeAndLinearBendAxis) {
