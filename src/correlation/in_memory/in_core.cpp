@@ -6,10 +6,12 @@
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
 // what the method follows, and a word on a reference it does not take (the
-// spin-orbital words on a restricted one, RIMP2 on an open shell) and a
-// field. "Energy" holds the total of what ran; "$control save" gets the
-// converged orbitals. An SCF at its limit gives no result; it ends
-// at its own gradient or at a tighter one of "$scf convergence".
+// spin-orbital words on a restricted one, RIMP2 on an open shell), a field,
+// and a key the path never uses (refuse_unused_keys). The correlated words
+// leave out the "$scf core" orbitals ("Ncore"), RIMP2 among them. "Energy"
+// holds the total of what ran; "$control save" gets the converged orbitals.
+// An SCF at its limit gives no result; it ends at its own gradient or at a
+// tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
 #include <cstdint>
 #include <cstdio>
@@ -111,11 +113,11 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
 // its group's default (input_scf.cpp, input_groups.cpp, input_control.cpp)
 // cannot be told from one left out and means the same; any other is refused.
 constexpr const char* kPath = "the in-memory path (\"$integral direct=-2047\")";
-constexpr double kCutij = 1e-10;            // $integral cutij; the second 100 times it (F, no DFT here)
+constexpr double kCutij = 1e-10;             // $integral cutij; the second 100 times it (F, no DFT here)
 constexpr double kVcut = 1.52587890625e-05;  // $integral vcut: 2^-16, both values
-constexpr int32_t kInvertDefault = 2;       // $integral invert
-constexpr int32_t kNdiis[2] = {5, 8};       // $ci ndiis
-constexpr double kEcut = 1e-08;             // $ci ecut
+constexpr int32_t kInvertDefault = 2;        // $integral invert
+constexpr int32_t kNdiis[2] = {5, 8};        // $ci ndiis
+constexpr double kEcut = 1e-08;              // $ci ecut
 
 void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   const rec::ScfSettings scf = rec::read_scf_settings();
@@ -132,8 +134,8 @@ void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   const int32_t fit = disk_read_int32(rec::kFit);
   const bool fitted = m.word == InCoreWord::kFittedHF || m.word == InCoreWord::kFittedMP2;
   if (fit != 0 && !fitted)
-    refuse_in("control", "fit = %c is not used by %s: theory %s runs there without fit functions (RIHF and RIMP2"
-              " fit)", static_cast<char>(fit), kPath, c.theory);
+    refuse_in("control", "fit = %c is not used by %s: theory %s runs there without fit functions (RIHF and RIMP2 fit)",
+              static_cast<char>(fit), kPath, c.theory);
   if (disk_read_int32(rec::kFour) == 1)
     refuse_in("control", "four = 1 is not used by %s: its one-electron integrals are non-relativistic", kPath);
   double a137 = 0.0;
@@ -156,8 +158,7 @@ void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   // The grid record is written from the group for every word; nothing of
   // the path integrates on it.
   std::rewind(stdin);
-  if (keyword(stdin, "grid", 1) != 0)
-    refuse_in("grid", "the group is not used by %s: it integrates on no grid", kPath);
+  if (keyword(stdin, "grid", 1) != 0) refuse_in("grid", "the group is not used by %s: it integrates on no grid", kPath);
 }
 
 // Checks that need the number of basis functions, before the integrals.
