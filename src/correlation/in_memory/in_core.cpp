@@ -13,6 +13,7 @@
 // An SCF at its limit gives no result; it ends at its own gradient or at a
 // tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -121,6 +122,14 @@ constexpr double kEcut = 1e-08;              // $ci ecut
 
 void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   const rec::ScfSettings scf = rec::read_scf_settings();
+  // The SCF ends on its DIIS gradient and the first value alone; the second
+  // (the density threshold) is the reader's 1000 times the first, at least
+  // 1e-3, unless given.
+  if (scf.convergence[1] != std::max(1000.0 * scf.convergence[0], 0.001))
+    refuse_in("scf",
+              "convergence(2) = %g is not used by %s: its SCF ends at a DIIS gradient of 1e-6, or of a smaller"
+              " first value",
+              scf.convergence[1], kPath);
   if (scf.cutoffs[0] != kCutij || scf.cutoffs[1] != 100.0 * kCutij)
     refuse_in("integral", "cutij = %g, %g is not used by %s: its integrals are every one, screened at 1e-20 alone",
               scf.cutoffs[0], scf.cutoffs[1], kPath);
