@@ -127,8 +127,8 @@ void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   // 1e-3, unless given.
   if (scf.convergence[1] != std::max(1000.0 * scf.convergence[0], 0.001))
     refuse_in("scf",
-              "convergence(2) = %g is not used by %s: its SCF ends at a DIIS gradient of 1e-6, or of a smaller"
-              " first value",
+              "convergence(2) = %g is not used by %s: its SCF ends at its DIIS gradient (1e-6, 1e-9 for RIHF"
+              " and RIMP2) or a smaller first value",
               scf.convergence[1], kPath);
   if (scf.cutoffs[0] != kCutij || scf.cutoffs[1] != 100.0 * kCutij)
     refuse_in("integral", "cutij = %g, %g is not used by %s: its integrals are every one, screened at 1e-20 alone",

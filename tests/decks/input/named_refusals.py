@@ -298,7 +298,7 @@ ROWS = [
           ("cutij", "cisd", "", "STO-3G", IM_UHF, " cutij=1e-4", "", {}, "integral", "cutij = 0.0001, 0.01",
            "its integrals are every one, screened at 1e-20 alone"),
           ("convergence_2", "cisd", "", "STO-3G", IM_UHF.replace("0 $", "0 convergence=1e-8 1e-7 $"), "", "", {},
-           "scf", "convergence(2) = 1e-07", "its SCF ends at a DIIS gradient of 1e-6, or of a smaller first value"),
+           "scf", "convergence(2) = 1e-07", "its SCF ends at its DIIS gradient (1e-6, 1e-9 for RIHF and RIMP2) or a smaller first value"),
           ("vcut", "rihf", "", IM_FIT, "", " vcut=1e-3", "", {}, "integral", "vcut = 0.001, 0.001",
            "its fit is the exact one (invert=0), with no shift"),
           ("invert", "rihf", "", IM_FIT, "", " invert=1", "", {}, "integral", "invert = 1",
