@@ -65,8 +65,6 @@ constexpr int kMaxWavelengths = 128;
 // A field of 1 a.u. (5e11 V/m) already tears the electrons from a molecule;
 // a larger one leaves the SCF nothing to converge to.
 constexpr double kMaxField = 1.0;
-constexpr double kA137Old = 137.0359895;
-constexpr double kA137New = 137.035999173;
 constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
 constexpr double kNmPerInverseCm = 10000000.0;   // nm = 1e7 / (cm^-1)
 // The shortest wavelength, nm: its photon energy, some 45 600 hartree, is
@@ -291,8 +289,8 @@ void check_print_keys(const char* keys, const char* task) {
 constexpr Allowed kSpeedOfLight = from_to(1.0, 1e10);
 
 double speed_of_light(const char* text) {
-  if (std::strcmp(text, "OLD") == 0) return kA137Old;
-  if (std::strcmp(text, "NEW") == 0) return kA137New;
+  if (std::strcmp(text, "OLD") == 0) return rec::kA137Old;
+  if (std::strcmp(text, "NEW") == 0) return rec::kA137New;
   double c = 0.0;
   const char* end = nullptr;
   if (!parse_real(text, &c, &end) || *end != '\0' || !allows(kSpeedOfLight, c))

@@ -10,6 +10,9 @@ namespace qv::rec {
 inline constexpr const char* kTask = "task";          // 64: upper-cased task word
 inline constexpr const char* kTheory = "theory";      // 64: upper-cased theory word
 inline constexpr const char* kA137 = "a137";          // 8: speed of light, a.u.
+// The speeds of light "a137" holds: OLD (the default) and NEW, a.u.
+inline constexpr double kA137Old = 137.0359895;
+inline constexpr double kA137New = 137.035999173;
 inline constexpr const char* kFit = "fit";            // 4: fit code (a letter's code or 0)
 inline constexpr const char* kState = "state";        // 12: state, state, number of states
 inline constexpr const char* kWeight = "weight";      // 8 x states: normalised weights

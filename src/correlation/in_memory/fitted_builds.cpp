@@ -4,7 +4,8 @@
 // riSTVmem, transformed one orbital index at a time; every fitted integral
 // is a plain product over the fit index.
 // e_ij = sum_ab 4 (ai|bj) [(ai|bj) - (aj|bi)/2] / (e_i + e_j - e_a - e_b),
-// halved for i = j; E2 = sum_{j <= i} e_ij.
+// halved for i = j; E2 = sum_{j <= i} e_ij over the orbitals past the
+// frozen core.
 // Test: tests/decks/correlation/in_memory_water_ri*.in (psi4 DF).
 #include "correlation/in_memory/fitted_builds.hpp"
 
@@ -115,24 +116,26 @@ void riFJKuM(double* J, double* KA, double* KB, const double* CA, const double* 
   arena_free(block);
 }
 
-void ErMP2Amem(const double* B, const double* C, const double* e, double* E, int n, int No, int c) {
+void ErMP2Amem(const double* B, const double* C, const double* e, double* E, int n, int Nc, int No, int c) {
   const char* t = "RI-MP2 Energy";
   timer(t, '0');
   timer(t, '-');
-  const int Nv = n - No;
+  // Pairs of the correlated orbitals Nc .. No-1 alone; a pair index is the
+  // orbital's own, the core counted.
+  const int Na = No - Nc, Nv = n - No;
   const int64_t cv = static_cast<int64_t>(c) * Nv;
-  double* block = arena_alloc<double>(cv * No + static_cast<int64_t>(Nv) * Nv + 1);
+  double* block = arena_alloc<double>(cv * Na + static_cast<int64_t>(Nv) * Nv + 1);
   double* T = block;
-  double* M = T + cv * No;
-  RmvoM(T, B, C, C + static_cast<int64_t>(No) * n, n, No, Nv, c);
+  double* M = T + cv * Na;
+  RmvoM(T, B, C + static_cast<int64_t>(Nc) * n, C + static_cast<int64_t>(No) * n, n, Na, Nv, c);
   *E = 0.0;
-  for (int i = 0; i < No; ++i) {
-    const double* Z = T + static_cast<int64_t>(i) * cv;
-    for (int j = 0; j <= i; ++j) {
+  for (int i = Nc; i < No; ++i) {
+    const double* Z = T + static_cast<int64_t>(i - Nc) * cv;
+    for (int j = Nc; j <= i; ++j) {
       // M(b, a) = (ai|bj)
       for (int x = 0; x < Nv; ++x)
         for (int b = 0; b < Nv; ++b) {
-          const double* tb = T + (static_cast<int64_t>(j) * Nv + b) * c;
+          const double* tb = T + (static_cast<int64_t>(j - Nc) * Nv + b) * c;
           const double* z = Z + static_cast<int64_t>(x) * c;
           double s = 0.0;
           for (int P = 0; P < c; ++P) s += tb[P] * z[P];

@@ -17,9 +17,9 @@ void riFJKuM(double* J, double* KA, double* KB, const double* CA, const double* 
 void RmnoM(double* T, const double* B, const double* C, int n, int no, int c);
 // T[(i Nv + a) c + P] = (P|a i), Co the No occupied, Cv the Nv virtual orbitals.
 void RmvoM(double* T, const double* B, const double* Co, const double* Cv, int n, int No, int Nv, int c);
-// The MP2 correlation energy *E over all No doubly occupied orbitals of C
-// (n orbitals, energies e), fitted integrals; prints the pair energies. A
-// vanishing denominator stops the run naming it.
-void ErMP2Amem(const double* B, const double* C, const double* e, double* E, int n, int No, int c);
+// The MP2 correlation energy *E over the doubly occupied orbitals Nc .. No-1
+// of C (the Nc lowest frozen; n orbitals, energies e), fitted integrals;
+// prints the pair energies. A vanishing denominator stops the run naming it.
+void ErMP2Amem(const double* B, const double* C, const double* e, double* E, int n, int Nc, int No, int c);
 
 }  // namespace qv

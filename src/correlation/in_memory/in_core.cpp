@@ -6,11 +6,14 @@
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
 // none), Nb > Na for an open shell, a CI level below 1 and a state beyond
 // what the method follows, and a word on a reference it does not take (the
-// spin-orbital words on a restricted one, RIMP2 on an open shell) and a
-// field. "Energy" holds the total of what ran; "$control save" gets the
-// converged orbitals. An SCF at its limit gives no result; it ends
-// at its own gradient or at a tighter one of "$scf convergence".
+// spin-orbital words on a restricted one, RIMP2 on an open shell), a field,
+// and a key the path never uses (refuse_unused_keys). The correlated words
+// leave out the "$scf core" orbitals ("Ncore"), RIMP2 among them. "Energy"
+// holds the total of what ran; "$control save" gets the converged orbitals.
+// An SCF at its limit gives no result; it ends at its own gradient or at a
+// tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -31,6 +34,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/iteration_limit.hpp"
+#include "runtime/namelist.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_access.hpp"
 #include "runtime/records.hpp"
@@ -103,6 +107,67 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
                   " direct=-2047\"), not Na=%d, Nb=%d: as many alpha as beta electrons and \"$scf restrict\" 1 or"
                   " left out\n",
                   c.theory, c.Na, c.Nb);
+}
+
+// The keys read by the input groups that the path's integrals, SCF and
+// methods never consult: given, each would change nothing. A value equal to
+// its group's default (input_scf.cpp, input_groups.cpp, input_control.cpp)
+// cannot be told from one left out and means the same; any other is refused.
+constexpr const char* kPath = "the in-memory path (\"$integral direct=-2047\")";
+constexpr double kCutij = 1e-10;             // $integral cutij; the second 100 times it (F, no DFT here)
+constexpr double kVcut = 1.52587890625e-05;  // $integral vcut: 2^-16, both values
+constexpr int32_t kInvertDefault = 2;        // $integral invert
+constexpr int32_t kNdiis[2] = {5, 8};        // $ci ndiis
+constexpr double kEcut = 1e-08;              // $ci ecut
+
+void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
+  const rec::ScfSettings scf = rec::read_scf_settings();
+  // The SCF ends on its DIIS gradient and the first value alone; the second
+  // (the density threshold) is the reader's 1000 times the first, at least
+  // 1e-3, unless given.
+  if (scf.convergence[1] != std::max(1000.0 * scf.convergence[0], 0.001))
+    refuse_in("scf",
+              "convergence(2) = %g is not used by %s: its SCF ends at its DIIS gradient (1e-6, 1e-9 for RIHF"
+              " and RIMP2) or a smaller first value",
+              scf.convergence[1], kPath);
+  if (scf.cutoffs[0] != kCutij || scf.cutoffs[1] != 100.0 * kCutij)
+    refuse_in("integral", "cutij = %g, %g is not used by %s: its integrals are every one, screened at 1e-20 alone",
+              scf.cutoffs[0], scf.cutoffs[1], kPath);
+  if (scf.fit_cutoffs[0] != kVcut || scf.fit_cutoffs[1] != kVcut)
+    refuse_in("integral", "vcut = %g, %g is not used by %s: its fit is the exact one (invert=0), with no shift",
+              scf.fit_cutoffs[0], scf.fit_cutoffs[1], kPath);
+  // invert=0 is the exact fit the path makes; the default cannot be told
+  // from a given 2.
+  if (scf.invert != 0 && scf.invert != kInvertDefault)
+    refuse_in("integral", "invert = %d is not used by %s: its fit is the exact one (invert=0)", scf.invert, kPath);
+  const int32_t fit = disk_read_int32(rec::kFit);
+  const bool fitted = m.word == InCoreWord::kFittedHF || m.word == InCoreWord::kFittedMP2;
+  if (fit != 0 && !fitted)
+    refuse_in("control", "fit = %c is not used by %s: theory %s runs there without fit functions (RIHF and RIMP2 fit)",
+              static_cast<char>(fit), kPath, c.theory);
+  if (disk_read_int32(rec::kFour) == 1)
+    refuse_in("control", "four = 1 is not used by %s: its one-electron integrals are non-relativistic", kPath);
+  double a137 = 0.0;
+  disk_read(rec::kA137, 0, &a137, sizeof a137);
+  if (a137 != rec::kA137Old)
+    refuse_in("control", "a137 = %.10g is not used by %s: its Hamiltonian is non-relativistic", a137, kPath);
+  if (const int32_t nwave = disk_read_int32(rec::kNwave); nwave > 0)
+    refuse_in("control", "wavelength (%d given) is not used by %s: it computes no response to a field", nwave, kPath);
+  int32_t ndiis[2];
+  disk_read(hf::kCiNdiis, 0, ndiis, sizeof ndiis);
+  if (ndiis[0] != kNdiis[0] || ndiis[1] != kNdiis[1])
+    refuse_in("ci", "ndiis = %d, %d is not used by %s: its CI and amplitude solvers take no key of $ci", ndiis[0],
+              ndiis[1], kPath);
+  if (const int32_t v4 = disk_read_int32(hf::kCiV4); v4 != 0)
+    refuse_in("ci", "v4 = %d is not used by %s: its CI and amplitude solvers take no key of $ci", v4, kPath);
+  double ecut = 0.0;
+  disk_read(hf::kCiEcut, 0, &ecut, sizeof ecut);
+  if (ecut != kEcut)
+    refuse_in("ci", "ecut = %g is not used by %s: its CI and amplitude solvers take no key of $ci", ecut, kPath);
+  // The grid record is written from the group for every word; nothing of
+  // the path integrates on it.
+  std::rewind(stdin);
+  if (keyword(stdin, "grid", 1) != 0) refuse_in("grid", "the group is not used by %s: it integrates on no grid", kPath);
 }
 
 // Checks that need the number of basis functions, before the integrals.
@@ -235,7 +300,10 @@ double unrestricted_ci(const Controls& c, const InCoreMethod& m, double Enuc, co
 void InCoreCheck(int level) {
   im_one_process("the in-memory path (\"$integral direct=-2047\")");
   const Controls c = read_controls();
-  refuse(c, in_core_method(c.theory), level);
+  const InCoreMethod m = in_core_method(c.theory);
+  refuse(c, m, level);
+  // Task RIOPT runs the path's SCF for its own ends, whatever "direct" is.
+  if (disk_read_int32(rec::kDirect) == -2047) refuse_unused_keys(c, m);
 }
 
 void InCore(int level) {
@@ -301,7 +369,7 @@ void InCore(int level) {
   if (method.word == InCoreWord::kUnrestrictedCI) total = unrestricted_ci(c, method, Enuc, Ca, Cb, H, ERI, n);
   if (method.word == InCoreWord::kFittedMP2) {
     double E2 = 0.0;
-    ErMP2Amem(B, Ca, ea, &E2, n, c.Na, nfit);
+    ErMP2Amem(B, Ca, ea, &E2, n, c.Ncore, c.Na, nfit);
     total = Escf + E2;
   }
   if (in_core_spin_orbital(method.word)) total = spin_orbital_method(c, method, Enuc, Ca, Cb, H, ERI, n);

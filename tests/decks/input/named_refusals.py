@@ -58,6 +58,10 @@ OXYGEN_SETS = ("STO-3G, 3-21G, 6-31G, 6-31G*, 6-31G**, 6-311G**, cc-pVDZ, cc-pVT
                " LANL2DZ")
 SCF_LIMIT = ' SCF not converged in 2 iterations: no energy is given as a result; raise "iterations" in $scf'
 
+# The in-memory path's spin-orbital words need the unrestricted reference; its fitted words a fit set.
+IM_UHF = "$scf restrict=0 $end\n"
+IM_FIT = "STO-3G&def2-universal-jkfit"
+
 # The marks of work begun: the guess, the SCF, a result.
 WORK = ("Initial Guess", "Hartree-Fock Equations", " it.", "eng>")
 
@@ -71,9 +75,13 @@ def orbitals(n, bad_at, bad):
     return struct.pack("<i", n) + struct.pack("<%dd" % (2 * n + 2 * n * n), *(e + alpha + e + clean))
 
 
-def qm_fixture():
-    with open(os.path.join(EXAMPLES, "qm_fixture.qm")) as f:
+def example_file(name):
+    with open(os.path.join(EXAMPLES, name)) as f:
         return f.read()
+
+
+def qm_fixture():
+    return example_file("qm_fixture.qm")
 
 
 def mol(lines):
@@ -281,6 +289,41 @@ ROWS = [
          "$scf restrict=0 $end\n$integral direct=-2047 $end\n",
          line="*** error in '$control' : print key NATURAL with theory CISD: the in-memory path (\"$integral"
               " direct=-2047\") prints no natural orbitals"),
+    # Keys the in-memory path never uses, each refused before the guess (the deck without the key runs).
+    *[dict(name="in_memory_" + name, np="1", deck=HF.replace("theory=hf", "theory=" + word + control) +
+           WATER.replace("STO-3G", basis_set) + scf + "$integral direct=-2047" + integral + " $end\n" + more,
+           files=files, line="*** error in '$%s' : %s is not used by the in-memory path (\"$integral"
+                             " direct=-2047\"): %s" % (group, what, why))
+      for name, word, control, basis_set, scf, integral, more, files, group, what, why in [
+          ("cutij", "cisd", "", "STO-3G", IM_UHF, " cutij=1e-4", "", {}, "integral", "cutij = 0.0001, 0.01",
+           "its integrals are every one, screened at 1e-20 alone"),
+          ("convergence_2", "cisd", "", "STO-3G", IM_UHF.replace("0 $", "0 convergence=1e-8 1e-7 $"), "", "", {},
+           "scf", "convergence(2) = 1e-07", "its SCF ends at its DIIS gradient (1e-6, 1e-9 for RIHF and RIMP2) or a smaller first value"),
+          ("vcut", "rihf", "", IM_FIT, "", " vcut=1e-3", "", {}, "integral", "vcut = 0.001, 0.001",
+           "its fit is the exact one (invert=0), with no shift"),
+          ("invert", "rihf", "", IM_FIT, "", " invert=1", "", {}, "integral", "invert = 1",
+           "its fit is the exact one (invert=0)"),
+          ("fit", "hf", " fit=1", "STO-3G", "", "", "", {}, "control", "fit = 1",
+           "theory HF runs there without fit functions (RIHF and RIMP2 fit)"),
+          ("a137", "cisd", " a137=new", "STO-3G", IM_UHF, "", "", {}, "control", "a137 = 137.0359992",
+           "its Hamiltonian is non-relativistic"),
+          ("wavelength", "cisd", " wavelength=500", "STO-3G", IM_UHF, "", "", {}, "control",
+           "wavelength (1 given)", "it computes no response to a field"),
+          ("ci_ndiis", "cisd", "", "STO-3G", IM_UHF, "", "$ci ndiis=3 $end\n", {}, "ci", "ndiis = 3, 8",
+           "its CI and amplitude solvers take no key of $ci"),
+          ("ci_v4", "ccd", "", "STO-3G", IM_UHF, "", "$ci v4=1 $end\n", {}, "ci", "v4 = 1",
+           "its CI and amplitude solvers take no key of $ci"),
+          ("ci_ecut", "ci(2)", "", "STO-3G", IM_UHF, "", "$ci ecut=1e-3 $end\n", {}, "ci", "ecut = 0.001",
+           "its CI and amplitude solvers take no key of $ci"),
+          ("grid", "hf", "", "STO-3G", "", "", "$grid accuracy=1e-6 $end\n", {}, "grid", "the group",
+           "it integrates on no grid")]],
+    dict(name="in_memory_four", np="1",
+         deck="$control task=energy theory=hf basis=./scalar_relativistic.lib four=1 nucleus=point $end\n"
+              "$molecule\n units=b cartesian\n set = even-tempered\n 2 0.0 0.0 0.0\n$end\n"
+              "$integral direct=-2047 $end\n",
+         files={"scalar_relativistic.lib": example_file("scalar_relativistic.lib")},
+         line="*** error in '$control' : four = 1 is not used by the in-memory path (\"$integral direct=-2047\"): its"
+              " one-electron integrals are non-relativistic"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
