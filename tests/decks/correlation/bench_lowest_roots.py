@@ -77,7 +77,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       lowest, from its second hole, was skipped for n = 1 and its 2h1p pair at
                       0.13388, of a symmetry no hole has, for n = 3: the states of the top n holes
                       were printed; LiF with every hole, whose space grew past the whole and lost its
-                      basis: five states of energy 0)
+                      basis: five states of energy 0; linear FCNO with every hole, whose basis lost its
+                      orthonormality within 16 passes and which stopped not converged at 696 vectors)
 
 The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) and the coupled-cluster rows (CCSDSD, CCSDSDI,
 their one-state words against the many-state runs and the full diagonalisations) hold each state to
@@ -192,6 +193,7 @@ MOLECULES = {
     # symmetry no hole has (0.13388 a pair, 0.13409) lie below the first hole pair's 0.13615.
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
+    "FCNO": ("a", "0 1", ["9 0 0 0", "6 0 0 1.270", "7 0 0 2.430", "8 0 0 3.630"]),
     "N2+ at 1.80 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.800"]),
     "HCl triplet at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
     "SiH at 2.30 A": ("a", "0 2", ["14 0 0 0", "1 0 0 2.300"]),
@@ -367,11 +369,14 @@ TABLE = [
 # Trans-glyoxal's second state (0.27245, from its third hole) was skipped for n = 2, 0.34254 printed;
 # stretched CS's lowest (0.13071, from its second hole) for n = 1, 0.13615 printed, and its 2h1p pair
 # at 0.13388 for n = 3. LiF, every hole: its space grew to 113 vectors in 105 configurations, lost
-# its basis and printed five states of energy 0.
+# its basis and printed five states of energy 0. Linear FCNO, every hole: its basis lost its
+# orthonormality pass by pass (a pair's corrections orthogonalised once), a Ritz value fell below
+# the lowest state and the run stopped not converged at 696 vectors (66 s; now 24 passes, 1 s).
 THEORY_CISDI = [
     ("glyoxal", (2,), 3),
     ("CS at 2.60 A", (1, 3), 5),
     ("LiF", (5,), 5),
+    ("FCNO", (11,), 11),
 ]
 # The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
 # for k, and the reference: another solver's run (word, count) whose one-component states are the

@@ -83,15 +83,29 @@ int32_t bcast_flag(int32_t flag) {
 
 // X (X1, X2) less its projection on basis vectors 0 to K - 1 of kXo and
 // kXvoo, `times` times; true on every process when more than `keep` of its
-// squared norm is left, *q that square (master).
+// squared norm is left, *q that square (master). Once (times 1), a pass
+// that leaves less than half the squared norm is followed by a second:
+// the projection on the whole basis at once carries the basis's own
+// overlaps into X, grown by |X| / |X left|, and a block whose corrections
+// each lost that much compounded them (FCNO in STO-3G, every hole: a
+// degenerate pair's corrections kept 2e-3 of their squares, the overlaps
+// grew twentyfold a pass from 1e-15 to 0.46 at 176 vectors, a Ritz value
+// fell to 0.139 below the lowest state's 0.179 and the space filled with
+// null directions of energy 0).
 bool orthogonalise(const char* X1, const char* X2, int K, int No, int Nv, double keep, int times, double* q) {
   double q0 = 0.0;
   ion_dot(X1, X2, X1, X2, &q0, 0, 0, 1, No, Nv);
-  for (int t = 0; t < times; ++t) {
+  int passes = times;
+  for (int t = 0; t < passes; ++t) {
     std::vector<double> o(K, 0.0);
     ion_dot(kXo, kXvoo, X1, X2, o.data(), 0, 0, K, No, Nv);
     for (double& x : o) x = -x;
     ion_add(X1, X2, kXo, kXvoo, o.data(), 0, 0, K, 1.0, No, Nv);
+    if (times == 1) {
+      double left = 0.0;
+      ion_dot(X1, X2, X1, X2, &left, 0, 0, 1, No, Nv);
+      if (t == 0 && bcast_flag(master && left < 0.5 * q0 ? 1 : 0) != 0) passes = 2;
+    }
   }
   *q = 0.0;
   ion_dot(X1, X2, X1, X2, q, 0, 0, 1, No, Nv);
