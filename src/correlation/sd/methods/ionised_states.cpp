@@ -192,6 +192,9 @@ constexpr double kStray = 1e-6;
 constexpr int kCheckRounds = 4;
 // Glyoxal's check for two states grew by five blocks of its 24 roots.
 constexpr int kCheckBlocks = 16;
+// A first iteration whose space fills before its roots converge starts
+// again from their Ritz vectors, at most kRestarts times.
+constexpr int kRestarts = 4;
 
 }  // namespace
 
@@ -220,7 +223,7 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   }
   std::vector<double> S, P, V, lam, gn(Mt, 0.0), c(Mt, 0.0);
   if (master) S.assign(static_cast<size_t>(Mt) * (Mt + 1) / 2, 0.0);
-  int K = n, i0 = 0, Kd = n;
+  int K = n, i0 = 0, Kd = n, restarts = 0;
   // Passes over the basis, the products of vectors i0 to K - 1 new, until
   // the lowest nc roots have residual norms within t, nothing is added, or
   // another block would pass `most` vectors; true when they converged.
@@ -279,7 +282,29 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
         std::fflush(stdout);
       }
       if (Kp == K) break;
-      if (nc + Kp >= most) break;
+      if (nc + Kp >= most) {
+        // The check's spaces keep their first vectors (the states found):
+        // only the first iteration restarts, its Ritz vectors of the lowest
+        // nc roots formed past the corrections and moved to the front,
+        // their products formed again.
+        if (!loud || converged || restarts == kRestarts) break;
+        ++restarts;
+        for (int s = 0; s < nc; ++s) {
+          if (master)
+            for (int k = 0; k < K; ++k) c[k] = V[static_cast<size_t>(s) * K + k];
+          ion_add(kXo, kXvoo, kXo, kXvoo, c.data(), Kp + s, 0, K, 0.0, No, Nv);
+        }
+        for (int s = 0; s < nc; ++s) ion_add(kXo, kXvoo, kXo, kXvoo, &one, s, Kp + s, 1, 0.0, No, Nv);
+        if (master) {
+          // The rows are sums: every one is formed afresh.
+          std::fill(S.begin(), S.end(), 0.0);
+          std::printf(" CISDI: the space of %d vectors starts again from its %d lowest Ritz vectors\n", Kp, nc);
+          std::fflush(stdout);
+        }
+        i0 = 0;
+        K = nc;
+        continue;
+      }
       i0 = K;
       K = Kp;
     }
