@@ -5,7 +5,8 @@
 // ev_a - eo_i - eo_j), Gram-Schmidt against the basis, when more than 1e-12
 // of its norm squared is left (relative: a small correction near
 // convergence is not a dependent one). The loop ends when nothing is added or another full
-// block would not fit. Decisions are the master's, broadcast as flags, so
+// block would not fit; the first iteration's then starts again from the Ritz vectors of its
+// roots (kRestarts). Decisions are the master's, broadcast as flags, so
 // every process keeps the same basis. The subspace arrays live in memory on
 // the master (M (M + 1) / 2 + M^2 doubles).
 //
