@@ -77,7 +77,8 @@ places: correlation reorders the CIS roots and the holes they start from). The w
                       lowest, from its second hole, was skipped for n = 1 and its 2h1p pair at
                       0.13388, of a symmetry no hole has, for n = 3: the states of the top n holes
                       were printed; LiF with every hole, whose space grew past the whole and lost its
-                      basis: five states of energy 0)
+                      basis: five states of energy 0; linear FCNO with every hole, whose basis lost its
+                      orthonormality within 16 passes and which stopped not converged at 696 vectors)
 
 The ionised CI rows (CISD(I), CISDT(I), CISDTQ(I)) and the coupled-cluster rows (CCSDSD, CCSDSDI,
 their one-state words against the many-state runs and the full diagonalisations) hold each state to
@@ -192,6 +193,7 @@ MOLECULES = {
     # symmetry no hole has (0.13388 a pair, 0.13409) lie below the first hole pair's 0.13615.
     "CS at 2.60 A": ("a", "0 1", ["6 0 0 0", "16 0 0 2.600"]),
     "N2+ at 1.60 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.600"]),
+    "FCNO": ("a", "0 1", ["9 0 0 0", "6 0 0 1.270", "7 0 0 2.430", "8 0 0 3.630"]),
     "N2+ at 1.80 A": ("a", "1 2", ["7 0 0 0", "7 0 0 1.800"]),
     "HCl triplet at 2.30 A": ("a", "0 3", ["17 0 0 0", "1 0 0 2.300"]),
     "SiH at 2.30 A": ("a", "0 2", ["14 0 0 0", "1 0 0 2.300"]),
@@ -367,11 +369,17 @@ TABLE = [
 # Trans-glyoxal's second state (0.27245, from its third hole) was skipped for n = 2, 0.34254 printed;
 # stretched CS's lowest (0.13071, from its second hole) for n = 1, 0.13615 printed, and its 2h1p pair
 # at 0.13388 for n = 3. LiF, every hole: its space grew to 113 vectors in 105 configurations, lost
-# its basis and printed five states of energy 0.
+# its basis and printed five states of energy 0. Linear FCNO, every hole: its basis lost its
+# orthonormality pass by pass (a pair's corrections orthogonalised once), a Ritz value fell below
+# the lowest state and the run stopped not converged at 696 vectors (66 s; now 24 passes, 1 s). A
+# fourth element: the deck's $ci group; HCN's five in a space of 36 vectors (six passes' worth) used
+# to stop not converged at 25; the space starts again from the Ritz vectors of its five lowest roots.
 THEORY_CISDI = [
     ("glyoxal", (2,), 3),
     ("CS at 2.60 A", (1, 3), 5),
     ("LiF", (5,), 5),
+    ("FCNO", (11,), 11),
+    ("HCN", (5,), 5, "$ci iterations=6 $end"),
 ]
 # The one-state words: word, molecule, the states k tested, the largest k run, the deck's "state"
 # for k, and the reference: another solver's run (word, count) whose one-component states are the
@@ -578,9 +586,9 @@ def peer_state(data, word, molecule, state, excitations, correlation):
         " ".join("%.10f" % x for x in want), "  FAILED" if bad else "")], int(bad)
 
 
-def theory_cisdi(data, molecule, counts, many):
+def theory_cisdi(data, molecule, counts, many, ci=""):
     """Theory CISDI's last n " st." lines and its state n (its total energy less the SCF's) against the
-    lowest n of R_CISDI's run of `many` states."""
+    lowest n of R_CISDI's run of `many` states; `ci` a $ci group for the CISDI decks."""
     label = "CISDI %s" % molecule
     status, report = run(data, "R_CISDI", 1, molecule, many)
     whole = states(report, many) if status == 0 else []
@@ -588,7 +596,7 @@ def theory_cisdi(data, molecule, counts, many):
         return ["%s: R_CISDI, %d states: status %d  FAILED (the reference)" % (label, many, status)], 1
     lines, failures = [], 0
     for n in counts:
-        status, report = run_deck(data, deck_of("CISDI", "%d %d" % (n, n), molecule))
+        status, report = run_deck(data, deck_of("CISDI", "%d %d" % (n, n), molecule) + (ci + "\n" if ci else ""))
         found = [float(x) for x in re.findall(r"(?m)^ st\. *\d+: e= *(-?\d+\.\d+)", report)]
         got = found[len(found) - n:] if status == 0 and len(found) >= n else []
         scf = re.findall(r"(?m)^ SCF Total Energy = *(-?\d+\.\d+)", report)
@@ -597,8 +605,8 @@ def theory_cisdi(data, molecule, counts, many):
         bad = (status != 0 or len(got) != n or state is None or abs(state - whole[n - 1]) > 2 * DIGITS or
                max(abs(a - b) for a, b in zip(got, whole)) > DIGITS)
         failures += bad
-        lines.append("%s, state=%d %d: %s, state %d %s, R_CISDI's %s%s" % (
-            label, n, n, " ".join("%.8f" % x for x in got), n, "%.8f" % state if state is not None else "none",
+        lines.append("%s, state=%d %d%s: %s, state %d %s, R_CISDI's %s%s" % (
+            label, n, n, ", " + ci if ci else "", " ".join("%.8f" % x for x in got), n, "%.8f" % state if state is not None else "none",
             " ".join("%.8f" % x for x in whole[:n]), "  FAILED (status %d)" % status if bad else ""))
     return lines, failures
 

@@ -5,7 +5,8 @@
 // ev_a - eo_i - eo_j), Gram-Schmidt against the basis, when more than 1e-12
 // of its norm squared is left (relative: a small correction near
 // convergence is not a dependent one). The loop ends when nothing is added or another full
-// block would not fit. Decisions are the master's, broadcast as flags, so
+// block would not fit; the first iteration's then starts again from the Ritz vectors of its
+// roots (kRestarts). Decisions are the master's, broadcast as flags, so
 // every process keeps the same basis. The subspace arrays live in memory on
 // the master (M (M + 1) / 2 + M^2 doubles).
 //
@@ -83,15 +84,29 @@ int32_t bcast_flag(int32_t flag) {
 
 // X (X1, X2) less its projection on basis vectors 0 to K - 1 of kXo and
 // kXvoo, `times` times; true on every process when more than `keep` of its
-// squared norm is left, *q that square (master).
+// squared norm is left, *q that square (master). Once (times 1), a pass
+// that leaves less than half the squared norm is followed by a second:
+// the projection on the whole basis at once carries the basis's own
+// overlaps into X, grown by |X| / |X left|, and a block whose corrections
+// each lost that much compounded them (FCNO in STO-3G, every hole: a
+// degenerate pair's corrections kept 2e-3 of their squares, the overlaps
+// grew twentyfold a pass from 1e-15 to 0.46 at 176 vectors, a Ritz value
+// fell to 0.139 below the lowest state's 0.179 and the space filled with
+// null directions of energy 0).
 bool orthogonalise(const char* X1, const char* X2, int K, int No, int Nv, double keep, int times, double* q) {
   double q0 = 0.0;
   ion_dot(X1, X2, X1, X2, &q0, 0, 0, 1, No, Nv);
-  for (int t = 0; t < times; ++t) {
+  int passes = times;
+  for (int t = 0; t < passes; ++t) {
     std::vector<double> o(K, 0.0);
     ion_dot(kXo, kXvoo, X1, X2, o.data(), 0, 0, K, No, Nv);
     for (double& x : o) x = -x;
     ion_add(X1, X2, kXo, kXvoo, o.data(), 0, 0, K, 1.0, No, Nv);
+    if (times == 1) {
+      double left = 0.0;
+      ion_dot(X1, X2, X1, X2, &left, 0, 0, 1, No, Nv);
+      if (t == 0 && bcast_flag(master && left < 0.5 * q0 ? 1 : 0) != 0) passes = 2;
+    }
   }
   *q = 0.0;
   ion_dot(X1, X2, X1, X2, q, 0, 0, 1, No, Nv);
@@ -178,6 +193,9 @@ constexpr double kStray = 1e-6;
 constexpr int kCheckRounds = 4;
 // Glyoxal's check for two states grew by five blocks of its 24 roots.
 constexpr int kCheckBlocks = 16;
+// A first iteration whose space fills before its roots converge starts
+// again from their Ritz vectors, at most kRestarts times.
+constexpr int kRestarts = 4;
 
 }  // namespace
 
@@ -206,7 +224,7 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   }
   std::vector<double> S, P, V, lam, gn(Mt, 0.0), c(Mt, 0.0);
   if (master) S.assign(static_cast<size_t>(Mt) * (Mt + 1) / 2, 0.0);
-  int K = n, i0 = 0, Kd = n;
+  int K = n, i0 = 0, Kd = n, restarts = 0;
   // Passes over the basis, the products of vectors i0 to K - 1 new, until
   // the lowest nc roots have residual norms within t, nothing is added, or
   // another block would pass `most` vectors; true when they converged.
@@ -265,7 +283,29 @@ void r_E_CISDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
         std::fflush(stdout);
       }
       if (Kp == K) break;
-      if (nc + Kp >= most) break;
+      if (nc + Kp >= most) {
+        // The check's spaces keep their first vectors (the states found):
+        // only the first iteration restarts, its Ritz vectors of the lowest
+        // nc roots formed past the corrections and moved to the front,
+        // their products formed again.
+        if (!loud || converged || restarts == kRestarts) break;
+        ++restarts;
+        for (int s = 0; s < nc; ++s) {
+          if (master)
+            for (int k = 0; k < K; ++k) c[k] = V[static_cast<size_t>(s) * K + k];
+          ion_add(kXo, kXvoo, kXo, kXvoo, c.data(), Kp + s, 0, K, 0.0, No, Nv);
+        }
+        for (int s = 0; s < nc; ++s) ion_add(kXo, kXvoo, kXo, kXvoo, &one, s, Kp + s, 1, 0.0, No, Nv);
+        if (master) {
+          // The rows are sums: every one is formed afresh.
+          std::fill(S.begin(), S.end(), 0.0);
+          std::printf(" CISDI: the space of %d vectors starts again from its %d lowest Ritz vectors\n", Kp, nc);
+          std::fflush(stdout);
+        }
+        i0 = 0;
+        K = nc;
+        continue;
+      }
       i0 = K;
       K = Kp;
     }
