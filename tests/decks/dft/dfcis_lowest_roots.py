@@ -85,6 +85,12 @@ two (main's before the mend): its start pauses convex and is resumed a saddle, w
 minima 7e-8 Eh apart (2.2e-7 at the default grid, where one process and two differed too). Only a start's
 first step was solved down both sides, and only where they differed by 1e-5 Eh: one process took the
 higher (-111.32267842), two the lower. The row's tolerance is 2e-8 (the other states agree to 1e-10).
+SiF2 6-31G at grid accuracy 1e-5, n = 3 on one process, against states 1 and 2 of its 3- and 4-state runs
+before the mend (state 2 a saddle both found and solved on) and state 3 of its 3-, 4- and 6-state runs: the
+Newton route, entered at state 2's saddle, took state 3 where the joint steps left it (-488.49257002 Eh,
+stationary, "in 0 steps"), a saddle of curvature -5.9e-2 that the plain route's probe was never run on; from
+it the solve falls to -488.51307212. A stationary start is probed first now. At the default grid n = 4 to 9
+showed it (state 3 -488.49286665, now -488.51230413), 15 s; at grid 1e-3 and 1e-4 state 3 does not start stationary.
 """
 import os
 import re
@@ -144,6 +150,10 @@ CH4 = [" 6 0 0 0", " 1 0.62758 0.62758 0.62758", " 1 -0.62758 -0.62758 0.62758",
        " 1 0.62758 -0.62758 -0.62758"]
 # Eh: CH4 STO-3G, grid accuracy 1e-3, states 1 to 4 of the 8-state run on one process (one set at 1e-5 Eh).
 CH4_LOWEST = [-39.23198241, -39.23198241, -39.23198041, -39.23198041]
+SIF2 = [" 14 0 0 0", " 9 1.2251 0 1.0134", " 9 -1.2251 0 1.0134"]
+# Eh: SiF2 6-31G, grid accuracy 1e-5: states 1 and 2 of the 3- and 4-state runs, state 3 of the 3-, 4- and 6-state
+# runs once a stationary start is probed (the saddle taken before lies at -488.49257002).
+SIF2_GRID5_LOWEST = [-488.63789144, -488.52951130, -488.51307212]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -262,6 +272,10 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "CH4", CH4, 2, CH4_LOWEST, " units=a", "STO-3G&def2-universal-jkfit",
                              ["$grid accuracy=1e-3 $end"])
+    # SiF2's third state, a stationary saddle above state 2's, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "SiF2", SIF2, 3, SIF2_GRID5_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
+                             ["$grid accuracy=1e-5 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
