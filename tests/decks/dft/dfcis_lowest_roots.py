@@ -9,8 +9,9 @@ reference is the same word asked for many states, whose start vectors hold every
 that the lowest states lead with. The n states must be its n lowest to 1e-7 Eh (printed with 8
 decimals, gradients converged to 1e-7). Molecules whose states differ in symmetry: N2 cc-pVDZ,
 whose degenerate pairs used not to converge within the default 32 iterations (n >= 3), and
-formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip (and -114.0139 Eh
-n = 5), its leading configuration in no start vector; the nearest wrong answers lie 1e-3 Eh off.
+formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip, its leading configuration
+in no start vector; the nearest wrong answers lie 1e-3 Eh off (its states 5 and 6 at -114.01386531 and
+-113.99305475 were saddles taken where they stood, now -114.01612280 and -114.00090088).
 The status: with `iterations` enough for N2 n = 3 (the joint iterations and each state's Newton
 steps), the run ends with status 0 and the same states; with 4, too few for either, it ends non-zero
 naming the states not converged, without a state line. On two processes formaldehyde only (N2's
@@ -64,7 +65,9 @@ state 3 in a minimum 2.4e-2 Eh higher (-92.89501746 at this grid); at the defaul
 -92.91757471, which the 6-state run reached without the steep-saddle rule too (restarted from its sixth
 state). The grid at accuracy 1e-3 keeps the row at 3 s (1e-6: 8 s, the default grid: 20 s); no smaller
 basis (STO-3G, 3-21G) nor other linear molecule tried (CO, CS, N2, BF, SiO, HF, LiH, HCN, HCP 6-31G, n = 4)
-shows the fault.
+shows the fault. Its Pi pair of states 1 and 2 at -92.96683368 Eh was a saddle too (curvature -1.2e-2 along
+the other candidates), found once state 2's start, state 1's image, stationary, was probed: they end at
+-92.96745148, and states 3 and 4 (-92.92436165, -92.92204614), orthogonal to them, are no set any more.
 Hydrazine with N-N stretched to 2.00 A (gauche), 6-31G, n = 3 on one process, against the 3-state run on two
 (main's before the mend): there the joint steps end state 3 on a saddle (-111.35164122 Eh) that the probe finds
 and the Newton route takes down to -111.36146091; on one process the same steps, their sums in another order,
@@ -133,9 +136,9 @@ KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0
 # route ended on lies at -152.05332774.
 KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05579843]
 HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
-# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (the fourth the partner
-# of the third, solved beside the three printed).
-HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218, -92.91871141]
+# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (n = 3 the same; before
+# stationary starts were probed, states 1 and 2 ended on the saddle at -92.96683368 and state 3 at -92.91871218).
+HNC_LOWEST = [-92.96745148, -92.96745148, -92.92436165, -92.92204614]
 N2H4 = [" 7 0 0 0", " 7 0 0 2.0", " 1 0.980487 0 -0.281150", " 1 -0.302987 -0.932498 -0.281150",
         " 1 0 0.980487 2.281150", " 1 -0.932498 -0.302987 2.281150"]
 # Eh: hydrazine with N-N stretched to 2.00 A (gauche), 6-31G: states 1 to 3 of the 3-state run on two processes,
