@@ -781,12 +781,24 @@ constexpr int kDescentConfigurations = 8;
 // kDescentConfigurations at once: the single configuration and the Davidson
 // step did not show stretched hydrazine's crawling third a saddle.
 // Hessian products as in soft_falls, each round's in one evaluation.
+// from: the first rank probed (those below it only fixed; their E left 0).
 int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr, bool crawls,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
-                 std::vector<double>* descent, std::vector<double>* E) {
+                 std::vector<double>* descent, std::vector<double>* E, int from = 0) {
   const int64_t L = int64_t{n} * v;
   std::vector<double> h;
-  evaluate(std::vector<double>(ranked.begin(), ranked.begin() + int64_t{p} * L), E, &h);
+  if (from == 0) {
+    evaluate(std::vector<double>(ranked.begin(), ranked.begin() + int64_t{p} * L), E, &h);
+  } else {
+    std::vector<double> Ef, hf;
+    evaluate(std::vector<double>(ranked.begin() + int64_t{from} * L, ranked.begin() + int64_t{p} * L), &Ef, &hf);
+    E->assign(p, 0.0);
+    h.assign(int64_t{p} * L, 0.0);
+    for (int rk = from; rk < p; ++rk) {
+      (*E)[rk] = Ef[rk - from];
+      copy(h.data() + int64_t{rk} * L, hf.data() + int64_t{rk - from} * L, L);
+    }
+  }
   std::vector<int64_t> low(L);
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
@@ -841,7 +853,7 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
             0.5 * (dot(vi, W[rk].data() + int64_t{j} * L, L) + dot(V[rk].data() + int64_t{j} * L, W[rk].data() + int64_t{i} * L, L));
     }
   };
-  for (int rk = 0; rk < p; ++rk) {
+  for (int rk = from; rk < p; ++rk) {
     const double* x = ranked.data() + int64_t{rk} * L;
     for (int64_t j = rk + 1; j < nr + static_cast<int64_t>(guard.size()) / L; ++j) {
       const double* from = j < nr ? ranked.data() + j * L : guard.data() + (j - nr) * L;
@@ -859,7 +871,7 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   }
   products();
   // The Davidson step: the residual of the lowest curvature's vector, divided by D.
-  for (int rk = 0; rk < p; ++rk) {
+  for (int rk = from; rk < p; ++rk) {
     const int m = mk[rk];
     if (m == 0) continue;
     std::vector<double> Hs, gs, U(int64_t{m} * m), l(m);
@@ -875,7 +887,7 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
     extend(&V[rk], &mk[rk], std::move(z), L);
   }
   products();
-  for (int rk = 0; rk < p; ++rk) {
+  for (int rk = from; rk < p; ++rk) {
     if (mk[rk] == 0) continue;
     std::vector<double> Hs, gs, y(mk[rk]);
     model(rk, &Hs, &gs);
@@ -1937,6 +1949,24 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
                         reach[at]);
           std::vector<double> with = partner_states(S, E, ns, at, L);
           if (rk == saddle_rank) with.insert(with.end(), descent.begin(), descent.end());
+          // A stationary start would be taken where it stands, in 0 steps: it
+          // gets the plain route's probe first, along the other candidates
+          // (SiF2 6-31G n = 4: state 3, entered after state 2's saddle, stood
+          // at -488.49287, the saddle of curvature -6.0e-2 that n = 3 solves
+          // on to -488.51215). From a saddle its descent joins the solve.
+          if (rk != saddle_rank) {
+            std::vector<double> r(G.begin() + at * L, G.begin() + (at + 1) * L);
+            tangent(r.data(), Z, rk, S.data() + at * L, L);
+            if (dot(r.data(), r.data(), L) <= thr * thr) {
+              std::vector<double> probe(Z.begin(), Z.begin() + int64_t{rk} * L);
+              probe.insert(probe.end(), S.begin() + at * L, S.begin() + (at + 1) * L);
+              for (int j = 0; j < ns + nt; ++j)
+                if (j != at) probe.insert(probe.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
+              std::vector<double> down, Ep;
+              if (plain_saddle(evaluate, probe, rk + 1, rk + ns + nt, false, {}, D, n, v, &down, &Ep, rk) == rk)
+                with.insert(with.end(), down.begin(), down.end());
+            }
+          }
           // A start on a saddle is solved down both sides of its first step,
           // the other after: which side the step takes hangs on the gradient's
           // small part along the negative curvature, which differs with the

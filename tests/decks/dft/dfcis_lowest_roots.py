@@ -9,8 +9,9 @@ reference is the same word asked for many states, whose start vectors hold every
 that the lowest states lead with. The n states must be its n lowest to 1e-7 Eh (printed with 8
 decimals, gradients converged to 1e-7). Molecules whose states differ in symmetry: N2 cc-pVDZ,
 whose degenerate pairs used not to converge within the default 32 iterations (n >= 3), and
-formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip (and -114.0139 Eh
-n = 5), its leading configuration in no start vector; the nearest wrong answers lie 1e-3 Eh off.
+formaldehyde cc-pVDZ, whose state at -114.0359 Eh n = 3 and 4 used to skip, its leading configuration
+in no start vector; the nearest wrong answers lie 1e-3 Eh off (its states 5 and 6 at -114.01386531 and
+-113.99305475 were saddles taken where they stood, now -114.01612280 and -114.00090088).
 The status: with `iterations` enough for N2 n = 3 (the joint iterations and each state's Newton
 steps), the run ends with status 0 and the same states; with 4, too few for either, it ends non-zero
 naming the states not converged, without a state line. On two processes formaldehyde only (N2's
@@ -64,7 +65,9 @@ state 3 in a minimum 2.4e-2 Eh higher (-92.89501746 at this grid); at the defaul
 -92.91757471, which the 6-state run reached without the steep-saddle rule too (restarted from its sixth
 state). The grid at accuracy 1e-3 keeps the row at 3 s (1e-6: 8 s, the default grid: 20 s); no smaller
 basis (STO-3G, 3-21G) nor other linear molecule tried (CO, CS, N2, BF, SiO, HF, LiH, HCN, HCP 6-31G, n = 4)
-shows the fault.
+shows the fault. Its Pi pair of states 1 and 2 at -92.96683368 Eh was a saddle too (curvature -1.2e-2 along
+the other candidates), found once state 2's start, state 1's image, stationary, was probed: they end at
+-92.96745148, and states 3 and 4 (-92.92436165, -92.92204614), orthogonal to them, are no set any more.
 Hydrazine with N-N stretched to 2.00 A (gauche), 6-31G, n = 3 on one process, against the 3-state run on two
 (main's before the mend): there the joint steps end state 3 on a saddle (-111.35164122 Eh) that the probe finds
 and the Newton route takes down to -111.36146091; on one process the same steps, their sums in another order,
@@ -85,6 +88,12 @@ two (main's before the mend): its start pauses convex and is resumed a saddle, w
 minima 7e-8 Eh apart (2.2e-7 at the default grid, where one process and two differed too). Only a start's
 first step was solved down both sides, and only where they differed by 1e-5 Eh: one process took the
 higher (-111.32267842), two the lower. The row's tolerance is 2e-8 (the other states agree to 1e-10).
+SiF2 6-31G at grid accuracy 1e-5, n = 3 on one process, against states 1 and 2 of its 3- and 4-state runs
+before the mend (state 2 a saddle both found and solved on) and state 3 of its 3-, 4- and 6-state runs: the
+Newton route, entered at state 2's saddle, took state 3 where the joint steps left it (-488.49257002 Eh,
+stationary, "in 0 steps"), a saddle of curvature -5.9e-2 that the plain route's probe was never run on; from
+it the solve falls to -488.51307212. A stationary start is probed first now. At the default grid n = 4 to 9
+showed it (state 3 -488.49286665, now -488.51230413), 15 s; at grid 1e-3 and 1e-4 state 3 does not start stationary.
 """
 import os
 import re
@@ -127,9 +136,9 @@ KETENE_C1 = [" 6 0.03 -0.02 0", " 6 0 0.05 1.334", " 8 0.04 0 2.454", " 1 0.06 0
 # route ended on lies at -152.05332774.
 KETENE_C1_LOWEST = [-152.19450229, -152.08673298, -152.05579843]
 HNC = [" 1 0 0 -0.995", " 7 0 0 0", " 6 0 0 1.169"]
-# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (the fourth the partner
-# of the third, solved beside the three printed).
-HNC_LOWEST = [-92.96683368, -92.96683368, -92.91871218, -92.91871141]
+# Eh: HNC 6-31G, grid accuracy 1e-3, states 1 to 4 of the 6-state run on one process (n = 3 the same; before
+# stationary starts were probed, states 1 and 2 ended on the saddle at -92.96683368 and state 3 at -92.91871218).
+HNC_LOWEST = [-92.96745148, -92.96745148, -92.92436165, -92.92204614]
 N2H4 = [" 7 0 0 0", " 7 0 0 2.0", " 1 0.980487 0 -0.281150", " 1 -0.302987 -0.932498 -0.281150",
         " 1 0 0.980487 2.281150", " 1 -0.932498 -0.302987 2.281150"]
 # Eh: hydrazine with N-N stretched to 2.00 A (gauche), 6-31G: states 1 to 3 of the 3-state run on two processes,
@@ -144,6 +153,10 @@ CH4 = [" 6 0 0 0", " 1 0.62758 0.62758 0.62758", " 1 -0.62758 -0.62758 0.62758",
        " 1 0.62758 -0.62758 -0.62758"]
 # Eh: CH4 STO-3G, grid accuracy 1e-3, states 1 to 4 of the 8-state run on one process (one set at 1e-5 Eh).
 CH4_LOWEST = [-39.23198241, -39.23198241, -39.23198041, -39.23198041]
+SIF2 = [" 14 0 0 0", " 9 1.2251 0 1.0134", " 9 -1.2251 0 1.0134"]
+# Eh: SiF2 6-31G, grid accuracy 1e-5: states 1 and 2 of the 3- and 4-state runs, state 3 of the 3-, 4- and 6-state
+# runs once a stationary start is probed (the saddle taken before lies at -488.49257002).
+SIF2_GRID5_LOWEST = [-488.63789144, -488.52951130, -488.51307212]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -262,6 +275,10 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "CH4", CH4, 2, CH4_LOWEST, " units=a", "STO-3G&def2-universal-jkfit",
                              ["$grid accuracy=1e-3 $end"])
+    # SiF2's third state, a stationary saddle above state 2's, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "SiF2", SIF2, 3, SIF2_GRID5_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
+                             ["$grid accuracy=1e-5 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
