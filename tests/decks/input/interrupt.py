@@ -2,13 +2,14 @@
 # deck test: deck.interrupt processors=2 timeout=90 release -- --binary {binary} --data {source}/data --mpiexec {mpiexec}
 """Interrupted runs, killed again and again at different moments (during start-up, while the
 integrals and the guess are made, at the start of the SCF and inside it), one try per row and
-moment, 24 in all:
+moment, 25 in all:
 
   alone     one process without a launcher, SIGINT, SIGTERM and SIGHUP to it;
   ranks     two processes, SIGINT to every process (a batch system's kill);
   one rank  two processes, SIGTERM to the second process alone;
   Ctrl-C    two processes, SIGINT to the launcher's process group (a terminal's Ctrl-C);
-  launcher  two processes, SIGTERM to the launcher alone.
+  launcher  two processes, SIGTERM to the launcher alone;
+  hang-up   two processes, SIGHUP to the launcher alone (a closed terminal or ssh session).
 
 Each try must end within 10 s with status 1, with the line saying that the run was interrupted on
 standard error and as the last line of the report, with no process of the run left and nothing
@@ -22,6 +23,12 @@ signalled, mpiexec.mpich (Hydra 4.0) forwards the signal to the processes and ma
 0, having taken back neither (6 of 140 such tries with this script and the run on one core, none
 of 35 on more); such a run must still end with the interrupted line, and the script counts how
 often the launcher lost the status.
+
+SIGHUP is the launcher's alone: mpiexec.mpich leaves it at its default action and dies of it, and
+its proxy then kills every process of the run with SIGKILL at once (seen by strace), so no
+process can write a line. That row checks the run as README describes it: the launcher ended
+by SIGHUP, no process left, nothing in TMPDIR, and the save file named in the deck (one there
+before the run) untouched, with no partial copy beside it.
 
   interrupt.py --binary quorvel --data DIR --mpiexec mpiexec.mpich
 """
@@ -75,7 +82,10 @@ ROWS = [
     ("one rank", signal.SIGTERM, 2, True, START[1:] + SCF),
     ("Ctrl-C", signal.SIGINT, 2, False, START + SCF + [("late SCF", "scf", 0.7)]),
     ("launcher", signal.SIGTERM, 2, False, START[1:] + SCF),
+    ("hang-up", signal.SIGHUP, 2, False, SCF[1:]),
 ]
+# What the save file of the hang-up row holds before the run; it must be the same after.
+OLD_SAVE = b"the orbitals of an earlier run\n"
 
 
 def descendants(pid):
@@ -146,8 +156,14 @@ def one_try(args, way, sig, nproc, owned, moment, to_file):
         os.mkdir(tmp)
         run = os.path.join(work, "run")
         os.mkdir(run)
+        hang_up = way == "hang-up"
+        deck = DECK.format(data=os.path.abspath(args.data))
+        if hang_up:
+            deck = deck.replace("$control ", "$control save=x.orb ", 1)
+            with open(os.path.join(run, "x.orb"), "wb") as f:
+                f.write(OLD_SAVE)
         with open(os.path.join(run, "deck.in"), "w") as f:
-            f.write(DECK.format(data=os.path.abspath(args.data)))
+            f.write(deck)
         cmd = [binary, "deck.in"] + (["out.txt"] if to_file else [])
         if nproc > 1:
             cmd = [args.mpiexec, "-n", str(nproc)] + cmd
@@ -221,15 +237,25 @@ def one_try(args, way, sig, nproc, owned, moment, to_file):
                 lines = f.read().splitlines()
         lines = [l for l in lines if l.strip() and not l.startswith(LAUNCHER_LINES)]
         last = lines[-1].rstrip() if lines else ""
-        if status is not None and status != 1 and (owned or status != 0):
-            faults.append(f"status {status}, not 1")
-        if last != interrupted:
-            faults.append(f"last line {last!r}, not {interrupted!r}")
-        if interrupted not in b"".join(errors).decode(errors="replace").splitlines():
-            faults.append("standard error lacks the interrupted line")
+        if hang_up:
+            # The launcher's own death, which README describes; a launcher that forwards SIGHUP
+            # would end with status 1 and the line, and README's paragraph would need mending.
+            if status != -signal.SIGHUP:
+                faults.append(f"status {status}, not the launcher's death by SIGHUP (README's paragraph)")
+            with open(os.path.join(run, "x.orb"), "rb") as f:
+                if f.read() != OLD_SAVE:
+                    faults.append("the save file changed")
+        else:
+            if status is not None and status != 1 and (owned or status != 0):
+                faults.append(f"status {status}, not 1")
+            if last != interrupted:
+                faults.append(f"last line {last!r}, not {interrupted!r}")
+            if interrupted not in b"".join(errors).decode(errors="replace").splitlines():
+                faults.append("standard error lacks the interrupted line")
         if os.listdir(tmp):
             faults.append(f"left in TMPDIR: {os.listdir(tmp)}")
-        if sorted(os.listdir(run)) != sorted(["deck.in"] + (["out.txt"] if to_file else [])):
+        kept = ["deck.in"] + (["out.txt"] if to_file else []) + (["x.orb"] if hang_up else [])
+        if sorted(os.listdir(run)) != sorted(kept):
             faults.append(f"left in the working folder: {sorted(os.listdir(run))}")
         if faults:
             faults.append("standard error: " + b"".join(errors).decode(errors="replace")[-400:])
