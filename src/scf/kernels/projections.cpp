@@ -147,11 +147,12 @@ void tracDnn(const char* D, const char* M, double* values, int d, int count, int
 void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int nfrozen, int g) {
   if (nfrozen <= 0) return;
   if (nfrozen > g) stopf("\n sortCnc: %d frozen orbitals for %d occupied\n", nfrozen, g);
-  // A frozen core beyond the atoms' own cores: the orbitals nearest the
-  // atoms' core functions come first, the further frozen ones are the lowest
-  // of the rest, which stay in their order.
+  // The K orbitals nearest all the atoms' core functions are the core. A
+  // frozen count beyond them adds the lowest of the rest, in their order; a
+  // count short of them keeps the lowest of the core by energy (the first
+  // columns alone are one atom's, not the deepest).
   int32_t K = nfrozen;
-  if (master && disk_inquire(hf::kCcoreK) != 0) K = std::min(nfrozen, disk_read_int32(hf::kCcoreK));
+  if (master && disk_inquire(hf::kCcoreK) != 0) K = disk_read_int32(hf::kCcoreK);
   mpi_message(&K, 1, kMsgInt32, 0, 'b');
   if (K <= 0) return;
   const int64_t np = packed_size(n), ng = int64_t{n} * g, nk = int64_t{n} * K;
@@ -176,8 +177,16 @@ void sortCnc(const char* S, const char* core, const char* orbitals, const char* 
     int32_t* rank = arena_alloc<int32_t>(2 * int64_t{g});
     int32_t* marked = rank + g;
     iord(w, rank, g);
+    const int core_count = std::min<int>(K, g);
     for (int j = 0; j < g; ++j) marked[j] = 0;
-    for (int j = 0; j < K; ++j) marked[rank[j]] = 1;
+    for (int j = 0; j < core_count; ++j) marked[rank[j]] = 1;
+    // Fewer frozen than core: unmark the highest core orbitals by energy.
+    for (int left = core_count; left > nfrozen; --left) {
+      int top = -1;
+      for (int j = 0; j < g; ++j)
+        if (marked[j] == 1 && (top < 0 || e[j] >= e[top])) top = j;
+      marked[top] = 0;
+    }
     // Marked orbitals first, then the others, each group in its old order.
     double* eo = w;  // the weights are not needed any more
     int64_t place = 0;

@@ -18,10 +18,12 @@ void diagSnn(const char* S, const char* out, int n);
 // packed matrix d of record D and the first count matrices of record M.
 void tracDnn(const char* D, const char* M, double* values, int d, int count, int n);
 // Collective: orders the first g orbitals (and energies) so that the first
-// nfrozen are the ones to freeze. With K = min(nfrozen, the columns of the
-// core record, "C_core_K") the K with the largest weight on the K core
-// functions come first, each group keeping its order (so the further frozen
-// orbitals are the lowest of the rest). nfrozen = 0 changes nothing.
+// nfrozen are the ones to freeze. The K orbitals (K the columns of the core
+// record, "C_core_K", else nfrozen) with the largest weight on all K core
+// functions are the core; with nfrozen >= K they come first, each group
+// keeping its order (so the further frozen orbitals are the lowest of the
+// rest); with nfrozen < K only the nfrozen lowest of them by energy come
+// first. nfrozen = 0 changes nothing.
 void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int nfrozen, int g);
 
 // Collective: valence orbitals over the Mv orthonormalised valence functions

@@ -2,7 +2,8 @@
 // S^(-1/2) S S^(-1/2) = 1 with the smallest eigenvalue printed; a unit
 // overlap gives two unit matrices; traces against sums; the orbital with
 // most weight on the core function moves first, the others keep their
-// order, energies move along; K = 0 changes nothing; K > g stops.
+// order, energies move along; K = 0 changes nothing; K > g stops; fewer
+// frozen than core functions freeze the lowest core orbitals by energy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,36 @@ TEST_F(Kernels, CoreOrbitalsFirst) {
   const auto C3 = get("C", 16);
   for (int k = 0; k < 4; ++k)
     for (int p = 0; p < n; ++p) EXPECT_EQ(C3[k * n + p], C[order[k] * n + p]);
+}
+
+TEST_F(Kernels, FewerFrozenThanCore) {
+  // Two core functions, the first atom's (function 0) above the second's
+  // (function 1) in energy, as C before O in CO: one frozen orbital is the
+  // lower core orbital 2, not orbital 1 nearest the first column; two frozen
+  // keep both core orbitals in their order.
+  const int n = 4, g = 4;
+  std::vector<double> S(10, 0.0), core = {1, 0, 0, 0, 0, 1, 0, 0};
+  for (int i = 0; i < n; ++i) S[pk(i, i)] = 1.0;
+  const std::vector<double> C = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  const std::vector<double> e = {-1.0, -11.0, -20.0, -0.5};
+  put("S", S);
+  put("core", core);
+  put("C", C);
+  put("e", e);
+  disk_write_int32(hf::kCcoreK, 2);  // newest, so freed last
+  for (const int nfrozen : {1, 2}) {
+    put("C", C);
+    put("e", e);
+    sortCnc("S", "core", "C", "e", n, nfrozen, g);
+    const auto Cn = get("C", 16), en = get("e", 4);
+    const int one[4] = {2, 0, 1, 3}, two[4] = {1, 2, 0, 3};
+    const int* order = nfrozen == 1 ? one : two;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(en[k], e[order[k]]) << nfrozen;
+      for (int p = 0; p < n; ++p) EXPECT_EQ(Cn[k * n + p], C[order[k] * n + p]) << nfrozen;
+    }
+  }
+  disk_free(hf::kCcoreK);
 }
 
 }  // namespace
