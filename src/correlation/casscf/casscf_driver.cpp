@@ -800,9 +800,12 @@ void converged_cut_line(const double* weights, int m, int held, bool strings, do
   const int last = last_weighted_state(weights, m);
   if (last < 0 || last + 1 >= NT || (!strings && last + 1 >= held)) return;
   std::vector<double> e;
-  const CiPenalty spin = ci_spin_penalty(na, nb, no, K);  // the string CI's states are of the deck's spin (GCASSCF)
-  if (strings) e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2, nullptr, &spin);
-  else if (master) e = read_doubles(kECI, 0, last + 2);
+  if (strings) {
+    const CiPenalty spin = ci_spin_penalty(na, nb, no, K);  // the string CI's states are of the deck's spin (GCASSCF)
+    e = string_roots(kHoo, kRoooo, threshold, na, nb, no, K, last + 2, nullptr, &spin);
+  } else if (master) {
+    e = read_doubles(kECI, 0, last + 2);
+  }
   if (!master || std::fabs(e[last + 1] - e[last]) >= kDegenerate) return;
   const double E = read_doubles(kECI, 0, last + 1)[last];
   std::printf(" CASSCF: the converged average of %d states cuts a degenerate level of its CI (roots %d and %d, E=%.8lf):"

@@ -452,8 +452,9 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
       disk_alloc(rec::mc::kCiDb, 8 * int64_t{no} * no);
     }
     // Several states are those of the deck's spin, as on the complete-space routes.
-    const CiPenalty spin = ci_spin_penalty(na, nb, no, K);
-    const CiPenalty* penalty = !even && states_of_one_spin(weights, m) ? &spin : nullptr;
+    // The penalty's string tables only where it is used: not on every one-state step.
+    const CiPenalty spin = !even && states_of_one_spin(weights, m) ? ci_spin_penalty(na, nb, no, K) : CiPenalty{};
+    const CiPenalty* penalty = spin ? &spin : nullptr;
     ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
           sB, restart, print, even, penalty);
     if (m == 1 && restart) hold_state(Hoo, Roooo, D, P, TCI, ECI, E0, threshold, weights, na, nb, no, K, sA, sB, print,

@@ -557,6 +557,19 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       Gk[l + c2 * l] = col[l];
     }
   };
+  // The vector in p.X on its pairs less its part in the m slots, projected
+  // twice; its square norm before (t0) and after (returned).
+  const auto projected = [&](double* t0) {
+    physical_pairs(p.X2, No, Nv);
+    *t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+    for (int pass = 0; pass < 2; ++pass) {
+      slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
+      if (master)
+        for (int k = 0; k < m; ++k) c[static_cast<std::size_t>(k)] = -c[static_cast<std::size_t>(k)];
+      from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
+    }
+    return pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+  };
   bool converged = false;
   // The states a split start lies in beside the root followed (master).
   int32_t n_split = 0;
@@ -583,15 +596,8 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
         rsd_add_vo(p.X1, p.G1, kSame, 0, 0, 1, 0.0, No, Nv);
         rsd_add_vvoo(p.X2, p.G2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
       }
-      physical_pairs(p.X2, No, Nv);
-      const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
-      for (int pass = 0; pass < 2; ++pass) {
-        slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
-        if (master)
-          for (int k = 0; k < m; ++k) c[static_cast<std::size_t>(k)] = -c[static_cast<std::size_t>(k)];
-        from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
-      }
-      const double tt = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      double t0 = 0.0;
+      const double tt = projected(&t0);
       if (master) {
         fresh = tt > kLinearlyDependent * kLinearlyDependent * t0 && tt > 0.0 ? 1 : 0;
         if (fresh != 0) f = 1.0 / std::sqrt(tt);
@@ -620,15 +626,8 @@ bool subspace_iteration(StateRing& p, const std::function<void()>& product, cons
       rsd_add_vo(p.G1, p.X1, &ml, 0, 0, 1, 1.0, No, Nv);
       rsd_add_vvoo(p.G2, p.X2, &ml, 0, 0, 1, 1.0, No, Nv, 0);
       shifted_correction(p.X1, p.X2, p.G1, p.G2, e_o, e_v, nullptr, omega_k, No, Nv);
-      physical_pairs(p.X2, No, Nv);
-      const double t0 = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
-      for (int pass = 0; pass < 2; ++pass) {
-        slot_dots(st, false, p.X1, p.X2, 0, m, c.data(), No, Nv);
-        if (master)
-          for (int j = 0; j < m; ++j) c[static_cast<std::size_t>(j)] = -c[static_cast<std::size_t>(j)];
-        from_slots(st, false, p.X1, p.X2, 0, c.data(), m, 1.0, No, Nv);
-      }
-      const double tt = pair_dot(p.X1, p.X2, p.X1, p.X2, No, Nv);
+      double t0 = 0.0;
+      const double tt = projected(&t0);
       int32_t keep = 0;
       double fk = 0.0;
       if (master && tt > kLinearlyDependent * kLinearlyDependent * t0 && tt > 0.0) {
