@@ -186,6 +186,10 @@ void inpopt() {
                            {"print", kGroupInt, 1, &o.print}});
   if (rc != 0) stop();
   if (o.steps < 0) stopf(" $optimize steps: %d (0 or more allowed)\n", o.steps);
+  // The optimiser judges convergence only after the first step's gradient: with no step
+  // allowed it evaluates the start and reports the limit even at a minimum.
+  if (o.steps == 0 && (task_is(task, "OPTIMIZE") || task_is(task, "OPTIMIZE+HESSIAN")))
+    stopf(" $optimize steps: 0 (1 or more allowed for task %s)\n", task);
   // EXTREMAL2 alone has a meaning for no starting mode (follow 0, stored -1).
   if (task_is(task, "EXTREMAL2")) {
     if (o.follow < 0) stopf(" $optimize follow: %d (0 or more allowed; 0: no starting mode)\n", o.follow);
