@@ -62,8 +62,10 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
 // degenerate set of the model's levels, the start's orbitals lying mostly
 // in it (a level of the start) that its occupation cuts follow the set's
 // field-turned members, in their order (a linear molecule's start turned
-// whole about its axis). Without a field nothing runs.
-void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted);
+// whole about its axis). Without a field nothing runs; carried = 0 leaves a
+// start carried from an earlier evaluation (the last field's orbitals) alone.
+// Returns (on every process) whether the start was turned.
+int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):
