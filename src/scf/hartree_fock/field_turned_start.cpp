@@ -27,10 +27,14 @@
 //    nearest to the projections (turn_levels): the level follows the field
 //    but its shapes tilt a little, which the first passes mend.
 // Nothing else moves: a start without a field, without a cut level or whose
-// level the model does not hold is left to the bit.
+// level the model does not hold is left to the bit. The conventional and
+// fitted Hartree-Fock SCFs turn every start; the Kohn-Sham SCF leaves one
+// carried from the last field (carried = 0), whose hole the grid orients as
+// much as the field does.
 // Tests: the decks hf_field_cation_old_rohf (the level's turn),
 // hf_field_cation_read_rohf and hf_field_cation_differences_uhf (the turn
-// about the axis; tests/decks/scf).
+// about the axis; tests/decks/scf), rihf_field_cation_differences_uhf (the
+// fitted SCF's carried starts) and ks_field_cation_old_uks (tests/decks/dft).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
