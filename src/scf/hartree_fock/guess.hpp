@@ -50,7 +50,8 @@ ScreenedLevels screened_levels(const char* molecule, const char* basis, const ch
 // orthonormalised, written in the order of the order lists ("Ca", "ea" by
 // na_order; "Cb", "eb" by nb_order). H: Hamiltonian code; print: the master
 // prints the orbitals; field (au, or null): the external field, which turns
-// the members of each degenerate set of levels to follow the eigenvectors of
+// the members of each degenerate set of levels (in a field, levels within
+// 1e-2 |F| hartree count as one set) to follow the eigenvectors of
 // the Hamiltonian with -F . r added and leaves the rest field-free.
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
