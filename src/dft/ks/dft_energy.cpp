@@ -49,6 +49,7 @@
 #include "dft/ks4/spinor_scf.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/unconverged_scf.hpp"
@@ -317,7 +318,11 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     disk_read(ks::kScfGmax, 0, &gmax, sizeof gmax);
     disk_read(ks::kNevalF, 0, counts, sizeof counts);
   }
-  DFSCF(r, c.scf, c.functional, energy, dipole, c.field, &gmax, counts, c.grid_adapt, hamiltonian);
+  // A read or atomic start in a field is turned to it as for the Hartree-Fock
+  // SCF. One carried from the last field is left: there the grid, not the
+  // field, decides which way a Pi hole points (see DFSCF's fine response).
+  const int turned = field_turned_start(r.Ca, r.Cb, n, na, nb, c.scf.restricted, 0);
+  DFSCF(r, c.scf, c.functional, energy, dipole, c.field, &gmax, counts, c.grid_adapt, hamiltonian, turned);
   if (master) {
     std::printf(" %3d F, %4d F1\n", counts[0], counts[1]);
     disk_write(ks::kNevalF, 0, counts, sizeof counts);

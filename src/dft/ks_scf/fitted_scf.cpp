@@ -697,7 +697,7 @@ void energy_weighted(State& t) {
 
 double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              double* energy, double* dipole, const double* field, double* gmax_io, int32_t* counts, int grid_adapt,
-             int hamiltonian) {
+             int hamiltonian, int turned) {
   timer(kScfTimer, '0');
   for (const char* name : kTimers) timer(name, '0');
   timer(kScfTimer, '-');
@@ -730,6 +730,12 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
   t.conv = scf.convergence[0];
   t.xmax = scf.xmax;
   t.gapshift = scf.quarter;
+  // A start turned to the field lies on the field's orientation of a level
+  // whose turn is a soft mode, flat but for the field's F^2 term; the coarse
+  // grid's curvature along it is off by more than that term, and Newton's
+  // steps on the coarse response throw the level off and back (HF+ in 1e-3
+  // au: the energy cycling by 5e-6 for 300 passes).
+  t.response_fine = turned != 0 ? 1 : 0;
 
   const int n = s.n;
   const int64_t nn = int64_t{n} * n, q = s.q;

@@ -51,9 +51,11 @@ struct FittedScfRecords {
 // nuclear repulsion; dipole (3, au, without the field term); *gmax in: the
 // last SCF's largest orbital gradient (below 0.1 starts on the fine grid),
 // out: this one's; counts[0] Kohn-Sham builds, counts[1] response builds.
-// scf: the settings of "scf_data". Returns the SCF time.
+// scf: the settings of "scf_data"; turned: the start was turned to the field
+// (field_turned_start), so the second-order steps take their response on the
+// fine grid from the first. Returns the SCF time.
 double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const FunctionalDescriptor& functional,
              double* energy, double* dipole, const double* field, double* gmax, int32_t* counts, int grid_adapt,
-             int hamiltonian);
+             int hamiltonian, int turned);
 
 }  // namespace qv

@@ -27,10 +27,14 @@
 //    nearest to the projections (turn_levels): the level follows the field
 //    but its shapes tilt a little, which the first passes mend.
 // Nothing else moves: a start without a field, without a cut level or whose
-// level the model does not hold is left to the bit.
+// level the model does not hold is left to the bit. The conventional and
+// fitted Hartree-Fock SCFs turn every start; the Kohn-Sham SCF leaves one
+// carried from the last field (carried = 0), whose hole the grid orients as
+// much as the field does.
 // Tests: the decks hf_field_cation_old_rohf (the level's turn),
 // hf_field_cation_read_rohf and hf_field_cation_differences_uhf (the turn
-// about the axis; tests/decks/scf).
+// about the axis; tests/decks/scf), rihf_field_cation_differences_uhf (the
+// fitted SCF's carried starts) and ks_field_cation_old_uks (tests/decks/dft).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -243,7 +247,7 @@ int turn_levels(double* C, const double* O, const int32_t* label, int t, int n, 
 
 }  // namespace
 
-void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted) {
+int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried) {
   double field[3] = {0.0, 0.0, 0.0};
   double a[kGuessExponents] = {};
   int32_t run = 0;
@@ -252,12 +256,13 @@ void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, i
     if (disk_inquire(rec::kField) != 0) disk_read(rec::kField, 0, field, sizeof field);
     const bool fielded = field[0] != 0.0 || field[1] != 0.0 || field[2] != 0.0;
     scf = rec::read_scf_settings();
-    const bool own = disk_read_int32(rec::kNEval) == 0 && disk_read_int32(hf::kGuessType) == kTurningGuess;
-    run = fielded && !own && scf.hamiltonian < 2 && n > 0 ? 1 : 0;
+    const bool first = disk_read_int32(rec::kNEval) == 0;
+    const bool own = first && disk_read_int32(hf::kGuessType) == kTurningGuess;
+    run = fielded && !own && (first || carried != 0) && scf.hamiltonian < 2 && n > 0 ? 1 : 0;
     if (run != 0) disk_read(hf::kGuessA, 0, a, sizeof a);
   }
   mpi_message(&run, 1, kMsgInt32, 0, 'b');
-  if (run == 0) return;
+  if (run == 0) return 0;
   mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(field, 3, kMsgDouble, 0, 'b');
   mpi_message(a, kGuessExponents, kMsgDouble, 0, 'b');
@@ -265,7 +270,7 @@ void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, i
   const ScreenedLevels L = screened_levels(rec::kMolecule, basis_rec::kBasis, scf.necp != 0 ? basis_rec::kECP : nullptr,
                                            a, scf.hamiltonian, scf.cutoffs[0], field);
   if (L.n != n) stop_together("\n field_turned_start: the model has %d functions, the SCF %d\n", L.n, n);
-  int32_t t = 0;
+  int32_t t = 0, changed = 0;
   if (master)
     for (int k = 0; k < n; ++k) t += L.turned[k] != 0 ? 1 : 0;
   mpi_message(&t, 1, kMsgInt32, 0, 'b');
@@ -308,6 +313,7 @@ void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, i
         if (turned > 0 || whole != 0) hf::put(records[spin], 0, C[spin], nn);
         levels += turned;
       }
+      changed = levels > 0 || whole != 0 ? 1 : 0;
       if (levels > 0) {
         std::printf("\n start turned to the field: %d degenerate level%s that the occupation cuts\n", levels,
                     levels == 1 ? "" : "s");
@@ -318,6 +324,8 @@ void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, i
     hf::drop(M);
   }
   arena_free(L.m);
+  mpi_message(&changed, 1, kMsgInt32, 0, 'b');
+  return changed;
 }
 
 }  // namespace qv

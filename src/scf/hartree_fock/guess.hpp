@@ -50,7 +50,8 @@ ScreenedLevels screened_levels(const char* molecule, const char* basis, const ch
 // orthonormalised, written in the order of the order lists ("Ca", "ea" by
 // na_order; "Cb", "eb" by nb_order). H: Hamiltonian code; print: the master
 // prints the orbitals; field (au, or null): the external field, which turns
-// the members of each degenerate set of levels to follow the eigenvectors of
+// the members of each degenerate set of levels (in a field, levels within
+// 1e-2 |F| hartree count as one set) to follow the eigenvectors of
 // the Hamiltonian with -F . r added and leaves the rest field-free.
 void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
@@ -62,8 +63,10 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
 // degenerate set of the model's levels, the start's orbitals lying mostly
 // in it (a level of the start) that its occupation cuts follow the set's
 // field-turned members, in their order (a linear molecule's start turned
-// whole about its axis). Without a field nothing runs.
-void field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted);
+// whole about its axis). Without a field nothing runs; carried = 0 leaves a
+// start carried from an earlier evaluation (the last field's orbitals) alone.
+// Returns (on every process) whether the start was turned.
+int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):

@@ -63,6 +63,12 @@ namespace {
 constexpr int kElements = 102;
 // Levels this close (relative, 1 at least) form one degenerate set.
 constexpr double kDegenerate = 1e-10;
+// In a field F, levels closer than kFieldNear |F| (hartree, so a hundredth
+// of the first-order splitting of a level 1 bohr wide) form one set too: a
+// geometry given to 5 or 6 digits splits a symmetric top's E level by about
+// 1e-7, which the field's first-order term (CH3F+ 6-31G in 1e-3 au across
+// its axis: 1.5e-4 between the hole's two places) outweighs.
+constexpr double kFieldNear = 1e-2;
 // Smallest length of a projected field vector after Gram-Schmidt.
 constexpr double kApart = 0.1;
 
@@ -119,7 +125,7 @@ double core_exponent(const double* ex, const double* w, int nk, int removed) {
 }
 
 // Within every set of levels of W (orthonormal columns, energies e) that
-// are degenerate to kDegenerate, the basis that follows the field: the
+// are degenerate to kDegenerate or lie within near of each other, the basis that follows the field: the
 // set's projections of the field's eigenvectors Wf (energies ef) that lie
 // most inside it, in the field's energy order, Gram-Schmidt orthonormalised.
 // The energies and the spaces of the sets are kept, so the guess density
@@ -128,12 +134,12 @@ double core_exponent(const double* ex, const double* w, int nk, int removed) {
 // turned (0 elsewhere). M: scratch of n x n.
 // Master.
 void field_within_degenerate(double* W, const double* e, const double* Wf, const double* ef, double* M, int32_t* turned,
-                             int n) {
+                             int n, double near) {
   std::vector<int> pick;
   std::vector<double> weight(static_cast<size_t>(n)), R, old;
   for (int i = 0; i < n;) {
     int j = i + 1;
-    while (j < n && e[j] - e[i] <= kDegenerate * std::max(1.0, std::fabs(e[i]))) ++j;
+    while (j < n && e[j] - e[i] <= std::max(kDegenerate * std::max(1.0, std::fabs(e[i])), near)) ++j;
     const int k = j - i;
     if (k > 1) {
       // M (k x n): overlaps of the set's members with the field's vectors.
@@ -295,7 +301,8 @@ ScreenedLevels screened_levels(const char* molecule, const char* basis, const ch
     }
     diagonalize(Hfp, Wf, ef, n);
     diagonalize(Hp, W, e, n);
-    if (master) field_within_degenerate(W, e, Wf, ef, C, turned, n);
+    const double strength = std::sqrt(field[0] * field[0] + field[1] * field[1] + field[2] * field[2]);
+    if (master) field_within_degenerate(W, e, Wf, ef, C, turned, n, kFieldNear * strength);
     hf::drop(Wf);
   } else {
     diagonalize(Hp, W, e, n);

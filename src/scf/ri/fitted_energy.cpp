@@ -47,6 +47,7 @@
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
+#include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
@@ -401,6 +402,9 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
                                 .diisCb = hf::kDiisCb, .e = e, .e1 = &e1, .ej = &ej, .ex = &ex, .enn = &enn, .na = na,
                                 .nb = nb, .n = n, .restricted = restricted, .nfit = nfit, .threshold = threshold,
                                 .depth = hf::kDiisVectors, .iterations = iterations, .gradient = gradient};
+  // A start that no guess turned to the field (read, atomic, carried from
+  // the last field) is turned here, or the SCF creeps on the level's turn.
+  field_turned_start(hf::kCa, hf::kCb, n, na, nb, restricted, 1);
   if (procedure == -1)
     EriHF_diis(solver);
   else if (direct)
