@@ -135,11 +135,11 @@ void inpmcscf() {
 
 void inpci() {
   if (!master) return;
-  int32_t ndiis[2] = {5, 8};
+  int32_t ndiis[2] = {hf::kCiNdiisDefault[0], hf::kCiNdiisDefault[1]};
   constexpr int32_t kNotGiven = INT32_MIN;
   int32_t iterations = kNotGiven;
   int32_t v4 = 0;
-  double ecut = 1e-08;
+  double ecut = hf::kCiEcutDefault;
   read_group("ci", {{"ndiis", kGroupInt, 2, ndiis},
                     {"iterations", kGroupInt, 1, &iterations},
                     {"v4", kGroupInt, 1, &v4},

@@ -29,6 +29,7 @@
 // negative eemin, a restrict other than 0, 1 or -1; on the in-memory path
 // ("$integral direct=-2047", fixed limits) iterations given at all, and the
 // print key NATURAL, whose orbitals it does not print.
+// The defaults the records settle on are declared in runtime/records.hpp.
 //
 // Group "integral":
 // | key     | type, count | default                  | goes to                                 |
@@ -39,7 +40,9 @@
 // | direct  | int 1       | -8: 1 for DFT, else 0    | "direct"                                |
 // | storage | int 1       | 1                        | "v_typ"                                 |
 // | routine | int 1       | 1                        | "v_alg"                                 |
-// Refused when read: a cutij outside [0, 1) but -1, a vcut outside [0, 1).
+// Refused when read: a cutij outside [0, 1) but -1, a vcut outside [0, 1);
+// on the in-memory path, which fits exactly, an invert given but 0 (a
+// given 2 too: the default path would shift the metric).
 //
 // Group "dft" (into the functional record before the name is resolved):
 // | key        | type, count | default                               | goes to            |
@@ -97,6 +100,8 @@ constexpr double kTwoM16 = 1.52587890625e-05;      // 2^-16
 constexpr double kTwoM17 = 7.62939453125e-06;      // 2^-17
 constexpr double kTwoM24 = 5.960464477539063e-08;  // 2^-24
 
+constexpr int32_t kNotGiven = INT32_MIN;  // a key left out, as in the $ci reader
+
 constexpr int kDiis = -1;  // procedure codes
 constexpr int kFirstOrder = 1;
 constexpr int kNewton = 2;
@@ -125,7 +130,7 @@ struct ScfGroup {
 struct IntegralGroup {
   double cutij[2] = {-1.0, -1.0};
   double vcut[2] = {0.0, 0.0};
-  int32_t invert = 2;
+  int32_t invert = kNotGiven;  // settled to rec::kInvertDefault
   int32_t direct = -8;
   int32_t storage = 1;
   int32_t routine = 1;
@@ -209,30 +214,30 @@ void settle_convergence(double c[2]) {
     return;
   }
   c[0] = std::max(c[0], 1e-12);
-  c[1] = c[1] < 0.0 ? std::max(1000.0 * c[0], 0.001) : std::max(c[1], c[0]);
+  c[1] = c[1] < 0.0 ? rec::density_threshold(c[0]) : std::max(c[1], c[0]);
 }
 
 // Integral cut-offs; the second is F times the first unless given.
 void settle_cutoffs(double c[2], double f) {
   if (c[0] < 0.0) {
-    c[0] = 1e-10;
-    if (c[1] < 0.0) c[1] = f * 1e-10;
+    c[0] = rec::kCutijDefault;
+    if (c[1] < 0.0) c[1] = f * rec::kCutijDefault;
   } else if (c[0] == 0.0) {
     if (c[1] < 0.0)
       c[1] = 0.0;
     else
-      c[0] = 1e-10;
+      c[0] = rec::kCutijDefault;
   } else if (c[0] <= 1e-15) {
     if (c[1] < 0.0) {
       c[0] = 1e-15;
       c[1] = f * 1e-15;
     } else {
-      c[0] = 1e-10;
+      c[0] = rec::kCutijDefault;
     }
   } else if (c[1] < 0.0) {
     c[1] = f * c[0];
   } else {
-    c[0] = std::max(c[0], 1e-10);
+    c[0] = std::max(c[0], rec::kCutijDefault);
   }
 }
 
@@ -455,14 +460,23 @@ void inpscf() {
                           {"direct", kGroupInt, 1, &in.direct},
                           {"storage", kGroupInt, 1, &in.storage},
                           {"routine", kGroupInt, 1, &in.routine}});
-  settle_cutoffs(in.cutij, s.dft > 0 ? 10000.0 : 100.0);
-  if (in.vcut[0] <= 0.0) in.vcut[0] = kTwoM16;
+  settle_cutoffs(in.cutij, s.dft > 0 ? rec::kCutijFactorDft : rec::kCutijFactor);
+  if (in.vcut[0] <= 0.0) in.vcut[0] = rec::kVcutDefault;
   if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
+  const bool invert_given = in.invert != kNotGiven;
+  if (!invert_given) in.invert = rec::kInvertDefault;
   const TheoryWord* word = theory_word(s.theory);
   if (in.direct == -8) in.direct = word != nullptr && word->direct_by_default ? 1 : 0;
   // The in-memory path's solvers have fixed limits and print no natural
   // orbitals: a limit or key given for them would change nothing.
   if (theory_runs_in_memory(s.theory, in.direct, s.four)) {
+    // Its fit is the exact one: a given invert=2 would not shift it, as it
+    // would on the default path.
+    if (invert_given && in.invert != 0)
+      refuse_in("integral",
+                "invert = %d is not used by the in-memory path (\"$integral direct=-2047\"): its fit is the exact one"
+                " (invert=0)",
+                in.invert);
     if (g.iterations[0] != -1 || g.iterations[1] != -1)
       refuse_in("scf", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (48 SCF"
                 " iterations); leave iterations out", g.iterations[0] != -1 ? g.iterations[0] : g.iterations[1]);

@@ -47,6 +47,12 @@ bool fitted_road_runs(const char* theory) {
   return false;
 }
 
+// The columns of "C_core", the atoms' core spinors (master; Nc without the record).
+int core_columns(int Nc) {
+  if (!master || disk_inquire(hf::kCcoreK) == 0) return Nc;
+  return disk_read_int32(hf::kCcoreK);
+}
+
 }  // namespace
 
 void rel4_refuse(const char* theory, int level, int fit, int four) {
@@ -87,7 +93,7 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
   int4VI(molecule, basis, rel4::kQnn, rel4::kVnnnn, cutoffs[0]);
   rel4_EHF(rel4::kSnn, rel4::kHnn, rel4::kVnnnn, orbitals, energies, rel4::kDnn, rel4::kFnn, &E, N, O, iterations,
            enn, convergence[0]);
-  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, Nc, O);
+  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, core_columns(Nc), Nc, O);
   if (master) {
     saveC4nn(save, orbitals, energies, N);
     disk_write(rec::kEnergy, 0, &E, sizeof E);
@@ -168,7 +174,7 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
   rel4_EriHF(rel4::kSnn, rel4::kHnn, rel4::kVmnn, rel4::kImnn, rel4::kVmm, orbitals, energies, rel4::kDnn,
              rel4::kFnn, rel4::kDm, rel4::kVm, rel4::kRmon, rel4::kImon, &E, N, O, M, iterations, enn,
              convergence[0]);
-  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, Nc, O);
+  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, core_columns(Nc), Nc, O);
   if (master) {
     saveC4nn(save, orbitals, energies, N);
     disk_write(rec::kEnergy, 0, &E, sizeof E);

@@ -245,30 +245,41 @@ void rel4_Xvo(const char* C, const char* X, int N, int O) {
   write_c(C, 0, c.data(), int64_t{N} * N);
 }
 
-void rel4_Cnc(const char* S, const char* core, const char* C, const char* e, int N, int Nc, int O) {
+void rel4_Cnc(const char* S, const char* core, const char* C, const char* e, int N, int K, int Nc, int O) {
   if (!master || Nc <= 0) return;
   if (O <= 0) stopf("\n core spinors: %d core spinors and no occupied spinor (O=%d)\n", Nc, O);
+  K = std::max(K, 0);
   const cvec s = unpack(read_c(S, 0, packed_size(N)), N);
-  const cvec k = read_c(core, 0, int64_t{N} * Nc);
+  const cvec k = read_c(core, 0, int64_t{N} * K);
   const cvec c = read_c(C, 0, int64_t{N} * O);
   std::vector<double> en(O);
   disk_read(e, 0, en.data(), 8 * int64_t{O});
   const cvec sc = times(s, c.data(), N, O);
-  std::vector<int> first, rest;
+  // The core-like spinors are those near all the atoms' core spinors: the
+  // first Nc columns alone are the first atoms', not the deepest.
+  std::vector<int> like;
+  std::vector<char> frozen(O, 0);
   for (int x = 0; x < O; ++x) {
     double w = 0.0;
-    for (int j = 0; j < Nc; ++j) w += std::norm(dot(&k[int64_t{N} * j], &sc[int64_t{N} * x], N));
-    (w > kCoreWeight ? first : rest).push_back(x);
+    for (int j = 0; j < K; ++j) w += std::norm(dot(&k[int64_t{N} * j], &sc[int64_t{N} * x], N));
+    if (w > kCoreWeight) like.push_back(x);
   }
-  if (static_cast<int>(first.size()) != Nc)
+  if (static_cast<int>(like.size()) != K)
     stopf("\n core spinors: %d of the %d occupied spinors are core-like, the core holds %d\n",
-          static_cast<int>(first.size()), O, Nc);
-  first.insert(first.end(), rest.begin(), rest.end());
+          static_cast<int>(like.size()), O, K);
+  // A count short of the atoms' cores keeps the lowest of them by energy;
+  // one beyond them adds the lowest of the rest (the SCF's order).
+  std::stable_sort(like.begin(), like.end(), [&en](int a, int b) { return en[a] < en[b]; });
+  for (int x = 0; x < std::min(Nc, K); ++x) frozen[like[x]] = 1;
+  std::vector<int> order;
+  for (const char pass : {1, 0})
+    for (int x = 0; x < O; ++x)
+      if (frozen[x] == pass) order.push_back(x);
   cvec out(int64_t{N} * O);
   std::vector<double> eo(O);
   for (int x = 0; x < O; ++x) {
-    std::copy(&c[int64_t{N} * first[x]], &c[int64_t{N} * first[x]] + N, &out[int64_t{N} * x]);
-    eo[x] = en[first[x]];
+    std::copy(&c[int64_t{N} * order[x]], &c[int64_t{N} * order[x]] + N, &out[int64_t{N} * x]);
+    eo[x] = en[order[x]];
   }
   write_c(C, 0, out.data(), int64_t{N} * O);
   disk_write(e, 0, eo.data(), 8 * int64_t{O});

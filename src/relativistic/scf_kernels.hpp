@@ -35,9 +35,12 @@ void rel4_Gvo(const char* G, const char* F, const char* C, double* norm, int N, 
 void rel4_itAX(const char* X, const char* G, const char* A, const char* Z, double* x, int* m, int64_t K, int it);
 // Rotates occupied i and virtual O + a by X(a, i), pair after pair.
 void rel4_Xvo(const char* C, const char* X, int N, int O);
-// Moves the occupied spinors with core weight above 0.75 on the Nc core
-// spinors of the core record to the front; stops with the counts when they
-// are not Nc or when O <= 0.
-void rel4_Cnc(const char* S, const char* core, const char* C, const char* e, int N, int Nc, int O);
+// Puts the Nc spinors to freeze first, the others behind them, each group in
+// its order. The core-like ones are the occupied spinors with weight above
+// 0.75 on all K columns of the core record (the atoms' core spinors); Nc
+// short of K keeps the Nc lowest of them by energy, Nc beyond K adds the
+// first Nc - K of the others. Stops with the counts when K spinors are not
+// core-like or when O <= 0.
+void rel4_Cnc(const char* S, const char* core, const char* C, const char* e, int N, int K, int Nc, int O);
 
 }  // namespace qv

@@ -109,6 +109,16 @@ static_assert(offsetof(ScfSettings, atoms) == 104 && offsetof(ScfSettings, na) =
               offsetof(ScfSettings, d1small) == 164 && offsetof(ScfSettings, invert) == 168 &&
               offsetof(ScfSettings, mab) == 172 && offsetof(ScfSettings, reserved) == 180);
 
+// The values the $scf and $integral reader (control/input_scf.cpp) settles on for a key left
+// out, declared once for it and for the stages that tell a given value from the default.
+inline constexpr double kCutijDefault = 1e-10;      // cutij: the first cut-off
+inline constexpr double kCutijFactor = 100.0;       // the second, this times the first
+inline constexpr double kCutijFactorDft = 10000.0;  // the same for DFT theories
+inline constexpr double kVcutDefault = 0x1p-16;     // vcut: both values, 2^-16
+inline constexpr int32_t kInvertDefault = 2;        // invert: the shifted inverse
+// convergence: the second (density) value of a given first c, unless given.
+constexpr double density_threshold(double c) { return 1000.0 * c > 0.001 ? 1000.0 * c : 0.001; }
+
 // "scf_data" of this process's record store (the master's, where the record lives).
 ScfSettings read_scf_settings();
 // Only the bytes of one member (offsetof(ScfSettings, member), its size): the store counts the

@@ -309,6 +309,25 @@ TEST_F(ScfInput, GivenScfValuesReachScfData) {
   EXPECT_EQ(values<double>("oa", 7), (std::vector<double>{1, 1, 1, 1, 0.5, 0.5, 0}));
 }
 
+TEST_F(ScfInput, InvertLeftOutOrGiven) {
+  // Left out, invert is the default 2 on every path; given, it is the value
+  // given, on the in-memory path only 0 (its exact fit; the refusals are in
+  // FatalInputStops).
+  const struct {
+    const char* integral;
+    int32_t invert;
+  } cases[] = {{"direct=-2047", 2},
+               {"direct=-2047 invert=0", 0},
+               {"direct=0", 2},
+               {"direct=0 invert=2", 2},
+               {"direct=0 invert=-1", -1}};
+  for (const auto& c : cases) {
+    fresh();
+    run(std::string("$control theory=cisd $end\n$integral ") + c.integral + " $end\n" + kWater, kWaterAtoms);
+    EXPECT_EQ(scf().invert, c.invert) << c.integral;
+  }
+}
+
 struct ZeroCase {
   const char* theory;
   const char* dft;
@@ -402,6 +421,11 @@ TEST_F(ScfInput, FatalInputStops) {
                  "\\*\\*\\* error in '\\$integral' : cutij\\(1\\) = 1e10; allowed 0 <= cutij < 1, or -1 \\(the default\\)\n");
   QV_EXPECT_STOP(read(hf + "$integral vcut=1e-5 -1 $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$integral' : vcut\\(2\\) = -1; allowed 0 <= vcut < 1\n");
+  // The in-memory path fits exactly: a given invert=2 (the default path's
+  // shift) is told from the key left out and refused.
+  QV_EXPECT_STOP(read(hf + "$integral direct=-2047 invert=2 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$integral' : invert = 2 is not used by the in-memory path "
+                 "\\(\"\\$integral direct=-2047\"\\): its fit is the exact one \\(invert=0\\)\n");
   // A spatial orbital holds 0 to 2 electrons; the smearing width is no
   // negative; the smeared electrons, 10 less the fraction, lie between none
   // and the 2 x 7 the basis holds.

@@ -1,7 +1,8 @@
 // The complex SCF kernels on records the tests write: the step bound and
 // the first call without update pairs, the preconditioner shift, rotations
 // that keep the spinors orthonormal (and leave them alone for a zero step),
-// the trace against the full product, and the core order with its stop.
+// the trace against the full product, and the core order with its stop,
+// with a frozen count short of and beyond the atoms' cores.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,9 +141,9 @@ TEST_F(Rel4Kernels, CoreSpinorsFirstAndTheirCount) {
   std::vector<cplx> core(N * 1);
   core[0] = 1.0;  // basis function 0: spinor 1 is the core
   put("core", core);
-  rel4_Cnc("S", "core", "C", "e", N, 0, O);
+  rel4_Cnc("S", "core", "C", "e", N, 1, 0, O);
   EXPECT_EQ(get("C", N * N), C);  // Nc = 0: untouched
-  rel4_Cnc("S", "core", "C", "e", N, 1, O);
+  rel4_Cnc("S", "core", "C", "e", N, 1, 1, O);
   const std::vector<cplx> R = get("C", N * N);
   std::vector<double> r(4);
   disk_read("e", 0, r.data(), 32);
@@ -157,7 +158,44 @@ TEST_F(Rel4Kernels, CoreSpinorsFirstAndTheirCount) {
   two[0] = 1.0;
   two[N + 3] = 1.0;  // a function no occupied spinor holds
   put("core2", two);
-  QV_EXPECT_STOP(rel4_Cnc("S", "core2", "C", "e", N, 2, O), "core spinors: 1 of the 3 occupied spinors are core-like, the core holds 2");
+  QV_EXPECT_STOP(rel4_Cnc("S", "core2", "C", "e", N, 2, 2, O),
+                 "core spinors: 1 of the 3 occupied spinors are core-like, the core holds 2");
+}
+
+TEST_F(Rel4Kernels, CoreCountShortOfOrBeyondTheAtomsCores) {
+  // Two core functions, the first atom's (function 0) above the second's
+  // (function 1) in energy, as F before Na in FNa. Short of them, the one
+  // frozen spinor is the lower core spinor 2, not spinor 1 nearest the first
+  // column; with both, they come first in their order; beyond them, the
+  // lowest of the others (spinor 0) follows.
+  const int N = 5, O = 4;
+  std::vector<cplx> S(15);
+  for (int k = 0; k < N; ++k) S[k * (k + 1) / 2 + k] = 1.0;
+  put("S", S);
+  const int column_of[5] = {2, 0, 1, 3, 4};  // spinor x is basis function column_of[x]
+  std::vector<cplx> C(N * N);
+  for (int x = 0; x < N; ++x) C[column_of[x] + N * x] = 1.0;
+  const std::vector<double> e = {-30.0, -26.0, -40.0, -1.0, 0.2};
+  std::vector<cplx> core(N * 2);
+  core[0] = 1.0;
+  core[N + 1] = 1.0;
+  put("core", core);
+  const int one[4] = {2, 0, 1, 3}, two[4] = {1, 2, 0, 3}, three[4] = {1, 2, 0, 3};
+  for (const int Nc : {1, 2, 3}) {
+    put("C", C);
+    disk_write("e", 0, e.data(), 40);
+    rel4_Cnc("S", "core", "C", "e", N, 2, Nc, O);
+    const std::vector<cplx> R = get("C", N * N);
+    std::vector<double> r(5);
+    disk_read("e", 0, r.data(), 40);
+    const int* order = Nc == 1 ? one : Nc == 2 ? two : three;
+    for (int x = 0; x < O; ++x) {
+      EXPECT_EQ(r[x], e[order[x]]) << Nc;
+      EXPECT_EQ(R[column_of[order[x]] + N * x], 1.0) << Nc;
+    }
+    EXPECT_EQ(r[4], 0.2) << Nc;  // the virtual spinor stays
+    EXPECT_EQ(R[4 + N * 4], 1.0) << Nc;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 // An SCF at its limit gives no result; it ends at its own gradient or at a
 // tighter one of "$scf convergence".
 // Test: tests/decks/correlation/in_memory_*.in.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -111,35 +110,30 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
 
 // The keys read by the input groups that the path's integrals, SCF and
 // methods never consult: given, each would change nothing. A value equal to
-// its group's default (input_scf.cpp, input_groups.cpp, input_control.cpp)
-// cannot be told from one left out and means the same; any other is refused.
+// its group's default (the readers' own, declared in runtime/records.hpp and
+// scf/hartree_fock/records.hpp) cannot be told from one left out in the
+// settled records and means the same; any other is refused. A given
+// "$integral invert" is refused where it is read (input_scf.cpp), which
+// can tell a given 2 from the default.
 constexpr const char* kPath = "the in-memory path (\"$integral direct=-2047\")";
-constexpr double kCutij = 1e-10;             // $integral cutij; the second 100 times it (F, no DFT here)
-constexpr double kVcut = 1.52587890625e-05;  // $integral vcut: 2^-16, both values
-constexpr int32_t kInvertDefault = 2;        // $integral invert
-constexpr int32_t kNdiis[2] = {5, 8};        // $ci ndiis
-constexpr double kEcut = 1e-08;              // $ci ecut
 
 void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   const rec::ScfSettings scf = rec::read_scf_settings();
   // The SCF ends on its DIIS gradient and the first value alone; the second
   // (the density threshold) is the reader's 1000 times the first, at least
   // 1e-3, unless given.
-  if (scf.convergence[1] != std::max(1000.0 * scf.convergence[0], 0.001))
+  if (scf.convergence[1] != rec::density_threshold(scf.convergence[0]))
     refuse_in("scf",
               "convergence(2) = %g is not used by %s: its SCF ends at its DIIS gradient (1e-6, 1e-9 for RIHF"
               " and RIMP2) or a smaller first value",
               scf.convergence[1], kPath);
-  if (scf.cutoffs[0] != kCutij || scf.cutoffs[1] != 100.0 * kCutij)
+  // No DFT here: the second cut-off is the plain factor times the first.
+  if (scf.cutoffs[0] != rec::kCutijDefault || scf.cutoffs[1] != rec::kCutijFactor * rec::kCutijDefault)
     refuse_in("integral", "cutij = %g, %g is not used by %s: its integrals are every one, screened at 1e-20 alone",
               scf.cutoffs[0], scf.cutoffs[1], kPath);
-  if (scf.fit_cutoffs[0] != kVcut || scf.fit_cutoffs[1] != kVcut)
+  if (scf.fit_cutoffs[0] != rec::kVcutDefault || scf.fit_cutoffs[1] != rec::kVcutDefault)
     refuse_in("integral", "vcut = %g, %g is not used by %s: its fit is the exact one (invert=0), with no shift",
               scf.fit_cutoffs[0], scf.fit_cutoffs[1], kPath);
-  // invert=0 is the exact fit the path makes; the default cannot be told
-  // from a given 2.
-  if (scf.invert != 0 && scf.invert != kInvertDefault)
-    refuse_in("integral", "invert = %d is not used by %s: its fit is the exact one (invert=0)", scf.invert, kPath);
   const int32_t fit = disk_read_int32(rec::kFit);
   const bool fitted = m.word == InCoreWord::kFittedHF || m.word == InCoreWord::kFittedMP2;
   if (fit != 0 && !fitted)
@@ -155,14 +149,14 @@ void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
     refuse_in("control", "wavelength (%d given) is not used by %s: it computes no response to a field", nwave, kPath);
   int32_t ndiis[2];
   disk_read(hf::kCiNdiis, 0, ndiis, sizeof ndiis);
-  if (ndiis[0] != kNdiis[0] || ndiis[1] != kNdiis[1])
+  if (ndiis[0] != hf::kCiNdiisDefault[0] || ndiis[1] != hf::kCiNdiisDefault[1])
     refuse_in("ci", "ndiis = %d, %d is not used by %s: its CI and amplitude solvers take no key of $ci", ndiis[0],
               ndiis[1], kPath);
   if (const int32_t v4 = disk_read_int32(hf::kCiV4); v4 != 0)
     refuse_in("ci", "v4 = %d is not used by %s: its CI and amplitude solvers take no key of $ci", v4, kPath);
   double ecut = 0.0;
   disk_read(hf::kCiEcut, 0, &ecut, sizeof ecut);
-  if (ecut != kEcut)
+  if (ecut != hf::kCiEcutDefault)
     refuse_in("ci", "ecut = %g is not used by %s: its CI and amplitude solvers take no key of $ci", ecut, kPath);
   // The grid record is written from the group for every word; nothing of
   // the path integrates on it.

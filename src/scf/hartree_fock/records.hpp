@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "scf/kernels/records.hpp"
 
@@ -16,6 +17,9 @@ inline constexpr const char* kCiEcut = "ci_ecut";  // written in input_groups.cp
 inline constexpr const char* kCiNdiis = "ci_ndiis";  // written in input_groups.cpp; read in scf_controls.cpp
 inline constexpr const char* kCiNiter = "ci_Niter";  // written in input_groups.cpp; read in scf_controls.cpp
 inline constexpr const char* kCiV4 = "ci_v4";  // written in input_groups.cpp; read in scf_controls.cpp
+// The values the $ci reader (input_groups.cpp) writes for ndiis and ecut left out.
+inline constexpr int32_t kCiNdiisDefault[2] = {5, 8};
+inline constexpr double kCiEcutDefault = 1e-08;
 inline constexpr const char* kCnf = "Cnf";  // named in input_guess.cpp, scf_analysis.cpp
 inline constexpr const char* kCo = "Co";  // written in hf_energy.cpp; named in scf_analysis.cpp
 inline constexpr const char* kD0 = "D0";  // named in hf_energy.cpp

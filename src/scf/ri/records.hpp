@@ -10,6 +10,7 @@
 #pragma once
 
 #include "molecule/molecule_basis/records.hpp"
+#include "runtime/records.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -84,8 +85,8 @@ inline constexpr int kInverseSlot = 0;
 inline constexpr int kMetricSlot = 2;
 inline constexpr int kMetricSlots = 3;
 
-// Defaults of the inversion ("invert", "vcut" of $integral).
-inline constexpr double kDefaultShift = 1.52587890625e-05;  // 2^-16
+// Defaults of the inversion ("invert", "vcut" of $integral): the reader's.
+inline constexpr double kDefaultShift = rec::kVcutDefault;  // 2^-16
 
 // Work records of the fitted MP2 gradient's response equations ("ri." family).
 inline constexpr const char* kRiA = "ri.A";

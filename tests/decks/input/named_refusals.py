@@ -303,6 +303,9 @@ ROWS = [
            "its fit is the exact one (invert=0), with no shift"),
           ("invert", "rihf", "", IM_FIT, "", " invert=1", "", {}, "integral", "invert = 1",
            "its fit is the exact one (invert=0)"),
+          # A given 2 is the default path's shift, told from invert left out.
+          ("invert_2", "rihf", "", IM_FIT, "", " invert=2", "", {}, "integral", "invert = 2",
+           "its fit is the exact one (invert=0)"),
           ("fit", "hf", " fit=1", "STO-3G", "", "", "", {}, "control", "fit = 1",
            "theory HF runs there without fit functions (RIHF and RIMP2 fit)"),
           ("a137", "cisd", " a137=new", "STO-3G", IM_UHF, "", "", {}, "control", "a137 = 137.0359992",
