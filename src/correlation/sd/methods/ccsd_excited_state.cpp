@@ -21,31 +21,33 @@
 // 0.43/0.26/0.14 over three states 0.02 Eh apart: 57 passes, not 186).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
-// excitation energy. A right vector whose singles lie mostly in a CIS root
-// below its own is that root's state, not the one asked: the next root
-// starts again. One whose singles lie partly (more than 0.1) in a root
-// below has that root's state solved too; when the two are one state
-// (planar HNO's fourth and fifth roots lead to its fourth singlet), the
-// state is solved again from its own root by the subspace step with the
-// found state held as v_0 of every basis: the Ritz vector followed is then
-// another eigenvector. Scalars live on the master; the doubles operations
-// take the master's weights.
+// excitation energy. State k of `state=k n` is the k-th lowest of the
+// states of CIS roots 1 to n - 1 and the lowest-roots guard's margin: each
+// root's state is solved; one that is a state found already (squared
+// overlap above one half: planar HNO's roots 2 and 3 lead to its second
+// singlet, 4 and 5 to its fourth, formyl fluoride's 7 to its third) is
+// solved again from its own root by the subspace step with the found state
+// held as v_0 of every basis, so that the Ritz vector followed is another
+// eigenvector, and is dropped when that too is a state found; the distinct
+// states are sorted by energy. One root's state alone is not the k-th
+// lowest: correlation reorders the roots (formaldehyde's third singlet is
+// root 4's). Singlets led by doubles, which no root leads to, are not
+// counted. Scalars live on the master; the doubles operations take the
+// master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
-// ccsdsd_formyl_fluoride (a state whose ring stalls, against R_CCSDSD),
-// ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
-// next root against R_CCSDSD, and the stop with no root left),
+// ccsdsd_formaldehyde_order (the energy order against S_CCSDSD, and doubles
+// kept on their pairs: a state that stopped at 64 passes, against psi4's
+// EOM-CCSD), ccsdsd_n2_start_root (the lowest state from CIS root 4,
+// against R_CCSDSD), ccsdsd_formyl_fluoride (a left vector whose ring
+// stalls, and a root that leads to a lower state, against R_CCSDSD),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
-// R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
-// the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
-// to the state of the root below: the state beside it, against R_CCSDSD),
-// ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
-// against R_CCSDSD), ccsdsd_formaldehyde_pairs (doubles kept on their
-// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD),
-// ccsdsd_hno_planar_split (a split start, against a full diagonalisation
-// of the Jacobian).
+// R_CCSDSD), ccsdsd_hno_planar_split (a stalled ring, roots solved beside
+// found states, against R_CCSDSD, and a split start, against a full
+// diagonalisation of the Jacobian), ccsdsd_cs_ring_handover (a stalled
+// ring's vectors in the first basis, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
