@@ -190,9 +190,8 @@ std::vector<Shape> record_list(const RsdWord& w, const SdMethodProfile& p, bool 
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
   // The CIS state vectors, one per excited state.
   // CCSDSD counts the states of the guard's margin of CIS roots too.
-  if (w.cis_states)
-    r.push_back({kU1, Nv, No, 0, 0,
-                 w.method == M::ccsdsd ? ccsdsd_counted_roots(nstates - 1, No, Nv) : nstates > 1 ? nstates - 1 : 1});
+  const int cis_slots = w.method == M::ccsdsd ? ccsdsd_counted_roots(nstates - 1, No, Nv) : std::max(nstates - 1, 1);
+  if (w.cis_states) r.push_back({kU1, Nv, No, 0, 0, cis_slots});
   // The CCSD excited state's right and left vectors and their AO pairs.
   if (w.method == M::ccsdsd) {
     for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvo, Nv, No, 0, 0, 1},

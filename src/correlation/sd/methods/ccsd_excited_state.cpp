@@ -917,8 +917,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     g = pair_dot(G1, G2, G1, G2, No, Nv);
     if (master) {
       g = std::sqrt(g);
-      std::printf(" CCSDSD count: the state of CIS root %d not converged in %d iterations, G = %.1e\n", root + 1,
-                  maxit, g);
+      std::printf(" CCSDSD count: the state of CIS root %d not converged in %d iterations, G = %.1e\n", root + 1, maxit,
+                  g);
       std::fflush(stdout);
     }
     return g;
@@ -979,8 +979,9 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   std::vector<int32_t> order(found.size());
   for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int32_t>(j);
   if (master)
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t x, int32_t y) { return found[static_cast<std::size_t>(x)].e < found[static_cast<std::size_t>(y)].e; });
+    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+      return found[static_cast<std::size_t>(x)].e < found[static_cast<std::size_t>(y)].e;
+    });
   if (!order.empty()) mpi_message(order.data(), static_cast<int64_t>(order.size()), kMsgInt32, 0, 'b');
   if (master) {
     std::printf("\n CCSDSD states of CIS roots 1 to %d, in energy order:\n", roots);
