@@ -777,7 +777,8 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
 struct CountedState {
   double e, u1, u2;
   int root;
-  double g;  // the residual norm of a state left open at the pass limit, else 0
+  double g;  // the residual norm (master) of a state left open at the pass limit
+  bool open;
 };
 
 }  // namespace
@@ -909,8 +910,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     mpi_message(&at, 1, kMsgInt32, 0, 'b');
     return at;
   };
-  // A right vector at the pass limit is left open: its residual norm (0
-  // when converged).
+  // A right vector at the pass limit is left open: its residual norm
+  // (master; 0 when converged).
   const auto open_after = [&](bool converged, int root) {
     double g = 0.0;
     if (converged) return g;
@@ -923,11 +924,11 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     }
     return g;
   };
-  const auto keep = [&](int root, double g) {
+  const auto keep = [&](int root, bool open, double g) {
     const int slot = static_cast<int>(found.size());
     rsd_add_vo(kF1S, U1, kSame, slot, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(kF2S, U2, kSame, slot, 0, 1, 0.0, No, Nv, 0);
-    found.push_back(CountedState{*E, u1, u2, root, g});
+    found.push_back(CountedState{*E, u1, u2, root, g, open});
     if (master) {
       std::printf(" CCSDSD count: CIS root %d, a state, E = %15.8lf\n", root + 1, *E);
       std::fflush(stdout);
@@ -936,10 +937,11 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   for (int root = 0; root < roots; ++root) {
     rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
     begin();
-    const double g = open_after(solve_right(nullptr, false, thr), root);
+    const bool done = solve_right(nullptr, false, thr);
+    const double g = open_after(done, root);
     const int twin = same_as();
     if (twin < 0) {
-      keep(root, g);
+      keep(root, !done, g);
       continue;
     }
     const int twin_root = found[static_cast<std::size_t>(twin)].root;
@@ -964,10 +966,11 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
       rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
       begin();
     };
-    const double h = open_after(solve_right(load, true, thr), root);
+    const bool held = solve_right(load, true, thr);
+    const double h = open_after(held, root);
     const int again = same_as();
     if (again < 0) {
-      keep(root, h);
+      keep(root, !held, h);
     } else if (master) {
       std::printf(" CCSDSD count: CIS root %d beside it leads to the state of CIS root %d\n", root + 1,
                   found[static_cast<std::size_t>(again)].root + 1);
@@ -1001,17 +1004,21 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   // its last energy where that lies clear of the chosen one's (formyl
   // fluoride's tenth root: G 2e-10 at the limit, 0.1 Eh above its third
   // state), else its place is not known.
-  if (c.g > 0.0) {
+  if (c.open) {
     if (master) std::printf(" CCSDSD state %d: the state of CIS root %d\n", own + 1, c.root + 1);
     stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
   }
-  for (const CountedState& f : found)
-    if (f.g > 0.0 && !(std::abs(f.e - c.e) > kOpenClear * f.g)) {
-      if (master)
-        std::printf(" CCSDSD state %d: the state of CIS root %d, not converged, lies within %.0f times its G of it\n",
-                    own + 1, f.root + 1, kOpenClear);
-      stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
-    }
+  int32_t unclear = -1;
+  if (master)
+    for (const CountedState& f : found)
+      if (unclear < 0 && f.open && !(std::abs(f.e - c.e) > kOpenClear * f.g)) unclear = f.root;
+  mpi_message(&unclear, 1, kMsgInt32, 0, 'b');
+  if (unclear >= 0) {
+    if (master)
+      std::printf(" CCSDSD state %d: the state of CIS root %d, not converged, lies within %.0f times its G of it\n",
+                  own + 1, unclear + 1, kOpenClear);
+    stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+  }
   rsd_add_vo(U1, kF1S, kSame, 0, chosen, 1, 0.0, No, Nv);
   rsd_add_vvoo(U2, kF2S, kSame, 0, chosen, 1, 0.0, No, Nv, 0);
   if (master) {
