@@ -928,7 +928,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     const int slot = static_cast<int>(found.size());
     rsd_add_vo(kF1S, U1, kSame, slot, 0, 1, 0.0, No, Nv);
     rsd_add_vvoo(kF2S, U2, kSame, slot, 0, 1, 0.0, No, Nv, 0);
-    found.push_back(CountedState{*E, u1, u2, root, g, open});
+    // *E is the master's alone (another process's E may be a slot of one).
+    found.push_back(CountedState{master ? *E : 0.0, u1, u2, root, g, open});
     if (master) {
       std::printf(" CCSDSD count: CIS root %d, a state, E = %15.8lf\n", root + 1, *E);
       std::fflush(stdout);
