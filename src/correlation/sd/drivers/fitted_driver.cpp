@@ -16,6 +16,7 @@
 // tests/correlation/sd/fitted_transform_test.cpp.
 #include "correlation/sd/drivers/fitted_driver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,6 @@ using namespace sd_rec;
 
 constexpr int kFittedMaxit = 64;
 constexpr int kFittedDiis = 5;
-const double kUnit = 1.0;
 
 bool same_word(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -121,7 +121,9 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
   const std::vector<FittedShape> records = fitted_records(singles, excited, N, No, Nv);
   for (const FittedShape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
   // The CIS vectors: one per excited state (the reference is state 0).
-  if (excited) rsd_alloc(kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1);
+  // The states of the guard's margin of CIS roots are counted too.
+  const int counted = excited ? ccsdsd_counted_roots(nstates - 1, No, Nv) : 0;
+  if (excited) rsd_alloc(kU1, Nv, No, 0, 0, counted);
   fitted_factor(metric, M);
   rsd_ri_Roooo(index, values, metric, fock, cmo, kFno, kFnv, kFoo, kFvo, kFvv, kEo, kEv, kRmno, kRmnv, kRmoo, kRmvo,
                kRmvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, M, N, Nc, No, Nv, singles ? 1 : 0);
@@ -153,17 +155,18 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No,
              Nv, 0, it, K);
     if (excited) {
-      // E[1 ..] the CIS excitation energies that start the states; E[state]
+      // E[1 ..] the CIS excitation energies of the states asked; E[state]
       // becomes the state's total energy.
-      r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], No, Nv, nstates - 1);
+      std::vector<double> ecis(static_cast<std::size_t>(counted), 0.0);
+      r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, ecis.data(), conv[0], No, Nv, counted);
       if (master) {
+        std::copy_n(ecis.begin(), nstates - 1, E + 1);
         std::printf(" state=%d\n", state);
         std::fflush(stdout);
       }
-      rsd_add_vo(kUvo, kU1, &kUnit, 0, state - 1, 1, 0.0, No, Nv);
       r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kUvo, kUvvoo,
                  kVvo, kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
-                 nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, nstates - 1, state - 1,
+                 nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K, kU1, counted, state - 1,
                  E[0] - eref[0], 0);
     } else {
       r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,

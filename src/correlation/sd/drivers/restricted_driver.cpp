@@ -15,6 +15,7 @@
 // against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +50,6 @@ namespace {
 
 using namespace sd_rec;
 
-const double kSdOne[1] = {1.0};
 
 // The method a closed-shell word runs.
 enum class RsdMethod { none, rotated, cis0, cis2, ccsdsd, cisdi, ccsdi, cid, ccd, mp3, mp4, cc2, cisd, ccsd };
@@ -189,7 +189,9 @@ std::vector<Shape> record_list(const RsdWord& w, const SdMethodProfile& p, bool 
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
   // The CIS state vectors, one per excited state.
-  if (w.cis_states) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  // CCSDSD counts the states of the guard's margin of CIS roots too.
+  const int cis_slots = w.method == M::ccsdsd ? ccsdsd_counted_roots(nstates - 1, No, Nv) : std::max(nstates - 1, 1);
+  if (w.cis_states) r.push_back({kU1, Nv, No, 0, 0, cis_slots});
   // The CCSD excited state's right and left vectors and their AO pairs.
   if (w.method == M::ccsdsd) {
     for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvo, Nv, No, 0, 0, 1},
@@ -530,20 +532,22 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
              kTvo, kTvvoo, kUvvoo, kZvvoo, kYvvoo, kU0, kU1, no, nv, state);
     rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
   } else if (w.method == M::ccsdsd) {
-    // E[0] the CCSD energy, E[1 ..] the CIS excitation energies that start
-    // the states; E[state] becomes the state's total energy.
+    // E[0] the CCSD energy, E[1 ..] the CIS excitation energies of the
+    // states asked; E[state] becomes the state's total energy.
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
-    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], no, nv, ns - 1);
+    const int counted = ccsdsd_counted_roots(ns - 1, no, nv);
+    std::vector<double> ecis(static_cast<std::size_t>(counted), 0.0);
+    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, ecis.data(), conv[0], no, nv, counted);
     if (master) {
+      std::copy_n(ecis.begin(), ns - 1, E + 1);
       std::printf(" state=%d\n", state);
       std::fflush(stdout);
     }
-    rsd_add_vo(kUvo, kU1, kSdOne, 0, state - 1, 1, 0.0, no, nv);
     r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kUvo, kUvvoo, kVvo,
                kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kT1nnoo, kG1nnoo, kZ1nnoo,
-               kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2, kU1, ns - 1, state - 1,
+               kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2, kU1, counted, state - 1,
                E[0] - eref[0], has_density ? 1 : 0);
     if (has_density) ccsdsd_density(Dvooo, Dvvoo, Dvvvo, R4, kZnnoo, kYnnoo, ints, cmo, thr, n, nc, no, nv, A, maxit,
                                     K);

@@ -21,31 +21,33 @@
 // 0.43/0.26/0.14 over three states 0.02 Eh apart: 57 passes, not 186).
 // <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
 // reference (SCF) energy, so it holds the CCSD correlation energy plus the
-// excitation energy. A right vector whose singles lie mostly in a CIS root
-// below its own is that root's state, not the one asked: the next root
-// starts again. One whose singles lie partly (more than 0.1) in a root
-// below has that root's state solved too; when the two are one state
-// (planar HNO's fourth and fifth roots lead to its fourth singlet), the
-// state is solved again from its own root by the subspace step with the
-// found state held as v_0 of every basis: the Ritz vector followed is then
-// another eigenvector. Scalars live on the master; the doubles operations
-// take the master's weights.
+// excitation energy. State k of `state=k n` is the k-th lowest of the
+// states of CIS roots 1 to n - 1 and the lowest-roots guard's margin: each
+// root's state is solved; one that is a state found already (squared
+// overlap above one half: planar HNO's roots 2 and 3 lead to its second
+// singlet, 4 and 5 to its fourth, formyl fluoride's 7 to its third) is
+// solved again from its own root by the subspace step with the found state
+// held as v_0 of every basis, so that the Ritz vector followed is another
+// eigenvector, and is dropped when that too is a state found; the distinct
+// states are sorted by energy. One root's state alone is not the k-th
+// lowest: correlation reorders the roots (formaldehyde's third singlet is
+// root 4's). Singlets led by doubles, which no root leads to, are not
+// counted. Scalars live on the master; the doubles operations take the
+// master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
 // products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
 // (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI),
-// ccsdsd_formyl_fluoride (a state whose ring stalls, against R_CCSDSD),
-// ccsdsd_formyl_fluoride_state7* (a root that leads to a lower state: the
-// next root against R_CCSDSD, and the stop with no root left),
+// ccsdsd_formaldehyde_order (the energy order against S_CCSDSD, and doubles
+// kept on their pairs: a state that stopped at 64 passes, against psi4's
+// EOM-CCSD), ccsdsd_n2_start_root (the lowest state from CIS root 4,
+// against R_CCSDSD), ccsdsd_formyl_fluoride (a left vector whose ring
+// stalls, and a root that leads to a lower state, against R_CCSDSD),
 // ccsdsd_hno_left_stall (a left vector that stalled at its floor, against
-// R_CCSDSD), ccsdsd_hno_planar_crawl (a state whose right vector crawled to
-// the limit, against R_CCSDSD), ccsdsd_hno_planar_swap (a root that leads
-// to the state of the root below: the state beside it, against R_CCSDSD),
-// ccsdsd_cs_ring_handover (a stalled ring's vectors in the first basis,
-// against R_CCSDSD), ccsdsd_formaldehyde_pairs (doubles kept on their
-// pairs: a state that stopped at 64 passes, against psi4's EOM-CCSD),
-// ccsdsd_hno_planar_split (a split start, against a full diagonalisation
-// of the Jacobian).
+// R_CCSDSD), ccsdsd_hno_planar_split (a stalled ring, roots solved beside
+// found states, against R_CCSDSD, and a split start, against a full
+// diagonalisation of the Jacobian), ccsdsd_cs_ring_handover (a stalled
+// ring's vectors in the first basis, against R_CCSDSD).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <algorithm>
@@ -68,6 +70,7 @@
 #include "correlation/sd/records/vector_ops.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "numlib/numerics/residual_stall.hpp"
+#include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/iteration_limit.hpp"
 #include "runtime/message.hpp"
@@ -230,9 +233,6 @@ constexpr double kLinearlyDependent = 1e-12;
 // A ring vector handed over with less than this part of its norm outside
 // the basis before it is dropped.
 constexpr double kRingDependent = 1e-3;
-// A CIS root below the state's own that holds more than this part of the
-// converged right vector's singles has its state solved too.
-constexpr double kTwinPart = 0.1;
 // A subspace step's root followed that holds less than this part of the
 // vector it started from has a split start: the roots holding more than
 // kSplitPart of it, at most kSplitRoots, take their corrections too.
@@ -245,6 +245,12 @@ constexpr int kSplitRoots = 2;
 constexpr int kSplitBasis = 128;
 // Two right vectors whose squared overlap exceeds this are one state.
 constexpr double kSameState = 0.5;
+// A state of the count left open at the pass limit is counted at its last
+// energy only where that lies more than this many times its residual norm
+// from the chosen state's: the energy of a non-symmetric eigenproblem errs
+// to first order in the residual, here by a factor of the eigenvectors'
+// condition.
+constexpr double kOpenClear = 1e3;
 
 // A record whole on the master, on every process.
 std::vector<double> whole(const char* name, int64_t n) {
@@ -766,36 +772,18 @@ bool state_iteration(StateRing& p, const std::function<void()>& product, const s
   return converged;
 }
 
-// The part of the singles U1 that CIS root j holds, |<C_j|U1>|^2 / (<C_j|C_j>
-// <U1|U1>), for the roots j <= root. Master only.
-std::vector<double> root_parts(const char* U1, const char* Ucis, int root, int No, int Nv) {
-  double uu = 0.0;
-  rsd_dot_vo(U1, U1, &uu, 0, 0, 1, No, Nv);
-  std::vector<double> f;
-  for (int j = 0; j <= root; ++j) {
-    double o = 0.0, c = 0.0;
-    rsd_dot_vo(Ucis, U1, &o, j, 0, 1, No, Nv);
-    rsd_dot_vo(Ucis, Ucis, &c, j, j, 1, No, Nv);
-    f.push_back(o * o / (c * uu));
-  }
-  return f;
-}
-
-// The CIS root below own (the state's root) whose part of the right vector
-// exceeds one half and the parts of own .. root, the roots tried for the
-// state: the state of that root, not this one (-1 when there is none).
-int lower_root(const std::vector<double>& f, int own) {
-  double mine = 0.0;
-  for (std::size_t j = static_cast<std::size_t>(own); j < f.size(); ++j) mine = std::max(mine, f[j]);
-  int below = -1;
-  for (int j = 0; j < own; ++j) {
-    const double x = f[static_cast<std::size_t>(j)];
-    if (x > 0.5 && x > mine && (below < 0 || x > f[static_cast<std::size_t>(below)])) below = j;
-  }
-  return below;
-}
+// A state of the count: its energy (total, Eh), the square norms of its
+// singles and doubles (master) and the CIS root it came from.
+struct CountedState {
+  double e, u1, u2;
+  int root;
+  double g;  // the residual norm (master) of a state left open at the pass limit
+  bool open;
+};
 
 }  // namespace
+
+int ccsdsd_counted_roots(int asked, int No, int Nv) { return guard_start_count(asked, int64_t{No} * Nv); }
 
 void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
                 const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* T1,
@@ -841,9 +829,6 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
   };
 
   const char* ladder = direct != 0 ? nullptr : Rvvvv;
-  // The state of CIS root `root` can be that of a root below it (formyl
-  // fluoride's seventh leads to its third): the next CIS root is tried, and
-  // with none left the state is refused.
   double u1 = 0.0, u2 = 0.0;
   // The start from the singles in U1: normalised, their first-order
   // doubles, the whole normalised.
@@ -895,118 +880,154 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
         },
         to, maxit, Ecc, at_once, "CCSDSD right vector", [&](double e) { *E = e + *Eref; }, load);
   };
-  // The parts of the right vector's singles in CIS roots 0 .. root, on
-  // the master.
-  const auto parts = [&](int root) {
-    std::vector<double> f;
-    if (master) f = root_parts(U1, Ucis, root, No, Nv);
-    return f;
+  // The count: the state of every CIS root 0 .. roots - 1 (those asked and
+  // the guard's margin), the distinct ones kept in F in the order found;
+  // state own is the own-th lowest of them. One root's state alone is not
+  // the own-th lowest: formaldehyde's CIS root 3 leads to its fourth
+  // singlet, root 4 to its third.
+  rsd_alloc(kF1S, Nv, No, 0, 0, roots);
+  rsd_alloc(kF2S, Nv, Nv, No, No, roots);
+  std::vector<CountedState> found;  // every process's; e, u1, u2 the master's
+  // The found state U is one of (squared overlap above kSameState), -1
+  // for none; U is normalised.
+  const auto same_as = [&] {
+    const int n = static_cast<int>(found.size());
+    if (n == 0) return -1;
+    std::vector<double> o(static_cast<std::size_t>(std::max(n, 1)), 0.0), d(o.size(), 0.0);
+    rsd_dot_vo(kF1S, U1, o.data(), 0, 0, n, No, Nv);
+    rsd_dot_vvoo(kF2S, U2, d.data(), 0, 0, n, No, Nv);
+    int32_t at = -1;
+    if (master) {
+      double best = kSameState;
+      for (int j = 0; j < n; ++j) {
+        const double x = o[static_cast<std::size_t>(j)] + d[static_cast<std::size_t>(j)];
+        if (x * x > best) {
+          best = x * x;
+          at = j;
+        }
+      }
+    }
+    mpi_message(&at, 1, kMsgInt32, 0, 'b');
+    return at;
   };
-  for (int root = own;; ++root) {
-    begin();
-    if (!solve_right(nullptr, false, thr))
-      stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
-    int32_t below = -1, twin = -1;
-    double part = 0.0;
+  // A right vector at the pass limit is left open: its residual norm
+  // (master; 0 when converged).
+  const auto open_after = [&](bool converged, int root) {
+    double g = 0.0;
+    if (converged) return g;
+    g = pair_dot(G1, G2, G1, G2, No, Nv);
     if (master) {
-      const std::vector<double> f = parts(root);
-      below = lower_root(f, own);
-      if (below >= 0) part = f[static_cast<std::size_t>(below)];
-      for (int j = 0; below < 0 && j < own; ++j)
-        if (f[static_cast<std::size_t>(j)] > kTwinPart &&
-            (twin < 0 || f[static_cast<std::size_t>(j)] > f[static_cast<std::size_t>(twin)]))
-          twin = j;
-      if (twin >= 0) part = f[static_cast<std::size_t>(twin)];
-    }
-    mpi_message(&below, 1, kMsgInt32, 0, 'b');
-    mpi_message(&twin, 1, kMsgInt32, 0, 'b');
-    if (twin >= 0 && basis >= 3) {
-      // The state of the CIS root below that holds the largest part of
-      // this one's singles: the same state (planar HNO's fifth root leads
-      // where its fourth does), and this root's is the one beside it.
-      const double found = *E, fu1 = u1, fu2 = u2;
-      rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
-      rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
-      if (master) {
-        std::printf(" CCSDSD state %d: %.3f of its singles lie in CIS root %d: the state of that root\n", own + 1, part,
-                    twin + 1);
-        std::fflush(stdout);
-      }
-      rsd_add_vo(U1, Ucis, kSame, 0, twin, 1, 0.0, No, Nv);
-      begin();
-      if (!solve_right(nullptr, false, thr))
-        stop_together(" CCSDSD state %d: the state of CIS root %d, whose part of its singles is %.3f, not converged\n",
-                      own + 1, twin + 1, part);
-      const double uv = pair_dot(U1, U2, V1, V2, No, Nv), uu = pair_dot(U1, U2, U1, U2, No, Nv),
-                   vv = pair_dot(V1, V2, V1, V2, No, Nv);
-      int32_t same = 0;
-      if (master) same = uv * uv > kSameState * uu * vv ? 1 : 0;
-      mpi_message(&same, 1, kMsgInt32, 0, 'b');
-      if (same == 0) {
-        rsd_add_vo(U1, V1, kSame, 0, 0, 1, 0.0, No, Nv);
-        rsd_add_vvoo(U2, V2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
-        if (master) {
-          *E = found;
-          std::printf(" CCSDSD state %d: CIS root %d leads to another state\n", own + 1, twin + 1);
-          std::fflush(stdout);
-        }
-        u1 = fu1;
-        u2 = fu2;
-      } else {
-        if (master) {
-          std::printf(" CCSDSD state %d: CIS root %d leads to the state of CIS root %d: from CIS root %d beside it\n",
-                      own + 1, root + 1, twin + 1, root + 1);
-          std::fflush(stdout);
-        }
-        // Planar HNO's fifth state: 41 passes there, its left vector 40.
-        const auto load = [&] {
-          rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
-          begin();
-        };
-        if (!solve_right(load, true, thr))
-          stop_together(
-              " CCSDSD state %d: the right vector beside the state of CIS root %d not converged in %d "
-              "iterations\n",
-              own + 1, twin + 1, maxit);
-        const double ux = pair_dot(U1, U2, V1, V2, No, Nv), xx = pair_dot(U1, U2, U1, U2, No, Nv),
-                     hh = pair_dot(V1, V2, V1, V2, No, Nv);
-        if (master) same = ux * ux > kSameState * xx * hh ? 1 : 0;
-        mpi_message(&same, 1, kMsgInt32, 0, 'b');
-        if (same != 0)
-          stop_together(" CCSDSD state %d: CIS roots %d and %d lead to one state: no state of its own\n", own + 1,
-                        twin + 1, root + 1);
-        // Its singles may lie mostly in the twin's root: that root's
-        // iteration has its state, this one the other of the pair.
-        if (master) {
-          std::vector<double> f = parts(root);
-          f[static_cast<std::size_t>(twin)] = 0.0;
-          below = lower_root(f, own);
-          if (below >= 0) part = f[static_cast<std::size_t>(below)];
-        }
-        mpi_message(&below, 1, kMsgInt32, 0, 'b');
-      }
-    }
-    if (below < 0) {
-      if (master) {
-        std::printf(" Total Energy = %15.8lf\n", *E);
-        std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(u1), std::sqrt(u2));
-        std::fflush(stdout);
-      }
-      break;
-    }
-    if (root + 1 >= roots)
-      stop_together(
-          " CCSDSD state %d: CIS root %d leads to the state of CIS root %d below it (%.3f of its singles), "
-          "and no CIS root follows: ask for more states\n",
-          own + 1, root + 1, below + 1, part);
-    if (master) {
-      std::printf(
-          " CCSDSD state %d: CIS root %d leads to the state of CIS root %d below it (%.3f of its singles): "
-          "from CIS root %d\n",
-          own + 1, root + 1, below + 1, part, root + 2);
+      g = std::sqrt(g);
+      std::printf(" CCSDSD count: the state of CIS root %d not converged in %d iterations, G = %.1e\n", root + 1, maxit,
+                  g);
       std::fflush(stdout);
     }
-    rsd_add_vo(U1, Ucis, kSame, 0, root + 1, 1, 0.0, No, Nv);
+    return g;
+  };
+  const auto keep = [&](int root, bool open, double g) {
+    const int slot = static_cast<int>(found.size());
+    rsd_add_vo(kF1S, U1, kSame, slot, 0, 1, 0.0, No, Nv);
+    rsd_add_vvoo(kF2S, U2, kSame, slot, 0, 1, 0.0, No, Nv, 0);
+    // *E is the master's alone (another process's E may be a slot of one).
+    found.push_back(CountedState{master ? *E : 0.0, u1, u2, root, g, open});
+    if (master) {
+      std::printf(" CCSDSD count: CIS root %d, a state, E = %15.8lf\n", root + 1, *E);
+      std::fflush(stdout);
+    }
+  };
+  for (int root = 0; root < roots; ++root) {
+    rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
+    begin();
+    const bool done = solve_right(nullptr, false, thr);
+    const double g = open_after(done, root);
+    const int twin = same_as();
+    if (twin < 0) {
+      keep(root, !done, g);
+      continue;
+    }
+    const int twin_root = found[static_cast<std::size_t>(twin)].root;
+    if (basis < 3) {
+      if (master) {
+        std::printf(" CCSDSD count: CIS root %d leads to the state of CIS root %d\n", root + 1, twin_root + 1);
+        std::fflush(stdout);
+      }
+      continue;
+    }
+    // Two roots that lead to one state (planar HNO's roots 4 and 5 to its
+    // fourth singlet): this root's is solved again beside that state, held
+    // in the subspace, and ends on the state beside it (its fifth).
+    if (master) {
+      std::printf(" CCSDSD count: CIS root %d leads to the state of CIS root %d: from CIS root %d beside it\n",
+                  root + 1, twin_root + 1, root + 1);
+      std::fflush(stdout);
+    }
+    rsd_add_vo(U1, kF1S, kSame, 0, twin, 1, 0.0, No, Nv);
+    rsd_add_vvoo(U2, kF2S, kSame, 0, twin, 1, 0.0, No, Nv, 0);
+    const auto load = [&] {
+      rsd_add_vo(U1, Ucis, kSame, 0, root, 1, 0.0, No, Nv);
+      begin();
+    };
+    const bool held = solve_right(load, true, thr);
+    const double h = open_after(held, root);
+    const int again = same_as();
+    if (again < 0) {
+      keep(root, !held, h);
+    } else if (master) {
+      std::printf(" CCSDSD count: CIS root %d beside it leads to the state of CIS root %d\n", root + 1,
+                  found[static_cast<std::size_t>(again)].root + 1);
+      std::fflush(stdout);
+    }
+  }
+  // The distinct states in energy order (the master's order, on every
+  // process).
+  std::vector<int32_t> order(found.size());
+  for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int32_t>(j);
+  if (master)
+    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+      return found[static_cast<std::size_t>(x)].e < found[static_cast<std::size_t>(y)].e;
+    });
+  if (!order.empty()) mpi_message(order.data(), static_cast<int64_t>(order.size()), kMsgInt32, 0, 'b');
+  if (master) {
+    std::printf("\n CCSDSD states of CIS roots 1 to %d, in energy order:\n", roots);
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      const CountedState& f = found[static_cast<std::size_t>(order[j])];
+      std::printf(" St.%3d: E = %15.8lf, E - E(CCSD) = %12.8lf, CIS root %d\n", static_cast<int>(j + 1), f.e,
+                  f.e - *Eref - Ecc, f.root + 1);
+    }
+    std::fflush(stdout);
+  }
+  if (own >= static_cast<int>(order.size()))
+    stop_together(" CCSDSD state %d: CIS roots 1 to %d lead to %d states: ask for more states\n", own + 1, roots,
+                  static_cast<int>(order.size()));
+  const int chosen = order[static_cast<std::size_t>(own)];
+  const CountedState& c = found[static_cast<std::size_t>(chosen)];
+  // The state chosen must be converged; a state left open is counted at
+  // its last energy where that lies clear of the chosen one's (formyl
+  // fluoride's tenth root: G 2e-10 at the limit, 0.1 Eh above its third
+  // state), else its place is not known.
+  if (c.open) {
+    if (master) std::printf(" CCSDSD state %d: the state of CIS root %d\n", own + 1, c.root + 1);
+    stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+  }
+  int32_t unclear = -1;
+  if (master)
+    for (const CountedState& f : found)
+      if (unclear < 0 && f.open && !(std::abs(f.e - c.e) > kOpenClear * f.g)) unclear = f.root;
+  mpi_message(&unclear, 1, kMsgInt32, 0, 'b');
+  if (unclear >= 0) {
+    if (master)
+      std::printf(" CCSDSD state %d: the state of CIS root %d, not converged, lies within %.0f times its G of it\n",
+                  own + 1, unclear + 1, kOpenClear);
+    stop_at_limit("CCSDSD right vector", maxit, "iterations", "iterations", "ci");
+  }
+  rsd_add_vo(U1, kF1S, kSame, 0, chosen, 1, 0.0, No, Nv);
+  rsd_add_vvoo(U2, kF2S, kSame, 0, chosen, 1, 0.0, No, Nv, 0);
+  if (master) {
+    *E = c.e;
+    std::printf(" CCSDSD state %d: the state of CIS root %d\n", own + 1, c.root + 1);
+    std::printf(" Total Energy = %15.8lf\n", *E);
+    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(c.u1), std::sqrt(c.u2));
+    std::fflush(stdout);
   }
   rsd_print_vo(U1, 0, No, Nv, 16, 0.1);
   rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
@@ -1036,6 +1057,8 @@ void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roo
     if (!left_done) stop_at_limit("CCSDSD left vector", maxit, "iterations", "iterations", "ci");
   }
   free_slots(store);
+  disk_free(kF2S);
+  disk_free(kF1S);
   disk_free(kP2S);
   sd_free_singles_doubles_work(work);
   for (const char* t : kGroups) timer(t, 'r');

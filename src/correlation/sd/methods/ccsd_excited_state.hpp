@@ -11,12 +11,16 @@ namespace qv {
 // direct != 0: the ladder through the AO integrals V and orbitals C with the
 // pair records T1nnoo, G1nnoo (of U2) and Z1nnoo, Y1nnoo (of V2). K DIIS
 // slots; maxit below 1 is refused by the drivers. Ucis holds the roots CIS
-// vectors (vo, master), U1 on entry root own's: a right vector whose singles
-// lie mostly in a root below own is that root's state, and the next root
-// starts again; with none left the run stops naming the state. Ecc the
+// vectors (vo, master; ccsdsd_counted_roots of those asked): the state of
+// each is solved, and the own-th lowest of the distinct states (own from 0)
+// is the one returned; with fewer the run stops naming the state. Ecc the
 // ground state's CCSD correlation energy (Eh, the master's): it shifts the
 // denominators of the subspace step a stalled ring falls back to. left 0:
 // the right vector alone (V1, V2 untouched), where no density follows.
+// The CIS roots whose states r_E_CCSDSD counts for `asked` roots of No Nv
+// singles: those asked and the lowest-roots guard's margin.
+int ccsdsd_counted_roots(int asked, int No, int Nv);
+
 void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
                 const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* T1,
                 const char* T2, const char* U1, const char* U2, const char* V1, const char* V2, const char* G1,

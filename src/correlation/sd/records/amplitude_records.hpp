@@ -72,6 +72,11 @@ inline constexpr const char* kT1B = "ci.T1B";  // stacked vo vectors, master
 inline constexpr const char* kG1B = "ci.G1B";
 inline constexpr const char* kT2B = "ci.T2B";  // stacked vvoo vectors, sliced
 inline constexpr const char* kG2B = "ci.G2B";
+// The states a CCSD excited state's count finds (r_E_CCSDSD), one slot
+// per distinct state, in the order found: the right vectors' singles and
+// doubles.
+inline constexpr const char* kF1S = "ci.F1S";  // stacked vo vectors, master
+inline constexpr const char* kF2S = "ci.F2S";  // stacked vvoo vectors, sliced
 // One vvoo vector, sliced: the pair transpose X_baji of a CCSD excited
 // state's doubles, taking each vector onto the pairs X_abij = X_baji
 // (r_E_CCSDSD).
