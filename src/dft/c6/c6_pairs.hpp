@@ -79,4 +79,76 @@ void c6_add_dudR(double* D, int i, int j, int P, int Q, int natom, const double*
     }
 }
 
+// The turned columns (6 natom): the 3N translations, then per atom the three
+// turns of its sphere. A point of atom P at offset r from P moves by e_k
+// along translation (P, k) and by e_k x r along turn (P, k), to first order.
+// For the pair (i of P, j of Q) and d = x_i - x_j, dd/dcolumn is C (3 x 12,
+// row-major) over the columns col: translations of P, turns of P, then
+// translations and turns of Q (for P == Q the columns repeat and add).
+inline void c6_turned_columns(double* C, long* col, int P, int Q, int natom, const double* ri, const double* rj) {
+  for (int k = 0; k < 36; ++k) C[k] = 0.0;
+  const long turn = 3L * natom;
+  for (int k = 0; k < 3; ++k) {
+    col[k] = 3L * P + k;
+    col[3 + k] = turn + 3L * P + k;
+    col[6 + k] = 3L * Q + k;
+    col[9 + k] = turn + 3L * Q + k;
+    C[12 * k + k] = 1.0;
+    C[12 * k + 6 + k] = -1.0;
+  }
+  // e_0 x r = (0, -r2, r1), e_1 x r = (r2, 0, -r0), e_2 x r = (-r1, r0, 0).
+  const double* r[2] = {ri, rj};
+  for (int s = 0; s < 2; ++s) {
+    const double f = s == 0 ? 1.0 : -1.0;
+    const int c = s == 0 ? 3 : 9;
+    C[12 * 1 + c] = -f * r[s][2];
+    C[12 * 2 + c] = f * r[s][1];
+    C[12 * 0 + c + 1] = f * r[s][2];
+    C[12 * 2 + c + 1] = -f * r[s][0];
+    C[12 * 0 + c + 2] = -f * r[s][1];
+    C[12 * 1 + c + 2] = f * r[s][0];
+  }
+}
+
+// The pair's terms over the turned columns: dD/dcolumn of points i and j
+// (rows of W groups per column) from A and B (as c6_add_dudR) and, with hess
+// (packed over the 6 natom columns) not null, C^T T C from the pair's
+// position Hessian T (packed 3 x 3). off: the offsets r, 3 per point. Pairs
+// of one atom count too: their turns move them apart.
+template <int W>
+void c6_add_turned(double* D, double* hess, int i, int j, int P, int Q, int natom, const double* A, const double* B,
+                   const double* T, const double* off) {
+  double C[36];
+  long col[12];
+  c6_turned_columns(C, col, P, Q, natom, off + 3L * i, off + 3L * j);
+  const long row = long{W} * 6 * natom;
+  double* di = D + row * i;
+  double* dj = D + row * j;
+  for (int a = 0; a < 12; ++a)
+    for (int c = 0; c < W; ++c) {
+      double si = 0.0, sj = 0.0;
+      for (int m = 0; m < 3; ++m) {
+        si += A[W * m + c] * C[12 * m + a];
+        sj += B[W * m + c] * C[12 * m + a];
+      }
+      di[W * col[a] + c] += si;
+      dj[W * col[a] + c] += sj;
+    }
+  if (hess == nullptr) return;
+  double TC[36];
+  for (int m = 0; m < 3; ++m)
+    for (int a = 0; a < 12; ++a) {
+      double s = 0.0;
+      for (int l = 0; l < 3; ++l) s += T[packed_index(m, l)] * C[12 * l + a];
+      TC[12 * m + a] = s;
+    }
+  for (int a = 0; a < 12; ++a)
+    for (int b = 0; b < 12; ++b) {
+      if (col[a] < col[b]) continue;
+      double s = 0.0;
+      for (int m = 0; m < 3; ++m) s += C[12 * m + a] * TC[12 * m + b];
+      hess[packed_index(col[a], col[b])] += s;
+    }
+}
+
 }  // namespace qv

@@ -193,7 +193,7 @@ void dfn4_ExyC6(const char* hessian, const char* Da, const char* Db, const char*
   std::fill(p, p + L * n + h * n + n3 * L * n, 0.0);
   timer(kC6PairTimer, '-');
   c6_Exy_n2(dp, result, m.q, m.x, m.owner, static_cast<int>(n), functional->c6_par[3], mol->natom, m.L,
-            functional->c6_kernel);
+            functional->c6_kernel, nullptr);
   for (int64_t k = 0; k < n3 * L * n; ++k) dp[k] *= 2.0;
   pair_response(p, H, dp, m, functional);
   timer(kC6PairTimer, '+');
@@ -286,7 +286,7 @@ void dfn4_FxC6(const char* Fax, const char* Fbx, const char* Da, const char* Db,
   std::fill(p, p + L * n + h * n + n3 * L * n, 0.0);
   timer(kC6PairTimer, '-');
   c6_Eux_n2(dp, m.q, m.x, m.owner, static_cast<int>(n), mol->natom, functional->c6_par[3], m.L,
-            functional->c6_kernel);
+            functional->c6_kernel, nullptr);
   pair_response(p, H, dp, m, functional);
   timer(kC6PairTimer, '+');
   sum_and_broadcast(p, L * n);
