@@ -265,7 +265,7 @@ void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* mol
                      const char* grid, const FunctionalDescriptor* functional, int closed) {
   n4_second_derivative_check(
       molecule,
-      [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1); },
+      [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1, 0); },
       [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed, 0); });
 }
 

@@ -21,12 +21,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "dft/c6/c6_frame.hpp"
+#include "dft/grids/c6_point_turns.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/placement.hpp"
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "dft/grids/xc_kernels.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "dft/ks_scf/n4_c6_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -140,6 +144,15 @@ void pair_response(double* p, double* H, double* dp, const MovingPoints& m, cons
   c6_Eu_n2(dp, m.dq, m.q, m.x, n, static_cast<int>(m.n3), f->c6_par[3], m.L, f->c6_kernel);
 }
 
+// p and H alone (this process's share), as pair_response forms them.
+void pair_potential(double* p, double* H, const MovingPoints& m, const FunctionalDescriptor* f) {
+  const int n = static_cast<int>(m.n);
+  if (m.L == 1)
+    c6_E_n2(p, m.q, m.x, n, m.L, f->c6_kernel, f->c6_par[3]);
+  else
+    c6_Ev_n2(p, H, m.q, m.x, n, m.L, f->c6_par[3], f->c6_kernel);
+}
+
 void sum_and_broadcast(double* a, int64_t count) {
   mpi_message(a, count, kMsgDouble, 0, '+');
   mpi_message(a, count, kMsgDouble, 0, 'b');
@@ -160,10 +173,134 @@ void add_own_curvature(double* dp, const double* H, const MovingPoints& m) {
   }
 }
 
+// The pair terms and the q-response over the turned columns (6N: the 3N
+// translations, then the turns of the spheres, c6_turned_columns), with the
+// local turn sums of gridC6turns and the pair part's point gradients in T:
+// on the master, result += J^T W J with J = (1; omega) the columns' change
+// with the nuclei (omega the axial vectors of grid_axes_turns' Omega), and
+// xc_turn_hessian adds the point-held local terms and the turn's second
+// order. p and H (all points) are complete on entry.
+void turned_pair_terms(double* result, const MovingPoints& m, const double* p, const double* H, const double* density,
+                       BasisBlock* b, const GridBlock* g, const FunctionalDescriptor* f, int fine) {
+  const int natom = g->natom;
+  const int64_t n = m.n, nl = m.nloc, L = m.L, n3 = m.n3, n6 = 2 * m.n3, nw = packed_size(n6);
+  const int64_t ts = xc_turn_size(natom), stride = 90 + 27 * int64_t{natom};
+  double* block = arena_alloc<double>(2 * n * n6 * L + nw + 3 * n + 12 * n + 3 * n + ts + 3 * n + L * n + 16 + 1);
+  double* dq = block;
+  double* dp = dq + n * n6 * L;
+  double* W = dp + n * n6 * L;
+  double* off = W + nw;
+  double* dudp = off + 3 * n;
+  double* wp = dudp + 12 * n;
+  double* T = wp + 3 * n;
+  double* gp = T + ts;
+  double* scratch = gp + 3 * n;
+  double* Tr = scratch + L * n;
+  int32_t* self = arena_alloc<int32_t>(n + 1);
+  for (int64_t i = 0; i < n; ++i) self[i] = static_cast<int32_t>(i);
+  std::fill(dq, dq + 2 * n * n6 * L + nw, 0.0);
+  std::fill(T, T + ts + 3 * n + L * n, 0.0);
+  for (int64_t i = 0; i < n; ++i) {
+    const double* R = b->xyz + 3 * int64_t{m.owner[i]};
+    for (int d = 0; d < 3; ++d) off[3 * i + d] = m.x[3 * i + d] - R[d];
+  }
+  timer(kC6DensityTimer, '-');
+  gridC6turns(T, dudp, wp, p, m.q, density, f, b, g, fine);
+  timer(kC6DensityTimer, '+');
+
+  // The turn columns of dq at the own points: du = dudp.t, dw = wp.t for
+  // t = e_k x r, as moving_points forms the translations'.
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    const double wk = m.w[k];
+    if (!(wk > 0.0)) continue;
+    c6_vi(Tr, m.u + 4 * i, nullptr, f->c6_par, m.L, f->c6_variant, wk);
+    const double* r = off + 3 * k;
+    const double turn[3][3] = {{0.0, -r[2], r[1]}, {r[2], 0.0, -r[0]}, {-r[1], r[0], 0.0}};
+    for (int c = 0; c < 3; ++c) {
+      const double* t = turn[c];
+      double du[4];
+      for (int e = 0; e < 4; ++e)
+        du[e] = dudp[12 * k + e] * t[0] + dudp[12 * k + 4 + e] * t[1] + dudp[12 * k + 8 + e] * t[2];
+      const double rate = (wp[3 * k] * t[0] + wp[3 * k + 1] * t[1] + wp[3 * k + 2] * t[2]) / wk;
+      double* dqc = dq + (k * n6 + n3 + 3 * int64_t{m.owner[k]} + c) * L;
+      for (int rr = 0; rr < m.L; ++rr) {
+        double s = 0.0;
+        for (int e = 0; e < 4; ++e) s += Tr[4 * rr + e] * du[e];
+        dqc[rr] = wk * s;
+        if (rr == 0 || m.L == 4) dqc[rr] += rate * m.q[L * k + rr];
+      }
+    }
+  }
+  sum_and_broadcast(dq, n * n6 * L);
+  for (int64_t k = 0; k < n; ++k) std::copy(m.dq + k * n3 * L, m.dq + (k + 1) * n3 * L, dq + k * n6 * L);
+
+  timer(kC6PairTimer, '-');
+  c6_Exy_n2(dp, W, m.q, m.x, m.owner, static_cast<int>(n), f->c6_par[3], natom, m.L, f->c6_kernel, off);
+  for (int64_t k = 0; k < n * n6 * L; ++k) dp[k] *= 2.0;
+  c6_Eu_n2(dp, dq, m.q, m.x, static_cast<int>(n), static_cast<int>(n6), f->c6_par[3], m.L, f->c6_kernel);
+  c6_Ex_n2(scratch, gp, m.q, m.x, self, static_cast<int>(n), f->c6_par[3], m.L, f->c6_kernel);
+  timer(kC6PairTimer, '+');
+  sum_and_broadcast(dp, n * n6 * L);
+  // This process's share of the pair part's point gradients in M.
+  for (int64_t i = 0; i < n; ++i) {
+    double* M = T + m.owner[i] * stride;
+    for (int a = 0; a < 3; ++a)
+      for (int c = 0; c < 3; ++c) M[3 * a + c] += gp[3 * i + a] * off[3 * i + c];
+  }
+
+  // dp += H_i dq_i, then (1/2) sum over own points of dq_x dp_y + dp_x dq_y.
+  const int hs = packed_size(m.L);
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    const double* Hk = H + hs * k;
+    const double* dqk = dq + k * n6 * L;
+    double* dpk = dp + k * n6 * L;
+    for (int64_t c = 0; c < n6; ++c)
+      for (int rr = 0; rr < m.L; ++rr)
+        for (int t = 0; t < m.L; ++t) dpk[c * L + rr] += Hk[packed_index(rr, t)] * dqk[c * L + t];
+    for (int64_t x = 0; x < n6; ++x)
+      for (int64_t y = 0; y <= x; ++y) {
+        double s = 0.0;
+        for (int64_t rr = 0; rr < L; ++rr) s += dqk[x * L + rr] * dpk[y * L + rr] + dpk[x * L + rr] * dqk[y * L + rr];
+        W[packed_index(x, y)] += 0.5 * s;
+      }
+  }
+  mpi_message(W, nw, kMsgDouble, 0, '+');
+  xc_turn_hessian(result, T, b->xyz, g, 1);
+  if (master) {
+    // J (n6 x n3): the translations' identity over the turns' omega.
+    std::vector<double> omega(9 * n3 * natom), J(n6 * n3, 0.0), WJ(n6 * n3, 0.0);
+    grid_axes_turns(omega.data(), g->axes, b->xyz, natom, 0.0);
+    for (int64_t c = 0; c < n3; ++c) {
+      J[c * n3 + c] = 1.0;
+      for (int a = 0; a < natom; ++a) {
+        const double* O = omega.data() + 9 * (c * natom + a);
+        const double w3[3] = {0.5 * (O[7] - O[5]), 0.5 * (O[2] - O[6]), 0.5 * (O[3] - O[1])};
+        for (int k = 0; k < 3; ++k) J[(n3 + 3 * a + k) * n3 + c] = w3[k];
+      }
+    }
+    for (int64_t x = 0; x < n6; ++x)
+      for (int64_t c = 0; c < n3; ++c) {
+        double s = 0.0;
+        for (int64_t y = 0; y < n6; ++y) s += W[packed_index(x, y)] * J[y * n3 + c];
+        WJ[x * n3 + c] = s;
+      }
+    for (int64_t r = 0; r < n3; ++r)
+      for (int64_t c = 0; c <= r; ++c) {
+        double s = 0.0;
+        for (int64_t x = 0; x < n6; ++x) s += J[x * n3 + r] * WJ[x * n3 + c];
+        result[packed_index(r, c)] += s;
+      }
+  }
+  arena_free(self);
+  arena_free(block);
+}
+
 }  // namespace
 
 void dfn4_ExyC6(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
-                const char* grid, const FunctionalDescriptor* functional, int closed, int selector) {
+                const char* grid, const FunctionalDescriptor* functional, int closed, int selector, int turn) {
   constexpr const char* kTimer = "C6           2nd Derivatives";
   timer(kTimer, '0');
   timer(kTimer, '-');
@@ -191,19 +328,31 @@ void dfn4_ExyC6(const char* hessian, const char* Da, const char* Db, const char*
   double* dp = H + h * n;
 
   std::fill(p, p + L * n + h * n + n3 * L * n, 0.0);
-  timer(kC6PairTimer, '-');
-  c6_Exy_n2(dp, result, m.q, m.x, m.owner, static_cast<int>(n), functional->c6_par[3], mol->natom, m.L,
-            functional->c6_kernel, nullptr);
-  for (int64_t k = 0; k < n3 * L * n; ++k) dp[k] *= 2.0;
-  pair_response(p, H, dp, m, functional);
-  timer(kC6PairTimer, '+');
-  sum_and_broadcast(p, L * n);
-  sum_and_broadcast(H, h * n);
-  sum_and_broadcast(dp, n3 * L * n);
-  add_own_curvature(dp, H, m);
+  // Only the master knows whether the grid turns; all take the same path.
+  int32_t turning = turn != 0 ? 1 : 0;
+  mpi_message(&turning, 1, kMsgInt32, 0, 'b');
+  if (turning != 0) {
+    timer(kC6PairTimer, '-');
+    pair_potential(p, H, m, functional);
+    timer(kC6PairTimer, '+');
+    sum_and_broadcast(p, L * n);
+    sum_and_broadcast(H, h * n);
+    turned_pair_terms(result, m, p, H, density, b, g, functional, selector != 0 ? 1 : 0);
+  } else {
+    timer(kC6PairTimer, '-');
+    c6_Exy_n2(dp, result, m.q, m.x, m.owner, static_cast<int>(n), functional->c6_par[3], mol->natom, m.L,
+              functional->c6_kernel, nullptr);
+    for (int64_t k = 0; k < n3 * L * n; ++k) dp[k] *= 2.0;
+    pair_response(p, H, dp, m, functional);
+    timer(kC6PairTimer, '+');
+    sum_and_broadcast(p, L * n);
+    sum_and_broadcast(H, h * n);
+    sum_and_broadcast(dp, n3 * L * n);
+    add_own_curvature(dp, H, m);
+  }
 
   // (1/2) sum over own points and quantities of dq_x dp_y + dp_x dq_y.
-  for (int64_t i = 0; i < nl; ++i) {
+  for (int64_t i = 0; i < nl && turning == 0; ++i) {
     const int64_t k = m.start + i;
     const double* dq = m.dq + k * n3 * L;
     const double* dpk = dp + k * n3 * L;

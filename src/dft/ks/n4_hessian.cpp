@@ -175,7 +175,8 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
     dfn4_ExyK(rec::kHessian, hf::kDa, hf::kDb, ks::kKll, r.mol, r.bas, r.fraction, r.cutoff, r.atten, r.closed);
   dfn4_ExyXC(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, grid_turns());
   if (functional.c6_type != 0)
-    dfn4_ExyC6(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1);
+    dfn4_ExyC6(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1,
+               grid_turns());
 
   if (master) {
     disk_alloc(ks::kYx, 8 * NVO * npert);

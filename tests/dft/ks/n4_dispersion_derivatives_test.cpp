@@ -147,7 +147,7 @@ TEST_P(N4DispersionDerivatives, SecondDerivativesAreDifferencesOfTheGradient) {
   constexpr double kFill = 0.5;
   const int64_t nh = packed_size(kN3), nx = packed_size(kN3 + 3);
   put("Hessian", Vec(nx, kFill));
-  dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+  dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0);
   const Vec H = get("Hessian", nx);
   const Vec d = difference([&] {
     put("Gradient", Vec(kN3, 0.0));
@@ -216,6 +216,40 @@ TEST_P(N4DispersionDerivatives, GradientTakesTheTurnOfTheSpheres) {
   // differences agree to their own error.
   EXPECT_GT(std::fabs(kept - d[0]), 1e-2 * std::fabs(d[0])) << GetParam().name;
   EXPECT_LT(std::fabs(turned - d[0]), 1e-6 * std::fabs(d[0])) << GetParam().name;
+}
+
+// The Hessian with the turn on against differences of the turned gradient
+// with each atom's axes rebuilt at every structure: with it the gap is
+// 3e-9 to 5e-9 of 1.1e-3 to 1.5e-3 (the differences' own error); the kept
+// axes miss by 7e-4 to 1e-3.
+TEST_P(N4DispersionDerivatives, HessianTakesTheTurnOfTheSpheres) {
+  axes_here();
+  const int64_t nh = packed_size(kN3);
+  const auto hessian = [&](int turn) {
+    put("Hessian", Vec(nh, 0.0));
+    dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, turn);
+    const Vec H = get("Hessian", nh);
+    Vec hd(kN3, 0.0);
+    for (int r = 0; r < kN3; ++r)
+      for (int c = 0; c < kN3; ++c) hd[r] += H[packed_index(r, c)] * kDirection[c];
+    return hd;
+  };
+  const Vec turned = hessian(1), kept = hessian(0);
+  const Vec d = difference([&] {
+    axes_here();
+    put("Gradient", Vec(kN3, 0.0));
+    dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+    return get("Gradient", kN3);
+  });
+  axes_here();
+  double largest = 0.0, worst = 0.0, missed = 0.0;
+  for (int r = 0; r < kN3; ++r) {
+    largest = std::max(largest, std::fabs(d[r]));
+    worst = std::max(worst, std::fabs(turned[r] - d[r]));
+    missed = std::max(missed, std::fabs(kept[r] - d[r]));
+  }
+  EXPECT_GT(missed, 1e-2 * largest) << GetParam().name;
+  EXPECT_LT(worst, 1e-5 * largest) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, N4DispersionDerivatives,
