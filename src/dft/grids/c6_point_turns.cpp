@@ -9,7 +9,10 @@
 // xc_weight) enters the turn's sums (xc_point_hessian, xc_turn_hessian_add)
 // as in the exchange-correlation Hessian. Models 1 to 3 carry the weight in
 // their first quantity only: I = w f(u) + g(u), f the weighted quantities'
-// share over w, g the rest's; model 4 has g = 0.
+// share over w, g the rest's; model 4 has g = 0. The potential matrix
+// sum_i w_i v_i.X_i (X the basis products and their gradients) changes along
+// a turn through w v (the caller's S) and through X, the basis values moved
+// along t, as in the exchange-correlation matrix derivatives.
 // Tests: tests/dft/ks/n4_dispersion_derivatives_test.cpp (the C6 Hessian
 // with the turn against differences of the turned gradient on rebuilt axes).
 #include "dft/grids/c6_point_turns.hpp"
@@ -18,6 +21,7 @@
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
+#include "dft/grids/potential_kernels.hpp"
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
@@ -64,10 +68,12 @@ void gridC6turns(double* T, double* dudp, double* wp, const double* P, const dou
     xc_weight_in_point(wp + 3 * k, wd.dw, all ? natom : nlist, all ? atom : own, back);
     copy(dw0, wd.dw, all ? N3 : 3 * int64_t{nlist});
     double u[kDensityBlock] = {};
-    grid_D1bbxyNN(u, d1, d2, D, s.values, s.index, s.offs, nc, nv, nlist);
+    if (T != nullptr) grid_D1bbxyNN(u, d1, d2, D, s.values, s.index, s.offs, nc, nv, nlist);
+    else grid_D1bbxNN(u, d1, D, s.values, s.index, s.offs, nc, nv, nlist);
     // d/dp = -sum over the listed atoms of d/dR (the functions' centres).
     for (int K = 0; K < 3 * nlist; ++K)
       for (int c = 0; c < 4; ++c) dudp[12 * k + 4 * (K % 3) + c] -= d1[kDensityBlock * K + c];
+    if (T == nullptr) return;
     // The weighted quantities' potential and the rest's.
     const double* Pk = P + int64_t{L} * k;
     const double* qk = q + int64_t{L} * k;
@@ -99,6 +105,50 @@ void gridC6turns(double* T, double* dudp, double* wp, const double* P, const dou
   mpi_message(dudp, 12 * n, kMsgDouble, 0, 'b');
   mpi_message(wp, 3 * n, kMsgDouble, 0, 'b');
   arena_free(block);
+  arena_free(s.block);
+}
+
+void gridC6turnsF(double* Z, const double* v, const double* w, BasisBlock* basis, const GridBlock* grid, int fine) {
+  constexpr int kD2[3][3] = {{kDxx, kDxy, kDxz}, {kDxy, kDyy, kDyz}, {kDxz, kDyz, kDzz}};
+  const int e = grid_entry(fine);
+  const int natom = grid->natom, nbf = basis->nbf, nc = ncomp(2);
+  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  bfsiz(basis, grid->cutoff[e]);
+  XcWalk s = xc_walk_take(natom, nbf, nc);
+  double* vplus = arena_alloc<double>(2 * int64_t{nbf} * nc + 1);
+  double* vminus = vplus + int64_t{nbf} * nc;
+  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int atom, const double* p, double, int64_t k, int, int) {
+    const double wk = w[k];
+    if (!(wk > 0.0)) return;
+    const int nv = bfval2(basis, p, s.list, s.values, s.index, s.offs);
+    const double* A = basis->xyz + 3 * int64_t{atom};
+    const double r[3] = {p[0] - A[0], p[1] - A[1], p[2] - A[2]};
+    const double tg[3][3] = {{0.0, -r[2], r[1]}, {r[2], 0.0, -r[0]}, {-r[1], r[0], 0.0}};
+    double half[4];
+    for (int c = 0; c < 4; ++c) half[c] = 0.5 * wk * v[4 * k + c];
+    for (int g = 0; g < 3; ++g) {
+      const double* t = tg[g];
+      // The values and gradients moved along -+t: X(phi + d) - X(phi - d)
+      // = 2 dX/dt for the bilinear products X.
+      for (int f = 0; f < nv; ++f) {
+        const double* x = s.values + int64_t{f} * nc;
+        double* up = vplus + int64_t{f} * nc;
+        double* dn = vminus + int64_t{f} * nc;
+        const double d0 = x[kDx] * t[0] + x[kDy] * t[1] + x[kDz] * t[2];
+        up[kD0] = x[kD0] + d0;
+        dn[kD0] = x[kD0] - d0;
+        for (int a = 0; a < 3; ++a) {
+          const double da = x[kD2[a][0]] * t[0] + x[kD2[a][1]] * t[1] + x[kD2[a][2]] * t[2];
+          up[kDx + a] = x[kDx + a] + da;
+          dn[kDx + a] = x[kDx + a] - da;
+        }
+      }
+      double* Za = Z + (3 * int64_t{atom} + g) * h;
+      grid_V1bbNN(Za, half, vplus, s.index, nc, nv, 1.0);
+      grid_V1bbNN(Za, half, vminus, s.index, nc, nv, -1.0);
+    }
+  });
+  arena_free(vplus);
   arena_free(s.block);
 }
 

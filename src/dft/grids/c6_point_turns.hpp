@@ -15,7 +15,13 @@ namespace qv {
 // xc_turn_hessian) += the point functions P.q(u, w)'s shares of the turn's
 // second derivative, P and q (c6_type per point) the pair potential and the
 // point quantities of all points, D the packed total density.
+// With T null only dudp and wp.
 void gridC6turns(double* T, double* dudp, double* wp, const double* P, const double* q, const double* D,
                  const FunctionalDescriptor* f, BasisBlock* basis, const GridBlock* grid, int fine);
+// Z (3 natom packed matrices, turn k of atom a at (3 a + k) nbf(nbf+1)/2) +=
+// this process's share of the change of sum_i w_i v_i.X_i along the turns of
+// the spheres through the basis products X (as gridVbb's) alone, w v held:
+// v (4 per point) and w of all points.
+void gridC6turnsF(double* Z, const double* v, const double* w, BasisBlock* basis, const GridBlock* grid, int fine);
 
 }  // namespace qv

@@ -285,7 +285,7 @@ void dfn4_FxC6_test(const char* densityA, const char* densityB, const char* mole
   n4_matrix_check(
       molecule, n, 1, 1.0, names,
       [&](const char* a, const char* b) {
-        dfn4_FxC6(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 1);
+        dfn4_FxC6(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 1, 0);
       },
       [&](const char* a, const char* b) {
         weights();

@@ -3,9 +3,9 @@
 // alone reads and writes records; closed = 1: the total density is twice the
 // alpha density and only the alpha records are used. The point weights and
 // their derivatives are recomputed from the molecule record at each call.
-// In dfn4_FxC6 the points keep their atoms' sphere axes: the turn of the
-// spheres (grid_axes) is not in its matrices; dfn4_ExyC6 takes it with
-// turn != 0 (read on the master), as the gradient dfn4_ExC6 does.
+// With turn != 0 (read on the master) the points turn with their atoms'
+// spheres (grid_axes), as in the gradient dfn4_ExC6; with 0 they keep the
+// axes.
 #pragma once
 
 #include "dft/xc/functional_names.hpp"
@@ -22,6 +22,7 @@ void dfn4_ExyC6(const char* hessian, const char* Da, const char* Db, const char*
 // derivative of the dispersion potential matrix by nuclear coordinate x at
 // fixed density matrices; further matrices of the stacks are untouched.
 void dfn4_FxC6(const char* Fax, const char* Fbx, const char* Da, const char* Db, const char* molecule,
-               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed, int selector);
+               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed, int selector,
+               int turn);
 
 }  // namespace qv

@@ -174,7 +174,7 @@ TEST_F(N4C6Checks, DerivativeMatrices) {
   const double bad = n4_matrix_check(
       "Molecule", nbf_, 1, 1.0, names,
       [this](const char* a, const char* b) {
-        dfn4_FxC6(a, b, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+        dfn4_FxC6(a, b, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0);
       },
       [&](const char* a, const char* b) {
         weights();

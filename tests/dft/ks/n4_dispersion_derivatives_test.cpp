@@ -4,7 +4,7 @@
 // dfn4_ExyC6 against central differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
 // differences of the potential matrix dfn4_FC6 (weights rebuilt at every
 // displaced geometry, the grid following its atoms with its axes kept: the
-// builders leave out the turn of the spheres; step 1e-4 bohr). Both
+// builders with turn = 0 leave out the turn of the spheres; step 1e-4 bohr). Both
 // add to what the records hold and leave what follows the nuclear part; the
 // closed shell uses the alpha records alone. A lost weight or pair term is
 // far off; the differences agree to 1e-7 of it, and the derivatives taken
@@ -175,7 +175,7 @@ TEST_P(N4DispersionDerivatives, DerivativeMatricesAreDifferencesOfThePotential) 
     SCOPED_TRACE(closed != 0 ? "closed" : "open");
     put("Fax", Vec(nx, kFill));
     put("Fbx", Vec(nx, kFill));
-    dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, closed, 1);
+    dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, closed, 1, 0);
     const Vec Fa = get("Fax", nx), Fb = get("Fbx", nx);
     const Vec d = difference([&] { return matrices(closed); });
     double big = 0.0, worst = 0.0;
@@ -250,6 +250,39 @@ TEST_P(N4DispersionDerivatives, HessianTakesTheTurnOfTheSpheres) {
   }
   EXPECT_GT(missed, 1e-2 * largest) << GetParam().name;
   EXPECT_LT(worst, 1e-5 * largest) << GetParam().name;
+}
+
+// The derivative matrices with the turn on against differences of the
+// potential matrix with each atom's axes rebuilt at every structure (open
+// shell, alpha): with it the gap is 6e-10 to 4e-9 of 1e-3; the kept axes
+// miss by 2e-4 to 1e-3.
+TEST_P(N4DispersionDerivatives, MatricesTakeTheTurnOfTheSpheres) {
+  axes_here();
+  const int64_t nx = kN3 * np_;
+  const auto along = [&](int turn) {
+    put("Fax", Vec(nx, 0.0));
+    put("Fbx", Vec(nx, 0.0));
+    dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, turn);
+    const Vec F = get("Fax", nx);
+    Vec fd(np_, 0.0);
+    for (int64_t k = 0; k < np_; ++k)
+      for (int c = 0; c < kN3; ++c) fd[k] += F[c * np_ + k] * kDirection[c];
+    return fd;
+  };
+  const Vec turned = along(1), kept = along(0);
+  const Vec d = difference([&] {
+    axes_here();
+    return matrices(0);
+  });
+  axes_here();
+  double big = 0.0, worst = 0.0, missed = 0.0;
+  for (int64_t k = 0; k < np_; ++k) {
+    big = std::max(big, std::fabs(d[k]));
+    worst = std::max(worst, std::fabs(turned[k] - d[k]));
+    missed = std::max(missed, std::fabs(kept[k] - d[k]));
+  }
+  EXPECT_GT(missed, 1e-3 * big) << GetParam().name;
+  EXPECT_LT(worst, 1e-5 * big) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, N4DispersionDerivatives,
