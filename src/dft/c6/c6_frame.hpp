@@ -34,7 +34,7 @@ void c6_Ex_n2(double* u, double* grad, const double* q, const double* x, const i
 // Nuclear derivative of the point potential and nuclear Hessian at fixed q.
 // With off (3 per point: the point's offset from its owner atom) not null,
 // over the 6N turned columns instead: the 3N translations, then per atom
-// the three first-order turns of its sphere (c6_turned_columns), dudR with
+// the three first-order turns of its sphere (c6_add_turned), dudR with
 // 6N groups per point and hess packed over 6N; the Hessian then holds the
 // first-order point motions only (the turns' second order goes with the
 // gradient's point sums), and pairs of one atom count.

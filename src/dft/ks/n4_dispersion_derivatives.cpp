@@ -234,7 +234,7 @@ std::vector<double> turn_rates(const GridBlock* g, const double* xyz) {
 }
 
 // The pair terms and the q-response over the turned columns (6N: the 3N
-// translations, then the turns of the spheres, c6_turned_columns), with the
+// translations, then the turns of the spheres, c6_add_turned), with the
 // local turn sums of gridC6turns and the pair part's point gradients in T:
 // on the master, result += J^T W J with J = (1; omega) the columns' change
 // with the nuclei (omega the axial vectors of grid_axes_turns' Omega), and
