@@ -179,7 +179,8 @@ void turn_change(double* du, double* dw, const double* dudp, const double* wp, c
   const double* r = off + 3 * k;
   const double turn[3][3] = {{0.0, -r[2], r[1]}, {r[2], 0.0, -r[0]}, {-r[1], r[0], 0.0}};
   const double* t = turn[c];
-  for (int e = 0; e < 4; ++e) du[e] = dudp[12 * k + e] * t[0] + dudp[12 * k + 4 + e] * t[1] + dudp[12 * k + 8 + e] * t[2];
+  const double* d = dudp + 12 * k;
+  for (int e = 0; e < 4; ++e) du[e] = d[e] * t[0] + d[4 + e] * t[1] + d[8 + e] * t[2];
   *dw = wp[3 * k] * t[0] + wp[3 * k + 1] * t[1] + wp[3 * k + 2] * t[2];
 }
 

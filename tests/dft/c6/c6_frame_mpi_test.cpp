@@ -72,11 +72,14 @@ TEST(C6FrameMpi, ProcessesGiveTheOneProcessSums) {
           n * t + nc, what + " Ex");
       compare(
           [&](std::vector<double>& o) {
-            c6_Exy_n2(o.data(), o.data() + n * nc * t, q.data(), x.data(), atom.data(), n, kA, natom, t, m.kernel, nullptr);
+            c6_Exy_n2(o.data(), o.data() + n * nc * t, q.data(), x.data(), atom.data(), n, kA, natom, t, m.kernel,
+                      nullptr);
           },
           n * nc * t + nc * (nc + 1) / 2, what + " Exy");
       compare(
-          [&](std::vector<double>& o) { c6_Eux_n2(o.data(), q.data(), x.data(), atom.data(), n, natom, kA, t, m.kernel, nullptr); },
+          [&](std::vector<double>& o) {
+            c6_Eux_n2(o.data(), q.data(), x.data(), atom.data(), n, natom, kA, t, m.kernel, nullptr);
+          },
           n * nc * t, what + " Eux");
       compare(
           [&](std::vector<double>& o) {

@@ -131,7 +131,8 @@ TEST_F(N4C6Checks, SecondDerivatives) {
   }
   testing::internal::CaptureStdout();
   const double bad = n4_second_derivative_check(
-      "Molecule", [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0); },
+      "Molecule",
+      [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0); },
       [this](const char* g) { dfn4_ExC6(g, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 0); });
   testing::internal::GetCapturedStdout();
   EXPECT_GT(bad, 1e-4);
