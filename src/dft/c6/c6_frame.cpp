@@ -146,20 +146,20 @@ void c6_Ex_n2(double* u, double* grad, const double* q, const double* x, const i
 }
 
 void c6_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int n, double a,
-               int natom, int type, int kernel) {
+               int natom, int type, int kernel, const double* off) {
   block_pairs(n, [&](int i0, int j0, int ni, int nj) {
     switch (type) {
       case 1:
-        c6_1_Exy_n2(dudR, hess, q, x, atom, kernel, a, natom, i0, j0, ni, nj);
+        c6_1_Exy_n2(dudR, hess, q, x, atom, kernel, a, natom, i0, j0, ni, nj, off);
         break;
       case 2:
-        c6_2_Exy_n2(dudR, hess, q, x, atom, kernel, a, natom, i0, j0, ni, nj);
+        c6_2_Exy_n2(dudR, hess, q, x, atom, kernel, a, natom, i0, j0, ni, nj, off);
         break;
       case 3:
-        c6_3_Exy_n2(dudR, hess, q, x, atom, natom, i0, j0, ni, nj);
+        c6_3_Exy_n2(dudR, hess, q, x, atom, natom, i0, j0, ni, nj, off);
         break;
       case 4:
-        c6_4_Exy_n2(dudR, hess, q, x, atom, natom, a, i0, j0, ni, nj);
+        c6_4_Exy_n2(dudR, hess, q, x, atom, natom, a, i0, j0, ni, nj, off);
         break;
       default:
         break;
@@ -168,20 +168,20 @@ void c6_Exy_n2(double* dudR, double* hess, const double* q, const double* x, con
 }
 
 void c6_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int n, int natom, double a, int type,
-               int kernel) {
+               int kernel, const double* off) {
   block_pairs(n, [&](int i0, int j0, int ni, int nj) {
     switch (type) {
       case 1:
-        c6_1_Eux_n2(dudR, q, x, atom, kernel, natom, a, i0, j0, ni, nj);
+        c6_1_Eux_n2(dudR, q, x, atom, kernel, natom, a, i0, j0, ni, nj, off);
         break;
       case 2:
-        c6_2_Eux_n2(dudR, q, x, atom, kernel, natom, a, i0, j0, ni, nj);
+        c6_2_Eux_n2(dudR, q, x, atom, kernel, natom, a, i0, j0, ni, nj, off);
         break;
       case 3:
-        c6_3_Eux_n2(dudR, q, x, atom, natom, i0, j0, ni, nj);
+        c6_3_Eux_n2(dudR, q, x, atom, natom, i0, j0, ni, nj, off);
         break;
       case 4:
-        c6_4_Eux_n2(dudR, q, x, atom, natom, i0, a, j0, ni, nj);
+        c6_4_Eux_n2(dudR, q, x, atom, natom, i0, a, j0, ni, nj, off);
         break;
       default:
         break;
@@ -379,7 +379,7 @@ void c6_Exy_n2_test(const double* q, const double* x, const int* atom, int n, in
   constexpr double h = 1e-4;
   const long nc = 3L * natom, t = type;
   std::vector<double> dudR(n * nc * t, 0.0), hess(packed_size(nc), 0.0);
-  c6_Exy_n2(dudR.data(), hess.data(), q, x, atom, n, a, natom, type, kernel);
+  c6_Exy_n2(dudR.data(), hess.data(), q, x, atom, n, a, natom, type, kernel, nullptr);
   for (long c = 0; c < nc; ++c) {
     const std::vector<double> p = moved(x, atom, n, static_cast<int>(c / 3), c % 3, h);
     const std::vector<double> m = moved(x, atom, n, static_cast<int>(c / 3), c % 3, -h);
@@ -413,7 +413,7 @@ void c6_Eux_n2_test(const double* q, const double* x, const int* atom, int n, in
   const double h = std::ldexp(1.0, -16);
   const long nc = 3L * natom, t = type;
   std::vector<double> dudR(n * nc * t, 0.0);
-  c6_Eux_n2(dudR.data(), q, x, atom, n, natom, a, type, kernel);
+  c6_Eux_n2(dudR.data(), q, x, atom, n, natom, a, type, kernel, nullptr);
   for (long c = 0; c < nc; ++c) {
     const std::vector<double> p = moved(x, atom, n, static_cast<int>(c / 3), c % 3, h);
     const std::vector<double> m = moved(x, atom, n, static_cast<int>(c / 3), c % 3, -h);

@@ -32,11 +32,17 @@ void c6_E_n2(double* u, const double* q, const double* x, int n, int type, int k
 void c6_Ex_n2(double* u, double* grad, const double* q, const double* x, const int* atom, int n, double a, int type,
               int kernel);
 // Nuclear derivative of the point potential and nuclear Hessian at fixed q.
+// With off (3 per point: the point's offset from its owner atom) not null,
+// over the 6N turned columns instead: the 3N translations, then per atom
+// the three first-order turns of its sphere (c6_add_turned), dudR with
+// 6N groups per point and hess packed over 6N; the Hessian then holds the
+// first-order point motions only (the turns' second order goes with the
+// gradient's point sums), and pairs of one atom count.
 void c6_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int n, double a,
-               int natom, int type, int kernel);
-// Nuclear derivative of the point potential.
+               int natom, int type, int kernel, const double* off);
+// Nuclear derivative of the point potential (with off, over the turned columns).
 void c6_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int n, int natom, double a, int type,
-               int kernel);
+               int kernel, const double* off);
 // Point potential for the response paths and, for types 2 and 3, the self
 // curvature of each point (3 or 6 doubles per point) into aux; type 1 adds nothing.
 void c6_Ev_n2(double* u, double* aux, const double* q, const double* x, int n, int type, double a, int kernel);

@@ -126,7 +126,7 @@ void c6_1_Ex_n2(double* u, double* grad, const double* q, const double* x, const
 }
 
 void c6_1_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int, int natom, double a, int i0,
-                 int j0, int ni, int nj) {
+                 int j0, int ni, int nj, const double* off) {
   const double a2 = a * a;
   const long row = 3L * natom;
   for (int j = j0; j < j0 + nj; ++j) {
@@ -134,6 +134,11 @@ void c6_1_Eux_n2(double* dudR, const double* q, const double* x, const int* atom
     for (int i = i0; i < iend; ++i) {
       double f, g[3];
       c6_1_fxij(&f, g, x + 3 * i, x + 3 * j, a2);
+      if (off != nullptr) {
+        const double A[3] = {q[j] * g[0], q[j] * g[1], q[j] * g[2]}, B[3] = {q[i] * g[0], q[i] * g[1], q[i] * g[2]};
+        c6_add_turned<1>(dudR, nullptr, i, j, atom[i], atom[j], natom, A, B, nullptr, off);
+        continue;
+      }
       double* ri = dudR + row * i;
       double* rj = dudR + row * j;
       for (int k = 0; k < 3; ++k) {
@@ -147,7 +152,7 @@ void c6_1_Eux_n2(double* dudR, const double* q, const double* x, const int* atom
 }
 
 void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int, double a,
-                 int natom, int i0, int j0, int ni, int nj) {
+                 int natom, int i0, int j0, int ni, int nj, const double* off) {
   const double a2 = a * a;
   const long row = 3L * natom;
   for (int j = j0; j < j0 + nj; ++j) {
@@ -155,6 +160,13 @@ void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, c
     for (int i = i0; i < iend; ++i) {
       double f, g[3], h[6];
       c6_1_fxyij(&f, g, h, x + 3 * i, x + 3 * j, a2);
+      if (off != nullptr) {
+        const double A[3] = {q[j] * g[0], q[j] * g[1], q[j] * g[2]}, B[3] = {q[i] * g[0], q[i] * g[1], q[i] * g[2]};
+        double t[6];
+        for (int k = 0; k < 6; ++k) t[k] = q[i] * q[j] * h[k];
+        c6_add_turned<1>(dudR, hess, i, j, atom[i], atom[j], natom, A, B, t, off);
+        continue;
+      }
       double* ri = dudR + row * i;
       double* rj = dudR + row * j;
       for (int k = 0; k < 3; ++k) {

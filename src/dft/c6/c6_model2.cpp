@@ -168,24 +168,31 @@ void c6_2_Ex_n2(double* u, double* g, const double* q, const double* x, const in
 }
 
 void c6_2_Eux_n2(double* D, const double* q, const double* x, const int* atom, int kernel, int natom, double a, int i0,
-                 int j0, int ni, int nj) {
+                 int j0, int ni, int nj, const double* off) {
   const Fxyij fxyij = family(kernel).fxyij;
   const double c = a * a;
   c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[6], B[6], T[6];
     fxyij(A, B, T, q + 2 * i, q + 2 * j, x + 3 * i, s, c, x + 3 * j);
-    c6_add_dudR<2>(D, i, j, atom[i], atom[j], natom, A, B);
+    if (off != nullptr)
+      c6_add_turned<2>(D, nullptr, i, j, atom[i], atom[j], natom, A, B, nullptr, off);
+    else
+      c6_add_dudR<2>(D, i, j, atom[i], atom[j], natom, A, B);
   });
 }
 
 void c6_2_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int kernel, double a,
-                 int natom, int i0, int j0, int ni, int nj) {
+                 int natom, int i0, int j0, int ni, int nj, const double* off) {
   const Fxyij fxyij = family(kernel).fxyij;
   const double c = a * a;
   c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[6], B[6], T[6];
     fxyij(A, B, T, q + 2 * i, q + 2 * j, x + 3 * i, s, c, x + 3 * j);
     const int P = atom[i], Q = atom[j];
+    if (off != nullptr) {
+      c6_add_turned<2>(D, hess, i, j, P, Q, natom, A, B, T, off);
+      return;
+    }
     c6_add_dudR<2>(D, i, j, P, Q, natom, A, B);
     if (P == Q) return;
     c6_add_block(hess, P, P, T, 1.0);

@@ -445,20 +445,27 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
 }
 
 void c6_3_Eux_n2(double* D, const double* q, const double* x, const int* atom, int natom, int i0, int j0, int ni,
-                 int nj) {
+                 int nj, const double* off) {
   c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[9], B[9], T[6];
     c6_3_fxyij(A, B, T, q + 3 * i, q + 3 * j, x + 3 * i, s, x + 3 * j);
-    c6_add_dudR<3>(D, i, j, atom[i], atom[j], natom, A, B);
+    if (off != nullptr)
+      c6_add_turned<3>(D, nullptr, i, j, atom[i], atom[j], natom, A, B, nullptr, off);
+    else
+      c6_add_dudR<3>(D, i, j, atom[i], atom[j], natom, A, B);
   });
 }
 
 void c6_3_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int natom, int i0, int j0,
-                 int ni, int nj) {
+                 int ni, int nj, const double* off) {
   c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[9], B[9], T[6];
     c6_3_fxyij(A, B, T, q + 3 * i, q + 3 * j, x + 3 * i, s, x + 3 * j);
     const int P = atom[i], Q = atom[j];
+    if (off != nullptr) {
+      c6_add_turned<3>(D, hess, i, j, P, Q, natom, A, B, T, off);
+      return;
+    }
     c6_add_dudR<3>(D, i, j, P, Q, natom, A, B);
     if (P == Q) return;
     c6_add_block(hess, P, P, T, 1.0);

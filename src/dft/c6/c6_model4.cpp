@@ -234,12 +234,16 @@ void c6_4_Ex_n2(double* u, double* grad, const double* q, const double* x, const
 }
 
 void c6_4_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int natom, int i0, double a, int j0,
-                 int ni, int nj) {
+                 int ni, int nj, const double* off) {
   const double a2 = a * a;
   const long row = 4L * 3 * natom;
   pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double dui[12], duj[12], h[6];
     c6_4_fxyij(dui, duj, h, q + 4 * i, q + 4 * j, x + 3 * i, s, a2, x + 3 * j);
+    if (off != nullptr) {
+      c6_add_turned<4>(dudR, nullptr, i, j, atom[i], atom[j], natom, dui, duj, nullptr, off);
+      return;
+    }
     double* ri = dudR + row * i;
     double* rj = dudR + row * j;
     for (int m = 0; m < 3; ++m)
@@ -253,12 +257,16 @@ void c6_4_Eux_n2(double* dudR, const double* q, const double* x, const int* atom
 }
 
 void c6_4_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int natom, double a,
-                 int i0, int j0, int ni, int nj) {
+                 int i0, int j0, int ni, int nj, const double* off) {
   const double a2 = a * a;
   const long row = 4L * 3 * natom;
   pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double dui[12], duj[12], h[6];
     c6_4_fxyij(dui, duj, h, q + 4 * i, q + 4 * j, x + 3 * i, s, a2, x + 3 * j);
+    if (off != nullptr) {
+      c6_add_turned<4>(dudR, hess, i, j, atom[i], atom[j], natom, dui, duj, h, off);
+      return;
+    }
     double* ri = dudR + row * i;
     double* rj = dudR + row * j;
     for (int m = 0; m < 3; ++m)

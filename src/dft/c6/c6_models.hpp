@@ -18,9 +18,9 @@ void c6_1_E_n2(double* u, const double* q, const double* x, int kernel, int i0, 
 void c6_1_Ex_n2(double* u, double* grad, const double* q, const double* x, const int* atom, int kernel, double a,
                 int i0, int j0, int ni, int nj);
 void c6_1_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int kernel, int natom, double a,
-                 int i0, int j0, int ni, int nj);
+                 int i0, int j0, int ni, int nj, const double* off);
 void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int kernel, double a,
-                 int natom, int i0, int j0, int ni, int nj);
+                 int natom, int i0, int j0, int ni, int nj, const double* off);
 void c6_1_Eu_n2(double* du, const double* dq, const double* x, int kernel, int m, int i0, double a, int j0, int ni,
                 int nj);
 void c6_1_fxyij_test(const double* xi, const double* xj, double a2);
@@ -38,9 +38,9 @@ void c6_2_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
 void c6_2_Ex_n2(double* u, double* g, const double* q, const double* x, const int* atom, int kernel, double a, int i0,
                 int j0, int ni, int nj);
 void c6_2_Eux_n2(double* D, const double* q, const double* x, const int* atom, int kernel, int natom, double a, int i0,
-                 int j0, int ni, int nj);
+                 int j0, int ni, int nj, const double* off);
 void c6_2_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int kernel, double a,
-                 int natom, int i0, int j0, int ni, int nj);
+                 int natom, int i0, int j0, int ni, int nj, const double* off);
 void c6_2_C_n2(double* C, const double* q, int i0, int j0, int ni, int nj);
 void c6_2_dr(double* q);
 
@@ -133,9 +133,9 @@ void c6_3_Ex_n2(double* u, double* g, const double* q, const double* x, const in
 void c6_3_Ev_n2(double* u, double* d, const double* q, const double* x, int i0, int j0, int ni, int nj);
 void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni, int nj);
 void c6_3_Eux_n2(double* D, const double* q, const double* x, const int* atom, int natom, int i0, int j0, int ni,
-                 int nj);
+                 int nj, const double* off);
 void c6_3_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int natom, int i0, int j0,
-                 int ni, int nj);
+                 int ni, int nj, const double* off);
 void c6_3_C_n2(double* C, const double* q, int i0, int j0, int ni, int nj);
 void c6_3_fij(double* ui, double* uj, const double* qi, const double* qj, const double* xi, const double* xj, double s);
 void c6_3_fxij(double* ui, double* uj, double* F, const double* qi, const double* qj, const double* xi, double s,
@@ -181,9 +181,9 @@ void c6_4_Ev_n2(double* u, double* aux, const double* q, const double* x, int i0
 void c6_4_Ex_n2(double* u, double* grad, const double* q, const double* x, const int* atom, int i0, double a, int j0,
                 int ni, int nj);
 void c6_4_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, int natom, int i0, double a, int j0,
-                 int ni, int nj);
+                 int ni, int nj, const double* off);
 void c6_4_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int natom, double a,
-                 int i0, int j0, int ni, int nj);
+                 int i0, int j0, int ni, int nj, const double* off);
 void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, int m, int i0, double a, int j0,
                 int ni, int nj);
 

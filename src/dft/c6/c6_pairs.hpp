@@ -79,4 +79,123 @@ void c6_add_dudR(double* D, int i, int j, int P, int Q, int natom, const double*
     }
 }
 
+// The 3 x 3 block v (row-major) at rows ga, columns gb of a symmetric
+// matrix, with its transpose, into the packed lower triangle; where the
+// groups coincide (ga == gb) a diagonal block (diagonal true) adds its lower
+// triangle, another one v + v^T (both orders of columns that coincide).
+inline void c6_turn_block(double* hess, long ga, long gb, bool diagonal, const double* v) {
+  if (ga > gb) {
+    for (int k = 0; k < 3; ++k) {
+      double* h = hess + packed_size(ga + k) + gb;
+      for (int l = 0; l < 3; ++l) h[l] += v[3 * k + l];
+    }
+  } else if (ga < gb) {
+    for (int k = 0; k < 3; ++k) {
+      double* h = hess + packed_size(gb + k) + ga;
+      for (int l = 0; l < 3; ++l) h[l] += v[3 * l + k];
+    }
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      double* h = hess + packed_size(ga + k) + ga;
+      for (int l = 0; l <= k; ++l) h[l] += diagonal ? v[3 * k + l] : v[3 * k + l] + v[3 * l + k];
+    }
+  }
+}
+
+// r x a for 3-vectors.
+inline void c6_cross(double* out, const double* r, const double* a) {
+  out[0] = r[1] * a[2] - r[2] * a[1];
+  out[1] = r[2] * a[0] - r[0] * a[2];
+  out[2] = r[0] * a[1] - r[1] * a[0];
+}
+
+// The turned columns (6 natom): the 3N translations, then per atom the three
+// turns of its sphere. A point of atom P at offset r from P moves by e_k
+// along translation (P, k) and by e_k x r = X e_k (X = -[r]x) along turn
+// (P, k), to first order. For the pair (i of P, j of Q) and d = x_i - x_j,
+// dd/dcolumn is C = (I, X_i, -I, -X_j) over the translations and turns of P,
+// then of Q (for P == Q the columns coincide and add).
+// The pair's terms over the turned columns: dD/dcolumn of points i and j
+// (rows of W groups per column) from A and B (as c6_add_dudR) and, with hess
+// (packed over the 6 natom columns) not null, C^T T C from the pair's
+// position Hessian T (packed 3 x 3). off: the offsets r, 3 per point. Pairs
+// of one atom count too: their turns move them apart. a . X e_k = (r x a)_k,
+// X^T T = [r]x T, and the turn-turn blocks follow by one more cross product.
+template <int W>
+void c6_add_turned(double* D, double* hess, int i, int j, int P, int Q, int natom, const double* A, const double* B,
+                   const double* T, const double* off) {
+  const double* ri = off + 3L * i;
+  const double* rj = off + 3L * j;
+  const long turn = 3L * natom, row = long{W} * 6 * natom;
+  const long tP = 3L * P, tQ = 3L * Q, uP = turn + 3L * P, uQ = turn + 3L * Q;
+  double* di = D + row * i;
+  double* dj = D + row * j;
+  // r x A and r x B per component: ra[k][c] for turn k.
+  double ai[3][W], aj[3][W], bi[3][W], bj[3][W];
+  for (int c = 0; c < W; ++c) {
+    const double a[3] = {A[c], A[W + c], A[2 * W + c]}, b[3] = {B[c], B[W + c], B[2 * W + c]};
+    double x[3];
+    c6_cross(x, ri, a);
+    for (int k = 0; k < 3; ++k) ai[k][c] = x[k];
+    c6_cross(x, rj, a);
+    for (int k = 0; k < 3; ++k) aj[k][c] = x[k];
+    c6_cross(x, ri, b);
+    for (int k = 0; k < 3; ++k) bi[k][c] = x[k];
+    c6_cross(x, rj, b);
+    for (int k = 0; k < 3; ++k) bj[k][c] = x[k];
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < W; ++c) {
+      di[W * (tP + k) + c] += A[W * k + c];
+      di[W * (tQ + k) + c] -= A[W * k + c];
+      dj[W * (tP + k) + c] += B[W * k + c];
+      dj[W * (tQ + k) + c] -= B[W * k + c];
+    }
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < W; ++c) {
+      di[W * (uP + k) + c] += ai[k][c];
+      di[W * (uQ + k) + c] -= aj[k][c];
+      dj[W * (uP + k) + c] += bi[k][c];
+      dj[W * (uQ + k) + c] -= bj[k][c];
+    }
+  if (hess == nullptr) return;
+  // Ua = Xa^T T = [ra]x T: Ua[k][l] = (ra x T e_l)_k.
+  double t[3][3], Ui[3][3], Uj[3][3], Vii[3][3], Vji[3][3], Vjj[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) t[k][l] = T[packed_index(k, l)];
+  for (int l = 0; l < 3; ++l) {
+    const double col[3] = {t[0][l], t[1][l], t[2][l]};
+    double u[3], v[3];
+    c6_cross(u, ri, col);
+    c6_cross(v, rj, col);
+    for (int k = 0; k < 3; ++k) Ui[k][l] = u[k], Uj[k][l] = v[k];
+  }
+  // (Xa^T T Xb)_kl = Ua[k] . Xb e_l = (rb x Ua[k])_l.
+  for (int k = 0; k < 3; ++k) {
+    c6_cross(Vii[k], ri, Ui[k]);
+    c6_cross(Vji[k], ri, Uj[k]);
+    c6_cross(Vjj[k], rj, Uj[k]);
+  }
+  // Blocks of C^T T C over the column groups tP, uP, tQ, uQ, each with its
+  // transpose, into the lower triangle (c6_turn_block):
+  // (tP,tP) T, (uP,tP) Ui, (uP,uP) Vii, (tQ,tP) -T, (tQ,uP) -Ui^T,
+  // (uQ,tP) -Uj, (uQ,uP) -Vji, (tQ,tQ) T, (uQ,tQ) Uj, (uQ,uQ) Vjj.
+  double v[9];
+  auto put = [&](const double (*m)[3], double sgn, bool transposed) {
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) v[3 * k + l] = sgn * (transposed ? m[l][k] : m[k][l]);
+    return v;
+  };
+  c6_turn_block(hess, tP, tP, true, put(t, 1.0, false));
+  c6_turn_block(hess, uP, tP, false, put(Ui, 1.0, false));
+  c6_turn_block(hess, uP, uP, true, put(Vii, 1.0, false));
+  c6_turn_block(hess, tQ, tP, false, put(t, -1.0, false));
+  c6_turn_block(hess, tQ, uP, false, put(Ui, -1.0, true));
+  c6_turn_block(hess, uQ, tP, false, put(Uj, -1.0, false));
+  c6_turn_block(hess, uQ, uP, false, put(Vji, -1.0, false));
+  c6_turn_block(hess, tQ, tQ, true, put(t, 1.0, false));
+  c6_turn_block(hess, uQ, tQ, false, put(Uj, 1.0, false));
+  c6_turn_block(hess, uQ, uQ, true, put(Vjj, 1.0, false));
+}
+
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "dft/grids/basis_values.hpp"       // bfval0..3, bfrho0: basis functions and derivatives, fitted density
 #include "dft/grids/block_values.hpp"       // value_block_take, block_rho: a block's values into its form, their rho
 #include "dft/grids/c6_fitted.hpp"          // gridD6a, gridV6a, gridEx6a, gridDra: C6 dispersion on a fitted density
+#include "dft/grids/c6_point_turns.hpp"     // gridC6turns, gridC6turnsF: the turn of the spheres, DFT_N4 C6 terms
 #include "dft/grids/cell_functions.hpp"     // wpoly, wxpoly, wxypoly: Becke cell function of an atom pair
 #include "dft/grids/cell_weights.hpp"       // wnpolyn, w1polyn, wx1polyn, wxy1polyn: Becke weights of a point
 #include "dft/grids/cluster_grids.hpp"      // gridKa1, gridWa1, gridUa1, gridV2aijkl: small clusters on their own grids

@@ -265,7 +265,7 @@ void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* mol
                      const char* grid, const FunctionalDescriptor* functional, int closed) {
   n4_second_derivative_check(
       molecule,
-      [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1); },
+      [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1, 0); },
       [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed, 0); });
 }
 
@@ -285,7 +285,7 @@ void dfn4_FxC6_test(const char* densityA, const char* densityB, const char* mole
   n4_matrix_check(
       molecule, n, 1, 1.0, names,
       [&](const char* a, const char* b) {
-        dfn4_FxC6(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 1);
+        dfn4_FxC6(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 1, 0);
       },
       [&](const char* a, const char* b) {
         weights();

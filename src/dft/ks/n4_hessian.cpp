@@ -175,7 +175,8 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
     dfn4_ExyK(rec::kHessian, hf::kDa, hf::kDb, ks::kKll, r.mol, r.bas, r.fraction, r.cutoff, r.atten, r.closed);
   dfn4_ExyXC(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, grid_turns());
   if (functional.c6_type != 0)
-    dfn4_ExyC6(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1);
+    dfn4_ExyC6(rec::kHessian, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1,
+               grid_turns());
 
   if (master) {
     disk_alloc(ks::kYx, 8 * NVO * npert);
@@ -203,7 +204,8 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   dfn4_FxXC(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed,
             grid_turns());
   if (functional.c6_type != 0)
-    dfn4_FxC6(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 0);
+    dfn4_FxC6(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 0,
+              grid_turns());
   scfF0nnx(ks::kYx, ks::kWx, hf::kSx, ks::kFax, ks::kDax, hf::kCa, hf::kEa, 0, 0, NVO, NOO, n, na, npert);
   if (!closed)
     scfF0nnx(ks::kYx, ks::kWx, hf::kSx, ks::kFbx, ks::kDax, hf::kCb, hf::kEb, nva, packed_size(na), NVO, NOO, n, nb,

@@ -72,12 +72,28 @@ TEST(C6FrameMpi, ProcessesGiveTheOneProcessSums) {
           n * t + nc, what + " Ex");
       compare(
           [&](std::vector<double>& o) {
-            c6_Exy_n2(o.data(), o.data() + n * nc * t, q.data(), x.data(), atom.data(), n, kA, natom, t, m.kernel);
+            c6_Exy_n2(o.data(), o.data() + n * nc * t, q.data(), x.data(), atom.data(), n, kA, natom, t, m.kernel,
+                      nullptr);
           },
           n * nc * t + nc * (nc + 1) / 2, what + " Exy");
       compare(
-          [&](std::vector<double>& o) { c6_Eux_n2(o.data(), q.data(), x.data(), atom.data(), n, natom, kA, t, m.kernel); },
+          [&](std::vector<double>& o) {
+            c6_Eux_n2(o.data(), q.data(), x.data(), atom.data(), n, natom, kA, t, m.kernel, nullptr);
+          },
           n * nc * t, what + " Eux");
+      // Over the turned columns (offsets from the coordinate origin).
+      const long nw = 2 * nc;
+      compare(
+          [&](std::vector<double>& o) {
+            c6_Exy_n2(o.data(), o.data() + n * nw * t, q.data(), x.data(), atom.data(), n, kA, natom, t, m.kernel,
+                      x.data());
+          },
+          n * nw * t + nw * (nw + 1) / 2, what + " turned Exy");
+      compare(
+          [&](std::vector<double>& o) {
+            c6_Eux_n2(o.data(), q.data(), x.data(), atom.data(), n, natom, kA, t, m.kernel, x.data());
+          },
+          n * nw * t, what + " turned Eux");
       compare(
           [&](std::vector<double>& o) {
             c6_Ev_n2(o.data(), o.data() + n * t, q.data(), x.data(), n, t, kA, m.kernel);

@@ -30,6 +30,9 @@ const Model kModels[] = {{1, 0, "model 1"},          {2, 0, "model 2 kernel 0"},
                          {3, 0, "model 3"},          {4, 4, "model 4"}};
 constexpr double kA = 4.0;  // damping length
 
+// The three atoms' centres.
+constexpr double kCentre[3][3] = {{0, 0, 0}, {2.5, 0.3, -0.4}, {-0.7, 2.1, 1.2}};
+
 // Points on three atoms with quantities in the ranges the models produce;
 // every seventh point has a zero amplitude.
 struct Points {
@@ -45,10 +48,9 @@ Points points(int n, int t, unsigned seed) {
   p.q.resize(static_cast<size_t>(n) * t);
   p.x.resize(3L * n);
   p.atom.resize(n);
-  const double centre[3][3] = {{0, 0, 0}, {2.5, 0.3, -0.4}, {-0.7, 2.1, 1.2}};
   for (int i = 0; i < n; ++i) {
     p.atom[i] = i % 3;
-    for (int k = 0; k < 3; ++k) p.x[3 * i + k] = centre[i % 3][k] + 3.0 * (u(g) - 0.5);
+    for (int k = 0; k < 3; ++k) p.x[3 * i + k] = kCentre[i % 3][k] + 3.0 * (u(g) - 0.5);
     double* q = p.q.data() + static_cast<size_t>(i) * t;
     const double amp = i % 7 == 3 ? 0.0 : 0.05 + u(g);
     if (t == 1) q[0] = amp;
@@ -195,8 +197,8 @@ TEST_F(C6Frame, NuclearDerivativesAreCentralDifferences) {
     std::vector<double> u(n * t, 0.0), g(nc, 0.0), dudR(n * nc * t, 0.0), dudR2(n * nc * t, 0.0),
         hess(nc * (nc + 1) / 2, 0.0);
     c6_Ex_n2(u.data(), g.data(), p.q.data(), p.x.data(), p.atom.data(), n, kA, t, m.kernel);
-    c6_Exy_n2(dudR.data(), hess.data(), p.q.data(), p.x.data(), p.atom.data(), n, kA, p.natom, t, m.kernel);
-    c6_Eux_n2(dudR2.data(), p.q.data(), p.x.data(), p.atom.data(), n, p.natom, kA, t, m.kernel);
+    c6_Exy_n2(dudR.data(), hess.data(), p.q.data(), p.x.data(), p.atom.data(), n, kA, p.natom, t, m.kernel, nullptr);
+    c6_Eux_n2(dudR2.data(), p.q.data(), p.x.data(), p.atom.data(), n, p.natom, kA, t, m.kernel, nullptr);
     double gbig = 0, hbig = 0;
     for (double v : g) gbig = std::max(gbig, std::fabs(v));
     for (double v : hess) hbig = std::max(hbig, std::fabs(v));
@@ -220,6 +222,71 @@ TEST_F(C6Frame, NuclearDerivativesAreCentralDifferences) {
           EXPECT_NEAR(d, (up[i * t + k] - um[i * t + k]) / (2 * h), 1e-6 * (std::fabs(d) + 1e-3))
               << m.what << " point " << i << " coordinate " << c;
           EXPECT_NEAR(dudR2[(i * nc + c) * t + k], d, 1e-14 * std::fabs(d)) << m.what;
+        }
+    }
+  }
+}
+
+// The turned columns: each column moves the points along a fixed linear
+// field (e_k for the points of an atom, or e_k x r, r the point's offset
+// from its atom's centre), so the Hessian over them is the second
+// derivative of the energy along the fields and dudR the derivative of the
+// potential; the gradient along a field is the per-point gradient (every
+// point its own owner) projected on it. Pairs of one atom count here.
+TEST_F(C6Frame, TurnedColumnsAreCentralDifferences) {
+  for (const Model& m : kModels) {
+    const int n = 70, t = m.type;
+    const Points p = points(n, t, 3);
+    const long nc = 6L * p.natom;
+    std::vector<double> off(3L * n);
+    std::vector<int> self(n);
+    for (int i = 0; i < n; ++i) {
+      self[i] = i;
+      for (int k = 0; k < 3; ++k) off[3 * i + k] = p.x[3 * i + k] - kCentre[p.atom[i]][k];
+    }
+    // The field of column c at every point.
+    auto field = [&](long c) {
+      std::vector<double> v(3L * n, 0.0);
+      const int atom = static_cast<int>(c % (3L * p.natom) / 3), k = static_cast<int>(c % 3);
+      for (int i = 0; i < n; ++i) {
+        if (p.atom[i] != atom) continue;
+        const double* r = &off[3 * i];
+        const double turn[3][3] = {{0.0, -r[2], r[1]}, {r[2], 0.0, -r[0]}, {-r[1], r[0], 0.0}};
+        for (int d = 0; d < 3; ++d) v[3 * i + d] = c < 3L * p.natom ? (d == k ? 1.0 : 0.0) : turn[k][d];
+      }
+      return v;
+    };
+    std::vector<std::vector<double>> fields;
+    for (long c = 0; c < nc; ++c) fields.push_back(field(c));
+    std::vector<double> dudR(n * nc * t, 0.0), dudR2(n * nc * t, 0.0), hess(nc * (nc + 1) / 2, 0.0);
+    c6_Exy_n2(dudR.data(), hess.data(), p.q.data(), p.x.data(), p.atom.data(), n, kA, p.natom, t, m.kernel,
+              off.data());
+    c6_Eux_n2(dudR2.data(), p.q.data(), p.x.data(), p.atom.data(), n, p.natom, kA, t, m.kernel, off.data());
+    double hbig = 0;
+    for (double v : hess) hbig = std::max(hbig, std::fabs(v));
+    const double h = 2.5e-5;
+    for (long c = 0; c < nc; ++c) {
+      std::vector<double> xp = p.x, xm = p.x;
+      for (long k = 0; k < 3L * n; ++k) {
+        xp[k] += h * fields[c][k];
+        xm[k] -= h * fields[c][k];
+      }
+      std::vector<double> up(n * t, 0.0), um(n * t, 0.0), gp(3L * n, 0.0), gm(3L * n, 0.0);
+      c6_Ex_n2(up.data(), gp.data(), p.q.data(), xp.data(), self.data(), n, kA, t, m.kernel);
+      c6_Ex_n2(um.data(), gm.data(), p.q.data(), xm.data(), self.data(), n, kA, t, m.kernel);
+      for (long r = 0; r < nc; ++r) {
+        double d = 0.0;
+        for (long k = 0; k < 3L * n; ++k) d += (gp[k] - gm[k]) * fields[r][k];
+        EXPECT_NEAR(hess[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r], d / (2 * h), 1e-6 * hbig)
+            << m.what << " " << r << " " << c;
+      }
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < t; ++k) {
+          if (!(p.q[i * t] > 0.0) && t != 1) continue;
+          const double d = dudR[(i * nc + c) * t + k];
+          EXPECT_NEAR(d, (up[i * t + k] - um[i * t + k]) / (2 * h), 1e-6 * (std::fabs(d) + 1e-3))
+              << m.what << " point " << i << " column " << c;
+          EXPECT_NEAR(dudR2[(i * nc + c) * t + k], d, 1e-14 * (std::fabs(d) + 1e-3)) << m.what;
         }
     }
   }
@@ -345,7 +412,7 @@ TEST_F(C6Frame, OneAtomHasNoNuclearForce) {
     for (int& a : p.atom) a = 1;
     std::vector<double> u(20 * m.type, 0.0), g(9, 0.0), dudR(20 * 9 * m.type, 0.0), hess(45, 0.0);
     c6_Ex_n2(u.data(), g.data(), p.q.data(), p.x.data(), p.atom.data(), 20, kA, m.type, m.kernel);
-    c6_Exy_n2(dudR.data(), hess.data(), p.q.data(), p.x.data(), p.atom.data(), 20, kA, 3, m.type, m.kernel);
+    c6_Exy_n2(dudR.data(), hess.data(), p.q.data(), p.x.data(), p.atom.data(), 20, kA, 3, m.type, m.kernel, nullptr);
     for (double v : g) EXPECT_NEAR(v, 0.0, 1e-14) << m.what;
     for (double v : hess) EXPECT_EQ(v, 0.0) << m.what;
     double big = 0;

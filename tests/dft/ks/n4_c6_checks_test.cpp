@@ -115,7 +115,7 @@ TEST_F(N4C6Checks, SecondDerivatives) {
     std::vector<double> H(kHessianSize, 0.0);
     disk_alloc("Hessian", 8 * kHessianSize);
     disk_write("Hessian", 0, H.data(), 8 * kHessianSize);
-    dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0, 1);
+    dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f, 0, 1, 0);
     disk_read("Hessian", 0, H.data(), 8 * kHessianSize);
     disk_free("Hessian");
     double size = 0.0;
@@ -131,7 +131,8 @@ TEST_F(N4C6Checks, SecondDerivatives) {
   }
   testing::internal::CaptureStdout();
   const double bad = n4_second_derivative_check(
-      "Molecule", [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1); },
+      "Molecule",
+      [this](const char* h) { dfn4_ExyC6(h, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0); },
       [this](const char* g) { dfn4_ExC6(g, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 0); });
   testing::internal::GetCapturedStdout();
   EXPECT_GT(bad, 1e-4);
@@ -174,7 +175,7 @@ TEST_F(N4C6Checks, DerivativeMatrices) {
   const double bad = n4_matrix_check(
       "Molecule", nbf_, 1, 1.0, names,
       [this](const char* a, const char* b) {
-        dfn4_FxC6(a, b, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+        dfn4_FxC6(a, b, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0);
       },
       [&](const char* a, const char* b) {
         weights();

@@ -4,14 +4,16 @@
 // dfn4_ExyC6 against central differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
 // differences of the potential matrix dfn4_FC6 (weights rebuilt at every
 // displaced geometry, the grid following its atoms with its axes kept: the
-// builders leave out the turn of the spheres; step 1e-4 bohr). Both
+// builders with turn = 0 leave out the turn of the spheres; step 1e-4 bohr). Both
 // add to what the records hold and leave what follows the nuclear part; the
 // closed shell uses the alpha records alone. A lost weight or pair term is
 // far off; the differences agree to 1e-7 of it, and the derivatives taken
 // 0.1% too large already fail. The gradient dfn4_ExC6 with the turn on is
 // checked against differences of the energy with each atom's axes rebuilt
 // at every structure, as a fresh grid takes them: on this coarse grid the
-// turn is about a tenth of the gradient.
+// turn is about a tenth of the gradient; dfn4_ExyC6 and dfn4_FxC6 with the
+// turn on against differences of that gradient and of the potential matrix
+// on rebuilt axes.
 #include "dft/ks/n4_dispersion_derivatives.hpp"
 
 #include <gtest/gtest.h>
@@ -147,7 +149,7 @@ TEST_P(N4DispersionDerivatives, SecondDerivativesAreDifferencesOfTheGradient) {
   constexpr double kFill = 0.5;
   const int64_t nh = packed_size(kN3), nx = packed_size(kN3 + 3);
   put("Hessian", Vec(nx, kFill));
-  dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+  dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 0);
   const Vec H = get("Hessian", nx);
   const Vec d = difference([&] {
     put("Gradient", Vec(kN3, 0.0));
@@ -175,7 +177,7 @@ TEST_P(N4DispersionDerivatives, DerivativeMatricesAreDifferencesOfThePotential) 
     SCOPED_TRACE(closed != 0 ? "closed" : "open");
     put("Fax", Vec(nx, kFill));
     put("Fbx", Vec(nx, kFill));
-    dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, closed, 1);
+    dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, closed, 1, 0);
     const Vec Fa = get("Fax", nx), Fb = get("Fbx", nx);
     const Vec d = difference([&] { return matrices(closed); });
     double big = 0.0, worst = 0.0;
@@ -218,9 +220,75 @@ TEST_P(N4DispersionDerivatives, GradientTakesTheTurnOfTheSpheres) {
   EXPECT_LT(std::fabs(turned - d[0]), 1e-6 * std::fabs(d[0])) << GetParam().name;
 }
 
+// The turned Hessian and matrices, for the models whose point functions
+// differ: one quantity (model 1), the weight in the first of three (model
+// 3, as model 2's two) and in all four (model 4); the pair sums of every
+// model over the turned columns are checked in C6Frame.
+class N4DispersionTurns : public N4DispersionDerivatives {};
+
+// The Hessian with the turn on against differences of the turned gradient
+// with each atom's axes rebuilt at every structure: the gap is 3e-9 to 5e-9
+// of 1.1e-3 to 1.5e-3 (the differences' own error), against 7e-4 to 1e-3
+// with the axes kept (turn = 0, not run here).
+TEST_P(N4DispersionTurns, HessianTakesTheTurnOfTheSpheres) {
+  axes_here();
+  const int64_t nh = packed_size(kN3);
+  put("Hessian", Vec(nh, 0.0));
+  dfn4_ExyC6("Hessian", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 1);
+  const Vec H = get("Hessian", nh);
+  Vec turned(kN3, 0.0);
+  for (int r = 0; r < kN3; ++r)
+    for (int c = 0; c < kN3; ++c) turned[r] += H[packed_index(r, c)] * kDirection[c];
+  const Vec d = difference([&] {
+    axes_here();
+    put("Gradient", Vec(kN3, 0.0));
+    dfn4_ExC6("Gradient", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+    return get("Gradient", kN3);
+  });
+  axes_here();
+  double largest = 0.0, worst = 0.0;
+  for (int r = 0; r < kN3; ++r) {
+    largest = std::max(largest, std::fabs(d[r]));
+    worst = std::max(worst, std::fabs(turned[r] - d[r]));
+  }
+  EXPECT_GT(largest, 1e-4) << GetParam().name;
+  EXPECT_LT(worst, 1e-5 * largest) << GetParam().name;
+}
+
+// The derivative matrices with the turn on against differences of the
+// potential matrix with each atom's axes rebuilt at every structure (open
+// shell, alpha): the gap is 6e-10 to 4e-9 of 1e-3, against 2e-4 to 1e-3
+// with the axes kept (turn = 0, not run here).
+TEST_P(N4DispersionTurns, MatricesTakeTheTurnOfTheSpheres) {
+  axes_here();
+  const int64_t nx = kN3 * np_;
+  put("Fax", Vec(nx, 0.0));
+  put("Fbx", Vec(nx, 0.0));
+  dfn4_FxC6("Fax", "Fbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1, 1);
+  const Vec F = get("Fax", nx);
+  Vec turned(np_, 0.0);
+  for (int64_t k = 0; k < np_; ++k)
+    for (int c = 0; c < kN3; ++c) turned[k] += F[c * np_ + k] * kDirection[c];
+  const Vec d = difference([&] {
+    axes_here();
+    return matrices(0);
+  });
+  axes_here();
+  double big = 0.0, worst = 0.0;
+  for (int64_t k = 0; k < np_; ++k) {
+    big = std::max(big, std::fabs(d[k]));
+    worst = std::max(worst, std::fabs(turned[k] - d[k]));
+  }
+  EXPECT_GT(big, 1e-4) << GetParam().name;
+  EXPECT_LT(worst, 1e-5 * big) << GetParam().name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, N4DispersionDerivatives,
                          testing::Values(C6Model{"PBEVV", 3}, C6Model{"RPW86PBEVV2", 2}, C6Model{"RPW86PBEVV1", 1},
                                          C6Model{"LPBEVV2A4", 4}),
+                         [](const testing::TestParamInfo<C6Model>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Models, N4DispersionTurns,
+                         testing::Values(C6Model{"PBEVV", 3}, C6Model{"RPW86PBEVV1", 1}, C6Model{"LPBEVV2A4", 4}),
                          [](const testing::TestParamInfo<C6Model>& i) { return std::string(i.param.name); });
 
 }  // namespace
