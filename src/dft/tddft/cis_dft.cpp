@@ -781,13 +781,21 @@ constexpr int kDescentConfigurations = 8;
 // kDescentConfigurations at once: the single configuration and the Davidson
 // step did not show stretched hydrazine's crawling third a saddle.
 // Hessian products as in soft_falls, each round's in one evaluation.
-// from: the first rank probed (those below it only fixed; their E left 0).
+// from: the first rank probed (those below it only fixed; their E left 0);
+// h_from given, the whole gradient of the one state probed (p = from + 1),
+// E_from its energy: known, not evaluated again.
 int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr, bool crawls,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
-                 std::vector<double>* descent, std::vector<double>* E, int from = 0) {
+                 std::vector<double>* descent, std::vector<double>* E, int from = 0, const double* h_from = nullptr,
+                 double E_from = 0.0) {
   const int64_t L = int64_t{n} * v;
   std::vector<double> h;
-  if (from == 0) {
+  if (h_from != nullptr && p == from + 1) {
+    E->assign(p, 0.0);
+    (*E)[from] = E_from;
+    h.assign(int64_t{p} * L, 0.0);
+    copy(h.data() + int64_t{from} * L, h_from, L);
+  } else if (from == 0) {
     evaluate(std::vector<double>(ranked.begin(), ranked.begin() + int64_t{p} * L), E, &h);
   } else {
     std::vector<double> Ef, hf;
@@ -920,10 +928,17 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
       for (int q = 0; q < p; ++q) done[q] = mk[q];
       std::vector<double> Vp = std::move(V[rk]), Wp = std::move(W[rk]);
       const int mp = mk[rk];
+      // The probe's directions it begins with (the states' and the first
+      // configuration's, built alike) keep their products.
+      int same = 0;
+      while (same < md && same < mp &&
+             std::equal(Vd.begin() + int64_t{same} * L, Vd.begin() + int64_t{same + 1} * L,
+                        Vp.begin() + int64_t{same} * L))
+        ++same;
       V[rk] = std::move(Vd);
-      W[rk].clear();
+      W[rk].assign(Wp.begin(), Wp.begin() + int64_t{same} * L);
       mk[rk] = md;
-      done[rk] = 0;
+      done[rk] = same;
       products();
       const double lowest_probe = lowest;
       std::vector<double> Hd, gd, yd(md);
@@ -1954,16 +1969,30 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           // (SiF2 6-31G n = 4: state 3, entered after state 2's saddle, stood
           // at -488.49287, the saddle of curvature -6.0e-2 that n = 3 solves
           // on to -488.51215). From a saddle its descent joins the solve.
+          // A start the solve leaves at once (onto or above the best end, as
+          // newton_state's first point tests) is not probed: formaldehyde
+          // cc-pVDZ's state 10 probed one 3e-3 Eh above its best end, a saddle,
+          // and left it unsolved.
+          const Polished* best = ib >= 0 ? &ends[ib] : nullptr;
+          const bool descend = k >= near && saddle[at] < -kSteep;
           if (rk != saddle_rank) {
             std::vector<double> r(G.begin() + at * L, G.begin() + (at + 1) * L);
             tangent(r.data(), Z, rk, S.data() + at * L, L);
-            if (dot(r.data(), r.data(), L) <= thr * thr) {
+            const double gg = dot(r.data(), r.data(), L);
+            bool left = false;
+            if (best != nullptr) {
+              const double o = dot(S.data() + at * L, best->x.data(), L);
+              left = o * o > kSamePoint ||
+                     (!descend && std::sqrt(gg) < kDropGradient && E[at] > best->E + kDropAbove);
+            }
+            if (gg <= thr * thr && !left) {
               std::vector<double> probe(Z.begin(), Z.begin() + int64_t{rk} * L);
               probe.insert(probe.end(), S.begin() + at * L, S.begin() + (at + 1) * L);
               for (int j = 0; j < ns + nt; ++j)
                 if (j != at) probe.insert(probe.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
               std::vector<double> down, Ep;
-              if (plain_saddle(evaluate, probe, rk + 1, rk + ns + nt, false, {}, D, n, v, &down, &Ep, rk) == rk)
+              if (plain_saddle(evaluate, probe, rk + 1, rk + ns + nt, false, {}, D, n, v, &down, &Ep, rk,
+                               G.data() + at * L, E[at]) == rk)
                 with.insert(with.end(), down.begin(), down.end());
             }
           }
@@ -1980,7 +2009,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (int side = 0; side < 2; ++side) {
             Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
                                         n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true, nullptr,
-                                        k >= near && saddle[at] < -kSteep, floor);
+                                        descend, floor);
             if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
             const bool other = side == 0 && !end.other_x.empty();
             if (other) {
