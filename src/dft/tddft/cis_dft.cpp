@@ -760,9 +760,10 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // is a saddle, the Newton solve from it falls to -152.05580, and the fourth
 // above it crawls past the limit). A state is probed along its mixing with
 // the ranked and guard states above it and with the configuration of the
-// smallest denominator, then along the divided residual of the lowest
-// curvature over those (one Davidson step toward the Hessian's lowest
-// eigenvector, the direction the Newton solve grows its subspace by), its
+// smallest denominator outside it and the states below, then along the
+// divided residual of the lowest curvature over those (one Davidson step
+// toward the Hessian's lowest eigenvector, the direction the Newton solve
+// grows its subspace by), its
 // lowest curvature that of the Hessian over them. The directions first
 // taken, 8 configurations of the smallest denominators beside the states,
 // cost water's two states 18 products of the probe's 20 state evaluations,
@@ -810,7 +811,7 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   std::vector<int64_t> low(L);
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
-  std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+  std::stable_sort(low.begin(), low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
   std::vector<int64_t> lowc(low);  // the crawling state's configurations
   const int64_t nc = crawls ? std::min<int64_t>(kDescentConfigurations, L) : 0;
   std::partial_sort(lowc.begin(), lowc.begin() + nc, lowc.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
@@ -870,11 +871,23 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
       extend(&V[rk], &mk[rk], std::move(y), L);
     }
     const bool crawling = crawls && rk == p - 1;
-    for (int64_t k = 0; k < (crawling ? nc : nl); ++k) {
+    for (int64_t k = 0; crawling && k < nc; ++k) {
       std::vector<double> y(L, 0.0);
-      y[crawling ? lowc[k] : low[k]] = 1.0;
+      y[lowc[k]] = 1.0;
       tangent(y.data(), ranked, rk, x, L);
       extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft);
+    }
+    // The configurations of the smallest denominators the states below and
+    // this one leave kCandidateLeft of (the lowest is state 1's own, which
+    // told the states above it nothing: SiF2 6-31G n = 3's state 2, a saddle
+    // of curvature -2e-4 along the next configuration that n = 4's extra
+    // joint state spans, ended there).
+    for (int64_t k = 0, taken = 0; !crawling && k < L && taken < nl; ++k) {
+      std::vector<double> y(L, 0.0);
+      y[low[k]] = 1.0;
+      tangent(y.data(), ranked, rk, x, L);
+      if (!(dot(y.data(), y.data(), L) > kCandidateLeft * kCandidateLeft)) continue;
+      if (extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft)) ++taken;
     }
   }
   products();
