@@ -360,6 +360,12 @@ constexpr int kRestartsMost = 3;
 constexpr double kSameCandidate = 1.0e-10;
 // Hartree: changes this small are rounding; a step whose change and prediction both are is taken.
 constexpr double kRounding = 1.0e-10;
+// Hartree: a saddle's two sides whose energies agree this well are mirror
+// images (the grid's own asymmetry): formaldehyde cc-pVDZ's (C2v) states 2, 5
+// and 8 have sides 4e-10 to 9e-10 apart, HNC's and N2's 6e-9 and 1.1e-8, and
+// each pair's ends agree to 1e-10; the nearest sides that end apart lie 9e-6
+// apart (stretched hydrazine, ends 7e-8 apart), CF2 6-31G's nearest 1e-7 (ends 3e-9).
+constexpr double kMirror = 2.0e-8;
 // The partner images combine the turns of at most this many pairs (3^k / 2 images).
 constexpr int kImagePairs = 4;
 // The scan after a state converges: angles j pi / kScanSteps, at most kScanRounds new solves.
@@ -1234,7 +1240,7 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       // two the other, and they ended 2.2e-7 Eh apart; at grid accuracy 1e-3
       // the sides lie 9e-6 apart and end 7e-8 apart).
       if (taken && sides == 2 && !s.sided && Es[1 - side] < E - kRounding &&
-          Es[1 - side] - Es[side] > kRounding) {
+          Es[1 - side] - Es[side] > kMirror) {
         s.other_x.assign(xn.begin() + (1 - side) * L, xn.begin() + (2 - side) * L);
         s.other_h.assign(G.begin() + (1 - side) * L, G.begin() + (2 - side) * L);
         s.other_E = Es[1 - side];
