@@ -769,8 +769,8 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // smallest denominator outside it and the states below, then along the
 // divided residual of the lowest curvature over those (one Davidson step
 // toward the Hessian's lowest eigenvector, the direction the Newton solve
-// grows its subspace by), its
-// lowest curvature that of the Hessian over them. The directions first
+// grows its subspace by), its lowest curvature that of the Hessian over
+// them. The directions first
 // taken, 8 configurations of the smallest denominators beside the states,
 // cost water's two states 18 products of the probe's 20 state evaluations,
 // against 20 in its whole joint run; every saddle they found was shown by
