@@ -360,6 +360,12 @@ constexpr int kRestartsMost = 3;
 constexpr double kSameCandidate = 1.0e-10;
 // Hartree: changes this small are rounding; a step whose change and prediction both are is taken.
 constexpr double kRounding = 1.0e-10;
+// Hartree: a saddle's two sides whose energies agree this well are mirror
+// images (the grid's own asymmetry): formaldehyde cc-pVDZ's (C2v) states 2, 5
+// and 8 have sides 4e-10 to 9e-10 apart, HNC's and N2's 6e-9 and 1.1e-8, and
+// each pair's ends agree to 1e-10; the nearest sides that end apart lie 9e-6
+// apart (stretched hydrazine, ends 7e-8 apart), CF2 6-31G's nearest 1e-7 (ends 3e-9).
+constexpr double kMirror = 2.0e-8;
 // The partner images combine the turns of at most this many pairs (3^k / 2 images).
 constexpr int kImagePairs = 4;
 // The scan after a state converges: angles j pi / kScanSteps, at most kScanRounds new solves.
@@ -760,10 +766,11 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // is a saddle, the Newton solve from it falls to -152.05580, and the fourth
 // above it crawls past the limit). A state is probed along its mixing with
 // the ranked and guard states above it and with the configuration of the
-// smallest denominator, then along the divided residual of the lowest
-// curvature over those (one Davidson step toward the Hessian's lowest
-// eigenvector, the direction the Newton solve grows its subspace by), its
-// lowest curvature that of the Hessian over them. The directions first
+// smallest denominator outside it and the states below, then along the
+// divided residual of the lowest curvature over those (one Davidson step
+// toward the Hessian's lowest eigenvector, the direction the Newton solve
+// grows its subspace by), its lowest curvature that of the Hessian over
+// them. The directions first
 // taken, 8 configurations of the smallest denominators beside the states,
 // cost water's two states 18 products of the probe's 20 state evaluations,
 // against 20 in its whole joint run; every saddle they found was shown by
@@ -781,13 +788,21 @@ constexpr int kDescentConfigurations = 8;
 // kDescentConfigurations at once: the single configuration and the Davidson
 // step did not show stretched hydrazine's crawling third a saddle.
 // Hessian products as in soft_falls, each round's in one evaluation.
-// from: the first rank probed (those below it only fixed; their E left 0).
+// from: the first rank probed (those below it only fixed; their E left 0);
+// h_from given, the whole gradient of the one state probed (p = from + 1),
+// E_from its energy: known, not evaluated again.
 int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, int p, int nr, bool crawls,
                  const std::vector<double>& guard, const std::vector<double>& D, int n, int v,
-                 std::vector<double>* descent, std::vector<double>* E, int from = 0) {
+                 std::vector<double>* descent, std::vector<double>* E, int from = 0, const double* h_from = nullptr,
+                 double E_from = 0.0) {
   const int64_t L = int64_t{n} * v;
   std::vector<double> h;
-  if (from == 0) {
+  if (h_from != nullptr && p == from + 1) {
+    E->assign(p, 0.0);
+    (*E)[from] = E_from;
+    h.assign(int64_t{p} * L, 0.0);
+    copy(h.data() + int64_t{from} * L, h_from, L);
+  } else if (from == 0) {
     evaluate(std::vector<double>(ranked.begin(), ranked.begin() + int64_t{p} * L), E, &h);
   } else {
     std::vector<double> Ef, hf;
@@ -802,7 +817,7 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
   std::vector<int64_t> low(L);
   for (int64_t q = 0; q < L; ++q) low[q] = q;
   const int64_t nl = std::min<int64_t>(kProbeConfigurations, L);
-  std::partial_sort(low.begin(), low.begin() + nl, low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
+  std::stable_sort(low.begin(), low.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
   std::vector<int64_t> lowc(low);  // the crawling state's configurations
   const int64_t nc = crawls ? std::min<int64_t>(kDescentConfigurations, L) : 0;
   std::partial_sort(lowc.begin(), lowc.begin() + nc, lowc.end(), [&](int64_t a, int64_t b) { return D[a] < D[b]; });
@@ -862,11 +877,23 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
       extend(&V[rk], &mk[rk], std::move(y), L);
     }
     const bool crawling = crawls && rk == p - 1;
-    for (int64_t k = 0; k < (crawling ? nc : nl); ++k) {
+    for (int64_t k = 0; crawling && k < nc; ++k) {
       std::vector<double> y(L, 0.0);
-      y[crawling ? lowc[k] : low[k]] = 1.0;
+      y[lowc[k]] = 1.0;
       tangent(y.data(), ranked, rk, x, L);
       extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft);
+    }
+    // The configurations of the smallest denominators the states below and
+    // this one leave kCandidateLeft of (the lowest is state 1's own, which
+    // told the states above it nothing: SiF2 6-31G n = 3's state 2, a saddle
+    // of curvature -2e-4 along the next configuration that n = 4's extra
+    // joint state spans, ended there).
+    for (int64_t k = 0, taken = 0; !crawling && k < L && taken < nl; ++k) {
+      std::vector<double> y(L, 0.0);
+      y[low[k]] = 1.0;
+      tangent(y.data(), ranked, rk, x, L);
+      if (!(dot(y.data(), y.data(), L) > kCandidateLeft * kCandidateLeft)) continue;
+      if (extend(&V[rk], &mk[rk], std::move(y), L, kCandidateLeft)) ++taken;
     }
   }
   products();
@@ -920,10 +947,17 @@ int plain_saddle(const Evaluate& evaluate, const std::vector<double>& ranked, in
       for (int q = 0; q < p; ++q) done[q] = mk[q];
       std::vector<double> Vp = std::move(V[rk]), Wp = std::move(W[rk]);
       const int mp = mk[rk];
+      // The probe's directions it begins with (the states' and the first
+      // configuration's, built alike) keep their products.
+      int same = 0;
+      while (same < md && same < mp &&
+             std::equal(Vd.begin() + int64_t{same} * L, Vd.begin() + int64_t{same + 1} * L,
+                        Vp.begin() + int64_t{same} * L))
+        ++same;
       V[rk] = std::move(Vd);
-      W[rk].clear();
+      W[rk].assign(Wp.begin(), Wp.begin() + int64_t{same} * L);
       mk[rk] = md;
-      done[rk] = 0;
+      done[rk] = same;
       products();
       const double lowest_probe = lowest;
       std::vector<double> Hd, gd, yd(md);
@@ -1206,7 +1240,7 @@ Polished newton_state(const Evaluate& evaluate, std::vector<double> x, double E,
       // two the other, and they ended 2.2e-7 Eh apart; at grid accuracy 1e-3
       // the sides lie 9e-6 apart and end 7e-8 apart).
       if (taken && sides == 2 && !s.sided && Es[1 - side] < E - kRounding &&
-          Es[1 - side] - Es[side] > kRounding) {
+          Es[1 - side] - Es[side] > kMirror) {
         s.other_x.assign(xn.begin() + (1 - side) * L, xn.begin() + (2 - side) * L);
         s.other_h.assign(G.begin() + (1 - side) * L, G.begin() + (2 - side) * L);
         s.other_E = Es[1 - side];
@@ -1954,16 +1988,30 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           // (SiF2 6-31G n = 4: state 3, entered after state 2's saddle, stood
           // at -488.49287, the saddle of curvature -6.0e-2 that n = 3 solves
           // on to -488.51215). From a saddle its descent joins the solve.
+          // A start the solve leaves at once (onto or above the best end, as
+          // newton_state's first point tests) is not probed: formaldehyde
+          // cc-pVDZ's state 10 probed one 3e-3 Eh above its best end, a saddle,
+          // and left it unsolved.
+          const Polished* best = ib >= 0 ? &ends[ib] : nullptr;
+          const bool descend = k >= near && saddle[at] < -kSteep;
           if (rk != saddle_rank) {
             std::vector<double> r(G.begin() + at * L, G.begin() + (at + 1) * L);
             tangent(r.data(), Z, rk, S.data() + at * L, L);
-            if (dot(r.data(), r.data(), L) <= thr * thr) {
+            const double gg = dot(r.data(), r.data(), L);
+            bool left = false;
+            if (best != nullptr) {
+              const double o = dot(S.data() + at * L, best->x.data(), L);
+              left = o * o > kSamePoint ||
+                     (!descend && std::sqrt(gg) < kDropGradient && E[at] > best->E + kDropAbove);
+            }
+            if (gg <= thr * thr && !left) {
               std::vector<double> probe(Z.begin(), Z.begin() + int64_t{rk} * L);
               probe.insert(probe.end(), S.begin() + at * L, S.begin() + (at + 1) * L);
               for (int j = 0; j < ns + nt; ++j)
                 if (j != at) probe.insert(probe.end(), S.begin() + j * L, S.begin() + (j + 1) * L);
               std::vector<double> down, Ep;
-              if (plain_saddle(evaluate, probe, rk + 1, rk + ns + nt, false, {}, D, n, v, &down, &Ep, rk) == rk)
+              if (plain_saddle(evaluate, probe, rk + 1, rk + ns + nt, false, {}, D, n, v, &down, &Ep, rk,
+                               G.data() + at * L, E[at]) == rk)
                 with.insert(with.end(), down.begin(), down.end());
             }
           }
@@ -1980,7 +2028,7 @@ void EDFCIS(const ConfigurationRecords& r, const char* Ca, const char* ea, const
           for (int side = 0; side < 2; ++side) {
             Polished end = newton_state(evaluate, std::move(x0), E0, std::move(h0), Z, rk, with, D, pairs_of_orbitals,
                                         n, v, iterations, thr, rk, ib >= 0 ? &ends[ib] : nullptr, true, nullptr,
-                                        k >= near && saddle[at] < -kSteep, floor);
+                                        descend, floor);
             if (side == 0 && k < near) ++tried;  // the far starts and other sides print their own lines
             const bool other = side == 0 && !end.other_x.empty();
             if (other) {

@@ -94,6 +94,11 @@ Newton route, entered at state 2's saddle, took state 3 where the joint steps le
 stationary, "in 0 steps"), a saddle of curvature -5.9e-2 that the plain route's probe was never run on; from
 it the solve falls to -488.51307212. A stationary start is probed first now. At the default grid n = 4 to 9
 showed it (state 3 -488.49286665, now -488.51230413), 15 s; at grid 1e-3 and 1e-4 state 3 does not start stationary.
+SiF2 6-31G at grid accuracy 1e-6, n = 2 on one process, against states 1 and 2 of its 4-state run: state 2 is a
+saddle (curvature -9.9e-4) along the configuration of the second smallest denominator, which n >= 4's extra joint
+state spans; n = 2 and 3 probed it along the smallest one, state 1's own, and ended it there (-488.53067015 Eh,
+9.3e-6 Eh above -488.53067945). The probe takes the smallest configuration the states leave a tenth of now. At
+grids 1e-4 and 1e-5 n = 2 is right; the default grid's n = 2 shows it too (1.6e-6 Eh), 6 s.
 """
 import os
 import re
@@ -157,6 +162,9 @@ SIF2 = [" 14 0 0 0", " 9 1.2251 0 1.0134", " 9 -1.2251 0 1.0134"]
 # Eh: SiF2 6-31G, grid accuracy 1e-5: states 1 and 2 of the 3- and 4-state runs, state 3 of the 3-, 4- and 6-state
 # runs once a stationary start is probed (the saddle taken before lies at -488.49257002).
 SIF2_GRID5_LOWEST = [-488.63789144, -488.52951130, -488.51307212]
+# Eh: the same at grid accuracy 1e-6: states 1 and 2 of the 4-state run (state 2 a saddle it finds and solves on;
+# n = 2 and 3 ended state 2 on it, at -488.53067015).
+SIF2_GRID6_LOWEST = [-488.63732507, -488.53067945]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -279,6 +287,10 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "SiF2", SIF2, 3, SIF2_GRID5_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
                              ["$grid accuracy=1e-5 $end"])
+    # SiF2's second state, a saddle along a configuration only n >= 4's joint states spanned, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "SiF2 grid 1e-6", SIF2, 2, SIF2_GRID6_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
+                             ["$grid accuracy=1e-6 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
