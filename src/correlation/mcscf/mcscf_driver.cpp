@@ -1,8 +1,10 @@
 // The MCSCF driver (mcscf_driver.hpp). Each pass: core Fock matrix and
 // active one-electron integrals, the active integrals (nn|nt) -> (tt|tt),
 // the CI, the generalised Fock matrix from the averaged densities, the
-// gradient, then a quasi-Newton step or, once converged (or at the last
-// pass but one), natural orbitals and a final pass with a fresh CI start.
+// gradient, then a quasi-Newton step (one that raised the energy taken
+// again half as long from the orbitals before it) or, once converged (or at
+// the last pass but one), natural orbitals and a final pass with a fresh CI
+// start.
 // The first time the steps stall with the gradient below kSaddleGate (again
 // after each turn, and at convergence from more start vectors; where none
 // is found, once more from a spread start alone), Davidson's method
