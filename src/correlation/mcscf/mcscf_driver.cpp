@@ -557,8 +557,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // The run from a second start says nothing of its saddle turns either:
   // only its result is said. Its first optimisation looks for no saddle
   // (the checks are most of a run's passes); a lower end it reaches is
-  // optimised once more with them.
-  bool unsaid = false, checks = true;
+  // optimised once more with them; where the run from the guess ended at its
+  // limit, from a point that counts as stalled at once: converged there, it
+  // would have the converged check alone, whose search from symmetric start
+  // vectors may miss a way down that breaks the symmetry (triplet SiF2 in
+  // 6-31G, CAS(4,6), from the ROHF orbitals on two processes: the symmetric
+  // saddle -487.7004161591 was taken).
+  bool unsaid = false, checks = true, settled = false;
   // Whether the steps follow state sk by its CI vector.
   bool following = false;
   double tlast = 0.0;
@@ -823,7 +828,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         Eprev = E;
       }
       // Whether the last step left the energy as it was (every process).
-      int32_t still = master && i > 0 && std::abs(E - Elast) < kStall ? 1 : 0;
+      int32_t still = master && (i > 0 ? std::abs(E - Elast) < kStall : settled) ? 1 : 0;
       mpi_message(&still, 1, kMsgInt32, 0, 'b');
       Elast = E;
       if (final) {
@@ -1218,7 +1223,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     mpi_message(&lower, 1, kMsgInt32, 0, 'b');
     if (lower) {
       int again = 0;
+      settled = limited;
       done = optimise(&again);
+      settled = false;
       more += again;
     }
     quiet = unsaid = false;
