@@ -863,7 +863,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // Where that search finds none either, the CI vectors are put back, so
         // that the steps go on as before.
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, true, ciT, Nr * NT,
+        // A start counted as stalled has its first search alone: the
+        // converged check after it searches from the spread start.
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, i > 0, ciT, Nr * NT,
                          &way)) {
           way.clear();
           // A point the turns do not leave is no minimum: no result (from a
