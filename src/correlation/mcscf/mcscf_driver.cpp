@@ -86,7 +86,7 @@ constexpr double kStepLimit = 0.25;
 // failed at -487.36; twisted CF2=CH2 in cc-pVDZ, CAS(2,2), rose 189 times in
 // 300 iterations and ended unconverged, where it now converges to the Ms = 0
 // triplet -275.6557565372 of CASSCF in 242. Dropping the pairs at each rise
-// instead failed five of the MCSCF decks (HOF's second root unconverged, HCl
+// instead failed six of the MCSCF decks (HOF's second root unconverged, HCl
 // at a higher minimum).
 constexpr double kRise = 1e-6;
 constexpr int kBacktracks = 4;
