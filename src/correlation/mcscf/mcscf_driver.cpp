@@ -1,8 +1,10 @@
 // The MCSCF driver (mcscf_driver.hpp). Each pass: core Fock matrix and
 // active one-electron integrals, the active integrals (nn|nt) -> (tt|tt),
 // the CI, the generalised Fock matrix from the averaged densities, the
-// gradient, then a quasi-Newton step or, once converged (or at the last
-// pass but one), natural orbitals and a final pass with a fresh CI start.
+// gradient, then a quasi-Newton step (one that raised the energy taken
+// again half as long from the orbitals before it) or, once converged (or at
+// the last pass but one), natural orbitals and a final pass with a fresh CI
+// start.
 // The first time the steps stall with the gradient below kSaddleGate (again
 // after each turn, and at convergence from more start vectors; where none
 // is found, once more from a spread start alone), Davidson's method
@@ -74,6 +76,20 @@ constexpr char kTimerIT[] = "Integral Transformation";
 constexpr char kTimerCI[] = "Configuration Interaction";
 constexpr char kTimerMC[] = "MCSCF Calculation";
 constexpr double kStepLimit = 0.25;
+// A quasi-Newton step that raised the energy by more than kRise is taken
+// again from the orbitals before it, half as long, at most kBacktracks times
+// (the last kept), and the steps after it are held to the length that
+// lowered the energy, doubled again (to kStepLimit) after each step that
+// lowers it. Kept through the rises, the pairs and the full length led the
+// steps away: triplet SiF2 in 6-31G, CAS(4,6), from the ROHF orbitals
+// reached -487.70024 and then rose by up to 0.28 Eh a step, until the CI
+// failed at -487.36; twisted CF2=CH2 in cc-pVDZ, CAS(2,2), rose 189 times in
+// 300 iterations and ended unconverged, where it now converges to the Ms = 0
+// triplet -275.6557565372 of CASSCF in 242. Dropping the pairs at each rise
+// instead failed six of the MCSCF decks (HOF's second root unconverged, HCl
+// at a higher minimum).
+constexpr double kRise = 1e-6;
+constexpr int kBacktracks = 4;
 // The saddle check: made once the gradient falls below kSaddleGate at a
 // step that changed the energy by less than kStall (again after each turn,
 // at most kTurns turns, and at the convergence of one state); a lowest
@@ -278,10 +294,14 @@ double decided_curvature(int64_t n, const double* d, const char* live, const Fla
 // search that finds none goes once more from the spread start alone; kept
 // the CI doubles (record ci, the roots held) that second search, where it finds none
 // too, puts back as the first left them (0: none), so that the steps go on
-// as from the first search alone.
+// as from the first search alone. keep_way (where given) takes the search's
+// vector where its curvature is negative but no saddle's; try_way (where
+// given and not empty) is such a vector of an earlier check, tried by the
+// energies either side where this check's searches find no saddle.
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
-                  int starts, int print, bool line, double below, bool again, const char* ci, int64_t kept) {
+                  int starts, int print, bool line, double below, bool again, const char* ci, int64_t kept,
+                  std::vector<double>* keep_way = nullptr, const std::vector<double>* try_way = nullptr) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -345,10 +365,20 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     else if (master && kept > 0)
       disk_write(ci, 0, keepT.data(), 8 * kept);
   }
+  // A search from symmetric start vectors keeps their symmetry, and at a
+  // point whose way down breaks it may miss that way where an earlier search
+  // found it: triplet SiF2 in 6-31G, CAS(4,6), converged from the ROHF
+  // orbitals at the symmetric saddle -487.7004161605, where the check of the
+  // stalled steps found -2.69e-4 along it and the converged check, from
+  // eight start vectors and the spread start, +1.47e-4; the minimum of
+  // broken symmetry, CASSCF's -487.70086773, lies 0.45 mEh lower.
+  if (!(lowest < below) && keep_way != nullptr && lowest < 0.0) *keep_way = v;
+  const bool tried = !(lowest < below) && try_way != nullptr && !try_way->empty();
+  if (tried) v = *try_way;
   // The energies either side confirm the curvature the gradient's
   // differences give.
   double along = 0.0;
-  if (lowest < below) {
+  if (lowest < below || tried) {
     double side[2];
     for (int k = 0; k < 2; ++k) {
       for (int64_t q = 0; q < L; ++q) x[q] = (k == 0 ? kConfirm : -kConfirm) * v[q];
@@ -356,6 +386,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
     }
     along = (side[0] + side[1] - 2.0 * E) / (4.0 * kConfirm * kConfirm);
   }
+  if (tried && along < below) lowest = along;
   if (!(lowest < below && along < below)) {
     pass(0, t, 1, print);
     if (master) disk_write(kMcX, 0, keepX.data(), 8 * L);
@@ -526,8 +557,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // The run from a second start says nothing of its saddle turns either:
   // only its result is said. Its first optimisation looks for no saddle
   // (the checks are most of a run's passes); a lower end it reaches is
-  // optimised once more with them.
-  bool unsaid = false, checks = true;
+  // optimised once more with them; where the run from the guess ended at its
+  // limit, from a point that counts as stalled at once: converged there, it
+  // would have the converged check alone, whose search from symmetric start
+  // vectors may miss a way down that breaks the symmetry (triplet SiF2 in
+  // 6-31G, CAS(4,6), from the ROHF orbitals on two processes: the symmetric
+  // saddle -487.7004161591 was taken).
+  bool unsaid = false, checks = true, settled = false;
   // Whether the steps follow state sk by its CI vector.
   bool following = false;
   double tlast = 0.0;
@@ -684,6 +720,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
     int counter = 0, turns = 0;
+    // The vector of a negative curvature that a stalled check found and took
+    // for no saddle, for the converged check of the same steps.
+    std::vector<double> way;
     bool final = false, converged = false, armed = checks, fresh = false, checked = !checks;
     double Eprev = 0.0, Elast = 0.0;
     // Whether the orbitals are those of the last quasi-Newton step (every
@@ -696,8 +735,18 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
       std::vector<int32_t> pick, rank;
       int roots = 0;
     } kept;
+    // Whether the orbitals are those of a quasi-Newton step (every process),
+    // the energy it started from and the orbitals (master), the length the
+    // steps are held to, the largest element of the last, and the times it
+    // was taken again shorter.
+    bool step_taken = false;
+    double Ebefore = 0.0, hold = kStepLimit, length = kStepLimit;
+    std::vector<double> before(master ? int64_t{N} * N : 0);
+    int halved = 0;
     int i = 0;
     for (; i < Niter;) {
+      const bool after_step = step_taken;
+      step_taken = false;
       const double t = i == 0 ? 0.1 * tau : std::max(0.1 * tau, (groups ? kGroupCI : 0.01) * g);
       tlast = t;
       // The natural orbitals of the final pass turn the active space: its
@@ -740,10 +789,35 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           rotation_step(Nc, No, Nv);
           mcXvo(kMcXr, C, N, Nc, No, 1);
           if (master) disk_free(kMcXr);
+          step_taken = true;
           ++i;
           continue;
         }
         shortened = 0;
+      }
+      // A step that raised the energy, taken again half as long (a state
+      // followed by its CI vector has the crossing's shorter steps above).
+      if (after_step && !following) {
+        int32_t rose = master && E > Ebefore + kRise ? 1 : 0;
+        mpi_message(&rose, 1, kMsgInt32, 0, 'b');
+        if (rose && halved < kBacktracks) {
+          ++halved;
+          if (master) {
+            disk_write(C, 0, before.data(), 8 * int64_t{N} * N);
+            std::vector<double> x(std::max<int64_t>(L, 1));
+            disk_read(kMcX, 0, x.data(), 8 * L);
+            for (double& v : x) v *= 0.5;
+            disk_write(kMcX, 0, x.data(), 8 * L);
+          }
+          rotation_step(Nc, No, Nv);
+          mcXvo(kMcXr, C, N, Nc, No, 1);
+          if (master) disk_free(kMcXr);
+          step_taken = true;
+          ++i;
+          continue;
+        }
+        if (!rose) hold = halved > 0 ? std::ldexp(length, -halved) : std::min(kStepLimit, 2.0 * hold);
+        halved = 0;
       }
       stepped = false;
       const double time = timer(kTimerMC, 't');
@@ -754,7 +828,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         Eprev = E;
       }
       // Whether the last step left the energy as it was (every process).
-      int32_t still = master && i > 0 && std::abs(E - Elast) < kStall ? 1 : 0;
+      int32_t still = master && (i > 0 ? std::abs(E - Elast) < kStall : settled) ? 1 : 0;
       mpi_message(&still, 1, kMsgInt32, 0, 'b');
       Elast = E;
       if (final) {
@@ -789,7 +863,11 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // Where that search finds none either, the CI vectors are put back, so
         // that the steps go on as before.
         armed = false;
-        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, true, ciT, Nr * NT)) {
+        // A start counted as stalled has its first search alone: the
+        // converged check after it searches from the spread start.
+        if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, i > 0, ciT, Nr * NT,
+                         &way)) {
+          way.clear();
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
           if (turns == kTurns && unsaid) {
@@ -829,7 +907,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         // from another root's slot, a triplet, after the turn).
         const int held = Nr;
         const std::vector<int32_t> held_pick = pick, held_rank = rank;
-        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true, nullptr, 0)) {
+        if (leave_saddle(pass, space, live, tprod, E, t, kFinalStart, -1, !unsaid, kSaddleConverged, true, nullptr, 0,
+                         nullptr, &way)) {
+          way.clear();
           if (following) {
             pick = held_pick;
             hold_roots(held);
@@ -859,9 +939,13 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         ++i;
         continue;
       }
-      double radius = kStepLimit;
+      double radius = hold;
       updatHX(kMcX, kMcG, kMcZ, &radius, &counter, L, i > 0 && !fresh ? 1 : 0);
       fresh = false;
+      length = radius;
+      step_taken = true;
+      Ebefore = E;
+      if (master) disk_read(C, 0, before.data(), 8 * int64_t{N} * N);
       stepped = following;
       if (stepped && master) {
         kept.c.resize(int64_t{N} * N);
@@ -1141,7 +1225,9 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
     mpi_message(&lower, 1, kMsgInt32, 0, 'b');
     if (lower) {
       int again = 0;
+      settled = limited;
       done = optimise(&again);
+      settled = false;
       more += again;
     }
     quiet = unsaid = false;

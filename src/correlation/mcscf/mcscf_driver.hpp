@@ -2,7 +2,9 @@
 // determinant CI of level K over the No active orbitals after Nc doubly
 // occupied ones (na, nb active electrons), alternated with quasi-Newton
 // rotations of the orbitals (|element| <= 0.25) until the largest gradient
-// element is below tau; then natural active orbitals and one final pass.
+// element is below tau; then natural active orbitals and one final pass. A
+// step that raises the energy is taken again half as long, and the steps
+// after it are held to the length that held.
 // Where the steps stall near a stationary point, and at convergence, the
 // lowest orbital-rotation curvature is sought; where it is negative (a
 // saddle, which symmetric orbitals reach and only rounding noise would
