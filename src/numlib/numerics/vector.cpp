@@ -114,6 +114,27 @@ double dotseq(const double* a, const double* b, int64_t n) {
   return s;
 }
 
+// m such sums side by side, four at a time: each its own running sum, as
+// dotseq's, while the others' additions fill the time its chain waits.
+template <int M>
+[[gnu::always_inline]] inline void dotseq_run(double* s, const double* a, const double* const* b, int64_t n) {
+  double r[M] = {};
+  for (int64_t k = 0; k < n; ++k) {
+    const double x = a[k];
+#pragma GCC unroll 4
+    for (int q = 0; q < M; ++q) r[q] += x * b[q][k];
+  }
+  for (int q = 0; q < M; ++q) s[q] = r[q];
+}
+
+void dotseqs(double* s, const double* a, const double* const* b, int m, int64_t n) {
+  int q = 0;
+  for (; q + 4 <= m; q += 4) dotseq_run<4>(s + q, a, b + q, n);
+  if (m - q == 3) dotseq_run<3>(s + q, a, b + q, n);
+  if (m - q == 2) dotseq_run<2>(s + q, a, b + q, n);
+  if (m - q == 1) dotseq_run<1>(s + q, a, b + q, n);
+}
+
 double sumn(const double* a, int64_t n) {
   double s = 0.0;
   for (int64_t k = 0; k < n; ++k) s += a[k];
