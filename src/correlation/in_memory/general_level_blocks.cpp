@@ -154,7 +154,8 @@ void cross(double* Y, const double* X, int No, int Nv, int n, int low, int ho, i
   for (int64_t pc = 0; pc < changes; ++pc) at[pc] = value.at(w.particles.change[pc]);
   if (gather) {
     const int64_t A4 = gather_lanes(Y, X, w, value, at);
-    couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[l] += v * X[h]; }, A4);
+    couple(
+        w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[l] += v * X[h]; }, A4);
   } else
     couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[h] += v * X[l]; });
   arena_free(so_first_made({&w.holes, &w.particles}, at));
