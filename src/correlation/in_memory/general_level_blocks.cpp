@@ -8,10 +8,13 @@
 // occupied one-electron block has one factor -1 more. Each pair of blocks
 // between two levels walks the determinants of the lower level once, so a
 // block and its transpose visit the same terms: the gather form adds into
-// the lower level, the scatter form into the higher.
+// the lower level, the scatter form into the higher. The same-level blocks
+// and the gathers sum four elements side by side, each element's terms in
+// the walk's order (the plain walk's bits).
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp (against
-// the fixed-level blocks at levels 1 and 2, pairs of transposes, symmetry),
-// and the CI energies of tests/decks/correlation against psi4.
+// the fixed-level blocks at levels 1 and 2, pairs of transposes, symmetry,
+// the plain walks' bits), and the CI energies of tests/decks/correlation
+// against psi4.
 #include "correlation/in_memory/general_level_blocks.hpp"
 
 #include <cstdint>
