@@ -26,6 +26,29 @@ void BM_dot(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// dotseq over four vectors with one (the subspace solvers' Gram rows), one
+// call after another and side by side (dotseqs): the same bits.
+void BM_dotseq_four(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const auto a = ramp(n, 1.0), b0 = ramp(n, 2.0), b1 = ramp(n, 3.0), b2 = ramp(n, 4.0), b3 = ramp(n, 5.0);
+  const double* b[4] = {b0.data(), b1.data(), b2.data(), b3.data()};
+  for (auto _ : state)
+    for (int k = 0; k < 4; ++k) benchmark::DoNotOptimize(qv::dotseq(a.data(), b[k], n));
+  state.SetBytesProcessed(state.iterations() * 5 * n * kDouble);
+}
+
+void BM_dotseqs_four(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const auto a = ramp(n, 1.0), b0 = ramp(n, 2.0), b1 = ramp(n, 3.0), b2 = ramp(n, 4.0), b3 = ramp(n, 5.0);
+  const double* b[4] = {b0.data(), b1.data(), b2.data(), b3.data()};
+  double s[4];
+  for (auto _ : state) {
+    qv::dotseqs(s, a.data(), b, 4, n);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetBytesProcessed(state.iterations() * 5 * n * kDouble);
+}
+
 void BM_add(benchmark::State& state) {
   const int64_t n = state.range(0);
   auto a = ramp(n, 1.0);
@@ -66,6 +89,8 @@ void BM_scale(benchmark::State& state) {
 }
 
 BENCHMARK(BM_dot)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_dotseq_four)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_dotseqs_four)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_add)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_copy)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_scale)->Arg(64)->Arg(4096)->Arg(1 << 20);

@@ -49,13 +49,19 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
   Vec S(std::max<int64_t>(kk, 1), 0.0);
   if (old > 0) disk_read(subspace, 0, S.data(), 8 * packed_size(old));
   std::vector<Vec> buf(B, Vec(n));
-  Vec b(n);
+  // The buffers' sums with one vector b run side by side (dotseqs), each the
+  // one running sum of dotseq.
+  std::vector<const double*> bp(B);
+  for (int k = 0; k < B; ++k) bp[k] = buf[k].data();
+  Vec b(n), dots(B);
   for (int f = old; f < K; f += B) {
     const int nb = std::min(B, K - f);
     for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
     for (int j = 0; j < f + nb; ++j) {
       disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int k = std::max(0, j - f); k < nb; ++k) S[packed_size(f + k) + j] = dotseq(b.data(), buf[k].data(), n);
+      const int k0 = std::max(0, j - f);
+      dotseqs(dots.data(), b.data(), bp.data() + k0, nb - k0, n);
+      for (int k = k0; k < nb; ++k) S[packed_size(f + k) + j] = dots[k - k0];
     }
   }
   disk_write(subspace, 0, S.data(), 8 * kk);
@@ -91,8 +97,9 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     }
     for (int j = 0; j < K + added; ++j) {
       disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      dotseqs(dots.data(), b.data(), bp.data(), nb, n);
       for (int k = 0; k < nb; ++k) {
-        const double s = dotseq(b.data(), buf[k].data(), n);
+        const double s = dots[k];
         for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * b[t];
       }
     }
@@ -127,7 +134,8 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
       for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
       for (int j = 0; j < K; ++j) {
         disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
-        for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dotseq(b.data(), buf[k].data(), n);
+        dotseqs(dots.data(), b.data(), bp.data(), nb, n);
+        for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dots[k];
       }
     }
     Vec norm(K, 0.0), Gu(K);

@@ -8,16 +8,21 @@
 // occupied one-electron block has one factor -1 more. Each pair of blocks
 // between two levels walks the determinants of the lower level once, so a
 // block and its transpose visit the same terms: the gather form adds into
-// the lower level, the scatter form into the higher.
+// the lower level, the scatter form into the higher. The same-level blocks
+// and the gathers sum four elements side by side, each element's terms in
+// the walk's order (the plain walk's bits).
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp (against
-// the fixed-level blocks at levels 1 and 2, pairs of transposes, symmetry),
-// and the CI energies of tests/decks/correlation against psi4.
+// the fixed-level blocks at levels 1 and 2, pairs of transposes, symmetry,
+// the plain walks' bits), and the CI energies of tests/decks/correlation
+// against psi4.
 #include "correlation/in_memory/general_level_blocks.hpp"
 
 #include <cstdint>
+#include <vector>
 
 #include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/string_lists.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/arena.hpp"
 
 namespace qv {
@@ -46,13 +51,14 @@ Walk walk(int No, int Nv, int m, int hole_out, int hole_in, int part_out, int pa
 // (without the signs) of a hole and a particle change is value.row(h)[at[pc]],
 // at[pc] = value.at(change pc): the row found once per hole change, the
 // place once per call, the same array element as one index of both.
+// The particle strings from A0 on (those before it summed by the lanes).
 template <class V, class F>
-void couple(const Walk& w, const V& value, const int64_t* at, F f) {
+void couple(const Walk& w, const V& value, const int64_t* at, F f, int64_t A0 = 0) {
   for (int64_t I = 0; I < w.holes.strings; ++I)
     for (int64_t hc = w.holes.first[I]; hc < w.holes.first[I + 1]; ++hc) {
       const StringChange& h = w.holes.change[hc];
       const double* row = value.row(h);
-      for (int64_t A = 0; A < w.particles.strings; ++A) {
+      for (int64_t A = A0; A < w.particles.strings; ++A) {
         const int64_t low = I * w.nv_low + A;
         for (int64_t pc = w.particles.first[A]; pc < w.particles.first[A + 1]; ++pc) {
           const StringChange& p = w.particles.change[pc];
@@ -65,6 +71,80 @@ void couple(const Walk& w, const V& value, const int64_t* at, F f) {
 
 int64_t pairs(int n) { return static_cast<int64_t>(n) * (n - 1) / 2; }
 
+// The gather walk of couple for the particle strings four at a time, each
+// change's three of string A + l at (A / 4) 4 per + 4 k + l (change k), the
+// row of each hole change found before.
+struct GatherLanes {
+  const Walk& w;
+  std::vector<const double*> rows;  // value.row of each hole change
+  std::vector<int64_t> at4;
+  std::vector<int32_t> rank4;
+  std::vector<double> sign4;
+  int64_t per;
+};
+
+// Y[I nv_low + A] += the terms of couple for A < strings / 4 * 4: element A
+// of string I adds, change after change of I, the terms of its per particle
+// changes in their order, four elements side by side in one vector, so that
+// no one sum's additions wait on another's. The products by the signs are
+// exact: each term, and each sum, is the scalar walk's.
+QV_LANE_CLONES void gather_walk(double* Y, const double* X, const GatherLanes& g) {
+  const Walk& w = g.w;
+  const int64_t per = g.per, A4 = w.particles.strings / 4 * 4;
+  for (int64_t I = 0; I < w.holes.strings; ++I) {
+    double* y = Y + I * w.nv_low;
+    const int64_t h0 = w.holes.first[I], h1 = w.holes.first[I + 1];
+    for (int64_t A = 0; A < A4; A += 4) {
+      const int64_t* at = g.at4.data() + A * per;
+      const int32_t* to = g.rank4.data() + A * per;
+      const double* ps = g.sign4.data() + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* row = g.rows[hc];
+        const double* x = X + h.rank * w.nv_high;
+        for (int64_t k = 0; k < 4 * per; k += 4) {
+          v4 p;
+          load(p, ps + k);
+          const v4 ev = {row[at[k]], row[at[k + 1]], row[at[k + 2]], row[at[k + 3]]};
+          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+          s = s + sign * p * ev * xv;
+        }
+      }
+      store(y + A, s);
+    }
+  }
+}
+
+// The lanes' part of the gather walk: the strings it summed (0 where the
+// strings change in unequal numbers of ways).
+template <class V>
+int64_t gather_lanes(double* Y, const double* X, const Walk& w, const V& value, const int64_t* at) {
+  const int64_t nv = w.particles.strings, per = nv > 0 ? w.particles.first[1] : 0;
+  for (int64_t A = 0; A < nv; ++A)
+    if (w.particles.first[A + 1] - w.particles.first[A] != per) return 0;
+  const int64_t A4 = nv / 4 * 4;
+  if (A4 == 0 || per == 0) return 0;
+  GatherLanes g{w, {}, {}, {}, {}, per};
+  const int64_t hcs = w.holes.first[w.holes.strings];
+  g.rows.resize(hcs);
+  for (int64_t hc = 0; hc < hcs; ++hc) g.rows[hc] = value.row(w.holes.change[hc]);
+  g.at4.resize(A4 * per);
+  g.rank4.resize(A4 * per);
+  g.sign4.resize(A4 * per);
+  for (int64_t A = 0; A < A4; ++A)
+    for (int64_t k = 0; k < per; ++k) {
+      const int64_t to = A / 4 * 4 * per + 4 * k + A % 4, from = A * per + k;
+      g.at4[to] = at[from];
+      g.rank4[to] = static_cast<int32_t>(w.particles.change[from].rank);
+      g.sign4[to] = w.particles.change[from].sign;
+    }
+  gather_walk(Y, X, g);
+  return A4;
+}
+
 // The hole and particle change lists of one kind between levels n - 1 (or
 // n - 2) and n; gather adds into the lower level.
 template <class V>
@@ -75,11 +155,55 @@ void cross(double* Y, const double* X, int No, int Nv, int n, int low, int ho, i
   const int64_t changes = w.particles.first[w.particles.strings];
   int64_t* at = arena_alloc<int64_t>(changes > 0 ? changes : 1);
   for (int64_t pc = 0; pc < changes; ++pc) at[pc] = value.at(w.particles.change[pc]);
-  if (gather)
-    couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[l] += v * X[h]; });
-  else
+  if (gather) {
+    const int64_t A4 = gather_lanes(Y, X, w, value, at);
+    couple(
+        w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[l] += v * X[h]; }, A4);
+  } else
     couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[h] += v * X[l]; });
   arena_free(so_first_made({&w.holes, &w.particles}, at));
+}
+
+// y[0 .. 4 Q) += v x[0 .. 4 Q) over the hole changes h0 .. h1 - 1 of one
+// string, the run held in registers: each element adds its terms in the
+// changes' order.
+template <int Q>
+[[gnu::always_inline]] inline void holes_run(double* y, const double* X, const StringChanges& holes,
+                                             const double* value, int64_t h0, int64_t h1, int64_t nv) {
+  v4 s[Q];
+#pragma GCC unroll 8
+  for (int q = 0; q < Q; ++q) load(s[q], y + 4 * q);
+  for (int64_t hc = h0; hc < h1; ++hc) {
+    const double v = value[hc];
+    const double* x = X + holes.change[hc].rank * nv;
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) {
+      v4 t;
+      load(t, x + 4 * q);
+      s[q] = s[q] + v * t;
+    }
+  }
+#pragma GCC unroll 8
+  for (int q = 0; q < Q; ++q) store(y + 4 * q, s[q]);
+}
+
+// Y += v X over the hole changes, value[hc] the signed element of change hc.
+QV_LANE_CLONES void holes_walk(double* Y, const double* X, const StringChanges& holes, const double* value,
+                               int64_t nv) {
+  for (int64_t I = 0; I < holes.strings; ++I) {
+    double* y = Y + I * nv;
+    const int64_t h0 = holes.first[I], h1 = holes.first[I + 1];
+    int64_t A = 0;
+    for (; A + 32 <= nv; A += 32) holes_run<8>(y + A, X + A, holes, value, h0, h1, nv);
+    for_count<1, 2, 3, 4, 5, 6, 7>((nv - A) / 4, [&](auto q) __attribute__((always_inline)) {
+      holes_run<q.value>(y + A, X + A, holes, value, h0, h1, nv);
+    });
+    for (A += (nv - A) / 4 * 4; A < nv; ++A) {
+      double sum = y[A];
+      for (int64_t hc = h0; hc < h1; ++hc) sum += value[hc] * X[holes.change[hc].rank * nv + A];
+      y[A] = sum;
+    }
+  }
 }
 
 // Same-level blocks, gathering over the changes of the target's strings.
@@ -93,16 +217,38 @@ void same_holes(double* Y, const double* X, int No, int Nv, int n, int ho, int h
   if (n > No || n > Nv) return;
   const StringChanges holes = so_changes_kept(No, n, ho, hi);
   const int64_t nv = so_binomial(Nv, n);
-  for (int64_t I = 0; I < holes.strings; ++I) {
+  // Each element of string I adds, change after change, the terms of the
+  // changes of I: the elements of a run side by side.
+  std::vector<double> v(holes.first[holes.strings]);
+  for (int64_t hc = 0; hc < holes.first[holes.strings]; ++hc) v[hc] = holes.change[hc].sign * value(holes.change[hc]);
+  holes_walk(Y, X, holes, v.data(), nv);
+  if (holes.block != nullptr) arena_free(holes.block);
+}
+
+// Y += the same-particles walk for the strings A < nv / 4 * 4 of every hole
+// string: element A adds the terms of its per changes in their order (the
+// signed element t4, the string reached rank4, change k of string A + l at
+// (A / 4) 4 per + 4 k + l), four elements side by side in one vector.
+QV_LANE_CLONES void particles_walk(double* Y, const double* X, const double* t4, const int32_t* rank4, int64_t nh,
+                                   int64_t nv, int64_t per) {
+  const int64_t A4 = nv / 4 * 4;
+  for (int64_t I = 0; I < nh; ++I) {
     double* y = Y + I * nv;
-    for (int64_t hc = holes.first[I]; hc < holes.first[I + 1]; ++hc) {
-      const StringChange& h = holes.change[hc];
-      const double v = h.sign * value(h);
-      const double* x = X + h.rank * nv;
-      for (int64_t A = 0; A < nv; ++A) y[A] += v * x[A];
+    const double* x = X + I * nv;
+    for (int64_t A = 0; A < A4; A += 4) {
+      const double* t = t4 + A * per;
+      const int32_t* to = rank4 + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t k = 0; k < 4 * per; k += 4) {
+        v4 p;
+        load(p, t + k);
+        const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+        s = s + p * xv;
+      }
+      store(y + A, s);
     }
   }
-  if (holes.block != nullptr) arena_free(holes.block);
 }
 
 // Same-level blocks whose hole strings stay (an element of the particle
@@ -115,10 +261,25 @@ void same_particles(double* Y, const double* X, int No, int Nv, int n, int po, i
   const int64_t nh = so_binomial(No, n), nv = parts.strings, changes = parts.first[nv];
   double* t = arena_alloc<double>(changes > 0 ? changes : 1);
   for (int64_t pc = 0; pc < changes; ++pc) t[pc] = parts.change[pc].sign * value(parts.change[pc]);
+  const int64_t per = nv > 0 ? parts.first[1] : 0;
+  bool even = true;
+  for (int64_t A = 0; A < nv; ++A) even = even && parts.first[A + 1] - parts.first[A] == per;
+  const int64_t A4 = even ? nv / 4 * 4 : 0;
+  if (A4 > 0) {
+    std::vector<double> t4(A4 * per);
+    std::vector<int32_t> rank4(A4 * per);
+    for (int64_t A = 0; A < A4; ++A)
+      for (int64_t k = 0; k < per; ++k) {
+        const int64_t to = A / 4 * 4 * per + 4 * k + A % 4, from = A * per + k;
+        t4[to] = t[from];
+        rank4[to] = static_cast<int32_t>(parts.change[from].rank);
+      }
+    particles_walk(Y, X, t4.data(), rank4.data(), nh, nv, per);
+  }
   for (int64_t I = 0; I < nh; ++I) {
     double* y = Y + I * nv;
     const double* x = X + I * nv;
-    for (int64_t A = 0; A < nv; ++A)
+    for (int64_t A = A4; A < nv; ++A)
       for (int64_t pc = parts.first[A]; pc < parts.first[A + 1]; ++pc) y[A] += t[pc] * x[parts.change[pc].rank];
   }
   arena_free(so_first_made({&parts}, t));
@@ -161,6 +322,77 @@ struct Oovv {
   const double* row(const StringChange& h) const { return W + im_pair(h.in[0], h.in[1]) * Pvv; }
   int64_t at(const StringChange& p) const { return im_pair(p.in[0], p.in[1]); }
 };
+
+// The ovov walk of sCINNovov for the particle strings four at a time: the
+// three of each change of string A + l at (A / 4) 4 per + 4 k + l, change k.
+struct OvovLanes {
+  const StringChanges& holes;
+  const double* e;  // the elements at ((k No + l) Nv + c) Nv + d
+  std::vector<int32_t> at4, rank4;
+  std::vector<double> sign4;
+  // The signed element of each of those for every hole change (k out, l in)
+  // at (k No + l) nv / 4 4 per + (A / 4) 4 per + 4 k + l: products by the
+  // signs are exact, so the terms keep their bits; empty past kValueTable.
+  std::vector<double> value4;
+  int64_t per, nv;
+  int No, Nv;
+};
+
+// The largest table of signed elements made (32 MB): past it the terms
+// gather their elements.
+constexpr int64_t kValueTable = int64_t{1} << 22;
+
+// Y += the ovov block on X for the strings A < nv / 4 * 4: element A of
+// string I adds, change after change of I, the terms of its per particle
+// changes in their order, four elements side by side in one vector, so that
+// no one sum's additions wait on another's. The products by the signs are
+// exact: each term, and each sum, is the scalar walk's.
+QV_LANE_CLONES void ovov_lanes(double* Y, const double* X, const OvovLanes& w) {
+  const int64_t vv = int64_t{w.Nv} * w.Nv, per = w.per, nv = w.nv, A4 = nv / 4 * 4;
+  for (int64_t I = 0; I < w.holes.strings; ++I) {
+    double* y = Y + I * nv;
+    const int64_t h0 = w.holes.first[I], h1 = w.holes.first[I + 1];
+    for (int64_t A = 0; A < A4 && !w.value4.empty(); A += 4) {
+      const int32_t* to = w.rank4.data() + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* pv = w.value4.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * A4 * per + A * per;
+        const double* x = X + h.rank * nv;
+        for (int64_t k = 0; k < 4 * per; k += 4) {
+          v4 p;
+          load(p, pv + k);
+          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+          s = s + sign * p * xv;
+        }
+      }
+      store(y + A, s);
+    }
+    for (int64_t A = 0; A < A4 && w.value4.empty(); A += 4) {
+      const int32_t* at = w.at4.data() + A * per;
+      const int32_t* to = w.rank4.data() + A * per;
+      const double* ps = w.sign4.data() + A * per;
+      v4 s;
+      load(s, y + A);
+      for (int64_t hc = h0; hc < h1; ++hc) {
+        const StringChange& h = w.holes.change[hc];
+        const double sign = h.sign;
+        const double* row = w.e + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
+        const double* x = X + h.rank * nv;
+        for (int64_t k = 0; k < 4 * per; k += 4) {
+          v4 p;
+          load(p, ps + k);
+          const v4 ev = {row[at[k]], row[at[k + 1]], row[at[k + 2]], row[at[k + 3]]};
+          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
+          s = s + sign * p * ev * xv;
+        }
+      }
+      store(y + A, s);
+    }
+  }
+}
 
 }  // namespace
 
@@ -238,13 +470,38 @@ void sCINNovov(double* Y, const double* ovov, const double* X, int No, int Nv, i
         for (int d = 0; d < Nv; ++d)
           e[((int64_t{k} * No + l) * Nv + c) * Nv + d] = ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + d)];
   for (int64_t pc = 0; pc < changes; ++pc) at[pc] = parts.change[pc].out[0] * Nv + parts.change[pc].in[0];
+  const int64_t per = nv > 0 ? parts.first[1] : 0;
+  bool even = true;
+  for (int64_t A = 0; A < nv; ++A) even = even && parts.first[A + 1] - parts.first[A] == per;
+  // Every string changes in per ways (n out, Nv - n + 1 in): the strings four at a time.
+  const int64_t A4 = even ? nv / 4 * 4 : 0;
+  if (A4 > 0) {
+    OvovLanes w{holes, e, {}, {}, {}, {}, per, nv, No, Nv};
+    w.at4.resize(A4 * per);
+    w.rank4.resize(A4 * per);
+    w.sign4.resize(A4 * per);
+    for (int64_t A = 0; A < A4; ++A)
+      for (int64_t k = 0; k < per; ++k) {
+        const int64_t to = A / 4 * 4 * per + 4 * k + A % 4, from = A * per + k;
+        w.at4[to] = at[from];
+        w.rank4[to] = static_cast<int32_t>(parts.change[from].rank);
+        w.sign4[to] = parts.change[from].sign;
+      }
+    const int64_t quads = A4 * per;
+    if (int64_t{No} * No * quads <= kValueTable) {
+      w.value4.resize(int64_t{No} * No * quads);
+      for (int64_t kl = 0; kl < int64_t{No} * No; ++kl)
+        for (int64_t q = 0; q < quads; ++q) w.value4[kl * quads + q] = w.sign4[q] * e[kl * vv + w.at4[q]];
+    }
+    ovov_lanes(Y, X, w);
+  }
   for (int64_t I = 0; I < holes.strings; ++I) {
     double* y = Y + I * nv;
     for (int64_t hc = holes.first[I]; hc < holes.first[I + 1]; ++hc) {
       const StringChange& h = holes.change[hc];
       const double* row = e + (int64_t{h.out[0]} * No + h.in[0]) * vv;
       const double* x = X + h.rank * nv;
-      for (int64_t A = 0; A < nv; ++A)
+      for (int64_t A = A4; A < nv; ++A)
         for (int64_t pc = parts.first[A]; pc < parts.first[A + 1]; ++pc) {
           const StringChange& p = parts.change[pc];
           const double v = h.sign * p.sign * row[at[pc]];

@@ -114,6 +114,50 @@ double dotseq(const double* a, const double* b, int64_t n) {
   return s;
 }
 
+// m such sums side by side, up to eight at a time: each its own running
+// sum, as dotseq's, while the others' additions fill the time its chain
+// waits (one chain alone waits an addition's latency per element).
+template <int M>
+[[gnu::always_inline]] inline void dotseq_run(double* s, const double* a, const double* const* b, int64_t n) {
+  double r[M] = {};
+  for (int64_t k = 0; k < n; ++k) {
+    const double x = a[k];
+#pragma GCC unroll 8
+    for (int q = 0; q < M; ++q) r[q] += x * b[q][k];
+  }
+  for (int q = 0; q < M; ++q) s[q] = r[q];
+}
+
+void dotseqs(double* s, const double* a, const double* const* b, int m, int64_t n) {
+  int q = 0;
+  for (; q + 8 <= m; q += 8) dotseq_run<8>(s + q, a, b + q, n);
+  switch (m - q) {
+    case 7:
+      dotseq_run<7>(s + q, a, b + q, n);
+      break;
+    case 6:
+      dotseq_run<6>(s + q, a, b + q, n);
+      break;
+    case 5:
+      dotseq_run<5>(s + q, a, b + q, n);
+      break;
+    case 4:
+      dotseq_run<4>(s + q, a, b + q, n);
+      break;
+    case 3:
+      dotseq_run<3>(s + q, a, b + q, n);
+      break;
+    case 2:
+      dotseq_run<2>(s + q, a, b + q, n);
+      break;
+    case 1:
+      dotseq_run<1>(s + q, a, b + q, n);
+      break;
+    default:
+      break;
+  }
+}
+
 double sumn(const double* a, int64_t n) {
   double s = 0.0;
   for (int64_t k = 0; k < n; ++k) s += a[k];

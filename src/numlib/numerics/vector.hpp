@@ -14,6 +14,7 @@ void add(double* a, const double* b, int64_t n, double x);          // a += x b
 void scale(double* a, int64_t n, double x);                         // a *= x; x == 0 clears
 double dot(const double* a, const double* b, int64_t n);            // sum a b
 double dotseq(const double* a, const double* b, int64_t n);         // sum a b, first to last in one sum
+void dotseqs(double* s, const double* a, const double* const* b, int m, int64_t n);  // s[k] = dotseq(a, b[k], n)
 double sumn(const double* a, int64_t n);                            // sum a
 double dist2(const double* a, const double* b, int64_t n);          // sum (a - b)^2
 void muln(double* c, const double* a, const double* b, int64_t n);  // c = a b

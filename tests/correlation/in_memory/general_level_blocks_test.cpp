@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "correlation/in_memory/dense_helpers.hpp"
 #include "correlation/in_memory/fixed_level_blocks.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 #include "runtime/arena.hpp"
@@ -169,6 +170,77 @@ TEST_F(GeneralLevelBlocks, KeptChangeListsGiveTheSameBits) {
         for (size_t k = 0; k < y.size(); ++k) ASSERT_EQ(y[k], plain[k]) << k;
       }
     }
+  }
+}
+
+// The blocks sum four elements side by side; each element must keep the bits
+// of the plain walk over the change lists (string after string, change after
+// change): the walks written out here, at levels whose string counts leave
+// a remainder past the fours (35 particle strings of three in 7, 21 of two).
+TEST_F(GeneralLevelBlocks, SideBySideSumsKeepThePlainWalksBits) {
+  const int No = 5, Nv = 7;
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    const int64_t nh = so_binomial(No, n), nv = so_binomial(Nv, n), m = nh * nv;
+    const LevelVec x = random_vec(m, 11u);
+    auto check = [&](General g, int kind, auto plain) {
+      const LevelVec block = random_vec(block_size(kind, No, Nv), 91u + kind);
+      LevelVec y(static_cast<size_t>(m), 0.5), want(static_cast<size_t>(m), 0.5);
+      g(y.data(), block.data(), x.data(), No, Nv, n);
+      plain(want.data(), block.data());
+      for (int64_t k = 0; k < m; ++k) ASSERT_EQ(y[k], want[k]) << "kind " << kind << " element " << k;
+    };
+    const StringChanges h11 = so_changes(No, n, 1, 1), p11 = so_changes(Nv, n, 1, 1);
+    const StringChanges h22 = so_changes(No, n, 2, 2), p22 = so_changes(Nv, n, 2, 2);
+    check(sCINNovov, 5, [&](double* y, const double* ovov) {
+      for (int64_t I = 0; I < nh; ++I)
+        for (int64_t hc = h11.first[I]; hc < h11.first[I + 1]; ++hc) {
+          const StringChange& h = h11.change[hc];
+          for (int64_t A = 0; A < nv; ++A)
+            for (int64_t pc = p11.first[A]; pc < p11.first[A + 1]; ++pc) {
+              const StringChange& p = p11.change[pc];
+              const double v = h.sign * p.sign *
+                               ovov[packed_index(int64_t{h.out[0]} * Nv + p.out[0], int64_t{h.in[0]} * Nv + p.in[0])];
+              y[I * nv + A] += v * x[h.rank * nv + p.rank];
+            }
+        }
+    });
+    check(sCINNoooo, 3, [&](double* y, const double* oooo) {
+      for (int64_t I = 0; I < nh; ++I)
+        for (int64_t hc = h22.first[I]; hc < h22.first[I + 1]; ++hc) {
+          const StringChange& h = h22.change[hc];
+          const double v = h.sign * oooo[packed_index(im_pair(h.out[0], h.out[1]), im_pair(h.in[0], h.in[1]))];
+          for (int64_t A = 0; A < nv; ++A) y[I * nv + A] += v * x[h.rank * nv + A];
+        }
+    });
+    check(sCINNvvvv, 6, [&](double* y, const double* vvvv) {
+      for (int64_t I = 0; I < nh; ++I)
+        for (int64_t A = 0; A < nv; ++A)
+          for (int64_t pc = p22.first[A]; pc < p22.first[A + 1]; ++pc) {
+            const StringChange& p = p22.change[pc];
+            const double t = p.sign * vvvv[packed_index(im_pair(p.out[0], p.out[1]), im_pair(p.in[0], p.in[1]))];
+            y[I * nv + A] += t * x[I * nv + p.rank];
+          }
+    });
+    arena_free(h11.block);  // and the three made after it
+    // Into level n - 1 from level n: f(i,a) of hole i and particle a put in.
+    const int64_t nh1 = so_binomial(No, n - 1), nv1 = so_binomial(Nv, n - 1);
+    const StringChanges h01 = so_changes(No, n - 1, 0, 1), p01 = so_changes(Nv, n - 1, 0, 1);
+    const LevelVec f = random_vec(block_size(2, No, Nv), 93u);
+    LevelVec y(static_cast<size_t>(nh1 * nv1), 0.5), want(y);
+    sCI1Nov(y.data(), f.data(), x.data(), No, Nv, n);
+    for (int64_t I = 0; I < nh1; ++I)
+      for (int64_t hc = h01.first[I]; hc < h01.first[I + 1]; ++hc) {
+        const StringChange& h = h01.change[hc];
+        for (int64_t A = 0; A < nv1; ++A)
+          for (int64_t pc = p01.first[A]; pc < p01.first[A + 1]; ++pc) {
+            const StringChange& p = p01.change[pc];
+            const double v = h.sign * p.sign * f[int64_t{h.in[0]} * Nv + p.in[0]];
+            want[I * nv1 + A] += v * x[h.rank * nv + p.rank];
+          }
+      }
+    for (size_t k = 0; k < y.size(); ++k) ASSERT_EQ(y[k], want[k]) << "1Nov element " << k;
+    arena_free(h01.block);
   }
 }
 

@@ -317,6 +317,33 @@ TEST(VectorSum, InOrderDotRoundsLikeALeftToRightSum) {
   for (int64_t n : {int64_t{0}, int64_t{-3}}) EXPECT_EQ(bits(qv::dotseq(a, b, n)), bits(0.0));
 }
 
+// dotseqs runs its sums side by side: each must be dotseq's to the bit, for
+// every count of vectors (the runs of four and each remainder) and length.
+TEST(VectorSum, SideBySideInOrderDotsAreDotseqsToTheBit) {
+  std::vector<std::vector<double>> b;
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5) * 1e3;
+  };
+  const int64_t longest = 37;
+  std::vector<double> a(longest);
+  for (double& x : a) x = next();
+  for (int k = 0; k < 9; ++k) {
+    b.emplace_back(longest);
+    for (double& x : b.back()) x = next();
+  }
+  std::vector<const double*> p;
+  for (const auto& v : b) p.push_back(v.data());
+  for (int m = 0; m <= 9; ++m)
+    for (int64_t n : {int64_t{0}, int64_t{1}, int64_t{5}, longest}) {
+      std::vector<double> s(10, -1.0);
+      qv::dotseqs(s.data(), a.data(), p.data(), m, n);
+      for (int k = 0; k < m; ++k) EXPECT_EQ(bits(s[k]), bits(qv::dotseq(a.data(), b[k].data(), n))) << m << " " << n;
+      EXPECT_EQ(s[m], -1.0);
+    }
+}
+
 TEST(VectorSum, EmptyComplexDotIsExactZero) {
   const double a[2] = {kNaN, kNaN};
   for (int n : {0, -1}) {
