@@ -62,6 +62,7 @@
 #include "correlation/in_memory/fixed_level_blocks.hpp"
 #include "correlation/in_memory/general_level_blocks.hpp"
 #include "correlation/in_memory/level_listing.hpp"
+#include "correlation/in_memory/ovov_lanes.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -136,19 +137,8 @@ struct DoublesWalk {
   int64_t per;                     // parts changes of each particle pair string
   int64_t nv;                      // particle pair strings
   int No, Nv;
-  // The parts changes' three for the strings four at a time, their four changes k side
-  // by side: entry (A / 4) 4 per + 4 k + l is change k of string A + l.
-  std::vector<int32_t> part_at4, part_rank4;
-  std::vector<double> part_sign4;
-  // The signed ovov element of each of those for every hole change (k out,
-  // l in) at ((k No + l) nv / 4 + A / 4) 4 per + 4 k + l: products by the
-  // signs are exact, so the terms keep their bits; empty past kValueTable.
-  std::vector<double> part_value4;
+  OvovLanes lanes;  // the parts changes four strings at a time
 };
-
-// The largest table of signed elements made (32 MB): past it the terms
-// gather their elements.
-constexpr int64_t kValueTable = int64_t{1} << 22;
 
 // Made in the arena: the caller frees it with the blocks allocated before it.
 DoublesWalk doubles_walk(const Blocks& b) {
@@ -165,9 +155,6 @@ DoublesWalk doubles_walk(const Blocks& b) {
                 so_binomial(Nv, 2),
                 No,
                 Nv,
-                {},
-                {},
-                {},
                 {}};
   w.pair_value.resize(w.pairs.first[w.pairs.strings]);
   for (int64_t k = 0; k < w.pairs.first[w.pairs.strings]; ++k) {
@@ -189,24 +176,7 @@ DoublesWalk doubles_walk(const Blocks& b) {
     w.part_sign[k] = w.parts.change[k].sign;
     w.part_rank[k] = static_cast<int32_t>(w.parts.change[k].rank);
   }
-  const int64_t quads = w.nv / 4 * 4 * w.per;
-  w.part_at4.resize(quads);
-  w.part_rank4.resize(quads);
-  w.part_sign4.resize(quads);
-  for (int64_t A = 0; A < w.nv / 4 * 4; ++A)
-    for (int64_t k = 0; k < w.per; ++k) {
-      const int64_t to = A / 4 * 4 * w.per + 4 * k + A % 4, from = A * w.per + k;
-      w.part_at4[to] = w.part_at[from];
-      w.part_rank4[to] = w.part_rank[from];
-      w.part_sign4[to] = w.part_sign[from];
-    }
-  const int64_t vv = int64_t{Nv} * Nv;
-  if (int64_t{No} * No * quads <= kValueTable) {
-    w.part_value4.resize(int64_t{No} * No * quads);
-    for (int64_t kl = 0; kl < int64_t{No} * No; ++kl)
-      for (int64_t q = 0; q < quads; ++q)
-        w.part_value4[kl * quads + q] = w.part_sign4[q] * w.ovov[kl * vv + w.part_at4[q]];
-  }
+  w.lanes = ovov_lanes(w.parts, w.ovov.data(), No, Nv);
   return w;
 }
 
@@ -251,54 +221,15 @@ QV_LANE_CLONES void doubles_oooo(double* Y, const double* X, const DoublesWalk& 
   }
 }
 
-// Y += the ovov block of the doubles on X (sCINNovov at level 2): element A
-// of string I adds, change after change of I, the terms of its per parts
-// changes in their order; four elements side by side, held in one vector
-// over every change, so that no one sum's additions wait on another's.
-QV_LANE_CLONES void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
-  const int64_t vv = int64_t{w.Nv} * w.Nv, per = w.per, nv = w.nv, A4 = nv / 4 * 4;
+// Y += the ovov block of the doubles on X (sCINNovov at level 2): the
+// strings four at a time (ovov_lanes_add), the rest one by one, each
+// element adding the terms of its per parts changes in their order.
+void doubles_ovov(double* Y, const double* X, const DoublesWalk& w) {
+  ovov_lanes_add(Y, X, w.holes, w.ovov.data(), w.lanes);
+  const int64_t vv = int64_t{w.Nv} * w.Nv, per = w.per, nv = w.nv, A4 = w.lanes.A4;
   for (int64_t I = 0; I < w.holes.strings; ++I) {
     double* y = Y + I * nv;
     const int64_t h0 = w.holes.first[I], h1 = w.holes.first[I + 1];
-    for (int64_t A = 0; A < A4 && !w.part_value4.empty(); A += 4) {
-      const int32_t* to = w.part_rank4.data() + A * per;
-      v4 s;
-      load(s, y + A);
-      for (int64_t hc = h0; hc < h1; ++hc) {
-        const StringChange& h = w.holes.change[hc];
-        const double sign = h.sign;
-        const double* pv = w.part_value4.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * A4 * per + A * per;
-        const double* x = X + h.rank * nv;
-        for (int64_t k = 0; k < 4 * per; k += 4) {
-          v4 p;
-          load(p, pv + k);
-          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
-          s = s + sign * p * xv;
-        }
-      }
-      store(y + A, s);
-    }
-    for (int64_t A = 0; A < A4 && w.part_value4.empty(); A += 4) {
-      const int32_t* at = w.part_at4.data() + A * per;
-      const int32_t* to = w.part_rank4.data() + A * per;
-      const double* ps = w.part_sign4.data() + A * per;
-      v4 s;
-      load(s, y + A);
-      for (int64_t hc = h0; hc < h1; ++hc) {
-        const StringChange& h = w.holes.change[hc];
-        const double sign = h.sign;
-        const double* e = w.ovov.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
-        const double* x = X + h.rank * nv;
-        for (int64_t k = 0; k < 4 * per; k += 4) {
-          v4 p;
-          load(p, ps + k);
-          const v4 ev = {e[at[k]], e[at[k + 1]], e[at[k + 2]], e[at[k + 3]]};
-          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
-          s = s + sign * p * ev * xv;
-        }
-      }
-      store(y + A, s);
-    }
     for (int64_t A = A4; A < nv; ++A) {
       double sum = y[A];
       for (int64_t hc = h0; hc < h1; ++hc) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "correlation/in_memory/dense_helpers.hpp"
+#include "correlation/in_memory/ovov_lanes.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/arena.hpp"
@@ -103,15 +104,7 @@ QV_LANE_CLONES void gather_walk(double* Y, const double* X, const GatherLanes& g
       for (int64_t hc = h0; hc < h1; ++hc) {
         const StringChange& h = w.holes.change[hc];
         const double sign = h.sign;
-        const double* row = g.rows[hc];
-        const double* x = X + h.rank * w.nv_high;
-        for (int64_t k = 0; k < 4 * per; k += 4) {
-          v4 p;
-          load(p, ps + k);
-          const v4 ev = {row[at[k]], row[at[k + 1]], row[at[k + 2]], row[at[k + 3]]};
-          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
-          s = s + sign * p * ev * xv;
-        }
+        lane_terms(s, sign, ps, g.rows[hc], at, X + h.rank * w.nv_high, to, per);
       }
       store(y + A, s);
     }
@@ -323,77 +316,6 @@ struct Oovv {
   int64_t at(const StringChange& p) const { return im_pair(p.in[0], p.in[1]); }
 };
 
-// The ovov walk of sCINNovov for the particle strings four at a time: the
-// three of each change of string A + l at (A / 4) 4 per + 4 k + l, change k.
-struct OvovLanes {
-  const StringChanges& holes;
-  const double* e;  // the elements at ((k No + l) Nv + c) Nv + d
-  std::vector<int32_t> at4, rank4;
-  std::vector<double> sign4;
-  // The signed element of each of those for every hole change (k out, l in)
-  // at (k No + l) nv / 4 4 per + (A / 4) 4 per + 4 k + l: products by the
-  // signs are exact, so the terms keep their bits; empty past kValueTable.
-  std::vector<double> value4;
-  int64_t per, nv;
-  int No, Nv;
-};
-
-// The largest table of signed elements made (32 MB): past it the terms
-// gather their elements.
-constexpr int64_t kValueTable = int64_t{1} << 22;
-
-// Y += the ovov block on X for the strings A < nv / 4 * 4: element A of
-// string I adds, change after change of I, the terms of its per particle
-// changes in their order, four elements side by side in one vector, so that
-// no one sum's additions wait on another's. The products by the signs are
-// exact: each term, and each sum, is the scalar walk's.
-QV_LANE_CLONES void ovov_lanes(double* Y, const double* X, const OvovLanes& w) {
-  const int64_t vv = int64_t{w.Nv} * w.Nv, per = w.per, nv = w.nv, A4 = nv / 4 * 4;
-  for (int64_t I = 0; I < w.holes.strings; ++I) {
-    double* y = Y + I * nv;
-    const int64_t h0 = w.holes.first[I], h1 = w.holes.first[I + 1];
-    for (int64_t A = 0; A < A4 && !w.value4.empty(); A += 4) {
-      const int32_t* to = w.rank4.data() + A * per;
-      v4 s;
-      load(s, y + A);
-      for (int64_t hc = h0; hc < h1; ++hc) {
-        const StringChange& h = w.holes.change[hc];
-        const double sign = h.sign;
-        const double* pv = w.value4.data() + (int64_t{h.out[0]} * w.No + h.in[0]) * A4 * per + A * per;
-        const double* x = X + h.rank * nv;
-        for (int64_t k = 0; k < 4 * per; k += 4) {
-          v4 p;
-          load(p, pv + k);
-          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
-          s = s + sign * p * xv;
-        }
-      }
-      store(y + A, s);
-    }
-    for (int64_t A = 0; A < A4 && w.value4.empty(); A += 4) {
-      const int32_t* at = w.at4.data() + A * per;
-      const int32_t* to = w.rank4.data() + A * per;
-      const double* ps = w.sign4.data() + A * per;
-      v4 s;
-      load(s, y + A);
-      for (int64_t hc = h0; hc < h1; ++hc) {
-        const StringChange& h = w.holes.change[hc];
-        const double sign = h.sign;
-        const double* row = w.e + (int64_t{h.out[0]} * w.No + h.in[0]) * vv;
-        const double* x = X + h.rank * nv;
-        for (int64_t k = 0; k < 4 * per; k += 4) {
-          v4 p;
-          load(p, ps + k);
-          const v4 ev = {row[at[k]], row[at[k + 1]], row[at[k + 2]], row[at[k + 3]]};
-          const v4 xv = {x[to[k]], x[to[k + 1]], x[to[k + 2]], x[to[k + 3]]};
-          s = s + sign * p * ev * xv;
-        }
-      }
-      store(y + A, s);
-    }
-  }
-}
-
 }  // namespace
 
 void sCI1Nov(double* Y, const double* Fov, const double* X, int No, int Nv, int n) {
@@ -470,31 +392,11 @@ void sCINNovov(double* Y, const double* ovov, const double* X, int No, int Nv, i
         for (int d = 0; d < Nv; ++d)
           e[((int64_t{k} * No + l) * Nv + c) * Nv + d] = ovov[packed_index(int64_t{k} * Nv + c, int64_t{l} * Nv + d)];
   for (int64_t pc = 0; pc < changes; ++pc) at[pc] = parts.change[pc].out[0] * Nv + parts.change[pc].in[0];
-  const int64_t per = nv > 0 ? parts.first[1] : 0;
-  bool even = true;
-  for (int64_t A = 0; A < nv; ++A) even = even && parts.first[A + 1] - parts.first[A] == per;
-  // Every string changes in per ways (n out, Nv - n + 1 in): the strings four at a time.
-  const int64_t A4 = even ? nv / 4 * 4 : 0;
-  if (A4 > 0) {
-    OvovLanes w{holes, e, {}, {}, {}, {}, per, nv, No, Nv};
-    w.at4.resize(A4 * per);
-    w.rank4.resize(A4 * per);
-    w.sign4.resize(A4 * per);
-    for (int64_t A = 0; A < A4; ++A)
-      for (int64_t k = 0; k < per; ++k) {
-        const int64_t to = A / 4 * 4 * per + 4 * k + A % 4, from = A * per + k;
-        w.at4[to] = at[from];
-        w.rank4[to] = static_cast<int32_t>(parts.change[from].rank);
-        w.sign4[to] = parts.change[from].sign;
-      }
-    const int64_t quads = A4 * per;
-    if (int64_t{No} * No * quads <= kValueTable) {
-      w.value4.resize(int64_t{No} * No * quads);
-      for (int64_t kl = 0; kl < int64_t{No} * No; ++kl)
-        for (int64_t q = 0; q < quads; ++q) w.value4[kl * quads + q] = w.sign4[q] * e[kl * vv + w.at4[q]];
-    }
-    ovov_lanes(Y, X, w);
-  }
+  // The strings four at a time where every string changes in as many ways
+  // (n out, Nv - n + 1 in).
+  const OvovLanes lanes = ovov_lanes(parts, e, No, Nv);
+  const int64_t A4 = lanes.A4;
+  ovov_lanes_add(Y, X, holes, e, lanes);
   for (int64_t I = 0; I < holes.strings; ++I) {
     double* y = Y + I * nv;
     for (int64_t hc = holes.first[I]; hc < holes.first[I + 1]; ++hc) {

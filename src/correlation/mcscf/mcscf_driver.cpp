@@ -184,6 +184,20 @@ void rotation_step(int Nc, int No, int Nv) {
   disk_write(kMcXr, 0, y.data(), 8 * Lr);
 }
 
+// The step of kMcX (L elements) half as long, as the next rotation
+// (kMcXr of the orbitals C) takes it.
+void half_step(const char* C, int N, int Nc, int No, int Nv, int64_t L) {
+  if (master) {
+    std::vector<double> x(std::max<int64_t>(L, 1));
+    disk_read(kMcX, 0, x.data(), 8 * L);
+    for (double& v : x) v *= 0.5;
+    disk_write(kMcX, 0, x.data(), 8 * L);
+  }
+  rotation_step(Nc, No, Nv);
+  mcXvo(kMcXr, C, N, Nc, No, 1);
+  if (master) disk_free(kMcXr);
+}
+
 // The (mu u|la t) blocks of the sliced record Rnono (slice t, the active
 // orbital t, at mu + N la + N N u) gathered into the master record kMcKt in
 // the layout of pair_natural_start. Collective.
@@ -781,14 +795,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
             disk_write(C, 0, kept.c.data(), 8 * int64_t{N} * N);
             disk_write(ciT, 0, kept.v.data(), 8 * Nr * NT);
             disk_write(ciE, 0, kept.e.data(), 8 * int64_t{Nr});
-            std::vector<double> x(std::max<int64_t>(L, 1));
-            disk_read(kMcX, 0, x.data(), 8 * L);
-            for (double& v : x) v *= 0.5;
-            disk_write(kMcX, 0, x.data(), 8 * L);
           }
-          rotation_step(Nc, No, Nv);
-          mcXvo(kMcXr, C, N, Nc, No, 1);
-          if (master) disk_free(kMcXr);
+          half_step(C, N, Nc, No, Nv, L);
           step_taken = true;
           ++i;
           continue;
@@ -802,16 +810,8 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         mpi_message(&rose, 1, kMsgInt32, 0, 'b');
         if (rose && halved < kBacktracks) {
           ++halved;
-          if (master) {
-            disk_write(C, 0, before.data(), 8 * int64_t{N} * N);
-            std::vector<double> x(std::max<int64_t>(L, 1));
-            disk_read(kMcX, 0, x.data(), 8 * L);
-            for (double& v : x) v *= 0.5;
-            disk_write(kMcX, 0, x.data(), 8 * L);
-          }
-          rotation_step(Nc, No, Nv);
-          mcXvo(kMcXr, C, N, Nc, No, 1);
-          if (master) disk_free(kMcXr);
+          if (master) disk_write(C, 0, before.data(), 8 * int64_t{N} * N);
+          half_step(C, N, Nc, No, Nv, L);
           step_taken = true;
           ++i;
           continue;
