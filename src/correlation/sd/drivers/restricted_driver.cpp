@@ -50,7 +50,6 @@ namespace {
 
 using namespace sd_rec;
 
-
 // The method a closed-shell word runs.
 enum class RsdMethod { none, rotated, cis0, cis2, ccsdsd, cisdi, ccsdi, cid, ccd, mp3, mp4, cc2, cisd, ccsd };
 
