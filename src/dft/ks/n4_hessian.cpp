@@ -271,7 +271,8 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   for (const char* t : kHessianReported) timer(t, 'r');
   timer(kHessianTimer, 'r');
 
-  // No Hessian that is not finite goes on (a grid point's term overflowing,
+  // The field rows: dipole derivatives and the field-field block. No
+  // Hessian that is not finite goes on (a grid point's term overflowing,
   // say): the first such element stops the run by name.
   if (master) {
     std::vector<double> all(packed_size(npert));
@@ -282,13 +283,7 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
           stopf(" DFT_N4 Hessian: element (%d,%d) is %g, not finite (rows 1 to %d the nuclear coordinates, %d to %d"
                 " the field)\n",
                 i + 1, j + 1, all[k], ncoord, ncoord + 1, npert);
-  }
-  // The field rows: dipole derivatives and the field-field block.
-  if (master) {
-    const int64_t first = packed_size(ncoord), count = 3 * int64_t{ncoord} + 6;
-    std::vector<double> rows(count);
-    disk_read(rec::kHessian, 8 * first, rows.data(), 8 * count);
-    auto h = [&](int i, int j) { return rows[packed_size(i) + j - first]; };
+    auto h = [&](int i, int j) { return all[packed_size(i) + j]; };
     const double a[6] = {h(ncoord, ncoord),     h(ncoord + 1, ncoord),     h(ncoord + 1, ncoord + 1),
                          h(ncoord + 2, ncoord), h(ncoord + 2, ncoord + 1), h(ncoord + 2, ncoord + 2)};
     std::vector<double> dx(3 * int64_t{ncoord});
