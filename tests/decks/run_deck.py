@@ -24,7 +24,7 @@ a line ('#' starts a comment):
   absent: TEXT          standard output does not contain TEXT
   count: N TEXT         exactly N lines of standard output contain TEXT
   stderr: TEXT          standard error contains TEXT
-  number: REGEX VALUE TOL   the first group of REGEX in standard output is VALUE within TOL
+  number: REGEX VALUE TOL   the first group of REGEX in standard output is VALUE within TOL (NaN: never)
   file: NAME            NAME exists in the working directory afterwards
   filecontains: NAME | TEXT   file NAME contains TEXT
   nofile: NAME          NAME does not exist afterwards
@@ -291,7 +291,7 @@ def main():
                 m = re.search(regex, out)
                 if not m:
                     failures.append(f"no match for {regex!r}")
-                elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
+                elif not abs(float(m.group(1)) - float(value_s)) <= float(tol_s):  # a NaN fails too
                     failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
             elif key in ("geometry", "structure"):
                 # geometry: KIND I J [K] VALUE TOL on the "MOL>" block; structure: TAG first.

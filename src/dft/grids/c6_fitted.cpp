@@ -146,7 +146,7 @@ void gridEx6a(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock*
     apfe(&w, dw, nullptr, s.widths, P, molecule->xyz, s.power, s.list, own, L, 1);
     if (w <= 0.0) return;
     double wp[3];
-    xc_weight_in_point(wp, dw, L, own, q0 / w);
+    xc_weight_in_point(wp, dw, L, own, xc_back(q0, w, false));
     gtr1(dw, 1, own, L);
     double u[4], pk[4], q[4], v[4];
     grid_d1a(u, br, cc, s.values, s.index, s.offs, 10, L, 1);

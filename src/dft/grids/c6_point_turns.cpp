@@ -64,7 +64,7 @@ void gridC6turns(double* T, double* dudp, double* wp, const double* P, const dou
     const bool all = xc_weight(&wd, s, basis, grid, p, wq, atom, own, nlist, nc, 2);
     const double w = wd.w;
     if (!(w > 0.0)) return;
-    const double back = all ? 0.0 : wq / w;
+    const double back = xc_back(wq, w, all);
     xc_weight_in_point(wp + 3 * k, wd.dw, all ? natom : nlist, all ? atom : own, back);
     copy(dw0, wd.dw, all ? N3 : 3 * int64_t{nlist});
     double u[kDensityBlock] = {};

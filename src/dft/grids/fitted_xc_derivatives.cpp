@@ -46,7 +46,7 @@ struct PointFrame {
   const double* p;
   int atom;
   double wp[3];
-  double back;  // q / w (0 when w = 0): xc_weight_in_point's own-entry term
+  double back;  // xc_back: xc_weight_in_point's own-entry term
 };
 
 // The fine-grid walk of the derivative drivers: visit(w, L, own, nv, f) per
@@ -81,7 +81,7 @@ void derivative_walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridB
         if (order == 2) clear(d2w, 9 * int64_t{L} * L, 0.0);
         if (grid->type < 0) apfe(&w, dw, d2w, s.widths, P, xyz, s.power, s.list, own, L, order);
         else apfa(&w, dw, d2w, partition, s.values, s.index, s.offs, own, nc, L, order);
-        PointFrame f{P, i, {0.0, 0.0, 0.0}, w != 0.0 ? s.wts[k] / w : 0.0};
+        PointFrame f{P, i, {0.0, 0.0, 0.0}, xc_back(s.wts[k], w, false)};
         xc_weight_in_point(f.wp, dw, L, own, f.back);
         if (raw != nullptr) {
           copy(raw, dw, 3 * int64_t{L});

@@ -153,7 +153,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
         const double f = ex[0] + ex[1] + ex[2];
         double wp[3] = {0.0, 0.0, 0.0};
         if (kind == Kind::kGradient || turning_f)
-          xc_weight_in_point(wp, wd.dw, all ? natom : L, all ? i : own, all || w == 0.0 ? 0.0 : s.wts[k] / w);
+          xc_weight_in_point(wp, wd.dw, all ? natom : L, all ? i : own, xc_back(s.wts[k], w, all));
         if (turning) copy(dw0, wd.dw, all ? N3 : m);
         if (all) gtr1(wd.dw, 1, i, natom);
         else gtr1(wd.dw, 1, own, L);
@@ -170,7 +170,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
         } else if (kind == Kind::kHessian) {
           exc2(de, d2e, ra, rb, d2a, open ? d2b : d2a, v1a, v1b, v2aa, v2ab, v2bb, m, g);
           if (turning) {
-            const double back = all || w == 0.0 ? 0.0 : s.wts[k] / w;
+            const double back = xc_back(s.wts[k], w, all);
             const int ne = xc_point_hessian(dI, d2I, dw0, wd.d2w, de, d2e, s.list, L, own, natom, all, w, f, back);
             xc_turn_hessian_add(turns, P, basis->xyz, i, all ? nullptr : s.list, ne, dI, d2I, natom);
           }

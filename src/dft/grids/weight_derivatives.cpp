@@ -196,8 +196,7 @@ void window(Window kind, double* weights, double* rows, double* coordinates, int
         const bool all = xc_weight(&wd, s, basis, grid, P, s.wts[k], i, pos, nlist, nc, order);
         if (turns != nullptr) {
           double wp[3];
-          xc_weight_in_point(wp, wd.dw, all ? natom : nlist, all ? i : pos,
-                             all || wd.w == 0.0 ? 0.0 : s.wts[k] / wd.w);
+          xc_weight_in_point(wp, wd.dw, all ? natom : nlist, all ? i : pos, xc_back(s.wts[k], wd.w, all));
           xc_turn_add(turns, P, basis->xyz, i, wp, nullptr, 0, 0.0, e[t]);
         }
         if (all) gtr1(wd.dw, 1, i, natom);

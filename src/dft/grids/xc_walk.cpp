@@ -4,6 +4,7 @@
 #include "dft/grids/xc_walk.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "dft/grids/cell_weights.hpp"
@@ -19,6 +20,12 @@
 #include "runtime/records.hpp"
 
 namespace qv {
+
+namespace {
+
+constexpr double kShareFloor = 1e-100;  // xc_back: below it a point is none of its own atom's
+
+}  // namespace
 
 XcWalk xc_walk_take(int natom, int nbf, int ncomp) {
   XcWalk s;
@@ -85,6 +92,10 @@ void xc_weight_in_point(double* wp, const double* dw, int n, int own, double bac
     for (int j = 0; j < n; ++j) t -= dw[3 * j + d];
     wp[d] = t + back * dw[3 * own + d];
   }
+}
+
+double xc_back(double q, double w, bool all) {
+  return all || !(std::fabs(w) > kShareFloor * q) ? 0.0 : q / w;
 }
 
 void xc_turn_add(double* T, const double* p, const double* xyz, int atom, const double* wp, const double* de, int L,

@@ -79,6 +79,13 @@ int grid_turns();
 // numerator term that the analytic and atomic-density partitions leave out
 // (q the sphere weight), 0 for Becke's cells, whose own entry is complete.
 void xc_weight_in_point(double* wp, const double* dw, int n, int own, double back);
+// back = q / w for xc_weight_in_point and xc_point_hessian (q the sphere
+// weight, w the point's): 0 for Becke's cells (all), for w = 0, and for a
+// point whose share w / q is below 1e-100. The own-entry terms back scales
+// are ~ w there, but xc_point_hessian's q / w^2 overflows from w / q ~ 1e-154
+// on, and q / w itself for a subnormal w: coarse grids ("accuracy" 1e-2)
+// reach points of which 1e-200 is the own atom's.
+double xc_back(double q, double w, bool all);
 // One point's share of grid_axes_gradient's M: T (9 per atom) of the point's
 // atom += (w dI/dp + I wp) (x) (p - R_atom) for the integrand I, whose listed
 // atoms' derivatives (point held) are de (3 L, before gtr1); the values depend

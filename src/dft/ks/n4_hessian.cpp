@@ -271,12 +271,19 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   for (const char* t : kHessianReported) timer(t, 'r');
   timer(kHessianTimer, 'r');
 
-  // The field rows: dipole derivatives and the field-field block.
+  // The field rows: dipole derivatives and the field-field block. No
+  // Hessian that is not finite goes on (a grid point's term overflowing,
+  // say): the first such element stops the run by name.
   if (master) {
-    const int64_t first = packed_size(ncoord), count = 3 * int64_t{ncoord} + 6;
-    std::vector<double> rows(count);
-    disk_read(rec::kHessian, 8 * first, rows.data(), 8 * count);
-    auto h = [&](int i, int j) { return rows[packed_size(i) + j - first]; };
+    std::vector<double> all(packed_size(npert));
+    disk_read(rec::kHessian, 0, all.data(), 8 * int64_t(all.size()));
+    for (int i = 0, k = 0; i < npert; ++i)
+      for (int j = 0; j <= i; ++j, ++k)
+        if (!std::isfinite(all[k]))
+          stopf(" DFT_N4 Hessian: element (%d,%d) is %g, not finite (rows 1 to %d the nuclear coordinates, %d to %d"
+                " the field)\n",
+                i + 1, j + 1, all[k], ncoord, ncoord + 1, npert);
+    auto h = [&](int i, int j) { return all[packed_size(i) + j]; };
     const double a[6] = {h(ncoord, ncoord),     h(ncoord + 1, ncoord),     h(ncoord + 1, ncoord + 1),
                          h(ncoord + 2, ncoord), h(ncoord + 2, ncoord + 1), h(ncoord + 2, ncoord + 2)};
     std::vector<double> dx(3 * int64_t{ncoord});

@@ -2,7 +2,8 @@
 // shares of a point summing to one over its atoms, the edge cases of a
 // point on a nucleus, a single atom, equal distances and distant points, and
 // the analytic gradients and Hessians against central differences (1e-6
-// relative) in the positions of the atoms that do not own the point.
+// relative) in the positions of the atoms that do not own the point; the
+// turn's point Hessian finite at a point of vanishing share (xc_back).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "dft/grids/lane_math.hpp"
 #include "dft/grids/partition.hpp"
 #include "dft/grids/sgrid.hpp"
+#include "dft/grids/xc_walk.hpp"
 
 namespace qv {
 namespace {
@@ -286,6 +288,46 @@ TEST_F(Partition, AnalyticDerivatives) {
         }
       }
     }
+}
+
+// A point of the oxygen's sphere far beyond a hydrogen, where 1e-218 of its
+// weight is the oxygen's (coarse grids reach such points): the own-entry
+// share q/w would make xc_point_hessian's q/w^2 overflow; xc_back gives 0
+// there and the point's Hessian is finite, while an ordinary point keeps q/w
+// to the bit, Becke's cells and w = 0 none.
+TEST_F(Partition, VanishingShareTurnTerms) {
+  const double q = 5.0;
+  const int L = 3, m = 3 * L;
+  auto weight = [&](const double* P, int own, double* g, double* H) {
+    double w = q;
+    std::fill(g, g + m, 0.0);
+    std::fill(H, H + m * m, 0.0);
+    apfe(&w, g, H, kAlpha, P, mol_->xyz, 10.0, kList, own, L, 2);
+    return w;
+  };
+  double g[m], H[m * m], de[m], d2e[m * m], dI[m], d2I[m * m];
+  for (int k = 0; k < m; ++k) de[k] = 0.1 * (k + 1);
+  for (int k = 0; k < m * m; ++k) d2e[k] = 0.01 * (k % 7 - 3);
+  auto finite = [&] {
+    bool ok = true;
+    for (double v : dI) ok = ok && std::isfinite(v);
+    for (double v : d2I) ok = ok && std::isfinite(v);
+    return ok;
+  };
+  const double far[3] = {0.0, -20.0, 0.0};
+  const double w = weight(far, 0, g, H);
+  ASSERT_GT(w, 0.0);
+  ASSERT_LT(w / q, 1e-200);
+  EXPECT_EQ(xc_back(q, w, false), 0.0);
+  xc_point_hessian(dI, d2I, g, H, de, d2e, kList, L, 0, L, false, w, 1.0, q / w);
+  EXPECT_FALSE(finite());  // the share as it was: the point's terms overflow
+  xc_point_hessian(dI, d2I, g, H, de, d2e, kList, L, 0, L, false, w, 1.0, xc_back(q, w, false));
+  EXPECT_TRUE(finite());
+  const double near[3] = {0.0, 6.0, 4.0};
+  const double wn = weight(near, 1, g, H);
+  EXPECT_EQ(xc_back(q, wn, false), q / wn);
+  EXPECT_EQ(xc_back(q, wn, true), 0.0);
+  EXPECT_EQ(xc_back(q, 0.0, false), 0.0);
 }
 
 TEST_F(Partition, FiniteDifferencePrinter) {
