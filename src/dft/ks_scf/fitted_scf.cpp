@@ -19,9 +19,10 @@
 // preconditioned residuals with a restricted step, the response on the
 // coarse grid until a step lowers the gradient on the fine grid by less than
 // half (a soft mode the coarse grid bends, as the pi hole of a linear
-// radical), on the fine grid from then on. The occupied and virtual
-// blocks are diagonalised only at k = 0 and at the end, which leaves the
-// density as it is. With one set of orbitals and Na > Nb the parameters are
+// radical), on the fine grid from then on; a step along negative curvature
+// that raised the energy is taken back and tried shorter (kRise). The
+// occupied and virtual blocks are diagonalised only at k = 0 and at the end,
+// which leaves the density as it is. With one set of orbitals and Na > Nb the parameters are
 // the closed-open, closed-virtual and open-virtual blocks (gradients from
 // Fb, Fa + Fb and Fa).
 //
@@ -185,6 +186,11 @@ struct State {
   int invert = 2, hamiltonian = 0, procedure = 1, diagm = 2, iterations = 64, inner = 16, d1small = 0;
   int32_t response_fine = 0;  // the second-order response on the fine grid (see slow_newton)
   double vcut[2] = {0.0, 0.0}, cut[2] = {0.0, 0.0}, conv = 1e-6, xmax = 0.25, gapshift = 0.25;
+  // The second-order step's trust radius (at most xmax; see kRise), the
+  // energy change its quadratic model predicts (Eh) and whether the model
+  // had negative curvature (the radius alone set the step's length).
+  double radius = 0.25, predicted = 0.0;
+  int32_t negative = 0;
   std::vector<double> H, S, Sxyz, Fa, Fb, Da, Db, D;
   std::vector<double> C[2], e[2];
   std::vector<double> invA;
@@ -601,8 +607,28 @@ bool slow_newton(int k, int rebuild, int fine, double gmax, double gprev) {
   return k > 0 && rebuild == 0 && fine != 0 && gmax < gprev && gmax > kSlowNewton * gprev;
 }
 
+// A second-order step along negative curvature, on an unchanged grid, that
+// raised the energy by more than this (Eh) is taken back and tried again at
+// half its length. Such a step's length is the radius's, not the model's.
+// Along the turn of a Pi^3 hole (HF+, its axis off the grid's) the fine
+// grid's energy wiggles by 1e-6 Eh within 0.2 rad, with negative curvature
+// between the wiggles' minima: the steps went to the radius there and over
+// the next minimum, up and back by 8e-7 Eh for 300 passes. The fitted energy
+// on one grid repeats to 1e-12 Eh. A step of positive curvature is the
+// model's own and is kept (the first on the fine response rises by up to
+// 4e-6 Eh in OH and the next mends it).
+constexpr double kRise = 1e-9;
+
+// A step whose energy change came within this fraction of the model's
+// prediction doubles a radius that was cut, up to xmax.
+constexpr double kTrusted = 0.75;
+
+// The pass's status when its step was taken back (1 converged, -1 at the limit).
+constexpr int32_t kTakenBack = 2;
+
 // Steps 23 to 30: Newton's equations in the subspace of preconditioned
-// residuals, the step bounded by xmax. Returns max|res| of the last step.
+// residuals, the step bounded by the trust radius. Returns max|res| of the
+// last step.
 double second_order_step(State& t, double gmax, int32_t* counts) {
   const int64_t r = t.s.r;
   const int mmax = std::max(t.inner, 1);
@@ -635,8 +661,11 @@ double second_order_step(State& t, double gmax, int32_t* counts) {
       copy(Sw.data(), Smat.data(), packed_size(nsub));
       jacdiag(Sw.data(), U.data(), eS.data(), nsub, 0);
       for (int i = 0; i < nsub; ++i) gt[i] = dot(U.data() + i * nsub, G.data(), nsub);
-      double mu = 0.0;
-      rstep(delta.data(), gt.data(), eS.data(), &mu, nullptr, nsub, t.xmax);
+      double mu = 0.0, change = 0.0;
+      rstep(delta.data(), gt.data(), eS.data(), &mu, &change, nsub, t.radius);
+      // The gradient is half the energy's (one spin's Fock matrix).
+      t.predicted = 2.0 * change;
+      t.negative = eS[0] < 0.0 ? 1 : 0;
       clear(c.data(), nsub, 0.0);
       for (int i = 0; i < nsub; ++i) add(c.data(), U.data() + i * nsub, nsub, delta[i]);
       clear(t.x.data(), r, 0.0);
@@ -670,6 +699,50 @@ double second_order_step(State& t, double gmax, int32_t* counts) {
   }
   timer("scf x", '+');
   return resmax;
+}
+
+// The orbitals before the last second-order step and their energy; checked:
+// the step's energy stands on the grid of theirs.
+struct Backup {
+  std::vector<double> C[2];
+  double energy = 0.0;
+  int32_t checked = 0;
+};
+
+void keep_backup(const State& t, Backup& b) {
+  if (!master) return;
+  b.C[0] = t.C[0];
+  b.C[1] = t.C[1];
+  b.energy = t.energy;
+}
+
+// Master. A step of negative curvature that raised the energy by more than
+// kRise is taken back (the orbitals restored, the radius halved to the
+// step's length): true, and the pass is done again from the old orbitals.
+// One whose energy change came close to the model's doubles a radius cut
+// before.
+bool step_taken_back(State& t, Backup& b) {
+  const int64_t r = t.s.r;
+  bool back = false;
+  if (b.checked != 0) {
+    const double rise = t.energy - b.energy;
+    const double length = std::sqrt(dot(t.x.data(), t.x.data(), r));
+    if (t.negative != 0 && rise > kRise) {
+      back = true;
+      t.radius = 0.5 * length;
+      t.C[0] = b.C[0];
+      t.C[1] = b.C[1];
+      const int64_t nn = int64_t{t.s.n} * t.s.n;
+      disk_write(t.r.Ca, 0, t.C[0].data(), 8 * nn);
+      if (!t.s.closed()) disk_write(t.r.Cb, 0, t.Cset(1), 8 * nn);
+      std::printf(" step taken back: the energy rose by %.3e; trust radius %.6lf\n", rise, t.radius);
+      std::fflush(stdout);
+    } else if (t.radius < t.xmax && rise <= kTrusted * t.predicted) {
+      t.radius = std::min(2.0 * t.radius, t.xmax);
+    }
+  }
+  b.checked = 0;
+  return back;
 }
 
 // Step 32: W = -sum_s C_occ (C_occ^T F_s C_occ) C_occ^T.
@@ -729,6 +802,7 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
   t.cut[1] = scf.cutoffs[1];
   t.conv = scf.convergence[0];
   t.xmax = scf.xmax;
+  t.radius = scf.xmax;
   t.gapshift = scf.quarter;
   // A start turned to the field lies on the field's orientation of a level
   // whose turn is a soft mode, flat but for the field's F^2 term; the coarse
@@ -852,6 +926,7 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
 
   double eprev = 0.0, gmax = 0.0, gprev = 0.0;
   int32_t status = 0;
+  Backup backup;
   for (int k = 0;; ++k) {
     form_densities(t);
     coulomb_fit(t);
@@ -880,8 +955,10 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
         disk_write_int32(hf::kScfConverged, status == 1 ? 1 : 0);
       std::fflush(stdout);
       eprev = t.energy;
+      if (status == 0 && t.procedure == 2 && step_taken_back(t, backup)) status = kTakenBack;
     }
     mpi_message(&status, 1, kMsgInt32, 0, 'b');
+    if (status == kTakenBack) continue;
     if (status != 0) break;
     double tlevel = gmax;
     if (t.procedure == 2) {
@@ -894,6 +971,7 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
       gprev = gmax;
       orbital_fock(t);
       tlevel = second_order_step(t, gmax, counts);
+      keep_backup(t, backup);
     }
     mpi_message(t.x.data(), s.r, kMsgDouble, 0, 'b');
     rotate_orbitals(t);
@@ -908,6 +986,7 @@ double DFSCF(const FittedScfRecords& r, const rec::ScfSettings& scf, const Funct
       } else {
         rebuild = 0;
       }
+      backup.checked = t.procedure == 2 && rebuild == 0 ? 1 : 0;
     }
   }
   orbital_blocks(t, canonical_now(t.diagm, 0, true, t.procedure));
