@@ -765,18 +765,20 @@ std::vector<double> soft_falls(const Evaluate& evaluate, const std::vector<int>&
 // no difference (distorted ketene 6-31G: its third state at -152.05333 Eh
 // is a saddle, the Newton solve from it falls to -152.05580, and the fourth
 // above it crawls past the limit). A state is probed along its mixing with
-// the ranked and guard states above it and with the configuration of the
-// smallest denominator outside it and the states below, then along the
-// divided residual of the lowest curvature over those (one Davidson step
-// toward the Hessian's lowest eigenvector, the direction the Newton solve
-// grows its subspace by), its lowest curvature that of the Hessian over
-// them. The directions first
-// taken, 8 configurations of the smallest denominators beside the states,
-// cost water's two states 18 products of the probe's 20 state evaluations,
-// against 20 in its whole joint run; every saddle they found was shown by
-// the states' directions already (formaldehyde's state 2 at -3.5e-2 by the
-// first, ketene's state 3 at -6.4e-3 there, -2.3e-2 with the configurations).
-constexpr int kProbeConfigurations = 1;
+// the ranked and guard states above it and with the kProbeConfigurations
+// configurations of the smallest denominators outside it and the states
+// below, then along the divided residual of the lowest curvature over those
+// (one Davidson step toward the Hessian's lowest eigenvector, the direction
+// the Newton solve grows its subspace by), its lowest curvature that of the
+// Hessian over them. Which states lie above a state hangs on the count
+// asked, so the configurations stand in for those a larger run ranks:
+// methylamine 6-31G's state 3 is a saddle of curvature -3.2e-2 over n = 4's
+// fourth joint state and guard states, +3.5e-2 over n = 3's directions with
+// one configuration; at grid accuracy 1e-3 +3.2e-2 over n = 6's (three
+// Davidson steps: +1.8e-2; two to four configurations: +2.9e-2), -4.1e-2
+// with eight. They cost the lowest-roots deck's runs no printed digit and
+// some 3 s of its 230.
+constexpr int kProbeConfigurations = 8;
 constexpr int kDescentConfigurations = 8;
 
 // Master: of the first p of the nr states `ranked` (ascending, each

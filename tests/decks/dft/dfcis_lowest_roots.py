@@ -99,6 +99,11 @@ saddle (curvature -9.9e-4) along the configuration of the second smallest denomi
 state spans; n = 2 and 3 probed it along the smallest one, state 1's own, and ended it there (-488.53067015 Eh,
 9.3e-6 Eh above -488.53067945). The probe takes the smallest configuration the states leave a tenth of now. At
 grids 1e-4 and 1e-5 n = 2 is right; the default grid's n = 2 shows it too (1.6e-6 Eh), 6 s.
+Methylamine 6-31G at grid accuracy 1e-3, n = 3 on one process, against states 1 to 3 of its 4- and 5-state runs
+before the mend: state 3 (-95.32778233 Eh, stationary) is a saddle whose negative curvature n = 4's fourth joint
+state and guard states span (-3.7e-2); n = 3's probe (the guard's states, one configuration, the Davidson step)
+and n = 6's (three joint states above it) found it convex and ended it there, 5.7e-3 Eh above -95.33345908. The
+probe takes 8 configurations now. At the default grid n = 3 shows it too (4.7e-3 Eh), 25 s.
 """
 import os
 import re
@@ -165,6 +170,11 @@ SIF2_GRID5_LOWEST = [-488.63789144, -488.52951130, -488.51307212]
 # Eh: the same at grid accuracy 1e-6: states 1 and 2 of the 4-state run (state 2 a saddle it finds and solves on;
 # n = 2 and 3 ended state 2 on it, at -488.53067015).
 SIF2_GRID6_LOWEST = [-488.63732507, -488.53067945]
+CH3NH2 = [" 6 0 0 0", " 7 0 0 1.465", " 1 0.998505 0 -0.444563", " 1 -0.533846 -0.888469 -0.346814",
+          " 1 -0.533846 0.888469 -0.346814", " 1 0.508306 0.797881 1.818709", " 1 0.508306 -0.797881 1.818709"]
+# Eh: methylamine 6-31G, grid accuracy 1e-3: states 1 to 3 of the 4- and 5-state runs before the mend (state 3 a
+# saddle both find and solve on; n = 3 and 6 ended state 3 on it, at -95.32778233).
+CH3NH2_GRID3_LOWEST = [-95.40613936, -95.35115202, -95.33345908]
 # Eh: P2 cc-pVDZ states 1 to 6 of the 12-state run on one process (the same on two).
 P2_LOWEST = [-682.23015736, -682.23015736, -682.22996730, -682.22996730, -682.21919319, -682.21919319]
 
@@ -291,6 +301,10 @@ def main():
     if args.np == 1:
         failed += lowest_row(args, "SiF2 grid 1e-6", SIF2, 2, SIF2_GRID6_LOWEST, " units=a", "6-31G&def2-universal-jkfit",
                              ["$grid accuracy=1e-6 $end"])
+    # Methylamine's third state, a saddle along configurations only larger runs' states spanned, on one process.
+    if args.np == 1:
+        failed += lowest_row(args, "CH3NH2 grid 1e-3", CH3NH2, 3, CH3NH2_GRID3_LOWEST, " units=a",
+                             "6-31G&def2-universal-jkfit", ["$grid accuracy=1e-3 $end"])
     # The status tells converged asked states from unconverged ones.
     for iterations, want in ((12, 0), (4, 1)) if args.np == 1 else ():
         status, report = run(args, deck(N2, 3, " iterations=%d" % iterations))
