@@ -49,7 +49,6 @@ namespace {
 struct Controls {
   char theory[rec::kWordBytes];
   int32_t state, count, closed, Na, Nb, Ncore;  // count: the n of "state=k n"
-  int32_t restricted;  // the settled "$scf restrict"
   double convergence;  // the first "$scf convergence" value
   double field[3];      // "$control field", a.u.
 };
@@ -66,7 +65,6 @@ Controls read_controls() {
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
   c.Ncore = disk_read_int32(hf::kNcore);
-  c.restricted = disk_read_int32(hf::kRestrict);
   rec::read_scf_setting(offsetof(rec::ScfSettings, convergence), &c.convergence, sizeof c.convergence);
   disk_read(rec::kField, 0, c.field, sizeof c.field);
   return c;
@@ -100,11 +98,21 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
   // Its SCF is RHF or UHF: a restricted open shell would run as UHF. A
-  // closed shell given restrict=1 is the RHF it runs.
-  if (c.closed == 0 && c.restricted == 1)
+  // closed shell given restrict=1 is the RHF it runs, and so is UHF with no
+  // beta electron the ROHF. A ttype sets restrict (task RIOPT reaches here
+  // with it, whatever "direct" is). Read for such an open shell alone: the
+  // other runs move the bytes they did.
+  if (c.closed == 0 && c.Nb > 0 && disk_read_int32(hf::kRestrict) == 1) {
+    int32_t ttype = 0;
+    rec::read_scf_setting(offsetof(rec::ScfSettings, ttype), &ttype, sizeof ttype);
+    if (ttype != 0)
+      stop_together(" $scf ttype=%d with Na=%d, Nb=%d: its SCF is restricted, and the in-memory SCF of theory %s has"
+                    " no restricted open shell: leave ttype out\n",
+                    ttype, c.Na, c.Nb, c.theory);
     stop_together(" $scf restrict=1 with Na=%d, Nb=%d: the in-memory path (\"$integral direct=-2047\") has no"
                   " restricted open-shell SCF, its open shell is UHF: write \"$scf restrict=0\"\n",
                   c.Na, c.Nb);
+  }
   // Run on the other reference, the SCF alone would stand as the method's result.
   if (in_core_spin_orbital(m.word) && c.closed != 0)
     stop_together(" theory %s needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"):"
