@@ -26,9 +26,12 @@
 // Refused when read: an occupation outside 0 .. 2, a negative temperature,
 // a fraction that leaves fewer than no electrons or more than 2 Nbasis, a
 // convergence outside [0, 1) but -1, iterations below -1, xmax <= 0, a
-// negative eemin, a restrict other than 0, 1 or -1; on the in-memory path
-// ("$integral direct=-2047", fixed limits) iterations given at all, and the
-// print key NATURAL, whose orbitals it does not print.
+// negative eemin, a restrict other than 0, 1 or -1, restrict=0 with a ttype
+// (whose SCF is restricted); on the in-memory path
+// ("$integral direct=-2047", fixed limits) iterations given at all, the
+// print key NATURAL, whose orbitals it does not print, and ttype,
+// temperature, fraction, occupation, wv, eemin, diagm other than the
+// default and procedure NR or BFGS (its SCF is DIIS).
 // The defaults the records settle on are declared in runtime/records.hpp.
 //
 // Group "integral":
@@ -42,7 +45,8 @@
 // | routine | int 1       | 1                        | "v_alg"                                 |
 // Refused when read: a cutij outside [0, 1) but -1, a vcut outside [0, 1);
 // on the in-memory path, which fits exactly, an invert given but 0 (a
-// given 2 too: the default path would shift the metric).
+// given 2 too: the default path would shift the metric), and a storage or
+// routine other than the default.
 //
 // Group "dft" (into the functional record before the name is resolved):
 // | key        | type, count | default                               | goes to            |
@@ -410,7 +414,8 @@ void inpscf() {
   g.occupation = arena_alloc<double>(std::max(nbasis, 1));
   const int lo = std::min(n.na[0], n.nb[0]);
   const int hi = std::max(n.na[0], n.nb[0]);
-  for (int i = 0; i < nbasis; ++i) g.occupation[i] = i < lo ? 2.0 : i < hi ? 1.0 : 0.0;
+  const auto occupied = [lo, hi](int i) { return i < lo ? 2.0 : i < hi ? 1.0 : 0.0; };
+  for (int i = 0; i < nbasis; ++i) g.occupation[i] = occupied(i);
 
   // 0 unrestricted, 1 restricted (open shell: ROHF); -1 by the spin.
   read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted, or_value(from_to(0, 1), -1, "by the spin")},
@@ -449,6 +454,10 @@ void inpscf() {
   }
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;
+  // The fixed or smeared occupations of ttype run a restricted SCF: a given
+  // restrict=0 would be overridden.
+  if (g.ttype != 0 && g.restricted == 0)
+    refuse_in("scf", "restrict = 0 with ttype = %d: the SCF of ttype is restricted; leave restrict out", g.ttype);
   if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;
   if (g.ttype != 0) g.restricted = 1;
   const int32_t closed = g.restricted == 1 && n.na[0] == n.nb[0] ? 1 : 0;
@@ -480,6 +489,38 @@ void inpscf() {
     if (g.iterations[0] != -1 || g.iterations[1] != -1)
       refuse_in("scf", "iterations = %d: the in-memory path (\"$integral direct=-2047\") has fixed limits (48 SCF"
                 " iterations); leave iterations out", g.iterations[0] != -1 ? g.iterations[0] : g.iterations[1]);
+    // Its SCF is DIIS with the lowest orbitals of each spin occupied: the
+    // keys of the default path's SCF would change nothing there.
+    // A value equal to the reader's own default (ScfGroup, IntegralGroup)
+    // means the same and runs.
+    constexpr const char* kPath = "the in-memory path (\"$integral direct=-2047\")";
+    const ScfGroup d;
+    const IntegralGroup di;
+    if (g.ttype != d.ttype)
+      refuse_in("scf", "ttype = %d is not used by %s: its SCF occupies the lowest orbitals of each spin", g.ttype,
+                kPath);
+    if (g.temperature != d.temperature)
+      refuse_in("scf", "temperature = %g is not used by %s: its occupations are not smeared", g.temperature, kPath);
+    if (g.fraction != d.fraction)
+      refuse_in("scf", "fraction = %g is not used by %s: its occupations are whole", g.fraction, kPath);
+    for (int i = 0; i < nbasis; ++i)
+      if (g.occupation[i] != occupied(i))
+        refuse_in("scf", "occupation(%d) = %g is not used by %s: its SCF occupies the lowest orbitals of each spin",
+                  i + 1, g.occupation[i], kPath);
+    ucase(g.procedure);
+    if (std::strcmp(g.procedure, "NR") == 0 || std::strcmp(g.procedure, "BFGS") == 0)
+      refuse_in("scf", "procedure = %s is not used by %s: its SCF is DIIS", g.procedure, kPath);
+    // The default path's own controls: the correlation-potential ladder,
+    // the MP2 gradient's small denominators, the choice of diagonaliser.
+    if (g.wv != d.wv) refuse_in("scf", "wv = %g is not used by %s: the default path alone reads it", g.wv, kPath);
+    if (g.eemin != d.eemin)
+      refuse_in("scf", "eemin = %g is not used by %s: the default path alone reads it", g.eemin, kPath);
+    if (g.diagm != d.diagm)
+      refuse_in("scf", "diagm = %d is not used by %s: the default path alone reads it", g.diagm, kPath);
+    if (in.storage != di.storage)
+      refuse_in("integral", "storage = %d is not used by %s: its integrals are held in memory", in.storage, kPath);
+    if (in.routine != di.routine)
+      refuse_in("integral", "routine = %d is not used by %s: it has one integral routine", in.routine, kPath);
     char keys[rec::kNameBytes] = {};
     disk_read(rec::kPrint, 0, keys, sizeof keys);
     keys[sizeof keys - 1] = '\0';

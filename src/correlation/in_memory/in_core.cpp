@@ -4,7 +4,8 @@
 //
 // Refused before any integral: more than one process, a word the path does
 // not run (or a CI(K), UCI(K) not read whole), a gradient (the path has
-// none), Nb > Na for an open shell, a CI level below 1 and a state beyond
+// none), Nb > Na for an open shell, "$scf restrict=1" on an open shell (its
+// SCF is RHF or UHF), a CI level below 1 and a state beyond
 // what the method follows, and a word on a reference it does not take (the
 // spin-orbital words on a restricted one, RIMP2 on an open shell), a field,
 // and a key the path never uses (refuse_unused_keys). The correlated words
@@ -96,6 +97,22 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
                   c.field[0], c.field[1], c.field[2], c.theory);
   if (c.closed == 0 && c.Nb > c.Na)
     stop_together(" theory %s: the in-memory SCF needs Nb <= Na, not Na=%d, Nb=%d\n", c.theory, c.Na, c.Nb);
+  // Its SCF is RHF or UHF: a restricted open shell would run as UHF. A
+  // closed shell given restrict=1 is the RHF it runs, and so is UHF with no
+  // beta electron the ROHF. A ttype sets restrict (task RIOPT reaches here
+  // with it, whatever "direct" is). Read for such an open shell alone: the
+  // other runs move the bytes they did.
+  if (c.closed == 0 && c.Nb > 0 && disk_read_int32(hf::kRestrict) == 1) {
+    int32_t ttype = 0;
+    rec::read_scf_setting(offsetof(rec::ScfSettings, ttype), &ttype, sizeof ttype);
+    if (ttype != 0)
+      stop_together(" $scf ttype=%d with Na=%d, Nb=%d: its SCF is restricted, and the in-memory SCF of theory %s has"
+                    " no restricted open shell: leave ttype out\n",
+                    ttype, c.Na, c.Nb, c.theory);
+    stop_together(" $scf restrict=1 with Na=%d, Nb=%d: the in-memory path (\"$integral direct=-2047\") has no"
+                  " restricted open-shell SCF, its open shell is UHF: write \"$scf restrict=0\"\n",
+                  c.Na, c.Nb);
+  }
   // Run on the other reference, the SCF alone would stand as the method's result.
   if (in_core_spin_orbital(m.word) && c.closed != 0)
     stop_together(" theory %s needs an unrestricted reference on the in-memory path (\"$integral direct=-2047\"):"

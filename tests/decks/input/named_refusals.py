@@ -319,7 +319,25 @@ ROWS = [
           ("ci_ecut", "ci(2)", "", "STO-3G", IM_UHF, "", "$ci ecut=1e-3 $end\n", {}, "ci", "ecut = 0.001",
            "its CI and amplitude solvers take no key of $ci"),
           ("grid", "hf", "", "STO-3G", "", "", "$grid accuracy=1e-6 $end\n", {}, "grid", "the group",
-           "it integrates on no grid")]],
+           "it integrates on no grid"),
+          # The default path's SCF keys, refused as the $scf and $integral reader reads them.
+          ("ttype", "hf", "", "STO-3G", "$scf temperature=0.05 ttype=1 $end\n", "", "", {}, "scf", "ttype = 1",
+           "its SCF occupies the lowest orbitals of each spin"),
+          ("occupation", "hf", "", "STO-3G", "$scf occupation=2 2 2 2 1 1 $end\n", "", "", {}, "scf",
+           "occupation(5) = 1", "its SCF occupies the lowest orbitals of each spin"),
+          ("procedure", "hf", "", "STO-3G", "$scf procedure=nr $end\n", "", "", {}, "scf", "procedure = NR",
+           "its SCF is DIIS"),
+          ("storage", "hf", "", "STO-3G", "", " storage=2", "", {}, "integral", "storage = 2",
+           "its integrals are held in memory")]],
+    # Its SCF is RHF or UHF: a restricted open shell (the water cation) is refused before the guess.
+    dict(name="in_memory_rohf", np="1",
+         deck=HF + WATER.replace("units", "charge=1 multiplicity=2\n units") +
+         "$scf restrict=1 $end\n$integral direct=-2047 $end\n",
+         line=" $scf restrict=1 with Na=5, Nb=4: the in-memory path (\"$integral direct=-2047\") has no restricted"
+              " open-shell SCF, its open shell is UHF: write \"$scf restrict=0\""),
+    # The SCF of ttype is restricted whatever the deck asks.
+    dict(name="scf_ttype_restrict_0", np="1", deck=HF + WATER + "$scf ttype=1 restrict=0 $end\n",
+         line="*** error in '$scf' : restrict = 0 with ttype = 1: the SCF of ttype is restricted; leave restrict out"),
     dict(name="in_memory_four", np="1",
          deck="$control task=energy theory=hf basis=./scalar_relativistic.lib four=1 nucleus=point $end\n"
               "$molecule\n units=b cartesian\n set = even-tempered\n 2 0.0 0.0 0.0\n$end\n"
