@@ -329,8 +329,9 @@ ROWS = [
               " one-electron integrals are non-relativistic"),
     # "state=k n" with k beyond the n states the word solves: refused before its SCF, not run with the count
     # raised to k (CIS and TDDFT count their excited states from 1, the in-memory CI from the ground state 0).
-    *[dict(name="state_above_count_" + name, np="1", deck=HF.replace("theory=hf", "theory=%s state=%s" % (word, state)) +
-           WATER.replace("STO-3G", basis_set) + more, line=line, absent=("Hartree-Fock Equations", " it.", "eng>"))
+    *[dict(name="state_above_count_" + name, np="1",
+           deck=HF.replace("theory=hf", "theory=%s state=%s" % (word, state)) + WATER.replace("STO-3G", basis_set) + more,
+           line=line, absent=("Hartree-Fock Equations", " it.", "eng>"))
       for name, word, state, basis_set, more, line in [
           ("cis", "cis", "5 3", "STO-3G", "", "*** error in '$control' : state = 5 3: theory CIS takes state k of its n"
            " excited states; allowed k 0 to 3"),
