@@ -20,7 +20,8 @@
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
 // Refused when read: a theory word no folder declares (naming the word of a
 // common name), fit=0 with a word of the fitted drivers, a state asked of a
-// model word, a count of states of 0 or below -1, a print key the program
+// model word, a count of states of 0 or below -1, a state k beyond the n
+// excited states of "state = k n" (CIS, TDDFT), a print key the program
 // does not read and MOLDEN with nothing to write, an a137 number outside
 // 1 .. 1e10, a negative weight,
 // more weights than states or weights given that add up to 0, a wavelength
@@ -317,7 +318,12 @@ void settle_states(const char* theory, int32_t& s, int32_t& m) {
         count = 2;
     } else if (count == -1) {
       count = int64_t{s} + 1 > 6 ? int64_t{s} + 1 : 6;
-    } else if (s >= count) {
+    } else if (s > count) {
+      // These words count their excited states from 1: state k of n is
+      // one of the n, and a larger k would run roots that were not asked for.
+      refuse_in("control", "state = %d %d: theory %s takes state k of its n excited states; allowed k 0 to %d", s, m,
+                theory, m);
+    } else if (s == count) {
       count = int64_t{s} + 1;
     }
   } else if (count == -1) {

@@ -95,6 +95,7 @@ TEST_F(ControlGroup, StatesAndWeights) {
       {"$control theory=cis state=7 $end", {7, 7, 8}, {0, 0, 0, 0, 0, 0, 0, 1}},
       {"$control theory=tddft state=0,1 $end", {0, 0, 2}, {1, 0}},
       {"$control theory=cis state=2,2 $end", {2, 2, 3}, {0, 0, 1}},
+      {"$control theory=tddft state=3,3 $end", {3, 3, 4}, {0, 0, 0, 1}},
       {"$control theory=hf state=0,2 weight=1 3 $end", {0, 0, 2}, {0.25, 0.75}},
   };
   for (const StateCase& c : cases) {
@@ -212,6 +213,12 @@ TEST_F(ControlGroupDeath, RefusesBadInput) {
     QV_EXPECT_STOP(read(std::string("$control ") + c + " $end"),
                    "\\*\\*\\* error in '\\$control' : state = -?[0-9]+ -?[0-9]+; allowed a count of 1 or more"
                    " states, or -1 \\(as many as the theory takes\\)\n");
+  // CIS and TDDFT count their excited states from 1: state k of n is one of the n (k = n raises the count by
+  // one), a larger k would run roots that were not asked for.
+  for (const char* c : {"theory=cis state=5,3", "theory=tddft state=4,3", "theory=cis state=2,1"})
+    QV_EXPECT_STOP(read(std::string("$control ") + c + " $end"),
+                   "\\*\\*\\* error in '\\$control' : state = [0-9]+ [0-9]+: theory [A-Z]+ takes state k of"
+                   " its n excited states; allowed k 0 to [0-9]+\n");
   // The count after the largest index is taken in 64 bits.
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647 $end"), "state 2147483647 of 2147483648 states");
   QV_EXPECT_STOP(read("$control theory=cis state=2147483647,2147483647 $end"), "state 2147483647 of 2147483648 states");

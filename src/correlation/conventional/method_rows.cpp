@@ -107,6 +107,11 @@ void check_single_excitations(const MethodStep& s) { single_excitations(s, false
 
 void check_cism(const MethodStep& s) {
   if (s.level >= 1) stop_together(" theory %s gives energies only: no gradient\n", s.word);
+  // State k of n is one of the n roots (0 the reference); a larger k has no
+  // energy among them.
+  if (s.c.state[0] > s.nstates)
+    stop_together(" $control state=%d %d: theory %s reports one of its %d excited states (0 the reference, 0 to %d)\n",
+                  s.c.state[0], s.nstates, s.word, s.nstates, s.nstates);
   single_excitations(s, true);
 }
 
@@ -197,6 +202,13 @@ int run_lmp2(const MethodStep& s) {
 }
 
 // CISPT2 prints its states; "Energy" stays the SCF energy.
+// It solves the n states of "state=k n" (1 to n); a larger k is none of them.
+void check_cispt2(const MethodStep& s) {
+  if (s.c.state[0] > s.nstates)
+    stop_together(" $control state=%d %d: theory %s solves %d states (1 to %d)\n", s.c.state[0], s.nstates, s.word,
+                  s.nstates, s.nstates);
+}
+
 int run_cispt2(const MethodStep& s) {
   const ScfData& d = s.d;
   const int ncore = s.ncore;
@@ -223,7 +235,8 @@ constexpr WordEntry kMethods[] = {
      .cases = {{Serves::kDirect, kStored},
                {Serves::kAny, "configuration-interaction singles", run_cism, false, check_cism}}},
     {.word = {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
-     .cases = {{Serves::kDirect, kStored}, {Serves::kAny, "CI with second-order perturbation", run_cispt2}}},
+     .cases = {{Serves::kDirect, kStored},
+               {Serves::kAny, "CI with second-order perturbation", run_cispt2, false, check_cispt2}}},
     {.word = {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},
      .cases = {{Serves::kDirectClosed, "the integral-direct MP2", run_direct_mp2, false, check_direct_mp2},
                {Serves::kDirectOpen, kDirectOpen},

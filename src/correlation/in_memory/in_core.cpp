@@ -90,6 +90,12 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
   }
   if (level >= 1)
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
+  // Its CI words count the ground state as state 0 of n: a k at n or above
+  // would solve roots that were not asked for. (A count of 1 is also that of
+  // "state=k" alone, which asks for the k + 1 lowest.)
+  if (in_core_follows_states(m.word) && m.word != InCoreWord::kCIS && c.count > 1 && c.state >= c.count)
+    stop_together(" $control state=%d %d: %s reports one of its %d states here (0 to %d)\n", c.state, c.count,
+                  c.theory, c.count, c.count - 1);
   // Its integrals hold no field term: the energy would be the zero-field one.
   if (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0)
     stop_together(" $control field=%g,%g,%g: the in-memory path (\"$integral direct=-2047\") has no field term;"

@@ -210,6 +210,10 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian != 0)
       stop_together(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
     if (level > 0) stop_together(" theory DFCIS gives state energies only: no gradient\n");
+    // It solves the n states of "state=k n" (1 to n); a larger k is none of them.
+    if (c.state[0] > c.state[1])
+      stop_together(" $control state=%d %d: theory DFCIS solves %d states (1 to %d)\n", c.state[0], c.state[1],
+                    c.state[1], c.state[1]);
     // The configuration energies take the metric factor of the exact inverse.
     if (c.scf.invert != 0)
       stop_together(" $integral invert=%d: theory DFCIS needs the plain metric inverse, invert=0\n", c.scf.invert);

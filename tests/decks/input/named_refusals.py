@@ -345,6 +345,25 @@ ROWS = [
          files={"scalar_relativistic.lib": example_file("scalar_relativistic.lib")},
          line="*** error in '$control' : four = 1 is not used by the in-memory path (\"$integral direct=-2047\"): its"
               " one-electron integrals are non-relativistic"),
+    # "state=k n" with k beyond the n states the word solves: refused before its SCF, not run with the count
+    # raised to k (CIS and TDDFT count their excited states from 1, the in-memory CI from the ground state 0).
+    *[dict(name="state_above_count_" + name, np="1",
+           deck=HF.replace("theory=hf", "theory=%s state=%s" % (word, state)) + WATER.replace("STO-3G", basis_set) + more,
+           line=line, absent=("Hartree-Fock Equations", " it.", "eng>"))
+      for name, word, state, basis_set, more, line in [
+          ("cis", "cis", "5 3", "STO-3G", "", "*** error in '$control' : state = 5 3: theory CIS takes state k of its n"
+           " excited states; allowed k 0 to 3"),
+          ("tddft", "tddft", "4,3", IM_FIT, "", "*** error in '$control' : state = 4 3: theory TDDFT takes state k of"
+           " its n excited states; allowed k 0 to 3"),
+          ("cism", "cism", "5 3", "STO-3G", "", " $control state=5 3: theory CISM reports one of its 3 excited states"
+           " (0 the reference, 0 to 3)"),
+          ("cisdi", "cisdi", "3 2", "STO-3G", "", " $control state=3 2: theory CISDI reports one of its 2 ionised"
+           " states (1 to 2)"),
+          ("cispt2", "cispt2", "5 3", "STO-3G", "", " $control state=5 3: theory CISPT2 solves 3 states (1 to 3)"),
+          ("dfcis", "dfcis", "4 3", IM_FIT, "$integral invert=0 $end\n", " $control state=4 3: theory DFCIS solves 3"
+           " states (1 to 3)"),
+          ("in_memory_cisd", "cisd", "3 3", "STO-3G", IM_UHF + "$integral direct=-2047 $end\n", " $control state=3 3:"
+           " CISD reports one of its 3 states here (0 to 2)")]],
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"

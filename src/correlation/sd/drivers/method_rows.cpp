@@ -84,6 +84,11 @@ void check_rsd_state(const MethodStep& s) {
 // CISDI starts each ionised state from one occupied orbital.
 void check_cisdi(const MethodStep& s) {
   check_rsd(s);
+  // State k of n is one of the n lowest, counted from 1; a larger k would
+  // solve roots that were not asked for.
+  if (s.c.state[0] > s.nstates)
+    stop_together(" $control state=%d %d: theory CISDI reports one of its %d ionised states (1 to %d)\n", s.c.state[0],
+                  s.nstates, s.nstates, s.nstates);
   const int roots = std::max(s.nstates, s.c.state[0]), occupied = s.d.na - s.d.nc;
   if (roots > occupied)
     stop_together(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n",
