@@ -62,7 +62,7 @@
 #include "correlation/in_memory/fixed_level_blocks.hpp"
 #include "correlation/in_memory/general_level_blocks.hpp"
 #include "correlation/in_memory/level_listing.hpp"
-#include "correlation/in_memory/ovov_lanes.hpp"
+#include "correlation/in_memory/lane_walks.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -180,45 +180,11 @@ DoublesWalk doubles_walk(const Blocks& b) {
   return w;
 }
 
-// y[A] += v x[A] over a run of 4 V elements for every change of one string,
-// the run held in registers: each element adds its terms in the changes' order.
-template <int V>
-[[gnu::always_inline]] inline void oooo_run(double* y, const double* X, const DoublesWalk& w, int64_t h0, int64_t h1) {
-  v4 s[V];
-#pragma GCC unroll 8
-  for (int q = 0; q < V; ++q) load(s[q], y + 4 * q);
-  for (int64_t hc = h0; hc < h1; ++hc) {
-    const double v = w.pair_value[hc];
-    const double* x = X + w.pairs.change[hc].rank * w.nv;
-#pragma GCC unroll 8
-    for (int q = 0; q < V; ++q) {
-      v4 t;
-      load(t, x + 4 * q);
-      s[q] = s[q] + v * t;
-    }
-  }
-#pragma GCC unroll 8
-  for (int q = 0; q < V; ++q) store(y + 4 * q, s[q]);
-}
-
 // Y += the oooo block of the doubles on X (sCINNoooo at level 2): each
 // element sums the changes of its string in their order, as the generated
 // loops do, a run of the row at a time.
-QV_LANE_CLONES void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
-  const int64_t nv = w.nv;
-  for (int64_t I = 0; I < w.pairs.strings; ++I) {
-    double* y = Y + I * nv;
-    const int64_t h0 = w.pairs.first[I], h1 = w.pairs.first[I + 1];
-    int64_t A = 0;
-    for (; A + 32 <= nv; A += 32) oooo_run<8>(y + A, X + A, w, h0, h1);
-    for_count<1, 2, 3, 4, 5, 6, 7>(
-        (nv - A) / 4, [&](auto q) __attribute__((always_inline)) { oooo_run<q.value>(y + A, X + A, w, h0, h1); });
-    for (A += (nv - A) / 4 * 4; A < nv; ++A) {
-      double sum = y[A];
-      for (int64_t hc = h0; hc < h1; ++hc) sum += w.pair_value[hc] * X[w.pairs.change[hc].rank * nv + A];
-      y[A] = sum;
-    }
-  }
+void doubles_oooo(double* Y, const double* X, const DoublesWalk& w) {
+  holes_walk(Y, X, w.pairs, w.pair_value.data(), w.nv);
 }
 
 // Y += the ovov block of the doubles on X (sCINNovov at level 2): the

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "correlation/in_memory/dense_helpers.hpp"
-#include "correlation/in_memory/ovov_lanes.hpp"
+#include "correlation/in_memory/lane_walks.hpp"
 #include "correlation/in_memory/string_lists.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
 #include "runtime/arena.hpp"
@@ -155,48 +155,6 @@ void cross(double* Y, const double* X, int No, int Nv, int n, int low, int ho, i
   } else
     couple(w, value, at, [Y, X](int64_t l, int64_t h, double v) { Y[h] += v * X[l]; });
   arena_free(so_first_made({&w.holes, &w.particles}, at));
-}
-
-// y[0 .. 4 Q) += v x[0 .. 4 Q) over the hole changes h0 .. h1 - 1 of one
-// string, the run held in registers: each element adds its terms in the
-// changes' order.
-template <int Q>
-[[gnu::always_inline]] inline void holes_run(double* y, const double* X, const StringChanges& holes,
-                                             const double* value, int64_t h0, int64_t h1, int64_t nv) {
-  v4 s[Q];
-#pragma GCC unroll 8
-  for (int q = 0; q < Q; ++q) load(s[q], y + 4 * q);
-  for (int64_t hc = h0; hc < h1; ++hc) {
-    const double v = value[hc];
-    const double* x = X + holes.change[hc].rank * nv;
-#pragma GCC unroll 8
-    for (int q = 0; q < Q; ++q) {
-      v4 t;
-      load(t, x + 4 * q);
-      s[q] = s[q] + v * t;
-    }
-  }
-#pragma GCC unroll 8
-  for (int q = 0; q < Q; ++q) store(y + 4 * q, s[q]);
-}
-
-// Y += v X over the hole changes, value[hc] the signed element of change hc.
-QV_LANE_CLONES void holes_walk(double* Y, const double* X, const StringChanges& holes, const double* value,
-                               int64_t nv) {
-  for (int64_t I = 0; I < holes.strings; ++I) {
-    double* y = Y + I * nv;
-    const int64_t h0 = holes.first[I], h1 = holes.first[I + 1];
-    int64_t A = 0;
-    for (; A + 32 <= nv; A += 32) holes_run<8>(y + A, X + A, holes, value, h0, h1, nv);
-    for_count<1, 2, 3, 4, 5, 6, 7>((nv - A) / 4, [&](auto q) __attribute__((always_inline)) {
-      holes_run<q.value>(y + A, X + A, holes, value, h0, h1, nv);
-    });
-    for (A += (nv - A) / 4 * 4; A < nv; ++A) {
-      double sum = y[A];
-      for (int64_t hc = h0; hc < h1; ++hc) sum += value[hc] * X[holes.change[hc].rank * nv + A];
-      y[A] = sum;
-    }
-  }
 }
 
 // Same-level blocks, gathering over the changes of the target's strings.

@@ -1,7 +1,8 @@
-// The in-memory CI's same-level ovov terms four particle strings at a time,
-// for the doubles of CISD (ci_drivers.cpp) and the general levels
-// (general_level_blocks.cpp): each element adds its terms in the scalar
-// walk's order, so the lanes keep its bits.
+// The in-memory CI's same-level walks four particle strings at a time (the
+// ovov terms, and those of the hole changes alone), for the doubles of CISD
+// (ci_drivers.cpp) and the general levels (general_level_blocks.cpp): each
+// element adds its terms in the scalar walk's order, so the lanes keep its
+// bits.
 // Test: tests/correlation/in_memory/general_level_blocks_test.cpp (the lanes
 // against the plain walk, bit for bit).
 #pragma once
@@ -34,6 +35,10 @@ OvovLanes ovov_lanes(const StringChanges& parts, const double* e, int No, int Nv
 // Y += the terms on X of the strings A < w.A4 of every string I of holes
 // (its changes of one out and one in), the elements e as for ovov_lanes.
 void ovov_lanes_add(double* Y, const double* X, const StringChanges& holes, const double* e, const OvovLanes& w);
+
+// Y += v X over the hole changes (string I of holes to the rows of nv
+// elements), value[hc] the signed element of change hc.
+void holes_walk(double* Y, const double* X, const StringChanges& holes, const double* value, int64_t nv);
 
 // s += sign p e x over the 4 per entries of one hole change: four strings'
 // sums side by side, each adding its terms in the change order.
