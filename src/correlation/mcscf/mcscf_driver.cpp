@@ -100,6 +100,22 @@ constexpr int kBacktracks = 4;
 // (at most kDavidson vectors from kDavidsonStart unit rotations, ended at a
 // residual norm of kDavidsonResidual); the angles tried along the rotation.
 constexpr double kSaddleGate = 1e-3;
+// Where a stalled check finds no saddle, its lowest curvature c along its
+// vector v is put into the quasi-Newton steps as the BFGS pair of y = |c| v
+// (seedHX), where their inverse Hessian makes the step along v more than
+// kFlatFactor times too short, at most kSeeds times an optimisation; one of
+// negative c counts as a turn off a saddle, said in a line. The preconditioner's curvature
+// along a mode that breaks a symmetry is that of its orbital energies,
+// thousands of times the measured one: triplet SiF2 in 6-31G, CAS(4,6),
+// 1.13 along the F-F mode where the check of the stalled steps measured
+// -2.7e-4 (and +1.7e-4 at the minimum), so that from the guess the steps
+// crept at 1e-9 Eh an iteration and ended unconverged at 300; seeded, they
+// converge there in 277 to CASSCF's -487.70086773. A curvature below
+// kFlatLeast is within the differences' error of a zero mode (a turn of
+// the frame: CO's -3.7e-6), and is not put in.
+constexpr int kSeeds = 6;
+constexpr double kFlatLeast = 3e-5;
+constexpr double kFlatFactor = 10.0;
 // A point judged before convergence is one where the steps stall: a
 // negative curvature where the energy still falls is no saddle but a slope
 // the steps are crossing. BF at 1.267 A, CAS(6,6) in cc-pVDZ from the RHF
@@ -315,7 +331,8 @@ double decided_curvature(int64_t n, const double* d, const char* live, const Fla
 template <class Pass>
 bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& live, double tprod, double E, double t,
                   int starts, int print, bool line, double below, bool again, const char* ci, int64_t kept,
-                  std::vector<double>* keep_way = nullptr, const std::vector<double>* try_way = nullptr) {
+                  std::vector<double>* keep_way = nullptr, const std::vector<double>* try_way = nullptr,
+                  std::vector<double>* flat = nullptr, double* flat_curvature = nullptr) {
   const int64_t L = s.L, nn = int64_t{s.N} * s.N;
   std::vector<double> keepC(master ? nn : 1), keepX(std::max<int64_t>(L, 1)), g0(std::max<int64_t>(L, 1));
   std::vector<double> diag(std::max<int64_t>(L, 1)), v(std::max<int64_t>(L, 1)), x(std::max<int64_t>(L, 1));
@@ -386,6 +403,7 @@ bool leave_saddle(Pass& pass, const RotationSpace& s, const std::vector<char>& l
   // stalled steps found -2.69e-4 along it and the converged check, from
   // eight start vectors and the spread start, +1.47e-4; the minimum of
   // broken symmetry, CASSCF's -487.70086773, lies 0.45 mEh lower.
+  if (!(lowest < below) && flat != nullptr) *flat = v, *flat_curvature = lowest;
   if (!(lowest < below) && keep_way != nullptr && lowest < 0.0) *keep_way = v;
   const bool tried = !(lowest < below) && try_way != nullptr && !try_way->empty();
   if (tried) v = *try_way;
@@ -541,7 +559,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         {kCiT, Nr * NT}, {kCiE, Nr},    {kCiDw, I},  {kCiPw, II},
         {kCiH, I},       {kCiR, II},    {kCiDaw, I}, {kCiDbw, I},
         {kMcFc, P},      {kMcFo, P},    {kMcDc, P},  {kMcDo, P},
-        {kMcGno, n * n}, {kMcG, 3 * L}, {kMcX, L},   {kMcZ, 2 * L * std::max(Niter, 1)},
+        {kMcGno, n * n}, {kMcG, 3 * L}, {kMcX, L},   {kMcZ, L * (2 * (std::max(Niter, 1) + kSeeds) + 1)},
         {kMcZd, L}};
     for (const auto& [name, count] : made) disk_alloc(name, 8 * std::max<int64_t>(count, 1));
   }
@@ -733,7 +751,7 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
   // The orbital optimisation from the present orbitals: whether it
   // converged, and the passes it took in *used.
   auto optimise = [&](int* used) {
-    int counter = 0, turns = 0;
+    int counter = 0, turns = 0, seeds = 0;
     // The vector of a negative curvature that a stalled check found and took
     // for no saddle, for the converged check of the same steps.
     std::vector<double> way;
@@ -865,8 +883,10 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
         armed = false;
         // A start counted as stalled has its first search alone: the
         // converged check after it searches from the spread start.
+        std::vector<double> flat;
+        double curvature = 0.0;
         if (leave_saddle(pass, space, live, tprod, E, t, kDavidsonStart, 0, !unsaid, kSaddle, i > 0, ciT, Nr * NT,
-                         &way)) {
+                         &way, nullptr, &flat, &curvature)) {
           way.clear();
           // A point the turns do not leave is no minimum: no result (from a
           // second start, no solution of its own).
@@ -885,6 +905,20 @@ void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, cons
           counter = 0;
           ++i;
           continue;
+        }
+        if (!flat.empty() && seeds < kSeeds && std::abs(curvature) > kFlatLeast) {
+          const double c = std::abs(curvature);
+          const bool took = seedHX(kMcG, kMcZ, &counter, flat.data(), c, kFlatFactor, L);
+          seeds += took ? 1 : 0;
+          int32_t left = took && curvature < 0.0 ? 1 : 0;
+          mpi_message(&left, 1, kMsgInt32, 0, 'b');
+          turned += left;
+          if (master && left && !unsaid) {
+            std::printf(" MCSCF: near a saddle point, E=%.10f with orbital-rotation curvature %.6f; the quasi-Newton"
+                        " steps take that curvature along it\n",
+                        E, 4.0 * curvature);
+            std::fflush(stdout);
+          }
         }
       }
       if (goal > g && !checked && (Ns == 1 || following)) {

@@ -414,6 +414,47 @@ void updatHX(const char* step, const char* gradient, const char* history, double
   arena_free(g);
 }
 
+bool seedHX(const char* gradient, const char* history, int* count, const double* s, double c, double factor,
+            int64_t R) {
+  if (!master || R <= 0 || !(c > 0.0)) return false;
+  double* h = arena_alloc<double>(4 * R);
+  double* gprev = h + R;
+  double* u = gprev + R;
+  double* w = u + R;
+  // h = H s, the pairs applied as in updatHX.
+  get(history, 0, h, R);
+  muln(h, h, s, R);
+  for (int k = 0; k < *count; ++k) {
+    get(history, (1 + 2 * int64_t{k}) * R, u, R);
+    get(history, (2 + 2 * int64_t{k}) * R, w, R);
+    const double alpha = dot(u, s, R), beta = dot(w, s, R);
+    add(h, u, R, alpha + beta);
+    add(h, w, R, alpha);
+  }
+  const double ss = dot(s, s, R), sHs = dot(s, h, R), ratio = c * sHs / ss;
+  const bool take = ss > 0.0 && ratio < 1.0 / factor;
+  if (take) {
+    // y = c s: rho = 1 / (c s.s), q = rho (1 + rho c^2 s^T H s), w = -(rho / sqrt q) c H s.
+    const double rho = 1.0 / (c * ss), q = rho * (1.0 + rho * c * c * sHs), root = std::sqrt(q);
+    copy(u, s, R);
+    scale(u, R, root);
+    copy(w, h, R);
+    scale(w, R, -rho * c / root);
+    put(history, (1 + 2 * int64_t{*count}) * R, u, R);
+    put(history, (2 + 2 * int64_t{*count}) * R, w, R);
+    ++*count;
+    // The stored H g_prev with the new pair.
+    get(gradient, R, gprev, R);
+    get(gradient, 2 * R, h, R);
+    const double alpha = dot(u, gprev, R), beta = dot(w, gprev, R);
+    add(h, u, R, alpha + beta);
+    add(h, w, R, alpha);
+    put(gradient, 2 * R, h, R);
+  }
+  arena_free(h);
+  return take;
+}
+
 void scfWnn(const char* W, const char* Fa, const char* Fb, const char* Ca, const char* Cb, int n, int na, int nb,
             int r) {
   const int64_t np = packed_size(n);

@@ -59,6 +59,13 @@ void scfXvo(const char* step, const char* Ca, const char* Cb, int n, int o, int 
 // the pair of the last step when its curvature s . y and its factor are positive.
 void updatHX(const char* step, const char* gradient, const char* history, double* limit, int* count, int64_t R,
              int update);
+// Master: the BFGS pair of a measured curvature c > 0 along the unit
+// vector s (y = c s) added to the inverse Hessian of updatHX where its step
+// along s is more than factor times too short (c s^T H s below 1 / factor),
+// the stored H g_prev made again with it so that the
+// next update stays consistent; whether it was added. The history must hold
+// one more pair.
+bool seedHX(const char* gradient, const char* history, int* count, const double* s, double c, double factor, int64_t R);
 // Collective: W = - sum over spins of C_occ (C_occ^T F C_occ) C_occ^T.
 void scfWnn(const char* W, const char* Fa, const char* Fb, const char* Ca, const char* Cb, int n, int na, int nb,
             int r);

@@ -287,6 +287,35 @@ TEST_F(Kernels, BfgsRefusesAPairOfNegativeCurvature) {
   EXPECT_LT(t[0] * g1[0] + t[1] * g1[1], 0.0);
 }
 
+// E = x1^2 + 0.0005 x2^2 (curvatures 2 and 1e-3) under diag(z) = (0.5, 1),
+// which takes the flat mode x2 for one of curvature 1. The measured 1e-3
+// along s = e2 gives the inverse Hessian (I - e2 e2^T) Z (I - e2 e2^T) +
+// e2 e2^T / c = diag(0.5, 1000) exactly: the step is Newton's along x2, and
+// the stored H g_prev is that of the new inverse. The same curvature again
+// is within the factor and is not added.
+TEST_F(Kernels, BfgsSeededCurvatureAlongAFlatMode) {
+  const int64_t R = 2;
+  put("Z", {0.5, 1.0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put("G", {0.2, 0.004, 0, 0, 0, 0});
+  put("X", {0, 0});
+  double limit = 10.0;
+  int count = 0;
+  updatHX("X", "G", "Z", &limit, &count, R, 0);
+  const double e2[2] = {0.0, 1.0};
+  ASSERT_TRUE(seedHX("G", "Z", &count, e2, 1e-3, 10.0, R));
+  ASSERT_EQ(count, 1);
+  const auto h = get("G", R, 2 * R);
+  EXPECT_NEAR(h[0], 0.1, 1e-14);
+  EXPECT_NEAR(h[1], 4.0, 1e-12);
+  limit = 10.0;
+  updatHX("X", "G", "Z", &limit, &count, R, 0);
+  const auto s = get("X", R);
+  EXPECT_NEAR(s[0], -0.1, 1e-14);
+  EXPECT_NEAR(s[1], -4.0, 1e-12);
+  EXPECT_FALSE(seedHX("G", "Z", &count, e2, 1e-3, 10.0, R));
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(Kernels, EnergyWeightedDensity) {
   const int n = 4;
   // Orbitals orthonormal in the unit metric and a Fock matrix they diagonalise.
