@@ -28,13 +28,20 @@
 //    but its shapes tilt a little, which the first passes mend.
 // Nothing else moves: a start without a field, without a cut level or whose
 // level the model does not hold is left to the bit. The conventional and
-// fitted Hartree-Fock SCFs turn every start; the Kohn-Sham SCF leaves one
-// carried from the last field (carried = 0), whose hole the grid orients as
-// much as the field does.
+// fitted Hartree-Fock SCFs turn every start. The Kohn-Sham SCF turns a start
+// carried from the last field (kCarriedAcross) only where it sits across
+// the field's place (more than pi/4 off: the saddle of the hole's turn,
+// whose gradient vanishes, so the SCF stays there; HF+ in DIPOLE1's +-y
+// fields after -x, 3.4e-7 Eh high) and the field lies mostly across the
+// axis; it turns it by the whole angle, and a turn whose state ends above
+// the unturned start is taken back (field_turn_taken_back): elsewhere the
+// grid orients the hole as much as the field does.
 // Tests: the decks hf_field_cation_old_rohf (the level's turn),
 // hf_field_cation_read_rohf and hf_field_cation_differences_uhf (the turn
 // about the axis; tests/decks/scf), rihf_field_cation_differences_uhf (the
-// fitted SCF's carried starts) and ks_field_cation_old_uks (tests/decks/dft).
+// fitted SCF's carried starts), ks_field_cation_old_uks and
+// ks_field_cation_differences_uks (the Kohn-Sham carried starts;
+// tests/decks/dft).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
