@@ -323,10 +323,20 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     disk_read(ks::kNevalF, 0, counts, sizeof counts);
   }
   // A read or atomic start in a field is turned to it as for the Hartree-Fock
-  // SCF. One carried from the last field is left: there the grid, not the
-  // field, decides which way a Pi hole points (see DFSCF's fine response).
-  const int turned = field_turned_start(r.Ca, r.Cb, n, na, nb, c.scf.restricted, 0);
+  // SCF. One carried from the last field is turned only where its Pi hole
+  // lies across the field's place (the SCF keeps that saddle) and the field
+  // mostly across the axis; elsewhere the grid, not the field, decides which
+  // way the hole points. A turn whose state ends above the unturned start's
+  // energy (a coarse grid's own orientation) is taken back.
+  double unturned = HUGE_VAL;
+  const int turned = field_turned_start(r.Ca, r.Cb, n, na, nb, c.scf.restricted, kCarriedAcross, &unturned);
   DFSCF(r, c.scf, c.functional, energy, dipole, c.field, &gmax, counts, c.grid_adapt, hamiltonian, turned);
+  int32_t back = master && energy[0] > unturned ? 1 : 0;
+  mpi_message(&back, 1, kMsgInt32, 0, 'b');
+  if (back != 0) {
+    field_turn_taken_back(r.Ca, r.Cb, n, c.scf.restricted);
+    DFSCF(r, c.scf, c.functional, energy, dipole, c.field, &gmax, counts, c.grid_adapt, hamiltonian, 0);
+  }
   if (master) {
     std::printf(" %3d F, %4d F1\n", counts[0], counts[1]);
     disk_write(ks::kNevalF, 0, counts, sizeof counts);

@@ -28,13 +28,20 @@
 //    but its shapes tilt a little, which the first passes mend.
 // Nothing else moves: a start without a field, without a cut level or whose
 // level the model does not hold is left to the bit. The conventional and
-// fitted Hartree-Fock SCFs turn every start; the Kohn-Sham SCF leaves one
-// carried from the last field (carried = 0), whose hole the grid orients as
-// much as the field does.
+// fitted Hartree-Fock SCFs turn every start. The Kohn-Sham SCF turns a start
+// carried from the last field (kCarriedAcross) only where it sits across
+// the field's place (more than pi/4 off: the saddle of the hole's turn,
+// whose gradient vanishes, so the SCF stays there; HF+ in DIPOLE1's +-y
+// fields after -x, 3.4e-7 Eh high) and the field lies mostly across the
+// axis; it turns it by the whole angle, and a turn whose state ends above
+// the unturned start is taken back (field_turn_taken_back): elsewhere the
+// grid orients the hole as much as the field does.
 // Tests: the decks hf_field_cation_old_rohf (the level's turn),
 // hf_field_cation_read_rohf and hf_field_cation_differences_uhf (the turn
 // about the axis; tests/decks/scf), rihf_field_cation_differences_uhf (the
-// fitted SCF's carried starts) and ks_field_cation_old_uks (tests/decks/dft).
+// fitted SCF's carried starts), ks_field_cation_old_uks and
+// ks_field_cation_differences_uks (the Kohn-Sham carried starts;
+// tests/decks/dft).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +49,7 @@
 #include <utility>
 #include <vector>
 
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -126,10 +134,11 @@ int set_end(const int32_t* label, int p0, int t) {
 // within the level alone would tilt them (a closed and an open Pi orbital
 // differ in shape) and leave the turn's soft mode a gradient of its own.
 // Otherwise (no such level, or a start that is not turned as a whole: a
-// molecule that is not linear, phi near pi/4) nothing moves. Mt: the turned
-// members (n x t). Returns whether it turned.
+// molecule that is not linear, phi near pi/4) nothing moves; with across,
+// nor does a start whose A lies within pi/4 of the first member (no trade).
+// Mt: the turned members (n x t). Returns whether it turned.
 bool turn_about_axis(double* const* C, double* const* O, const Blocks* blocks, int spins, const double* Mt,
-                     const int32_t* label, int t, int n) {
+                     const int32_t* label, int t, int n, bool across) {
   std::vector<int> held;
   int spin = -1, p0 = 0;
   for (int s = 0; s < spins && spin < 0; ++s)
@@ -149,7 +158,12 @@ bool turn_about_axis(double* const* C, double* const* O, const Blocks* blocks, i
   };
   double phi = angle(A);
   const bool trade = std::fabs(phi) > std::numbers::pi / 4;
-  if (trade) {
+  if (across && !trade) return false;
+  // Across, the start (a converged state) is turned by the whole angle: the
+  // trade would give the occupied place the empty one's shape (1.7e-3 Eh up
+  // for HF+'s Pi hole, and on a coarse grid another state 4e-4 higher).
+  const bool swapped = trade && !across;
+  if (swapped) {
     std::swap(A, B);
     phi = angle(A);
   }
@@ -177,7 +191,7 @@ bool turn_about_axis(double* const* C, double* const* O, const Blocks* blocks, i
     }
     if (off > kAxisOff) return false;
   }
-  if (trade) {
+  if (swapped) {
     double* Cs = C[spin];
     double* Ow = O[spin];
     for (int64_t k = 0; k < n; ++k) std::swap(Cs[int64_t{A} * n + k], Cs[int64_t{B} * n + k]);
@@ -245,12 +259,35 @@ int turn_levels(double* C, const double* O, const int32_t* label, int t, int n, 
   return levels;
 }
 
+// Whether the field lies at least pi/4 off the line through atom 1 and the
+// atom farthest from it (the axis, where the molecule is linear): the
+// hole's two places then differ by the F^2 term of a field mostly across
+// the axis, which outweighs the grid's own orientation of the hole.
+bool across_axis(const MoleculeBlock* m, const double* field) {
+  const double* x = m->xyz;
+  double a[3] = {0.0, 0.0, 0.0}, far = 0.0;
+  for (int i = 1; i < m->natom; ++i) {
+    const double d[3] = {x[3 * i] - x[0], x[3 * i + 1] - x[1], x[3 * i + 2] - x[2]};
+    const double r = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (r > far) {
+      far = r;
+      for (int k = 0; k < 3; ++k) a[k] = d[k];
+    }
+  }
+  const double f2 = field[0] * field[0] + field[1] * field[1] + field[2] * field[2];
+  const double along = (a[0] * field[0] + a[1] * field[1] + a[2] * field[2]);
+  return far > 0.0 && 2.0 * along * along <= f2 * far;
+}
+
 }  // namespace
 
-int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried) {
+int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried,
+                       double* unturned) {
+  if (unturned != nullptr) *unturned = HUGE_VAL;
   double field[3] = {0.0, 0.0, 0.0};
   double a[kGuessExponents] = {};
-  int32_t run = 0;
+  int32_t run = 0, across = 0;
+  double seen[4] = {0.0, 0.0, 0.0, 0.0};  // the last evaluation's turn flag and field
   rec::ScfSettings scf{};
   if (master) {
     if (disk_inquire(rec::kField) != 0) disk_read(rec::kField, 0, field, sizeof field);
@@ -258,11 +295,19 @@ int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, in
     scf = rec::read_scf_settings();
     const bool first = disk_read_int32(rec::kNEval) == 0;
     const bool own = first && disk_read_int32(hf::kGuessType) == kTurningGuess;
-    run = fielded && !own && (first || carried != 0) && scf.hamiltonian < 2 && n > 0 ? 1 : 0;
+    run = fielded && !own && (first || carried != kCarriedKept) && scf.hamiltonian < 2 && n > 0 ? 1 : 0;
+    across = !first && carried == kCarriedAcross ? 1 : 0;
+    // The last field seen, for the next carried start (its flag set below).
+    if (carried == kCarriedAcross && (fielded || disk_inquire(hf::kFieldLast) != 0)) {
+      if (disk_inquire(hf::kFieldLast) != 0) disk_read(hf::kFieldLast, 0, seen, sizeof seen);
+      const double now[4] = {0.0, field[0], field[1], field[2]};
+      disk_write(hf::kFieldLast, 0, now, sizeof now);
+    }
     if (run != 0) disk_read(hf::kGuessA, 0, a, sizeof a);
   }
   mpi_message(&run, 1, kMsgInt32, 0, 'b');
   if (run == 0) return 0;
+  mpi_message(&across, 1, kMsgInt32, 0, 'b');
   mpi_message(&scf, sizeof scf, kMsgChar, 0, 'b');
   mpi_message(field, 3, kMsgDouble, 0, 'b');
   mpi_message(a, kGuessExponents, kMsgDouble, 0, 'b');
@@ -296,27 +341,67 @@ int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, in
     // Blocks: closed, open and empty (restricted), occupied and empty.
     const Blocks blocks[2] = {restricted != 0 ? Blocks{{std::min(na, nb), std::max(na, nb)}, 2} : Blocks{{na, 0}, 1},
                               Blocks{{nb, 0}, 1}};
-    for (int spin = 0; spin < spins; ++spin) {
+    for (int spin = 0; spin < spins; ++spin)
       if (master) hf::get(records[spin], 0, C[spin], nn);
-      multiply(C[spin], SM, O[spin], n, n, t, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    // Across: after a turned field the next starts from the kept branch (the
+    // start of the last field left alone), so that one turn does not carry
+    // its hole into fields the model would not turn (along the axis, where
+    // the grid orients it); otherwise the carried start is that branch.
+    // The branch's energy at its field (E, dipole, field) gives the
+    // unturned start's energy in this field: E + (F - F_b) . mu, exact for
+    // fixed orbitals on one grid.
+    const char* branch[2] = {hf::kFieldBranchCa, hf::kFieldBranchCb};
+    int32_t from_branch = 0;
+    double kept[7] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    if (master && across != 0) {
+      from_branch = seen[0] != 0.0 && disk_inquire(branch[0]) != 0 ? 1 : 0;
+      if (from_branch == 0) {
+        kept[0] = read_double(rec::kEnergy);
+        disk_read(rec::kDipole, 0, kept + 1, 3 * sizeof(double));
+        copy(kept + 4, seen + 1, 3);
+        disk_write(hf::kFieldBranchE, 0, kept, sizeof kept);
+      } else {
+        disk_read(hf::kFieldBranchE, 0, kept, sizeof kept);
+      }
+      for (int spin = 0; spin < spins; ++spin) {
+        if (from_branch != 0) hf::get(branch[spin], 0, C[spin], nn);
+        else hf::put(branch[spin], 0, C[spin], nn);
+      }
     }
+    for (int spin = 0; spin < spins; ++spin)
+      multiply(C[spin], SM, O[spin], n, n, t, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
     int32_t whole = 0;
-    if (master) whole = turn_about_axis(C, O, blocks, spins, Mt, label, t, n) ? 1 : 0;
+    if (master && (across == 0 || across_axis(L.m, field)))
+      whole = turn_about_axis(C, O, blocks, spins, Mt, label, t, n, across != 0) ? 1 : 0;
     mpi_message(&whole, 1, kMsgInt32, 0, 'b');
     if (whole != 0)
       for (int spin = 0; spin < spins; ++spin)
         multiply(C[spin], SM, O[spin], n, n, t, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
     if (master) {
       int levels = 0;
-      for (int spin = 0; spin < spins; ++spin) {
+      // A carried start turned only across is left alone unless turned whole.
+      for (int spin = 0; spin < spins && (across == 0 || whole != 0); ++spin) {
         const int turned = turn_levels(C[spin], O[spin], label, t, n, blocks[spin]);
         if (turned > 0 || whole != 0) hf::put(records[spin], 0, C[spin], nn);
         levels += turned;
+      }
+      if (from_branch != 0 && whole == 0)
+        for (int spin = 0; spin < spins; ++spin) hf::put(records[spin], 0, C[spin], nn);
+      if (across != 0 && whole != 0) {
+        const double now[4] = {1.0, field[0], field[1], field[2]};
+        disk_write(hf::kFieldLast, 0, now, sizeof now);
+        if (unturned != nullptr)
+          *unturned = kept[0] + (field[0] - kept[4]) * kept[1] + (field[1] - kept[5]) * kept[2] +
+                      (field[2] - kept[6]) * kept[3];
       }
       changed = levels > 0 || whole != 0 ? 1 : 0;
       if (levels > 0) {
         std::printf("\n start turned to the field: %d degenerate level%s that the occupation cuts\n", levels,
                     levels == 1 ? "" : "s");
+        std::fflush(stdout);
+      }
+      if (from_branch != 0) {
+        std::printf("\n start from the orbitals of the last field whose start was not turned\n");
         std::fflush(stdout);
       }
     }
@@ -326,6 +411,24 @@ int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, in
   arena_free(L.m);
   mpi_message(&changed, 1, kMsgInt32, 0, 'b');
   return changed;
+}
+
+void field_turn_taken_back(const char* Ca, const char* Cb, int n, int restricted) {
+  if (!master) return;
+  const int64_t nn = int64_t{n} * n;
+  std::vector<double> C(static_cast<size_t>(nn));
+  const char* records[2] = {Ca, Cb};
+  const char* branch[2] = {hf::kFieldBranchCa, hf::kFieldBranchCb};
+  for (int spin = 0; spin < (restricted != 0 ? 1 : 2); ++spin) {
+    hf::get(branch[spin], 0, C.data(), nn);
+    hf::put(records[spin], 0, C.data(), nn);
+  }
+  double last[4] = {0.0, 0.0, 0.0, 0.0};
+  disk_read(hf::kFieldLast, 0, last, sizeof last);
+  last[0] = 0.0;
+  disk_write(hf::kFieldLast, 0, last, sizeof last);
+  std::printf("\n the turned start's state lies above the unturned start: the SCF again from that start\n");
+  std::fflush(stdout);
 }
 
 }  // namespace qv

@@ -63,10 +63,26 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
 // degenerate set of the model's levels, the start's orbitals lying mostly
 // in it (a level of the start) that its occupation cuts follow the set's
 // field-turned members, in their order (a linear molecule's start turned
-// whole about its axis). Without a field nothing runs; carried = 0 leaves a
-// start carried from an earlier evaluation (the last field's orbitals) alone.
-// Returns (on every process) whether the start was turned.
-int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried);
+// whole about its axis). Without a field nothing runs. A start carried
+// from an earlier evaluation (the last field's orbitals) is turned as any
+// other (kCarriedTurned), left alone (kCarriedKept), or turned only where it
+// is a linear molecule's whose cut level lies across the field, nearer the
+// turn's other place than its own (kCarriedAcross): there it sits on the
+// saddle of the hole's turn, which the SCF keeps (its gradient vanishes).
+// After a turned field the next carried start is the last unturned one
+// (the branch), so that a turn does not carry into fields along the axis.
+// Returns (on every process) whether the start was turned; *unturned (on
+// the master, or null) is the unturned start's energy in this field where
+// a carried start was turned across, else HUGE_VAL.
+constexpr int kCarriedKept = 0;
+constexpr int kCarriedTurned = 1;
+constexpr int kCarriedAcross = 2;
+int field_turned_start(const char* Ca, const char* Cb, int n, int na, int nb, int restricted, int carried,
+                       double* unturned);
+// Collective (the master works): the carried start turned across gave an SCF
+// state above the unturned start's energy: "Ca" (and "Cb") become the
+// unturned start again, and the next field carries as after no turn.
+void field_turn_taken_back(const char* Ca, const char* Cb, int n, int restricted);
 
 struct BasisBlock;
 // Master: the model Hamiltonian over the minimal sets (packed, M = nmin):

@@ -39,6 +39,15 @@ inline constexpr const char* kF0 = "F0";  // named in hf_energy.cpp
 inline constexpr const char* kF1a = "F1a";  // named in hf_energy.cpp
 inline constexpr const char* kF1b = "F1b";  // named in hf_energy.cpp
 inline constexpr const char* kFK = "FK";  // named in grid_projected.cpp
+// The Kohn-Sham SCF's carried starts in a field: the start of the last
+// evaluation whose start was not turned (n x n each), its energy, dipole
+// and field (7 doubles: the energy of that state at its field), and of the
+// last evaluation whether its start was turned and its field (4 doubles).
+// Written and read in field_turned_start.cpp.
+inline constexpr const char* kFieldBranchCa = "field_branch_Ca";
+inline constexpr const char* kFieldBranchCb = "field_branch_Cb";
+inline constexpr const char* kFieldBranchE = "field_branch_E";
+inline constexpr const char* kFieldLast = "field_last";
 inline constexpr const char* kGuessCeN = "guess.ce_n";  // written in guess_input.cpp; read in input_guess.cpp
 inline constexpr const char* kGuessG = "guess.g";  // written in guess_input.cpp; read in guess.cpp
 inline constexpr const char* kGuessLoc = "guess.loc";  // written in guess_input.cpp; read in orbital_guess.cpp

@@ -342,7 +342,7 @@ void standard_scf(HfRun& r) {
   double* e = r.e;
   // A start that no guess turned to the field (read, atomic, carried from
   // the last field) is turned here, or the SCF creeps on the level's turn.
-  field_turned_start(hf::kCa, hf::kCb, d.n, d.na, d.nb, d.restricted, 1);
+  field_turned_start(hf::kCa, hf::kCb, d.n, d.na, d.nb, d.restricted, kCarriedTurned, nullptr);
   if (c.direct != 0)
     EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
         hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,

@@ -404,7 +404,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
                                 .depth = hf::kDiisVectors, .iterations = iterations, .gradient = gradient};
   // A start that no guess turned to the field (read, atomic, carried from
   // the last field) is turned here, or the SCF creeps on the level's turn.
-  field_turned_start(hf::kCa, hf::kCb, n, na, nb, restricted, 1);
+  field_turned_start(hf::kCa, hf::kCb, n, na, nb, restricted, kCarriedTurned, nullptr);
   if (procedure == -1)
     EriHF_diis(solver);
   else if (direct)
