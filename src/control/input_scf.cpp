@@ -31,7 +31,8 @@
 // ("$integral direct=-2047", fixed limits) iterations given at all, the
 // print key NATURAL, whose orbitals it does not print, and ttype,
 // temperature, fraction, occupation, wv, eemin, diagm other than the
-// default and procedure NR or BFGS (its SCF is DIIS).
+// default and procedure NR or BFGS (its SCF is DIIS). On every path, a
+// "$control weight" given to a word of one state (the ground state alone).
 // The defaults the records settle on are declared in runtime/records.hpp.
 //
 // Group "integral":
@@ -534,6 +535,12 @@ void inpscf() {
   if ((state[0] != 0 || state[2] != 1) && !theory_reads_states(s.theory, in.direct))
     stopf(" $control state=%d %d: theory %s computes the ground state alone (state=0 1)%s\n", state[0], state[2],
           s.theory, in.direct == -2047 ? " on the in-memory path" : "");
+  // Nor does it average states: a weight given would change nothing.
+  rec::StateGiven given{};
+  disk_read(rec::kStateGiven, 0, &given, sizeof given);
+  if (given.weights > 0 && !theory_reads_states(s.theory, in.direct))
+    refuse_in("control", "weight(%d) = %g is not used by theory %s: it computes the ground state alone%s",
+              given.weights, given.weight, s.theory, in.direct == -2047 ? " on the in-memory path" : "");
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;
