@@ -18,9 +18,9 @@
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
-// "state_given" keeps the count n as given (-1 when left out) and the number
-// of weights given, which the settled "state" and "weight" cannot tell from
-// the defaults.
+// "state_given" keeps the count n as given (-1 when left out) and the last
+// weight given (its position and value), which the settled "state" and
+// "weight" cannot tell from the defaults.
 // Refused when read: a theory word no folder declares (naming the word of a
 // common name), fit=0 with a word of the fitted drivers, a state asked of a
 // model word, a count of states of 0 or below -1, a state k beyond the n
