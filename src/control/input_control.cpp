@@ -18,6 +18,9 @@
 // | fit        | text        | ""         | "fit": first character               |
 // | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
 // | print      | text 128    | ""         | "PRINT" (upper case)                 |
+// "state_given" keeps the count n as given (-1 when left out) and the last
+// weight given (its position and value), which the settled "state" and
+// "weight" cannot tell from the defaults.
 // Refused when read: a theory word no folder declares (naming the word of a
 // common name), fit=0 with a word of the fitted drivers, a state asked of a
 // model word, a count of states of 0 or below -1, a state k beyond the n
@@ -440,6 +443,7 @@ void input0_from(FILE* deck) {
   int given = 0;
   for (int i = 0; i < kMaxStates; ++i)
     if (in.weight[i] != kNoWeight) given = i + 1;
+  const double last_weight = given > 0 ? in.weight[given - 1] : 0.0;  // as given, before the normalisation
   if (given > m)
     refuse_in("control", "weight(%d) = %g, but state=%d,%d gives %d states; allowed one weight per state", given,
               in.weight[given - 1], in.state[0], in.state[1], m);
@@ -522,6 +526,8 @@ void input0_from(FILE* deck) {
   const int32_t state[3] = {s, s, m};
   disk_write(rec::kState, 0, state, sizeof state);
   disk_write(rec::kWeight, 0, in.weight, 8 * static_cast<int64_t>(m));
+  const rec::StateGiven state_given{in.state[1], given, last_weight};
+  disk_write(rec::kStateGiven, 0, &state_given, sizeof state_given);
   disk_write_int32(rec::kFour, in.four);
   disk_write_int32(rec::kNuc, nuc);
   disk_write_int32(rec::kDual, dual);

@@ -30,8 +30,10 @@
 // (whose SCF is restricted); on the in-memory path
 // ("$integral direct=-2047", fixed limits) iterations given at all, the
 // print key NATURAL, whose orbitals it does not print, and ttype,
-// temperature, fraction, occupation, wv, eemin, diagm other than the
-// default and procedure NR or BFGS (its SCF is DIIS).
+// temperature, fraction, occupation, wv, eemin, diagm, xmax, n1, d1small,
+// fitxc, mab other than the default, aw without the projections it shifts
+// and procedure NR or BFGS (its SCF is DIIS). On every path, a
+// "$control weight" given to a word of one state (the ground state alone).
 // The defaults the records settle on are declared in runtime/records.hpp.
 //
 // Group "integral":
@@ -105,6 +107,7 @@ constexpr double kTwoM17 = 7.62939453125e-06;      // 2^-17
 constexpr double kTwoM24 = 5.960464477539063e-08;  // 2^-24
 
 constexpr int32_t kNotGiven = INT32_MIN;  // a key left out, as in the $ci reader
+constexpr double kXmaxDft = 0.25;  // the step bound of the DFT theories (0.125 for the others)
 
 constexpr int kDiis = -1;  // procedure codes
 constexpr int kFirstOrder = 1;
@@ -409,7 +412,7 @@ void inpscf() {
   g.core[0] = n.core[0];
   g.core[1] = n.core[1];
   g.fitxc = s.fit;
-  if (s.dft > 0) g.xmax = 0.25;
+  if (s.dft > 0) g.xmax = kXmaxDft;
   const int nbasis = std::max(s.nbasis, 0);
   g.occupation = arena_alloc<double>(std::max(nbasis, 1));
   const int lo = std::min(n.na[0], n.nb[0]);
@@ -524,6 +527,26 @@ void inpscf() {
     char keys[rec::kNameBytes] = {};
     disk_read(rec::kPrint, 0, keys, sizeof keys);
     keys[sizeof keys - 1] = '\0';
+    // The Kohn-Sham SCF's own controls: the step bound, the iterations kept,
+    // the small-density switch; and the fit of its exchange-correlation.
+    if (g.xmax != (s.dft > 0 ? kXmaxDft : d.xmax))
+      refuse_in("scf", "xmax = %g is not used by %s: the Kohn-Sham SCF alone reads it", g.xmax, kPath);
+    if (g.n1 != d.n1) refuse_in("scf", "n1 = %d is not used by %s: the Kohn-Sham SCF alone reads it", g.n1, kPath);
+    if (g.d1small != d.d1small)
+      refuse_in("scf", "d1small = 7 is not used by %s: the Kohn-Sham SCF alone reads it", kPath);
+    if (g.fitxc != s.fit)
+      refuse_in("scf", "fitxc = %d is not used by %s: it fits no exchange-correlation potential", g.fitxc, kPath);
+    // No stage reads mab; aw is the shift of the projections onto molecular
+    // basis functions (print keys MBF0, MBF1, MBF2, MBF), which follow this
+    // SCF too.
+    if (g.mab[0] != d.mab[0] || g.mab[1] != d.mab[1])
+      refuse_in("scf", "mab = %d, %d is not used by %s: no stage reads it", g.mab[0], g.mab[1], kPath);
+    bool projections = false;
+    for (const char* key : {"MBF0", "MBF1", "MBF2", "MBF"}) projections = projections || strkey(keys, key) > 0;
+    if (g.aw != d.aw && !projections)
+      refuse_in("scf", "aw = %g is not used by %s: it shifts the projections of the print keys MBF0, MBF1, MBF2 and"
+                " MBF alone",
+                g.aw, kPath);
     if (strkey(keys, "NATURAL") > 0)
       refuse_in("control", "print key NATURAL with theory %s: the in-memory path (\"$integral direct=-2047\") prints"
                 " no natural orbitals", s.theory);
@@ -534,6 +557,12 @@ void inpscf() {
   if ((state[0] != 0 || state[2] != 1) && !theory_reads_states(s.theory, in.direct))
     stopf(" $control state=%d %d: theory %s computes the ground state alone (state=0 1)%s\n", state[0], state[2],
           s.theory, in.direct == -2047 ? " on the in-memory path" : "");
+  // Nor does it average states: a weight given would change nothing.
+  rec::StateGiven given{};
+  disk_read(rec::kStateGiven, 0, &given, sizeof given);
+  if (given.weights > 0 && !theory_reads_states(s.theory, in.direct))
+    refuse_in("control", "weight(%d) = %g is not used by theory %s: it computes the ground state alone%s",
+              given.weights, given.weight, s.theory, in.direct == -2047 ? " on the in-memory path" : "");
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;

@@ -16,6 +16,16 @@ inline constexpr double kA137New = 137.035999173;
 inline constexpr const char* kFit = "fit";            // 4: fit code (a letter's code or 0)
 inline constexpr const char* kState = "state";        // 12: state, state, number of states
 inline constexpr const char* kWeight = "weight";      // 8 x states: normalised weights
+// The count n of "state = k n" as given (-1 left out or given -1), the position of the last weight
+// given (0 none) and its value as given: the settled "state" and "weight" cannot tell these from the
+// defaults (written by Input0, read by the $scf reader and the in-memory path).
+inline constexpr const char* kStateGiven = "state_given";
+struct StateGiven {
+  int32_t count;
+  int32_t weights;  // weight(i) given up to i = weights
+  double weight;    // weight(weights)
+};
+static_assert(sizeof(StateGiven) == 16);
 inline constexpr const char* kFour = "four";          // 4: relativistic level
 inline constexpr const char* kNuc = "nuc";            // 4: nucleus model code
 inline constexpr const char* kDual = "dual";          // 4: second orbital basis needed

@@ -9,6 +9,7 @@
 #include "runtime/arena.hpp"
 #include "control/drivers.hpp"
 #include "runtime/record_store.hpp"
+#include "runtime/records.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
@@ -103,6 +104,34 @@ TEST_F(ControlGroup, StatesAndWeights) {
     read(c.group);
     EXPECT_EQ(values<int32_t>("state", 3), c.state) << c.group;
     EXPECT_EQ(values<double>("weight", static_cast<int>(c.weights.size())), c.weights) << c.group;
+  }
+}
+
+// "state=k" and "state=k 1" settle on the same "state" {k, k, 1}, and weights given at the one-state
+// default on the same "weight": "state_given" keeps the count as given (-1 left out) and the last weight
+// given, as the deck wrote them.
+TEST_F(ControlGroup, StateGivenKeepsTheCountAndWeightsAsWritten) {
+  struct Case {
+    const char* group;
+    int32_t count, weights;
+    double weight;
+  };
+  const Case cases[] = {
+      {"$control theory=cisd state=3 $end", -1, 0, 0.0},
+      {"$control theory=cisd state=3 1 $end", 1, 0, 0.0},
+      {"$control theory=cisd state=0,-1 $end", -1, 0, 0.0},
+      {"$control theory=casscf state=0,1 weight=1 $end", 1, 1, 1.0},
+      {"$control theory=casscf state=0,2 weight=1 3 $end", 2, 2, 3.0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    read(c.group);
+    EXPECT_EQ(values<int32_t>("state", 3)[2], c.count == 2 ? 2 : 1) << c.group;
+    qv::rec::StateGiven given{};
+    qv::disk_read(qv::rec::kStateGiven, 0, &given, sizeof given);
+    EXPECT_EQ(given.count, c.count) << c.group;
+    EXPECT_EQ(given.weights, c.weights) << c.group;
+    EXPECT_EQ(given.weight, c.weight) << c.group;
   }
 }
 

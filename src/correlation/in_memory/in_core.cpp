@@ -49,6 +49,7 @@ namespace {
 struct Controls {
   char theory[rec::kWordBytes];
   int32_t state, count, closed, Na, Nb, Ncore;  // count: the n of "state=k n"
+  rec::StateGiven given;  // the n as given (-1 left out), the last weight given
   double convergence;  // the first "$scf convergence" value
   double field[3];      // "$control field", a.u.
 };
@@ -61,6 +62,7 @@ Controls read_controls() {
   disk_read(rec::kState, 0, state, sizeof state);
   c.state = state[0];
   c.count = state[2];
+  disk_read(rec::kStateGiven, 0, &c.given, sizeof c.given);
   c.closed = disk_read_int32(hf::kClosed);
   c.Na = disk_read_int32(hf::kNa);
   c.Nb = disk_read_int32(hf::kNb);
@@ -91,11 +93,16 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
   if (level >= 1)
     stop_together(" theory %s: the in-memory path (\"$integral direct=-2047\") has no gradient\n", c.theory);
   // Its CI words count the ground state as state 0 of n: a k at n or above
-  // would solve roots that were not asked for. (A count of 1 is also that of
-  // "state=k" alone, which asks for the k + 1 lowest.)
-  if (in_core_follows_states(m.word) && m.word != InCoreWord::kCIS && c.count > 1 && c.state >= c.count)
+  // would solve roots that were not asked for. "state=k" alone, the count
+  // left out, asks for the k + 1 lowest; a given count of 1 asks for one.
+  if (in_core_follows_states(m.word) && m.word != InCoreWord::kCIS && c.given.count != -1 && c.state >= c.count) {
+    if (c.count == 1)
+      stop_together(" $control state=%d 1: %s reports its one state here (0); \"state=%d\" alone gives the %d"
+                    " lowest\n",
+                    c.state, c.theory, c.state, c.state + 1);
     stop_together(" $control state=%d %d: %s reports one of its %d states here (0 to %d)\n", c.state, c.count,
                   c.theory, c.count, c.count - 1);
+  }
   // Its integrals hold no field term: the energy would be the zero-field one.
   if (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0)
     stop_together(" $control field=%g,%g,%g: the in-memory path (\"$integral direct=-2047\") has no field term;"
@@ -137,7 +144,8 @@ void refuse(const Controls& c, const InCoreMethod& m, int level) {
 // scf/hartree_fock/records.hpp) cannot be told from one left out in the
 // settled records and means the same; any other is refused. A given
 // "$integral invert" is refused where it is read (input_scf.cpp), which
-// can tell a given 2 from the default.
+// can tell a given 2 from the default; a given "$control weight" is told
+// from none by the record "state_given".
 constexpr const char* kPath = "the in-memory path (\"$integral direct=-2047\")";
 
 void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
@@ -168,6 +176,10 @@ void refuse_unused_keys(const Controls& c, const InCoreMethod& m) {
   disk_read(rec::kA137, 0, &a137, sizeof a137);
   if (a137 != rec::kA137Old)
     refuse_in("control", "a137 = %.10g is not used by %s: its Hamiltonian is non-relativistic", a137, kPath);
+  // No word there averages states: the energy is that of state k alone.
+  if (c.given.weights > 0)
+    refuse_in("control", "weight(%d) = %g is not used by %s: no word there averages states; it reports state %d alone",
+              c.given.weights, c.given.weight, kPath, c.state);
   if (const int32_t nwave = disk_read_int32(rec::kNwave); nwave > 0)
     refuse_in("control", "wavelength (%d given) is not used by %s: it computes no response to a field", nwave, kPath);
   int32_t ndiis[2];

@@ -328,7 +328,21 @@ ROWS = [
           ("procedure", "hf", "", "STO-3G", "$scf procedure=nr $end\n", "", "", {}, "scf", "procedure = NR",
            "its SCF is DIIS"),
           ("storage", "hf", "", "STO-3G", "", " storage=2", "", {}, "integral", "storage = 2",
-           "its integrals are held in memory")]],
+           "its integrals are held in memory"),
+          # A key of the Kohn-Sham SCF (n1 and d1small are refused alike), and two no stage of the path reads.
+          ("xmax", "hf", "", "STO-3G", "$scf xmax=0.3 $end\n", "", "", {}, "scf", "xmax = 0.3",
+           "the Kohn-Sham SCF alone reads it"),
+          ("fitxc", "hf", "", "STO-3G", "$scf fitxc=1 $end\n", "", "", {}, "scf", "fitxc = 1",
+           "it fits no exchange-correlation potential"),
+          ("mab", "hf", "", "STO-3G", "$scf mab=1 1 $end\n", "", "", {}, "scf", "mab = 1, 1", "no stage reads it"),
+          ("aw", "hf", "", "STO-3G", "$scf aw=0.5 $end\n", "", "", {}, "scf", "aw = 0.5",
+           "it shifts the projections of the print keys MBF0, MBF1, MBF2 and MBF alone"),
+          # Its CI words report state k alone and average none: a weight, given at the one-state default too.
+          ("weight", "cisd", " state=1 2 weight=1 3", "STO-3G", IM_UHF, "", "", {}, "control", "weight(2) = 3",
+           "no word there averages states; it reports state 1 alone")]],
+    # A word of one state averages none, on every path: a given weight=1 is refused as well.
+    dict(name="one_state_weight", np="1", deck=HF.replace("hf", "hf weight=1") + WATER,
+         line="*** error in '$control' : weight(1) = 1 is not used by theory HF: it computes the ground state alone"),
     # Its SCF is RHF or UHF: a restricted open shell (the water cation) is refused before the guess.
     dict(name="in_memory_rohf", np="1",
          deck=HF + WATER.replace("units", "charge=1 multiplicity=2\n units") +
@@ -363,7 +377,10 @@ ROWS = [
           ("dfcis", "dfcis", "4 3", IM_FIT, "$integral invert=0 $end\n", " $control state=4 3: theory DFCIS solves 3"
            " states (1 to 3)"),
           ("in_memory_cisd", "cisd", "3 3", "STO-3G", IM_UHF + "$integral direct=-2047 $end\n", " $control state=3 3:"
-           " CISD reports one of its 3 states here (0 to 2)")]],
+           " CISD reports one of its 3 states here (0 to 2)"),
+          # A given count of 1 is one state; "state=k" alone, the count left out, asks for the k + 1 lowest.
+          ("in_memory_uci_1", "uci(2)", "2 1", "STO-3G", IM_UHF + "$integral direct=-2047 $end\n", " $control state=2 1:"
+           " UCI(2) reports its one state here (0); \"state=2\" alone gives the 3 lowest")]],
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
