@@ -194,8 +194,9 @@ void keep(const double* P, const XcWalk& s, int nv, int nc) {
 // The store is far larger than the caches and is read point after point,
 // a point's values at once for its densities and again, from the cache, for
 // its potentials after the functional: the next point's values and numbers
-// are asked for from memory while this point's functional is formed, one
-// request per cache line; nothing is read or written by them. (GCC drops a
+// (and results kept beside them) are asked for from memory while this
+// point's functional is formed, one request per cache line; nothing is read
+// or written by them. (GCC drops a
 // loop of __builtin_prefetch as a loop without effects: the instruction.)
 inline void ask_line(const void* p) {
 #if defined(__x86_64__)
@@ -279,6 +280,8 @@ const double* fit_kept_data(int64_t t) {
     results.data.n = 0;
   }
   const int64_t count = results.width > 0 ? results.data.size() / results.width : 0;
+  if (t + 1 < count)
+    for (int64_t k = 0; k < results.width; k += 8) ask_line(results.data.data() + (t + 1) * results.width + k);
   return t < count ? results.data.data() + t * results.width : nullptr;
 }
 
