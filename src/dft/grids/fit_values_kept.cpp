@@ -191,13 +191,13 @@ void keep(const double* P, const XcWalk& s, int nv, int nc) {
   slot->first.push_back(slot->first.back() + nv);
 }
 
-// The store is far larger than the caches and is read point after point,
-// a point's values at once for its densities and again, from the cache, for
-// its potentials after the functional: the next point's values and numbers
-// (and results kept beside them) are asked for from memory while this
-// point's functional is formed, one request per cache line; nothing is read
-// or written by them. (GCC drops a
-// loop of __builtin_prefetch as a loop without effects: the instruction.)
+// The store is far larger than the caches and is read point after point, a
+// point's values at once for its densities and again, from the cache, for its
+// potentials after the functional: the next point's values and numbers (and
+// results kept beside them) are asked for from memory while this point's
+// functional is formed, one request per cache line, reading and writing
+// nothing. The instruction itself: GCC drops a loop of __builtin_prefetch
+// calls as a loop without effects.
 inline void ask_line(const void* p) {
 #if defined(__x86_64__)
   asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
