@@ -132,7 +132,7 @@ BENCHMARK(BM_bfrho0)->Unit(benchmark::kMillisecond);
 // an SCF iteration after its first takes them: per point the fitted density
 // and its gradient (grid_d0a), a stand-in for the functional (range(1)
 // exponentials of the density), and the potential back (grid_v0a). range(0)
-// thousands of points (16 thousand: about 100 MB of kept values, past the
+// thousands of points (16 thousand: about 190 MB of kept values, past the
 // last-level cache). The first walk, outside the timing, fills the store.
 void BM_kept_walk(benchmark::State& state) {
   const Points& p = points(1);
