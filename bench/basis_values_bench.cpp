@@ -4,21 +4,27 @@
 // shells of scale 5 with the 110-point sphere, and each shell the atoms that
 // grid_nadj lists for it, as the grid walks take them. bfval0, bfval1,
 // bfval2 at every point, and bfrho0 of one coefficient vector on the fit
-// basis. Counters: points and the time per point.
+// basis; a walk over kept fit values (BM_kept_walk). Counters: points and
+// the time per point.
 //
 //   bench_basis_values --benchmark_filter=bfval1
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "caffeine.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/fit_values_kept.hpp"
+#include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/radial.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "process_main.hpp"
+#include "runtime/arena.hpp"
 
 namespace {
 
@@ -121,6 +127,47 @@ void BM_bfrho0(benchmark::State& state) {
   counters(state, p);
 }
 BENCHMARK(BM_bfrho0)->Unit(benchmark::kMillisecond);
+
+// A walk over points whose fit values the store holds (fit_kept_values), as
+// an SCF iteration after its first takes them: per point the fitted density
+// and its gradient (grid_d0a), a stand-in for the functional (range(1)
+// exponentials of the density), and the potential back (grid_v0a). range(0)
+// thousands of points (16 thousand: about 190 MB of kept values, past the
+// last-level cache). The first walk, outside the timing, fills the store.
+void BM_kept_walk(benchmark::State& state) {
+  const Points& p = points(1);
+  const int64_t n = std::min<int64_t>(1000 * state.range(0), p.count());
+  const int work = static_cast<int>(state.range(1));
+  qv::BasisBlock* fit = p.basis;
+  const int nbf = fit->nbf;
+  std::vector<double> c(nbf), V(nbf, 0.0);
+  for (int f = 0; f < nbf; ++f) c[f] = 0.01 * std::sin(0.37 * f);
+  qv::XcWalk s = qv::xc_walk_take(p.natom, nbf, qv::ncomp(1));
+  auto walk = [&] {
+    qv::fit_kept_start(fit, 1, 0, n);
+    double sum = 0.0;
+    for (int64_t k = 0; k < n; ++k) {
+      const int32_t* list = p.lists.data() + (k / kSphere) * (p.natom + 1);
+      for (int a = 0; a <= p.natom; ++a) s.list[a] = list[a];
+      const qv::FitPointValues v = qv::fit_kept_values(fit, p.xyz.data() + 3 * k, s, 1, k);
+      double d[4];
+      qv::grid_d0a(d, c.data(), v.values, v.index, 4, v.nv, 1);
+      double f[4] = {d[0], d[1], d[2], d[3]};
+      for (int j = 0; j < work; ++j) f[0] = std::exp(-std::fabs(f[0]) - 1e-3 * j);
+      const double w = 1e-3;
+      qv::grid_v0a(f, &w, V.data(), v.values, v.index, 4, v.nv, 1);
+      sum += f[0];
+    }
+    return sum;
+  };
+  benchmark::DoNotOptimize(walk());
+  for (auto _ : state) benchmark::DoNotOptimize(walk());
+  qv::arena_free(s.block);
+  state.counters["points"] = static_cast<double>(n);
+  state.counters["s/point"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_kept_walk)->ArgsProduct({{16}, {0, 20}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -191,6 +191,29 @@ void keep(const double* P, const XcWalk& s, int nv, int nc) {
   slot->first.push_back(slot->first.back() + nv);
 }
 
+// The store is far larger than the caches and is read point after point, a
+// point's values at once for its densities and again, from the cache, for its
+// potentials after the functional: the next point's values and numbers (and
+// results kept beside them) are asked for from memory while this point's
+// functional is formed, one request per cache line, reading and writing
+// nothing. The instruction itself: GCC drops a loop of __builtin_prefetch
+// calls as a loop without effects.
+inline void ask_line(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  (void)p;
+#endif
+}
+
+void ask_next(int64_t t, int nc) {
+  const int64_t f = slot->first[t], n = slot->first[t + 1] - f;
+  const double* v = slot->values.data() + f * nc;
+  for (int64_t k = 0; k < n * nc; k += 8) ask_line(v + k);
+  const int32_t* i = slot->index.data() + f;
+  for (int64_t k = 0; k < n; k += 16) ask_line(i + k);
+}
+
 }  // namespace
 
 int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
@@ -226,6 +249,7 @@ FitPointValues fit_kept_values(const BasisBlock* fit, const double* P, XcWalk& s
   if (t < kept_points()) {
     if (same_point(t, P, s.list)) {
       const int64_t f = slot->first[t];
+      if (t + 1 < kept_points()) ask_next(t + 1, nc);
       return {slot->values.data() + f * nc, slot->index.data() + f, static_cast<int>(slot->first[t + 1] - f), true};
     }
     truncate(t, nc);
@@ -256,6 +280,8 @@ const double* fit_kept_data(int64_t t) {
     results.data.n = 0;
   }
   const int64_t count = results.width > 0 ? results.data.size() / results.width : 0;
+  if (t + 1 < count)
+    for (int64_t k = 0; k < results.width; k += 8) ask_line(results.data.data() + (t + 1) * results.width + k);
   return t < count ? results.data.data() + t * results.width : nullptr;
 }
 
