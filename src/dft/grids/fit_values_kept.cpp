@@ -77,6 +77,7 @@ struct KeptFit {
   Mapped<int32_t> index;         // function numbers
   bool full = false;             // a point did not fit: keep no more
   uint64_t generation = 0;       // changes whenever kept points are dropped
+  int64_t sized = 0;             // the points its blocks were sized for
 };
 
 // Results kept beside one store's points (fit_kept_data_start).
@@ -224,8 +225,10 @@ void fit_kept_start(const BasisBlock* fit, int g, int e, int64_t points) {
   slot = stores + e;
   std::vector<double> key;
   fit_key(key, fit, g);
-  if (key.size() == slot->key.size() && std::memcmp(key.data(), slot->key.data(), key.size() * sizeof(double)) == 0)
+  if (points <= slot->sized && key.size() == slot->key.size() &&
+      std::memcmp(key.data(), slot->key.data(), key.size() * sizeof(double)) == 0)
     return;
+  slot->sized = points;
   slot->key.swap(key);
   // The arrays keep their capacity: the next structure takes about as much.
   slot->xyz.clear();

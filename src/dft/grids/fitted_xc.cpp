@@ -235,11 +235,27 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
       pot[k] = p.data() + 4 * int64_t{k};
       V[k] = (t == 0 ? va : vb) + v * int64_t{nfit};
     }
+  // Density vectors equal bit for bit to an earlier one (a CIS-DFT
+  // evaluation's mixed configurations all hold the ground density as their
+  // beta one) are summed once and copied: each density is its own sum.
+  std::vector<int> same(nu + 1, -1);
+  std::vector<double*> uout;
+  std::vector<const double*> uc;
+  for (int k = 0; k < nu; ++k) {
+    for (int j = 0; j < k && same[k] < 0; ++j)
+      if (same[j] < 0 && std::memcmp(c[k], c[j], sizeof(double) * nfit) == 0) same[k] = j;
+    if (same[k] >= 0) continue;
+    uout.push_back(out[k]);
+    uc.push_back(c[k]);
+  }
+  const int nuu = static_cast<int>(uc.size());
   walk(molecule, fitbasis, grid, Wb, e, g, s, [&](double w, const FitPointValues& fv, int64_t) {
     const double* values = fv.values;
     const int32_t* index = fv.index;
     const int nv = fv.nv;
-    grid_d0aV(out.data(), c.data(), nu, values, index, nc, nv, g);
+    grid_d0aV(uout.data(), uc.data(), nuu, values, index, nc, nv, g);
+    for (int k = 0; k < nu; ++k)
+      if (same[k] >= 0) std::memcpy(out[k], out[same[k]], sizeof(double) * kDensityBlock);
     for (int v = 0; v < nvec; ++v) {
       double ex[3], v1b[4];
       double* v1a = p.data() + 4 * int64_t{ns * v};
