@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -201,92 +202,76 @@ void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
   }
 }
 
-// The target's elements of one pair (i,j) are formed together in the
-// block S (a fastest, padded): each term's loop runs outside the block, so
-// the sums of the block's elements advance side by side, each in its own
-// order, rather than one after the other.
-QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
-                          const double* Rvvvo, double x, Index no, Index nv) {
+// The arrays of h2t12, by what each is made of: the integrals (RT); T1
+// alone (T1p, WvT, Woooo, tau and the Woo, WvvT of the Fvo and Rvvvo or
+// Rvooo terms); T2 alone (T2p, T2t, the Wq of the Rvvvo and Rvooo terms and
+// the Wvo of the three); the pair blocks S, U, W4. Each is formed by its own
+// loop, so forming one side once for several calls changes no bit.
+enum H2T12Array {
+  kRT, kT1p, kWvT, kWoooo, kTau, kWooF, kWooO, kWvvF, kWvvV,
+  kT2p, kT2t, kWqV, kWqO, kWvoF, kWvoV, kWvoO, kS, kU, kW4, kH2T12Arrays
+};
+
+void h2t12_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
-  const bool few = nvp <= kFew;
-  double* q[13];
-  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
-                          nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
-                          no * no};
-  std::vector<double> room;
-  zeroed(room, q, 13, size);
-  // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
-  // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
-  double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4], *const Wq = q[5],
-                *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9], *const S = q[10],
-                *const U = q[11], *const W4 = q[12];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
-  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
-  for (Index k = 0; k < no; ++k)
-    for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
-          T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
-        }
+  const Index s[kH2T12Arrays] = {bq * nv * nv, nvp * no, B * no * no, no * no * no * no, 1, no * no, no * no,
+                                 nvp * nv, nvp * nv, B * no * no, B * no * no, bq * no * no, bq * no * no,
+                                 nvp * no, nvp * no, nvp * no, B, B, no * no};
+  std::copy(s, s + kH2T12Arrays, size);
+}
+
+Index h2t12_room(Index no, Index nv) {
+  Index size[kH2T12Arrays], total = 0;
+  h2t12_sizes(no, nv, size);
+  for (Index s : size) total += s;
+  return total;
+}
+
+void h2t12_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T12Arrays], at = 0;
+  h2t12_sizes(no, nv, size);
+  for (int k = 0; k < kH2T12Arrays; ++k) {
+    q[k] = base + at;
+    at += size[k];
+  }
+}
+
+// RT(a,k,e,f) = Rvvvo(e,f,a,k).
+void h2t12_integrals(double* const* q, const double* Rvvvo, Index no, Index nv) {
+  const Index nvp = padded(nv), bq = nvp * no;
+  double* const RT = q[kRT];
   for (Index f = 0; f < nv; ++f)
     for (Index e = 0; e < nv; ++e)
       for (Index k = 0; k < no; ++k)
         for (Index a = 0; a < nv; ++a) RT[a + nvp * k + bq * (e + nv * f)] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
-  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
-  auto pp = [&](Index i, Index j) {
-    for (Index b = 0; b < nv; ++b)
-      for (Index a0 = 0; a0 < nv; a0 += kLanes)
-        lane(S + a0 + nvp * b) =
-            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
-            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
-  };
+}
 
+// T1p(a,k); WvT(a,c,k,i) = Wvovo(c,k,a,i), Woooo(i,j,k,l); tau; the Woo(k,i) and WvvT(a,c) = Wvv(c,a) of the Fvo
+// term and the Woo of the Rvooo term, the WvvT of the Rvvvo term. RT formed.
+QV_LANE_CLONES void h2t12_t1(double* const* q, const double* T1, const double* Fvo, const double* Rvooo, Index no,
+                             Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  double *const T1p = q[kT1p], *const RT = q[kRT], *const WvT = q[kWvT], *const Woooo = q[kWoooo],
+                *const WooF = q[kWooF], *const WooO = q[kWooO], *const WvvF = q[kWvvF], *const WvvV = q[kWvvV];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
   // Fvo.
   for (Index i = 0; i < no; ++i)
     for (Index k = 0; k < no; ++k) {
       double s = 0;
       for (Index c = 0; c < nv; ++c) s += Fvo[at2(c, k, nv)] * T1[at2(c, i, nv)];
-      Woo[at2(k, i, no)] = s;
+      WooF[at2(k, i, no)] = s;
     }
   double tau = 0;
-  for (Index k = 0; k < no; ++k) tau += Woo[at2(k, k, no)];
-  for (Index i = 0; i < no; ++i)
-    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-      v4 s;
-      splat(s, 0.0);
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) s += vec(T2t + p4(a0, c, k, i)) * Fvo[at2(c, k, nv)];
-      store(Wvo + a0 + nvp * i, s);
-    }
+  for (Index k = 0; k < no; ++k) tau += WooF[at2(k, k, no)];
+  q[kTau][0] = tau;
   for (Index a = 0; a < nv; ++a)
     for (Index c = 0; c < nv; ++c) {
       double s = 0;
       for (Index k = 0; k < no; ++k) s += Fvo[at2(c, k, nv)] * T1[at2(a, k, nv)];
-      WvvT[a + nvp * c] = s;
+      WvvF[a + nvp * c] = s;
     }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      pp(i, j);
-      for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
-      for (Index k = 0; k < no; ++k) {
-        const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
-        for (Index o = 0; o < B; o += kLanes)
-          lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
-      }
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < nv; ++b) {
-          const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
-        }
-      for (Index b = 0; b < nv; ++b)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes)
-          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
-    }
-
   // Rvvvo: WvT(b,a,k,i) = Wvovo(a,k,b,i) = sum_e T1(e,i) Rvvvo(e,a,b,k).
   for (Index i = 0; i < no; ++i)
     for (Index k = 0; k < no; ++k)
@@ -297,10 +282,61 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           for (Index e = 0; e < nv; ++e) s += T1[at2(e, i, nv)] * vec(RT + b0 + nvp * k + bq * (e + nv * a));
           store(WvT + p4(b0, a, k, i), s);
         }
-  // Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s -= WvT[p4(a, c, k, k)];
+      WvvV[a + nvp * c] = s;
+    }
+  // Rvooo: Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
+  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j) {
+        double* const w = Woooo + at4(0, j, k, l, no, no, no);
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T1[at2(e, j, nv)];
+          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
+        }
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
+      WooO[at2(k, i, no)] = s;
+    }
+}
+
+// T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j); the Wq(a,k,i,j) = Wvooo of the Rvvvo and the Rvooo terms; the
+// Wvo(a,i) of the Fvo, Rvvvo and Rvooo terms. RT formed.
+QV_LANE_CLONES void h2t12_t2(double* const* q, const double* T2, const double* Fvo, const double* Rvooo, Index no,
+                             Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  const bool few = nvp <= kFew;
+  double *const T2p = q[kT2p], *const T2t = q[kT2t], *const RT = q[kRT], *const WqV = q[kWqV], *const WqO = q[kWqO],
+                *const WvoF = q[kWvoF], *const WvoV = q[kWvoV], *const WvoO = q[kWvoO];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+          T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+        }
+  // Fvo.
+  for (Index i = 0; i < no; ++i)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += vec(T2t + p4(a0, c, k, i)) * Fvo[at2(c, k, nv)];
+      store(WvoF + a0 + nvp * i, s);
+    }
+  // Rvvvo: Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      double* const w = Wq + bq * (i + no * j);
+      double* const w = WqV + bq * (i + no * j);
       for (Index o = 0; o < bq; ++o) w[o] = 0;
       if (few)
         runs_sum(w, bq, nv * nv, [&](Index t, double& x) {
@@ -318,72 +354,13 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
-      for (Index k = 0; k < no; ++k) s += Wq[pq(a, k, i, k)];
-      Wvo[a + nvp * i] = s;
+      for (Index k = 0; k < no; ++k) s += WqV[pq(a, k, i, k)];
+      WvoV[a + nvp * i] = s;
     }
-  for (Index a = 0; a < nv; ++a)
-    for (Index c = 0; c < nv; ++c) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k) s -= WvT[p4(a, c, k, k)];
-      WvvT[a + nvp * c] = s;
-    }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      pp(i, j);
-      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < nv; ++b) {
-          const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
-        }
-      // S(a,b) += sum_kc (T2(a,c,i,k) WvT(b,c,k,j) + WvT(a,c,k,i) T2(c,b,k,j) + T2(a,c,k,j) WvT(b,c,k,i)
-      // + T2(c,b,i,k) WvT(a,c,k,j)): the T2 and WvT of the a at their own (k,c), the others at (b,c).
-      if (few)
-        rings(
-            S, no, nv,
-            [&](Index k, Index c, const double** A) {
-              A[0] = T2p + p4(0, c, i, k);
-              A[1] = WvT + p4(0, c, k, i);
-              A[2] = T2p + p4(0, c, k, j);
-              A[3] = WvT + p4(0, c, k, j);
-            },
-            [&](Index k, Index c, Index b, double* t) {
-              t[0] = WvT[p4(b, c, k, j)];
-              t[1] = T2[at4(c, b, k, j, nv, nv, no)];
-              t[2] = WvT[p4(b, c, k, i)];
-              t[3] = T2[at4(c, b, i, k, nv, nv, no)];
-            });
-      else
-        for (Index k = 0; k < no; ++k)
-          for (Index c = 0; c < nv; ++c) {
-            const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
-                                *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
-            for (Index b = 0; b < nv; ++b) {
-              const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
-                           s4 = T2[at4(c, b, i, k, nv, nv, no)];
-              for (Index a0 = 0; a0 < nv; a0 += kLanes)
-                lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
-            }
-          }
-      for (Index o = 0; o < B; ++o) U[o] = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index b = 0; b < nv; ++b) {
-          const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
-        }
-      for (Index b = 0; b < nv; ++b)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
-          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
-        }
-    }
-
   // Rvooo: Wq(a,k,i,j) = sum_me (T2(e,a,m,j) Rvooo(e,i,m,k) - T2(e,a,m,i) Rvooo(e,j,m,k)).
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      double* const w = Wq + bq * (i + no * j);
+      double* const w = WqO + bq * (i + no * j);
       if (few) {
         Index k = 0;
         for (; k + 4 <= no; k += 4) rvooo_run<4>(w, T2t, Rvooo, i, j, k, no, nv);
@@ -408,31 +385,121 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       for (Index k = 0; k < no; ++k)
         for (Index l = 0; l < no; ++l)
           for (Index e = 0; e < nv; ++e) s += vec(T2t + p4(a0, e, l, k)) * Rvooo[at4(e, i, l, k, nv, no, no)];
-      store(Wvo + a0 + nvp * i, s);
+      store(WvoO + a0 + nvp * i, s);
     }
-  // Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
-  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
-  for (Index l = 0; l < no; ++l)
-    for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < no; ++j) {
-        double* const w = Woooo + at4(0, j, k, l, no, no, no);
-        for (Index e = 0; e < nv; ++e) {
-          const double t = T1[at2(e, j, nv)];
-          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
+}
+
+// The target's elements of one pair (i,j) are formed together in the
+// block S (a fastest, padded): each term's loop runs outside the block, so
+// the sums of the block's elements advance side by side, each in its own
+// order, rather than one after the other. Both sides and RT formed.
+QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, double* const* q, double x, Index no,
+                                Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  const bool few = nvp <= kFew;
+  const double *const T1p = q[kT1p], *const T2p = q[kT2p], *const WvT = q[kWvT], *const Woooo = q[kWoooo];
+  double *const S = q[kS], *const U = q[kU], *const W4 = q[kW4];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
+  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
+  auto pp = [&](Index i, Index j, const double* Wvo) {
+    for (Index b = 0; b < nv; ++b)
+      for (Index a0 = 0; a0 < nv; a0 += kLanes)
+        lane(S + a0 + nvp * b) =
+            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
+            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
+  };
+
+  // Fvo.
+  {
+    const double tau = q[kTau][0], *const Woo = q[kWooF], *const WvvT = q[kWvvF];
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i) {
+        pp(i, j, q[kWvoF]);
+        for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
+        for (Index k = 0; k < no; ++k) {
+          const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
+          for (Index o = 0; o < B; o += kLanes)
+            lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
         }
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
+          }
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < nv; a0 += kLanes)
+            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
       }
-  for (Index i = 0; i < no; ++i)
-    for (Index k = 0; k < no; ++k) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
-      Woo[at2(k, i, no)] = s;
-    }
+  }
+
+  // Rvvvo.
+  {
+    const double *const Wq = q[kWqV], *const WvvT = q[kWvvV];
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i) {
+        pp(i, j, q[kWvoV]);
+        for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
+          }
+        // S(a,b) += sum_kc (T2(a,c,i,k) WvT(b,c,k,j) + WvT(a,c,k,i) T2(c,b,k,j) + T2(a,c,k,j) WvT(b,c,k,i)
+        // + T2(c,b,i,k) WvT(a,c,k,j)): the T2 and WvT of the a at their own (k,c), the others at (b,c).
+        if (few)
+          rings(
+              S, no, nv,
+              [&](Index k, Index c, const double** A) {
+                A[0] = T2p + p4(0, c, i, k);
+                A[1] = WvT + p4(0, c, k, i);
+                A[2] = T2p + p4(0, c, k, j);
+                A[3] = WvT + p4(0, c, k, j);
+              },
+              [&](Index k, Index c, Index b, double* t) {
+                t[0] = WvT[p4(b, c, k, j)];
+                t[1] = T2[at4(c, b, k, j, nv, nv, no)];
+                t[2] = WvT[p4(b, c, k, i)];
+                t[3] = T2[at4(c, b, i, k, nv, nv, no)];
+              });
+        else
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c) {
+              const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
+                                  *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+              for (Index b = 0; b < nv; ++b) {
+                const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)],
+                             s3 = WvT[p4(b, c, k, i)], s4 = T2[at4(c, b, i, k, nv, nv, no)];
+                for (Index a0 = 0; a0 < nv; a0 += kLanes)
+                  lane(S + a0 + nvp * b) +=
+                      vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+              }
+            }
+        for (Index o = 0; o < B; ++o) U[o] = 0;
+        for (Index k = 0; k < no; ++k)
+          for (Index b = 0; b < nv; ++b) {
+            const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
+          }
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+            const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
+            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
+          }
+      }
+  }
+
+  // Rvooo.
+  const double *const Wq = q[kWqO], *const Woo = q[kWooO];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       for (Index l = 0; l < no; ++l)
         for (Index k = 0; k < no; ++k)
           W4[k + no * l] = Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
-      pp(i, j);
+      pp(i, j, q[kWvoO]);
       for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
       for (Index k = 0; k < no; ++k) {
         const double wj = Woo[at2(k, j, no)], wi = Woo[at2(k, i, no)];
@@ -465,33 +532,79 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
     }
 }
 
-QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
-                          Index nv) {
+void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
+           const double* Rvvvo, double x, Index no, Index nv) {
+  std::vector<double> room(static_cast<size_t>(h2t12_room(no, nv)), 0.0);
+  double* q[kH2T12Arrays];
+  h2t12_carve(room.data(), no, nv, q);
+  h2t12_integrals(q, Rvvvo, no, nv);
+  h2t12_t1(q, T1, Fvo, Rvooo, no, nv);
+  h2t12_t2(q, T2, Fvo, Rvooo, no, nv);
+  h2t12_pairs(Y2, T1, T2, q, x, no, nv);
+}
+
+// The arrays of h2t22, by what each is made of: the integrals (VT); X2
+// alone (X2p, Wo, WT, Ioo, IvvT, Exv); Y2 alone (Y2p); the pair blocks S, L.
+// VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n),
+// Y2p(a,b,i,j), WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a).
+enum H2T22Array { kVT, kX2p, kWo, kWT, kIoo, kIvvT, kExv, kY2p, kS22, kL22, kH2T22Arrays };
+
+void h2t22_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
-  const bool few = nvp <= kFew;
-  double* q[9];
-  const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
-  std::vector<double> room;
-  zeroed(room, q, 9, size);
-  // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
-  // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
-  double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4], *const Ioo = q[5],
-                *const IvvT = q[6], *const S = q[7], *const L = q[8];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  const Index s[kH2T22Arrays] = {nkl * nv * nv, B * no * no, nkl * no * no, B * no * no, no * no, nvp * nv, 1,
+                                 B * no * no, B, B};
+  std::copy(s, s + kH2T22Arrays, size);
+}
+
+Index h2t22_room(Index no, Index nv) {
+  Index size[kH2T22Arrays], total = 0;
+  h2t22_sizes(no, nv, size);
+  for (Index s : size) total += s;
+  return total;
+}
+
+void h2t22_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T22Arrays], at = 0;
+  h2t22_sizes(no, nv, size);
+  for (int k = 0; k < kH2T22Arrays; ++k) {
+    q[k] = base + at;
+    at += size[k];
+  }
+}
+
+void h2t22_integrals(double* const* q, const double* V2, Index no, Index nv) {
+  const Index nkl = padded(no * no);
+  double* const VT = q[kVT];
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
       for (Index d = 0; d < nv; ++d)
         for (Index c = 0; c < nv; ++c) VT[k + no * l + nkl * (c + nv * d)] = V2[at4(c, d, k, l, nv, nv, no)];
+}
+
+void h2t22_y2(double* const* q, const double* Y2, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  double* const Y2p = q[kY2p];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          X2p[p4(a, b, i, j)] = X2[at4(a, b, i, j, nv, nv, no)];
-          Y2p[p4(a, b, i, j)] = Y2[at4(a, b, i, j, nv, nv, no)];
-        }
+        for (Index a = 0; a < nv; ++a) Y2p[a + nvp * b + B * (i + no * j)] = Y2[at4(a, b, i, j, nv, nv, no)];
+}
+
+// VT formed.
+QV_LANE_CLONES void h2t22_x2(double* const* q, const double* X2, const double* V2, Index no, Index nv) {
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  const bool few = nvp <= kFew;
+  double *const VT = q[kVT], *const Wo = q[kWo], *const X2p = q[kX2p], *const WT = q[kWT], *const Ioo = q[kIoo],
+                *const IvvT = q[kIvvT];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) X2p[p4(a, b, i, j)] = X2[at4(a, b, i, j, nv, nv, no)];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       double* const w = Wo + nkl * (i + no * j);
+      for (Index o = 0; o < nkl; ++o) w[o] = 0;
       if (few)
         runs_sum(w, nkl, nv * nv, [&](Index t, double& x) {
           x = X2[t + nv * nv * (i + no * j)];
@@ -516,6 +629,7 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
         for_count<1, 2, 3>(
             nv - e, [&](auto q) __attribute__((always_inline)) { wt_run<q.value>(w, X2p, V2, j, m, e, no, nv); });
       } else {
+        for (Index o = 0; o < B; ++o) w[o] = 0;
         for (Index n = 0; n < no; ++n)
           for (Index f = 0; f < nv; ++f) {
             const double* const X = X2p + p4(0, f, j, n);
@@ -544,6 +658,17 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   double Exv = 0;
   for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
   Exv /= 2;
+  q[kExv][0] = Exv;
+}
+
+// Both sides formed.
+QV_LANE_CLONES void h2t22_pairs(double* R2, const double* Y2, double* const* q, double x, Index no, Index nv) {
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  const bool few = nvp <= kFew;
+  const double *const Wo = q[kWo], *const Y2p = q[kY2p], *const WT = q[kWT], *const Ioo = q[kIoo],
+               *const IvvT = q[kIvvT], Exv = q[kExv][0];
+  double *const S = q[kS22], *const L = q[kL22];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       for (Index o = 0; o < B; o += kLanes) lane(S + o) = Exv * vec(Y2p + o + B * (i + no * j));
@@ -607,6 +732,16 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
           accumulate(R2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
         }
     }
+}
+
+void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no, Index nv) {
+  std::vector<double> room(static_cast<size_t>(h2t22_room(no, nv)), 0.0);
+  double* q[kH2T22Arrays];
+  h2t22_carve(room.data(), no, nv, q);
+  h2t22_integrals(q, V2, no, nv);
+  h2t22_x2(q, X2, V2, no, nv);
+  h2t22_y2(q, Y2, no, nv);
+  h2t22_pairs(R2, Y2, q, x, no, nv);
 }
 
 // Only the elements a <= b, i <= j are formed, then written on their signed
@@ -998,6 +1133,41 @@ void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const doubl
   arena_free(block);
 }
 
+void sci_H2T12_keep(KeptProduct& kept, int side, const double* T, const double* Fvo, const double* Rvooo,
+                    const double* Rvvvo, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t12_room(no, nv)), 0.0);
+  double* q[kH2T12Arrays];
+  h2t12_carve(kept.room.data(), no, nv, q);
+  h2t12_integrals(q, Rvvvo, no, nv);
+  if (side == 1)
+    h2t12_t1(q, T, Fvo, Rvooo, no, nv);
+  else
+    h2t12_t2(q, T, Fvo, Rvooo, no, nv);
+}
+
+void sci_H2T12_kept(double* Y2, KeptProduct& kept, const double* T1, const double* T2, const double* Fvo,
+                    const double* Rvooo, const double* Rvvvo, double x) {
+  (void)Rvvvo;  // in the kept RT
+  const Index no = kept.No, nv = kept.Nv;
+  double* held[6];
+  const Index generated[6] = {nv * no * nv * no, nv * no * no * no, no * no * no * no, nv * no, nv * nv, no * no};
+  double* block = arena_carve(held, 6, [&](int k) { return generated[k]; });
+  if (no > 0 && nv > 0) {
+    double* q[kH2T12Arrays];
+    h2t12_carve(kept.room.data(), no, nv, q);
+    if (kept.side == 1)
+      h2t12_t2(q, T2, Fvo, Rvooo, no, nv);
+    else
+      h2t12_t1(q, T1, Fvo, Rvooo, no, nv);
+    h2t12_pairs(Y2, T1, T2, q, x, no, nv);
+  }
+  arena_free(block);
+}
+
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
   if (No <= 0 || Nv <= 0) return;
   const Index no = No, nv = Nv;
@@ -1005,6 +1175,37 @@ void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const doubl
   const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
   double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
   h2t22(R2, X2, Y2, V2, x, No, Nv);
+  arena_free(block);
+}
+
+void sci_H2T22_keep(KeptProduct& kept, int side, const double* X, const double* V2, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t22_room(no, nv)), 0.0);
+  double* q[kH2T22Arrays];
+  h2t22_carve(kept.room.data(), no, nv, q);
+  h2t22_integrals(q, V2, no, nv);
+  if (side == 1)
+    h2t22_x2(q, X, V2, no, nv);
+  else
+    h2t22_y2(q, X, no, nv);
+}
+
+void sci_H2T22_kept(double* R2, KeptProduct& kept, const double* X2, const double* Y2, const double* V2, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  if (no <= 0 || nv <= 0) return;
+  double* held[4];
+  const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
+  double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
+  double* q[kH2T22Arrays];
+  h2t22_carve(kept.room.data(), no, nv, q);
+  if (kept.side == 1)
+    h2t22_y2(q, Y2, no, nv);
+  else
+    h2t22_x2(q, X2, V2, no, nv);
+  h2t22_pairs(R2, Y2, q, x, no, nv);
   arena_free(block);
 }
 
