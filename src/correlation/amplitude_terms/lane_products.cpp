@@ -203,20 +203,40 @@ void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
 }
 
 // The arrays of h2t12, by what each is made of: the integrals (RT); T1
-// alone (T1p, WvT, Woooo, tau and the Woo, WvvT of the Fvo and Rvvvo or
-// Rvooo terms); T2 alone (T2p, T2t, the Wq of the Rvvvo and Rvooo terms and
-// the Wvo of the three); the pair blocks S, U, W4. Each is formed by its own
+// alone (T1p, WvT, Woooo and its pairs' antisymmetric blocks W4, tau and
+// the Woo, WvvT of the Fvo and Rvvvo or Rvooo terms); T2 alone (T2p, T2t, the
+// Wq of the Rvvvo and Rvooo terms and the Wvo of the three); the pair blocks
+// S, U. Each is formed by its own
 // loop, so forming one side once for several calls changes no bit.
 enum H2T12Array {
-  kRT, kT1p, kWvT, kWoooo, kTau, kWooF, kWooO, kWvvF, kWvvV,
-  kT2p, kT2t, kWqV, kWqO, kWvoF, kWvoV, kWvoO, kS, kU, kW4, kH2T12Arrays
+  kRT,
+  kT1p,
+  kWvT,
+  kWoooo,
+  kTau,
+  kWooF,
+  kWooO,
+  kWvvF,
+  kWvvV,
+  kT2p,
+  kT2t,
+  kWqV,
+  kWqO,
+  kWvoF,
+  kWvoV,
+  kWvoO,
+  kS,
+  kU,
+  kW4,
+  kH2T12Arrays
 };
 
 void h2t12_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
-  const Index s[kH2T12Arrays] = {bq * nv * nv, nvp * no, B * no * no, no * no * no * no, 1, no * no, no * no,
-                                 nvp * nv, nvp * nv, B * no * no, B * no * no, bq * no * no, bq * no * no,
-                                 nvp * no, nvp * no, nvp * no, B, B, no * no};
+  const Index s[kH2T12Arrays] = {bq * nv * nv,     nvp * no, B * no * no, no * no * no * no, 1,           no * no,
+                                 no * no,          nvp * nv, nvp * nv,    B * no * no,       B * no * no, bq * no * no,
+                                 bq * no * no,     nvp * no, nvp * no,    nvp * no,          B,           B,
+                                 no * no * no * no};
   std::copy(s, s + kH2T12Arrays, size);
 }
 
@@ -246,8 +266,9 @@ void h2t12_integrals(double* const* q, const double* Rvvvo, Index no, Index nv) 
         for (Index a = 0; a < nv; ++a) RT[a + nvp * k + bq * (e + nv * f)] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
 }
 
-// T1p(a,k); WvT(a,c,k,i) = Wvovo(c,k,a,i), Woooo(i,j,k,l); tau; the Woo(k,i) and WvvT(a,c) = Wvv(c,a) of the Fvo
-// term and the Woo of the Rvooo term, the WvvT of the Rvvvo term. RT formed.
+// T1p(a,k); WvT(a,c,k,i) = Wvovo(c,k,a,i), Woooo(i,j,k,l), W4(k,l,i,j) = Woooo(i,j,k,l) - Woooo(j,i,k,l); tau; the
+// Woo(k,i) and WvvT(a,c) = Wvv(c,a) of the Fvo term and the Woo of the Rvooo term, the WvvT of the Rvvvo term. RT
+// formed.
 QV_LANE_CLONES void h2t12_t1(double* const* q, const double* T1, const double* Fvo, const double* Rvooo, Index no,
                              Index nv) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
@@ -305,6 +326,13 @@ QV_LANE_CLONES void h2t12_t1(double* const* q, const double* T1, const double* F
       for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
       WooO[at2(k, i, no)] = s;
     }
+  double* const W4 = q[kW4];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k)
+          W4[k + no * l + no * no * (i + no * j)] =
+              Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
 }
 
 // T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j); the Wq(a,k,i,j) = Wvooo of the Rvvvo and the Rvooo terms; the
@@ -397,8 +425,8 @@ QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, 
                                 Index nv) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
   const bool few = nvp <= kFew;
-  const double *const T1p = q[kT1p], *const T2p = q[kT2p], *const WvT = q[kWvT], *const Woooo = q[kWoooo];
-  double *const S = q[kS], *const U = q[kU], *const W4 = q[kW4];
+  const double *const T1p = q[kT1p], *const T2p = q[kT2p], *const WvT = q[kWvT];
+  double *const S = q[kS], *const U = q[kU];
   auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
   // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
@@ -470,8 +498,8 @@ QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, 
               const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
                                   *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
               for (Index b = 0; b < nv; ++b) {
-                const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)],
-                             s3 = WvT[p4(b, c, k, i)], s4 = T2[at4(c, b, i, k, nv, nv, no)];
+                const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
+                             s4 = T2[at4(c, b, i, k, nv, nv, no)];
                 for (Index a0 = 0; a0 < nv; a0 += kLanes)
                   lane(S + a0 + nvp * b) +=
                       vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
@@ -496,9 +524,7 @@ QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, 
   const double *const Wq = q[kWqO], *const Woo = q[kWooO];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k)
-          W4[k + no * l] = Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
+      const double* const W4 = q[kW4] + no * no * (i + no * j);
       pp(i, j, q[kWvoO]);
       for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
       for (Index k = 0; k < no; ++k) {
@@ -532,8 +558,8 @@ QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, 
     }
 }
 
-void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
-           const double* Rvvvo, double x, Index no, Index nv) {
+void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+           double x, Index no, Index nv) {
   std::vector<double> room(static_cast<size_t>(h2t12_room(no, nv)), 0.0);
   double* q[kH2T12Arrays];
   h2t12_carve(room.data(), no, nv, q);
@@ -551,8 +577,8 @@ enum H2T22Array { kVT, kX2p, kWo, kWT, kIoo, kIvvT, kExv, kY2p, kS22, kL22, kH2T
 
 void h2t22_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
-  const Index s[kH2T22Arrays] = {nkl * nv * nv, B * no * no, nkl * no * no, B * no * no, no * no, nvp * nv, 1,
-                                 B * no * no, B, B};
+  const Index s[kH2T22Arrays] = {nkl * nv * nv, B * no * no, nkl * no * no, B * no * no, no * no,
+                                 nvp * nv,      1,           B * no * no,   B,           B};
   std::copy(s, s + kH2T22Arrays, size);
 }
 
@@ -666,7 +692,7 @@ QV_LANE_CLONES void h2t22_pairs(double* R2, const double* Y2, double* const* q, 
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
   const bool few = nvp <= kFew;
   const double *const Wo = q[kWo], *const Y2p = q[kY2p], *const WT = q[kWT], *const Ioo = q[kIoo],
-               *const IvvT = q[kIvvT], Exv = q[kExv][0];
+                      *const IvvT = q[kIvvT], Exv = q[kExv][0];
   double *const S = q[kS22], *const L = q[kL22];
   auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index j = 0; j < no; ++j)

@@ -48,8 +48,8 @@ TEST_P(LaneProducts, SinglesDoublesProductWithAKeptSideIsTheGeneratedOneBitForBi
   const I o = No, v = Nv, nd = v * v * o * o;
   const Vec t1 = random_vec(v * o, 171), t2 = random_vec(nd, 172), fvo = random_vec(v * o, 173),
             vooo = random_vec(v * o * o * o, 174), vvvo = random_vec(v * v * v * o, 175), y0 = random_vec(nd, 176);
-  const Vec x1[2] = {random_vec(v * o, 177), random_vec(v * o, 178)}, x2[2] = {random_vec(nd, 179),
-                                                                               random_vec(nd, 180)};
+  const Vec x1[2] = {random_vec(v * o, 177), random_vec(v * o, 178)},
+            x2[2] = {random_vec(nd, 179), random_vec(nd, 180)};
   KeptProduct by_t1, by_t2;
   sci_H2T12_keep(by_t1, 1, t1.data(), fvo.data(), vooo.data(), vvvo.data(), No, Nv);
   sci_H2T12_keep(by_t2, 2, t2.data(), fvo.data(), vooo.data(), vvvo.data(), No, Nv);
