@@ -1146,6 +1146,246 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
     }
 }
 
+// The arrays of h2t1111 (the generated sci_H2T1111's two passes), by what
+// each is made of: the integrals (V2p, V2 padded in c); X1 alone (X1p, X1
+// padded in b; X1t(m,c) = X1(c,m) padded in m; Tx(c,n,i,j) = sum_d V2(c,d,i,j)
+// X1(d,n), the Tvo of both passes; the first pass's Woooo, Qoo, q0, Zvo and
+// its ladder's Tvo, Lx(b,k,i,j) = sum_l X1(b,l) Woooo(i,j,l,k)); Y1 alone
+// (Y1p, Y1t); the work of a call (the second pass's Woooo, Qoo, Zvo, the
+// first's Zyvo, one pair's sums Sm and Tp, the ladder's block Lc).
+enum H2T1111Array {
+  kV2p,
+  kX1p,
+  kX1t,
+  kTx,
+  kW1,
+  kQ1,
+  kQ0,
+  kZ1,
+  kLx,
+  kY1p,
+  kY1t,
+  kW2,
+  kQ2,
+  kZ2,
+  kZy,
+  kSm,
+  kTp,
+  kLc,
+  kH2T1111Arrays
+};
+
+void h2t1111_sizes(Index no, Index nv, Index* size) {
+  const Index nvp = padded(nv), nop = padded(no), oo = no * no;
+  const Index s[kH2T1111Arrays] = {nvp * nv * oo, nvp * no,      nop * nv, nvp * no * oo, oo * oo, oo, 1,
+                                   nv * no,       nvp * no * oo, nvp * no, nop * nv,      oo * oo, oo, nv * no,
+                                   nv * no,       nop * no,      nvp * no, nvp * nv};
+  std::copy(s, s + kH2T1111Arrays, size);
+}
+
+Index h2t1111_room(Index no, Index nv) {
+  Index size[kH2T1111Arrays], total = 0;
+  h2t1111_sizes(no, nv, size);
+  for (Index s : size) total += s;
+  return total;
+}
+
+void h2t1111_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T1111Arrays], at = 0;
+  h2t1111_sizes(no, nv, size);
+  for (int k = 0; k < kH2T1111Arrays; ++k) {
+    q[k] = base + at;
+    at += size[k];
+  }
+}
+
+void h2t1111_integrals(double* const* q, const double* V2, Index no, Index nv) {
+  const Index nvp = padded(nv);
+  double* const V2p = q[kV2p];
+  for (Index p = 0; p < no * no; ++p)
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < nv; ++c) V2p[c + nvp * (d + nv * p)] = V2[c + nv * (d + nv * p)];
+}
+
+// Z(a,i) = -sum_k Q(i,k) X(a,k), as generated.
+void h2t1111_trace(double* Z, const double* Q, const double* X, Index no, Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Q[at2(i, k, no)] * X[at2(a, k, nv)];
+      Z[at2(a, i, nv)] = -s;
+    }
+}
+
+// Q(m,i) = sum_k (f W(m,k,i,k) - g W(k,m,i,k)), f = 1, g = 0 over spin orbitals; the trace of Q.
+double h2t1111_pair_trace(double* Q, const double* W, Index no) {
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      const double f = 1.0;
+      const double g = 0.0;
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += f * W[at4(m, k, i, k, no, no, no)] - g * W[at4(k, m, i, k, no, no, no)];
+      Q[at2(m, i, no)] = s;
+    }
+  double q0 = 0;
+  for (Index i = 0; i < no; ++i) q0 += Q[at2(i, i, no)];
+  return q0;
+}
+
+// P(a,k) = X(a,k) padded in a, Pt(m,c) = X(c,m) padded in m.
+void h2t1111_copies(double* P, double* Pt, const double* X, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a) {
+      P[a + nvp * k] = X[at2(a, k, nv)];
+      Pt[k + nop * a] = X[at2(a, k, nv)];
+    }
+}
+
+// Out(b,k) = sum_l P(b,l) W(i,j,l,k) for one pair, b four at a time (P padded in b).
+[[gnu::always_inline]] inline void h2t1111_ladder_sums(double* Out, const double* P, const double* W, Index i, Index j,
+                                                       Index no, Index nv) {
+  const Index nvp = padded(nv);
+  for (Index k = 0; k < no; ++k)
+    for (Index b0 = 0; b0 < nv; b0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index l = 0; l < no; ++l) s += vec(P + b0 + nvp * l) * W[at4(i, j, l, k, no, no, no)];
+      store(Out + b0 + nvp * k, s);
+    }
+}
+
+// Lc(a,b) = sum_n P(a,n) T(b,n), a four at a time (P and T padded in their first index).
+[[gnu::always_inline]] inline void h2t1111_closure(double* Lc, const double* P, const double* T, Index no, Index nv) {
+  const Index nvp = padded(nv);
+  for (Index b = 0; b < nv; ++b)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index n = 0; n < no; ++n) s += vec(P + a0 + nvp * n) * T[b + nvp * n];
+      store(Lc + a0 + nvp * b, s);
+    }
+}
+
+// The X1 side. V2p formed.
+QV_LANE_CLONES void h2t1111_x1(double* const* q, const double* X1, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  double *const X1p = q[kX1p], *const X1t = q[kX1t], *const Tx = q[kTx], *const W1 = q[kW1], *const Lx = q[kLx];
+  const double* const V2p = q[kV2p];
+  h2t1111_copies(X1p, X1t, X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      const Index p = i + no * j;
+      double* const T = Tx + nvp * no * p;
+      for (Index n = 0; n < no; ++n)
+        for (Index c0 = 0; c0 < nv; c0 += kLanes) {
+          v4 t;
+          splat(t, 0.0);
+          for (Index d = 0; d < nv; ++d) t += vec(V2p + c0 + nvp * (d + nv * p)) * X1[at2(d, n, nv)];
+          store(T + c0 + nvp * n, t);
+        }
+      // Woooo(m,n,i,j) = 0 + sum_c X1(c,m) Tvo(c,n), m four at a time.
+      double* const Sm = q[kSm];
+      for (Index n = 0; n < no; ++n)
+        for (Index m0 = 0; m0 < no; m0 += kLanes) {
+          v4 s;
+          splat(s, 0.0);
+          for (Index c = 0; c < nv; ++c) s += vec(X1t + m0 + nop * c) * T[c + nvp * n];
+          store(Sm + m0 + nop * n, s);
+        }
+      const double z = 0.0;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) {
+          W1[at4(m, n, i, j, no, no, no)] = z;
+          W1[at4(m, n, i, j, no, no, no)] += Sm[m + nop * n];
+        }
+    }
+  q[kQ0][0] = h2t1111_pair_trace(q[kQ1], W1, no);
+  h2t1111_trace(q[kZ1], q[kQ1], X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) h2t1111_ladder_sums(Lx + nvp * no * (i + no * j), X1p, W1, i, j, no, nv);
+}
+
+// R2 += the two passes. Both sides and V2p formed.
+QV_LANE_CLONES void h2t1111_passes(double* R2, const double* X1, const double* Y1, double* const* w, double x, Index no,
+                                   Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  const double *const Y1p = w[kY1p], *const Y1t = w[kY1t], *const X1p = w[kX1p], *const Tx = w[kTx], *const Lx = w[kLx],
+                      *const Zvo = w[kZ1];
+  double *const Zyvo = w[kZy], *const W2 = w[kW2], *const Sm = w[kSm], *const Tp = w[kTp], *const Lc = w[kLc];
+  // The first pass.
+  const double q0 = w[kQ0][0];
+  h2t1111_trace(Zyvo, w[kQ1], Y1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double p = Y1[at2(a, i, nv)] * X1[at2(b, j, nv)] + X1[at2(a, i, nv)] * Y1[at2(b, j, nv)] -
+                           Y1[at2(a, j, nv)] * X1[at2(b, i, nv)] - X1[at2(a, j, nv)] * Y1[at2(b, i, nv)];
+          const double q = Zyvo[at2(a, i, nv)] * X1[at2(b, j, nv)] + X1[at2(a, i, nv)] * Zyvo[at2(b, j, nv)] +
+                           Y1[at2(a, i, nv)] * Zvo[at2(b, j, nv)] + Zvo[at2(a, i, nv)] * Y1[at2(b, j, nv)] -
+                           Y1[at2(a, j, nv)] * Zvo[at2(b, i, nv)] - Zvo[at2(a, j, nv)] * Y1[at2(b, i, nv)] -
+                           Zyvo[at2(a, j, nv)] * X1[at2(b, i, nv)] - X1[at2(a, j, nv)] * Zyvo[at2(b, i, nv)];
+          R2[at4(a, b, i, j, nv, nv, no)] += 3 * x * q0 * p + 6 * x * q;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      h2t1111_closure(Lc, Y1p, Lx + nvp * no * (i + no * j), no, nv);
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double u = 3 * x * Lc[a + nvp * b];
+          R2[at4(b, a, i, j, nv, nv, no)] += u;
+          R2[at4(a, b, j, i, nv, nv, no)] += u;
+          R2[at4(a, b, i, j, nv, nv, no)] -= u;
+          R2[at4(b, a, j, i, nv, nv, no)] -= u;
+        }
+    }
+  // The second pass: its Tvo is the first's.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      const double* const T = Tx + nvp * no * (i + no * j);
+      for (Index n = 0; n < no; ++n)
+        for (Index m0 = 0; m0 < no; m0 += kLanes) {
+          v4 s;
+          splat(s, 0.0);
+          for (Index c = 0; c < nv; ++c) s += vec(Y1t + m0 + nop * c) * T[c + nvp * n];
+          store(Sm + m0 + nop * n, s);
+        }
+      const double z = 0.0;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) W2[at4(m, n, i, j, no, no, no)] = z;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) {
+          const double s = Sm[m + nop * n];
+          W2[at4(m, n, i, j, no, no, no)] += s;
+          W2[at4(n, m, i, j, no, no, no)] -= s;
+        }
+    }
+  const double p0 = h2t1111_pair_trace(w[kQ2], W2, no);
+  double* const Z2 = w[kZ2];
+  h2t1111_trace(Z2, w[kQ2], X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double p = X1[at2(a, i, nv)] * X1[at2(b, j, nv)] - X1[at2(a, j, nv)] * X1[at2(b, i, nv)];
+          const double q = X1[at2(a, i, nv)] * Z2[at2(b, j, nv)] + Z2[at2(a, i, nv)] * X1[at2(b, j, nv)] -
+                           X1[at2(a, j, nv)] * Z2[at2(b, i, nv)] - Z2[at2(a, j, nv)] * X1[at2(b, i, nv)];
+          R2[at4(a, b, i, j, nv, nv, no)] += 3 * x * p0 * p + 6 * x * q;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      h2t1111_ladder_sums(Tp, X1p, W2, i, j, no, nv);
+      h2t1111_closure(Lc, X1p, Tp, no, nv);
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double u = 3 * x * Lc[a + nvp * b];
+          R2[at4(b, a, i, j, nv, nv, no)] += u;
+          R2[at4(a, b, i, j, nv, nv, no)] -= u;
+        }
+    }
+}
+
 }  // namespace
 
 // The lane forms hold in the arena the arrays the generated loops carve there (unused).
@@ -1190,6 +1430,37 @@ void sci_H2T12_kept(double* Y2, KeptProduct& kept, const double* T1, const doubl
     else
       h2t12_t1(q, T1, Fvo, Rvooo, no, nv);
     h2t12_pairs(Y2, T1, T2, q, x, no, nv);
+  }
+  arena_free(block);
+}
+
+void sci_H2T1111_lanes(double* R2, const double* X1, const double* Y1, const double* V2, double x, int No, int Nv) {
+  KeptProduct kept;
+  sci_H2T1111_keep(kept, X1, V2, No, Nv);
+  sci_H2T1111_kept(R2, kept, X1, Y1, x);
+}
+
+void sci_H2T1111_keep(KeptProduct& kept, const double* X1, const double* V2, int No, int Nv) {
+  kept = KeptProduct{{}, No, Nv, 1};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t1111_room(no, nv)), 0.0);
+  double* q[kH2T1111Arrays];
+  h2t1111_carve(kept.room.data(), no, nv, q);
+  h2t1111_integrals(q, V2, no, nv);
+  h2t1111_x1(q, X1, no, nv);
+}
+
+void sci_H2T1111_kept(double* R2, KeptProduct& kept, const double* X1, const double* Y1, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  double* held[5];
+  const Index generated[5] = {no * no * no * no, no * no, nv * no, nv * no, nv * no};
+  double* block = arena_carve(held, 5, [&](int k) { return generated[k]; });
+  if (no > 0 && nv > 0) {
+    double* q[kH2T1111Arrays];
+    h2t1111_carve(kept.room.data(), no, nv, q);
+    h2t1111_copies(q[kY1p], q[kY1t], Y1, no, nv);
+    h2t1111_passes(R2, X1, Y1, q, x, no, nv);
   }
   arena_free(block);
 }

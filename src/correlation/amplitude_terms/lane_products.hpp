@@ -39,6 +39,12 @@ void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const doubl
 void sci_H2T22_keep(KeptProduct& kept, int side, const double* X, const double* V2, int No, int Nv);
 void sci_H2T22_kept(double* R2, KeptProduct& kept, const double* X2, const double* Y2, const double* V2, double x);
 
+// R2 += x (the quartic singles term of V2 on X1 X1 X1 Y1), as sci_H2T1111.
+void sci_H2T1111_lanes(double* R2, const double* X1, const double* Y1, const double* V2, double x, int No, int Nv);
+// The same with the arrays of X1 alone (and V2) kept (side 1): the CCSD states' X1 is the ground state's T1.
+void sci_H2T1111_keep(KeptProduct& kept, const double* X1, const double* V2, int No, int Nv);
+void sci_H2T1111_kept(double* R2, KeptProduct& kept, const double* X1, const double* Y1, double x);
+
 // Y1 += x (the singles projection of H T1 T2 through Rvvoo), as sci_H1T12.
 void sci_H1T12_lanes(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv);
 // R2 += x/4 sum L2(c,d,k,l) Q3(a,b,c,d,i,j,k,l), as sci_H22T3: its intermediates

@@ -15,6 +15,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
@@ -84,6 +85,30 @@ TEST_P(LaneProducts, QuadraticDoublesTermWithAKeptSideIsTheGeneratedOneBitForBit
     sci_H2T22_kept(b.data(), by_y2, l2[n].data(), t2.data(), v2.data(), -0.4);
     EXPECT_TRUE(same_bits(a, b));
     EXPECT_FALSE(same_bits(a, r0));
+  }
+}
+
+// Y1 = X1 as in the ground state's residual, and a kept X1 beside two Y1.
+TEST_P(LaneProducts, QuarticSinglesTermIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec x1 = random_vec(v * o, 191), v2 = random_vec(nd, 192), r0 = random_vec(nd, 193);
+  const Vec y1[2] = {random_vec(v * o, 194), random_vec(v * o, 195)};
+  Vec a = r0, b = r0;
+  sci_H2T1111(a.data(), x1.data(), x1.data(), v2.data(), 0.45, No, Nv);
+  sci_H2T1111_lanes(b.data(), x1.data(), x1.data(), v2.data(), 0.45, No, Nv);
+  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_FALSE(same_bits(a, r0));
+  KeptProduct by_x1;
+  sci_H2T1111_keep(by_x1, x1.data(), v2.data(), No, Nv);
+  for (int n = 0; n < 2; ++n) {
+    a = r0, b = r0;
+    Vec c = r0;
+    sci_H2T1111(a.data(), x1.data(), y1[n].data(), v2.data(), -1.0 / 3.0, No, Nv);
+    sci_H2T1111_kept(b.data(), by_x1, x1.data(), y1[n].data(), -1.0 / 3.0);
+    sci_H2T1111_lanes(c.data(), x1.data(), y1[n].data(), v2.data(), -1.0 / 3.0, No, Nv);
+    EXPECT_TRUE(same_bits(a, b));
+    EXPECT_TRUE(same_bits(a, c));
   }
 }
 
