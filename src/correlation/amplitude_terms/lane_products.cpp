@@ -1,18 +1,22 @@
-// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3 and
-// sci_H1T12 (their equations in gen/singles_doubles_products.cpp,
-// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp
-// and singles_doubles_singles.cpp). The generated loops reduce over strided
-// operands one element at a time; here each reduction runs for four
-// consecutive a (or b, j, e, or pairs kl) at once in a fixed vector, over
-// copies padded in that index (zero past its count), so every load is
-// contiguous and each lane adds its terms in the generated order: the same
-// bits, on every instruction set.
+// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3, sci_H1T12
+// and sci_H2T1111 (their equations in gen/singles_doubles_products.cpp,
+// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp,
+// singles_doubles_singles.cpp and quartic_singles_terms.cpp). The generated
+// loops reduce over strided operands one element at a time; here each
+// reduction runs for four consecutive a (or b, j, e, m, or pairs kl) at once
+// in a fixed vector, over copies padded in that index (zero past its count),
+// so every load is contiguous and each lane adds its terms in the generated
+// order: the same bits, on every instruction set. The products bilinear in
+// two amplitudes form the arrays of each alone in their own loops, so a state
+// sigma keeps those of the ground state's amplitude for the run (KeptProduct)
+// and forms only the other's and the pair loops per call.
 // Scratch: the arena holds what the generated kernels carve, the padded
-// copies are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No + Nv No^3
-// + No^4, Nv rounded up to four; sci_H22T3 three padded copies of X3).
+// copies and kept arrays are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No
+// + 2 Nv No^3 + 2 No^4, Nv rounded up to four; sci_H22T3 three padded copies
+// of X3), so a run's printed high-water mark stays what it was.
 //
 // Tests: tests/correlation/amplitude_terms/lane_products_test.cpp (the same
-// bits as the generated kernels).
+// bits as the generated kernels, with a side kept over several calls).
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
@@ -1086,15 +1090,19 @@ QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* F
 // The pair sums of sci_H1T12, Qoo(j,i) = 1/2 sum_kdc T2(c,d,i,k) Rvvoo(c,d,j,k)
 // for four j at a time and Qvv(e,a) = 1/2 sum_klc T2(a,c,l,k) Rvvoo(e,c,l,k)
 // for four e, then its other terms as generated.
-QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo,
-                          double* Qvo, double* Qvv, Index no, Index nv) {
+// The arrays of h1t12 in a kept room: the integrals (RT, Rp), T2 alone
+// (Qoo, Qvv and their sums' runs qo, qv), T1 alone (Qvo).
+enum H1T12Array { kR1T, kR1p, kQo, kQv, kQoo, kQvv, kQvo, kH1T12Arrays };
+
+void h1t12_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), nop = padded(no);
-  double* q[4];
-  const Index size[4] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp};
-  std::vector<double> room;
-  zeroed(room, q, 4, size);
-  // RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
-  double *const RT = q[0], *const Rp = q[1], *const qo = q[2], *const qv = q[3];
+  const Index s[kH1T12Arrays] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp, no * no, nv * nv, nv * no};
+  std::copy(s, s + kH1T12Arrays, size);
+}
+
+// RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
+void h1t12_integrals(double* RT, double* Rp, const double* Rvvoo, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < no; ++j)
       for (Index d = 0; d < nv; ++d)
@@ -1103,6 +1111,12 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
           RT[j + nop * (c + nv * (d + nv * k))] = r;
           Rp[c + nvp * (d + nv * (j + no * k))] = r;
         }
+}
+
+// Qoo, Qvv of T2 (qo, qv their runs, padded).
+QV_LANE_CLONES void h1t12_t2(double* Qoo, double* Qvv, double* qo, double* qv, const double* RT, const double* Rp,
+                             const double* T2, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
   for (Index i = 0; i < no; ++i) {
     for (Index j = 0; j < nop; ++j) qo[j] = 0;
     for (Index k = 0; k < no; ++k)
@@ -1125,6 +1139,10 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
         }
     for (Index e = 0; e < nv; ++e) Qvv[at2(e, a, nv)] = 0.5 * qv[e];
   }
+}
+
+// Qvo of T1.
+void h1t12_t1(double* Qvo, const double* T1, const double* Rvvoo, Index no, Index nv) {
   for (Index k = 0; k < no; ++k)
     for (Index c = 0; c < nv; ++c) {
       double s = 0;
@@ -1132,6 +1150,10 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
         for (Index d = 0; d < nv; ++d) s += T1[at2(d, l, nv)] * Rvvoo[at4(c, d, k, l, nv, nv, no)];
       Qvo[at2(c, k, nv)] = s;
     }
+}
+
+void h1t12_final(double* Y1, const double* T1, const double* T2, const double* Qoo, const double* Qvv,
+                 const double* Qvo, double x, Index no, Index nv) {
   double e2 = 0;
   for (Index i = 0; i < no; ++i) e2 += Qoo[at2(i, i, no)];
   e2 *= 0.5;
@@ -1144,6 +1166,19 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
         for (Index c = 0; c < nv; ++c) s += T2[at4(a, c, i, k, nv, nv, no)] * Qvo[at2(c, k, nv)];
       Y1[at2(a, i, nv)] += x * s;
     }
+}
+
+void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo, double* Qvo,
+           double* Qvv, Index no, Index nv) {
+  Index size[kH1T12Arrays];
+  h1t12_sizes(no, nv, size);
+  double* q[4];
+  std::vector<double> room;
+  zeroed(room, q, 4, size);
+  h1t12_integrals(q[kR1T], q[kR1p], Rvvoo, no, nv);
+  h1t12_t2(Qoo, Qvv, q[kQo], q[kQv], q[kR1T], q[kR1p], T2, no, nv);
+  h1t12_t1(Qvo, T1, Rvvoo, no, nv);
+  h1t12_final(Y1, T1, T2, Qoo, Qvv, Qvo, x, no, nv);
 }
 
 // The arrays of h2t1111 (the generated sci_H2T1111's two passes), by what
@@ -1551,6 +1586,43 @@ void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const doubl
           MN[at4(a, b, c, i, nv, nv, nv)] = mn;
         }
   h22t3_elements(R2, X3, Fvo, Rvooo, Rvvvo, x, MO, ZO, MW, MF, MV, ZV, MN, no, nv);
+  arena_free(block);
+}
+
+void sci_H1T12_keep(KeptProduct& kept, int side, const double* T, const double* Rvvoo, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  Index size[kH1T12Arrays];
+  h1t12_sizes(no, nv, size);
+  double* q[kH1T12Arrays];
+  zeroed(kept.room, q, kH1T12Arrays, size);
+  h1t12_integrals(q[kR1T], q[kR1p], Rvvoo, no, nv);
+  if (side == 1)
+    h1t12_t1(q[kQvo], T, Rvvoo, no, nv);
+  else
+    h1t12_t2(q[kQoo], q[kQvv], q[kQo], q[kQv], q[kR1T], q[kR1p], T, no, nv);
+}
+
+void sci_H1T12_kept(double* Y1, KeptProduct& kept, const double* T1, const double* T2, const double* Rvvoo, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  if (no <= 0 || nv <= 0) return;
+  double* held[3];
+  const Index held_size[3] = {no * no, nv * no, nv * nv};
+  double* block = arena_carve(held, 3, [&](int k) { return held_size[k]; });
+  Index size[kH1T12Arrays], at = 0;
+  h1t12_sizes(no, nv, size);
+  double* q[kH1T12Arrays];
+  for (int k = 0; k < kH1T12Arrays; ++k) {
+    q[k] = kept.room.data() + at;
+    at += size[k];
+  }
+  if (kept.side == 1)
+    h1t12_t2(q[kQoo], q[kQvv], q[kQo], q[kQv], q[kR1T], q[kR1p], T2, no, nv);
+  else
+    h1t12_t1(q[kQvo], T1, Rvvoo, no, nv);
+  h1t12_final(Y1, T1, T2, q[kQoo], q[kQvv], q[kQvo], x, no, nv);
   arena_free(block);
 }
 

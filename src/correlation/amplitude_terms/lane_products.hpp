@@ -1,6 +1,6 @@
 // The spin-orbital terms of the several-state drivers over four virtuals
 // at a time: the same sums as the generated sci_H2T12, sci_H2T2,
-// sci_H2T22, sci_H22T3 and sci_H1T12, every element's terms added in the
+// sci_H2T22, sci_H22T3, sci_H1T12 and sci_H2T1111, every element's terms added in the
 // generated loops' order, so the results are the same bits. The target's
 // fastest index runs in fixed vectors of four over copies of the operands
 // padded in it, whose extra lanes hold zero and are not written back.
@@ -10,11 +10,11 @@
 
 namespace qv {
 
-// The arrays of sci_H2T12_lanes or sci_H2T22_lanes that one amplitude makes
-// alone (with the integrals), kept over calls that change only the other: a
-// state sigma's X2 beside the ground state's T1, X1 beside its T2, L2 beside
-// its T2. Made by the _keep call, read by the _kept call, which forms the other
-// amplitude's arrays in the same room.
+// The arrays of a product below that one amplitude makes alone (with the
+// integrals), kept over calls that change only the other: a state sigma's X2
+// beside the ground state's T1, X1 beside its T2, L2 beside its T2. Made by
+// the _keep call, read by the _kept call, which forms the other amplitude's
+// arrays in the same room and gives the plain call's bits.
 struct KeptProduct {
   std::vector<double> room;
   int No = 0, Nv = 0;
@@ -47,6 +47,9 @@ void sci_H2T1111_kept(double* R2, KeptProduct& kept, const double* X1, const dou
 
 // Y1 += x (the singles projection of H T1 T2 through Rvvoo), as sci_H1T12.
 void sci_H1T12_lanes(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv);
+// The same pair for sci_H1T12_lanes: T for T1 (side 1) or T2 (side 2).
+void sci_H1T12_keep(KeptProduct& kept, int side, const double* T, const double* Rvvoo, int No, int Nv);
+void sci_H1T12_kept(double* Y1, KeptProduct& kept, const double* T1, const double* T2, const double* Rvvoo, double x);
 // R2 += x/4 sum L2(c,d,k,l) Q3(a,b,c,d,i,j,k,l), as sci_H22T3: its intermediates
 // from X3 over four virtuals at a time, its canonical elements as generated.
 void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,

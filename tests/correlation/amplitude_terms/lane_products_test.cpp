@@ -165,6 +165,29 @@ TEST_P(LaneProducts, SinglesProjectionIsTheGeneratedOneBitForBit) {
   EXPECT_FALSE(same_bits(a, y0));
 }
 
+TEST_P(LaneProducts, SinglesProjectionWithAKeptSideIsTheGeneratedOneBitForBit) {
+  const auto [No, Nv] = GetParam();
+  const I o = No, v = Nv, nd = v * v * o * o;
+  const Vec t1 = random_vec(v * o, 121), t2 = random_vec(nd, 122), vvoo = random_vec(nd, 123),
+            y0 = random_vec(v * o, 124);
+  const Vec x1[2] = {random_vec(v * o, 125), random_vec(v * o, 126)};
+  const Vec x2[2] = {random_vec(nd, 127), random_vec(nd, 128)};
+  KeptProduct by_t1, by_t2;
+  sci_H1T12_keep(by_t1, 1, t1.data(), vvoo.data(), No, Nv);
+  sci_H1T12_keep(by_t2, 2, t2.data(), vvoo.data(), No, Nv);
+  for (int n = 0; n < 2; ++n) {
+    Vec a = y0, b = y0;
+    sci_H1T12(a.data(), t1.data(), x2[n].data(), vvoo.data(), 0.6, No, Nv);
+    sci_H1T12_kept(b.data(), by_t1, t1.data(), x2[n].data(), vvoo.data(), 0.6);
+    EXPECT_TRUE(same_bits(a, b));
+    a = y0, b = y0;
+    sci_H1T12(a.data(), x1[n].data(), t2.data(), vvoo.data(), -1.2, No, Nv);
+    sci_H1T12_kept(b.data(), by_t2, x1[n].data(), t2.data(), vvoo.data(), -1.2);
+    EXPECT_TRUE(same_bits(a, b));
+    EXPECT_FALSE(same_bits(a, y0));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, LaneProducts,
                          ::testing::Values(std::make_tuple(2, 1), std::make_tuple(3, 3), std::make_tuple(4, 4),
                                            std::make_tuple(5, 6), std::make_tuple(6, 8), std::make_tuple(3, 9)));
