@@ -146,4 +146,29 @@ BENCHMARK(h2t1111)
     ->Args({10, 8, 2})
     ->Unit(benchmark::kMicrosecond);
 
+void h1t12(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = static_cast<int>(state.range(0)), nv = static_cast<int>(state.range(1));
+  const int side = static_cast<int>(state.range(2));
+  const int64_t ov = int64_t{no} * nv;
+  const auto t1 = fill(ov, 120), t2 = fill(ov * ov, 121), vvoo = fill(ov * ov, 122);
+  std::vector<double> y1(ov, 0.0);
+  qv::KeptProduct kept;
+  if (side > 0) qv::sci_H1T12_keep(kept, side, side == 1 ? t1.data() : t2.data(), vvoo.data(), no, nv);
+  for (auto _ : state) {
+    if (side == 0)
+      qv::sci_H1T12_lanes(y1.data(), t1.data(), t2.data(), vvoo.data(), 0.5, no, nv);
+    else
+      qv::sci_H1T12_kept(y1.data(), kept, t1.data(), t2.data(), vvoo.data(), 0.5);
+    benchmark::DoNotOptimize(y1.data());
+  }
+}
+// Side 0: sci_H1T12_lanes; 1, 2: sci_H1T12_kept with T1 or T2 kept.
+BENCHMARK(h1t12)
+    ->Name("sci_H1T12_kept")
+    ->Args({12, 6, 0})
+    ->Args({12, 6, 1})
+    ->Args({12, 6, 2})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
