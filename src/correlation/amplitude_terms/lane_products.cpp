@@ -247,16 +247,17 @@ void h2t12_sizes(Index no, Index nv, Index* size) {
 Index h2t12_room(Index no, Index nv) {
   Index size[kH2T12Arrays], total = 0;
   h2t12_sizes(no, nv, size);
-  for (Index s : size) total += s;
+  for (Index s : size) total += padded(s);
   return total;
 }
 
+// Each array starts a whole vector of four past the room's start (the rooms below too).
 void h2t12_carve(double* base, Index no, Index nv, double** q) {
   Index size[kH2T12Arrays], at = 0;
   h2t12_sizes(no, nv, size);
   for (int k = 0; k < kH2T12Arrays; ++k) {
     q[k] = base + at;
-    at += size[k];
+    at += padded(size[k]);
   }
 }
 
@@ -461,8 +462,10 @@ QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, 
               lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
           }
         for (Index b = 0; b < nv; ++b)
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
+          for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+            const v4 v = vec(S + a0 + nvp * b);
+            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
+          }
       }
   }
 
@@ -589,7 +592,7 @@ void h2t22_sizes(Index no, Index nv, Index* size) {
 Index h2t22_room(Index no, Index nv) {
   Index size[kH2T22Arrays], total = 0;
   h2t22_sizes(no, nv, size);
-  for (Index s : size) total += s;
+  for (Index s : size) total += padded(s);
   return total;
 }
 
@@ -598,7 +601,7 @@ void h2t22_carve(double* base, Index no, Index nv, double** q) {
   h2t22_sizes(no, nv, size);
   for (int k = 0; k < kH2T22Arrays; ++k) {
     q[k] = base + at;
-    at += size[k];
+    at += padded(size[k]);
   }
 }
 
@@ -1221,7 +1224,7 @@ void h2t1111_sizes(Index no, Index nv, Index* size) {
 Index h2t1111_room(Index no, Index nv) {
   Index size[kH2T1111Arrays], total = 0;
   h2t1111_sizes(no, nv, size);
-  for (Index s : size) total += s;
+  for (Index s : size) total += padded(s);
   return total;
 }
 
@@ -1230,7 +1233,7 @@ void h2t1111_carve(double* base, Index no, Index nv, double** q) {
   h2t1111_sizes(no, nv, size);
   for (int k = 0; k < kH2T1111Arrays; ++k) {
     q[k] = base + at;
-    at += size[k];
+    at += padded(size[k]);
   }
 }
 
