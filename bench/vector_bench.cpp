@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_dots.hpp"
 
 namespace {
 
@@ -47,6 +48,33 @@ void BM_dotseqs_four(benchmark::State& state) {
     benchmark::DoNotOptimize(s);
   }
   state.SetBytesProcessed(state.iterations() * 5 * n * kDouble);
+}
+
+// dot of eight vectors with one (the CISDSD subspace's S and H rows), one
+// call after another and side by side (dots): the same bits.
+void BM_dot_eight(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::vector<double>> a;
+  for (int k = 0; k < 8; ++k) a.push_back(ramp(n, 2.0 + k));
+  const auto b = ramp(n, 1.0);
+  for (auto _ : state)
+    for (int k = 0; k < 8; ++k) benchmark::DoNotOptimize(qv::dot(a[k].data(), b.data(), n));
+  state.SetBytesProcessed(state.iterations() * 9 * n * kDouble);
+}
+
+void BM_dots_eight(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::vector<double>> a;
+  for (int k = 0; k < 8; ++k) a.push_back(ramp(n, 2.0 + k));
+  const auto b = ramp(n, 1.0);
+  const double* p[8];
+  for (int k = 0; k < 8; ++k) p[k] = a[k].data();
+  double s[8];
+  for (auto _ : state) {
+    qv::dots(s, p, b.data(), 8, n);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetBytesProcessed(state.iterations() * 9 * n * kDouble);
 }
 
 void BM_add(benchmark::State& state) {
@@ -91,6 +119,8 @@ void BM_scale(benchmark::State& state) {
 BENCHMARK(BM_dot)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_dotseq_four)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_dotseqs_four)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_dot_eight)->Arg(64)->Arg(6400)->Arg(1 << 20);
+BENCHMARK(BM_dots_eight)->Arg(64)->Arg(6400)->Arg(1 << 20);
 BENCHMARK(BM_add)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_copy)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_scale)->Arg(64)->Arg(4096)->Arg(1 << 20);

@@ -1,21 +1,26 @@
-// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3 and
-// sci_H1T12 (their equations in gen/singles_doubles_products.cpp,
-// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp
-// and singles_doubles_singles.cpp). The generated loops reduce over strided
-// operands one element at a time; here each reduction runs for four
-// consecutive a (or b, j, e, or pairs kl) at once in a fixed vector, over
-// copies padded in that index (zero past its count), so every load is
-// contiguous and each lane adds its terms in the generated order: the same
-// bits, on every instruction set.
+// The lane forms of sci_H2T12, sci_H2T2, sci_H2T22, sci_H22T3, sci_H1T12
+// and sci_H2T1111 (their equations in gen/singles_doubles_products.cpp,
+// doubles_terms.cpp, doubles_products.cpp, factorised_quadruples_terms.cpp,
+// singles_doubles_singles.cpp and quartic_singles_terms.cpp). The generated
+// loops reduce over strided operands one element at a time; here each
+// reduction runs for four consecutive a (or b, j, e, m, or pairs kl) at once
+// in a fixed vector, over copies padded in that index (zero past its count),
+// so every load is contiguous and each lane adds its terms in the generated
+// order: the same bits, on every instruction set. The products bilinear in
+// two amplitudes form the arrays of each alone in their own loops, so a state
+// sigma keeps those of the ground state's amplitude for the run (KeptProduct)
+// and forms only the other's and the pair loops per call.
 // Scratch: the arena holds what the generated kernels carve, the padded
-// copies are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No + Nv No^3
-// + No^4, Nv rounded up to four; sci_H22T3 three padded copies of X3).
+// copies and kept arrays are the heap's (sci_H2T12 about 3 Nv^2 No^2 + Nv^3 No
+// + 2 Nv No^3 + 2 No^4, Nv rounded up to four; sci_H22T3 three padded copies
+// of X3), so a run's printed high-water mark stays what it was.
 //
 // Tests: tests/correlation/amplitude_terms/lane_products_test.cpp (the same
-// bits as the generated kernels).
+// bits as the generated kernels, with a side kept over several calls).
 #include "correlation/amplitude_terms/lane_products.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -201,92 +206,98 @@ void zeroed(std::vector<double>& room, double** p, int n, const Index* size) {
   }
 }
 
-// The target's elements of one pair (i,j) are formed together in the
-// block S (a fastest, padded): each term's loop runs outside the block, so
-// the sums of the block's elements advance side by side, each in its own
-// order, rather than one after the other.
-QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
-                          const double* Rvvvo, double x, Index no, Index nv) {
+// The arrays of h2t12, by what each is made of: the integrals (RT); T1
+// alone (T1p, WvT, Woooo and its pairs' antisymmetric blocks W4, tau and
+// the Woo, WvvT of the Fvo and Rvvvo or Rvooo terms); T2 alone (T2p, T2t, the
+// Wq of the Rvvvo and Rvooo terms and the Wvo of the three); the pair blocks
+// S, U. Each is formed by its own
+// loop, so forming one side once for several calls changes no bit.
+enum H2T12Array {
+  kRT,
+  kT1p,
+  kWvT,
+  kWoooo,
+  kTau,
+  kWooF,
+  kWooO,
+  kWvvF,
+  kWvvV,
+  kT2p,
+  kT2t,
+  kWqV,
+  kWqO,
+  kWvoF,
+  kWvoV,
+  kWvoO,
+  kS,
+  kU,
+  kW4,
+  kH2T12Arrays
+};
+
+void h2t12_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
-  const bool few = nvp <= kFew;
-  double* q[13];
-  const Index size[13] = {nvp * no, B * no * no, B * no * no, bq * nv * nv,      B * no * no, bq * no * no,
-                          nvp * no, nvp * nv,    no * no,     no * no * no * no, B,           B,
-                          no * no};
-  std::vector<double> room;
-  zeroed(room, q, 13, size);
-  // T1p(a,k), T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j), RT(a,k,e,f) = Rvvvo(e,f,a,k),
-  // WvT(a,c,k,i) = Wvovo(c,k,a,i), Wq(a,k,i,j) = Wvooo, Wvo(a,i), WvvT(a,c) = Wvv(c,a).
-  double *const T1p = q[0], *const T2p = q[1], *const T2t = q[2], *const RT = q[3], *const WvT = q[4], *const Wq = q[5],
-                *const Wvo = q[6], *const WvvT = q[7], *const Woo = q[8], *const Woooo = q[9], *const S = q[10],
-                *const U = q[11], *const W4 = q[12];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
-  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
-  for (Index k = 0; k < no; ++k)
-    for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
-          T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
-        }
+  const Index s[kH2T12Arrays] = {bq * nv * nv,     nvp * no, B * no * no, no * no * no * no, 1,           no * no,
+                                 no * no,          nvp * nv, nvp * nv,    B * no * no,       B * no * no, bq * no * no,
+                                 bq * no * no,     nvp * no, nvp * no,    nvp * no,          B,           B,
+                                 no * no * no * no};
+  std::copy(s, s + kH2T12Arrays, size);
+}
+
+Index h2t12_room(Index no, Index nv) {
+  Index size[kH2T12Arrays], total = 0;
+  h2t12_sizes(no, nv, size);
+  for (Index s : size) total += padded(s);
+  return total;
+}
+
+// Each array starts a whole vector of four past the room's start (the rooms below too).
+void h2t12_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T12Arrays], at = 0;
+  h2t12_sizes(no, nv, size);
+  for (int k = 0; k < kH2T12Arrays; ++k) {
+    q[k] = base + at;
+    at += padded(size[k]);
+  }
+}
+
+// RT(a,k,e,f) = Rvvvo(e,f,a,k).
+void h2t12_integrals(double* const* q, const double* Rvvvo, Index no, Index nv) {
+  const Index nvp = padded(nv), bq = nvp * no;
+  double* const RT = q[kRT];
   for (Index f = 0; f < nv; ++f)
     for (Index e = 0; e < nv; ++e)
       for (Index k = 0; k < no; ++k)
         for (Index a = 0; a < nv; ++a) RT[a + nvp * k + bq * (e + nv * f)] = Rvvvo[at4(e, f, a, k, nv, nv, nv)];
-  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
-  auto pp = [&](Index i, Index j) {
-    for (Index b = 0; b < nv; ++b)
-      for (Index a0 = 0; a0 < nv; a0 += kLanes)
-        lane(S + a0 + nvp * b) =
-            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
-            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
-  };
+}
 
+// T1p(a,k); WvT(a,c,k,i) = Wvovo(c,k,a,i), Woooo(i,j,k,l), W4(k,l,i,j) = Woooo(i,j,k,l) - Woooo(j,i,k,l); tau; the
+// Woo(k,i) and WvvT(a,c) = Wvv(c,a) of the Fvo term and the Woo of the Rvooo term, the WvvT of the Rvvvo term. RT
+// formed.
+QV_LANE_CLONES void h2t12_t1(double* const* q, const double* T1, const double* Fvo, const double* Rvooo, Index no,
+                             Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  double *const T1p = q[kT1p], *const RT = q[kRT], *const WvT = q[kWvT], *const Woooo = q[kWoooo],
+                *const WooF = q[kWooF], *const WooO = q[kWooO], *const WvvF = q[kWvvF], *const WvvV = q[kWvvV];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a) T1p[a + nvp * k] = T1[at2(a, k, nv)];
   // Fvo.
   for (Index i = 0; i < no; ++i)
     for (Index k = 0; k < no; ++k) {
       double s = 0;
       for (Index c = 0; c < nv; ++c) s += Fvo[at2(c, k, nv)] * T1[at2(c, i, nv)];
-      Woo[at2(k, i, no)] = s;
+      WooF[at2(k, i, no)] = s;
     }
   double tau = 0;
-  for (Index k = 0; k < no; ++k) tau += Woo[at2(k, k, no)];
-  for (Index i = 0; i < no; ++i)
-    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-      v4 s;
-      splat(s, 0.0);
-      for (Index k = 0; k < no; ++k)
-        for (Index c = 0; c < nv; ++c) s += vec(T2t + p4(a0, c, k, i)) * Fvo[at2(c, k, nv)];
-      store(Wvo + a0 + nvp * i, s);
-    }
+  for (Index k = 0; k < no; ++k) tau += WooF[at2(k, k, no)];
+  q[kTau][0] = tau;
   for (Index a = 0; a < nv; ++a)
     for (Index c = 0; c < nv; ++c) {
       double s = 0;
       for (Index k = 0; k < no; ++k) s += Fvo[at2(c, k, nv)] * T1[at2(a, k, nv)];
-      WvvT[a + nvp * c] = s;
+      WvvF[a + nvp * c] = s;
     }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      pp(i, j);
-      for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
-      for (Index k = 0; k < no; ++k) {
-        const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
-        for (Index o = 0; o < B; o += kLanes)
-          lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
-      }
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < nv; ++b) {
-          const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
-        }
-      for (Index b = 0; b < nv; ++b)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes)
-          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), vec(S + a0 + nvp * b), x, std::min(kLanes, nv - a0), false);
-    }
-
   // Rvvvo: WvT(b,a,k,i) = Wvovo(a,k,b,i) = sum_e T1(e,i) Rvvvo(e,a,b,k).
   for (Index i = 0; i < no; ++i)
     for (Index k = 0; k < no; ++k)
@@ -297,10 +308,68 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
           for (Index e = 0; e < nv; ++e) s += T1[at2(e, i, nv)] * vec(RT + b0 + nvp * k + bq * (e + nv * a));
           store(WvT + p4(b0, a, k, i), s);
         }
-  // Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s -= WvT[p4(a, c, k, k)];
+      WvvV[a + nvp * c] = s;
+    }
+  // Rvooo: Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
+  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j) {
+        double* const w = Woooo + at4(0, j, k, l, no, no, no);
+        for (Index e = 0; e < nv; ++e) {
+          const double t = T1[at2(e, j, nv)];
+          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
+        }
+      }
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
+      WooO[at2(k, i, no)] = s;
+    }
+  double* const W4 = q[kW4];
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k)
+          W4[k + no * l + no * no * (i + no * j)] =
+              Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
+}
+
+// T2p(a,b,i,j), T2t(a,e,m,j) = T2(e,a,m,j); the Wq(a,k,i,j) = Wvooo of the Rvvvo and the Rvooo terms; the
+// Wvo(a,i) of the Fvo, Rvvvo and Rvooo terms. RT formed.
+QV_LANE_CLONES void h2t12_t2(double* const* q, const double* T2, const double* Fvo, const double* Rvooo, Index no,
+                             Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  const bool few = nvp <= kFew;
+  double *const T2p = q[kT2p], *const T2t = q[kT2t], *const RT = q[kRT], *const WqV = q[kWqV], *const WqO = q[kWqO],
+                *const WvoF = q[kWvoF], *const WvoV = q[kWvoV], *const WvoO = q[kWvoO];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          T2p[p4(a, b, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+          T2t[p4(b, a, i, j)] = T2[at4(a, b, i, j, nv, nv, no)];
+        }
+  // Fvo.
+  for (Index i = 0; i < no; ++i)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += vec(T2t + p4(a0, c, k, i)) * Fvo[at2(c, k, nv)];
+      store(WvoF + a0 + nvp * i, s);
+    }
+  // Rvvvo: Wq(a,k,i,j) = sum_fe T2(e,f,i,j) Rvvvo(e,f,a,k), the block of (a,k) for each pair.
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      double* const w = Wq + bq * (i + no * j);
+      double* const w = WqV + bq * (i + no * j);
       for (Index o = 0; o < bq; ++o) w[o] = 0;
       if (few)
         runs_sum(w, bq, nv * nv, [&](Index t, double& x) {
@@ -318,72 +387,13 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
-      for (Index k = 0; k < no; ++k) s += Wq[pq(a, k, i, k)];
-      Wvo[a + nvp * i] = s;
+      for (Index k = 0; k < no; ++k) s += WqV[pq(a, k, i, k)];
+      WvoV[a + nvp * i] = s;
     }
-  for (Index a = 0; a < nv; ++a)
-    for (Index c = 0; c < nv; ++c) {
-      double s = 0;
-      for (Index k = 0; k < no; ++k) s -= WvT[p4(a, c, k, k)];
-      WvvT[a + nvp * c] = s;
-    }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i) {
-      pp(i, j);
-      for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
-      for (Index c = 0; c < nv; ++c)
-        for (Index b = 0; b < nv; ++b) {
-          const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
-        }
-      // S(a,b) += sum_kc (T2(a,c,i,k) WvT(b,c,k,j) + WvT(a,c,k,i) T2(c,b,k,j) + T2(a,c,k,j) WvT(b,c,k,i)
-      // + T2(c,b,i,k) WvT(a,c,k,j)): the T2 and WvT of the a at their own (k,c), the others at (b,c).
-      if (few)
-        rings(
-            S, no, nv,
-            [&](Index k, Index c, const double** A) {
-              A[0] = T2p + p4(0, c, i, k);
-              A[1] = WvT + p4(0, c, k, i);
-              A[2] = T2p + p4(0, c, k, j);
-              A[3] = WvT + p4(0, c, k, j);
-            },
-            [&](Index k, Index c, Index b, double* t) {
-              t[0] = WvT[p4(b, c, k, j)];
-              t[1] = T2[at4(c, b, k, j, nv, nv, no)];
-              t[2] = WvT[p4(b, c, k, i)];
-              t[3] = T2[at4(c, b, i, k, nv, nv, no)];
-            });
-      else
-        for (Index k = 0; k < no; ++k)
-          for (Index c = 0; c < nv; ++c) {
-            const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
-                                *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
-            for (Index b = 0; b < nv; ++b) {
-              const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
-                           s4 = T2[at4(c, b, i, k, nv, nv, no)];
-              for (Index a0 = 0; a0 < nv; a0 += kLanes)
-                lane(S + a0 + nvp * b) += vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
-            }
-          }
-      for (Index o = 0; o < B; ++o) U[o] = 0;
-      for (Index k = 0; k < no; ++k)
-        for (Index b = 0; b < nv; ++b) {
-          const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
-          for (Index a0 = 0; a0 < nv; a0 += kLanes)
-            lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
-        }
-      for (Index b = 0; b < nv; ++b)
-        for (Index a0 = 0; a0 < nv; a0 += kLanes) {
-          const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
-          accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
-        }
-    }
-
   // Rvooo: Wq(a,k,i,j) = sum_me (T2(e,a,m,j) Rvooo(e,i,m,k) - T2(e,a,m,i) Rvooo(e,j,m,k)).
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      double* const w = Wq + bq * (i + no * j);
+      double* const w = WqO + bq * (i + no * j);
       if (few) {
         Index k = 0;
         for (; k + 4 <= no; k += 4) rvooo_run<4>(w, T2t, Rvooo, i, j, k, no, nv);
@@ -408,31 +418,121 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
       for (Index k = 0; k < no; ++k)
         for (Index l = 0; l < no; ++l)
           for (Index e = 0; e < nv; ++e) s += vec(T2t + p4(a0, e, l, k)) * Rvooo[at4(e, i, l, k, nv, no, no)];
-      store(Wvo + a0 + nvp * i, s);
+      store(WvoO + a0 + nvp * i, s);
     }
-  // Woooo(i,j,k,l) = sum_e T1(e,j) Rvooo(e,i,k,l), the i of one (j,k,l) side by side.
-  for (Index o = 0; o < no * no * no * no; ++o) Woooo[o] = 0;
-  for (Index l = 0; l < no; ++l)
-    for (Index k = 0; k < no; ++k)
-      for (Index j = 0; j < no; ++j) {
-        double* const w = Woooo + at4(0, j, k, l, no, no, no);
-        for (Index e = 0; e < nv; ++e) {
-          const double t = T1[at2(e, j, nv)];
-          for (Index i = 0; i < no; ++i) w[i] += t * Rvooo[at4(e, i, k, l, nv, no, no)];
+}
+
+// The target's elements of one pair (i,j) are formed together in the
+// block S (a fastest, padded): each term's loop runs outside the block, so
+// the sums of the block's elements advance side by side, each in its own
+// order, rather than one after the other. Both sides and RT formed.
+QV_LANE_CLONES void h2t12_pairs(double* Y2, const double* T1, const double* T2, double* const* q, double x, Index no,
+                                Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv, bq = nvp * no;
+  const bool few = nvp <= kFew;
+  const double *const T1p = q[kT1p], *const T2p = q[kT2p], *const WvT = q[kWvT];
+  double *const S = q[kS], *const U = q[kU];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  auto pq = [&](Index a, Index k, Index i, Index j) { return a + nvp * k + bq * (i + no * j); };
+  // pp = T1(a,i) Wvo(b,j) - T1(a,j) Wvo(b,i) - T1(b,i) Wvo(a,j) + T1(b,j) Wvo(a,i), into S.
+  auto pp = [&](Index i, Index j, const double* Wvo) {
+    for (Index b = 0; b < nv; ++b)
+      for (Index a0 = 0; a0 < nv; a0 += kLanes)
+        lane(S + a0 + nvp * b) =
+            vec(T1p + a0 + nvp * i) * Wvo[b + nvp * j] - vec(T1p + a0 + nvp * j) * Wvo[b + nvp * i] -
+            T1[at2(b, i, nv)] * vec(Wvo + a0 + nvp * j) + T1[at2(b, j, nv)] * vec(Wvo + a0 + nvp * i);
+  };
+
+  // Fvo.
+  {
+    const double tau = q[kTau][0], *const Woo = q[kWooF], *const WvvT = q[kWvvF];
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i) {
+        pp(i, j, q[kWvoF]);
+        for (Index o = 0; o < B; o += kLanes) lane(S + o) = tau * vec(T2p + o + B * (i + no * j)) + vec(S + o);
+        for (Index k = 0; k < no; ++k) {
+          const double wi = Woo[at2(k, i, no)], wj = Woo[at2(k, j, no)];
+          for (Index o = 0; o < B; o += kLanes)
+            lane(S + o) -= wi * vec(T2p + o + B * (k + no * j)) + vec(T2p + o + B * (i + no * k)) * wj;
         }
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double t = T2[at4(c, b, i, j, nv, nv, no)], w = WvvT[b + nvp * c];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) -= vec(WvvT + a0 + nvp * c) * t + vec(T2p + p4(a0, c, i, j)) * w;
+          }
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+            const v4 v = vec(S + a0 + nvp * b);
+            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
+          }
       }
-  for (Index i = 0; i < no; ++i)
-    for (Index k = 0; k < no; ++k) {
-      double s = 0;
-      for (Index l = 0; l < no; ++l) s -= Woooo[at4(i, l, k, l, no, no, no)];
-      Woo[at2(k, i, no)] = s;
-    }
+  }
+
+  // Rvvvo.
+  {
+    const double *const Wq = q[kWqV], *const WvvT = q[kWvvV];
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i) {
+        pp(i, j, q[kWvoV]);
+        for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
+        for (Index c = 0; c < nv; ++c)
+          for (Index b = 0; b < nv; ++b) {
+            const double w = WvvT[b + nvp * c], t = T2[at4(c, b, i, j, nv, nv, no)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(S + a0 + nvp * b) += vec(T2p + p4(a0, c, i, j)) * w + vec(WvvT + a0 + nvp * c) * t;
+          }
+        // S(a,b) += sum_kc (T2(a,c,i,k) WvT(b,c,k,j) + WvT(a,c,k,i) T2(c,b,k,j) + T2(a,c,k,j) WvT(b,c,k,i)
+        // + T2(c,b,i,k) WvT(a,c,k,j)): the T2 and WvT of the a at their own (k,c), the others at (b,c).
+        if (few)
+          rings(
+              S, no, nv,
+              [&](Index k, Index c, const double** A) {
+                A[0] = T2p + p4(0, c, i, k);
+                A[1] = WvT + p4(0, c, k, i);
+                A[2] = T2p + p4(0, c, k, j);
+                A[3] = WvT + p4(0, c, k, j);
+              },
+              [&](Index k, Index c, Index b, double* t) {
+                t[0] = WvT[p4(b, c, k, j)];
+                t[1] = T2[at4(c, b, k, j, nv, nv, no)];
+                t[2] = WvT[p4(b, c, k, i)];
+                t[3] = T2[at4(c, b, i, k, nv, nv, no)];
+              });
+        else
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c) {
+              const double *const A1 = T2p + p4(0, c, i, k), *const A2 = WvT + p4(0, c, k, i),
+                                  *const A3 = T2p + p4(0, c, k, j), *const A4 = WvT + p4(0, c, k, j);
+              for (Index b = 0; b < nv; ++b) {
+                const double s1 = WvT[p4(b, c, k, j)], s2 = T2[at4(c, b, k, j, nv, nv, no)], s3 = WvT[p4(b, c, k, i)],
+                             s4 = T2[at4(c, b, i, k, nv, nv, no)];
+                for (Index a0 = 0; a0 < nv; a0 += kLanes)
+                  lane(S + a0 + nvp * b) +=
+                      vec(A1 + a0) * s1 + vec(A2 + a0) * s2 + vec(A3 + a0) * s3 + s4 * vec(A4 + a0);
+              }
+            }
+        for (Index o = 0; o < B; ++o) U[o] = 0;
+        for (Index k = 0; k < no; ++k)
+          for (Index b = 0; b < nv; ++b) {
+            const double w = Wq[pq(b, k, i, j)], t = T1[at2(b, k, nv)];
+            for (Index a0 = 0; a0 < nv; a0 += kLanes)
+              lane(U + a0 + nvp * b) += vec(T1p + a0 + nvp * k) * w - t * vec(Wq + pq(a0, k, i, j));
+          }
+        for (Index b = 0; b < nv; ++b)
+          for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+            const v4 v = vec(S + a0 + nvp * b) + 0.5 * vec(U + a0 + nvp * b);
+            accumulate(Y2 + at4(a0, b, i, j, nv, nv, no), v, x, std::min(kLanes, nv - a0), false);
+          }
+      }
+  }
+
+  // Rvooo.
+  const double *const Wq = q[kWqO], *const Woo = q[kWooO];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
-      for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k)
-          W4[k + no * l] = Woooo[at4(i, j, k, l, no, no, no)] - Woooo[at4(j, i, k, l, no, no, no)];
-      pp(i, j);
+      const double* const W4 = q[kW4] + no * no * (i + no * j);
+      pp(i, j, q[kWvoO]);
       for (Index o = 0; o < B; o += kLanes) lane(S + o) = 0.5 * vec(S + o);
       for (Index k = 0; k < no; ++k) {
         const double wj = Woo[at2(k, j, no)], wi = Woo[at2(k, i, no)];
@@ -465,33 +565,79 @@ QV_LANE_CLONES void h2t12(double* Y2, const double* T1, const double* T2, const 
     }
 }
 
-QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no,
-                          Index nv) {
+void h2t12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo, const double* Rvvvo,
+           double x, Index no, Index nv) {
+  std::vector<double> room(static_cast<size_t>(h2t12_room(no, nv)), 0.0);
+  double* q[kH2T12Arrays];
+  h2t12_carve(room.data(), no, nv, q);
+  h2t12_integrals(q, Rvvvo, no, nv);
+  h2t12_t1(q, T1, Fvo, Rvooo, no, nv);
+  h2t12_t2(q, T2, Fvo, Rvooo, no, nv);
+  h2t12_pairs(Y2, T1, T2, q, x, no, nv);
+}
+
+// The arrays of h2t22, by what each is made of: the integrals (VT); X2
+// alone (X2p, Wo, WT, Ioo, IvvT, Exv); Y2 alone (Y2p); the pair blocks S, L.
+// VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n),
+// Y2p(a,b,i,j), WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a).
+enum H2T22Array { kVT, kX2p, kWo, kWT, kIoo, kIvvT, kExv, kY2p, kS22, kL22, kH2T22Arrays };
+
+void h2t22_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
-  const bool few = nvp <= kFew;
-  double* q[9];
-  const Index size[9] = {nkl * nv * nv, nkl * no * no, B * no * no, B * no * no, B * no * no, no * no, nvp * nv, B, B};
-  std::vector<double> room;
-  zeroed(room, q, 9, size);
-  // VT(kl,c,d) = V2(c,d,k,l), Wo(kl,i,j) = Woooo(k,l,i,j), X2p(b,f,j,n), Y2p(a,b,i,j),
-  // WT(b,e,m,j) = Wvovo(e,m,b,j), IvvT(a,e) = Ivv(e,a); S and L the block of one pair.
-  double *const VT = q[0], *const Wo = q[1], *const X2p = q[2], *const Y2p = q[3], *const WT = q[4], *const Ioo = q[5],
-                *const IvvT = q[6], *const S = q[7], *const L = q[8];
-  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  const Index s[kH2T22Arrays] = {nkl * nv * nv, B * no * no, nkl * no * no, B * no * no, no * no,
+                                 nvp * nv,      1,           B * no * no,   B,           B};
+  std::copy(s, s + kH2T22Arrays, size);
+}
+
+Index h2t22_room(Index no, Index nv) {
+  Index size[kH2T22Arrays], total = 0;
+  h2t22_sizes(no, nv, size);
+  for (Index s : size) total += padded(s);
+  return total;
+}
+
+void h2t22_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T22Arrays], at = 0;
+  h2t22_sizes(no, nv, size);
+  for (int k = 0; k < kH2T22Arrays; ++k) {
+    q[k] = base + at;
+    at += padded(size[k]);
+  }
+}
+
+void h2t22_integrals(double* const* q, const double* V2, Index no, Index nv) {
+  const Index nkl = padded(no * no);
+  double* const VT = q[kVT];
   for (Index l = 0; l < no; ++l)
     for (Index k = 0; k < no; ++k)
       for (Index d = 0; d < nv; ++d)
         for (Index c = 0; c < nv; ++c) VT[k + no * l + nkl * (c + nv * d)] = V2[at4(c, d, k, l, nv, nv, no)];
+}
+
+void h2t22_y2(double* const* q, const double* Y2, Index no, Index nv) {
+  const Index nvp = padded(nv), B = nvp * nv;
+  double* const Y2p = q[kY2p];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
-        for (Index a = 0; a < nv; ++a) {
-          X2p[p4(a, b, i, j)] = X2[at4(a, b, i, j, nv, nv, no)];
-          Y2p[p4(a, b, i, j)] = Y2[at4(a, b, i, j, nv, nv, no)];
-        }
+        for (Index a = 0; a < nv; ++a) Y2p[a + nvp * b + B * (i + no * j)] = Y2[at4(a, b, i, j, nv, nv, no)];
+}
+
+// VT formed.
+QV_LANE_CLONES void h2t22_x2(double* const* q, const double* X2, const double* V2, Index no, Index nv) {
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  const bool few = nvp <= kFew;
+  double *const VT = q[kVT], *const Wo = q[kWo], *const X2p = q[kX2p], *const WT = q[kWT], *const Ioo = q[kIoo],
+                *const IvvT = q[kIvvT];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) X2p[p4(a, b, i, j)] = X2[at4(a, b, i, j, nv, nv, no)];
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       double* const w = Wo + nkl * (i + no * j);
+      for (Index o = 0; o < nkl; ++o) w[o] = 0;
       if (few)
         runs_sum(w, nkl, nv * nv, [&](Index t, double& x) {
           x = X2[t + nv * nv * (i + no * j)];
@@ -516,6 +662,7 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
         for_count<1, 2, 3>(
             nv - e, [&](auto q) __attribute__((always_inline)) { wt_run<q.value>(w, X2p, V2, j, m, e, no, nv); });
       } else {
+        for (Index o = 0; o < B; ++o) w[o] = 0;
         for (Index n = 0; n < no; ++n)
           for (Index f = 0; f < nv; ++f) {
             const double* const X = X2p + p4(0, f, j, n);
@@ -544,6 +691,17 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
   double Exv = 0;
   for (Index i = 0; i < no; ++i) Exv += Ioo[at2(i, i, no)];
   Exv /= 2;
+  q[kExv][0] = Exv;
+}
+
+// Both sides formed.
+QV_LANE_CLONES void h2t22_pairs(double* R2, const double* Y2, double* const* q, double x, Index no, Index nv) {
+  const Index nvp = padded(nv), nkl = padded(no * no), B = nvp * nv;
+  const bool few = nvp <= kFew;
+  const double *const Wo = q[kWo], *const Y2p = q[kY2p], *const WT = q[kWT], *const Ioo = q[kIoo],
+                      *const IvvT = q[kIvvT], Exv = q[kExv][0];
+  double *const S = q[kS22], *const L = q[kL22];
+  auto p4 = [&](Index a, Index b, Index i, Index j) { return a + nvp * b + B * (i + no * j); };
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i) {
       for (Index o = 0; o < B; o += kLanes) lane(S + o) = Exv * vec(Y2p + o + B * (i + no * j));
@@ -607,6 +765,16 @@ QV_LANE_CLONES void h2t22(double* R2, const double* X2, const double* Y2, const 
           accumulate(R2 + at4(a0, b, i, j, nv, nv, no), s, x, std::min(kLanes, nv - a0), false);
         }
     }
+}
+
+void h2t22(double* R2, const double* X2, const double* Y2, const double* V2, double x, Index no, Index nv) {
+  std::vector<double> room(static_cast<size_t>(h2t22_room(no, nv)), 0.0);
+  double* q[kH2T22Arrays];
+  h2t22_carve(room.data(), no, nv, q);
+  h2t22_integrals(q, V2, no, nv);
+  h2t22_x2(q, X2, V2, no, nv);
+  h2t22_y2(q, Y2, no, nv);
+  h2t22_pairs(R2, Y2, q, x, no, nv);
 }
 
 // Only the elements a <= b, i <= j are formed, then written on their signed
@@ -925,15 +1093,19 @@ QV_LANE_CLONES void h22t3_elements(double* R2, const double* X3, const double* F
 // The pair sums of sci_H1T12, Qoo(j,i) = 1/2 sum_kdc T2(c,d,i,k) Rvvoo(c,d,j,k)
 // for four j at a time and Qvv(e,a) = 1/2 sum_klc T2(a,c,l,k) Rvvoo(e,c,l,k)
 // for four e, then its other terms as generated.
-QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo,
-                          double* Qvo, double* Qvv, Index no, Index nv) {
+// The arrays of h1t12 in a kept room: the integrals (RT, Rp), T2 alone
+// (Qoo, Qvv and their sums' runs qo, qv), T1 alone (Qvo).
+enum H1T12Array { kR1T, kR1p, kQo, kQv, kQoo, kQvv, kQvo, kH1T12Arrays };
+
+void h1t12_sizes(Index no, Index nv, Index* size) {
   const Index nvp = padded(nv), nop = padded(no);
-  double* q[4];
-  const Index size[4] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp};
-  std::vector<double> room;
-  zeroed(room, q, 4, size);
-  // RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
-  double *const RT = q[0], *const Rp = q[1], *const qo = q[2], *const qv = q[3];
+  const Index s[kH1T12Arrays] = {nop * nv * nv * no, nvp * nv * no * no, nop, nvp, no * no, nv * nv, nv * no};
+  std::copy(s, s + kH1T12Arrays, size);
+}
+
+// RT(j,c,d,k) = Rvvoo(c,d,j,k), Rp(e,c,l,k) = Rvvoo(e,c,l,k) padded in e.
+void h1t12_integrals(double* RT, double* Rp, const double* Rvvoo, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
   for (Index k = 0; k < no; ++k)
     for (Index j = 0; j < no; ++j)
       for (Index d = 0; d < nv; ++d)
@@ -942,6 +1114,12 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
           RT[j + nop * (c + nv * (d + nv * k))] = r;
           Rp[c + nvp * (d + nv * (j + no * k))] = r;
         }
+}
+
+// Qoo, Qvv of T2 (qo, qv their runs, padded).
+QV_LANE_CLONES void h1t12_t2(double* Qoo, double* Qvv, double* qo, double* qv, const double* RT, const double* Rp,
+                             const double* T2, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
   for (Index i = 0; i < no; ++i) {
     for (Index j = 0; j < nop; ++j) qo[j] = 0;
     for (Index k = 0; k < no; ++k)
@@ -964,6 +1142,10 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
         }
     for (Index e = 0; e < nv; ++e) Qvv[at2(e, a, nv)] = 0.5 * qv[e];
   }
+}
+
+// Qvo of T1.
+void h1t12_t1(double* Qvo, const double* T1, const double* Rvvoo, Index no, Index nv) {
   for (Index k = 0; k < no; ++k)
     for (Index c = 0; c < nv; ++c) {
       double s = 0;
@@ -971,6 +1153,10 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
         for (Index d = 0; d < nv; ++d) s += T1[at2(d, l, nv)] * Rvvoo[at4(c, d, k, l, nv, nv, no)];
       Qvo[at2(c, k, nv)] = s;
     }
+}
+
+void h1t12_final(double* Y1, const double* T1, const double* T2, const double* Qoo, const double* Qvv,
+                 const double* Qvo, double x, Index no, Index nv) {
   double e2 = 0;
   for (Index i = 0; i < no; ++i) e2 += Qoo[at2(i, i, no)];
   e2 *= 0.5;
@@ -982,6 +1168,259 @@ QV_LANE_CLONES void h1t12(double* Y1, const double* T1, const double* T2, const 
       for (Index k = 0; k < no; ++k)
         for (Index c = 0; c < nv; ++c) s += T2[at4(a, c, i, k, nv, nv, no)] * Qvo[at2(c, k, nv)];
       Y1[at2(a, i, nv)] += x * s;
+    }
+}
+
+void h1t12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, double* Qoo, double* Qvo,
+           double* Qvv, Index no, Index nv) {
+  Index size[kH1T12Arrays];
+  h1t12_sizes(no, nv, size);
+  double* q[4];
+  std::vector<double> room;
+  zeroed(room, q, 4, size);
+  h1t12_integrals(q[kR1T], q[kR1p], Rvvoo, no, nv);
+  h1t12_t2(Qoo, Qvv, q[kQo], q[kQv], q[kR1T], q[kR1p], T2, no, nv);
+  h1t12_t1(Qvo, T1, Rvvoo, no, nv);
+  h1t12_final(Y1, T1, T2, Qoo, Qvv, Qvo, x, no, nv);
+}
+
+// The arrays of h2t1111 (the generated sci_H2T1111's two passes), by what
+// each is made of: the integrals (V2p, V2 padded in c); X1 alone (X1p, X1
+// padded in b; X1t(m,c) = X1(c,m) padded in m; Tx(c,n,i,j) = sum_d V2(c,d,i,j)
+// X1(d,n), the Tvo of both passes; the first pass's Woooo, Qoo, q0, Zvo and
+// its ladder's Tvo, Lx(b,k,i,j) = sum_l X1(b,l) Woooo(i,j,l,k)); Y1 alone
+// (Y1p, Y1t); the work of a call (the second pass's Woooo, Qoo, Zvo, the
+// first's Zyvo, one pair's sums Sm and Tp, the ladder's block Lc).
+enum H2T1111Array {
+  kV2p,
+  kX1p,
+  kX1t,
+  kTx,
+  kW1,
+  kQ1,
+  kQ0,
+  kZ1,
+  kLx,
+  kY1p,
+  kY1t,
+  kW2,
+  kQ2,
+  kZ2,
+  kZy,
+  kSm,
+  kTp,
+  kLc,
+  kH2T1111Arrays
+};
+
+void h2t1111_sizes(Index no, Index nv, Index* size) {
+  const Index nvp = padded(nv), nop = padded(no), oo = no * no;
+  const Index s[kH2T1111Arrays] = {nvp * nv * oo, nvp * no,      nop * nv, nvp * no * oo, oo * oo, oo, 1,
+                                   nv * no,       nvp * no * oo, nvp * no, nop * nv,      oo * oo, oo, nv * no,
+                                   nv * no,       nop * no,      nvp * no, nvp * nv};
+  std::copy(s, s + kH2T1111Arrays, size);
+}
+
+Index h2t1111_room(Index no, Index nv) {
+  Index size[kH2T1111Arrays], total = 0;
+  h2t1111_sizes(no, nv, size);
+  for (Index s : size) total += padded(s);
+  return total;
+}
+
+void h2t1111_carve(double* base, Index no, Index nv, double** q) {
+  Index size[kH2T1111Arrays], at = 0;
+  h2t1111_sizes(no, nv, size);
+  for (int k = 0; k < kH2T1111Arrays; ++k) {
+    q[k] = base + at;
+    at += padded(size[k]);
+  }
+}
+
+void h2t1111_integrals(double* const* q, const double* V2, Index no, Index nv) {
+  const Index nvp = padded(nv);
+  double* const V2p = q[kV2p];
+  for (Index p = 0; p < no * no; ++p)
+    for (Index d = 0; d < nv; ++d)
+      for (Index c = 0; c < nv; ++c) V2p[c + nvp * (d + nv * p)] = V2[c + nv * (d + nv * p)];
+}
+
+// Z(a,i) = -sum_k Q(i,k) X(a,k), as generated.
+void h2t1111_trace(double* Z, const double* Q, const double* X, Index no, Index nv) {
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += Q[at2(i, k, no)] * X[at2(a, k, nv)];
+      Z[at2(a, i, nv)] = -s;
+    }
+}
+
+// Q(m,i) = sum_k (f W(m,k,i,k) - g W(k,m,i,k)), f = 1, g = 0 over spin orbitals; the trace of Q.
+double h2t1111_pair_trace(double* Q, const double* W, Index no) {
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      const double f = 1.0;
+      const double g = 0.0;
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += f * W[at4(m, k, i, k, no, no, no)] - g * W[at4(k, m, i, k, no, no, no)];
+      Q[at2(m, i, no)] = s;
+    }
+  double q0 = 0;
+  for (Index i = 0; i < no; ++i) q0 += Q[at2(i, i, no)];
+  return q0;
+}
+
+// P(a,k) = X(a,k) padded in a, Pt(m,c) = X(c,m) padded in m.
+void h2t1111_copies(double* P, double* Pt, const double* X, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  for (Index k = 0; k < no; ++k)
+    for (Index a = 0; a < nv; ++a) {
+      P[a + nvp * k] = X[at2(a, k, nv)];
+      Pt[k + nop * a] = X[at2(a, k, nv)];
+    }
+}
+
+// Out(b,k) = sum_l P(b,l) W(i,j,l,k) for one pair, b four at a time (P padded in b).
+[[gnu::always_inline]] inline void h2t1111_ladder_sums(double* Out, const double* P, const double* W, Index i, Index j,
+                                                       Index no, Index nv) {
+  const Index nvp = padded(nv);
+  for (Index k = 0; k < no; ++k)
+    for (Index b0 = 0; b0 < nv; b0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index l = 0; l < no; ++l) s += vec(P + b0 + nvp * l) * W[at4(i, j, l, k, no, no, no)];
+      store(Out + b0 + nvp * k, s);
+    }
+}
+
+// Lc(a,b) = sum_n P(a,n) T(b,n), a four at a time (P and T padded in their first index).
+[[gnu::always_inline]] inline void h2t1111_closure(double* Lc, const double* P, const double* T, Index no, Index nv) {
+  const Index nvp = padded(nv);
+  for (Index b = 0; b < nv; ++b)
+    for (Index a0 = 0; a0 < nv; a0 += kLanes) {
+      v4 s;
+      splat(s, 0.0);
+      for (Index n = 0; n < no; ++n) s += vec(P + a0 + nvp * n) * T[b + nvp * n];
+      store(Lc + a0 + nvp * b, s);
+    }
+}
+
+// The X1 side. V2p formed.
+QV_LANE_CLONES void h2t1111_x1(double* const* q, const double* X1, Index no, Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  double *const X1p = q[kX1p], *const X1t = q[kX1t], *const Tx = q[kTx], *const W1 = q[kW1], *const Lx = q[kLx];
+  const double* const V2p = q[kV2p];
+  h2t1111_copies(X1p, X1t, X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      const Index p = i + no * j;
+      double* const T = Tx + nvp * no * p;
+      for (Index n = 0; n < no; ++n)
+        for (Index c0 = 0; c0 < nv; c0 += kLanes) {
+          v4 t;
+          splat(t, 0.0);
+          for (Index d = 0; d < nv; ++d) t += vec(V2p + c0 + nvp * (d + nv * p)) * X1[at2(d, n, nv)];
+          store(T + c0 + nvp * n, t);
+        }
+      // Woooo(m,n,i,j) = 0 + sum_c X1(c,m) Tvo(c,n), m four at a time.
+      double* const Sm = q[kSm];
+      for (Index n = 0; n < no; ++n)
+        for (Index m0 = 0; m0 < no; m0 += kLanes) {
+          v4 s;
+          splat(s, 0.0);
+          for (Index c = 0; c < nv; ++c) s += vec(X1t + m0 + nop * c) * T[c + nvp * n];
+          store(Sm + m0 + nop * n, s);
+        }
+      const double z = 0.0;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) {
+          W1[at4(m, n, i, j, no, no, no)] = z;
+          W1[at4(m, n, i, j, no, no, no)] += Sm[m + nop * n];
+        }
+    }
+  q[kQ0][0] = h2t1111_pair_trace(q[kQ1], W1, no);
+  h2t1111_trace(q[kZ1], q[kQ1], X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) h2t1111_ladder_sums(Lx + nvp * no * (i + no * j), X1p, W1, i, j, no, nv);
+}
+
+// R2 += the two passes. Both sides and V2p formed.
+QV_LANE_CLONES void h2t1111_passes(double* R2, const double* X1, const double* Y1, double* const* w, double x, Index no,
+                                   Index nv) {
+  const Index nvp = padded(nv), nop = padded(no);
+  const double *const Y1p = w[kY1p], *const Y1t = w[kY1t], *const X1p = w[kX1p], *const Tx = w[kTx], *const Lx = w[kLx],
+                      *const Zvo = w[kZ1];
+  double *const Zyvo = w[kZy], *const W2 = w[kW2], *const Sm = w[kSm], *const Tp = w[kTp], *const Lc = w[kLc];
+  // The first pass.
+  const double q0 = w[kQ0][0];
+  h2t1111_trace(Zyvo, w[kQ1], Y1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double p = Y1[at2(a, i, nv)] * X1[at2(b, j, nv)] + X1[at2(a, i, nv)] * Y1[at2(b, j, nv)] -
+                           Y1[at2(a, j, nv)] * X1[at2(b, i, nv)] - X1[at2(a, j, nv)] * Y1[at2(b, i, nv)];
+          const double q = Zyvo[at2(a, i, nv)] * X1[at2(b, j, nv)] + X1[at2(a, i, nv)] * Zyvo[at2(b, j, nv)] +
+                           Y1[at2(a, i, nv)] * Zvo[at2(b, j, nv)] + Zvo[at2(a, i, nv)] * Y1[at2(b, j, nv)] -
+                           Y1[at2(a, j, nv)] * Zvo[at2(b, i, nv)] - Zvo[at2(a, j, nv)] * Y1[at2(b, i, nv)] -
+                           Zyvo[at2(a, j, nv)] * X1[at2(b, i, nv)] - X1[at2(a, j, nv)] * Zyvo[at2(b, i, nv)];
+          R2[at4(a, b, i, j, nv, nv, no)] += 3 * x * q0 * p + 6 * x * q;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      h2t1111_closure(Lc, Y1p, Lx + nvp * no * (i + no * j), no, nv);
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double u = 3 * x * Lc[a + nvp * b];
+          R2[at4(b, a, i, j, nv, nv, no)] += u;
+          R2[at4(a, b, j, i, nv, nv, no)] += u;
+          R2[at4(a, b, i, j, nv, nv, no)] -= u;
+          R2[at4(b, a, j, i, nv, nv, no)] -= u;
+        }
+    }
+  // The second pass: its Tvo is the first's.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      const double* const T = Tx + nvp * no * (i + no * j);
+      for (Index n = 0; n < no; ++n)
+        for (Index m0 = 0; m0 < no; m0 += kLanes) {
+          v4 s;
+          splat(s, 0.0);
+          for (Index c = 0; c < nv; ++c) s += vec(Y1t + m0 + nop * c) * T[c + nvp * n];
+          store(Sm + m0 + nop * n, s);
+        }
+      const double z = 0.0;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) W2[at4(m, n, i, j, no, no, no)] = z;
+      for (Index n = 0; n < no; ++n)
+        for (Index m = 0; m < no; ++m) {
+          const double s = Sm[m + nop * n];
+          W2[at4(m, n, i, j, no, no, no)] += s;
+          W2[at4(n, m, i, j, no, no, no)] -= s;
+        }
+    }
+  const double p0 = h2t1111_pair_trace(w[kQ2], W2, no);
+  double* const Z2 = w[kZ2];
+  h2t1111_trace(Z2, w[kQ2], X1, no, nv);
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double p = X1[at2(a, i, nv)] * X1[at2(b, j, nv)] - X1[at2(a, j, nv)] * X1[at2(b, i, nv)];
+          const double q = X1[at2(a, i, nv)] * Z2[at2(b, j, nv)] + Z2[at2(a, i, nv)] * X1[at2(b, j, nv)] -
+                           X1[at2(a, j, nv)] * Z2[at2(b, i, nv)] - Z2[at2(a, j, nv)] * X1[at2(b, i, nv)];
+          R2[at4(a, b, i, j, nv, nv, no)] += 3 * x * p0 * p + 6 * x * q;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      h2t1111_ladder_sums(Tp, X1p, W2, i, j, no, nv);
+      h2t1111_closure(Lc, X1p, Tp, no, nv);
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          const double u = 3 * x * Lc[a + nvp * b];
+          R2[at4(b, a, i, j, nv, nv, no)] += u;
+          R2[at4(a, b, i, j, nv, nv, no)] -= u;
+        }
     }
 }
 
@@ -998,6 +1437,72 @@ void sci_H2T12_lanes(double* Y2, const double* T1, const double* T2, const doubl
   arena_free(block);
 }
 
+void sci_H2T12_keep(KeptProduct& kept, int side, const double* T, const double* Fvo, const double* Rvooo,
+                    const double* Rvvvo, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t12_room(no, nv)), 0.0);
+  double* q[kH2T12Arrays];
+  h2t12_carve(kept.room.data(), no, nv, q);
+  h2t12_integrals(q, Rvvvo, no, nv);
+  if (side == 1)
+    h2t12_t1(q, T, Fvo, Rvooo, no, nv);
+  else
+    h2t12_t2(q, T, Fvo, Rvooo, no, nv);
+}
+
+void sci_H2T12_kept(double* Y2, KeptProduct& kept, const double* T1, const double* T2, const double* Fvo,
+                    const double* Rvooo, const double* Rvvvo, double x) {
+  (void)Rvvvo;  // in the kept RT
+  const Index no = kept.No, nv = kept.Nv;
+  double* held[6];
+  const Index generated[6] = {nv * no * nv * no, nv * no * no * no, no * no * no * no, nv * no, nv * nv, no * no};
+  double* block = arena_carve(held, 6, [&](int k) { return generated[k]; });
+  if (no > 0 && nv > 0) {
+    double* q[kH2T12Arrays];
+    h2t12_carve(kept.room.data(), no, nv, q);
+    if (kept.side == 1)
+      h2t12_t2(q, T2, Fvo, Rvooo, no, nv);
+    else
+      h2t12_t1(q, T1, Fvo, Rvooo, no, nv);
+    h2t12_pairs(Y2, T1, T2, q, x, no, nv);
+  }
+  arena_free(block);
+}
+
+void sci_H2T1111_lanes(double* R2, const double* X1, const double* Y1, const double* V2, double x, int No, int Nv) {
+  KeptProduct kept;
+  sci_H2T1111_keep(kept, X1, V2, No, Nv);
+  sci_H2T1111_kept(R2, kept, X1, Y1, x);
+}
+
+void sci_H2T1111_keep(KeptProduct& kept, const double* X1, const double* V2, int No, int Nv) {
+  kept = KeptProduct{{}, No, Nv, 1};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t1111_room(no, nv)), 0.0);
+  double* q[kH2T1111Arrays];
+  h2t1111_carve(kept.room.data(), no, nv, q);
+  h2t1111_integrals(q, V2, no, nv);
+  h2t1111_x1(q, X1, no, nv);
+}
+
+void sci_H2T1111_kept(double* R2, KeptProduct& kept, const double* X1, const double* Y1, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  double* held[5];
+  const Index generated[5] = {no * no * no * no, no * no, nv * no, nv * no, nv * no};
+  double* block = arena_carve(held, 5, [&](int k) { return generated[k]; });
+  if (no > 0 && nv > 0) {
+    double* q[kH2T1111Arrays];
+    h2t1111_carve(kept.room.data(), no, nv, q);
+    h2t1111_copies(q[kY1p], q[kY1t], Y1, no, nv);
+    h2t1111_passes(R2, X1, Y1, q, x, no, nv);
+  }
+  arena_free(block);
+}
+
 void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const double* V2, double x, int No, int Nv) {
   if (No <= 0 || Nv <= 0) return;
   const Index no = No, nv = Nv;
@@ -1005,6 +1510,37 @@ void sci_H2T22_lanes(double* R2, const double* X2, const double* Y2, const doubl
   const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
   double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
   h2t22(R2, X2, Y2, V2, x, No, Nv);
+  arena_free(block);
+}
+
+void sci_H2T22_keep(KeptProduct& kept, int side, const double* X, const double* V2, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  kept.room.assign(static_cast<size_t>(h2t22_room(no, nv)), 0.0);
+  double* q[kH2T22Arrays];
+  h2t22_carve(kept.room.data(), no, nv, q);
+  h2t22_integrals(q, V2, no, nv);
+  if (side == 1)
+    h2t22_x2(q, X, V2, no, nv);
+  else
+    h2t22_y2(q, X, no, nv);
+}
+
+void sci_H2T22_kept(double* R2, KeptProduct& kept, const double* X2, const double* Y2, const double* V2, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  if (no <= 0 || nv <= 0) return;
+  double* held[4];
+  const Index generated[4] = {no * no * no * no, nv * no * nv * no, no * no, nv * nv};
+  double* block = arena_carve(held, 4, [&](int k) { return generated[k]; });
+  double* q[kH2T22Arrays];
+  h2t22_carve(kept.room.data(), no, nv, q);
+  if (kept.side == 1)
+    h2t22_y2(q, Y2, no, nv);
+  else
+    h2t22_x2(q, X2, V2, no, nv);
+  h2t22_pairs(R2, Y2, q, x, no, nv);
   arena_free(block);
 }
 
@@ -1053,6 +1589,43 @@ void sci_H22T3_lanes(double* R2, const double* L2, const double* X3, const doubl
           MN[at4(a, b, c, i, nv, nv, nv)] = mn;
         }
   h22t3_elements(R2, X3, Fvo, Rvooo, Rvvvo, x, MO, ZO, MW, MF, MV, ZV, MN, no, nv);
+  arena_free(block);
+}
+
+void sci_H1T12_keep(KeptProduct& kept, int side, const double* T, const double* Rvvoo, int No, int Nv) {
+  assert(side == 1 || side == 2);
+  kept = KeptProduct{{}, No, Nv, side};
+  if (No <= 0 || Nv <= 0) return;
+  const Index no = No, nv = Nv;
+  Index size[kH1T12Arrays];
+  h1t12_sizes(no, nv, size);
+  double* q[kH1T12Arrays];
+  zeroed(kept.room, q, kH1T12Arrays, size);
+  h1t12_integrals(q[kR1T], q[kR1p], Rvvoo, no, nv);
+  if (side == 1)
+    h1t12_t1(q[kQvo], T, Rvvoo, no, nv);
+  else
+    h1t12_t2(q[kQoo], q[kQvv], q[kQo], q[kQv], q[kR1T], q[kR1p], T, no, nv);
+}
+
+void sci_H1T12_kept(double* Y1, KeptProduct& kept, const double* T1, const double* T2, const double* Rvvoo, double x) {
+  const Index no = kept.No, nv = kept.Nv;
+  if (no <= 0 || nv <= 0) return;
+  double* held[3];
+  const Index held_size[3] = {no * no, nv * no, nv * nv};
+  double* block = arena_carve(held, 3, [&](int k) { return held_size[k]; });
+  Index size[kH1T12Arrays], at = 0;
+  h1t12_sizes(no, nv, size);
+  double* q[kH1T12Arrays];
+  for (int k = 0; k < kH1T12Arrays; ++k) {
+    q[k] = kept.room.data() + at;
+    at += size[k];
+  }
+  if (kept.side == 1)
+    h1t12_t2(q[kQoo], q[kQvv], q[kQo], q[kQv], q[kR1T], q[kR1p], T2, no, nv);
+  else
+    h1t12_t1(q[kQvo], T1, Rvvoo, no, nv);
+  h1t12_final(Y1, T1, T2, q[kQoo], q[kQvv], q[kQvo], x, no, nv);
   arena_free(block);
 }
 

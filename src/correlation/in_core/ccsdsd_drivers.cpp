@@ -335,6 +335,17 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
   double *Xs = d[0], *Rs = d[1], *B = d[2], *w = d[3];
 
   const double *X1 = X, *X2 = X + Ns;
+  // The sigma's products beside the ground state's T1 or T2 keep what that
+  // amplitude makes alone, formed once for every state (the same bits).
+  KeptProduct by_t1, by_t2, by_t2_22, by_t1_1111, by_t1_1, by_t2_1;
+  if (!explicit_n8) {
+    sci_H1T12_keep(by_t1_1, 1, T1, b.Rvvoo, No, Nv);
+    sci_H1T12_keep(by_t2_1, 2, T2, b.Rvvoo, No, Nv);
+    sci_H2T12_keep(by_t1, 1, T1, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    sci_H2T12_keep(by_t2, 2, T2, b.Fvo, b.Rvooo, b.Rvvvo, No, Nv);
+    sci_H2T22_keep(by_t2_22, 1, T2, b.Rvvoo, No, Nv);
+    sci_H2T1111_keep(by_t1_1111, T1, b.Rvvoo, No, Nv);
+  }
   int k = 0;
   bool quiet = false;  // the check's states print nothing
   auto sigma = [&](const double*, double*) -> const double* {
@@ -370,14 +381,14 @@ void states(bool explicit_n8, const char* const in[9], int No, int Nv, int NE) {
     } else {
       double* L2 = W + Ns;
       connected(b, Sg, X1, L2, Ns, No, Nv);
-      sci_H1T12_lanes(Sg, T1, X2, b.Rvvoo, 1.0, No, Nv);
-      sci_H1T12_lanes(Sg, X1, T2, b.Rvvoo, 1.0, No, Nv);
+      sci_H1T12_kept(Sg, by_t1_1, T1, X2, b.Rvvoo, 1.0);
+      sci_H1T12_kept(Sg, by_t2_1, X1, T2, b.Rvvoo, 1.0);
       double* S2 = Sg + Ns;
-      sci_H2T12_lanes(S2, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-      sci_H2T12_lanes(S2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0, No, Nv);
-      sci_H2T22_lanes(S2, T2, L2, b.Rvvoo, 1.0, No, Nv);
+      sci_H2T12_kept(S2, by_t1, T1, X2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0);
+      sci_H2T12_kept(S2, by_t2, X1, T2, b.Fvo, b.Rvooo, b.Rvvvo, 1.0);
+      sci_H2T22_kept(S2, by_t2_22, T2, L2, b.Rvvoo, 1.0);
       sci_H2T22_lanes(S2, L2, T2, b.Rvvoo, 1.0, No, Nv);
-      sci_H2T1111(S2, T1, X1, b.Rvvoo, -1.0 / 3.0, No, Nv);
+      sci_H2T1111_kept(S2, by_t1_1111, T1, X1, -1.0 / 3.0);
     }
     // The reference row of H on X e^T couples a state of the ground
     // state's symmetry to e^T itself: without h0 T the residual would

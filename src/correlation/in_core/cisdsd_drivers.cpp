@@ -60,6 +60,7 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/root_guard.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_dots.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/process.hpp"
 #include "runtime/record_store.hpp"
@@ -267,6 +268,22 @@ struct Work {
   }
   double weighted(const double* x, const double* y) const {
     return x[0] * y[0] + dot(x + 1, y + 1, Ns) + 0.25 * dot(x + 1 + Ns, y + 1 + Ns, Nd);
+  }
+  // s[l] = weighted(X + L l, y) for l < n: the dots of eight vectors at a
+  // time side by side over one pass of y (dots: each dot's bits).
+  void weighted_row(double* s, const double* X, int64_t L, int n, const double* y) const {
+    for (int l0 = 0; l0 < n; l0 += 8) {
+      const int m = std::min(8, n - l0);
+      const double *a1[8], *a2[8];
+      double d1[8], d2[8];
+      for (int q = 0; q < m; ++q) {
+        a1[q] = X + L * (l0 + q) + 1;
+        a2[q] = a1[q] + Ns;
+      }
+      dots(d1, a1, y + 1, m, Ns);
+      dots(d2, a2, y + 1 + Ns, m, Nd);
+      for (int q = 0; q < m; ++q) s[l0 + q] = X[L * (l0 + q)] * y[0] + d1[q] + 0.25 * d2[q];
+    }
   }
   double norm2() const {
     return p0 * p0 + dot(P1, P1, Ns) + 0.25 * dot(P2, P2, Nd) + w3 * dot(P3, P3, N3) +
@@ -578,11 +595,10 @@ void cisdsd(Form form, const char* const in[9], int No, int Nv, int Q, int NE) {
     }
   };
   auto solve = [&](int n) {
-    for (int k = 0; k < n; ++k)
-      for (int l = 0; l < n; ++l) {
-        S[l + int64_t{n} * k] = w.weighted(X + L * l, Sv + L * k);
-        H[l + int64_t{n} * k] = w.weighted(X + L * l, Hv + L * k);
-      }
+    for (int k = 0; k < n; ++k) {
+      w.weighted_row(S + int64_t{n} * k, X, L, n, Sv + L * k);
+      w.weighted_row(H + int64_t{n} * k, X, L, n, Hv + L * k);
+    }
   };
   // The roots of the subspace, less the directions its corrections made
   // dependent: the rank kept.

@@ -25,7 +25,6 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/fvo_vooo_vvvo_products.hpp"
 #include "correlation/amplitude_terms/lane_products.hpp"
-#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -72,7 +71,7 @@ void sci_HT_CC2(double* E, double* G1, double* G2, const double* T1, const doubl
   sci_H2T1(G2, T1, Fvo, Rvooo, Rvvvo, No, Nv);
   sci_H2T2_lanes(G2, tau, Foo, Fvv, Roooo, Rvovo, Rvvvv, No, Nv);
   sci_H2T12_lanes(G2, T1, tau, Fvo, Rvooo, Rvvvo, 1.0 / 3.0, No, Nv);
-  sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
+  sci_H2T1111_lanes(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
   sci_S2T11(G2, T1, S, -1.0, No, Nv);
   add(G2, tau, L, e1 + et);
   sci_F2T2(G2, T2, Foo, Fvv, No, Nv);

@@ -34,7 +34,6 @@
 #include "correlation/amplitude_terms/lane_products.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
-#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
@@ -129,7 +128,7 @@ void sci_G_CCSD(double* E, double* G1, double* G2, const double* T1, const doubl
   sci_H2T11(G2, T1, T1, Foo, Fvv, Roooo, 0.5, Rvovo, Rvvvv, No, Nv);
   sci_H1T111(G1, T1, T1, T1, Rvvoo, 1.0 / 3.0, No, Nv);
   sci_H2T111(G2, T1, T1, Fvo, Rvooo, Rvvvo, 1.0 / 6.0, No, Nv);
-  sci_H2T1111(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
+  sci_H2T1111_lanes(G2, T1, T1, Rvvoo, 1.0 / 24.0, No, Nv);
   sci_H2T12_lanes(G2, T1, T2, Fvo, Rvooo, Rvvvo, 1.0, No, Nv);
   sci_H2T112(G2, T1, T1, T2, Rvvoo, 0.5, No, Nv);
   sci_H2T22_lanes(G2, T2, T2, Rvvoo, 1.0, No, Nv);
@@ -402,7 +401,7 @@ struct Coefficients {
     sci_H1T12_lanes(G1(), T1(), N(), V(), 1.0, No, Nv);
     sci_H2T12_lanes(G2(), T1(), N(), Fvo(), Rvooo(), Rvvvo(), 1.0, No, Nv);
     sci_H2T22_lanes(G2(), C(), C(), V(), 1.0, No, Nv);
-    sci_H2T1111(G2(), T1(), T1(), V(), -1.0 / 12.0, No, Nv);
+    sci_H2T1111_lanes(G2(), T1(), T1(), V(), -1.0 / 12.0, No, Nv);
   }
   double energy() const { return dot(Fvo(), T1(), n1) + 0.25 * dot(V(), C(), L); }
   void symmetrise() const {}
@@ -496,7 +495,7 @@ void s_E1CCSD_2(const char* Foo, const char* Fvo, const char* Fvv, const char* R
   sci_D2T12(Z2, T1, N, Dvo, Pvooo, Pvvvo, 1.0, No, Nv);
   clear(G2, L, 0.0);
   sci_H2T22_lanes(G2, C, C, Z2, 1.0, No, Nv);
-  sci_H2T1111(G2, T1, T1, Z2, -1.0 / 12.0, No, Nv);
+  sci_H2T1111_lanes(G2, T1, T1, Z2, -1.0 / 12.0, No, Nv);
   add(Pvvoo, G2, L, 0.25);
   for (int k = 0; k < 9; ++k) disk_write(D[k], 0, p[2 * k + 1], 8 * c.blocks[k]);
   double hd = 0.0;

@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numlib/numerics/vector_dots.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
+
 namespace qv {
 
 namespace {
@@ -156,6 +159,42 @@ void dotseqs(double* s, const double* a, const double* const* b, int m, int64_t 
     default:
       break;
   }
+}
+
+// m of dot's sums side by side, up to eight at a time, over one pass of b:
+// each keeps dot's four partial sums (its head into the first) in a vector
+// of four and joins them as dot does, so each is dot(a[q], b, n) to the bit.
+template <int M>
+[[gnu::always_inline]] inline void dot_run(double* s, const double* const* a, const double* b, int64_t n) {
+  const int64_t h = head(n);
+  v4 r[M];
+#pragma GCC unroll 8
+  for (int q = 0; q < M; ++q) splat(r[q], 0.0);
+  for (int64_t k = 0; k < h; ++k) {
+#pragma GCC unroll 8
+    for (int q = 0; q < M; ++q) r[q][0] += a[q][k] * b[k];
+  }
+  for (int64_t k = h; k < n; k += 4) {
+    v4 y, x;
+    load(y, b + k);
+#pragma GCC unroll 8
+    for (int q = 0; q < M; ++q) {
+      load(x, a[q] + k);
+      r[q] += x * y;
+    }
+  }
+  for (int q = 0; q < M; ++q) s[q] = (r[q][0] + r[q][1]) + (r[q][2] + r[q][3]);
+}
+
+QV_LANE_CLONES void dots(double* s, const double* const* a, const double* b, int m, int64_t n) {
+  if (n <= 0) {
+    for (int q = 0; q < m; ++q) s[q] = 0.0;
+    return;
+  }
+  int q = 0;
+  for (; q + 8 <= m; q += 8) dot_run<8>(s + q, a + q, b, n);
+  for_count<1, 2, 3, 4, 5, 6, 7>(
+      m - q, [&](auto c) __attribute__((always_inline)) { dot_run<c.value>(s + q, a + q, b, n); });
 }
 
 double sumn(const double* a, int64_t n) {

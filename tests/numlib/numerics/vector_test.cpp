@@ -3,6 +3,7 @@
 // remainder of the four-way unrolling, with guard elements on both sides
 // of every array; then the special cases by hand-computed values.
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_dots.hpp"
 
 #include <bit>
 #include <cmath>
@@ -340,6 +341,34 @@ TEST(VectorSum, SideBySideInOrderDotsAreDotseqsToTheBit) {
       std::vector<double> s(10, -1.0);
       qv::dotseqs(s.data(), a.data(), p.data(), m, n);
       for (int k = 0; k < m; ++k) EXPECT_EQ(bits(s[k]), bits(qv::dotseq(a.data(), b[k].data(), n))) << m << " " << n;
+      EXPECT_EQ(s[m], -1.0);
+    }
+}
+
+// dots runs dot's sums side by side over one shared vector: each must be
+// dot's to the bit (its head and four partial sums), for every count of
+// vectors (the runs of eight and each remainder) and length mod 4.
+TEST(VectorSum, SideBySideDotsAreDotsToTheBit) {
+  std::vector<std::vector<double>> a;
+  uint64_t state = 54321;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5) * 1e3;
+  };
+  const int64_t longest = 39;
+  std::vector<double> b(longest);
+  for (double& x : b) x = next();
+  for (int k = 0; k < 17; ++k) {
+    a.emplace_back(longest);
+    for (double& x : a.back()) x = next();
+  }
+  std::vector<const double*> p;
+  for (const auto& v : a) p.push_back(v.data());
+  for (int m = 0; m <= 17; ++m)
+    for (int64_t n : {int64_t{0}, int64_t{1}, int64_t{4}, int64_t{6}, int64_t{7}, longest}) {
+      std::vector<double> s(18, -1.0);
+      qv::dots(s.data(), p.data(), b.data(), m, n);
+      for (int k = 0; k < m; ++k) EXPECT_EQ(bits(s[k]), bits(qv::dot(a[k].data(), b.data(), n))) << m << " " << n;
       EXPECT_EQ(s[m], -1.0);
     }
 }
