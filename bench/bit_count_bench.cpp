@@ -2,11 +2,11 @@
 // bit fields) against std::popcount (a library call in the baseline build,
 // one instruction where the processor's popcnt is enabled); the same
 // integers. Masks of eight orbitals of sixteen, as in a CAS(8,16) walk.
+#include <benchmark/benchmark.h>
+
 #include <bit>
 #include <cstdint>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "numlib/numerics/bit_count.hpp"
 

@@ -199,8 +199,8 @@ void level_spin_rows(const LevelSpin& L, double s, F&& f) {
                   const int ka = level(L.alpha, xa), kb = level(L.beta, xb);
                   if (ka + kb > K) continue;
                   const uint64_t between = ((uint64_t{1} << std::max(p, q)) - 1) & ~((uint64_t{2} << std::min(p, q)) - 1);
-                  const int odd = sI + L.alpha.parity[xa] + L.beta.parity[xb] + bit_count(ma & between) +
-                                  bit_count(mb & between);
+                  const int odd =
+                      sI + L.alpha.parity[xa] + L.beta.parity[xb] + bit_count(ma & between) + bit_count(mb & between);
                   row.emplace_back(index(xa, ka, xb, kb), (odd & 1) ? 1.0 : -1.0);
                 }
               }

@@ -4,10 +4,10 @@
 // them).
 #include "numlib/numerics/bit_count.hpp"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(BitCount, EqualsPopcountOnRandomWords) {
     const uint64_t w = i % 3 == 0 ? next() & next() & next() : i % 3 == 1 ? next() : next() | next() | next();
     const int m = static_cast<int>(next() % 64);
     ASSERT_EQ(qv::bit_count(w), std::popcount(w)) << w;
-    ASSERT_EQ(qv::bit_count(w & ((uint64_t{1} << m) - 1)), std::popcount(w & ((uint64_t{1} << m) - 1))) << w << " " << m;
+    ASSERT_EQ(qv::bit_count(w & ((uint64_t{1} << m) - 1)), std::popcount(w & ((uint64_t{1} << m) - 1)))
+        << w << " " << m;
   }
 }
 
