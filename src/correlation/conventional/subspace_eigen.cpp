@@ -5,11 +5,15 @@
 // against every trial vector present (including those appended for earlier
 // batches of the same call) and against the roots accepted before it in
 // its batch. The trial record's capacity, when given, is never exceeded.
+// The guard's Gram matrix of the products is kept by the caller in the same
+// way (ProductGram), and every vector loop runs through adds and dotseqs in
+// the plain loops' order, so each number has the bits of a one-at-a-time
+// sum.
 //
 // Tests: tests/correlation/conventional/subspace_eigen_test.cpp (against
 // the eigenvalues of small symmetric matrices by the dense solver,
 // orthonormality of the trial space, the full record, mode 2 and the start
-// vectors with ties).
+// vectors with ties, the kept Gram matrix against the one formed whole).
 #include "correlation/conventional/subspace_eigen.hpp"
 
 #include <algorithm>
