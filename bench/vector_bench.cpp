@@ -91,6 +91,36 @@ void BM_add(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// add of one vector to five (the subspace solver's eigenvectors and
+// residuals of five roots), one call after another and at one pass (adds):
+// the same bits.
+void BM_add_five(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::vector<double>> a(5, ramp(n, 1.0));
+  const auto b = ramp(n, 2.0);
+  double x[5] = {1e-9, 2e-9, 3e-9, 4e-9, 5e-9};
+  for (auto _ : state) {
+    for (int q = 0; q < 5; ++q) qv::add(a[q].data(), b.data(), n, x[q]);
+    for (double& v : x) v = -v;
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 11 * n * kDouble);
+}
+
+void BM_adds_five(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::vector<double>> a(5, ramp(n, 1.0));
+  double* p[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data()};
+  const auto b = ramp(n, 2.0);
+  double x[5] = {1e-9, 2e-9, 3e-9, 4e-9, 5e-9};
+  for (auto _ : state) {
+    qv::adds(p, b.data(), x, 5, n);
+    for (double& v : x) v = -v;
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 11 * n * kDouble);
+}
+
 void BM_copy(benchmark::State& state) {
   const int64_t n = state.range(0);
   auto a = ramp(n, 0.0);
@@ -122,6 +152,8 @@ BENCHMARK(BM_dotseqs_four)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_dot_eight)->Arg(64)->Arg(6400)->Arg(1 << 20);
 BENCHMARK(BM_dots_eight)->Arg(64)->Arg(6400)->Arg(1 << 20);
 BENCHMARK(BM_add)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_add_five)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_adds_five)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_copy)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_scale)->Arg(64)->Arg(4096)->Arg(1 << 20);
 

@@ -7,12 +7,12 @@
 // tests/correlation/configuration_ci/class_products_test.cpp.
 #include "correlation/configuration_ci/class_routines.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "correlation/configuration_ci/class_kernels.hpp"
 #include "correlation/configuration_ci/configuration_lists.hpp"
+#include "numlib/numerics/bit_count.hpp"
 #include "runtime/process.hpp"
 
 namespace qv {
@@ -29,7 +29,7 @@ struct Pair {
   const int32_t *Ya, *Yb;
 };
 
-// The orbitals 0..63 of a string as bits. popcount(mask(x) & ~mask(y)) is a
+// The orbitals 0..63 of a string as bits. bit_count(mask(x) & ~mask(y)) is a
 // lower bound of the orbitals of x that y lacks (a repeated filler or pad
 // counts once, an orbital beyond 63 not at all), so a pair it puts above two
 // differences is one the merge would refuse: the walk skips it unmerged (the
@@ -58,8 +58,8 @@ void walk(const GciClass& X, const GciClass& Y, bool diagonal, int sa, int sb, O
     const uint64_t lacka = ~mask(p.Ya, sa), lackb = ~mask(p.Yb, sb);
     const int end = diagonal ? y : X.n;
     for (int x = 0; x < end; ++x) {
-      const int la = std::popcount(mx[2 * x] & lacka);
-      if (la > 2 || la + std::popcount(mx[2 * x + 1] & lackb) > 2) continue;
+      const int la = bit_count(mx[2 * x] & lacka);
+      if (la > 2 || la + bit_count(mx[2 * x + 1] & lackb) > 2) continue;
       const int32_t* Xa = X.K + int64_t{x} * W;
       int sga = 1, sgb = 1;
       p.ua = cicmp2(Xa, p.Ya, p.xa, p.ya, &sga, sa);

@@ -203,6 +203,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
   T0CI(trial, diagonal, static_cast<int>(nvo), start);
   Vec omega(std::max(nroots, 1)), g(std::max(nroots, 1));
   int M = 0, K = start, watch = 0;
+  ProductGram gram;
   while (K > 0 && M + K <= maxsub) {
     cism_Tnn(DaT, Ca, Cb, trial, M, K, Na, Nb, N);
     timer(kTimeIntegrals, '-');
@@ -210,7 +211,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     timer(kTimeIntegrals, '+');
     cism_Gnn(FaT, Ca, Cb, products, trial, ea, eb, M, K, Na, Nb, N);
     SecEq1(TCIS, trial, products, diagonal, subspace, omega.data(), g.data(), &tau, &M, &K, static_cast<int>(nvo),
-           nroots, nroots, 1, maxsub, watch);
+           nroots, nroots, 1, maxsub, watch, &gram);
     if (master) {
       std::printf(" K=%3d: E=", M);
       for (int r = 0; r < nroots; ++r) std::printf("%10.8lf,", omega[r]);
@@ -221,7 +222,7 @@ void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea
     if (K == 0 && watch == 0 && nroots > 0) {
       watch = margin;
       SecEq1(TCIS, trial, products, diagonal, subspace, omega.data(), g.data(), &tau, &M, &K, static_cast<int>(nvo),
-             nroots, nroots, 1, maxsub, watch);
+             nroots, nroots, 1, maxsub, watch, &gram);
     }
     if (K == 0 && nroots > 0) {
       double wn = 0.0;

@@ -5,11 +5,15 @@
 // against every trial vector present (including those appended for earlier
 // batches of the same call) and against the roots accepted before it in
 // its batch. The trial record's capacity, when given, is never exceeded.
+// The guard's Gram matrix of the products is kept by the caller in the same
+// way (ProductGram), and every vector loop runs through adds and dotseqs in
+// the plain loops' order, so each number has the bits of a one-at-a-time
+// sum.
 //
 // Tests: tests/correlation/conventional/subspace_eigen_test.cpp (against
 // the eigenvalues of small symmetric matrices by the dense solver,
 // orthonormality of the trial space, the full record, mode 2 and the start
-// vectors with ties).
+// vectors with ties, the kept Gram matrix against the one formed whole).
 #include "correlation/conventional/subspace_eigen.hpp"
 
 #include <algorithm>
@@ -39,9 +43,17 @@ constexpr double kUnit = 1.0 - 1.0e-12;
 // A guard vector with less of it new than this is left out.
 constexpr double kNewPart = 1.0e-6;
 
+// Vector j of n in a record: its bytes in place where the store is in
+// memory (read all the same), else read into v.
+const double* vector_at(const char* name, int64_t j, int64_t n, Vec& v) {
+  if (const void* p = disk_view(name, 8 * j * n, 8 * n, 8)) return static_cast<const double*>(p);
+  disk_read(name, 8 * j * n, v.data(), 8 * n);
+  return v.data();
+}
+
 void eigen_step(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
                 const char* subspace, double* eigenvalues, double* rnorm, double tau, int* nsub, int* nnew, int64_t n,
-                int nroots, int batch, int mode, int capacity, int watch) {
+                int nroots, int batch, int mode, int capacity, int watch, ProductGram* gram) {
   const int old = *nsub, K = *nsub + *nnew;
   if (nroots > K) stopf(" SecEq1: %d roots asked of a subspace of %d vectors\n", nroots, K);
   const int B = std::max(batch, 1);
@@ -58,9 +70,9 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     const int nb = std::min(B, K - f);
     for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
     for (int j = 0; j < f + nb; ++j) {
-      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      const double* bj = vector_at(trial, j, n, b);
       const int k0 = std::max(0, j - f);
-      dotseqs(dots.data(), b.data(), bp.data() + k0, nb - k0, n);
+      dotseqs(dots.data(), bj, bp.data() + k0, nb - k0, n);
       for (int k = k0; k < nb; ++k) S[packed_size(f + k) + j] = dots[k - k0];
     }
   }
@@ -72,36 +84,37 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
 
   Vec D(n);
   disk_read(diagonal, 0, D.data(), 8 * n);
+  // The buffers and their factors for adds (each element the plain loop's
+  // one product and sum: x = -s takes s b away to the bit).
+  std::vector<double*> bw(B);
+  for (int k = 0; k < B; ++k) bw[k] = buf[k].data();
+  Vec xs(B);
   int added = 0;
   for (int first = 0; first < nroots; first += B) {
     const int nb = std::min(B, nroots - first);
     // Eigenvectors, then residuals in the same buffers.
     for (int k = 0; k < nb; ++k) std::fill(buf[k].begin(), buf[k].end(), 0.0);
     for (int j = 0; j < K; ++j) {
-      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int k = 0; k < nb; ++k)
-        for (int64_t t = 0; t < n; ++t) buf[k][t] += u(j, first + k) * b[t];
+      for (int k = 0; k < nb; ++k) xs[k] = u(j, first + k);
+      adds(bw.data(), vector_at(trial, j, n, b), xs.data(), nb, n);
     }
     for (int k = 0; k < nb; ++k) {
       disk_write(eigenvectors, 8 * int64_t{first + k} * n, buf[k].data(), 8 * n);
       for (double& x : buf[k]) x *= -w[first + k];
     }
     for (int j = 0; j < K; ++j) {
-      disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int k = 0; k < nb; ++k)
-        for (int64_t t = 0; t < n; ++t) buf[k][t] += u(j, first + k) * b[t];
+      for (int k = 0; k < nb; ++k) xs[k] = u(j, first + k);
+      adds(bw.data(), vector_at(products, j, n, b), xs.data(), nb, n);
     }
     for (int k = 0; k < nb; ++k) {
       rnorm[first + k] = std::sqrt(dotseq(buf[k].data(), buf[k].data(), n));
       for (int64_t t = 0; t < n; ++t) buf[k][t] /= mode == 2 ? D[t] * D[t] : D[t];
     }
     for (int j = 0; j < K + added; ++j) {
-      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      dotseqs(dots.data(), b.data(), bp.data(), nb, n);
-      for (int k = 0; k < nb; ++k) {
-        const double s = dots[k];
-        for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * b[t];
-      }
+      const double* bj = vector_at(trial, j, n, b);
+      dotseqs(dots.data(), bj, bp.data(), nb, n);
+      for (int k = 0; k < nb; ++k) xs[k] = -dots[k];
+      adds(bw.data(), bj, xs.data(), nb, n);
     }
     std::vector<int> accepted;
     for (int k = 0; k < nb; ++k) {
@@ -128,25 +141,39 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
   // up): |r|^2 = u^T G u - w^2 with G the Gram matrix of the products.
   std::vector<int> watched;
   if (watch > 0 && nroots > 0 && K > nroots) {
-    Vec G(int64_t{K} * K, 0.0);
-    for (int f = 0; f < K; f += B) {
+    ProductGram own;
+    ProductGram& P = gram ? *gram : own;
+    if (P.rows > old) P.rows = 0;
+    P.packed.resize(packed_size(K));
+    // The new rows as S's: (i, j) the one running sum of A b_j . A b_i, and
+    // the same bits as (j, i) (a product of two doubles does not depend on
+    // their order).
+    for (int f = P.rows; f < K; f += B) {
       const int nb = std::min(B, K - f);
       for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
-      for (int j = 0; j < K; ++j) {
-        disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
-        dotseqs(dots.data(), b.data(), bp.data(), nb, n);
-        for (int k = 0; k < nb; ++k) G[int64_t{f + k} * K + j] = dots[k];
+      for (int j = 0; j < f + nb; ++j) {
+        const double* pj = vector_at(products, j, n, b);
+        const int k0 = std::max(0, j - f);
+        dotseqs(dots.data(), pj, bp.data() + k0, nb - k0, n);
+        for (int k = k0; k < nb; ++k) P.packed[packed_size(f + k) + j] = dots[k - k0];
       }
     }
-    Vec norm(K, 0.0), Gu(K);
+    P.rows = K;
+    Vec G(int64_t{K} * K);
+    for (int i = 0; i < K; ++i)
+      for (int j = 0; j <= i; ++j) G[int64_t{i} * K + j] = G[int64_t{j} * K + i] = P.packed[packed_size(i) + j];
+    // Each Gu[i] and u^T Gu the one running sum over j, several pairs side by side.
+    Vec norm(K, 0.0), Gu(int64_t{K} * K);
+    std::vector<const double*> up;
+    for (int r = nroots; r < K; ++r) up.push_back(U.data() + int64_t{r} * K);
+    const int nu = K - nroots;
+    Vec row(nu);
+    for (int i = 0; i < K; ++i) {
+      dotseqs(row.data(), G.data() + int64_t{i} * K, up.data(), nu, K);
+      for (int r = nroots; r < K; ++r) Gu[int64_t{r} * K + i] = row[r - nroots];
+    }
     for (int r = nroots; r < K; ++r) {
-      for (int i = 0; i < K; ++i) {
-        double t = 0.0;
-        for (int j = 0; j < K; ++j) t += G[int64_t{i} * K + j] * u(j, r);
-        Gu[i] = t;
-      }
-      double uGu = 0.0;
-      for (int i = 0; i < K; ++i) uGu += u(i, r) * Gu[i];
+      const double uGu = dotseq(U.data() + int64_t{r} * K, Gu.data() + int64_t{r} * K, K);
       norm[r] = std::sqrt(std::max(uGu - w[r] * w[r], 0.0));
     }
     watched = guard_watch(w.data(), norm.data(), K, nroots, tau, watch);
@@ -154,21 +181,23 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
   for (const int r : watched) {
     if (capacity > 0 && K + added >= capacity) break;
     Vec x(n, 0.0), y(n, 0.0);
+    double* xp = x.data();
+    double* yp = y.data();
     for (int j = 0; j < K; ++j) {
-      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int64_t t = 0; t < n; ++t) x[t] += u(j, r) * b[t];
-      disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int64_t t = 0; t < n; ++t) y[t] += u(j, r) * b[t];
+      const double c = u(j, r);
+      adds(&xp, vector_at(trial, j, n, b), &c, 1, n);
+      adds(&yp, vector_at(products, j, n, b), &c, 1, n);
     }
-    for (int64_t t = 0; t < n; ++t) y[t] -= w[r] * x[t];
+    const double minus_w = -w[r];
+    adds(&yp, x.data(), &minus_w, 1, n);
     const double norm = std::sqrt(dotseq(y.data(), y.data(), n));
     if (!(norm > tau) || !(w[r] - norm < w[nroots - 1])) continue;
     for (int64_t t = 0; t < n; ++t) y[t] /= mode == 2 ? D[t] * D[t] : D[t];
     for (int pass = 0; pass < 2; ++pass)
       for (int j = 0; j < K + added; ++j) {
-        disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-        const double s = dotseq(b.data(), y.data(), n);
-        for (int64_t t = 0; t < n; ++t) y[t] -= s * b[t];
+        const double* bj = vector_at(trial, j, n, b);
+        const double minus_s = -dotseq(bj, y.data(), n);
+        adds(&yp, bj, &minus_s, 1, n);
       }
     const double left = std::sqrt(dotseq(y.data(), y.data(), n));
     if (!(left > tau)) continue;
@@ -224,10 +253,10 @@ int guard_step(const char* trial, const char* products, const char* diagonal, co
 
 void SecEq1(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
             const char* subspace, double* eigenvalues, double* rnorm, const double* threshold, int* nsub, int* nnew,
-            int n, int nroots, int batch, int mode, int capacity, int watch) {
+            int n, int nroots, int batch, int mode, int capacity, int watch, ProductGram* gram) {
   if (master)
     eigen_step(eigenvectors, trial, products, diagonal, subspace, eigenvalues, rnorm, *threshold, nsub, nnew, n, nroots,
-               batch, mode, capacity, watch);
+               batch, mode, capacity, watch, gram);
   mpi_message(nsub, 1, kMsgInt32, 0, 'b');
   mpi_message(nnew, 1, kMsgInt32, 0, 'b');
 }

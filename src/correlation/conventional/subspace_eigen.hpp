@@ -6,7 +6,21 @@
 // j <= k, at k(k+1)/2 + j, = b_j . A b_k).
 #pragma once
 
+#include <vector>
+
 namespace qv {
+
+// The Gram matrix of the products that the lowest-roots guard reads,
+// (k, j), j <= k, at k(k+1)/2 + j = A b_j . A b_k (packed as the subspace
+// matrix), for its first rows products; held by the caller of SecEq1 from
+// step to step of one subspace (the products of old trial vectors do not
+// change), so that a step forms only the rows of the products added since.
+// Rows beyond a call's old subspace are a new subspace's: all are formed
+// again. Master only.
+struct ProductGram {
+  int rows = 0;
+  std::vector<double> packed;
+};
 
 // One step: absorbs the products of the nnew newest trial vectors, writes
 // the nroots lowest eigenvalues (ascending), eigenvectors and residual
@@ -18,11 +32,12 @@ namespace qv {
 // nsub = the old nsub + nnew, nnew = the vectors appended, broadcast from
 // the master. watch > 0: the next watch Ritz pairs above the roots are
 // corrected too while their intervals (eigenvalue -+ residual norm) reach
-// below the last root (the lowest-roots guard; nothing of them is written).
-// Every process calls it.
+// below the last root (the lowest-roots guard; nothing of them is written),
+// from the Gram matrix of the products kept in *gram (null: formed whole
+// for the call). Every process calls it.
 void SecEq1(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
             const char* subspace, double* eigenvalues, double* rnorm, const double* threshold, int* nsub, int* nnew,
-            int n, int nroots, int batch, int mode, int capacity = 0, int watch = 0);
+            int n, int nroots, int batch, int mode, int capacity = 0, int watch = 0, ProductGram* gram = nullptr);
 
 // The lowest-roots guard's check once SecEq1 adds nothing more
 // (numlib/numerics/root_guard.hpp): appends after the nsub trial vectors,

@@ -640,39 +640,47 @@ void E1FCINN(const char* h1Rec, const char* V1Rec, const char* h0Rec, const char
   else ciHMM(H, h, V, Na, Nb, n);
   if (master) {
     // X = H1 c_j, then Y(i, j) = c_i . X_j / (e_j - e_i), then c1_j in X.
-    for (int j = 0; j < m; ++j) {
-      const double* c = C + j * N;
-      double* x = X + j * N;
-      for (int64_t I = 0; I < N; ++I) x[I] = 0.0;
-      for (int64_t I = 0; I < N; ++I) {
-        const double* row = H + packed_size(I);
-        double s = 0.0;
-        for (int64_t J = 0; J < I; ++J) {
-          s += row[J] * c[J];
-          x[J] += row[J] * c[I];
+    // The states share each pass over H, C and X; every sum keeps its one
+    // running order (per state the chain s over J, each x[J] over I, each
+    // dot over t, each c1 element over i), so the bits are those of one
+    // state at a time.
+    for (int64_t t = 0; t < N * m; ++t) X[t] = 0.0;
+    std::vector<double> s(m), ys(m);
+    for (int64_t I = 0; I < N; ++I) {
+      const double* row = H + packed_size(I);
+      for (int j = 0; j < m; ++j) s[j] = 0.0;
+      for (int64_t J = 0; J < I; ++J)
+        for (int j = 0; j < m; ++j) {
+          s[j] += row[J] * C[j * N + J];
+          X[j * N + J] += row[J] * C[j * N + I];
         }
-        x[I] += s + row[I] * c[I];
-      }
+      for (int j = 0; j < m; ++j) X[j * N + I] += s[j] + row[I] * C[j * N + I];
     }
+    std::vector<const double*> rows;
+    std::vector<int64_t> at;
+    std::vector<double> dots;
     for (int j = 0; j < m; ++j) {
       double* y = Y + j * N;
+      rows.clear();
+      at.clear();
       for (int64_t i = 0; i < N; ++i) {
-        double s = 0.0;
-        if (i != j && std::fabs(e[j] - e[i]) >= 1e-6) {
-          for (int64_t t = 0; t < N; ++t) s += C[i * N + t] * X[j * N + t];
-          s /= e[j] - e[i];
-        }
-        y[i] = s;
+        y[i] = 0.0;
+        if (i != j && std::fabs(e[j] - e[i]) >= 1e-6) rows.push_back(C + i * N), at.push_back(i);
       }
+      dots.resize(rows.size());
+      dotseqs(dots.data(), X + j * N, rows.data(), static_cast<int>(rows.size()), N);
+      for (size_t q = 0; q < at.size(); ++q) y[at[q]] = dots[q] / (e[j] - e[at[q]]);
     }
-    for (int j = 0; j < m; ++j) {
-      double* x = X + j * N;
-      for (int64_t t = 0; t < N; ++t) x[t] = 0.0;
-      for (int64_t i = 0; i < N; ++i) {
+    for (int64_t t = 0; t < N * m; ++t) X[t] = 0.0;
+    std::vector<double*> xs;
+    for (int64_t i = 0; i < N; ++i) {
+      xs.clear();
+      int k = 0;
+      for (int j = 0; j < m; ++j) {
         const double y = 2.0 * Y[j * N + i];
-        if (y != 0.0)
-          for (int64_t t = 0; t < N; ++t) x[t] += y * C[i * N + t];
+        if (y != 0.0) xs.push_back(X + j * N), ys[k++] = y;
       }
+      adds(xs.data(), C + i * N, ys.data(), k, N);
     }
     // P = sum_k w_k (c1_k c_k^T + c_k c1_k^T) with X_k = 2 c1_k, or the
     // change of the symmetrised transition density.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "numlib/numerics/bit_count.hpp"
+
 namespace qv::fci {
 
 // a+(p) a(q) on a string: target rank, the two orbitals and the sign.
@@ -62,7 +64,7 @@ std::vector<double> transposed(const double* x, int64_t rows, int64_t cols);
 int64_t string_rank(uint64_t mask);
 // Sign of moving past the occupied orbitals below m.
 inline double parity_below(uint64_t mask, int m) {
-  return (__builtin_popcountll(mask & ((uint64_t{1} << m) - 1)) & 1) ? -1.0 : 1.0;
+  return (bit_count(mask & ((uint64_t{1} << m) - 1)) & 1) ? -1.0 : 1.0;
 }
 
 // Full table (pq|rs) at ((p n + q) n + r) n + s, and h(p,q) at p n + q, from the packed arrays.

@@ -446,6 +446,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     disk_write(kDiagonal, 0, y.data(), 8 * NE);
   }
   bool full = false;
+  ProductGram gram;
   while (k > 0) {
     if (L + k > limit) {
       // Vectors the guard still wants end with the basis once the states have converged.
@@ -462,7 +463,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
       if (master) disk_write(kProducts, 8 * int64_t{j} * NE, y.data(), 8 * NE);
     }
     SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k, static_cast<int>(NE),
-           m, m, 1, capacity, watch);
+           m, m, 1, capacity, watch, &gram);
     if (master && say) {
       std::printf(" L=%3d E=", L);
       for (int s = 0; s < m; ++s) std::printf(" %12.8lf", E[s]);
@@ -476,7 +477,7 @@ void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2
     if (k == 0 && guarded && !restart && watch == 0) {
       watch = margin;
       SecEq1(CRec, kTrials, kProducts, kDiagonal, kSubspace, E.data(), g.data(), &thr, &L, &k,
-             static_cast<int>(NE), m, m, 1, capacity, watch);
+             static_cast<int>(NE), m, m, 1, capacity, watch, &gram);
     }
     if (k == 0 && guarded && !restart) {
       double wn = master ? E[m - 1] : 0.0;

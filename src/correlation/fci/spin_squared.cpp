@@ -19,6 +19,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/fci/full_space_ci.hpp"
 #include "correlation/fci/full_space_strings.hpp"
+#include "numlib/numerics/bit_count.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
 #include "runtime/process.hpp"
@@ -36,7 +37,7 @@ template <class F>
 void spin_exchanges(const fci::SpinStrings& A, const fci::SpinStrings& B, int32_t ra, int32_t rb, int na, int nb,
                     int n, F&& f) {
   const int64_t pa = n - na + 1, pb = n - nb + 1;
-  const auto below = [](uint64_t m, int k) { return int64_t{__builtin_popcountll(m & ((uint64_t{1} << k) - 1))}; };
+  const auto below = [](uint64_t m, int k) { return int64_t{bit_count(m & ((uint64_t{1} << k) - 1))}; };
   const uint64_t ma = A.mask[ra], mb = B.mask[rb];
   for (uint64_t ps = ma & ~mb; ps; ps &= ps - 1) {
     const int p = __builtin_ctzll(ps);
@@ -167,7 +168,7 @@ void level_spin_rows(const LevelSpin& L, double s, F&& f) {
     const int64_t a = L.alpha.place[ra], b = L.beta.place[rb];
     return L.at[ka + (K + 1) * kb] + ((b / Pb * Ha + a / Pa) * Pb + b % Pb) * Pa + a % Pa;
   };
-  const auto below = [](uint64_t m, int k) { return __builtin_popcountll(m & ((uint64_t{1} << k) - 1)); };
+  const auto below = [](uint64_t m, int k) { return bit_count(m & ((uint64_t{1} << k) - 1)); };
   std::vector<std::pair<int64_t, double>> row;
   for (int level_sum = 0; level_sum <= K; ++level_sum)
     for (int ib = 0; ib <= level_sum; ++ib) {
@@ -198,12 +199,12 @@ void level_spin_rows(const LevelSpin& L, double s, F&& f) {
                   const int ka = level(L.alpha, xa), kb = level(L.beta, xb);
                   if (ka + kb > K) continue;
                   const uint64_t between = ((uint64_t{1} << std::max(p, q)) - 1) & ~((uint64_t{2} << std::min(p, q)) - 1);
-                  const int odd = sI + L.alpha.parity[xa] + L.beta.parity[xb] + __builtin_popcountll(ma & between) +
-                                  __builtin_popcountll(mb & between);
+                  const int odd =
+                      sI + L.alpha.parity[xa] + L.beta.parity[xb] + bit_count(ma & between) + bit_count(mb & between);
                   row.emplace_back(index(xa, ka, xb, kb), (odd & 1) ? 1.0 : -1.0);
                 }
               }
-              f(I, base - __builtin_popcountll(ma & mb), row);
+              f(I, base - bit_count(ma & mb), row);
             }
     }
 }
@@ -271,7 +272,7 @@ void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
       for (int k = 0; k < nvec && zero; ++k) zero = v[k * NE + I] == 0.0;
       if (zero) continue;
       const uint64_t ma = A.mask[ra], mb = B.mask[rb];
-      const double w = base - __builtin_popcountll(ma & mb);
+      const double w = base - bit_count(ma & mb);
       for (int k = 0; k < nvec; ++k) s[k] += w * v[k * NE + I] * v[k * NE + I];
       spin_exchanges(A, B, ra, rb, na, nb, n, [&](int64_t J, double sign) {
         for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
@@ -292,7 +293,7 @@ void ciLMMT(double* sigma, const double* c, double f, double s, int na, int nb, 
   for (int32_t rb = 0; rb < B.count; ++rb)
     for (int32_t ra = 0; ra < A.count; ++ra, ++I) {
       const uint64_t ma = A.mask[ra], mb = B.mask[rb];
-      sigma[I] += f * (base - __builtin_popcountll(ma & mb)) * c[I];
+      sigma[I] += f * (base - bit_count(ma & mb)) * c[I];
       spin_exchanges(A, B, ra, rb, na, nb, n, [&](int64_t J, double sign) {
         sigma[I] += half * sign * c[J];
         sigma[J] += half * sign * c[I];

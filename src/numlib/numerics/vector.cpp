@@ -11,6 +11,8 @@
 // element order, which is what makes copy shift data down correctly and lets
 // the scatters (ai1mov, addi) see repeated indices in order. Sums keep four
 // interleaved partial sums, added at the end.
+// adds, which runs add for several vectors at once, takes eight elements a
+// step in the fixed lanes of vector_lanes.hpp.
 //
 // Strided and row offsets are formed in 64 bits: k * stride or m * p[i] can
 // pass 2^31 while each factor fits in 32 bits.
@@ -87,6 +89,25 @@ void add(double* a, const double* b, int64_t n, double x) {
 }
 
 // A zero factor clears without reading, so NaN and infinity do not survive.
+// add for m vectors at one pass over b (none of them b), eight elements a
+// step in lanes: each element the one product and sum of add, so every
+// clone gives add's bits.
+QV_LANE_CLONES void adds(double* const* a, const double* b, const double* x, int m, int64_t n) {
+  const int64_t h = n > 0 ? n - n % 8 : 0;
+  for (int64_t k = 0; k < h; k += 8) {
+    v8 bv, av, xv;
+    load(bv, b + k);
+    for (int q = 0; q < m; ++q) {
+      splat(xv, x[q]);
+      load(av, a[q] + k);
+      av += xv * bv;
+      store(a[q] + k, av);
+    }
+  }
+  for (int q = 0; q < m; ++q)
+    for (int64_t k = h; k < n; ++k) a[q][k] += x[q] * b[k];
+}
+
 void scale(double* a, int64_t n, double x) {
   if (x == 0.0) {
     for (int64_t k = 0; k < n; ++k) a[k] = 0.0;

@@ -11,6 +11,7 @@ namespace qv {
 void clear(double* a, int64_t n, double x);                         // a = x
 void copy(double* a, const double* b, int64_t n);                   // a = b, first to last
 void add(double* a, const double* b, int64_t n, double x);          // a += x b
+void adds(double* const* a, const double* b, const double* x, int m, int64_t n);  // a[q] += x[q] b, q < m
 void scale(double* a, int64_t n, double x);                         // a *= x; x == 0 clears
 double dot(const double* a, const double* b, int64_t n);            // sum a b
 double dotseq(const double* a, const double* b, int64_t n);         // sum a b, first to last in one sum

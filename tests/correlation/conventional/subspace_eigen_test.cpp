@@ -7,7 +7,8 @@
 // The lowest-roots guard on them: a block-diagonal matrix whose lowest
 // roots lie in a block holding none of the smallest diagonal elements,
 // missed from unit vectors alone, found for every count with the watch of
-// the pairs above and SecEqGuard's check.
+// the pairs above and SecEqGuard's check, and with the products' Gram
+// matrix kept from step to step the same steps to the bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +20,13 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/record_store.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
 using Vec = std::vector<double>;
+using qv_test::bits;
 
 class SubspaceEigen : public testing::Test {
  protected:
@@ -168,6 +171,59 @@ TEST_F(SubspaceEigen, TheGuardFindsTheRootsOfABlockNoStartVectorHas) {
       }
       for (int r = 0; r < roots; ++r) EXPECT_NEAR(e[r], w[r], 1e-10) << "root " << r << " of " << roots;
     }
+}
+
+// The Gram matrix of the products kept from step to step (one held over
+// every count, so that each new subspace finds the rows of the last one):
+// the same steps to the bit as the Gram matrix formed whole at each step,
+// and the dense solver's roots.
+TEST_F(SubspaceEigen, AKeptGramMatrixTakesTheSameSteps) {
+  const int n = 30, slots = 30;
+  const Vec A = two_blocks(n);
+  Vec P(n * (n + 1) / 2), V(n * n), w(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
+  diagm(P.data(), V.data(), w.data(), n);
+  const double tau = 1e-8;
+  ProductGram kept;
+  for (int roots = 1; roots <= 4; ++roots) {
+    Vec steps[2], trial[2];
+    for (int run = 0; run < 2; ++run) {
+      disk_close();
+      char path[] = "";
+      disk_open(path, -64);
+      records(A, n, slots, 0);
+      for (int k = 0; k < roots + 2; ++k) {
+        Vec e(n, 0.0);
+        e[2 * k] = 1.0;
+        disk_write("b", 8 * int64_t{k} * n, e.data(), 8 * n);
+      }
+      ProductGram* gram = run == 0 ? nullptr : &kept;
+      int nsub = 0, nnew = roots + 2, watch = 0, calls = 0;
+      Vec e(roots), rn(roots);
+      while (nnew > 0 && calls++ < 60) {
+        products(A, n, nsub, nsub + nnew);
+        SecEq1("x", "b", "Ab", "D", "S", e.data(), rn.data(), &tau, &nsub, &nnew, n, roots, roots, 1, slots, watch,
+               gram);
+        if (nnew == 0 && watch == 0) {
+          watch = 2;
+          SecEq1("x", "b", "Ab", "D", "S", e.data(), rn.data(), &tau, &nsub, &nnew, n, roots, roots, 1, slots, watch,
+                 gram);
+        }
+        if (nnew == 0) nnew = SecEqGuard("b", "Ab", "D", "S", n, nsub, e[roots - 1], 2, slots);
+        steps[run].insert(steps[run].end(), e.begin(), e.end());
+        steps[run].insert(steps[run].end(), rn.begin(), rn.end());
+        steps[run].push_back(nsub + 0.5 * nnew);
+      }
+      trial[run].resize(int64_t{nsub} * n);
+      disk_read("b", 0, trial[run].data(), 8 * int64_t{nsub} * n);
+      for (int r = 0; r < roots; ++r) EXPECT_NEAR(e[r], w[r], 1e-10) << "root " << r << " of " << roots;
+    }
+    ASSERT_EQ(steps[0].size(), steps[1].size()) << roots;
+    for (size_t i = 0; i < steps[0].size(); ++i) EXPECT_EQ(bits(steps[0][i]), bits(steps[1][i])) << roots << " " << i;
+    ASSERT_EQ(trial[0].size(), trial[1].size()) << roots;
+    for (size_t i = 0; i < trial[0].size(); ++i) EXPECT_EQ(bits(trial[0][i]), bits(trial[1][i])) << roots << " " << i;
+  }
 }
 
 TEST_F(SubspaceEigen, AFullTrialRecordTakesNoMore) {

@@ -582,6 +582,39 @@ TEST(VectorCopy, MovesEveryBitPattern) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(bits(cdst[k]), bits(csrc[k])) << "slot " << k;
 }
 
+// adds runs add for several vectors in lanes of eight: each must be add's
+// (and, with the factor negated, the plain loop a -= s b) to the bit, for
+// every count of vectors and every remainder of the lanes; nothing past n.
+TEST(VectorAdd, SeveralAtOnceAreAddsToTheBit) {
+  uint64_t state = 271828;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5) * 1e3;
+  };
+  const int64_t longest = 37;
+  std::vector<double> b(longest), x(9);
+  for (double& v : b) v = next();
+  for (double& v : x) v = next() * 1e-3;
+  for (int m = 0; m <= 9; ++m)
+    for (int64_t n : {int64_t{0}, int64_t{1}, int64_t{7}, int64_t{8}, int64_t{9}, int64_t{17}, longest}) {
+      std::vector<std::vector<double>> a(m, std::vector<double>(longest + 1)), want, minus;
+      for (auto& v : a)
+        for (double& e : v) e = next();
+      want = minus = a;
+      std::vector<double*> p;
+      for (auto& v : a) p.push_back(v.data());
+      qv::adds(p.data(), b.data(), x.data(), m, n);
+      for (int q = 0; q < m; ++q) {
+        qv::add(want[q].data(), b.data(), n, x[q]);
+        for (int64_t k = 0; k < n; ++k) minus[q][k] -= -x[q] * b[k];
+        for (int64_t k = 0; k <= longest; ++k) {
+          EXPECT_EQ(bits(a[q][k]), bits(want[q][k])) << m << " " << n << " " << q << " " << k;
+          EXPECT_EQ(bits(a[q][k]), bits(minus[q][k])) << m << " " << n << " " << q << " " << k;
+        }
+      }
+    }
+}
+
 TEST(VectorAdd, ZeroFactorStillReadsSource) {
   double a[2] = {1.0, 2.0};
   const double b[4] = {kNaN, 3.0, 4.0, kNaN};

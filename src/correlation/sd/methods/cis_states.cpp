@@ -65,9 +65,10 @@ void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvov
   if (master) T0CI(kCisTK, kCisEvo, nvo, h0);
   std::vector<double> E(n, 0.0), g(n, 0.0);
   int K = 0, h = h0, watch = 0;
+  ProductGram gram;
   do {
     rsd_H11T(Rvvoo, Rvovo, eo, ev, kCisTK, kCisGK, K, h, No, Nv);
-    SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch);
+    SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch, &gram);
     if (master) {
       std::printf(" K=%3d: E=", K);
       for (int k = 0; k < n; ++k) std::printf("%10.8lf,", E[k]);
@@ -78,7 +79,7 @@ void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvov
     // Converged: the guard's watch of the pairs above, then its check.
     if (h == 0 && watch == 0) {
       watch = margin;
-      SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch);
+      SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax, watch, &gram);
     }
     if (h == 0) {
       double wn = 0.0;
