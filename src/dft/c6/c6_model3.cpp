@@ -426,8 +426,8 @@ void c6_3_Ev_n2(double* u, double* d, const double* q, const double* x, int i0, 
   });
 }
 
-void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni,
-                int nj) {
+void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni, int nj,
+                const int* atom, int dense) {
   c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double M[9];
     c6_3_fuij(M, q + 3 * i, q + 3 * j, x + 3 * i, x + 3 * j, s);
@@ -435,12 +435,14 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
     double* yj = y + 3L * m * j;
     const double* di = dq + 3L * m * i;
     const double* dj = dq + 3L * m * j;
-    for (int c = 0; c < m; ++c)
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-          yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
-          yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
-        }
+    c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
+      for (int c = c0; c < c1; ++c)
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) {
+            if constexpr (to_i) yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
+            if constexpr (to_j) yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
+          }
+    });
   });
 }
 
