@@ -436,12 +436,39 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
     const double* di = dq + 3L * m * i;
     const double* dj = dq + 3L * m * j;
     c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
-      for (int c = c0; c < c1; ++c)
-        for (int a = 0; a < 3; ++a)
-          for (int b = 0; b < 3; ++b) {
-            if constexpr (to_i) yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
-            if constexpr (to_j) yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
+      if (i == j) {
+        for (int c = c0; c < c1; ++c)
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+              if constexpr (to_i) yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
+              if constexpr (to_j) yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
+            }
+        return;
+      }
+      // Two points: each entry takes its three terms in the same order, held
+      // in registers.
+      for (int c = c0; c < c1; ++c) {
+        if constexpr (to_i) {
+          const double d0 = dj[3 * c], d1 = dj[3 * c + 1], d2 = dj[3 * c + 2];
+          for (int a = 0; a < 3; ++a) {
+            double y = yi[3 * c + a];
+            y += M[a] * d0;
+            y += M[3 + a] * d1;
+            y += M[6 + a] * d2;
+            yi[3 * c + a] = y;
           }
+        }
+        if constexpr (to_j) {
+          const double d0 = di[3 * c], d1 = di[3 * c + 1], d2 = di[3 * c + 2];
+          for (int b = 0; b < 3; ++b) {
+            double y = yj[3 * c + b];
+            y += M[3 * b] * d0;
+            y += M[3 * b + 1] * d1;
+            y += M[3 * b + 2] * d2;
+            yj[3 * c + b] = y;
+          }
+        }
+      }
     });
   });
 }
