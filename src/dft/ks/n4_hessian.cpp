@@ -114,8 +114,8 @@ void response_matrices(const N4Response& r, int count) {
   // The C6 response on the first point set, as its Hessian terms: on the
   // second, coarser one it leaves a gap that does not shrink with the step.
   if (r.f->c6_type != 0)
-    dfn4_F1C6(ks::kFax, ks::kFbx, ks::kDax, ks::kDbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord,
-              rec::kGridW, r.f, count, r.closed, 1);
+    dfn4_F1C6(ks::kFax, ks::kFbx, ks::kDax, ks::kDbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, rec::kGridW,
+              r.f, count, r.closed, 1);
 }
 
 double norm(const double* v, int count) {
