@@ -207,20 +207,20 @@ void c6_Ev_n2(double* u, double* aux, const double* q, const double* x, int n, i
 }
 
 void c6_Eu_n2(double* du, const double* dq, const double* q, const double* x, int n, int m, double a, int type,
-              int kernel) {
+              int kernel, const int* atom, int dense) {
   block_pairs(n, [&](int i0, int j0, int ni, int nj) {
     switch (type) {
       case 1:
-        c6_1_Eu_n2(du, dq, x, kernel, m, i0, a, j0, ni, nj);
+        c6_1_Eu_n2(du, dq, x, kernel, m, i0, a, j0, ni, nj, atom, dense);
         break;
       case 2:
-        c6_2_Eu_n2(du, dq, q, x, kernel, m, a, i0, j0, ni, nj);
+        c6_2_Eu_n2(du, dq, q, x, kernel, m, a, i0, j0, ni, nj, atom, dense);
         break;
       case 3:
-        c6_3_Eu_n2(du, dq, q, x, m, i0, j0, ni, nj);
+        c6_3_Eu_n2(du, dq, q, x, m, i0, j0, ni, nj, atom, dense);
         break;
       case 4:
-        c6_4_Eu_n2(du, dq, q, x, m, i0, a, j0, ni, nj);
+        c6_4_Eu_n2(du, dq, q, x, m, i0, a, j0, ni, nj, atom, dense);
         break;
       default:
         break;

@@ -47,9 +47,12 @@ void c6_Eux_n2(double* dudR, const double* q, const double* x, const int* atom, 
 // curvature of each point (3 or 6 doubles per point) into aux; type 1 adds nothing.
 void c6_Ev_n2(double* u, double* aux, const double* q, const double* x, int n, int type, double a, int kernel);
 // Change of the point potential caused by m columns dq of point-quantity
-// changes (per point m groups of t values).
+// changes (per point m groups of t values). With atom (owner of each point)
+// not null, the columns from dense on are the turns of the spheres (3 per
+// atom) and a point's dq is taken as zero there but for its own atom's
+// three: those zeros are skipped, the sums otherwise as without atom.
 void c6_Eu_n2(double* du, const double* dq, const double* q, const double* x, int n, int m, double a, int type,
-              int kernel);
+              int kernel, const int* atom, int dense);
 // The molecular C6 coefficient (coefficient of R^-6 of the energy of two
 // copies far apart, negative); the caller zeroes c6 and sums it over the
 // processes (types 1, 4 and type 2 with a kernel other than 0 add on the

@@ -185,7 +185,8 @@ void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, c
   }
 }
 
-void c6_1_Eu_n2(double* du, const double* dq, const double* x, int, int m, int i0, double a, int j0, int ni, int nj) {
+void c6_1_Eu_n2(double* du, const double* dq, const double* x, int, int m, int i0, double a, int j0, int ni, int nj,
+                const int* atom, int dense) {
   const double a2 = a * a;
   for (int j = j0; j < j0 + nj; ++j) {
     const int iend = i0 == j0 ? j + 1 : i0 + ni;
@@ -196,9 +197,13 @@ void c6_1_Eu_n2(double* du, const double* dq, const double* x, int, int m, int i
       double* dj = du + static_cast<long>(m) * j;
       const double* qi = dq + static_cast<long>(m) * i;
       const double* qj = dq + static_cast<long>(m) * j;
-      for (int c = 0; c < m; ++c) di[c] += f * qj[c];
-      if (i != j)
-        for (int c = 0; c < m; ++c) dj[c] += f * qi[c];
+      c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
+        if constexpr (to_i)
+          for (int c = c0; c < c1; ++c) di[c] += f * qj[c];
+        if constexpr (to_j)
+          if (i != j)
+            for (int c = c0; c < c1; ++c) dj[c] += f * qi[c];
+      });
     }
   }
 }

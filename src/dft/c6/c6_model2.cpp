@@ -133,7 +133,7 @@ void c6_2_Ev_n2(double* u, double* d, const double* q, const double* x, int kern
 }
 
 void c6_2_Eu_n2(double* y, const double* dq, const double* q, const double* x, int kernel, int m, double a, int i0,
-                int j0, int ni, int nj) {
+                int j0, int ni, int nj, const int* atom, int dense) {
   const Fuij fuij = family(kernel).fuij;
   const double c = a * a;
   c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
@@ -143,13 +143,19 @@ void c6_2_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
     double* yj = y + 2L * m * j;
     const double* di = dq + 2L * m * i;
     const double* dj = dq + 2L * m * j;
-    for (int col = 0; col < m; ++col) {
-      const double ai = di[2 * col], bi = di[2 * col + 1], aj = dj[2 * col], bj = dj[2 * col + 1];
-      yi[2 * col] += M[0] * aj + M[2] * bj;
-      yi[2 * col + 1] += M[1] * aj + M[3] * bj;
-      yj[2 * col] += M[0] * ai + M[1] * bi;
-      yj[2 * col + 1] += M[2] * ai + M[3] * bi;
-    }
+    c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
+      for (int col = c0; col < c1; ++col) {
+        const double ai = di[2 * col], bi = di[2 * col + 1], aj = dj[2 * col], bj = dj[2 * col + 1];
+        if constexpr (to_i) {
+          yi[2 * col] += M[0] * aj + M[2] * bj;
+          yi[2 * col + 1] += M[1] * aj + M[3] * bj;
+        }
+        if constexpr (to_j) {
+          yj[2 * col] += M[0] * ai + M[1] * bi;
+          yj[2 * col + 1] += M[2] * ai + M[3] * bi;
+        }
+      }
+    });
   });
 }
 

@@ -426,8 +426,8 @@ void c6_3_Ev_n2(double* u, double* d, const double* q, const double* x, int i0, 
   });
 }
 
-void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni,
-                int nj) {
+void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni, int nj,
+                const int* atom, int dense) {
   c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double M[9];
     c6_3_fuij(M, q + 3 * i, q + 3 * j, x + 3 * i, x + 3 * j, s);
@@ -435,12 +435,41 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
     double* yj = y + 3L * m * j;
     const double* di = dq + 3L * m * i;
     const double* dj = dq + 3L * m * j;
-    for (int c = 0; c < m; ++c)
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-          yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
-          yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
+    c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
+      if (i == j) {
+        for (int c = c0; c < c1; ++c)
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+              if constexpr (to_i) yi[3 * c + a] += M[3 * b + a] * dj[3 * c + b];
+              if constexpr (to_j) yj[3 * c + b] += M[3 * b + a] * di[3 * c + a];
+            }
+        return;
+      }
+      // Two points: each entry takes its three terms in the same order, held
+      // in registers.
+      for (int c = c0; c < c1; ++c) {
+        if constexpr (to_i) {
+          const double d0 = dj[3 * c], d1 = dj[3 * c + 1], d2 = dj[3 * c + 2];
+          for (int a = 0; a < 3; ++a) {
+            double y = yi[3 * c + a];
+            y += M[a] * d0;
+            y += M[3 + a] * d1;
+            y += M[6 + a] * d2;
+            yi[3 * c + a] = y;
+          }
         }
+        if constexpr (to_j) {
+          const double d0 = di[3 * c], d1 = di[3 * c + 1], d2 = di[3 * c + 2];
+          for (int b = 0; b < 3; ++b) {
+            double y = yj[3 * c + b];
+            y += M[3 * b] * d0;
+            y += M[3 * b + 1] * d1;
+            y += M[3 * b + 2] * d2;
+            yj[3 * c + b] = y;
+          }
+        }
+      }
+    });
   });
 }
 

@@ -284,8 +284,8 @@ void c6_4_Exy_n2(double* dudR, double* hess, const double* q, const double* x, c
   });
 }
 
-void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, int m, int i0, double a, int j0,
-                int ni, int nj) {
+void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, int m, int i0, double a, int j0, int ni,
+                int nj, const int* atom, int dense) {
   const double a2 = a * a;
   pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double K[16];
@@ -294,12 +294,45 @@ void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, 
     double* yj = du + 4L * m * j;
     const double* di = dq + 4L * m * i;
     const double* dj = dq + 4L * m * j;
-    for (int c = 0; c < m; ++c)
-      for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) {
-          yi[4 * c + r] += K[4 * r + k] * dj[4 * c + k];
-          yj[4 * c + r] += K[4 * r + k] * di[4 * c + k];
+    c6_pair_columns(m, dense, atom, i, j, [&](int c0, int c1, auto to_i, auto to_j) {
+      if (i == j) {
+        for (int c = c0; c < c1; ++c)
+          for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) {
+              if constexpr (to_i) yi[4 * c + r] += K[4 * r + k] * dj[4 * c + k];
+              if constexpr (to_j) yj[4 * c + r] += K[4 * r + k] * di[4 * c + k];
+            }
+        return;
+      }
+      // Two points: each entry takes its four terms in the same order, held
+      // in registers.
+      for (int c = c0; c < c1; ++c) {
+        if constexpr (to_i) {
+          const double* d = dj + 4 * c;
+          const double d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
+          for (int r = 0; r < 4; ++r) {
+            double y = yi[4 * c + r];
+            y += K[4 * r] * d0;
+            y += K[4 * r + 1] * d1;
+            y += K[4 * r + 2] * d2;
+            y += K[4 * r + 3] * d3;
+            yi[4 * c + r] = y;
+          }
         }
+        if constexpr (to_j) {
+          const double* d = di + 4 * c;
+          const double d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
+          for (int r = 0; r < 4; ++r) {
+            double y = yj[4 * c + r];
+            y += K[4 * r] * d0;
+            y += K[4 * r + 1] * d1;
+            y += K[4 * r + 2] * d2;
+            y += K[4 * r + 3] * d3;
+            yj[4 * c + r] = y;
+          }
+        }
+      }
+    });
   });
 }
 

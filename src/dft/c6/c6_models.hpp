@@ -22,7 +22,7 @@ void c6_1_Eux_n2(double* dudR, const double* q, const double* x, const int* atom
 void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int kernel, double a,
                  int natom, int i0, int j0, int ni, int nj, const double* off);
 void c6_1_Eu_n2(double* du, const double* dq, const double* x, int kernel, int m, int i0, double a, int j0, int ni,
-                int nj);
+                int nj, const int* atom, int dense);
 void c6_1_fxyij_test(const double* xi, const double* xj, double a2);
 
 // Model 2: amplitude q0 = w f0 and ratio q1 = f1 from fc6n2; kernel by c6_kernel.
@@ -34,7 +34,7 @@ void c6_2_E_n2(double* u, const double* q, const double* x, int kernel, int i0, 
 void c6_2_Ev_n2(double* u, double* d, const double* q, const double* x, int kernel, int i0, double a, int j0, int ni,
                 int nj);
 void c6_2_Eu_n2(double* y, const double* dq, const double* q, const double* x, int kernel, int m, double a, int i0,
-                int j0, int ni, int nj);
+                int j0, int ni, int nj, const int* atom, int dense);
 void c6_2_Ex_n2(double* u, double* g, const double* q, const double* x, const int* atom, int kernel, double a, int i0,
                 int j0, int ni, int nj);
 void c6_2_Eux_n2(double* D, const double* q, const double* x, const int* atom, int kernel, int natom, double a, int i0,
@@ -131,7 +131,8 @@ void c6_3_E_n2(double* u, const double* q, const double* x, int i0, int j0, int 
 void c6_3_Ex_n2(double* u, double* g, const double* q, const double* x, const int* atom, int i0, int j0, int ni,
                 int nj);
 void c6_3_Ev_n2(double* u, double* d, const double* q, const double* x, int i0, int j0, int ni, int nj);
-void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni, int nj);
+void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni, int nj,
+                const int* atom, int dense);
 void c6_3_Eux_n2(double* D, const double* q, const double* x, const int* atom, int natom, int i0, int j0, int ni,
                  int nj, const double* off);
 void c6_3_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int natom, int i0, int j0,
@@ -184,7 +185,7 @@ void c6_4_Eux_n2(double* dudR, const double* q, const double* x, const int* atom
                  int ni, int nj, const double* off);
 void c6_4_Exy_n2(double* dudR, double* hess, const double* q, const double* x, const int* atom, int natom, double a,
                  int i0, int j0, int ni, int nj, const double* off);
-void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, int m, int i0, double a, int j0,
-                int ni, int nj);
+void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, int m, int i0, double a, int j0, int ni,
+                int nj, const int* atom, int dense);
 
 }  // namespace qv

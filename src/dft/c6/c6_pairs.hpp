@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -52,6 +53,30 @@ void c6_pairs(double s_self, double s_pair, const double* q, int i0, int j0, int
     for (int i = i0; i < i1; ++i)
       if (q[W * i] > 0.0) visit(i, j, s_pair);
   }
+}
+
+// The columns of dq a pair (i, j) reads in the response sums: all m without
+// atom; with atom, the dense first ones, then of the turned columns after
+// them (3 per atom, zero at a point but for its own atom's three) only the
+// own ones. cols(c0, c1, to_i, to_j) adds the columns [c0, c1) into point i
+// (from j's dq) if to_i and into j (from i's) if to_j; exact zeros skipped,
+// so every other term keeps its place in each sum.
+template <class Cols>
+void c6_pair_columns(int m, int dense, const int* atom, int i, int j, Cols cols) {
+  constexpr std::true_type yes{};
+  constexpr std::false_type no{};
+  if (atom == nullptr) {
+    cols(0, m, yes, yes);
+    return;
+  }
+  cols(0, dense, yes, yes);
+  const int ci = dense + 3 * atom[i], cj = dense + 3 * atom[j];
+  if (ci == cj) {
+    cols(ci, ci + 3, yes, yes);
+    return;
+  }
+  cols(cj, cj + 3, yes, no);
+  cols(ci, ci + 3, no, yes);
 }
 
 // Adds sign t (packed 3 x 3) into the Hessian block of atoms (A, B); for

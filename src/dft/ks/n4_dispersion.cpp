@@ -220,7 +220,7 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
     c6_E_n2(p, q, x, static_cast<int>(n), L, functional->c6_kernel, functional->c6_par[3]);
   else
     c6_Ev_n2(p, H, q, x, static_cast<int>(n), L, functional->c6_par[3], functional->c6_kernel);
-  c6_Eu_n2(dp, dq, q, x, static_cast<int>(n), m, functional->c6_par[3], L, functional->c6_kernel);
+  c6_Eu_n2(dp, dq, q, x, static_cast<int>(n), m, functional->c6_par[3], L, functional->c6_kernel, nullptr, 0);
   timer(kPairTimer, '+');
   mpi_message(p, Ln, kMsgDouble, 0, '+');
   mpi_message(H, h * n, kMsgDouble, 0, '+');

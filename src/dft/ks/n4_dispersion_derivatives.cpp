@@ -141,7 +141,7 @@ void pair_response(double* p, double* H, double* dp, const MovingPoints& m, cons
     c6_E_n2(p, m.q, m.x, n, m.L, f->c6_kernel, f->c6_par[3]);
   else
     c6_Ev_n2(p, H, m.q, m.x, n, m.L, f->c6_par[3], f->c6_kernel);
-  c6_Eu_n2(dp, m.dq, m.q, m.x, n, static_cast<int>(m.n3), f->c6_par[3], m.L, f->c6_kernel);
+  c6_Eu_n2(dp, m.dq, m.q, m.x, n, static_cast<int>(m.n3), f->c6_par[3], m.L, f->c6_kernel, nullptr, 0);
 }
 
 // p and H alone (this process's share), as pair_response forms them.
@@ -271,7 +271,8 @@ void turned_pair_terms(double* result, const MovingPoints& m, const double* p, c
   timer(kC6PairTimer, '-');
   c6_Exy_n2(dp, W, m.q, m.x, m.owner, static_cast<int>(n), f->c6_par[3], natom, m.L, f->c6_kernel, off);
   for (int64_t k = 0; k < n * n6 * L; ++k) dp[k] *= 2.0;
-  c6_Eu_n2(dp, dq, m.q, m.x, static_cast<int>(n), static_cast<int>(n6), f->c6_par[3], m.L, f->c6_kernel);
+  c6_Eu_n2(dp, dq, m.q, m.x, static_cast<int>(n), static_cast<int>(n6), f->c6_par[3], m.L, f->c6_kernel, m.owner,
+           static_cast<int>(n3));
   c6_Ex_n2(scratch, gp, m.q, m.x, self, static_cast<int>(n), f->c6_par[3], m.L, f->c6_kernel);
   timer(kC6PairTimer, '+');
   sum_and_broadcast(dp, n * n6 * L);
@@ -361,7 +362,7 @@ void turned_changes(double* dv, double* dw, double* Z, const MovingPoints& m, co
   timer(kC6PairTimer, '-');
   c6_Eux_n2(dx, m.q, m.x, m.owner, static_cast<int>(n), natom, f->c6_par[3], m.L, f->c6_kernel, off);
   for (int64_t k = 0; k < n; ++k) std::copy(dx + (k * n6 + n3) * L, dx + (k + 1) * n6 * L, dp + k * n3 * L);
-  c6_Eu_n2(dp, dq, m.q, m.x, static_cast<int>(n), static_cast<int>(n3), f->c6_par[3], m.L, f->c6_kernel);
+  c6_Eu_n2(dp, dq, m.q, m.x, static_cast<int>(n), static_cast<int>(n3), f->c6_par[3], m.L, f->c6_kernel, m.owner, 0);
   timer(kC6PairTimer, '+');
   sum_and_broadcast(dp, n * n3 * L);
   const int hs = packed_size(m.L);

@@ -111,9 +111,11 @@ void response_matrices(const N4Response& r, int count) {
             r.atten, 0, count, r.closed, 1);
   dfn4_F1XC(ks::kFax, ks::kFbx, ks::kDax, ks::kDbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, rec::kGridW, r.f,
             count, r.closed);
+  // The C6 response on the first point set, as its Hessian terms: on the
+  // second, coarser one it leaves a gap that does not shrink with the step.
   if (r.f->c6_type != 0)
-    dfn4_F1C6(ks::kFax, ks::kFbx, ks::kDax, ks::kDbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord,
-              rec::kGridW1, r.f, count, r.closed, 0);
+    dfn4_F1C6(ks::kFax, ks::kFbx, ks::kDax, ks::kDbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, rec::kGridW,
+              r.f, count, r.closed, 1);
 }
 
 double norm(const double* v, int count) {
@@ -204,7 +206,7 @@ bool dfn4_Hessian(const rec::ScfSettings& scf, const FunctionalDescriptor& funct
   dfn4_FxXC(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed,
             grid_turns());
   if (functional.c6_type != 0)
-    dfn4_FxC6(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 0,
+    dfn4_FxC6(ks::kFax, ks::kFbx, hf::kDa, hf::kDb, r.mol, r.bas, rec::kGridRecord, &functional, r.closed, 1,
               grid_turns());
   scfF0nnx(ks::kYx, ks::kWx, hf::kSx, ks::kFax, ks::kDax, hf::kCa, hf::kEa, 0, 0, NVO, NOO, n, na, npert);
   if (!closed)

@@ -22,9 +22,10 @@ theory DFT_N4) against independent numbers:
 Cases: B3LYP (exact exchange) on the closed shell, PBE on the water cation with separate spins
 on two processes. (The nonlocal C6 term's builders, with the turn of the spheres, are checked
 against differences on rebuilt axes in tests/dft/ks. A PBEVV Hessian of this water meets these
-differences to 8.4e-6 along direction 0 (4.8e-6 over 5e-4 bohr; 3.3e-5 and 2.7e-5 without the
-turn), its C6 response running on the coarser second point set; it costs about 70 processor s,
-its pair sums growing as the square of the points, so it is not a case here.) Water of the
+differences to 2.75e-6 along direction 0 (6.5e-6 over 5e-4 bohr; 3.3e-5 and 2.7e-5 without the
+turn), its C6 response on the first point set as B3LYP's (8.4e-6 and 4.8e-6 with the response on
+the coarser second set); it costs about 94 processor s, its pair sums growing as the square of
+the points, so it is not a case here.) Water of the
 reference geometry bent out of its symmetry plane (no entry vanishes by symmetry) in STO-3G: the
 smallest basis in which every term is there; the differences of the published runs agree to 5e-7.
 

@@ -100,7 +100,9 @@ TEST(C6FrameMpi, ProcessesGiveTheOneProcessSums) {
           },
           n * t + 6L * n, what + " Ev");
       compare(
-          [&](std::vector<double>& o) { c6_Eu_n2(o.data(), dq.data(), q.data(), x.data(), n, cols, kA, t, m.kernel); },
+          [&](std::vector<double>& o) {
+            c6_Eu_n2(o.data(), dq.data(), q.data(), x.data(), n, cols, kA, t, m.kernel, nullptr, 0);
+          },
           n * t * cols, what + " Eu");
       compare([&](std::vector<double>& o) { c6_C_n2(o.data(), q.data(), n, t, m.kernel); }, 1, what + " C6");
     }

@@ -2,14 +2,16 @@
 // double loop over all pairs written from the model definitions (n = 0, 1,
 // 64, 65, 129, points with zero amplitude among them), their nuclear
 // derivatives against central differences of the quantity they
-// differentiate, the response sums against differences of the potential,
-// the molecular C6 coefficient, the four-lane sums against the scalar loop,
+// differentiate, the response sums against differences of the potential
+// (and over turned columns against the full sums, to the bit), the
+// molecular C6 coefficient, the four-lane sums against the scalar loop,
 // and the distribution print.
 #include "dft/c6/c6_frame.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -305,7 +307,7 @@ TEST_F(C6Frame, ResponseIsTheChangeOfThePotential) {
     // Points without amplitude take no part in the energy sums: no change there.
     for (int i = 0; i < n; ++i)
       for (int k = 0; k < cols * t; ++k) dq[static_cast<size_t>(i) * cols * t + k] = p.q[i * t] > 0 ? ud(gen) : 0.0;
-    c6_Eu_n2(du.data(), dq.data(), p.q.data(), p.x.data(), n, cols, kA, t, m.kernel);
+    c6_Eu_n2(du.data(), dq.data(), p.q.data(), p.x.data(), n, cols, kA, t, m.kernel, nullptr, 0);
     c6_Ev_n2(u.data(), aux.data(), p.q.data(), p.x.data(), n, t, kA, m.kernel);
     for (int c = 0; c < cols; ++c) {
       const double h = 1e-6;
@@ -338,6 +340,34 @@ TEST_F(C6Frame, ResponseIsTheChangeOfThePotential) {
       }
     }
   }
+}
+
+// The response sums over turned columns (dense first columns, then 3 per
+// atom, zero at a point but for its own atom's) skip those zeros: every
+// entry the same to the bit as the full sums over all columns.
+TEST_F(C6Frame, TurnedColumnsSkipTheZerosOfOtherAtoms) {
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> ud(-1.0, 1.0);
+  for (const Model& m : kModels)
+    for (const int dense : {0, 2}) {
+      const int n = 67, t = m.type, cols = dense + 9;
+      const Points p = points(n, t, 11);
+      std::vector<double> dq(static_cast<size_t>(n) * cols * t, 0.0), full(dq.size(), 0.0), skip(dq.size(), 0.0);
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < cols; ++c) {
+          if (c >= dense && (c - dense) / 3 != p.atom[i]) continue;
+          for (int k = 0; k < t; ++k) dq[(static_cast<size_t>(i) * cols + c) * t + k] = ud(gen);
+        }
+      c6_Eu_n2(full.data(), dq.data(), p.q.data(), p.x.data(), n, cols, kA, t, m.kernel, nullptr, 0);
+      c6_Eu_n2(skip.data(), dq.data(), p.q.data(), p.x.data(), n, cols, kA, t, m.kernel, p.atom.data(), dense);
+      int differ = 0, nonzero = 0;
+      for (size_t k = 0; k < full.size(); ++k) {
+        differ += std::memcmp(&full[k], &skip[k], sizeof(double)) != 0;
+        nonzero += full[k] != 0.0;
+      }
+      EXPECT_EQ(differ, 0) << m.what << " dense " << dense;
+      EXPECT_GT(nonzero, static_cast<int>(full.size()) / 2) << m.what;
+    }
 }
 
 // The molecular C6 coefficient: -(sum q)^2 (model 1), -0.75 (sum q0)^2
