@@ -364,6 +364,11 @@ ROWS = [
            " states (1 to 3)"),
           ("in_memory_cisd", "cisd", "3 3", "STO-3G", IM_UHF + "$integral direct=-2047 $end\n", " $control state=3 3:"
            " CISD reports one of its 3 states here (0 to 2)")]],
+    # CISDI's states are ionised ones, counted from 1: state 0 (the neutral reference) is none of them.
+    dict(name="state_zero_cisdi", np="1",
+         deck=HF.replace("theory=hf", "theory=cisdi state=0 3") + WATER,
+         line=" $control state=0 3: theory CISDI computes ionised states only, counted from 1; allowed k 1 to 3",
+         absent=("Hartree-Fock Equations", " it.", "eng>")),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
