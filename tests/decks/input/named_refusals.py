@@ -369,6 +369,15 @@ ROWS = [
          deck=HF.replace("theory=hf", "theory=cisdi state=0 3") + WATER,
          line=" $control state=0 3: theory CISDI computes ionised states only, counted from 1; allowed k 1 to 3",
          absent=("Hartree-Fock Equations", " it.", "eng>")),
+    # "$thermo" is read before the Hessian's first displacement: a bad value, or a list that ends at once.
+    *[dict(name="thermo_" + name, np="1",
+           deck=HF.replace("task=energy", "task=hessian") + WATER + "$thermo %s $end\n" % value,
+           line=line, absent=("Hartree-Fock Equations", " it.", "eng>", "num>"))
+      for name, value, line in [
+          ("temperature_word", "temperature=300,abc",
+           "*** error in '$thermo' reading variable 'temperature' : 300,abc; allowed a number"),
+          ("temperature_negative", "temperature=-5", " $thermo temperature: entry 1 is -5 K (above 0 allowed; a"
+           " negative entry ends the list, and none is left)")]],
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
