@@ -378,6 +378,10 @@ ROWS = [
            "*** error in '$thermo' reading variable 'temperature' : 300,abc; allowed a number"),
           ("temperature_negative", "temperature=-5", " $thermo temperature: entry 1 is -5 K (above 0 allowed; a"
            " negative entry ends the list, and none is left)")]],
+    # Water with no electron left: the oxygen's frozen core has no doubly occupied orbital to take.
+    dict(name="charge_below_core", np="1", deck=HF + WATER.replace(" units=b", " charge=10\n units=b"),
+         line=" $molecule charge=10 multiplicity=1: 0 doubly occupied orbitals, fewer than the 1 of the atoms' frozen"
+              " cores; give \"$scf core\" from 0 to 0"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"
