@@ -378,6 +378,14 @@ ROWS = [
            "*** error in '$thermo' reading variable 'temperature' : 300,abc; allowed a number"),
           ("temperature_negative", "temperature=-5", " $thermo temperature: entry 1 is -5 K (above 0 allowed; a"
            " negative entry ends the list, and none is left)")]],
+    # A group one task's driver alone reads, under another task (kTaskGroups).
+    *[dict(name="task_group_" + group, np="1",
+           deck=HF.replace("task=energy", "task=" + task) + WATER + "$%s %s $end\n" % (group, value), line=line)
+      for group, task, value, line in [
+          ("thermo", "energy", "temperature=500", "*** error in '$thermo' : task ENERGY does not read it: $thermo is"
+           " read by tasks HESSIAN, OPTIMIZE+HESSIAN"),
+          ("dynamic", "optimize", "t=1", "*** error in '$dynamic' : task OPTIMIZE does not read it: $dynamic is read"
+           " by tasks DYNAMIC, DYNAMICN2, DYNAMIC1P, THERMOSTAT")]],
     # Water with no electron left: the oxygen's frozen core has no doubly occupied orbital to take.
     dict(name="charge_below_core", np="1", deck=HF + WATER.replace(" units=b", " charge=10\n units=b"),
          line=" $molecule charge=10 multiplicity=1: 0 doubly occupied orbitals, fewer than the 1 of the atoms' frozen"
