@@ -173,6 +173,53 @@ void check_dft_group(FILE* deck, const char* theory, const char* print) {
             " words", theory, dft_reader_words(true).c_str(), dft_reader_words(false).c_str());
 }
 
+// The groups that one task's driver alone reads, with the tasks whose
+// drivers read them (the namelist calls of the geometry, dynamics and test
+// drivers): under any other task the group's settings would be lost without
+// a word. A group read by a theory, an analysis or a library is no row here.
+struct TaskGroup {
+  const char* group;
+  std::initializer_list<const char*> tasks;
+};
+
+const TaskGroup kTaskGroups[] = {
+    {"thermo", {"HESSIAN", "OPTIMIZE+HESSIAN"}},  // vibran
+    {"dynamic", {"DYNAMIC", "DYNAMICN2", "DYNAMIC1P", "THERMOSTAT"}},
+    {"histo", {"THERMOSTAT"}},
+    {"walk", {"WALK"}},
+    {"r_n", {"R_N"}},
+    {"surface", {"ANHARMONIC"}},
+    {"press", {"PRESS"}},
+    {"chain", {"CHAIN"}},
+    {"coord", {"FORCECONST"}},
+    {"path", {"PATH0", "PATH"}},
+    {"isogrid", {"ISOGRID"}},
+    {"nmr", {"NMR"}},  // the Kohn-Sham shieldings (theories DFT, TDDFT)
+    {"orient", {"ORIENT"}},
+    {"mol1", {"ORIENT"}},
+    {"mol2", {"ORIENT"}},
+    {"uniq", {"UNIQ"}},
+    {"dmtype", {"DMTYPE"}},
+    {"multiply", {"MULTIPLY"}},
+    {"mpitest", {"MPITEST"}},
+};
+
+void check_task_groups(FILE* deck, const char* task) {
+  for (const TaskGroup& g : kTaskGroups) {
+    bool read = false;
+    std::string tasks;
+    for (const char* t : g.tasks) {
+      read = read || std::strcmp(task, t) == 0;
+      tasks += (tasks.empty() ? "" : ", ") + std::string(t);
+    }
+    if (read) continue;
+    std::rewind(deck);
+    if (keyword(deck, g.group, 1) != 0)
+      refuse_in(g.group, "task %s does not read it: $%s is read by task%s %s", task, g.group,
+                g.tasks.size() > 1 ? "s" : "", tasks.c_str());
+  }
+}
+
 // "$mcscf" is read by the active-space and multi-configuration SCFs alone,
 // "$optimize" by the tasks that move atoms and the parameter fits: under
 // any other word or task the group's settings would be lost without a word.
@@ -412,6 +459,7 @@ void input0_from(FILE* deck) {
   check_print_keys(in.print, in.task);
   check_dft_group(deck, in.theory, in.print);
   check_unread_groups(deck, in.theory, in.task);
+  check_task_groups(deck, in.task);
   // A model computes one state; a state asked of it would be left unsaid.
   if (model_row(in.theory) != nullptr && (in.state[0] != 0 || (in.state[1] != -1 && in.state[1] != 1)))
     refuse_in("control", "state=%d %d: theory %s computes the ground state alone (state=0 1)", in.state[0],

@@ -454,6 +454,13 @@ void inpscf() {
     if (g.core[pass] != n.core[pass] && (g.core[pass] < 0 || g.core[pass] > most))
       stopf(" $scf core=%d: the frozen core takes 0 to %d orbitals, the doubly occupied ones%s\n", g.core[pass], most,
             pass == 1 ? " of the first fragment" : "");
+    // The atoms' cores of a highly charged ion may outnumber its doubly
+    // occupied orbitals: the core could not be set apart after the SCF.
+    if (g.core[pass] == n.core[pass] && g.core[pass] > most)
+      stopf(
+          " $molecule charge=%d multiplicity=%d: %d doubly occupied orbitals%s, fewer than the %d of the atoms' frozen"
+          " cores; give \"$scf core\" from 0 to %d\n",
+          m->fragcharge[0], m->fragmult[0], most, pass == 1 ? " in the first fragment" : "", g.core[pass], most);
   }
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;

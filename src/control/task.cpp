@@ -131,9 +131,10 @@ constexpr WordAction kWithMolecule[] = {
     {"FRAGMENT_GUESS", [] { atwfn(0); frag_guess(); }},
     {"GRADIENT", [] { Energy(1); }, true},
     {"OPTIMIZE", [] { unless_failed(Optimize()); }, true},
-    {"HESSIAN", numhess_then_vibran, true},
+    {"HESSIAN", [] { check_thermo(); numhess_then_vibran(); }, true},
     {"OPTIMIZE+HESSIAN",
      [] {
+       check_thermo();
        unless_failed(Optimize());
        numhess_then_vibran();
      },

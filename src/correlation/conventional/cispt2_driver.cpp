@@ -18,7 +18,7 @@
 
 namespace qv {
 
-void ECISPT2(const char* H, const char* ints, const char* C, const double* enuc, double* /*energy*/, int Nc, int na,
+void ECISPT2(const char* H, const char* ints, const char* C, const double* enuc, double* energy, int Nc, int na,
              int nb, int N, int S) {
   using namespace conv_rec;
   const int M = N - Nc;
@@ -36,7 +36,7 @@ void ECISPT2(const char* H, const char* ints, const char* C, const double* enuc,
   RnoooI(kRnmmm, kRnnmm, C, N, Nc, M);
   RooooI(kRmmmm, kRnmmm, C, N, Nc, M);
   RooooI1(kMcRmm, kRmmmm, M);
-  ECISPT2M(kMcHm, kMcRmm, &E0, na, nb, M, S);
+  ECISPT2M(kMcHm, kMcRmm, &E0, na, nb, M, S, master ? energy + 1 : nullptr);
   for (const char* r : {kRmmmm, kRnmmm, kRnnmm, kRnmnm, kRnnnm}) disk_free(r);
   if (master)
     for (const char* r : {kMcRmm, kMcHm, kMcFc, kMcDc}) disk_free(r);

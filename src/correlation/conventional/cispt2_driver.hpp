@@ -2,7 +2,9 @@
 // list over the M = N - Nc orbitals after the frozen core, handed to the
 // multi-state CIS with its second-order correction (ECISPT2M), which prints
 // the states. enuc: the constant energy (master); na, nb: electrons outside
-// the core; S states. The energy array is left as it is. Collective.
+// the core; S states. energy (master): the state-energy block, energy[k]
+// := state k's total energy for k = 1 .. S; energy[0] is left as it is.
+// Collective.
 // Test: tests/decks/correlation/cispt2_*.
 #pragma once
 

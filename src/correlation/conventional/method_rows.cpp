@@ -201,7 +201,7 @@ int run_lmp2(const MethodStep& s) {
   return 0;
 }
 
-// CISPT2 prints its states; "Energy" stays the SCF energy.
+// CISPT2 prints its states; "Energy" is state k's of "state=k n" (0: the SCF's).
 // It solves the n states of "state=k n" (1 to n); a larger k is none of them.
 void check_cispt2(const MethodStep& s) {
   if (s.c.state[0] > s.nstates)
@@ -213,7 +213,7 @@ int run_cispt2(const MethodStep& s) {
   const ScfData& d = s.d;
   const int ncore = s.ncore;
   ECISPT2(hf::kH, s.integrals, hf::kCa, s.enn, s.e, ncore, d.na - ncore, d.nb - ncore, d.n, s.nstates);
-  return -1;
+  return s.c.state[0];
 }
 
 constexpr const char* kStored = "needs the stored integrals, not direct ones";
@@ -234,7 +234,7 @@ constexpr WordEntry kMethods[] = {
     {.word = {.word = "CISM", .dipole = WordDipole::kNone, .states = true},
      .cases = {{Serves::kDirect, kStored},
                {Serves::kAny, "configuration-interaction singles", run_cism, false, check_cism}}},
-    {.word = {.word = "CISPT2", .natural = true, .mcscf_core = true, .states = true},
+    {.word = {.word = "CISPT2", .natural = true, .dipole = WordDipole::kNone, .mcscf_core = true, .states = true},
      .cases = {{Serves::kDirect, kStored},
                {Serves::kAny, "CI with second-order perturbation", run_cispt2, false, check_cispt2}}},
     {.word = {.word = "MP2", .tight = true, .natural = true, .stored_gradient = true},

@@ -204,8 +204,9 @@ void cispt2(const char* one, const char* two, const double* Ec, int Na, int Nb, 
 
 }  // namespace ci
 
-void ECISPT2M(const char* one, const char* two, const double* Ec, int Na, int Nb, int n, int nstates) {
-  ci::cispt2(one, two, Ec, Na, Nb, n, nstates, nullptr, nullptr);
+void ECISPT2M(const char* one, const char* two, const double* Ec, int Na, int Nb, int n, int nstates,
+              double* energies) {
+  ci::cispt2(one, two, Ec, Na, Nb, n, nstates, energies, nullptr);
 }
 
 }  // namespace qv

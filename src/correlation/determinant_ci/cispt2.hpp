@@ -10,8 +10,10 @@ namespace qv {
 // to the reference energy (master).
 void ciH11(double* H11, const double* Fa, const double* Fb, const double* V, int Na, int Nb, int n);
 // Prints E0, the CIS energies and vectors and, per state, the residual norms
-// and the second-order terms. Ec: the constant energy (master).
-void ECISPT2M(const char* one, const char* two, const double* Ec, int Na, int Nb, int n, int nstates);
+// and the second-order terms. Ec: the constant energy (master); energies
+// (nstates doubles, master, or null) takes each state's total energy.
+void ECISPT2M(const char* one, const char* two, const double* Ec, int Na, int Nb, int n, int nstates,
+              double* energies);
 
 namespace ci {
 // ECISPT2M with the total energy of every state (nstates doubles, master) and

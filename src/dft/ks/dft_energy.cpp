@@ -360,6 +360,11 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};
     EDFCIS(cr, r.Ca, r.ea, c.functional, energy[6], energy[0], E.data(), c.scf.cutoffs[0], c.state[1], na, n,
            c.scf.iterations[0], c.scf.convergence[0]);
+    // State k of "state=k n" is the result (0: the SCF's, written above); its dipole is not the SCF's.
+    if (c.state[0] > 0) {
+      if (master) write_double(rec::kEnergy, E[c.state[0] - 1]);
+      no_dipole_of_energy(theory, "it makes no density of the state");
+    }
     return;
   }
   const bool tddft_run = is(theory, "TDDFT");

@@ -14,6 +14,7 @@ namespace qv {
 int Optimize();   // 0 converged, 1 stopped at the step limit
 int NumHess();    // 0: Hessian present (computed, assembled or given); 1: only a range of displacements
 void vibran();    // frequencies, normal modes, intensities, thermochemistry of "Hessian"
+void check_thermo();  // reads "$thermo" and refuses a bad value (master): before the Hessian's work
 int Scan();       // 0, or 1 when a point did not converge
 int Stretch();    // 0, or 1 when the target energy was not reached
 int Chain();      // 0, or 1 when an optimisation did not converge

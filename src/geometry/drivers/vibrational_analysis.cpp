@@ -83,6 +83,11 @@ void read_thermo(ThermoInput& in) {
                 {"localize", kGroupInt, 2, in.localize},
                 {"diagonalize", kGroupInt, 1, &in.diagonalize}}) != 0)
     stop();
+  // A list that ends at its first entry leaves no temperature: the run would
+  // print no thermochemistry and say nothing ("diagonalize" < 0 skips the analysis).
+  if (in.temperature[0] < 0.0)
+    stopf(" $thermo temperature: entry 1 is %g K (above 0 allowed; a negative entry ends the list, and none is left)\n",
+          in.temperature[0]);
   while (in.ntemp < kMaxTemperatures && in.temperature[in.ntemp] >= 0.0) {
     if (!(in.temperature[in.ntemp] > 0.0))
       stopf(" $thermo temperature: entry %d is 0 K (the partition functions need T above 0)\n", in.ntemp + 1);
@@ -525,6 +530,11 @@ int straight_bend_centre(const double* xyz, const int32_t* Z, const double* u, i
     if (std::sqrt(dot(b, b, 3)) * r[0] >= kBendShare * umax && umax > 0.0) return j;
   }
   return -1;
+}
+
+void check_thermo() {
+  ThermoInput in;
+  if (master) read_thermo(in);
 }
 
 void vibran() {

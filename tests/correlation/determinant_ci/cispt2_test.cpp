@@ -98,8 +98,8 @@ TEST_F(CisPt2, StateCountOutsideTheSingles) {
   disk_write("h", 0, h.data(), 8 * static_cast<int64_t>(h.size()));
   disk_write("V", 0, V.data(), 8 * static_cast<int64_t>(V.size()));
   const double Ec = 0;
-  QV_EXPECT_STOP(ECISPT2M("h", "V", &Ec, 1, 1, 3, 5), "CISPT2: 5 states asked for, with 4 single replacements");
-  QV_EXPECT_STOP(ECISPT2M("h", "V", &Ec, 1, 1, 3, 0), "CISPT2: 0 states asked for");
+  QV_EXPECT_STOP(ECISPT2M("h", "V", &Ec, 1, 1, 3, 5, nullptr), "CISPT2: 5 states asked for, with 4 single replacements");
+  QV_EXPECT_STOP(ECISPT2M("h", "V", &Ec, 1, 1, 3, 0, nullptr), "CISPT2: 0 states asked for");
 }
 
 }  // namespace

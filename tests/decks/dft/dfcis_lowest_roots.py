@@ -121,6 +121,7 @@ FORMALDEHYDE = [" 6 0.0  0.0    -0.5296", " 8 0.0  0.0     0.6780", " 1 0.0  0.9
 # formaldehyde's 8 (its saddle's Newton solves make the 12-state run 46 s on one)
 CASES = [("N2", N2, 12, 0), ("formaldehyde", FORMALDEHYDE, 12, 8)]
 STATE = re.compile(r"^ state +\d+: E = +(\S+),", re.M)
+RESULT = re.compile(r"^eng> E=(\S+)", re.M)
 SOLVED = re.compile(r"^ newton: state +(\d+): E = +(\S+) in", re.M)
 TOL = 1e-7
 # Eh: N2 cc-pVDZ states 3 (long runs from perturbed starts) and 6 (plain preconditioned steps, no DIIS, 400 iterations).
@@ -201,7 +202,12 @@ def states(args, lines, label, solved=None):
         sys.exit("%s: status %d\n%s" % (label, status, report[-3000:]))
     if solved is not None:
         solved.update((int(k), float(e)) for k, e in SOLVED.findall(report))
-    return [float(v) for v in STATE.findall(report)]
+    energies = [float(v) for v in STATE.findall(report)]
+    # Every run asks state=1,n: the result block is state 1's (the table prints 8 decimals).
+    result = RESULT.findall(report)
+    if not energies or len(result) != 1 or abs(float(result[0]) - energies[0]) > 6e-9:
+        sys.exit("%s: result block %s against state 1 %s" % (label, result, energies[:1]))
+    return energies
 
 
 def partner_gap(n, lowest, solved):

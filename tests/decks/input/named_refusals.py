@@ -381,6 +381,32 @@ ROWS = [
           # A given count of 1 is one state; "state=k" alone, the count left out, asks for the k + 1 lowest.
           ("in_memory_uci_1", "uci(2)", "2 1", "STO-3G", IM_UHF + "$integral direct=-2047 $end\n", " $control state=2 1:"
            " UCI(2) reports its one state here (0); \"state=2\" alone gives the 3 lowest")]],
+    # CISDI's states are ionised ones, counted from 1: state 0 (the neutral reference) is none of them.
+    dict(name="state_zero_cisdi", np="1",
+         deck=HF.replace("theory=hf", "theory=cisdi state=0 3") + WATER,
+         line=" $control state=0 3: theory CISDI computes ionised states only, counted from 1; allowed k 1 to 3",
+         absent=("Hartree-Fock Equations", " it.", "eng>")),
+    # "$thermo" is read before the Hessian's first displacement: a bad value, or a list that ends at once.
+    *[dict(name="thermo_" + name, np="1",
+           deck=HF.replace("task=energy", "task=hessian") + WATER + "$thermo %s $end\n" % value,
+           line=line, absent=("Hartree-Fock Equations", " it.", "eng>", "num>"))
+      for name, value, line in [
+          ("temperature_word", "temperature=300,abc",
+           "*** error in '$thermo' reading variable 'temperature' : 300,abc; allowed a number"),
+          ("temperature_negative", "temperature=-5", " $thermo temperature: entry 1 is -5 K (above 0 allowed; a"
+           " negative entry ends the list, and none is left)")]],
+    # A group one task's driver alone reads, under another task (kTaskGroups).
+    *[dict(name="task_group_" + group, np="1",
+           deck=HF.replace("task=energy", "task=" + task) + WATER + "$%s %s $end\n" % (group, value), line=line)
+      for group, task, value, line in [
+          ("thermo", "energy", "temperature=500", "*** error in '$thermo' : task ENERGY does not read it: $thermo is"
+           " read by tasks HESSIAN, OPTIMIZE+HESSIAN"),
+          ("dynamic", "optimize", "t=1", "*** error in '$dynamic' : task OPTIMIZE does not read it: $dynamic is read"
+           " by tasks DYNAMIC, DYNAMICN2, DYNAMIC1P, THERMOSTAT")]],
+    # Water with no electron left: the oxygen's frozen core has no doubly occupied orbital to take.
+    dict(name="charge_below_core", np="1", deck=HF + WATER.replace(" units=b", " charge=10\n units=b"),
+         line=" $molecule charge=10 multiplicity=1: 0 doubly occupied orbitals, fewer than the 1 of the atoms' frozen"
+              " cores; give \"$scf core\" from 0 to 0"),
     # The QM_N2 penalty.
     dict(name="qm_n2_penalty_huge", np="1 2",
          deck="$control task=energy theory=qm_n2 basis=./qm.qm $end\n$molecule\n charge=2\n units=b cartesian\n"

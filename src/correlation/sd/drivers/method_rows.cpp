@@ -85,7 +85,12 @@ void check_rsd_state(const MethodStep& s) {
 void check_cisdi(const MethodStep& s) {
   check_rsd(s);
   // State k of n is one of the n lowest, counted from 1; a larger k would
-  // solve roots that were not asked for.
+  // solve roots that were not asked for, and k = 0 (the default) is the
+  // neutral reference, no ionised state.
+  if (s.c.state[0] < 1)
+    stop_together(
+        " $control state=%d %d: theory CISDI computes ionised states only, counted from 1; allowed k 1 to %d\n",
+        s.c.state[0], s.nstates, s.nstates);
   if (s.c.state[0] > s.nstates)
     stop_together(" $control state=%d %d: theory CISDI reports one of its %d ionised states (1 to %d)\n", s.c.state[0],
                   s.nstates, s.nstates, s.nstates);
