@@ -120,7 +120,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   if (master) block = arena_alloc<double>(packed_size(NT0) + int64_t{NT0} * NT0 + NT0 + nroots * NT);
   gciHnnI(HI, block, NT0);
   // The roots carried from the start: the asked ones and guard roots of the
-  // reference space, as the in-core solver carries (C2 in STO-3G, four
+  // reference space, as the in-core solver carries, for one root too (C2 in STO-3G, four
   // roots over o and f: from the four alone the final checks took other
   // configurations first, and two idle passes ended them with the fourth
   // root 5.2e-2 Eh high); a guard root costs its start product unless its
@@ -130,7 +130,7 @@ void DiskCI(const char* HI, const char* T, const char* E, const char* X, const c
   if (master) {
     double *V = block + packed_size(NT0), *e = V + int64_t{NT0} * NT0, *t = e + NT0;
     diagm(block, V, e, NT0);
-    if (NT0 < NT) carried = guard_widen(e, NT0, guard_carry_count(nroots, NT0));
+    if (NT0 < NT) carried = guard_widen(e, NT0, guard_start_count(nroots, NT0));
     guard.assign(int64_t{carried - nroots} * NT, 0.0);
     for (int r = nroots; r < carried; ++r)
       std::copy(V + int64_t{r} * NT0, V + int64_t{r + 1} * NT0, guard.begin() + int64_t{r - nroots} * NT);

@@ -132,9 +132,13 @@ void solve(const Hamiltonian& H, const char* T0, const char* T, const char* E, d
   } else if (master) {
     diagm(block, Vs, es, NT0);
   }
-  // The roots carried: the asked ones and guard roots from the reference space.
+  // The roots carried: the asked ones and guard roots from the reference space, for one root too
+  // (guard_start_count): the part probe and the final check see no root of a symmetry the start
+  // lacks whose reference-space vector and configurations lie far above it (H2SiO+ in STO-3G:
+  // one root alone gave the second, 4.89e-2 Eh above the lowest). A guard root costs its start
+  // product unless its residual reaches below the asked ones.
   int32_t nsolve = nroots;
-  if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_carry_count(nroots, NT0));
+  if (master && NT0 < NT) nsolve = guard_widen(es, NT0, guard_start_count(nroots, NT0));
   mpi_message(&nsolve, 1, kMsgInt32, 0, 'b');
   if (master) {
     for (int r = 0; r < nroots; ++r) {
