@@ -448,26 +448,8 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
       // Two points: each entry takes its three terms in the same order, held
       // in registers.
       for (int c = c0; c < c1; ++c) {
-        if constexpr (to_i) {
-          const double d0 = dj[3 * c], d1 = dj[3 * c + 1], d2 = dj[3 * c + 2];
-          for (int a = 0; a < 3; ++a) {
-            double y = yi[3 * c + a];
-            y += M[a] * d0;
-            y += M[3 + a] * d1;
-            y += M[6 + a] * d2;
-            yi[3 * c + a] = y;
-          }
-        }
-        if constexpr (to_j) {
-          const double d0 = di[3 * c], d1 = di[3 * c + 1], d2 = di[3 * c + 2];
-          for (int b = 0; b < 3; ++b) {
-            double y = yj[3 * c + b];
-            y += M[3 * b] * d0;
-            y += M[3 * b + 1] * d1;
-            y += M[3 * b + 2] * d2;
-            yj[3 * c + b] = y;
-          }
-        }
+        if constexpr (to_i) c6_add_product<3>(yi + 3 * c, M, 1, 3, dj + 3 * c);
+        if constexpr (to_j) c6_add_product<3>(yj + 3 * c, M, 3, 1, di + 3 * c);
       }
     });
   });

@@ -307,30 +307,8 @@ void c6_4_Eu_n2(double* du, const double* dq, const double* q, const double* x, 
       // Two points: each entry takes its four terms in the same order, held
       // in registers.
       for (int c = c0; c < c1; ++c) {
-        if constexpr (to_i) {
-          const double* d = dj + 4 * c;
-          const double d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
-          for (int r = 0; r < 4; ++r) {
-            double y = yi[4 * c + r];
-            y += K[4 * r] * d0;
-            y += K[4 * r + 1] * d1;
-            y += K[4 * r + 2] * d2;
-            y += K[4 * r + 3] * d3;
-            yi[4 * c + r] = y;
-          }
-        }
-        if constexpr (to_j) {
-          const double* d = di + 4 * c;
-          const double d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
-          for (int r = 0; r < 4; ++r) {
-            double y = yj[4 * c + r];
-            y += K[4 * r] * d0;
-            y += K[4 * r + 1] * d1;
-            y += K[4 * r + 2] * d2;
-            y += K[4 * r + 3] * d3;
-            yj[4 * c + r] = y;
-          }
-        }
+        if constexpr (to_i) c6_add_product<4>(yi + 4 * c, K, 4, 1, dj + 4 * c);
+        if constexpr (to_j) c6_add_product<4>(yj + 4 * c, K, 4, 1, di + 4 * c);
       }
     });
   });

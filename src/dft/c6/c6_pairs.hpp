@@ -79,6 +79,19 @@ void c6_pair_columns(int m, int dense, const int* atom, int i, int j, Cols cols)
   cols(ci, ci + 3, no, yes);
 }
 
+// y[a] += sum over b of M[rs a + cs b] d[b], the N terms of each entry in
+// order of b, held in a register: the two-point response sums of a pair.
+template <int N>
+inline void c6_add_product(double* y, const double* M, int rs, int cs, const double* d) {
+  double dv[N];
+  for (int b = 0; b < N; ++b) dv[b] = d[b];
+  for (int a = 0; a < N; ++a) {
+    double s = y[a];
+    for (int b = 0; b < N; ++b) s += M[rs * a + cs * b] * dv[b];
+    y[a] = s;
+  }
+}
+
 // Adds sign t (packed 3 x 3) into the Hessian block of atoms (A, B); for
 // A == B only its lower triangle.
 inline void c6_add_block(double* hess, int A, int B, const double* t, double sign) {
