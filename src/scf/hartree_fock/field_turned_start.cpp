@@ -54,6 +54,7 @@
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/points.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "runtime/arena.hpp"
 #include "runtime/message.hpp"
@@ -265,15 +266,9 @@ int turn_levels(double* C, const double* O, const int32_t* label, int t, int n, 
 // the axis, which outweighs the grid's own orientation of the hole.
 bool across_axis(const MoleculeBlock* m, const double* field) {
   const double* x = m->xyz;
-  double a[3] = {0.0, 0.0, 0.0}, far = 0.0;
-  for (int i = 1; i < m->natom; ++i) {
-    const double d[3] = {x[3 * i] - x[0], x[3 * i + 1] - x[1], x[3 * i + 2] - x[2]};
-    const double r = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    if (r > far) {
-      far = r;
-      for (int k = 0; k < 3; ++k) a[k] = d[k];
-    }
-  }
+  const double* end = x + 3 * int64_t{r3dmax(nullptr, x, x, m->natom)};
+  const double a[3] = {end[0] - x[0], end[1] - x[1], end[2] - x[2]};
+  const double far = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
   const double f2 = field[0] * field[0] + field[1] * field[1] + field[2] * field[2];
   const double along = (a[0] * field[0] + a[1] * field[1] + a[2] * field[2]);
   return far > 0.0 && 2.0 * along * along <= f2 * far;

@@ -74,6 +74,15 @@ class SubspaceEigen : public testing::Test {
   }
 };
 
+// The eigenvalues of the symmetric n x n matrix A by the dense solver.
+Vec dense_roots(const Vec& A, int n) {
+  Vec P(n * (n + 1) / 2), V(n * n), w(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
+  diagm(P.data(), V.data(), w.data(), n);
+  return w;
+}
+
 TEST_F(SubspaceEigen, LowestRootsAgainstTheDenseSolver) {
   const int n = 40, roots = 3, slots = 40;
   const Vec A = matrix(n);
@@ -87,10 +96,7 @@ TEST_F(SubspaceEigen, LowestRootsAgainstTheDenseSolver) {
     ++calls;
   }
   EXPECT_EQ(nnew, 0);
-  Vec P(n * (n + 1) / 2), V(n * n), w(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
-  diagm(P.data(), V.data(), w.data(), n);
+  const Vec w = dense_roots(A, n);
   for (int r = 0; r < roots; ++r) {
     EXPECT_NEAR(e[r], w[r], 1e-10) << r;
     EXPECT_LT(rn[r], 10.0 * tau) << r;  // at most tau, or its direction lost in the division by D
@@ -134,10 +140,7 @@ Vec two_blocks(int n) {
 TEST_F(SubspaceEigen, TheGuardFindsTheRootsOfABlockNoStartVectorHas) {
   const int n = 30, slots = 30;
   const Vec A = two_blocks(n);
-  Vec P(n * (n + 1) / 2), V(n * n), w(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
-  diagm(P.data(), V.data(), w.data(), n);
+  const Vec w = dense_roots(A, n);
   ASSERT_LT(w[0], 1.0);  // the odd block's lowest, below every diagonal element (positive: SecEq1 divides by them)
   const double tau = 1e-8;
   for (int roots = 1; roots <= 4; ++roots)
@@ -180,10 +183,7 @@ TEST_F(SubspaceEigen, TheGuardFindsTheRootsOfABlockNoStartVectorHas) {
 TEST_F(SubspaceEigen, AKeptGramMatrixTakesTheSameSteps) {
   const int n = 30, slots = 30;
   const Vec A = two_blocks(n);
-  Vec P(n * (n + 1) / 2), V(n * n), w(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = A[i * n + j];
-  diagm(P.data(), V.data(), w.data(), n);
+  const Vec w = dense_roots(A, n);
   const double tau = 1e-8;
   ProductGram kept;
   for (int roots = 1; roots <= 4; ++roots) {
